@@ -28,7 +28,10 @@
 // statue, whose use trigger offers "take", and presses and releases the use
 // key (tools/lib/demo/demo_use.h). Before that the simple NPC
 // "demo_simple" shows its brain's heavy updates and do-nothing task, and
-// runs a short script handed to it.
+// runs a short script handed to it; then, running a second one part by
+// part, it sees the player walk into its view, makes it its enemy, and its
+// feel position follows the player out of sight for 500 to 999 ms
+// ("demo_walk: simple npc: sees the player").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -419,24 +422,38 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     report.see_player = brain.preconds.test(ai::precond_see_player);
     report.enemy_is_player = brain.enemy.get() == &player;
 
+    // A few steps back, out of its all-around range, and the player stands:
+    // the feel position (asked each frame, as the brain's users do) keeps
+    // to the player's eye while it is within 2 m of where it was last seen.
     const _vec3<float> here = {player.xform.c.x, player.xform.c.y, player.xform.c.z};
-    place_player(player, here, {here.x + side.x, here.y, here.z + side.z});
-    u32 last_strict = engine.timing().engine_time(), followed_until = 0;
+    place_player(player, here, {2 * here.x - at.x, here.y, 2 * here.z - at.z});
+    u32 last_strict = engine.timing().engine_time();
+    const auto track = [&] {
+        (void)brain.enemy_feel_pos();
+        if (visual.visible_strict(&player))
+            last_strict = engine.timing().engine_time();
+        return !visual.visible(&player);
+    };
+    // Short steps, each seen by two memory jobs before the next: the player
+    // leaves the sight barely past its edge.
+    for (int step = 0; step < 60 && !walk_player_until(player, brain, track, 3); ++step) {
+        const u32 jobs = brain.mem_update_count;
+        vfx::demo_frames_until([&] { return brain_settled(brain) && (track(), brain.mem_update_count >= jobs + 2); },
+                               300);
+        if (brain_settled(brain) && track())
+            break;
+    }
+    u32 followed_until = 0;
     _vec3<float> remembered = {0, 0, 0};
-    walk_player_until(
-        player, brain,
+    vfx::demo_frames_until(
         [&] {
+            if (!brain_settled(brain))
+                return false;
             const _vec3<float> feel = brain.enemy_feel_pos();
-            const u32 now = engine.timing().engine_time();
-            if (visual.visible_strict(&player)) {
-                last_strict = now;
-                return false;
-            }
             const sighted_object* foe = brain.view().at(brain.view().enemy);
-            const bool follows = foe && feel.x == foe->eye.x && feel.y == foe->eye.y && feel.z == foe->eye.z;
-            if (follows)
+            if (foe && feel.x == foe->eye.x && feel.y == foe->eye.y && feel.z == foe->eye.z)
                 return false;
-            followed_until = now;
+            followed_until = engine.timing().engine_time();
             remembered = feel;
             return true;
         },
@@ -444,9 +461,10 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     report.followed_ms = followed_until ? followed_until - last_strict : 0;
     // The feel position stays where the memory saw the player last.
     int still = 0;
-    walk_player_until(
-        player, brain,
+    vfx::demo_frames_until(
         [&] {
+            if (!brain_settled(brain))
+                return false;
             const _vec3<float> feel = brain.enemy_feel_pos();
             still = feel.x == remembered.x && feel.y == remembered.y && feel.z == remembered.z ? still + 1 : -1000;
             return still >= 10 || still < 0;

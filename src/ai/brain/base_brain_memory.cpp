@@ -213,7 +213,7 @@ u32 base_brain_unit::enemy_valid_time() const
     const sighted_object* foe = m_view.at(m_view.enemy);
     if (!self || !self->is_alive() || !foe || !memory.complete())
         return rules_time();
-    const memory_space::memory_info info = memory.memory_object(foe->identity);
+    const memory_space::memory_info& info = memory.memory_object(foe->identity);
     return info.remembered() ? info.valid_time : rules_time();
 }
 

@@ -378,7 +378,7 @@ bool base_brain_unit::part_pvs_reached(u32 time) const
     const sighted_object* foe = m_view.at(m_view.enemy);
     if (!enemy.get() || !foe || !memory.complete())
         return false;
-    const memory_space::memory_info info = memory.memory_object(foe->identity);
+    const memory_space::memory_info& info = memory.memory_object(foe->identity);
     return info.remembered() && time - info.level_time <= 14999;
 }
 

@@ -55,6 +55,25 @@ constexpr ai::precond cleared_on_change[] = {ai::precond_threat_appear, ai::prec
                                              ai::precond_threat_uber_appear, ai::precond_enemy_appear,
                                              ai::precond_enemy_lost};
 
+// The memory list as a set, to clear it a word at a time.
+const ai::preconds& memory_mask()
+{
+    static const ai::preconds mask = [] {
+        ai::preconds made;
+        for (const ai::precond* bit = ai::memory_preconds; *bit != ai::precond_invalid; ++bit)
+            made.set(*bit);
+        return made;
+    }();
+    return mask;
+}
+
+void clear_memory_bits(ai::preconds& set)
+{
+    const ai::preconds& mask = memory_mask();
+    for (u32 w = 0; w < ai::preconds::word_count; ++w)
+        set.words[w] &= ~mask.words[w];
+}
+
 } // namespace
 
 // ---- the sets ---------------------------------------------------------------------
@@ -111,7 +130,7 @@ void base_brain_unit::update_preconds(u32 step)
 
 void base_brain_unit::merge_memory_preconds()
 {
-    preconds_clear(preconds, ai::memory_preconds);
+    clear_memory_bits(preconds);
     for (u32 w = 0; w < ai::preconds::word_count; ++w)
         preconds.words[w] |= memory_preconds.words[w];
 }
@@ -195,7 +214,7 @@ void base_brain_unit::update_mem(u32 delta)
 {
     ai::preconds& set = memory_preconds;
     const ai::preconds before = set;
-    preconds_clear(set, ai::memory_preconds);
+    clear_memory_bits(set);
     memory.group_mask(m_view.group_mask);
     const sighted_object* current = m_view.at(m_view.enemy);
     const bool locked = current && current->alive && current->locks_owner;
@@ -223,9 +242,10 @@ void base_brain_unit::update_mem(u32 delta)
     const sighted_object* chosen = choose_enemy(locked);
     const visual_memory_manager& visual = *memory.visual();
     if (chosen) {
-        put(set, ai::precond_have_enemy_los, visual.los(chosen->identity));
-        put(set, ai::precond_see_enemy, visual.visible(chosen->identity));
-        put(set, ai::precond_see_enemy_strict, visual.visible_strict(chosen->identity));
+        const visual_record* sight = visual.find(chosen->identity);
+        put(set, ai::precond_have_enemy_los, sight && sight->los);
+        put(set, ai::precond_see_enemy, sight && sight->visible);
+        put(set, ai::precond_see_enemy_strict, sight && sight->visible_strict);
     } else {
         script_flags &= ~2u;
     }
@@ -235,7 +255,7 @@ void base_brain_unit::update_mem(u32 delta)
     const bool previous_died = current && !current->alive;
     update_enemy_change(chosen, previous_died);
     if (chosen) {
-        const memory_space::memory_info info = memory.memory_object(chosen->identity);
+        const memory_space::memory_info& info = memory.memory_object(chosen->identity);
         if (info.remembered())
             update_enemy_preconds(delta, *chosen, info);
     }
@@ -247,9 +267,10 @@ void base_brain_unit::update_player_preconds(const ai::preconds& before)
     ai::preconds& set = memory_preconds;
     const sighted_object* player = m_view.at(m_view.player);
     if (player && player->npc_body && player->identity != m_view.self.identity && player->alive) {
-        const memory_space::memory_info info = memory.memory_object(player->identity);
+        const visual_record* sight = memory.visual()->find(player->identity);
+        const memory_space::memory_info& info = sight ? sight->data : memory.memory_object(player->identity);
         if (u64(m_view.time) < u64(info.level_time) + 1000) {
-            if (info.visual && memory.visual()->visible(player->identity))
+            if (info.visual && sight && sight->visible)
                 set.set(ai::precond_see_player);
             if (info.sound)
                 set.set(ai::precond_hear_player);

@@ -465,7 +465,10 @@ void base_brain_unit::start_job()
 {
     if (g_entities)
         g_entities->ser_share(1);
-    engine.pool().add(memory_job(*this));
+    if (perception_world::instance().serial)
+        update_mem_mt();
+    else
+        engine.pool().add(memory_job(*this));
 }
 
 void base_brain_unit::update_mem_mt()

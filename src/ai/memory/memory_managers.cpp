@@ -58,9 +58,13 @@ bool visual_memory_manager::valid_threat(const memory_space::object_data& data) 
     return visible(data.object.get());
 }
 
-bool visual_memory_manager::in_view(const perception_view& view, const sighted_object& other) const
+bool visual_memory_manager::in_view(const perception_view& view, const sighted_object& other)
 {
     const visual_memory_params& vision = params[1];
+    if (vision.fov != m_fov) {
+        m_fov = vision.fov;
+        m_half_fov_cos = std::cos(vision.fov * 0.5f);
+    }
     const _vec3<float> d = minus(other.eye, view.self.eye);
     const float dist_sq = length_sq(d);
     if (dist_sq <= vision.bwd_range * vision.bwd_range)
@@ -69,7 +73,7 @@ bool visual_memory_manager::in_view(const perception_view& view, const sighted_o
         return false;
     const _vec3<float>& f = view.self.forward;
     const float along = d.x * f.x + d.y * f.y + d.z * f.z;
-    return along >= std::cos(vision.fov * 0.5f) * std::sqrt(dist_sq * length_sq(f));
+    return along >= m_half_fov_cos * std::sqrt(dist_sq * length_sq(f));
 }
 
 visual_record& visual_memory_manager::record_for(const sighted_object& other, u32 now)
@@ -92,6 +96,7 @@ visual_record& visual_memory_manager::record_for(const sighted_object& other, u3
     made.identity = other.identity;
     made.data.object = other.object;
     made.data.first_time = now;
+    made.data.visual = 1;
     return made;
 }
 
@@ -117,7 +122,8 @@ void visual_memory_manager::update(const perception_view& view, const sight_line
         if (!line || !line(view.self.eye, other.eye, view.self, other))
             continue;
         visual_record& record = record_for(other, now);
-        record.data.feel_pos = record.data.real_pos = other.position;
+        // Where its eye was: what the feel position compares with the eye.
+        record.data.feel_pos = record.data.real_pos = other.eye;
         record.data.position_mode = 2;
         record.data.object_alive = other.alive;
         record.data.ground.invalidate();
@@ -151,8 +157,11 @@ void enemy_memory_manager::update(const perception_view& view, const visual_memo
             best_sq = dist_sq;
         }
     }
+    const uobject* chosen = best ? best->identity : nullptr;
+    if (chosen == selected_identity)
+        return;
     selected = best ? best->object : gtl::weak_ptr<uobject>();
-    selected_identity = best ? best->identity : nullptr;
+    selected_identity = chosen;
 }
 
 // ---- the whole memory -------------------------------------------------------------
@@ -186,14 +195,11 @@ void base_memory_manager::update(u32 delta, u_hvector<serializable_callback, 2>&
     m_enemy.update(view, m_visual);
 }
 
-memory_space::memory_info base_memory_manager::memory_object(const uobject* object) const
+const memory_space::memory_info& base_memory_manager::memory_object(const uobject* object) const
 {
-    memory_space::memory_info info;
-    if (const visual_record* record = has(visual_part) ? m_visual.find(object) : nullptr) {
-        static_cast<memory_space::object_data&>(info) = record->data;
-        info.visual = 1;
-    }
-    return info;
+    static const memory_space::memory_info none;
+    const visual_record* record = has(visual_part) ? m_visual.find(object) : nullptr;
+    return record ? record->data : none;
 }
 
 memory_space::memory_info base_memory_manager::memory_threat(const memory_space::object_data& data) const

@@ -11,7 +11,8 @@
 // object within the vision range (all around within the backward range) and
 // field of view of the second block, whose eye a clear line reaches from the
 // owner's eye, is seen (visible, strictly, with a line of sight), and its
-// record is kept, with where and when it was seen, until forget_ms after.
+// record is kept, with where (its eye) and when it was seen, until
+// forget_ms after.
 // The enemy one selects the nearest remembered living object of a hostile
 // friend type; the threat one holds the threats' mental state and current
 // record (none come from the sound and hit memories yet, which remember
@@ -87,7 +88,8 @@ bool hostile_friend_types(u32 a, u32 b);
 
 // What the visual memory remembers of one object.
 struct visual_record {
-    memory_space::object_data data;
+    // The record with its visual flag set: what memory_object answers.
+    memory_space::memory_info data;
     const uobject* identity = nullptr;
     // As of the last update.
     u8 visible = 0, visible_strict = 0, los = 0;
@@ -145,9 +147,13 @@ public:
     u32 count = 0;
 
 private:
-    bool in_view(const perception_view& view, const sighted_object& other) const;
+    bool in_view(const perception_view& view, const sighted_object& other);
     visual_record& record_for(const sighted_object& other, u32 now);
     void forget(u32 now);
+
+    // cos(fov / 2) of the fov it was taken for.
+    float m_fov = -1;
+    float m_half_fov_cos = 0;
 };
 
 class sound_memory_manager {
@@ -168,7 +174,8 @@ public:
     // The brain has had an enemy since its last free state.
     u8 had_enemy = 0;
     void force_free_state();
-    // The nearest remembered object that the view shows alive and hostile.
+    // The nearest remembered object that the view shows alive and hostile
+    // (the weak reference is only written when the choice changes).
     void update(const perception_view& view, const visual_memory_manager& visual);
 };
 
@@ -230,8 +237,9 @@ public:
     void update(u32 delta, u_hvector<serializable_callback, 2>& out, const perception_view& view,
                 const sight_line& line);
     // The merged record of an object (an empty one for an object in no
-    // memory) and of a threat's record.
-    memory_space::memory_info memory_object(const uobject* object) const;
+    // memory; the sound and hit memories add nothing yet, so the record is
+    // the visual memory's own, not a copy) and of a threat's record.
+    const memory_space::memory_info& memory_object(const uobject* object) const;
     memory_space::memory_info memory_threat(const memory_space::object_data& data) const;
     // Whether the memory believes the object alive (false when it does not
     // remember it).

@@ -56,6 +56,10 @@ public:
     bool withdraw(safe_point_job* job);
     bool deferred(const safe_point_job* job);
     void flush();
+    // The jobs run one after another on the flushing thread instead of the
+    // pool (the first tool for hunting a race, and the inline peer of the
+    // pool's run). Set on the game thread between flushes.
+    bool serial = false;
 
     // ---- for at_safe_point ----
     // Copies into the view the table's objects whose centre lies within
