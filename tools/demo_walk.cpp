@@ -397,6 +397,10 @@ struct npc_sight_report {
     bool enemy_is_player = false;
     u32 parts_run = 0;
     u32 followed_ms = 0;
+    // When the feel deadline fell after the last strict sight, and how far
+    // the player's eye was then from where it was last seen.
+    u32 deadline_ms = 0;
+    float off_m = 0;
     bool stayed = false;
 };
 
@@ -459,6 +463,12 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
         },
         600);
     report.followed_ms = followed_until ? followed_until - last_strict : 0;
+    report.deadline_ms = brain.feel_timer - last_strict;
+    const sighted_object* seen = brain.view().at(brain.view().enemy);
+    if (seen) {
+        const _vec3<float> d = {seen->eye.x - remembered.x, seen->eye.y - remembered.y, seen->eye.z - remembered.z};
+        report.off_m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    }
     // The feel position stays where the memory saw the player last.
     int still = 0;
     vfx::demo_frames_until(
@@ -504,9 +514,9 @@ bool simple_npc_sight()
     if (!report.seen || !report.see_player || !report.enemy_is_player || report.parts_run != 3 || !followed ||
         !report.stayed) {
         std::printf("demo_walk: simple npc: seen %d, precond_see_player %d, enemy is the player %d, %u parts run, "
-                    "feel position followed %u ms, then stayed %d\n",
+                    "feel position followed %u ms (deadline %u ms, %.2f m off), then stayed %d\n",
                     report.seen, report.see_player, report.enemy_is_player, report.parts_run, report.followed_ms,
-                    report.stayed);
+                    report.deadline_ms, double(report.off_m), report.stayed);
         return false;
     }
     std::printf("demo_walk: simple npc: its script ran part by part (%u parts)\n", report.parts_run);

@@ -190,8 +190,7 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
         client_update(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
     } else {
         force = heavy_update_time == 0 || (g_level && g_level->frames > 4);
-        const uobject* foe = enemy.get();
-        const bool due = heavy_update_time <= time || (foe && !foe->is_alive());
+        const bool due = heavy_update_time <= time || enemy_died();
         if (due) {
             const u32 prev = last_heavy_update_time;
             last_heavy_update_time = time;
@@ -225,6 +224,18 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
             schedule_update_mem();
         memory.visual()->try_update();
     }
+}
+
+bool base_brain_unit::enemy_died() const
+{
+    const uobject* foe = enemy.get();
+    if (!foe)
+        return false;
+    // The enemy's own update may be changing its health on another thread
+    // now: the view's record of it, taken at the last safe point, answers.
+    // An enemy set from outside the memory (not in the view) is asked.
+    const sighted_object* seen = m_view.find(foe);
+    return seen ? !seen->alive : !foe->is_alive();
 }
 
 void base_brain_unit::heavy_update(u32 step)

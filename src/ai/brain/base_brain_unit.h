@@ -506,6 +506,8 @@ private:
     // A finished memory job's end taken into the brain's fields.
     void merge_memory_job();
     void drawn_test(u32 now, const base_npc* npc);
+    // The enemy is dead (as the last view saw it).
+    bool enemy_died() const;
     void react_on_member_death();
     // The run-time fields to their reset values (load_dynamic).
     void reset_run_time();
