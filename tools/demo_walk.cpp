@@ -390,6 +390,24 @@ bool walk_player_until(cplayer& player, const base_brain_unit& brain, Done done,
     return false;
 }
 
+// The player walks forward until it has moved `metres` (20 frames at most).
+void step_player(cplayer& player, float metres)
+{
+    const _vector from = player.xform.c;
+    for (int frame = 0; frame < 20; ++frame) {
+        player.state_target = player_state::forward | player_state::walk;
+        g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+        vfx::demo_frame();
+        const float dx = player.xform.c.x - from.x, dz = player.xform.c.z - from.z;
+        if (dx * dx + dz * dz >= metres * metres)
+            break;
+    }
+    player.state_target = 0;
+    // The update that stops it.
+    g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+    vfx::demo_frame();
+}
+
 // What the demo saw of the simple NPC's sight of the player.
 struct npc_sight_report {
     bool seen = false;
@@ -438,9 +456,11 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
             last_strict = engine.timing().engine_time();
         return !visual.visible(&player);
     };
-    // Short steps, each seen by two memory jobs before the next: the player
-    // leaves the sight barely past its edge.
-    for (int step = 0; step < 60 && !walk_player_until(player, brain, track, 3); ++step) {
+    // Steps of a few centimetres (however long a frame is), each seen by two
+    // memory jobs before the next: the player leaves the sight barely past
+    // its edge, well within 2 m of where it was seen last.
+    for (int step = 0; step < 200; ++step) {
+        step_player(player, 0.05f);
         const u32 jobs = brain.mem_update_count;
         vfx::demo_frames_until([&] { return brain_settled(brain) && (track(), brain.mem_update_count >= jobs + 2); },
                                300);
