@@ -355,3 +355,50 @@ TEST(brain_precondition_sets, the_memory_list_the_temporary_and_the_preserved_bi
 }
 
 } // namespace brain_perception_cases
+
+namespace brain_perception_cases {
+
+TEST_F(brain_perception, angles_dots_and_back_offs_at_their_edges)
+{
+    think();
+    ASSERT_EQ(brain.enemy.get(), player.get());
+    const sighted_object above = [] {
+        sighted_object made;
+        made.center = {0, 5, 0};
+        return made;
+    }();
+    EXPECT_FLOAT_EQ(brain.enemy_pitch(&above, 1), -90.0f) << "straight above";
+    sighted_object below = above;
+    below.center = {0, -5, 0};
+    EXPECT_FLOAT_EQ(brain.enemy_pitch(&below, 1), 90.0f) << "straight below";
+    _vec3<float> dir;
+    EXPECT_EQ(base_brain_unit::los_dot({1, 0, 1}, {0, 0, 1}, {1, 0, 1}, dir, 1), 0.0f) << "a zero vector";
+    EXPECT_EQ(base_brain_unit::los_dot({0, 0, 0}, {0, 1, 0}, {0, 0, 5}, dir, 0), 0.0f) << "a vertical forward axis";
+    EXPECT_FLOAT_EQ(brain.weapon_aimed_dot(0), 0.5f);
+    EXPECT_NEAR(brain.weapon_aimed_dot(1), 0.732963f, 1e-6f);
+    _vec3<float> d30;
+    const float inside = base_brain_unit::los_dot({0, 0, 0}, {0, 0, 1}, {0.5f, 0, 1}, d30, 0);
+    const float outside = base_brain_unit::los_dot({0, 0, 0}, {0, 0, 1}, {1, 0, 1}, d30, 0);
+    const sighted_object& foe = *brain.view().at(brain.view().enemy);
+    const memory_space::memory_info& info = brain.memory.memory_object(player.get());
+    EXPECT_EQ(brain.update_range_attack_preconds(0, d30, inside, 1e30f, foe, info), ai::precond_can_range_attack);
+    EXPECT_EQ(brain.update_range_attack_preconds(0, d30, outside, 0, foe, info), ai::precond_not_facing_attack)
+        << "the defaults never say too close or too far";
+    const _vec3<float> origin = {0, 0, 0}, up = {0.5f, 3, 0};
+    EXPECT_TRUE(base_brain_unit::check_on_ai_map(origin, up, 1, 4));
+    EXPECT_FALSE(base_brain_unit::check_on_ai_map(origin, up, 1, 0));
+    EXPECT_FALSE(base_brain_unit::check_on_ai_map(ground::pos::invalid(), {0, 0, 0}, 1, 0));
+
+    // Every 5 s (or once allowed) after a success: 100, 200, 400 ... ms,
+    // held at 10 s.
+    const u32 expected[] = {100, 200, 400, 800, 1600, 3200, 6400, 10000};
+    for (u32 ms : expected) {
+        ASSERT_TRUE(brain.refind_ground_path({0, 0, 0, 1}));
+        EXPECT_EQ(brain.refind_next_time - engine.timing().engine_time(), ms);
+        EXPECT_FALSE(brain.refind_ground_path({0, 0, 0, 1})) << "not before the next allowed time";
+        for (u32 waited = 0; waited < 5000 || engine.timing().engine_time() < brain.refind_next_time; waited += 100)
+            clock.advance(100);
+    }
+}
+
+} // namespace brain_perception_cases
