@@ -412,10 +412,16 @@ expect "$walk_log" "the demo rifle did not switch to golden cartridges on the he
     -xE 'demo_walk: rifle ammunition: normal -> golden \(kind 3\), loaded 3[01], the golden box [0-9]+ of 40'
 # The simple NPC in the hall thought on its own schedule with nothing to
 # do, then ran the short script handed to it and went back to doing
-# nothing.
+# nothing; given a second script, it saw the player walk into its view
+# (its enemy then), and its feel position followed the player for 500 to
+# 999 ms once the player stepped out of sight (demo_walk checks the span).
 expect "$walk_log" "the demo's simple NPC did not think as it should" 'demo_walk: simple npc:' \
     -xE '^demo_walk: simple npc: do_nothing after [0-9]+ heavy updates$' \
-    -xE '^demo_walk: simple npc: its script ran [0-9]+ ms, then do_nothing$'
+    -xE '^demo_walk: simple npc: its script ran [0-9]+ ms, then do_nothing$' \
+    -xF 'demo_walk: simple npc: its script ran part by part (3 parts)'
+expect "$walk_log" "the demo's simple NPC did not see the player walk into its view" 'demo_walk: simple npc:' \
+    -xF 'demo_walk: simple npc: sees the player' \
+    -xE '^demo_walk: simple npc: the feel position followed the player [0-9]+ ms out of sight, then stayed$'
 # The player, before the statue, is offered its use trigger's "take", and
 # the use key's press echoes "demo: used" once, its release the end.
 expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" for the use key' 'demo_walk: use:' \

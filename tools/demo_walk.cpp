@@ -28,7 +28,10 @@
 // statue, whose use trigger offers "take", and presses and releases the use
 // key (tools/lib/demo/demo_use.h). Before that the simple NPC
 // "demo_simple" shows its brain's heavy updates and do-nothing task, and
-// runs a short script handed to it.
+// runs a short script handed to it; then, running a second one part by
+// part, it sees the player walk into its view, makes it its enemy, and its
+// feel position follows the player out of sight for 500 to 999 ms
+// ("demo_walk: simple npc: sees the player").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -346,6 +350,202 @@ bool simple_npc()
     return true;
 }
 
+// ---- the simple NPC sees the player ----------------------------------------------
+
+// The player stands at `at`, turned toward `toward`.
+void place_player(cplayer& player, const _vec3<float>& at, const _vec3<float>& toward)
+{
+    const float yaw = std::atan2(toward.x - at.x, toward.z - at.z);
+    _matrix facing = m4f_identity;
+    facing.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
+    facing.k = {std::sin(yaw), 0, std::cos(yaw), 0};
+    facing.c = {at.x, at.y, at.z, 1};
+    player.force_transform(facing, 0);
+    player.head_angles(0, yaw, 0);
+}
+
+// The brain's memory and fields, read on this thread only while no memory
+// job of the brain is in flight (the frame's safe point queues it, the
+// next frame's updates wait for it).
+bool brain_settled(const base_brain_unit& brain)
+{
+    return !brain.memory_job_in_flight();
+}
+
+// Frames of the player walking forward until `done` (read when the brain
+// is settled) answers true; false after `limit` frames.
+template <class Done>
+bool walk_player_until(cplayer& player, const base_brain_unit& brain, Done done, int limit)
+{
+    for (int frame = 0; frame < limit; ++frame) {
+        player.state_target = player_state::forward | player_state::walk;
+        g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+        vfx::demo_frame();
+        if (brain_settled(brain) && done()) {
+            player.state_target = 0;
+            return true;
+        }
+    }
+    player.state_target = 0;
+    return false;
+}
+
+// The player walks forward until it has moved `metres` (20 frames at most).
+void step_player(cplayer& player, float metres)
+{
+    const _vector from = player.xform.c;
+    for (int frame = 0; frame < 20; ++frame) {
+        player.state_target = player_state::forward | player_state::walk;
+        g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+        vfx::demo_frame();
+        const float dx = player.xform.c.x - from.x, dz = player.xform.c.z - from.z;
+        if (dx * dx + dz * dz >= metres * metres)
+            break;
+    }
+    player.state_target = 0;
+    // The update that stops it.
+    g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+    vfx::demo_frame();
+}
+
+// What the demo saw of the simple NPC's sight of the player.
+struct npc_sight_report {
+    bool seen = false;
+    bool see_player = false;
+    bool enemy_is_player = false;
+    u32 parts_run = 0;
+    u32 followed_ms = 0;
+    // When the feel deadline fell after the last strict sight, and how far
+    // the player's eye was then from where it was last seen.
+    u32 deadline_ms = 0;
+    float off_m = 0;
+    bool stayed = false;
+};
+
+// Placed to the NPC's side beyond its all-around range, the player walks
+// toward it until its memory marks the player seen; then the next heavy
+// update sets precond_see_player and the enemy is the player. Turned away,
+// it walks out of sight: the feel position is the player's eye for 500 to
+// 999 ms after the last strict sight, then the remembered position.
+npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
+{
+    npc_sight_report report;
+    const uobject& npc = *brain.owner();
+    const _vec3<float> at = {npc.xform.c.x, npc.xform.c.y, npc.xform.c.z};
+    const _vec3<float> side = {npc.xform.k.z, 0, -npc.xform.k.x};
+    const float out = brain.memory.visual()->params[1].bwd_range + 4;
+    place_player(player, {at.x + side.x * out, at.y, at.z + side.z * out}, at);
+    const visual_memory_manager& visual = *brain.memory.visual();
+    report.seen = walk_player_until(player, brain, [&] { return visual.visible(&player); }, 600);
+    if (!report.seen)
+        return report;
+    const u32 heavy = brain.heavy_updates;
+    vfx::demo_frames_until([&] { return brain_settled(brain) && brain.heavy_updates > heavy; }, 600);
+    report.see_player = brain.preconds.test(ai::precond_see_player);
+    report.enemy_is_player = brain.enemy.get() == &player;
+
+    // A few steps back, out of its all-around range, and the player stands:
+    // the feel position (asked each frame, as the brain's users do) keeps
+    // to the player's eye while it is within 2 m of where it was last seen.
+    const _vec3<float> here = {player.xform.c.x, player.xform.c.y, player.xform.c.z};
+    place_player(player, here, {2 * here.x - at.x, here.y, 2 * here.z - at.z});
+    u32 last_strict = engine.timing().engine_time();
+    const auto track = [&] {
+        (void)brain.enemy_feel_pos();
+        if (visual.visible_strict(&player))
+            last_strict = engine.timing().engine_time();
+        return !visual.visible(&player);
+    };
+    // Steps of a few centimetres (however long a frame is), each seen by two
+    // memory jobs before the next: the player leaves the sight barely past
+    // its edge, well within 2 m of where it was seen last.
+    for (int step = 0; step < 200; ++step) {
+        step_player(player, 0.05f);
+        const u32 jobs = brain.mem_update_count;
+        vfx::demo_frames_until([&] { return brain_settled(brain) && (track(), brain.mem_update_count >= jobs + 2); },
+                               300);
+        if (brain_settled(brain) && track())
+            break;
+    }
+    u32 followed_until = 0;
+    _vec3<float> remembered = {0, 0, 0};
+    vfx::demo_frames_until(
+        [&] {
+            if (!brain_settled(brain))
+                return false;
+            const _vec3<float> feel = brain.enemy_feel_pos();
+            const sighted_object* foe = brain.view().at(brain.view().enemy);
+            if (foe && feel.x == foe->eye.x && feel.y == foe->eye.y && feel.z == foe->eye.z)
+                return false;
+            followed_until = engine.timing().engine_time();
+            remembered = feel;
+            return true;
+        },
+        600);
+    report.followed_ms = followed_until ? followed_until - last_strict : 0;
+    report.deadline_ms = brain.feel_timer - last_strict;
+    const sighted_object* seen = brain.view().at(brain.view().enemy);
+    if (seen) {
+        const _vec3<float> d = {seen->eye.x - remembered.x, seen->eye.y - remembered.y, seen->eye.z - remembered.z};
+        report.off_m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    }
+    // The feel position stays where the memory saw the player last.
+    int still = 0;
+    vfx::demo_frames_until(
+        [&] {
+            if (!brain_settled(brain))
+                return false;
+            const _vec3<float> feel = brain.enemy_feel_pos();
+            still = feel.x == remembered.x && feel.y == remembered.y && feel.z == remembered.z ? still + 1 : -1000;
+            return still >= 10 || still < 0;
+        },
+        200);
+    report.stayed = still >= 10;
+    return report;
+}
+
+// The simple NPC, given a script of a wait, a face-enemy wait and a weapon
+// idle, runs it part by part while the player walks into its view.
+bool simple_npc_sight()
+{
+    uobject* found = g_entities->e_find(str_shared("demo_simple")).get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    cplayer* player = level_player();
+    if (!brain || !player || !brain->scripted_task()) {
+        std::printf("demo_walk: simple npc: no brain or no player to see\n");
+        return false;
+    }
+    gtl::intrusive_ptr<ai_script> script(new ai_script);
+    ai_script_part parts[3];
+    parts[0].code = ai::part_wait;
+    parts[0].data[0] = uskeleton::variant_t<6u>::uint32(300);
+    parts[1].code = ai::part_wait_face_enemy;
+    parts[1].data[0] = uskeleton::variant_t<6u>::uint32(100);
+    parts[2].code = ai::part_weapon_idle;
+    for (const ai_script_part& part : parts)
+        if (!script->parts.push_back(part))
+            return false;
+    const u8 first_part = brain->part_counter;
+    brain->scripted_task()->set_script(script);
+    npc_sight_report report = npc_sees_player(*brain, *player);
+    vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
+    report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;
+    const bool followed = report.followed_ms >= 500 && report.followed_ms < 1000 + engine.timing().delta_ms();
+    if (!report.seen || !report.see_player || !report.enemy_is_player || report.parts_run != 3 || !followed ||
+        !report.stayed) {
+        std::printf("demo_walk: simple npc: seen %d, precond_see_player %d, enemy is the player %d, %u parts run, "
+                    "feel position followed %u ms (deadline %u ms, %.2f m off), then stayed %d\n",
+                    report.seen, report.see_player, report.enemy_is_player, report.parts_run, report.followed_ms,
+                    report.deadline_ms, double(report.off_m), report.stayed);
+        return false;
+    }
+    std::printf("demo_walk: simple npc: its script ran part by part (%u parts)\n", report.parts_run);
+    std::printf("demo_walk: simple npc: sees the player\n");
+    std::printf("demo_walk: simple npc: the feel position followed the player %u ms out of sight, then stayed\n",
+                report.followed_ms);
+    return true;
+}
+
 // The player uses the demo statue by the use key.
 bool use_statue()
 {
@@ -387,7 +587,7 @@ int run()
     else
         armed = vfx::print_demo_weapon(*gun, vfx::demo_weapon_actions(*gun, *walker, vfx::demo_frame, 600));
     walker.reset();
-    const bool simple = simple_npc();
+    const bool simple = simple_npc() && simple_npc_sight();
     const bool used = use_statue();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

@@ -82,8 +82,6 @@ public:
     void weapon_state(u32 a, u32 b, u32 c, u32 d, u32 e, bool flag) { weapon = {{a, b, c, d, e}, flag}; }
     weapon_wish weapon;
 
-    _vec3<float> enemy_feel_pos() const { return enemy_pos; }
-
 private:
     static void stop_script(melee_attack& attack, int interrupted);
 

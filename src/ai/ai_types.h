@@ -6,6 +6,7 @@
 //
 // Threads: plain values, copied by whoever holds them.
 
+#include "ai/ai_preconds.h"
 #include "core/containers/sbitarray.h"
 #include "core/types.h"
 
@@ -20,15 +21,8 @@ enum eanim_state : u8 { anim_free = 0, anim_alert = 1, anim_danger = 2 };
 enum emovement_type : u8 { move_stand = 0, move_walk_slowly = 1, move_walk = 2, move_run_slowly = 3, move_run = 4,
                            move_sprint = 5, move_in_cover = 6, move_none = 255 };
 
-// The preconditions by their numbers (the precondition update names all
-// 137 once it is built).
-enum precond : u32 {
-    precond_in_pvs = 59,
-    precond_count = 137,
-};
-
 // The 137 preconditions in five 32-bit words, bit n in word n / 32.
-using preconds = sbitarray<160>;
+using preconds = sbitarray<precond_count>;
 static_assert(preconds::word_count == 5, "the five words of the preconditions");
 
 // The brain's 64-bit network word (its bits come with the network state).

@@ -190,8 +190,7 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
         client_update(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
     } else {
         force = heavy_update_time == 0 || (g_level && g_level->frames > 4);
-        const uobject* foe = enemy.get();
-        const bool due = heavy_update_time <= time || (foe && !foe->is_alive());
+        const bool due = heavy_update_time <= time || enemy_died();
         if (due) {
             const u32 prev = last_heavy_update_time;
             last_heavy_update_time = time;
@@ -227,6 +226,18 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
     }
 }
 
+bool base_brain_unit::enemy_died() const
+{
+    const uobject* foe = enemy.get();
+    if (!foe)
+        return false;
+    // The enemy's own update may be changing its health on another thread
+    // now: the view's record of it, taken at the last safe point, answers.
+    // An enemy set from outside the memory (not in the view) is asked.
+    const sighted_object* seen = m_view.find(foe);
+    return seen ? !seen->alive : !foe->is_alive();
+}
+
 void base_brain_unit::heavy_update(u32 step)
 {
     ++heavy_updates;
@@ -242,8 +253,7 @@ void base_brain_unit::heavy_update(u32 step)
     }
     if (self && self->is_alive())
         react_on_member_death();
-    // The temporary preconditions are cleared here once the precondition
-    // update sets them.
+    clear_temp_preconds();
 }
 
 void base_brain_unit::react_on_member_death()
@@ -376,50 +386,6 @@ const char* base_brain_unit::parse_info(char (&out)[1024]) const
     return out;
 }
 
-// ---- script parts -------------------------------------------------------------------
-
-int base_brain_unit::part_start(base_task& task, const ai_script_part& part)
-{
-    switch (part.code) {
-    case ai::part_wait: {
-        u32 ms = part.data[0].as_u32();
-        const u32 upto = part.data[1].kind() == uskeleton::variant_u32 ? part.data[1].as_u32() : 0;
-        if (upto > ms)
-            ms += shared_draw() % (upto - ms);
-        wait_timer = ai::deadline(now(), ms);
-        uprise_priority_ai(ms);
-        return 0;
-    }
-    case ai::part_wait_random: {
-        const u32 range = part.data[0].as_u32();
-        const u32 ms = range ? shared_draw() % range : 0;
-        wait_timer = ai::deadline(now(), ms);
-        uprise_priority_ai(ms);
-        return 0;
-    }
-    default:
-        (void)task;
-        return 0;
-    }
-}
-
-int base_brain_unit::part_run(base_task& task, const ai_script_part& part)
-{
-    switch (part.code) {
-    case ai::part_wait:
-    case ai::part_wait_random:
-        if (now() < wait_timer)
-            return 0;
-        break;
-    case ai::part_wait_indefinite:
-        return 0;
-    default:
-        break;
-    }
-    task.on_part_completed(task, false);
-    return 1;
-}
-
 // ---- squads -------------------------------------------------------------------------
 
 void base_brain_unit::add_to_group()
@@ -473,11 +439,14 @@ void base_brain_unit::group_name(const str_shared& name)
 
 // ---- the memory job -----------------------------------------------------------------
 
-u32 base_brain_unit::now_step() const
+void base_brain_unit::schedule_update_mem()
 {
     const u32 time = now();
-    const u32 step = last_mem_update == 0xFFFFFFFF ? 0 : time - last_mem_update;
-    return step ? step : 1;
+    const u32 step = last_mem_update == 0xFFFFFFFF ? engine.timing().delta_ms() : time - last_mem_update;
+    if (step == 0)
+        return;
+    last_mem_update = time;
+    mem_update_step = step;
 }
 
 void base_brain_unit::merge_memory_job()
@@ -485,7 +454,6 @@ void base_brain_unit::merge_memory_job()
     if (!m_job_pending || memory_job_in_flight())
         return;
     m_job_pending = false;
-    last_mem_update = m_job_time;
     ++mem_update_count;
 }
 
@@ -495,18 +463,34 @@ void base_brain_unit::commit_update_mem()
     if (mem_update_step == 0 || memory_job_in_flight() || !memory.complete())
         return;
     m_job_step = mem_update_step;
-    m_job_time = now();
     mem_update_step = 0;
     m_job_pending = true;
     m_mem_jobs.fetch_add(1, std::memory_order_acq_rel);
+    if (!perception_world::instance().defer(this)) {
+        m_job_pending = false;
+        m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+void base_brain_unit::start_job()
+{
     if (g_entities)
         g_entities->ser_share(1);
-    engine.pool().add(memory_job(*this));
+    if (perception_world::instance().serial)
+        update_mem_mt();
+    else
+        engine.pool().add(memory_job(*this));
 }
 
 void base_brain_unit::update_mem_mt()
 {
-    update_mem(m_job_step);
+    const u32 step = m_job_step;
+    m_job_step = 0;
+    if (step != 0) {
+        m_in_job = true;
+        update_mem(step);
+        m_in_job = false;
+    }
     // The last touch of the brain: it may be destroyed once the count drops.
     m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
     if (g_entities)
@@ -517,6 +501,12 @@ void base_brain_unit::remove_update_mem_job()
 {
     if (!memory_job_in_flight())
         return;
+    if (perception_world::instance().withdraw(this)) {
+        // Never queued: nothing of it is merged, no share was taken.
+        m_job_pending = false;
+        m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
     const u32 blanked = g_entities ? g_entities->remove_ser_task(memory_job(*this)) : engine.pool().blank(memory_job(*this));
     if (blanked) {
         // A withdrawn job did no update: nothing of it is merged.

@@ -26,9 +26,24 @@
 //
 // Deadlines are u32 engine ms and saturate at 0xFFFFFFFF (ai::deadline).
 //
+// Preconditions (ai::preconds): the brain stage (update_preconds, first in
+// every heavy update) merges the memory preconditions that the last memory
+// job computed and adds the rules of the brain's own state; script parts
+// and tasks read and write the set between.
+//
 // Threads: the brain runs on the thread that updates its body. Its memory
-// job (update_mem_mt) and its visibility query run on task-pool threads
-// and touch only their own data; the brain withdraws both (the entity
+// job is deferred at commit_update_mem to the frame's safe point
+// (ai/memory/perception_world.h), where, on the game thread with no object
+// updating, it takes its perception_view (m_view: the owner, the objects
+// within reach, its weapon) and is queued; the job (update_mem_mt, on a
+// task-pool thread) then reads only that view, its own memory and the
+// brain, and writes only the memory (memory_managers.h), the memory
+// preconditions, the enemy, previous enemy, threat, enemy-memory and
+// feel-deadline fields and the memory callbacks. The brain's thread reads
+// and writes those only while no job is in flight (memory_job_in_flight,
+// acquire): a heavy update due meanwhile merges nothing and keeps the last
+// merged set. The visibility query works the same way (is_visible_mt.h).
+// The brain withdraws both (from the safe point's list, the entity
 // registry's remove_ser_task, the pool's blank) and waits for a running
 // one before it changes or destroys the memory or itself. shared_random is
 // shared by every brain without a lock: it only spreads heavy updates.
@@ -37,6 +52,7 @@
 #include <atomic>
 
 #include "ai/ai_animation.h"
+#include "ai/ai_parts.h"
 #include "ai/ai_types.h"
 #include "ai/brain/ai_look_manager.h"
 #include "ai/brain/base_sound_player.h"
@@ -46,6 +62,8 @@
 #include "ai/memory/brain_unit_group.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
+#include "ai/memory/perception_view.h"
+#include "ai/memory/perception_world.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/brain_unit.h"
 #include "animation/skeleton/ground_pos.h"
@@ -64,7 +82,13 @@ class patrol_path_task;
 class scripted_task;
 struct ai_script_part;
 
-class base_brain_unit : public uai::brain_unit {
+namespace ai {
+// The preconditions the memory stage owns, 0-terminated (9 and 39 come
+// twice, as the scripts' tables list them).
+extern const precond memory_preconds[];
+} // namespace ai
+
+class base_brain_unit : public uai::brain_unit, private safe_point_job {
 public:
     // One pending callback list: two entries inline, the heap beyond.
     using callback_list = u_hvector<serializable_callback, 2>;
@@ -152,23 +176,96 @@ public:
     virtual bool is_interested() const { return false; }
 
     // ---- 12. update stages ----
-    virtual void update_preconds(u32 step) { (void)step; }
-    virtual void update_mem(u32 step) { (void)step; }
+    // The brain stage of the preconditions (the heavy update's first step).
+    virtual void update_preconds(u32 step);
+    // The memory stage, on the memory job's thread, from m_view.
+    virtual void update_mem(u32 step);
 
     // ---- 13. actions ----
     virtual void cur_action(const str_shared& name, int a, int b, int c) { current_action = {name, a, b, c}; }
     virtual float max_yaw_delta() const { return 0.34906587f; }
 
     // ---- 14. script and network ----
-    // The base interpretation of a part: a wait (part_wait) and the
-    // indefinite wait run; every other code does nothing at its start and
-    // completes at its first run. True when the part finished in the call.
+    // The base interpretation of a part (waits, script and flag control,
+    // actions and attacks, sounds, weapon, facing); a code it does not know
+    // does nothing at its start and completes at its first run. True when
+    // the part finished in the call. A parameter of another type than the
+    // part reads counts as absent.
     virtual int part_start(base_task& task, const ai_script_part& part);
     virtual int part_run(base_task& task, const ai_script_part& part);
     virtual void client_update(u32 delta, const ai::state_data& state, float a, float b)
     {
         (void)delta, (void)state, (void)a, (void)b;
     }
+
+    // ---- 15. preconditions, enemy and aiming (the memory stage's rules) ----
+    static void preconds_clear(ai::preconds& set, const ai::precond* list);
+    // The temporary preconditions (54, 58) cleared: last in a heavy update.
+    void clear_temp_preconds();
+    // The bits a script change carries from `old` into `now`.
+    virtual void preserve_preconds(const ai::preconds& old, ai::preconds& now) const;
+    // The enemy rules and the attack rules, on the memory preconditions.
+    void update_enemy_preconds(u32 delta, const sighted_object& foe, const memory_space::memory_info& info);
+    void update_attack_preconds(u32 delta, const sighted_object& foe, const memory_space::memory_info& info,
+                                float dist);
+    // The one precondition the range and melee rules set (0: none).
+    virtual ai::precond update_range_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
+                                                     const sighted_object& foe, const memory_space::memory_info& info);
+    virtual ai::precond update_melee_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
+                                                     const sighted_object& foe, const memory_space::memory_info& info)
+    {
+        return (void)delta, (void)dir, (void)dot, (void)dist, (void)foe, (void)info, ai::precond_invalid;
+    }
+    virtual bool can_attack(const sighted_object& foe) const { return (void)foe, !need_complete_movement(); }
+    virtual bool need_complete_movement() const { return false; }
+    virtual float attack_dot() const { return 0.866025f; }
+    virtual bool is_sniper() const { return false; }
+    virtual bool suppress_fire() const { return false; }
+    virtual bool is_unreachable(const sighted_object& foe) const { return (void)foe, false; }
+
+    // The enemy switched to `wp` (19 and a sooner heavy update for a new
+    // valid one); the same enemy changes nothing.
+    virtual void set_enemy(const gtl::weak_ptr<uobject>& wp, const uobject* identity);
+    void update_enemy_memory(const _vec3<float>& pos, const ground::pos& ground);
+    // Distances, feel and real positions, times and angles of the enemy
+    // (the view's, on the memory job; the live objects', on the brain's
+    // thread between jobs).
+    float enemy_distance(const sighted_object* obj, int real) const;
+    _vec3<float> calc_feel_pos(const memory_space::memory_info& info, const sighted_object* object,
+                               const _vec3<float>& fallback);
+    _vec3<float> enemy_feel_pos();
+    _vec3<float> enemy_real_pos() const;
+    _vec3<float> threat_feel_pos(const memory_space::object_data* data);
+    u32 enemy_valid_time() const;
+    u32 threat_valid_time() const;
+    u32 enemy_ghost_time() const;
+    float enemy_yaw(const sighted_object* obj, int real) const;
+    float enemy_pitch(const sighted_object* obj, int real) const;
+    // Chasing the enemy and following the scripted target.
+    void update_enemy_pos();
+    void update_target_pos(u32 delta);
+    float goal_repath_tolerance(bool target_is_player, const _vec3<float>& goal_pos, float goal_tolerance) const;
+    virtual void mark_for_refind();
+    bool refind_ground_path(const _vector& pos);
+    // One ray from `from` to `to` that only looker and target may meet.
+    static bool is_visible(const _vec3<float>& from, const _vec3<float>& to, const gtl::weak_ptr<uobject>& looker,
+                           const gtl::weak_ptr<uobject>& target, gtl::weak_ptr<uobject>* blocker);
+    void enemy_los_process();
+    // The dot of the direction to `point` (flat: heights ignored) with
+    // obj's horizontal forward axis; 0 for a zero vector.
+    static float los_dot(const _vec3<float>& obj_pos, const _vec3<float>& obj_forward, const _vec3<float>& point,
+                         _vec3<float>& dir, int flat);
+    bool in_aim_cone(const _vec3<float>& p) const;
+    bool in_aim_cone(const _vec3<float>& p, float cos) const;
+    virtual float weapon_aimed_dot(float dist) const;
+    bool weapon_is_aimed(int los, int suppress);
+    bool weapon_has_LOS() const;
+    bool is_being_aimed() const;
+    void check_enemy_is_really_close();
+    static bool check_on_ai_map(const _vec3<float>& a, const _vec3<float>& b, float radius, float height);
+    static bool check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height);
+    // The view the memory job works from (the last one taken).
+    const perception_view& view() const { return m_view; }
 
     // ---- 16. kind queries ----
     virtual void add_tasks() {}
@@ -207,12 +304,12 @@ public:
     void remove_from_group_begin();
     void remove_from_group_final();
 
-    // The memory job: asked for by the frame, queued by commit_update_mem,
-    // run by update_mem_mt on a task-pool thread. The job reads only the
-    // step and time handed to it and the memory; its end is taken into the
-    // brain's fields (last_mem_update, mem_update_count) on the brain's
-    // thread, by the next frame or commit.
-    void schedule_update_mem() { mem_update_step = now_step(); }
+    // The memory job: asked for by the frame (schedule_update_mem), deferred
+    // by commit_update_mem to the safe point, which takes its view and
+    // queues it; run by update_mem_mt on a task-pool thread. Its end is
+    // taken into mem_update_count on the brain's thread, by the next frame
+    // or commit.
+    void schedule_update_mem();
     void update_mem_mt();
     // The queued memory job blanked and a running one waited for.
     void remove_update_mem_job();
@@ -331,23 +428,95 @@ public:
     // Heavy updates run since construction (the demo walk reads it).
     u32 heavy_updates = 0;
 
+    // Script parts: the weapon's orders, the action system's answers. The
+    // action graph of the bodies is not here yet: an action asked for is
+    // reached and finished at once, and no body has "jumpback".
+    virtual void play_attack_sound() {}
+    virtual bool has_action(const str_shared& name) const { return (void)name, false; }
+    bool part_weapon_reload();
+    bool part_run_attack() const;
+    virtual void target_action_request(const str_shared& name, int a, int b);
+    bool action_started() const { return current_action.name == target_action; }
+    bool action_finished(const str_shared& name) const;
+    int on_part_completed(base_task& task, bool ok);
+    int on_part_failed(base_task& task, const char* reason);
+    int chain_part_start(base_task& task, const ai_script_part& part);
+    int chain_part_run(base_task& task, const ai_script_part& part);
+    int chain_part_start(base_task& task, ai::parts code, u32 value, const str_shared& text);
+
+    // The fields of the memory stage and the parts.
+    u32 illuminate_timer = 0;
+    u32 too_close_timer = 0;
+    u32 long_crit_timer = 0;
+    u8 long_crit_state = 0;
+    u32 feel_timer = 0;
+    u32 action_timer = 0;
+    str_shared face_alert_action;
+    u8 turn_wait = 0;
+    u8 attack_disabled = 0;
+    u8 enemy_on_map = 0;
+    _vec3<float> enemy_map_pos = {0, 0, 0};
+    u32 refind_next_time = 0;
+    u32 refind_last_time = 0;
+    u32 refind_interval = 0;
+    _vector refind_pos = {0, 0, 0, 0};
+    const uobject* enemy_identity = nullptr;
+    const uobject* prv_enemy_identity = nullptr;
+
 private:
     static u32 now();
-    // The step since the last memory update, at least 1.
-    u32 now_step() const;
+    // The safe point: the view taken, the job queued (perception_world.h).
+    void at_safe_point() override { take_view(); }
+    void start_job() override;
+    void take_view();
+    // The owner's bit in its squad now: 1 shifted by its index (by the
+    // member count when it is not listed); 1 without a squad.
+    u32 current_group_mask() const;
+    // The steps of the memory stage.
+    void update_player_preconds(const ai::preconds& before);
+    const sighted_object* choose_enemy(bool locked);
+    void copy_threat();
+    void update_enemy_change(const sighted_object* chosen, bool previous_died);
+    bool sight_line(const _vec3<float>& from, const _vec3<float>& to, const sighted_object& looker,
+                    const sighted_object& target);
+    // The brain stage's steps.
+    void merge_memory_preconds();
+    void update_mental_state();
+    void update_ammo_preconds();
+    void notify_body(const ai::preconds& old);
+    void update_map_preconds();
+    void update_melee_preconds();
+    // The part families.
+    int part_start_wait(base_task& task, const ai_script_part& part);
+    int part_start_control(base_task& task, const ai_script_part& part);
+    int part_start_action(base_task& task, const ai_script_part& part);
+    int part_start_weapon(base_task& task, const ai_script_part& part);
+    int part_start_script_action(base_task& task, const ai_script_part& part);
+    int part_start_jump_back(base_task& task, const ai_script_part& part);
+    bool part_pvs_reached(u32 time) const;
+    int part_run_special_attack(base_task& task, u32 time);
+
+    // The time the rules go by: the view's on the memory job (which never
+    // reads the engine's clock), the engine's otherwise.
+    u32 rules_time() const;
+
+    perception_view m_view;
+    // Set by the memory job while it runs.
+    bool m_in_job = false;
     // A finished memory job's end taken into the brain's fields.
     void merge_memory_job();
     void drawn_test(u32 now, const base_npc* npc);
+    // The enemy is dead (as the last view saw it).
+    bool enemy_died() const;
     void react_on_member_death();
     // The run-time fields to their reset values (load_dynamic).
     void reset_run_time();
 
     // Memory jobs queued or running (the job drops its count when done).
     std::atomic<u32> m_mem_jobs{0};
-    // What the queued job works with: its step and the time it stands for
-    // (written before it is queued); whether its end is still to be merged.
+    // What the queued job works with: its step (written before it is
+    // deferred, zeroed by the job); whether its end is still to be merged.
     u32 m_job_step = 0;
-    u32 m_job_time = 0;
     bool m_job_pending = false;
     base_npc* m_body = nullptr;
 };

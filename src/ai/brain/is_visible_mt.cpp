@@ -1,9 +1,11 @@
 #include "ai/brain/is_visible_mt.h"
 
 #include "ai/ai_types.h"
+#include "ai/brain/base_brain_unit.h"
 #include "core/math/urandom.h"
 #include "core/threading/taskpool.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -28,23 +30,43 @@ void line_of_sight_query::process(const _vector& from, const _vector& to, const 
     m_looker = looker;
     m_target = target;
     m_in_flight.fetch_add(1, std::memory_order_acq_rel);
+    if (!perception_world::instance().defer(this))
+        m_in_flight.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void line_of_sight_query::start_job()
+{
+    if (g_entities)
+        g_entities->ser_share(1);
     engine.pool().add(job_of(*this));
 }
 
 void line_of_sight_query::update_mt()
 {
-    const bool both = m_looker.get() && m_target.get();
     m_blocker = nullptr;
-    m_result.store(both ? 1 : 0, std::memory_order_release);
+    const _vec3<float> from = {m_from.x, m_from.y, m_from.z}, to = {m_to.x, m_to.y, m_to.z};
+    const bool clear = base_brain_unit::is_visible(from, to, m_looker, m_target, &m_blocker);
+    m_result.store(clear ? 1 : 0, std::memory_order_release);
+    // The last touch of the query: its owner may go once the count drops.
     m_in_flight.fetch_sub(1, std::memory_order_acq_rel);
+    if (g_entities)
+        g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
 }
 
 void line_of_sight_query::withdraw()
 {
     if (!in_flight())
         return;
-    const u32 blanked = engine.pool().blank(job_of(*this));
-    m_in_flight.fetch_sub(blanked, std::memory_order_acq_rel);
+    if (perception_world::instance().withdraw(this)) {
+        m_in_flight.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+    const u32 blanked = g_entities ? g_entities->remove_ser_task(job_of(*this)) : engine.pool().blank(job_of(*this));
+    if (blanked) {
+        m_in_flight.fetch_sub(blanked, std::memory_order_acq_rel);
+        if (g_entities)
+            g_entities->ser_jobs.fetch_sub(s32(blanked), std::memory_order_release);
+    }
     while (in_flight())
         engine.pool().help();
 }

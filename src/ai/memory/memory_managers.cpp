@@ -1,12 +1,170 @@
 #include "ai/memory/memory_managers.h"
 
-#include "objects/base/uobject.h"
+#include <cmath>
+
+#include "objects/kinds/centity.h"
+
+namespace {
+
+_vec3<float> minus(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+float length_sq(const _vec3<float>& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+
+} // namespace
+
+bool hostile_friend_types(u32 a, u32 b)
+{
+    if (a == 0 || b == 0)
+        return false;
+    return a == centity::hostile_to_all || b == centity::hostile_to_all || a != b;
+}
+
+// ---- the visual memory ------------------------------------------------------------
+
+const visual_record* visual_memory_manager::find(const uobject* object) const
+{
+    for (u32 i = 0; i < count; ++i)
+        if (object && records[i].identity == object)
+            return &records[i];
+    return nullptr;
+}
+
+bool visual_memory_manager::visible(const uobject* object) const
+{
+    const visual_record* record = find(object);
+    return record && record->visible;
+}
+
+bool visual_memory_manager::visible_strict(const uobject* object) const
+{
+    const visual_record* record = find(object);
+    return record && record->visible_strict;
+}
+
+bool visual_memory_manager::los(const uobject* object) const
+{
+    const visual_record* record = find(object);
+    return record && record->los;
+}
+
+bool visual_memory_manager::valid_threat(const memory_space::object_data& data) const
+{
+    return visible(data.object.get());
+}
+
+bool visual_memory_manager::in_view(const perception_view& view, const sighted_object& other)
+{
+    const visual_memory_params& vision = params[1];
+    if (vision.fov != m_fov) {
+        m_fov = vision.fov;
+        m_half_fov_cos = std::cos(vision.fov * 0.5f);
+    }
+    const _vec3<float> d = minus(other.eye, view.self.eye);
+    const float dist_sq = length_sq(d);
+    if (dist_sq <= vision.bwd_range * vision.bwd_range)
+        return true;
+    if (dist_sq > vision.range * vision.range)
+        return false;
+    const _vec3<float>& f = view.self.forward;
+    const float along = d.x * f.x + d.y * f.y + d.z * f.z;
+    return along >= m_half_fov_cos * std::sqrt(dist_sq * length_sq(f));
+}
+
+visual_record& visual_memory_manager::record_for(const sighted_object& other, u32 now)
+{
+    for (u32 i = 0; i < count; ++i)
+        if (records[i].identity == other.identity)
+            return records[i];
+    u32 slot = count;
+    if (count == capacity) {
+        // Full: the record seen longest ago makes room.
+        slot = 0;
+        for (u32 i = 1; i < count; ++i)
+            if (now - records[i].data.level_time > now - records[slot].data.level_time)
+                slot = i;
+    } else {
+        ++count;
+    }
+    visual_record& made = records[slot];
+    made = visual_record{};
+    made.identity = other.identity;
+    made.data.object = other.object;
+    made.data.first_time = now;
+    made.data.visual = 1;
+    return made;
+}
+
+void visual_memory_manager::forget(u32 now)
+{
+    for (u32 i = 0; i < count;) {
+        if (now - records[i].data.level_time > forget_ms)
+            records[i] = records[--count];
+        else
+            ++i;
+    }
+}
+
+void visual_memory_manager::update(const perception_view& view, const sight_line& line)
+{
+    const u32 now = view.time;
+    for (u32 i = 0; i < count; ++i)
+        records[i].visible = records[i].visible_strict = records[i].los = 0;
+    for (u32 i = 0; i < view.count; ++i) {
+        const sighted_object& other = view.objects[i];
+        if (other.identity == view.self.identity || !in_view(view, other))
+            continue;
+        if (!line || !line(view.self.eye, other.eye, view.self, other))
+            continue;
+        visual_record& record = record_for(other, now);
+        // Where its eye was: what the feel position compares with the eye.
+        record.data.feel_pos = record.data.real_pos = other.eye;
+        record.data.position_mode = 2;
+        record.data.object_alive = other.alive;
+        record.data.ground.invalidate();
+        record.data.level_time = record.data.valid_time = now;
+        record.visible = record.visible_strict = record.los = 1;
+    }
+    forget(now);
+}
+
+// ---- the enemy memory -------------------------------------------------------------
 
 void enemy_memory_manager::force_free_state()
 {
     selected = nullptr;
+    selected_identity = nullptr;
     had_enemy = 0;
 }
+
+void enemy_memory_manager::update(const perception_view& view, const visual_memory_manager& visual)
+{
+    const sighted_object* best = nullptr;
+    float best_sq = 0;
+    for (u32 i = 0; i < visual.count; ++i) {
+        const visual_record& record = visual.records[i];
+        const sighted_object* other = view.find(record.identity);
+        if (!other || !other->alive || !hostile_friend_types(view.self.friend_type, other->friend_type))
+            continue;
+        const float dist_sq = length_sq(minus(record.data.real_pos, view.self.position));
+        if (!best || dist_sq < best_sq) {
+            best = other;
+            best_sq = dist_sq;
+        }
+    }
+    const uobject* chosen = best ? best->identity : nullptr;
+    if (chosen == selected_identity)
+        return;
+    selected = best ? best->object : gtl::weak_ptr<uobject>();
+    selected_identity = chosen;
+}
+
+// ---- the whole memory -------------------------------------------------------------
 
 void base_memory_manager::construct(uobject* owner)
 {
@@ -25,4 +183,35 @@ void base_memory_manager::destroy()
 void base_memory_manager::drop(part which)
 {
     m_parts &= u8(~(1u << which));
+}
+
+void base_memory_manager::update(u32 delta, u_hvector<serializable_callback, 2>& out, const perception_view& view,
+                                 const sight_line& line)
+{
+    (void)delta, (void)out;
+    if (!complete())
+        return;
+    m_visual.update(view, line);
+    m_enemy.update(view, m_visual);
+}
+
+const memory_space::memory_info& base_memory_manager::memory_object(const uobject* object) const
+{
+    static const memory_space::memory_info none;
+    const visual_record* record = has(visual_part) ? m_visual.find(object) : nullptr;
+    return record ? record->data : none;
+}
+
+memory_space::memory_info base_memory_manager::memory_threat(const memory_space::object_data& data) const
+{
+    memory_space::memory_info info = memory_object(data.object.get());
+    if (!info.remembered())
+        static_cast<memory_space::object_data&>(info) = data;
+    return info;
+}
+
+bool base_memory_manager::memory_is_alive(const uobject* object) const
+{
+    const visual_record* record = has(visual_part) ? m_visual.find(object) : nullptr;
+    return record && record->data.object_alive;
 }

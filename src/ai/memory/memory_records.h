@@ -2,7 +2,9 @@
 // The records a brain keeps of what it remembers: memory_space::object_data
 // (one remembered object: where it was felt and really was, how its
 // position moves between them, whether it lives, and when it was first,
-// last and validly seen) and initiator_info (who last caused danger to the
+// last and validly seen), memory_space::memory_info (a record merged from
+// the visual, sound and hit memories, with a flag for each) and
+// initiator_info (who last caused danger to the
 // brain, under its own spin lock).
 //
 // Threads: object_data as its holder's; initiator_info's fields are
@@ -11,6 +13,7 @@
 
 #include <atomic>
 
+#include "animation/skeleton/ground_pos.h"
 #include "core/math/constants.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -31,6 +34,29 @@ struct object_data {
     u16 object_id = 0xFFFF;
     gtl::weak_ptr<uobject> object;
     u32 first_time = 0, level_time = 0, valid_time = 0;
+    // Where on the ground graph the felt position lies (mode 0).
+    ground::pos ground = ground::pos::invalid();
+
+    // The position at `now` by the mode: 2 the real one, 0 the felt one, 1
+    // from the felt to the real one by the elapsed part of [t0, t1].
+    _vec3<float> position_at(u32 now) const
+    {
+        if (position_mode == 2)
+            return real_pos;
+        if (position_mode != 1 || t1 <= t0)
+            return position_mode == 1 ? real_pos : feel_pos;
+        float k = float(now - t0) / float(t1 - t0);
+        k = k < 0 ? 0 : (k > 1 ? 1 : k);
+        return {feel_pos.x + (real_pos.x - feel_pos.x) * k, feel_pos.y + (real_pos.y - feel_pos.y) * k,
+                feel_pos.z + (real_pos.z - feel_pos.z) * k};
+    }
+};
+
+// A record as the memories together know it: in which of them the object
+// is (an empty record when in none).
+struct memory_info : object_data {
+    u8 visual = 0, sound = 0, hit = 0;
+    bool remembered() const { return visual || sound || hit; }
 };
 
 } // namespace memory_space

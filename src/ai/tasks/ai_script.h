@@ -10,30 +10,12 @@
 // Threads: built where it is handed over, then only read by the tasks on
 // the thread that updates their brains.
 
+#include "ai/ai_parts.h"
 #include "animation/skeleton/variant.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 
-namespace ai {
-
-// The part codes the brains and tasks built so far interpret.
-enum parts : u32 {
-    part_invalid = 0,
-    part_wait = 1,
-    part_lock_task = 93,
-    part_unlock_task = 94,
-    part_wait_random = 95,
-    part_wait_indefinite = 96,
-    part_count = 190,
-};
-
-// A script's id (the names are "scr_" and the script's name).
-enum scripts : u32 {
-    scr_none = 0xFFFFFFFF,
-};
-
-} // namespace ai
 
 struct ai_script_part {
     ai::parts code = ai::part_invalid;

@@ -4,14 +4,16 @@
 // masks in one of 128 bits, so that a mask is four words with no
 // allocation and bone ranks are counted in a few instructions.
 //
+// N need not fill its last word: the bits above N stay clear.
+//
 // A plain value: no state beyond the words, any thread.
 
 #include "core/types.h"
 
 template <u32 N>
 struct sbitarray {
-    static_assert(N % 32 == 0, "whole words only");
-    static constexpr u32 word_count = N / 32;
+    static_assert(N > 0, "at least one bit");
+    static constexpr u32 word_count = (N + 31) / 32;
 
     u32 words[word_count] = {};
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/perception_world.h"
 #include "core/containers/shell_sort.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
@@ -20,6 +21,7 @@
 #include "game/records/type_tokens.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
+#include "game/weapons/ai_weapon_views.h"
 #include "game/ugame_libinit.h"
 #include "game/world/materials/game_material_manager.h"
 #include "network/net_core.h"
@@ -166,6 +168,7 @@ void cgame::on_app_start()
 {
     game_material::global_manager().load();
     game_material::install(&game_material::global_manager());
+    g_ai_weapons = &ai_weapon_views();
     engine.materials().initialize();
     engine.loader_log("GameMTL init");
     igame::on_app_start();
@@ -220,6 +223,7 @@ void cgame::on_app_end()
     m_hit_type_tokens.release();
     m_hit_type_tokens_ext.release();
     igame::on_app_end();
+    g_ai_weapons = nullptr;
     game_material::install(nullptr);
     game_material::global_manager().unload();
 }
@@ -277,6 +281,8 @@ void cgame::on_frame()
     g_entity_scheduler.update();
     if (g_entities)
         g_entities->wait_for_ser();
+    // No object updates now: the brains' perception jobs take their views.
+    perception_world::instance().flush();
     explosions_frame();
     update_gasmask_effect();
     if (engine.state() == cengine::state_running)

@@ -224,6 +224,7 @@ TEST(brain_memory_job, a_brain_destroyed_with_its_memory_job_queued_withdraws_it
     clock.advance(20);
     brain.on_frame(20);
     brain.commit_update_mem();
+    perception_world::instance().flush();
     while (brain.memory_job_in_flight())
         engine.pool().help();
     EXPECT_EQ(brain.mem_update_count, 0u) << "merged on the brain's thread";
@@ -249,6 +250,7 @@ TEST(visibility_query, a_queued_test_goes_with_its_brain_and_a_run_one_answers)
 
     is_visible_mt<100u, 500u> query;
     query.process(from, to, looker.get(), target.get());
+    perception_world::instance().flush();
     while (query.in_flight())
         engine.pool().help();
     EXPECT_EQ(query.result(), 1u);
@@ -260,6 +262,7 @@ TEST(visibility_query, a_queued_test_goes_with_its_brain_and_a_run_one_answers)
     for (u32 waited = 0; waited < next; waited += 100)
         clock.advance(100);
     query.process(from, to, looker.get(), nullptr);
+    perception_world::instance().flush();
     while (query.in_flight())
         engine.pool().help();
     EXPECT_EQ(query.result(), 0u) << "no target, no line";

@@ -154,8 +154,9 @@ inline constexpr float demo_ragdoll_position[3] = {0, 0, 12};
 entity_fields demo_ragdoll_entity();
 // The simple NPC "demo_simple" ("SIMPLE", id 196) showing the demo body,
 // standing in the hall 5 m ahead of the player's start and 2.5 m to the
-// side (+x), clear of the player's walk along +z; its brain does nothing
-// until a script is handed to it (tools/demo_walk).
+// side (+x), clear of the player's walk along +z, of the demo enemy's
+// friend type (hostile to the player); its brain does nothing until a
+// script is handed to it (tools/demo_walk).
 inline constexpr u16 demo_simple_id = 196;
 inline constexpr float demo_simple_position[3] = {-3.5f, 0, 3};
 entity_fields demo_simple_entity();

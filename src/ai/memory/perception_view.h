@@ -1,0 +1,86 @@
+#pragma once
+// perception_view: what a brain's memory job knows of the world, taken on
+// the game thread at the safe point of the frame (perception_world.h), when
+// no object updates: the owner itself, up to `capacity` objects within its
+// reach (its vision range, the level's player, its current and previous
+// enemy and its threat), what its enemy's brain thinks of it, its active
+// weapon and the engine's view. The job reads the world only through it,
+// never the objects themselves, which other threads update meanwhile.
+//
+// Objects are named by `identity` (compared, never dereferenced off the
+// game thread) and kept by a weak reference for what the brain stores.
+//
+// Threads: written on the game thread before the job is queued, read by
+// the job; a plain value.
+
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/types.h"
+
+class uobject;
+
+// One object as the game thread saw it.
+struct sighted_object {
+    const uobject* identity = nullptr;
+    gtl::weak_ptr<uobject> object;
+    _vec3<float> position = {0, 0, 0};
+    _vec3<float> center = {0, 0, 0};
+    _vec3<float> eye = {0, 0, 0};
+    _vec3<float> velocity = {0, 0, 0};
+    _vec3<float> forward = {0, 0, 1};
+    u32 friend_type = 0;
+    u8 alive = 0;
+    u8 npc_body = 0;
+    u8 player = 0;
+    u8 human = 0;
+    // It has a brain with all six memories.
+    u8 has_memory = 0;
+    // Its brain's visual memory sees the view's owner; it keeps the owner
+    // as its locked enemy (filled for the objects of a brain's view).
+    u8 sees_owner = 0;
+    u8 locks_owner = 0;
+};
+
+// The owner's active item as its weapon answers: a weapon at all, a
+// magazine with its cartridges and size, the muzzle and direction of fire.
+struct weapon_view {
+    u8 weapon = 0;
+    u8 magazine = 0;
+    u32 loaded = 0;
+    u32 size = 0;
+    _vec3<float> fire_point = {0, 0, 0};
+    _vec3<float> fire_direction = {0, 0, 1};
+};
+
+struct perception_view {
+    static constexpr u32 capacity = 24;
+    static constexpr u32 none = 0xFFFFFFFF;
+
+    u32 time = 0;
+    sighted_object self;
+    // The owner's bounding box: width (x) and depth (z).
+    float width = 0, depth = 0;
+    // The owner's member bit in its squad.
+    u32 group_mask = 1;
+    sighted_object objects[capacity];
+    u32 count = 0;
+    // Indices into objects, `none` when absent.
+    u32 player = none;
+    u32 enemy = none;
+    u32 prv_enemy = none;
+    u32 threat = none;
+    // The owner treats the player as an enemy.
+    u8 player_is_enemy = 0;
+    weapon_view weapon;
+    _vec3<float> view_position = {0, 0, 0};
+    _vec3<float> view_direction = {0, 0, 1};
+
+    const sighted_object* find(const uobject* identity) const
+    {
+        for (u32 i = 0; i < count; ++i)
+            if (identity && objects[i].identity == identity)
+                return &objects[i];
+        return nullptr;
+    }
+    const sighted_object* at(u32 index) const { return index < count ? &objects[index] : nullptr; }
+};

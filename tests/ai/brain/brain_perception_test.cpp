@@ -1,0 +1,404 @@
+// The memory job and the preconditions: what the job's view shows is seen
+// within range and field of view, the seen hostile player becomes the
+// enemy and sets the sight preconditions, which the brain stage merges;
+// an enemy that dies or is forgotten, a locked previous enemy, the guard
+// of a job still in flight, a group change, a dead owner or a memory short
+// of a part; the ammunition, pushing and preserved bits; the feel position
+// following the eye for 500 to 999 ms after strict sight is lost.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/brain/base_brain_unit.h"
+#include "ai/memory/perception_world.h"
+#include "ai/tasks/do_nothing_task.h"
+#include "ai/weapon_queries.h"
+#include "objects/base/base_npc.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/level_doubles.h"
+#include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace brain_perception_cases {
+
+class npc_body : public base_npc {
+public:
+    uobject* active_child(int) const override { return item; }
+    bool locked_as_enemy(const object_ref& other) const override { return locks && other.get() == locks; }
+    uobject* item = nullptr;
+    const uobject* locks = nullptr;
+};
+using body_type = uobject_t<npc_body, 0, 25>;
+
+class test_brain final : public base_brain_unit {
+public:
+    void add_tasks() override { tasks.add_task(&idle); }
+    class do_nothing_task idle{true};
+};
+
+// A magazine of `size` holding `loaded` cartridges for every item.
+class magazine_weapons final : public iai_weapons {
+public:
+    bool magazine(uobject&, u32& l, u32& s) const override { return l = loaded, s = size, true; }
+    bool view(uobject& item, weapon_view& out) const override
+    {
+        out.weapon = out.magazine = 1;
+        return magazine(item, out.loaded, out.size);
+    }
+    bool fire(uobject&, bool on, const fire_order&) const override { return fired = on, true; }
+    bool reload(uobject&) const override { return true; }
+    u32 loaded = 0, size = 0;
+    mutable bool fired = false;
+};
+
+gtl::intrusive_ptr<body_type> make_body(u32 friend_type, const _vec3<float>& at)
+{
+    gtl::intrusive_ptr<body_type> body{new body_type};
+    body->health = 100;
+    body->friend_type = friend_type;
+    body->xform.c = {at.x, at.y, at.z, 1};
+    return body;
+}
+
+class brain_perception : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_level = &level;
+        level.frames = 5;
+        level.player_object = player.get();
+        brain.construct(npc.get(), nullptr);
+    }
+    void TearDown() override
+    {
+        brain.destroy();
+        g_level = nullptr;
+        g_ai_weapons = nullptr;
+    }
+    // One memory job from the safe point to its end, then the brain stage.
+    void think(u32 step = 20)
+    {
+        clock.advance(step);
+        brain.mem_update_step = step;
+        brain.commit_update_mem();
+        perception_world::instance().flush();
+        while (brain.memory_job_in_flight())
+            engine.pool().help();
+        brain.update_preconds(step);
+    }
+    void place_player(float x, float z) { player->xform.c = {x, 0, z, 1}; }
+
+    level_test::manual_clock clock;
+    support::frame_level level;
+    gtl::intrusive_ptr<body_type> npc = make_body(2, {0, 0, 0});
+    gtl::intrusive_ptr<body_type> player = make_body(1, {0, 0, 5});
+    test_brain brain;
+};
+
+TEST_F(brain_perception, the_player_ahead_is_seen_becomes_the_enemy_and_the_stage_merges_the_bits)
+{
+    const u32 due = brain.heavy_update_time = engine.timing().engine_time() + 3000;
+    think();
+    EXPECT_TRUE(brain.memory.visual()->visible(player.get()));
+    EXPECT_EQ(brain.enemy.get(), player.get());
+    for (ai::precond bit : {ai::precond_see_player, ai::precond_see_enemy, ai::precond_see_enemy_strict,
+                            ai::precond_have_enemy_los, ai::precond_enemy_appear}) {
+        EXPECT_TRUE(brain.memory_preconds.test(bit)) << ai::precond_tokens[bit].name;
+        EXPECT_TRUE(brain.preconds.test(bit)) << ai::precond_tokens[bit].name << " merged";
+    }
+    EXPECT_EQ(brain.mental_state, ai::mental_danger);
+    EXPECT_LT(brain.heavy_update_time, due) << "a new enemy brings the heavy update sooner";
+    EXPECT_EQ(brain.script_flags & 2u, 2u);
+
+    think();
+    EXPECT_FALSE(brain.memory_preconds.test(ai::precond_enemy_appear)) << "the same enemy appears once";
+    EXPECT_TRUE(brain.preconds.test(ai::precond_see_player));
+}
+
+TEST_F(brain_perception, sight_ends_at_the_vision_range_the_field_of_view_and_the_all_around_range)
+{
+    struct row {
+        const char* name;
+        float x, z;
+        bool seen;
+    };
+    const row rows[] = {
+        {"ahead, within range", 0, 60, true},     {"ahead, past the range", 0, 75, false},
+        {"at 59 degrees", 8.57f, 5.15f, true},    {"at 61 degrees, past 10 m", 10.5f, 5.8f, false},
+        {"behind, within 10 m", 0, -9, true},     {"behind, past 10 m", 0, -11, false},
+    };
+    for (const row& r : rows) {
+        brain.memory.visual()->clear();
+        place_player(r.x, r.z);
+        think();
+        EXPECT_EQ(brain.memory.visual()->visible(player.get()), r.seen) << r.name;
+    }
+}
+
+TEST_F(brain_perception, a_dead_enemy_sets_enemy_dead_and_a_forgotten_one_disappears)
+{
+    think();
+    ASSERT_EQ(brain.enemy.get(), player.get());
+    player->health = 0;
+    think();
+    EXPECT_TRUE(brain.memory_preconds.test(ai::precond_enemy_dead));
+    EXPECT_FALSE(brain.memory_preconds.test(ai::precond_have_enemy_los));
+    EXPECT_FALSE(brain.memory_preconds.test(ai::precond_enemy_disappeared)) << "it died, it did not vanish";
+    EXPECT_EQ(brain.enemy.get(), nullptr);
+    EXPECT_TRUE(brain.memory_preconds.test(ai::precond_enemy_lost));
+
+    player->health = 100;
+    think();
+    ASSERT_EQ(brain.enemy.get(), player.get());
+    place_player(0, -40);
+    think();
+    EXPECT_EQ(brain.enemy.get(), player.get()) << "out of sight, still remembered";
+    EXPECT_FALSE(brain.memory_preconds.test(ai::precond_see_enemy));
+    // The engine's clock moves by at most a frame's limit at a time.
+    for (u32 waited = 0; waited <= visual_memory_manager::forget_ms; waited += 100)
+        clock.advance(100);
+    think();
+    EXPECT_EQ(brain.enemy.get(), nullptr);
+    EXPECT_TRUE(brain.memory_preconds.test(ai::precond_enemy_disappeared));
+}
+
+TEST_F(brain_perception, a_previous_enemy_that_locks_the_npc_stays_the_enemy)
+{
+    gtl::intrusive_ptr<body_type> locker = make_body(3, {0, 0, 30});
+    locker->locks = npc.get();
+    brain.enemy = locker.get();
+    think();
+    EXPECT_EQ(brain.memory.enemy()->selected.get(), player.get()) << "the memory chose the nearer one";
+    EXPECT_EQ(brain.enemy.get(), locker.get());
+    locker->locks = nullptr;
+    think();
+    EXPECT_EQ(brain.enemy.get(), player.get());
+    EXPECT_EQ(brain.prv_enemy.get(), locker.get());
+}
+
+TEST_F(brain_perception, a_job_in_flight_leaves_the_merged_set_and_a_short_memory_queues_none)
+{
+    think();
+    const ai::preconds merged = brain.preconds;
+    brain.mem_update_step = 20;
+    brain.commit_update_mem();
+    ASSERT_TRUE(brain.memory_job_in_flight());
+    brain.memory_preconds = {};
+    brain.update_preconds(20);
+    EXPECT_EQ(brain.preconds, merged) << "nothing merged from a job that has not ended";
+    perception_world::instance().flush();
+    while (brain.memory_job_in_flight())
+        engine.pool().help();
+
+    const s32 shares = g_entities ? g_entities->ser_jobs.load() : 0;
+    brain.commit_update_mem();
+    EXPECT_FALSE(brain.memory_job_in_flight()) << "no step pending";
+    brain.memory.drop(base_memory_manager::hit_part);
+    brain.mem_update_step = 20;
+    brain.commit_update_mem();
+    EXPECT_FALSE(brain.memory_job_in_flight()) << "a sub-manager missing";
+    EXPECT_FALSE(perception_world::instance().deferred(nullptr));
+    EXPECT_EQ(g_entities ? g_entities->ser_jobs.load() : 0, shares);
+
+    brain.preconds = {};
+    brain.preconds_updated = 0;
+    brain.update_preconds(20);
+    EXPECT_EQ(brain.preconds_updated, 1);
+    EXPECT_EQ(brain.preconds, ai::preconds{}) << "a short memory leaves the set";
+}
+
+TEST_F(brain_perception, a_dead_owner_keeps_its_preconditions)
+{
+    think();
+    const ai::preconds merged = brain.preconds;
+    brain.memory_preconds = {};
+    npc->health = 0;
+    brain.preconds_updated = 0;
+    brain.update_preconds(20);
+    EXPECT_EQ(brain.preconds_updated, 1);
+    EXPECT_EQ(brain.preconds, merged);
+}
+
+TEST_F(brain_perception, ammunition_sets_low_and_no_ammo_by_the_quarter_of_the_magazine)
+{
+    magazine_weapons weapons;
+    g_ai_weapons = &weapons;
+    gtl::intrusive_ptr<body_type> gun = make_body(0, {0, 0, 0});
+    npc->item = gun.get();
+    struct row {
+        u32 size, loaded;
+        bool low, none;
+    };
+    const row rows[] = {{4, 4, false, false}, {4, 1, true, false}, {4, 0, true, true}, {3, 1, false, false}};
+    for (const row& r : rows) {
+        weapons.size = r.size;
+        weapons.loaded = r.loaded;
+        think();
+        EXPECT_EQ(brain.preconds.test(ai::precond_low_ammo), r.low) << r.size << "/" << r.loaded;
+        EXPECT_EQ(brain.preconds.test(ai::precond_no_ammo), r.none) << r.size << "/" << r.loaded;
+    }
+    npc->item = nullptr;
+}
+
+TEST_F(brain_perception, a_friendly_player_close_by_pushes_until_the_heavy_update_ends)
+{
+    player->friend_type = 2;
+    place_player(0.8f, 0);
+    think();
+    EXPECT_TRUE(brain.preconds.test(ai::precond_player_pushing));
+    EXPECT_EQ(brain.enemy.get(), nullptr) << "a friend is no enemy";
+    brain.clear_temp_preconds();
+    EXPECT_FALSE(brain.preconds.test(ai::precond_player_pushing));
+    place_player(0.9f, 0);
+    think();
+    EXPECT_FALSE(brain.preconds.test(ai::precond_player_pushing)) << "0.81 is not below 0.65";
+}
+
+TEST_F(brain_perception, a_group_change_skips_the_stage_and_hurries_the_heavy_update)
+{
+    think();
+    gtl::intrusive_ptr<body_type> other = make_body(2, {0, 0, 0});
+    brain.group_name_value = str_shared("squad");
+    brain.add_to_group();
+    ASSERT_NE(brain.group_ptr(), nullptr);
+    brain.group_ptr()->members().remove_member(npc.get());
+    brain.group_ptr()->members().add(other.get());
+    brain.group_ptr()->members().add(npc.get());
+    brain.memory.group_mask(1);
+    brain.heavy_update_time = engine.timing().engine_time() + 3000;
+    const ai::preconds merged = brain.preconds;
+    brain.update_preconds(20);
+    EXPECT_EQ(brain.heavy_update_time, engine.timing().engine_time() + 2000);
+    EXPECT_EQ(brain.preconds, merged);
+    think();
+    EXPECT_EQ(brain.memory.group_mask(), 2u) << "the job takes the member bit";
+    brain.remove_from_group();
+}
+
+TEST_F(brain_perception, the_feel_position_follows_the_eye_for_500_to_999_ms_after_strict_sight)
+{
+    // Seen at the edge of the field of view, then a step out of it.
+    place_player(10.4f, 6.3f);
+    think();
+    ASSERT_TRUE(brain.memory.visual()->visible_strict(player.get()));
+    (void)brain.enemy_feel_pos();
+    const u32 last_strict = engine.timing().engine_time();
+    place_player(10.7f, 5.8f);
+    think();
+    ASSERT_FALSE(brain.memory.visual()->visible(player.get()));
+    const sighted_object* foe = brain.view().at(brain.view().enemy);
+    ASSERT_NE(foe, nullptr);
+    u32 followed = 0;
+    for (int i = 0; i < 100; ++i) {
+        const _vec3<float> feel = brain.enemy_feel_pos();
+        if (feel.x != foe->eye.x || feel.z != foe->eye.z)
+            break;
+        followed = engine.timing().engine_time() - last_strict;
+        clock.advance(20);
+    }
+    EXPECT_GE(followed + 20, 500u);
+    EXPECT_LT(followed, 1000u);
+    clock.advance(500);
+    const _vec3<float> feel = brain.enemy_feel_pos();
+    EXPECT_FLOAT_EQ(feel.x, 10.4f) << "then the remembered position";
+    EXPECT_FLOAT_EQ(feel.z, 6.3f);
+}
+
+TEST(brain_precondition_sets, the_memory_list_the_temporary_and_the_preserved_bits)
+{
+    u32 listed = 0, nines = 0, thirty_nines = 0;
+    for (const ai::precond* bit = ai::memory_preconds; *bit != ai::precond_invalid; ++bit) {
+        ++listed;
+        nines += *bit == 9;
+        thirty_nines += *bit == 39;
+    }
+    EXPECT_EQ(listed, 38u);
+    EXPECT_EQ(nines, 2u);
+    EXPECT_EQ(thirty_nines, 2u);
+    for (u32 i = 0; i < ai::precond_count; ++i)
+        EXPECT_EQ(ai::precond_tokens[i].id, i);
+    EXPECT_STREQ(ai::precond_tokens[14].name, "precond_see_player");
+    EXPECT_STREQ(ai::precond_tokens[136].name, "precond_too_close_in_melee");
+    EXPECT_STREQ(ai::parts_names[189], "part_combat_action");
+    EXPECT_STREQ(ai::parts_names[190], "precond_invalid");
+    static_assert(ai::preconds::word_count == 5);
+
+    ai::preconds set;
+    set.set(136);
+    EXPECT_EQ(set.words[4], 1u << 8) << "bit n in word n / 32";
+    set.set(137);
+    EXPECT_EQ(set.words[4], 1u << 8) << "past the 137 bits nothing";
+
+    test_brain brain;
+    ai::preconds old, now;
+    for (u32 bit : {59u, 60u, 135u, 78u, 7u, 19u, 14u, 27u})
+        old.set(bit);
+    now.set(7);
+    now.set(20);
+    now.set(27);
+    brain.preserve_preconds(old, now);
+    for (u32 bit : {59u, 60u, 135u, 78u, 14u})
+        EXPECT_TRUE(now.test(bit)) << bit;
+    for (u32 bit : {7u, 19u, 20u})
+        EXPECT_FALSE(now.test(bit)) << bit << " cleared after the copy";
+    EXPECT_TRUE(now.test(27)) << "not in the list: left as it was";
+
+    brain.preconds.set(ai::precond_light_damage);
+    brain.preconds.set(ai::precond_player_pushing);
+    brain.preconds.set(ai::precond_heavy_damage);
+    brain.clear_temp_preconds();
+    EXPECT_FALSE(brain.preconds.test(ai::precond_light_damage));
+    EXPECT_FALSE(brain.preconds.test(ai::precond_player_pushing));
+    EXPECT_TRUE(brain.preconds.test(ai::precond_heavy_damage));
+}
+
+} // namespace brain_perception_cases
+
+namespace brain_perception_cases {
+
+TEST_F(brain_perception, angles_dots_and_back_offs_at_their_edges)
+{
+    think();
+    ASSERT_EQ(brain.enemy.get(), player.get());
+    const sighted_object above = [] {
+        sighted_object made;
+        made.center = {0, 5, 0};
+        return made;
+    }();
+    EXPECT_FLOAT_EQ(brain.enemy_pitch(&above, 1), -90.0f) << "straight above";
+    sighted_object below = above;
+    below.center = {0, -5, 0};
+    EXPECT_FLOAT_EQ(brain.enemy_pitch(&below, 1), 90.0f) << "straight below";
+    _vec3<float> dir;
+    EXPECT_EQ(base_brain_unit::los_dot({1, 0, 1}, {0, 0, 1}, {1, 0, 1}, dir, 1), 0.0f) << "a zero vector";
+    EXPECT_EQ(base_brain_unit::los_dot({0, 0, 0}, {0, 1, 0}, {0, 0, 5}, dir, 0), 0.0f) << "a vertical forward axis";
+    EXPECT_FLOAT_EQ(brain.weapon_aimed_dot(0), 0.5f);
+    EXPECT_NEAR(brain.weapon_aimed_dot(1), 0.732963f, 1e-6f);
+    _vec3<float> d30;
+    const float inside = base_brain_unit::los_dot({0, 0, 0}, {0, 0, 1}, {0.5f, 0, 1}, d30, 0);
+    const float outside = base_brain_unit::los_dot({0, 0, 0}, {0, 0, 1}, {1, 0, 1}, d30, 0);
+    const sighted_object& foe = *brain.view().at(brain.view().enemy);
+    const memory_space::memory_info& info = brain.memory.memory_object(player.get());
+    EXPECT_EQ(brain.update_range_attack_preconds(0, d30, inside, 1e30f, foe, info), ai::precond_can_range_attack);
+    EXPECT_EQ(brain.update_range_attack_preconds(0, d30, outside, 0, foe, info), ai::precond_not_facing_attack)
+        << "the defaults never say too close or too far";
+    const _vec3<float> origin = {0, 0, 0}, up = {0.5f, 3, 0};
+    EXPECT_TRUE(base_brain_unit::check_on_ai_map(origin, up, 1, 4));
+    EXPECT_FALSE(base_brain_unit::check_on_ai_map(origin, up, 1, 0));
+    EXPECT_FALSE(base_brain_unit::check_on_ai_map(ground::pos::invalid(), {0, 0, 0}, 1, 0));
+
+    // Every 5 s (or once allowed) after a success: 100, 200, 400 ... ms,
+    // held at 10 s.
+    const u32 expected[] = {100, 200, 400, 800, 1600, 3200, 6400, 10000};
+    for (u32 ms : expected) {
+        ASSERT_TRUE(brain.refind_ground_path({0, 0, 0, 1}));
+        EXPECT_EQ(brain.refind_next_time - engine.timing().engine_time(), ms);
+        EXPECT_FALSE(brain.refind_ground_path({0, 0, 0, 1})) << "not before the next allowed time";
+        for (u32 waited = 0; waited < 5000 || engine.timing().engine_time() < brain.refind_next_time; waited += 100)
+            clock.advance(100);
+    }
+}
+
+} // namespace brain_perception_cases
