@@ -71,6 +71,7 @@ execute_context make_context(const _vector& view_pos, const _vector& view_dir, e
     ctx.bbox_min = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     ctx.bbox_max = {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
     ctx.effect_rate_r = ctx.effect_rate_b = 1;
+    ctx.aspect = global_context.aspect;
     return ctx;
 }
 
@@ -228,6 +229,7 @@ void particle_library::step(const frustum& view, const _vector& position, const 
     job.size = m_instances.size();
     job.view_pos = position;
     job.view_dir = direction;
+    job.aspect = engine.frame_view().aspect;
     if (&view != &job.view)
         job.view = view;
     if (sync) {
