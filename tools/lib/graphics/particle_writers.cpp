@@ -392,6 +392,61 @@ particle_effect_record particle_source_effect(const std::string& name, const std
     return effect;
 }
 
+namespace {
+
+// A sprite sheet of 8 x 2 frames.
+void use_sheet(particle_effect_record& effect, const char* texture, const char* shader)
+{
+    effect.texture_name = texture;
+    effect.shader_name = shader;
+    effect.framed = true;
+    effect.frame_size[0] = 0.125f;
+    effect.frame_size[1] = 0.5f;
+    effect.frame_wcount_p2 = 3;
+    effect.frame_count = 16;
+}
+
+// A burst from a point: sprites flying out of a sphere of speeds, falling.
+particle_effect_record flash_effect(const std::string& name, float rate, float speed, float size)
+{
+    particle_effect_record effect = particle_source_effect(name, "");
+    use_sheet(effect, "particles\\demo_flash", "particles_add");
+    effect.random_frame = true;
+    effect.max_particles = 48;
+    effect.particles_life_time = 0.3f;
+    effect.particle_max_size = size;
+    effect.actions = {particle_source_action(rate, particle_domain(0, {{0, 0, 0}}),
+                                             particle_domain(5, {{0, 0, 0}}, {0, speed}),
+                                             particle_domain(0, {{size, size, 0}}),
+                                             particle_domain(0, {{1, 0.9f, 0.7f}})),
+                      particle_force_action(7, {0, -3, 0})};
+    return effect;
+}
+
+// The muzzle's smoke: puffs from a small sphere rising at about 1.2 m/s,
+// slowed by the damping and a little gravity, growing paler as they go.
+particle_effect_record smoke_effect()
+{
+    particle_effect_record effect = particle_source_effect("demo\\muzzle_smoke", "");
+    use_sheet(effect, "particles\\demo_smoke", "particles");
+    effect.animated = true;
+    effect.random_start_frame = true;
+    effect.frame_speed = 8;
+    effect.max_particles = 64;
+    effect.particles_life_time = 2;
+    effect.particle_max_size = 0.8f;
+    effect.initial_radius = 0.2f;
+    effect.actions = {particle_source_action(30, particle_domain(5, {{0, 0, 0}}, {0, 0.15f}),
+                                             particle_domain(5, {{0, 1.2f, 0}}, {0, 0.3f}),
+                                             particle_domain(0, {{0.5f, 0.5f, 0}}),
+                                             particle_domain(0, {{1, 1, 1}})),
+                      particle_force_action(3, {0.4f, 0.4f, 0.4f}),
+                      particle_force_action(7, {0, -0.2f, 0})};
+    return effect;
+}
+
+} // namespace
+
 particle_system_record particle_single_system(const std::string& name)
 {
     particle_system_record system;
@@ -420,12 +475,15 @@ particles_file_record demo_particles()
         }
     particles_file_record file;
     for (const std::string& name : names) {
-        file.effects.push_back(particle_source_effect(name, "noise"));
+        file.effects.push_back(name == names[1] ? smoke_effect() : flash_effect(name, 120, 1.5f, 0.25f));
         file.systems.push_back(particle_single_system(name));
     }
-    // The flash and the explosion are short; the explosion's rate follows
-    // the demo's fire flicker.
+    // The flash and the explosion are short; the explosion is larger, and its
+    // rate follows the demo's fire flicker.
     file.effects[0].time_limit = 0.1f;
+    file.effects[2] = flash_effect(names[2], 400, 4, 0.6f);
+    file.effects[2].particles_life_time = 0.8f;
+    file.effects[2].actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
     file.effects[2].time_limit = 1.5f;
     file.effects[2].rate_anim = "demo_fire";
     file.systems[2].time_limit = 2;

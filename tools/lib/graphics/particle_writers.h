@@ -181,7 +181,11 @@ particle_system_record particle_single_system(const std::string& name);
 // The demo's particles: "demo\muzzle_flash", "demo\muzzle_smoke",
 // "demo\explosion", and one for each particle name the demo material
 // library gives its pairs and bullets, each an effect and a system of that
-// name; one modifier, "demo\wind".
+// name; one modifier, "demo\wind". The smoke rises from a sphere source,
+// slowed by damping and a little gravity, over "particles\demo_smoke"
+// (alpha-blended, "particles"); the others burst from a point source and
+// fall with gravity over "particles\demo_flash" (added, "particles_add"),
+// the explosion damped as well.
 particles_file_record demo_particles();
 
 } // namespace vfx
