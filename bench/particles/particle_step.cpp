@@ -52,19 +52,18 @@ particle_t born(u32 i)
     return p;
 }
 
+// Instances of one effect over buffers of the benchmark's own, every
+// particle born alive.
 struct step_world {
-    step_world()
+    explicit step_world(const vfx::particle_effect_record& effect)
     {
         memory();
         vfx::particles_file_record file;
-        vfx::particle_effect_record effect = vfx::particle_source_effect("bench\\sprites", "noise");
-        effect.actions.clear();
-        effect.framed = effect.animated = true;
         file.effects.push_back(effect);
         bytes = vfx::particles_file(file, false);
         const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
         library.load_file(*create_u_archive_stream(reader));
-        def = library.find_effect(str_shared("bench\\sprites"));
+        def = library.find_effect(str_shared(effect.name.c_str()));
         for (std::vector<particle_t>& b : buffers)
             b.resize(size_t(instance_count) * particle_count);
         for (u32 n = 0; n < instance_count; ++n) {
@@ -73,9 +72,10 @@ struct step_world {
             inst->particles[1] = &buffers[1][size_t(n) * particle_count];
             inst->capacity = inst->count = particle_count;
             for (u32 i = 0; i < particle_count; ++i)
-                inst->particles[0][i] = born(i);
+                inst->particles[0][i] = inst->particles[1][i] = born(i);
             inst->def = def;
             inst->playing = true;
+            inst->simple_mode = true;
             inst->always_update = true;
             inst->time = library.time_global();
         }
@@ -99,9 +99,17 @@ struct step_world {
     frustum view{};
 };
 
+vfx::particle_effect_record sprites_effect()
+{
+    vfx::particle_effect_record effect = vfx::particle_source_effect("bench\\sprites", "noise");
+    effect.actions.clear();
+    effect.framed = effect.animated = true;
+    return effect;
+}
+
 step_world& world()
 {
-    static step_world made;
+    static step_world made(sprites_effect());
     return made;
 }
 
@@ -215,71 +223,33 @@ constexpr u32 live_before = 900, emitted = 100;
 constexpr float emission_rate = 3031;  // a little over 100 a tick
 constexpr float damping_factor = 1 - 0.033f * (1 - 0.5f);
 
-struct forces_world {
-    forces_world()
-    {
-        memory();
-        vfx::particles_file_record file;
-        vfx::particle_effect_record effect = vfx::particle_source_effect("bench\\forces", "noise");
-        effect.particles_life_time = 4000;
-        effect.particle_max_size = 1;
-        effect.actions = {vfx::particle_source_action(emission_rate, vfx::particle_domain(0, {{0, 0, 0}}),
-                                                      vfx::particle_domain(5, {{0, 1, 0}}, {0, 1}),
-                                                      vfx::particle_domain(0, {{0.4f, 0.6f, 0}}),
-                                                      vfx::particle_domain(0, {{1, 0.8f, 0.6f}})),
-                          vfx::particle_force_action(7), vfx::particle_force_action(3, {0.5f, 0.5f, 0.5f})};
-        file.effects.push_back(effect);
-        bytes = vfx::particles_file(file, false);
-        const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
-        library.load_file(*create_u_archive_stream(reader));
-        def = library.find_effect(str_shared("bench\\forces"));
-        for (std::vector<particle_t>& b : buffers)
-            b.resize(size_t(instance_count) * particle_count);
-        for (u32 n = 0; n < instance_count; ++n) {
-            effect_inst* inst = library.alloc_inst();
-            inst->particles[0] = &buffers[0][size_t(n) * particle_count];
-            inst->particles[1] = &buffers[1][size_t(n) * particle_count];
-            inst->capacity = particle_count;
-            for (u32 i = 0; i < particle_count; ++i)
-                inst->particles[0][i] = inst->particles[1][i] = born(i);
-            inst->def = def;
-            inst->playing = true;
-            inst->simple_mode = true;
-            inst->always_update = true;
-            inst->time = library.time_global();
-        }
-        peer[0] = buffers[0];
-        peer[1].resize(peer[0].size());
-        library.update(view, {0, 0, 0, 1}, {0, 0, 1, 0}, 0, 0, 1);
-    }
-    ~forces_world()
-    {
-        for (effect_inst* inst : library.instances())
-            inst->particles[0] = inst->particles[1] = nullptr;
-    }
-    // Each instance back to its 900 live particles, nothing carried.
-    void refill()
-    {
-        for (effect_inst* inst : library.instances()) {
-            inst->count = live_before;
-            inst->emit_accumulator = 0;
-            inst->publish();
-        }
-    }
-
-    vfx::bytes bytes;
-    particle_library library;
-    effect_def* def = nullptr;
-    std::vector<particle_t> buffers[2];
-    std::vector<particle_t> peer[2];
-    u32 peer_current = 0;
-    frustum view{};
-};
-
-forces_world& forces()
+vfx::particle_effect_record forces_effect()
 {
-    static forces_world made;
+    vfx::particle_effect_record effect = vfx::particle_source_effect("bench\\forces", "noise");
+    effect.particles_life_time = 4000;
+    effect.particle_max_size = 1;
+    effect.actions = {vfx::particle_source_action(emission_rate, vfx::particle_domain(0, {{0, 0, 0}}),
+                                                  vfx::particle_domain(5, {{0, 1, 0}}, {0, 1}),
+                                                  vfx::particle_domain(0, {{0.4f, 0.6f, 0}}),
+                                                  vfx::particle_domain(0, {{1, 0.8f, 0.6f}})),
+                      vfx::particle_force_action(7), vfx::particle_force_action(3, {0.5f, 0.5f, 0.5f})};
+    return effect;
+}
+
+step_world& forces()
+{
+    static step_world made(forces_effect());
     return made;
+}
+
+// Each instance back to its 900 live particles, nothing carried.
+void refill(step_world& w)
+{
+    for (effect_inst* inst : w.library.instances()) {
+        inst->count = live_before;
+        inst->emit_accumulator = 0;
+        inst->publish();
+    }
 }
 
 void peer_emit(const effect_def& def, particle_t* to, u32 count)
@@ -315,7 +285,7 @@ void peer_forces(particle_t* to, u32 count)
     }
 }
 
-void peer_forces_step(forces_world& w)
+void peer_forces_step(step_world& w)
 {
     for (u32 k = 0; k < instance_count; ++k) {
         particle_t* from = &w.peer[w.peer_current][size_t(k) * particle_count];
@@ -331,10 +301,10 @@ void peer_forces_step(forces_world& w)
 
 void BM_forces_vs_loop(benchmark::State& state)
 {
-    forces_world& w = forces();
+    step_world& w = forces();
     bench::paired_times times;
     for (auto _ : state) {
-        w.refill();
+        refill(w);
         const double ours = bench::thread_time([&] { w.library.update(w.view, {0, 0, 0, 1}, {0, 0, 1, 0}, 33, 33, 1); });
         const double peer = bench::thread_time([&] { peer_forces_step(w); });
         times.add(ours, peer);
