@@ -165,7 +165,7 @@ bool particle_library::owes_tick(effect_inst& inst)
         inst.playing = false;
     if (!inst.playing || !inst.def)
         return false;
-    const u32 now = inst.pausable ? m_time_global : m_time_async;
+    const u32 now = inst.pausable ? time_global() : time_async();
     if (inst.time >= now)
         return false;
     inst.time += tick_ms;
@@ -205,8 +205,8 @@ void particle_library::idle_update_lock::lock()
 void particle_library::step(const frustum& view, const _vector& position, const _vector& direction, u32 game_ms,
                             u32 raw_ms, int sync)
 {
-    m_time_global += game_ms;
-    m_time_async += raw_ms;
+    m_time_global.fetch_add(game_ms, std::memory_order_relaxed);
+    m_time_async.fetch_add(raw_ms, std::memory_order_relaxed);
     merge_new();
     for (u32 i = 0; i < m_instances.size();) {
         effect_inst* inst = m_instances[i];
