@@ -510,9 +510,49 @@ vfx::particle_effect_record particle_domain_effect(u8 edit)
     return effect;
 }
 
+// Sources of NaN, negative and huge rates and spawn limits in effects of
+// the largest capacity, and every force kind with all of its values 0 and
+// all NaN, each behind a source.
+std::vector<vfx::particle_effect_record> particle_force_effects()
+{
+    std::vector<vfx::particle_effect_record> effects;
+    const float rates[][2] = {{NAN, 1}, {100, NAN}, {-5, 1}, {1e30f, 1e30f}, {30, -1}};
+    vfx::particle_effect_record sources = vfx::particle_source_effect("sources", "noise");
+    sources.max_particles = 65535;
+    sources.actions.clear();
+    for (const auto& rate : rates) {
+        vfx::particle_action_record source = vfx::particle_source_action(
+            rate[0], vfx::particle_domain(5, {{0, 0, 0}}, {0, 1e30f}), vfx::particle_domain(0, {{0, 1e30f, 0}}),
+            vfx::particle_domain(0, {{1, 1, 0}}), vfx::particle_domain(0, {{1, 1, 1}}));
+        source.values[1] = rate[1];
+        source.values[2] = NAN;
+        sources.actions.push_back(source);
+    }
+    effects.push_back(sources);
+    const u16 forces[] = {3, 4, 5, 6, 7, 8, 13, 14, 23, 27, 28, 29, 51};
+    for (const float value : {0.0f, NAN}) {
+        vfx::particle_effect_record effect =
+            vfx::particle_source_effect(std::isnan(value) ? "forces_nan" : "forces_zero", "noise");
+        effect.max_particles = 200;
+        effect.actions = {vfx::particle_source_action(1000, vfx::particle_domain(0, {{0, 0, 0}}),
+                                                      vfx::particle_domain(5, {{0, 0, 0}}, {0, 2}),
+                                                      vfx::particle_domain(0, {{1, 1, 0}}),
+                                                      vfx::particle_domain(0, {{1, 1, 1}}))};
+        for (u16 kind : forces) {
+            vfx::particle_action_record force = vfx::particle_force_action(kind, std::vector<float>(12, value));
+            if (kind == 8)
+                force.domains = {vfx::particle_domain(5, {{0, 0, 0}}, {value, value}),
+                                 vfx::particle_domain(0, {{value, value, value}})};
+            effect.actions.push_back(force);
+        }
+        effects.push_back(effect);
+    }
+    return effects;
+}
+
 // The particles file: the demo's in both forms, every version, every
 // action type and gap, every domain kind, damaged counts and domains, a
-// name twice, NaN times.
+// name twice, NaN times, sources and forces of zero and NaN values.
 void particle_file_seeds(seed_folder& seeds)
 {
     for (bool tagged : {false, true})
@@ -539,6 +579,8 @@ void particle_file_seeds(seed_folder& seeds)
             effect.frame_num = {1, 2, 3};
             file.effects.push_back(effect);
         }
+        for (const vfx::particle_effect_record& effect : particle_force_effects())
+            file.effects.push_back(effect);
         vfx::particle_effect_record every = vfx::particle_source_effect("every", "noise");
         for (u16 type = 0; type <= 60; ++type)
             every.actions.push_back({type, type % 3 != 0, ""});

@@ -54,8 +54,6 @@ void epa_record::build(void* start, void*& cursor) const
     cursor = at + m_record_size;
 }
 
-epa_source::epa_source() : epa_record(at_source, action_record_size(at_source), true) {}
-
 epa_anim::epa_anim(action_type kind) : epa_record(kind, action_record_size(kind), true) {}
 
 } // namespace upapi

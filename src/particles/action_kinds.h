@@ -1,9 +1,10 @@
 #pragma once
-// The editing classes of the action kinds as far as the loader needs them:
-// each reads the common part and builds a header of its kind's record size
-// with the rest of the record zero, so that a file with any kind loads and
-// its packed list walks like the finished one. The kinds' parameters, keys
-// and kernels come with each kind.
+// The editing classes of the action kinds whose parameters are not read
+// yet: each reads the common part and builds a header of its kind's record
+// size with the rest of the record zero, so that a file with any kind
+// loads and its packed list walks like the finished one. The kinds'
+// parameters, keys and kernels come with each kind (collision_actions.h,
+// force_actions.h, source_actions.h).
 //
 // The sizes are the kinds' own records; a kind that owns domains (avoid,
 // bounce, jet, the random actions, sink, sink velocity, source) appends
@@ -25,13 +26,6 @@ public:
 private:
     u16 m_record_size;
     bool m_with_physx;
-};
-
-// The source restarts its effect when it changes.
-class epa_source final : public epa_record {
-public:
-    epa_source();
-    virtual bool need_restart() { return true; }
 };
 
 // The animation family: colour, size, velocity and auxiliary channels over

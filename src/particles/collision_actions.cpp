@@ -11,22 +11,12 @@ namespace upapi {
 
 namespace {
 
-constexpr _vec3<float> any_min = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-constexpr _vec3<float> any_max = {FLT_MAX, FLT_MAX, FLT_MAX};
-
-PActionBase header_of(action_type kind) { return {u8(kind), PActionBase::runs_with_physx, 0}; }
-
 } // namespace
 
 void epa_surface::load_domain_part(u_archive& in)
 {
-    delete domain;
-    domain = nullptr;
-    const u_archive_ptr section = in.do_r_section(0, "domain");
-    if (!section || !ep_domain::load_domain(*section, domain, ep_domain::edit_vector)) {
+    if (!ep_domain::load_section(in, "domain", domain, ep_domain::edit_vector)) {
         whole = false;
-        if (section.get() == &in && !in.failed())
-            in.fail("a domain of no known kind");
         return;
     }
     dbg_draw = in.r_bool(0, "dbg_draw");

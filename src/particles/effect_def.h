@@ -6,6 +6,7 @@
 //
 // Read-only once loaded; see base_def.h.
 
+#include <atomic>
 #include <cfloat>
 
 #include "core/containers/u_vector.h"
@@ -94,6 +95,8 @@ struct alignas(16) effect_def final : effect_base_def {
     _vec2<float> still_rotation = {0, 0};
     _vec3<float> motion_factor = {1, 1, 1};
     const coloranim* rate_anim = nullptr;
+    // A render model said once that the shader could not be made.
+    std::atomic<bool> shader_reported{false};
 };
 
 struct modif_def final : effect_base_def {

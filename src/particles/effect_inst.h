@@ -7,9 +7,9 @@
 // Threads: the owner (a render model) writes the set-up fields under
 // `lock`; the step writes the simulation fields under the manager's update
 // lock and the instance's `lock`. A tick flips `current` and sets `count`
-// under `lock` and then publishes the pair in one atomic word, which a
-// reader takes with drawn() (no lock), so that a draw never pairs one
-// buffer with the other's count. `released` is set by the owner and read
+// under `lock` and then publishes the pair, with the step it reached, in
+// one atomic word, which a reader takes with drawn() (no lock), so that a
+// draw never pairs one buffer with the other's count. `released` is set by the owner and read
 // by the step, which alone destroys the instance.
 
 #include <atomic>
@@ -36,17 +36,24 @@ struct alignas(16) effect_inst {
 
     // The buffer the render model reads and its live particles, as one tick
     // left them.
+    // The step and its ticks are those the buffer was simulated to.
     struct shown_buffer {
         const particle_t* particles;
         u32 count;
+        u16 step, step_ticks;
     };
     shown_buffer drawn() const
     {
-        const u32 word = m_shown.load(std::memory_order_acquire);
-        return {particles[word >> 31], word & 0x7FFFFFFF};
+        const u64 word = m_shown.load(std::memory_order_acquire);
+        return {particles[(word >> 31) & 1], u32(word & 0x7FFFFFFF), u16(word >> 32), u16(word >> 48)};
     }
-    // Publishes `current` and `count` together; under `lock`.
-    void publish() { m_shown.store(current << 31 | (count & 0x7FFFFFFF), std::memory_order_release); }
+    // Publishes `current`, `count`, `step` and `step_ticks` together; under
+    // `lock`.
+    void publish()
+    {
+        m_shown.store(u64(current & 1) << 31 | (count & 0x7FFFFFFF) | u64(step) << 32 | u64(step_ticks) << 48,
+                      std::memory_order_release);
+    }
 
     effect_def* def = nullptr;
     // The double buffer of `capacity` records each, taken by the render
@@ -93,7 +100,7 @@ struct alignas(16) effect_inst {
     threading::spin_lock lock;
 
 private:
-    std::atomic<u32> m_shown{0};
+    std::atomic<u64> m_shown{u64(1) << 48};
 };
 
 } // namespace upapi

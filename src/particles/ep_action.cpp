@@ -4,6 +4,8 @@
 #include "core/memory/u_memory.h"
 #include "particles/action_kinds.h"
 #include "particles/collision_actions.h"
+#include "particles/force_actions.h"
+#include "particles/source_actions.h"
 
 namespace upapi {
 
@@ -44,7 +46,22 @@ ep_action* ep_action::create_action(int kind)
     switch (kind) {
     case at_avoid: return new epa_avoid;
     case at_bounce: return new epa_bounce;
+    case at_damping: return new epa_damping;
+    case at_rot_damping: return new epa_rot_damping;
+    case at_follow: return new epa_follow;
+    case at_gravitate: return new epa_gravitate;
+    case at_gravity: return new epa_gravity;
+    case at_jet: return new epa_jet;
+    case at_orbit_line: return new epa_orbit_line;
+    case at_orbit_point: return new epa_orbit_point;
+    case at_sink: return new epa_sink;
+    case at_sink_velocity: return new epa_sink_velocity;
     case at_source: return new epa_source;
+    case at_speed_limit: return new epa_speed_limit;
+    case at_target_velocity: return new epa_target_velocity;
+    case at_target_rot_velocity: return new epa_target_rot_velocity;
+    case at_vortex: return new epa_vortex;
+    case at_scatter: return new epa_scatter;
     case at_anim_color: return new epa_anim_color;
     case at_anim_size: return new epa_anim_size;
     case at_anim_vel: return new epa_anim_vel;
@@ -54,7 +71,7 @@ ep_action* ep_action::create_action(int kind)
     const u16 size = action_record_size(kind);
     if (size == 0)
         return nullptr;
-    return new epa_record(action_type(kind), size, kind != at_gravity);
+    return new epa_record(action_type(kind), size, true);
 }
 
 } // namespace upapi

@@ -75,6 +75,9 @@ struct PActionBase {
 };
 static_assert(sizeof(PActionBase) == 4);
 
+// The header a kind's build writes: the list's builder sets the size.
+inline PActionBase header_of(action_type kind) { return {u8(kind), PActionBase::runs_with_physx, 0}; }
+
 class ep_action {
 public:
     explicit ep_action(action_type kind) : type(kind) {}

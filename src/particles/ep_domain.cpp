@@ -99,6 +99,18 @@ bool ep_domain::load_domain(u_archive& in, ep_domain*& out, edit_type edit)
     return out != nullptr;
 }
 
+bool ep_domain::load_section(u_archive& in, const char* name, ep_domain*& out, edit_type edit)
+{
+    delete out;
+    out = nullptr;
+    const u_archive_ptr section = in.do_r_section(0, name);
+    if (section && load_domain(*section, out, edit))
+        return true;
+    if (section.get() == &in && !in.failed())
+        in.fail("a domain of no known kind");
+    return false;
+}
+
 void ep_domain::save_domain(u_archive& out, const char* name, const char* caption, ep_domain* domain,
                             const u_quadra* table, _vec3<float> min, _vec3<float> max)
 {
@@ -109,6 +121,22 @@ void ep_domain::save_domain(u_archive& out, const char* name, const char* captio
     const u_archive_ptr section = out.do_w_section(0, name, "section");
     section->w_u16(0, "domain_type", "u16", u16(domain->type));
     domain->save(*section, min, max);
+}
+
+u32 ep_domain::size_or_point(const ep_domain* domain) { return domain ? domain->mem_usage() : sizeof(PDPoint); }
+
+u16 ep_domain::build_or_point(const ep_domain* domain, void* base, void*& cursor)
+{
+    if (domain)
+        return domain->get_domain(base, cursor);
+    const epd_point none(edit_vector);
+    return none.get_domain(base, cursor);
+}
+
+void ep_domain::save_or_point(u_archive& out, const char* name, ep_domain* domain, edit_type edit)
+{
+    epd_point none(edit);
+    save_domain(out, name, nullptr, domain ? domain : &none, domain_type_quadra, any_min, any_max);
 }
 
 _vec3<float> ep_domain::load_vec(u_archive& in, const char* key, _vec3<float> fallback) const

@@ -20,6 +20,7 @@
 // Threads: editing objects exist only while a definition loads, on the
 // loading thread; they live on the engine's heap.
 
+#include <cfloat>
 #include <cstddef>
 
 #include "core/math/matrix.h"
@@ -41,6 +42,11 @@ struct u_quadra {
 // All eleven kinds, and the five avoid and bounce accept; ordered by key.
 extern const u_quadra domain_type_quadra[dt_count + 1];
 extern const u_quadra domain_type_ab_quadra[6];
+
+// The bounds of a domain's vectors that leave them free in the authoring
+// tool.
+inline constexpr _vec3<float> any_min = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+inline constexpr _vec3<float> any_max = {FLT_MAX, FLT_MAX, FLT_MAX};
 
 class ep_domain {
 public:
@@ -86,9 +92,22 @@ public:
     // into a new object (null, and false, for an unknown kind: the caller
     // skips the rest of the section).
     static bool load_domain(u_archive& in, ep_domain*& out, edit_type edit);
+    // The domain of the section `name` of an action's record into `out`,
+    // replacing what it held. False when the section is missing or holds
+    // a domain of no known kind: a section in place then fails `in`, since
+    // the record's end cannot be found without the kind.
+    static bool load_section(u_archive& in, const char* name, ep_domain*& out, edit_type edit);
     // Opens the section `name` and writes "domain_type" and the kind's keys.
     static void save_domain(u_archive& out, const char* name, const char* caption, ep_domain* domain,
                             const u_quadra* table, _vec3<float> min, _vec3<float> max);
+
+    // An action's domain that may be missing (an editing object made but
+    // not loaded): a point at the origin stands in for it, so that a
+    // record holds as many domain records as its offsets name and a save
+    // loads back.
+    static u32 size_or_point(const ep_domain* domain);
+    static u16 build_or_point(const ep_domain* domain, void* base, void*& cursor);
+    static void save_or_point(u_archive& out, const char* name, ep_domain* domain, edit_type edit);
 
     // One vector in the form of the edit type; `fallback` when the stored
     // value is not finite.

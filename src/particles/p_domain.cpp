@@ -12,14 +12,6 @@ namespace {
 // parallelogram may lie.
 constexpr float plane_slack = 0.001f;
 
-pVec map_vector(const pVec& q, const _matrix& m)
-{
-    return {q.x * m.i.x + q.y * m.j.x + q.z * m.k.x, q.x * m.i.y + q.y * m.j.y + q.z * m.k.y,
-            q.x * m.i.z + q.y * m.j.z + q.z * m.k.z};
-}
-
-pVec map_point(const pVec& q, const _matrix& m) { return map_vector(q, m) + pVec{m.c.x, m.c.y, m.c.z}; }
-
 // `v` divided by its length when that is above FLT_MIN, else as it is.
 pVec normalised(const pVec& v)
 {

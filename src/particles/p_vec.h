@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/types.h"
 
@@ -41,6 +42,15 @@ inline pVec cross(const pVec& a, const pVec& b)
 }
 
 inline pVec to_pvec(const _vec3<float>& v) { return {v.x, v.y, v.z}; }
+
+// A direction and a point of a transform's space in the space the
+// transform maps to (rows: the axes, then the position).
+inline pVec map_vector(const pVec& q, const _matrix& m)
+{
+    return {q.x * m.i.x + q.y * m.j.x + q.z * m.k.x, q.x * m.i.y + q.y * m.j.y + q.z * m.k.y,
+            q.x * m.i.z + q.y * m.j.z + q.z * m.k.z};
+}
+inline pVec map_point(const pVec& q, const _matrix& m) { return map_vector(q, m) + pVec{m.c.x, m.c.y, m.c.z}; }
 
 class random_source {
 public:

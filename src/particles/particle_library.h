@@ -22,6 +22,8 @@
 //                instance list, the clocks, destroying released instances.
 //   table_lock   the three name tables during a lookup (which reorders its
 //                table) and while load fills or unload empties them.
+// The clocks are atomic: the step advances them, a model's play reads them
+// from the thread that plays it.
 // The definition lists change only in load and unload (main thread, no
 // effect playing from them); instances flag `released` atomically.
 
@@ -57,8 +59,8 @@ public:
     void update(const frustum& view, const _vector& position, const _vector& direction, u32 game_ms, u32 raw_ms,
                 int sync) override;
     void update_clear() override;
-    u32 time_global() const override { return m_time_global; }
-    u32 time_async() const override { return m_time_async; }
+    u32 time_global() const override { return m_time_global.load(std::memory_order_relaxed); }
+    u32 time_async() const override { return m_time_async.load(std::memory_order_relaxed); }
     effect_def* find_effect(const str_shared& name) override;
     system_def* find_system(const str_shared& name) override;
     modif_def* find_modif(const str_shared& name) override;
@@ -121,8 +123,10 @@ private:
     u_vector<entry> m_effect_entries;
     u_vector<entry> m_modif_entries;
     u_vector<entry> m_system_entries;
-    u32 m_time_global = clock_start;
-    u32 m_time_async = clock_start;
+    // Advanced by the step, read by the render models that play on any
+    // thread meanwhile.
+    std::atomic<u32> m_time_global{clock_start};
+    std::atomic<u32> m_time_async{clock_start};
     u_vector<physx_preset> m_physx_presets;
     // Instances made and not yet destroyed, pending ones counted in: the
     // lists' 16-bit counts hold no more than max_instances.

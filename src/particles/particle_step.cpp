@@ -71,6 +71,7 @@ execute_context make_context(const _vector& view_pos, const _vector& view_dir, e
     ctx.bbox_min = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     ctx.bbox_max = {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
     ctx.effect_rate_r = ctx.effect_rate_b = 1;
+    ctx.aspect = global_context.aspect;
     return ctx;
 }
 
@@ -164,7 +165,7 @@ bool particle_library::owes_tick(effect_inst& inst)
         inst.playing = false;
     if (!inst.playing || !inst.def)
         return false;
-    const u32 now = inst.pausable ? m_time_global : m_time_async;
+    const u32 now = inst.pausable ? time_global() : time_async();
     if (inst.time >= now)
         return false;
     inst.time += tick_ms;
@@ -204,8 +205,8 @@ void particle_library::idle_update_lock::lock()
 void particle_library::step(const frustum& view, const _vector& position, const _vector& direction, u32 game_ms,
                             u32 raw_ms, int sync)
 {
-    m_time_global += game_ms;
-    m_time_async += raw_ms;
+    m_time_global.fetch_add(game_ms, std::memory_order_relaxed);
+    m_time_async.fetch_add(raw_ms, std::memory_order_relaxed);
     merge_new();
     for (u32 i = 0; i < m_instances.size();) {
         effect_inst* inst = m_instances[i];
@@ -228,6 +229,7 @@ void particle_library::step(const frustum& view, const _vector& position, const 
     job.size = m_instances.size();
     job.view_pos = position;
     job.view_dir = direction;
+    job.aspect = engine.frame_view().aspect;
     if (&view != &job.view)
         job.view = view;
     if (sync) {

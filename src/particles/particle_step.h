@@ -29,6 +29,7 @@
 #include "core/math/vector.h"
 #include "core/types.h"
 #include "particles/ep_action.h"
+#include "particles/p_domain.h"
 #include "particles/particle.h"
 
 namespace upapi {
@@ -76,13 +77,43 @@ struct execute_context {
     _vector bbox_min, bbox_max;
     float effect_rate_r, effect_rate_b;
     float emit_accumulator;
+    // The view's width over its height as the step published it (below 0
+    // before a frame set it).
+    float aspect;
 
     const effect_def& def() const;
-    // A new particle at index `count`, or null when the buffer is full.
+    // The step's length in seconds: step_ticks ticks.
+    float dt() const;
+    // The domain record at a distance from the start of the list being run.
+    const pDomain& domain(u16 offset) const
+    {
+        return *reinterpret_cast<const pDomain*>(reinterpret_cast<const u8*>(current_list->actions) + offset);
+    }
+    // A new particle at index `count`, or null when the buffer is full or
+    // the position or velocity is not finite.
     particle_t* spawn(const pVec& pos, const pVec& rotation, const pVec& vel, const pVec& rot_vel,
                       const _vec2<float>& size, const _vector& color, float aux, unsigned life_ms);
     // One step of the instance's own generator: its state.
     u32 seed_step();
+};
+
+// A kernel's copy of a domain record of the list being run, bound to its
+// kernels, on the kernel's stack.
+struct domain_copy {
+    unsigned words[max_domain_words];
+    domain_ops ops;
+
+    domain_copy(const execute_context& ctx, u16 offset) : ops(ctx.domain(offset).copy(words)) {}
+    // The copy moved by `m`.
+    domain_copy(const execute_context& ctx, u16 offset, const _matrix& m) : domain_copy(ctx, offset)
+    {
+        ops.xform(ctx.domain(offset), m);
+    }
+    // The bound kernels point into the copy.
+    domain_copy(const domain_copy&) = delete;
+    domain_copy& operator=(const domain_copy&) = delete;
+    // A point of the domain.
+    pVec operator()() const { return ops.Generate(); }
 };
 
 // The step's shared job record.
@@ -104,6 +135,7 @@ struct execute_task_context {
     u32 size = 0;
     _vector view_pos = {0, 0, 0, 1};
     _vector view_dir = {0, 0, 1, 0};
+    float aspect = -1;
     frustum view;
 };
 
@@ -126,6 +158,9 @@ void update_internal(execute_context& ctx, particle_t* first, const coloranim_ba
 void execute_action(const PActionBase* action, execute_context& ctx);
 // Advances a particle's sprite animation by `frames`.
 void calculate_frame(execute_context& ctx, particle_t& p, float frames);
+
+// A transform's rotation alone: its position row (0, 0, 0, 1).
+inline _matrix without_translation(const _matrix& m) { return {m.i, m.j, m.k, {0, 0, 0, 1}}; }
 
 // The fields' quantisations.
 u16 quantise16(float v);                // [0, 1] over 65535

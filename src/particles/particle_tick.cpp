@@ -8,7 +8,9 @@
 
 #include "particles/effect_def.h"
 #include "particles/effect_inst.h"
+#include "particles/force_actions.h"
 #include "particles/particle_step.h"
+#include "particles/source_actions.h"
 
 namespace upapi {
 
@@ -102,11 +104,19 @@ void close_particle(execute_context& ctx, particle_t& p, float dt, const _vec4<f
         calculate_frame(ctx, p, dt * rate.y * def.frame_speed);
     // An age past 65,535 would wrap and never reach the life again.
     p.age = u16(std::min<u32>(u32(p.age) + ctx.inst->step_ticks, 65535));
-    const float delta = (float(p.rot_vel) * 256 / 65534 - 128) * rate.w * dt;
+    const float delta = decode_rot_vel(p.rot_vel) * rate.w * dt;
     p.angle = quantise16(wrap_angle(float(p.angle) * two_pi / 65535 + delta) / two_pi);
     p.angle_delta = quantise((4 * pi - std::clamp(delta, -4 * pi, 4 * pi)) / (8 * pi), 65534);
     if (!ctx.physx) {
-        p.pos += p.vel * dt;
+        // Forces of data without bounds can overflow a velocity: such a
+        // particle stops where it is and dies rather than leave the world.
+        const pVec next = p.pos + p.vel * dt;
+        if (!next.finite()) {
+            p.vel = p.vel0 = {0, 0, 0};
+            p.set_life_state(particle_t::state_dying);
+        } else {
+            p.pos = next;
+        }
         p.motion[0] = quantise_motion(-p.vel.x * dt);
         p.motion[1] = quantise_motion(-p.vel.y * dt);
         p.motion[2] = quantise_motion(-p.vel.z * dt);
@@ -191,11 +201,13 @@ void particle_t::init(const pVec& at, const pVec& rotation, const pVec& velocity
     angle = quantise16(wrap_angle(rotation.z) / two_pi);
     color0 = pack_color(birth_color);
     color = color_prev = pack_color(now_color);
-    rot_vel = quantise((std::clamp(rotation_velocity.z, -128.0f, 128.0f) + 128) / 256, 65534);
+    rot_vel = encode_rot_vel(rotation_velocity.z);
     aux = aux0 = u8(quantise(aux_value, 255));
 }
 
 const effect_def& execute_context::def() const { return *inst->def; }
+
+float execute_context::dt() const { return float(inst->step_ticks) * tick_seconds; }
 
 u32 execute_context::seed_step()
 {
@@ -206,7 +218,8 @@ u32 execute_context::seed_step()
 particle_t* execute_context::spawn(const pVec& pos, const pVec& rotation, const pVec& vel, const pVec& rot_vel,
                                    const _vec2<float>& size, const _vector& colour, float aux, unsigned life_ms)
 {
-    if (count >= capacity)
+    // A domain of huge extent can give a point or speed past the floats.
+    if (count >= capacity || !pos.finite() || !vel.finite())
         return nullptr;
     particle_t& p = particles[count];
     const u16 state = inst->simple_mode && !physx ? particle_t::state_alive : particle_t::state_born;
@@ -303,12 +316,37 @@ void update_internal(execute_context& ctx, particle_t* first, const coloranim_ba
         fixed_box(ctx);
 }
 
+namespace {
+
+template <class Record>
+void run(const PActionBase* action, execute_context& ctx)
+{
+    reinterpret_cast<const Record*>(action)->Execute(ctx);
+}
+
+} // namespace
+
 void execute_action(const PActionBase* action, execute_context& ctx)
 {
-    (void)ctx;
     switch (action->type) {
+    case at_damping: run<PADamping>(action, ctx); break;
+    case at_rot_damping: run<PARotDamping>(action, ctx); break;
+    case at_follow: run<PAFollow>(action, ctx); break;
+    case at_gravitate: run<PAGravitate>(action, ctx); break;
+    case at_gravity: run<PAGravity>(action, ctx); break;
+    case at_jet: run<PAJet>(action, ctx); break;
+    case at_orbit_line: run<PAOrbitLine>(action, ctx); break;
+    case at_orbit_point: run<PAOrbitPoint>(action, ctx); break;
+    case at_sink: run<PASink>(action, ctx); break;
+    case at_sink_velocity: run<PASinkVelocity>(action, ctx); break;
+    case at_source: run<PASource>(action, ctx); break;
+    case at_speed_limit: run<PASpeedLimit>(action, ctx); break;
+    case at_target_velocity: run<PATargetVelocity>(action, ctx); break;
+    case at_target_rot_velocity: run<PATargetRotVelocity>(action, ctx); break;
+    case at_vortex: run<PAVortex>(action, ctx); break;
+    case at_scatter: run<PAScatter>(action, ctx); break;
     case at_collision:  // carried in the list; runs nothing
-    default:            // the kinds' kernels land with their actions
+    default:            // the other kinds' kernels land with their actions
         break;
     }
 }

@@ -75,6 +75,9 @@ bool system_def::_load(u_archive& in)
     items.release();
     const bool failed_before = in.failed();
     auto records = in.r_array(0, "items", "item_%.4d");
+    // A record cut before its array is not a system of no items.
+    if (!records && !in.failed())
+        in.fail("the array \"items\" is missing");
     if (records && records->count() > 0xFFFF)
         in.fail("\"items\" claims %u records", records->count());
     if (records && !in.failed()) {

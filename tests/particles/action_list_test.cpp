@@ -9,6 +9,7 @@
 #include "particle_fixture.h"
 #include "particles/action_kinds.h"
 #include "particles/effect_def.h"
+#include "particles/source_actions.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -37,11 +38,36 @@ std::vector<PActionBase> walk(const upapi::effect_base_def& def)
     return records;
 }
 
-// A kind's record in a list: avoid and bounce carry their domain behind
-// it, the writer's default sphere (40 bytes) and plane (32).
-u32 built_size(int type)
+// The bytes of the writer's default domains behind a kind's record: a
+// sphere (40 bytes) for avoid, a plane (32) for bounce and the sink, a
+// point (16) for the velocity sink, a sphere and a point for the jet, eight
+// points for the source.
+u32 default_domains_size(int type)
 {
-    return upapi::action_record_size(type) + (type == upapi::at_avoid ? 40 : type == upapi::at_bounce ? 32 : 0);
+    switch (type) {
+    case upapi::at_avoid: return 40;
+    case upapi::at_bounce:
+    case upapi::at_sink: return 32;
+    case upapi::at_sink_velocity: return 16;
+    case upapi::at_jet: return 40 + 16;
+    case upapi::at_source: return 8 * 16;
+    default: return 0;
+    }
+}
+
+// A kind's record in a list, its domains behind it.
+u32 built_size(int type) { return upapi::action_record_size(type) + default_domains_size(type); }
+
+// An editing object made without domains counts a point for each it owns.
+u32 bare_size(int type)
+{
+    switch (type) {
+    case upapi::at_sink:
+    case upapi::at_sink_velocity: return upapi::action_record_size(type) + 16;
+    case upapi::at_jet: return upapi::action_record_size(type) + 32;
+    case upapi::at_source: return upapi::action_record_size(type) + 128;
+    default: return upapi::action_record_size(type);
+    }
 }
 
 const std::vector<int> kinds = {0,  1,  3,  4,  5,  6,  7,  8,  13, 14, 15, 16, 17, 18, 20, 21,
@@ -57,7 +83,7 @@ TEST(particle_actions, the_factory_knows_the_31_kinds_and_nothing_else)
             continue;
         EXPECT_EQ(int(made->type), type);
         EXPECT_TRUE(made->enabled);
-        EXPECT_EQ(made->mem_usage(), upapi::action_record_size(type));
+        EXPECT_EQ(made->mem_usage(), bare_size(type)) << type;
         EXPECT_GE(made->mem_usage(), sizeof(PActionBase));
         delete made;
     }

@@ -14,6 +14,7 @@
 #include "physics/forms/cform.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
+#include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -155,7 +156,10 @@ bool uobject_particles::spatial_bounding_box(_aabb3& box) const
 {
     if (!model)
         return false;
-    box = model->bounding_box;
+    // An effect's box changes while the object is placed: read it under the
+    // model's bounds lock.
+    urender::model_base* base = model->dcast_model_base();
+    box = base ? base->read_bounds().box : model->bounding_box;
     return true;
 }
 

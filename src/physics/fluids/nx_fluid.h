@@ -1,6 +1,6 @@
 #pragma once
 // The fluids room (physics/fluids/): the physics world's particle effects
-// and the interface the particle system holds them by (ph_peffect.h).
+// and the interface the particle system holds them by (particles/ph_peffect.h).
 //
 // Particle fluids: the physics world's six particle effects (ph_fluid),
 // one per effect kind of the particle system, each over one particle
@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "core/types.h"
-#include "physics/fluids/ph_peffect.h"
+#include "particles/ph_peffect.h"
 #include "physics/px/px.h"
 #include "physics/world/ph_lockable.h"
 

@@ -35,7 +35,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "physics/fluids/ph_peffect.h"
+#include "particles/ph_peffect.h"
 #include "physics/forms/cform.h"
 #include "spatial/spatial_db.h"
 #include "uRender/front/world_queries.h"
@@ -121,10 +121,8 @@ public:
     // One step right after a load, so that bodies rest before the first
     // frame (loading thread).
     virtual void perform_one_simulation_step() {}
-    // The physics particle effect of a kind (upapi::physx_preset_type), none
-    // for a kind past the effects or one whose preset made none, and none
-    // while no scene runs. Any thread.
-    virtual gtl::intrusive_ptr<uphysics::i_ph_peffect> add_peffect(u8 kind)
+    // The physics particle effect of a kind (world_queries.h).
+    gtl::intrusive_ptr<uphysics::i_ph_peffect> add_peffect(u8 kind) override
     {
         (void)kind;
         return {};

@@ -175,6 +175,9 @@ public:
     // The "ui" shaders of interface items, one per texture name, made on
     // first use and kept until destroy.
     bool ui_texture(const str_shared& texture, u32& width, u32& height) override;
+    // The particle rules (uber_shader.h) over the effect's shader and texture
+    // names; null when the cache has no such effect (particle_render_host.cpp).
+    shader_ptr create_particles_shader(const str_shared& effect, const str_shared& texture) override;
     void draw_ui_quad(const str_shared& texture, const screen_vertex (&vertices)[4]) override;
     // The frames this renderer has drawn (videos excluded), and among them
     // the loading frames.

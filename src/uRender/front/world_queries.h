@@ -1,7 +1,8 @@
 #pragma once
 // iworld_queries: what the renderer asks of the world's physics, which lives
 // in a layer above it (physics/world/physics_world.h implements it): whether
-// particle systems take their physics variants, and the nearest hit of the
+// particle systems take their physics variants, the physics particle effect
+// of a preset kind that a particle effect registers with, and the nearest hit of the
 // level's static geometry along a ray (the sectors' look-up of where a point
 // lies).
 //
@@ -18,6 +19,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+#include "particles/ph_peffect.h"
 
 class uobject;
 
@@ -27,6 +29,14 @@ class iworld_queries {
 public:
     // Particle systems compile their physics variants.
     virtual bool particle_physics_variants() { return false; }
+    // The shared physics particle effect of a preset kind
+    // (upapi::physx_preset_type); none for a kind past the effects or one
+    // whose preset made none, and none while no scene runs. Any thread.
+    virtual gtl::intrusive_ptr<uphysics::i_ph_peffect> add_peffect(u8 kind)
+    {
+        (void)kind;
+        return {};
+    }
     // The nearest hit of the level's static geometry along the ray from
     // `origin` (unit `direction`) within `range`, with the form query's
     // options and flags: its engine material (-1 without a hit) and its

@@ -131,7 +131,7 @@ base_ptr mesh_server::create_model(u32 kind)
     case model_kind::skeleton_c: made = model_skeleton::mem_allocate(nullptr); break;
     case model_kind::skin: made = model_skin::mem_allocate(nullptr); break;
     case model_kind::soft_body: made = model_soft::mem_allocate(nullptr); break;
-    case model_kind::particle_effect: made = model_particle_effect::mem_allocate(nullptr); break;
+    case model_kind::particle_effect: made = model_particle_effect::mem_allocate(); break;
     case model_kind::particle_system: made = model_particle_system::mem_allocate(nullptr); break;
     default: break;
     }
@@ -140,12 +140,11 @@ base_ptr mesh_server::create_model(u32 kind)
     return made;
 }
 
-// An effect without a definition gives no model.
+// An effect without a definition gives a model compiled without one: it
+// stays idle and draws nothing.
 model_ptr mesh_server::create_model_pe(const str_shared& name)
 {
     upapi::effect_def* definition = g_particles->find_effect(name);
-    if (!definition)
-        return nullptr;
     base_ptr made = create_model(model_kind::particle_effect);
     if (made) {
         made->name(name);

@@ -88,7 +88,8 @@ public:
     // The model of `name` (see the essay); null when it cannot be read.
     model_ptr create_model(const str_shared& name, const reader_ptr& reader, load_params& params);
     // A particle effect model (kind 11) compiled from the particle manager's
-    // definition of `name`; null without one.
+    // definition of `name` (without one when the manager has none: it stays
+    // idle); null only when the pool cannot grow.
     model_ptr create_model_pe(const str_shared& name);
     // The presets of a whole model file; null without chunk 32 or when the
     // chunk is damaged.

@@ -1,33 +1,76 @@
 #pragma once
 // The render side of the particle models, made by the particle library.
 //
-// A particle effect (kind 11) is an item of the gatherer like a static
-// mesh: its shader and material come from model_base, and the material-
-// sorted drawing sets up its geometry before calling draw. The geometry is
-// shared by every effect: vertex declaration 16, the scene constants'
-// four-integer buffer (the corner numbers 0 to 3 of a quad) per vertex and
-// the shared quad index buffer; draw binds its own particle records as the
-// instance stream (64 bytes each) and records the instanced draw.
+// A particle effect (kind 11, model_particle_effect) is the render model of
+// one playing effect: it owns one instance of the particle manager
+// (upapi::effect_inst), binds it to an effect definition (its two particle
+// buffers from the renderer's shared memory, its name, its shader, the
+// physics particle effect it registers with), starts, moves and stops it
+// through its particle control (rparticles::effect), keeps its box and
+// sphere from the instance's box, and draws the live particles. The step
+// (particles/particle_step.h) simulates the instance on the task pool.
+//
+// It is an item of the gatherer like a static mesh: its shader's "forward"
+// technique puts it in the forward list, and the drawers set up its
+// geometry before calling draw. The geometry is shared by every effect:
+// vertex declaration 16, the scene constants' four-integer buffer (the
+// corner numbers 0 to 3 of a quad) per vertex and the shared quad index
+// buffer; draw binds the particles' first 64 bytes as the instance stream,
+// in batches of at most 4,096, with the seven particle constants (registers
+// 53 to 59). The particles are simulated in world space: draw puts the
+// identity world matrix in force before it reads the world-view it inverts.
 //
 // A particle system (kind 12) is a container of effects: model_base's
 // child_count and child list them, playing says whether the gatherer walks
-// them, and children_lock guards the list while it does.
+// them, and children_lock guards the list while it does. Until systems
+// play their effects, a system keeps the play state the game sets
+// (particle_play_state) and has no effects.
 //
-// The mesh server makes both kinds empty (create_model(11) and (12),
+// The mesh server makes both kinds (create_model(11) and (12),
 // create_model_pe for a named effect, crender::model_create_particles for
-// a named system); the game drives them through p_control(). Until the
-// particle library simulates particles, they keep the play state the game
-// sets and hold no particles: an effect draws nothing and a system has no
-// effects.
+// a named system); the game drives them through p_control().
 //
-// Threads: draw runs on the recording (main) thread; the play state is
-// written by the thread that updates the owning object.
+// Threads: the owner (one thread at a time) plays, moves, updates and
+// stops an effect; play and stop take the instance's lock around the
+// instance's box and particles, move and update take it around the
+// placement the step reads. draw runs on the recording (main) thread and
+// reads the buffer the last tick published (effect_inst::drawn) without
+// the instance's lock; the placement, start time and clock it needs are a
+// copy the owner writes under the bounds lock. The destructor runs on the
+// main thread (the mesh server's serial update).
+
+#include <atomic>
 
 #include "core/math/constants.h"
+#include "core/threading/mutex.h"
+#include "particles/effect_inst.h"
 #include "particles/particle_effect.h"
+#include "particles/particle_render.h"
+#include "particles/ph_peffect.h"
+#include "uRender/front/shader.h"
 #include "uRender/models/model_base.h"
 
+namespace vformat {
+
+// The GPU instance record of a particle: its record's first 64 bytes,
+// unchanged (upapi::particle_t).
+struct v_particle_quad {
+    u8 bytes[64];
+};
+static_assert(sizeof(v_particle_quad) == 64);
+
+} // namespace vformat
+
 namespace urender {
+
+// The particle material of an effect's shader and texture names: the
+// renderer's shader behind the particle library's counted handle.
+class particle_material final : public upapi::particle_shader {
+public:
+    explicit particle_material(shader_ptr made) : shader(std::move(made)) {}
+
+    const shader_ptr shader;
+};
 
 class particle_effect_model : public model_base {
 public:
@@ -74,16 +117,113 @@ private:
     bool m_playing = false;
 };
 
-// Kind 11.
-class model_particle_effect final : public particle_effect_model, public particle_play_state {
-public:
-    rparticles::effect* p_control() const override { return const_cast<model_particle_effect*>(this); }
-    bool playing() const override { return particle_play_state::playing(); }
-    // No particles to draw yet.
-    void draw() override {}
+class model_particle_system;
 
-    static model_particle_effect* mem_allocate(const model_particle_effect* source);
+// Kind 11.
+class model_particle_effect final : public particle_effect_model, public rparticles::effect {
+public:
+    // Records per lock of the dynamic stream and per draw command.
+    static constexpr u32 batch_records = 4096;
+    static constexpr u32 record_size = 64;
+    // Models per chunk of the pool.
+    static constexpr u32 pool_chunk = 128;
+
+    model_particle_effect();
+    ~model_particle_effect() override;
+    model_particle_effect(const model_particle_effect&) = delete;
+    model_particle_effect& operator=(const model_particle_effect&) = delete;
+
+    // ---- model ----
+    rparticles::effect* p_control() const override { return const_cast<model_particle_effect*>(this); }
+    u32 get_v_count() const override { return 0; }
+    u32 get_f_count() const override { return 0; }
+    void draw() override;
+    // One set_geometry command: declaration 16, the four corners, the quad
+    // indices (the argument is not used).
+    void draw_setup_streams(int instanced);
+
+    // ---- particle control ----
+    void move(const matrix_43T& transform, const _vec3<float>& velocity, const _vec3<float>& scale) override;
+    // The model's box and sphere from the instance's box (the argument is
+    // not used).
+    void update(int unused) override;
+    // The full form: colour (1, 1, 1, 1), no system, simple.
+    void play(const matrix_43T& transform, const _vec3<float>& velocity, int always_update, int pausable) override;
+    // Starts the instance; a model without a definition stays idle.
+    void play(const matrix_43T& transform, const _vec3<float>& velocity, const _vec4<float>& colour,
+              bool always_update, bool pausable, model_particle_system* system, bool simple);
+    void rewind() override {}
+    // keep != 0 lets the particles live out; 0 drops them at once.
+    void stop(int keep) override;
+    bool playing() const override;
+    bool stopping() const override { return false; }
+    bool looped() const override { return time_limit() == 0; }
+    bool forced_bb() const override;
+    u32 time_limit() const override;
+    // Binds the definition (null unbinds it): the buffers when the capacity
+    // changes, the name, the shader, the physics particle effect. True.
+    void compile(upapi::effect_def* definition) override;
+    void compile(upapi::system_def* first, upapi::system_def* second) override;
+    void append_modifier(upapi::modif_def*, const gtl::weak_ptr<uobject>&, const str_shared&, const _matrix&) override
+    {
+    }
+    void update_modifier(const _matrix&) override {}
+    void remove_modifier(upapi::modif_def*, const gtl::weak_ptr<uobject>&) override {}
+    void parent_color(const _vec4<float>& colour) override;
+    void parent_ca(const coloranim*, u32) override {}
+
+    // The owning system item's update: placement, velocity, colour, scale,
+    // then update(int).
+    void update(const matrix_43T& transform, const _vec3<float>& velocity, const _vec4<float>& colour,
+                const _vec3<float>& scale);
+
+    // ---- queries ----
+    u32 count() const;
+    bool simple_mode() const;
+    bool pausable() const;
+    upapi::effect_def* inst_def() const;
+    // The buffer the last tick published; null without an instance.
+    const upapi::particle_t* particles() const;
+    threading::spin_lock& locker();
+    void freeze(bool frozen);
+    upapi::effect_inst* instance_of() const { return m_inst; }
+
+    // The instance records of the particles born or alive, in order: how
+    // many were written.
+    static u32 fill_gpu_particles(const upapi::particle_t* particles, u32 count, vformat::v_particle_quad* out);
+    // Every particle with a physics slot leaves the fluid and is dead.
+    static void cleanup_ph_effect(u32 count, upapi::particle_t* particles,
+                                  const gtl::weak_ptr<uphysics::i_ph_peffect>& fluid);
+    // The fluid's positions back into the particles; dying ones leave it
+    // (dead), born ones join it (alive).
+    static void physx_update(u32 count, upapi::particle_t* particles,
+                             const gtl::weak_ptr<uphysics::i_ph_peffect>& fluid);
+
+    // A model from the pool (a chunk of pool_chunk when it is empty); null
+    // when the pool cannot grow.
+    static model_particle_effect* mem_allocate();
     void mem_deallocate() override;
+
+private:
+    // What draw reads of the owner's set-up, under the bounds lock.
+    struct draw_setup_copy {
+        matrix_43T transform = m43f_identity;
+        u32 start_time = 0;
+        bool pausable = true;
+    };
+
+    void bind_buffers(u32 capacity);
+    void bind_shader(upapi::effect_def& definition);
+    void release_buffers();
+    // The instance's box (valid) scaled, else a speck around the position.
+    void refresh_bounds(const upapi::effect_inst& inst);
+    void record_constants(const upapi::effect_def& definition, const draw_setup_copy& setup, float blend);
+    void record_batches(const upapi::effect_inst::shown_buffer& shown);
+
+    gtl::weak_ptr<uphysics::i_ph_peffect> m_fluid;
+    upapi::effect_inst* m_inst = nullptr;
+    model_particle_system* m_system = nullptr;
+    draw_setup_copy m_setup;
 };
 
 // Kind 12.
@@ -95,5 +235,9 @@ public:
     static model_particle_system* mem_allocate(const model_particle_system* source);
     void mem_deallocate() override;
 };
+
+// The step blend factor of a draw: how far the real time since play is
+// into the simulated step (1 once it has reached it).
+float particle_step_blend(u32 elapsed_ms, u32 step, u32 step_ticks);
 
 } // namespace urender

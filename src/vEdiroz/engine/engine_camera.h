@@ -36,6 +36,8 @@ struct camera_view {
     _vector direction = {0, 0, 1, 0};
     frustum view;
     float far_distance = 100.0f;
+    // Width / height; -1 until a frame set it.
+    float aspect = -1.0f;
 };
 
 struct engine_camera {
@@ -135,7 +137,7 @@ struct engine_camera {
     // frustum are kept.
     void build_precache_frame();
     // The part of the camera that other threads read.
-    camera_view published() const { return {position, direction, view, far_distance}; }
+    camera_view published() const { return {position, direction, view, far_distance, aspect}; }
 
 private:
     // The view matrix from the frame.

@@ -1,5 +1,5 @@
-// The particle step in the real engine on the demo level: an instance of a
-// demo effect, filled through particle_t::init and played, is stepped by
+// The particle step in the real engine on the demo level: an instance of an
+// effect without actions, filled through particle_t::init and played, is stepped by
 // the engine's own frames on the task pool: its particles age and move by
 // vel * 0.033 each tick; one behind the camera keeps its particles while
 // its clock runs on; after each frame's drain every instance was taken.
@@ -130,8 +130,12 @@ pVec camera_dir() { return {engine.camera().direction.x, engine.camera().directi
 TEST_F(particle_engine, the_frames_step_a_demo_effect_on_the_task_pool)
 {
     ASSERT_NE(g_level, nullptr);
-    effect_def* def = g_particles->find_effect(str_shared("demo\\muzzle_smoke"));
-    ASSERT_NE(def, nullptr) << "the demo's particles file is loaded";
+    ASSERT_NE(g_particles->find_effect(str_shared("demo\\muzzle_smoke")), nullptr)
+        << "the demo's particles file is loaded";
+    // The demo's sprite without the demo's actions, so that the particles
+    // move by their velocity alone.
+    effect_def plain(str_shared("demo\\plain"));
+    effect_def* def = &plain;
     for (int i = 0; i < 3; ++i) {
         clock.now += 33;
         engine.run_primary();

@@ -18,7 +18,10 @@
 
 #include "animation/animation_fixtures.h"
 #include "animation/manager/skeleton_manager.h"
+#include "particles/effect_def.h"
+#include "particles/effect_inst.h"
 #include "particles/particle_manager.h"
+#include "particles/particle_render.h"
 #include "particles/system_def.h"
 #include "sound/sound_manager.h"
 #include "support/recording_sound.h"
@@ -220,14 +223,20 @@ public:
     }
     upapi::effect_def* find_effect(const str_shared& name) override
     {
-        return name == str_shared("flash") ? flash : nullptr;
+        return name == str_shared("flash") ? &flash : nullptr;
+    }
+    upapi::effect_inst* alloc_inst() override { return new upapi::effect_inst; }
+    void free_inst(upapi::effect_inst*& inst) override
+    {
+        for (upapi::particle_t* buffer : inst->particles)
+            g_particles_render->free_shared_memory(buffer);
+        delete inst;
+        inst = nullptr;
     }
     upapi::system_def smoke;
     upapi::system_def smoke_px;
     upapi::system_def spark;
-    // Never read through: the models only keep the definition they were
-    // compiled from.
-    upapi::effect_def* flash = reinterpret_cast<upapi::effect_def*>(&spark);
+    upapi::effect_def flash{str_shared("flash")};
     int lookups = 0;
 };
 
@@ -245,26 +254,33 @@ TEST(particle_models, named_systems_and_effects_make_models_of_kinds_12_and_11_c
 {
     particle_systems systems;
     upapi::particle_manager* previous = std::exchange(g_particles, &systems);
-    const gtl::intrusive_ptr<urender::model> system = rimpl.model_create_particles(str_shared("spark"));
-    ASSERT_NE(system, nullptr);
-    EXPECT_EQ(system->dcast_model_base()->kind(), urender::model_kind::particle_system);
-    EXPECT_STREQ(system->name().c_str(), "spark") << "a running effect is told by the name it was made for";
-    ASSERT_NE(system->p_control(), nullptr);
-    const auto& system_state = *static_cast<urender::model_particle_system*>(system->dcast_model_base());
-    EXPECT_EQ(system_state.system_definition(), &systems.spark);
-    EXPECT_FALSE(system_state.playing());
-    system->p_control()->play(m43f_identity, {0, 0, 0}, 0, 0);
-    EXPECT_TRUE(system_state.playing()) << "the gatherer walks a playing system";
-    system->p_control()->stop(0);
-    EXPECT_FALSE(system_state.playing());
+    {
+        const gtl::intrusive_ptr<urender::model> system = rimpl.model_create_particles(str_shared("spark"));
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->dcast_model_base()->kind(), urender::model_kind::particle_system);
+        EXPECT_STREQ(system->name().c_str(), "spark") << "a running effect is told by the name it was made for";
+        ASSERT_NE(system->p_control(), nullptr);
+        const auto& system_state = *static_cast<urender::model_particle_system*>(system->dcast_model_base());
+        EXPECT_EQ(system_state.system_definition(), &systems.spark);
+        EXPECT_FALSE(system_state.playing());
+        system->p_control()->play(m43f_identity, {0, 0, 0}, 0, 0);
+        EXPECT_TRUE(system_state.playing()) << "the gatherer walks a playing system";
+        system->p_control()->stop(0);
+        EXPECT_FALSE(system_state.playing());
 
-    const urender::model_ptr effect = rimpl.meshes().create_model_pe(str_shared("flash"));
-    ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->dcast_model_base()->kind(), urender::model_kind::particle_effect);
-    EXPECT_STREQ(effect->name().c_str(), "flash");
-    EXPECT_EQ(static_cast<urender::model_particle_effect*>(effect->dcast_model_base())->effect_definition(),
-              systems.flash);
-    EXPECT_EQ(rimpl.meshes().create_model_pe(str_shared("missing")), nullptr) << "no definition, no model";
+        const urender::model_ptr effect = rimpl.meshes().create_model_pe(str_shared("flash"));
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->dcast_model_base()->kind(), urender::model_kind::particle_effect);
+        EXPECT_STREQ(effect->name().c_str(), "flash");
+        EXPECT_EQ(static_cast<urender::model_particle_effect*>(effect->dcast_model_base())->inst_def(), &systems.flash);
+        const urender::model_ptr missing = rimpl.meshes().create_model_pe(str_shared("missing"));
+        ASSERT_NE(missing, nullptr) << "a model compiled without a definition";
+        EXPECT_EQ(static_cast<urender::model_particle_effect*>(missing->dcast_model_base())->inst_def(), nullptr);
+        missing->p_control()->play(m43f_identity, {0, 0, 0}, 0, 0);
+        EXPECT_FALSE(missing->p_control()->playing()) << "it stays idle";
+    }
+    // The effects give their instances back to the manager that made them.
+    rimpl.meshes().destroy_all_dying();
     g_particles = previous;
 }
 

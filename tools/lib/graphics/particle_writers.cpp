@@ -61,6 +61,106 @@ void write_surface_action(u_archive& out, const particle_action_record& a)
     out.w_bool(0, "dbg_draw", "bool", false);
 }
 
+// A force kind's stored value: its key, its form ('f' fp32, 'v' vec3f, 'a'
+// ang3f, 'b' bool) and its default (the first float for 'f' and 'b').
+struct particle_force_key {
+    const char* key;
+    char form;
+    std::array<float, 3> fallback;
+};
+
+std::vector<particle_force_key> particle_force_keys(u16 type)
+{
+    const particle_force_key pull[] = {{"magnitude", 'f', {1}}, {"epsilon", 'f', {0.1f}}, {"max_radius", 'f', {10}}};
+    switch (type) {
+    case 3: return {{"damping", 'v', {0, 0, 0}}, {"vlow", 'f', {0}}, {"vhigh", 'f', {100}}, {"ignore_rotation", 'b', {0}}};
+    case 4: return {{"damping", 'v', {0, 0, 0}}, {"vlow", 'f', {0}}, {"vhigh", 'f', {6.2831855f}}};
+    case 5:
+    case 6: return {std::begin(pull), std::end(pull)};
+    case 7: return {{"dir", 'v', {0, -1, 0}}, {"ignore_rotation", 'b', {0}}};
+    case 13: return {{"p", 'v', {0, 0, 0}}, {"axis", 'v', {0, 1, 0}}, pull[0], pull[1], pull[2], {"dbg_draw", 'b', {0}}};
+    case 14:
+    case 51: return {{"center", 'v', {0, 0, 0}}, pull[0], pull[1], pull[2], {"dbg_draw", 'b', {0}}};
+    case 23: return {{"min_speed", 'f', {0}}, {"max_speed", 'f', {1}}};
+    case 27: return {{"vel", 'v', {0, 0, 0}}, {"scale", 'f', {0}}, {"ignore_rotation", 'b', {0}}};
+    case 28: return {{"rvel", 'a', {0, 0, 0}}, {"scale", 'f', {0}}};
+    case 29:
+        return {{"center", 'v', {0, 0, 0}}, {"axis", 'v', {0, 1, 0}}, {"tightness_exponent", 'f', {1.8f}},
+                {"max_radius", 'f', {10}},  {"in_speed", 'f', {10}},     {"up_speed", 'f', {10}},
+                {"around_speed", 'f', {50}}, {"dbg_draw", 'b', {0}}};
+    default: return {};
+    }
+}
+
+void write_force_action(u_archive& out, const particle_action_record& a, const std::vector<particle_force_key>& keys)
+{
+    size_t at = 0;
+    const auto next = [&](float fallback) { return at < a.values.size() ? a.values[at++] : (++at, fallback); };
+    for (const particle_force_key& key : keys) {
+        if (key.form == 'f') {
+            out.w_fp32(0, key.key, "fp32", next(key.fallback[0]));
+        } else if (key.form == 'b') {
+            out.w_bool(0, key.key, "bool", next(key.fallback[0]) != 0);
+        } else {
+            const _vec3<float> v = {next(key.fallback[0]), next(key.fallback[1]), next(key.fallback[2])};
+            if (key.form == 'a')
+                out.w_ang3f(0, key.key, "ang3f", v);
+            else
+                out.w_vec3f(0, key.key, "vec3f", v);
+        }
+    }
+}
+
+// The source's domain slots in stored order: key, edit type, default.
+struct particle_source_slot {
+    const char* key;
+    u8 edit;
+    float fallback;
+};
+constexpr particle_source_slot particle_source_slots[8] = {
+    {"position_dom", 0, 0}, {"color_cdom", 2, 1},   {"color_adom", 0, 1},   {"size_dom", 0, 1},
+    {"rot_velocity_dom", 1, 0}, {"rotation_dom", 1, 0}, {"velocity_dom", 0, 0}, {"aux_dom", 0, 1},
+};
+
+void write_source_action(u_archive& out, const particle_action_record& a)
+{
+    const float defaults[3] = {1, 1, 0};
+    const char* const keys[3] = {"particle_rate", "spawn_limit", "life_time_sigma"};
+    for (size_t i = 0; i < 3; ++i)
+        out.w_fp32(0, keys[i], "fp32", i < a.values.size() ? a.values[i] : defaults[i]);
+    for (size_t i = 0; i < 8; ++i) {
+        const particle_source_slot& slot = particle_source_slots[i];
+        particle_domain_record d = i < a.domains.size()
+                                       ? a.domains[i]
+                                       : particle_domain(0, {{slot.fallback, slot.fallback, slot.fallback}});
+        d.edit = slot.edit;
+        if (i == 6)
+            out.w_bool(0, "vel_ignore_parent_rot", "bool", a.flag.value_or(false));
+        write_particle_domain(out, d, slot.key);
+    }
+    out.w_bool(0, "dbg_draw", "bool", false);
+}
+
+void write_sink_action(u_archive& out, const particle_action_record& a)
+{
+    const bool velocity = a.type == 21;
+    out.w_bool(0, "kill_inside", "bool", a.flag.value_or(true));
+    write_particle_domain(out,
+                          a.domain ? *a.domain
+                          : velocity ? particle_domain(0, {{0, 0, 0}})
+                                     : particle_domain(3, {{0, 0, 0}, {0, 1, 0}}),
+                          "dom");
+    if (!velocity)
+        out.w_bool(0, "dbg_draw", "bool", false);
+}
+
+void write_jet_action(u_archive& out, const particle_action_record& a)
+{
+    write_particle_domain(out, a.domains.size() > 0 ? a.domains[0] : particle_domain(5, {{0, 0, 0}}, {0, 1}), "dom");
+    write_particle_domain(out, a.domains.size() > 1 ? a.domains[1] : particle_domain(0, {{0, 0, 0}}), "acc");
+    out.w_bool(0, "dbg_draw", "bool", false);
+}
+
 void write_particle_actions(u_archive& out, const std::vector<particle_action_record>& actions, std::optional<u16> count)
 {
     out.w_u16(0, "action_count", "u16", count.value_or(u16(actions.size())));
@@ -73,8 +173,17 @@ void write_particle_actions(u_archive& out, const std::vector<particle_action_re
             continue;
         section->w_bool(0, "enabled", "bool", actions[i].enabled);
         w_particle_name(*section, "description", actions[i].description);
-        if (actions[i].type <= 1)
+        const u16 type = actions[i].type;
+        if (type <= 1)
             write_surface_action(*section, actions[i]);
+        else if (type == 22)
+            write_source_action(*section, actions[i]);
+        else if (type == 20 || type == 21)
+            write_sink_action(*section, actions[i]);
+        else if (type == 8)
+            write_jet_action(*section, actions[i]);
+        else if (const std::vector<particle_force_key> keys = particle_force_keys(type); !keys.empty())
+            write_force_action(*section, actions[i], keys);
     }
 }
 
@@ -209,9 +318,9 @@ std::pair<std::vector<const char*>, std::vector<const char*>> particle_domain_ke
     }
 }
 
-void write_particle_domain(u_archive& out, const particle_domain_record& d)
+void write_particle_domain(u_archive& out, const particle_domain_record& d, const char* name)
 {
-    const u_archive_ptr section = out.do_w_section(0, "domain", "section");
+    const u_archive_ptr section = out.do_w_section(0, name, "section");
     section->w_u16(0, "domain_type", "u16", d.type);
     const auto [vector_keys, float_keys] = particle_domain_keys(d.type);
     for (size_t i = 0; i < d.vectors.size(); ++i) {
@@ -232,6 +341,26 @@ particle_domain_record particle_domain(u16 type, std::vector<std::array<float, 3
                                        u8 edit)
 {
     return {type, edit, std::move(vectors), std::move(floats), 0};
+}
+
+particle_action_record particle_force_action(u16 type, std::vector<float> values)
+{
+    particle_action_record action(type, true, "force");
+    action.values = std::move(values);
+    return action;
+}
+
+particle_action_record particle_source_action(float rate, const particle_domain_record& position,
+                                              const particle_domain_record& velocity,
+                                              const particle_domain_record& size,
+                                              const particle_domain_record& color)
+{
+    particle_action_record action(22, true, "source");
+    action.values = {rate, 1, 0};
+    const particle_domain_record one = particle_domain(0, {{1, 1, 1}});
+    const particle_domain_record zero = particle_domain(0, {{0, 0, 0}});
+    action.domains = {position, color, one, size, zero, zero, velocity, one};
+    return action;
 }
 
 bytes particles_file(const particles_file_record& file, bool tagged)
@@ -263,6 +392,61 @@ particle_effect_record particle_source_effect(const std::string& name, const std
     return effect;
 }
 
+namespace {
+
+// A sprite sheet of 8 x 2 frames.
+void use_sheet(particle_effect_record& effect, const char* texture, const char* shader)
+{
+    effect.texture_name = texture;
+    effect.shader_name = shader;
+    effect.framed = true;
+    effect.frame_size[0] = 0.125f;
+    effect.frame_size[1] = 0.5f;
+    effect.frame_wcount_p2 = 3;
+    effect.frame_count = 16;
+}
+
+// A burst from a point: sprites flying out of a sphere of speeds, falling.
+particle_effect_record flash_effect(const std::string& name, float rate, float speed, float size)
+{
+    particle_effect_record effect = particle_source_effect(name, "");
+    use_sheet(effect, "particles\\demo_flash", "particles_add");
+    effect.random_frame = true;
+    effect.max_particles = 48;
+    effect.particles_life_time = 0.3f;
+    effect.particle_max_size = size;
+    effect.actions = {particle_source_action(rate, particle_domain(0, {{0, 0, 0}}),
+                                             particle_domain(5, {{0, 0, 0}}, {0, speed}),
+                                             particle_domain(0, {{size, size, 0}}),
+                                             particle_domain(0, {{1, 0.9f, 0.7f}})),
+                      particle_force_action(7, {0, -3, 0})};
+    return effect;
+}
+
+// The muzzle's smoke: puffs from a small sphere rising at about 1.2 m/s,
+// slowed by the damping and a little gravity, growing paler as they go.
+particle_effect_record smoke_effect()
+{
+    particle_effect_record effect = particle_source_effect("demo\\muzzle_smoke", "");
+    use_sheet(effect, "particles\\demo_smoke", "particles");
+    effect.animated = true;
+    effect.random_start_frame = true;
+    effect.frame_speed = 8;
+    effect.max_particles = 64;
+    effect.particles_life_time = 2;
+    effect.particle_max_size = 0.8f;
+    effect.initial_radius = 0.2f;
+    effect.actions = {particle_source_action(30, particle_domain(5, {{0, 0, 0}}, {0, 0.15f}),
+                                             particle_domain(5, {{0, 1.2f, 0}}, {0, 0.3f}),
+                                             particle_domain(0, {{0.5f, 0.5f, 0}}),
+                                             particle_domain(0, {{1, 1, 1}})),
+                      particle_force_action(3, {0.4f, 0.4f, 0.4f}),
+                      particle_force_action(7, {0, -0.2f, 0})};
+    return effect;
+}
+
+} // namespace
+
 particle_system_record particle_single_system(const std::string& name)
 {
     particle_system_record system;
@@ -291,12 +475,15 @@ particles_file_record demo_particles()
         }
     particles_file_record file;
     for (const std::string& name : names) {
-        file.effects.push_back(particle_source_effect(name, "noise"));
+        file.effects.push_back(name == names[1] ? smoke_effect() : flash_effect(name, 120, 1.5f, 0.25f));
         file.systems.push_back(particle_single_system(name));
     }
-    // The flash and the explosion are short; the explosion's rate follows
-    // the demo's fire flicker.
+    // The flash and the explosion are short; the explosion is larger, and its
+    // rate follows the demo's fire flicker.
     file.effects[0].time_limit = 0.1f;
+    file.effects[2] = flash_effect(names[2], 400, 4, 0.6f);
+    file.effects[2].particles_life_time = 0.8f;
+    file.effects[2].actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
     file.effects[2].time_limit = 1.5f;
     file.effects[2].rate_anim = "demo_fire";
     file.systems[2].time_limit = 2;

@@ -57,8 +57,8 @@ std::pair<std::vector<const char*>, std::vector<const char*>> particle_domain_ke
 particle_domain_record particle_domain(u16 type, std::vector<std::array<float, 3>> vectors,
                                        std::vector<float> floats = {}, u8 edit = 0);
 
-// The section "domain" of `d`.
-void write_particle_domain(u_archive& out, const particle_domain_record& d);
+// The section `name` ("domain" by default) of `d`.
+void write_particle_domain(u_archive& out, const particle_domain_record& d, const char* name = "domain");
 
 struct particle_action_record {
     particle_action_record(u16 kind = 22, bool on = true, std::string note = {})
@@ -74,9 +74,35 @@ struct particle_action_record {
     // "friction_var", "resilience", "resilience_var", "cutoff"), then the
     // section "domain" (a default sphere or plane when none is given) and
     // "dbg_draw".
+    //
+    // The source (22): "particle_rate", "spawn_limit", "life_time_sigma"
+    // (defaults 1, 1, 0), then its eight domains in stored order (position,
+    // colour, alpha, size, rotation speed, rotation, velocity, auxiliary;
+    // each written in its slot's edit type; points at the origin, colour,
+    // alpha and size at (1, 1, 1), for those not given), with `flag` as
+    // "vel_ignore_parent_rot" before the velocity, and "dbg_draw". The sink
+    // (20) and the velocity sink (21): `flag` as "kill_inside" (default
+    // true) and `domain` as "dom" (a plane or a point when none is given);
+    // the sink then "dbg_draw". The jet (8): `domains` as "dom" and "acc"
+    // (a sphere and a point by default), then "dbg_draw".
+    //
+    // The force kinds (3 to 7, 13, 14, 23, 27 to 29, 51): `values` in the
+    // order of their keys, three floats for a vector and one (non-zero
+    // true) for a bool; the kind's defaults for those not given.
     std::vector<float> values;
     std::optional<particle_domain_record> domain;
+    std::vector<particle_domain_record> domains;
+    std::optional<bool> flag;
 };
+
+// A force kind's record with its values in key order.
+particle_action_record particle_force_action(u16 type, std::vector<float> values = {});
+// A source of `rate` particles per second from `position` with velocities
+// from `velocity`, sizes (x, y) from `size` and colours from `color`.
+particle_action_record particle_source_action(float rate, const particle_domain_record& position,
+                                              const particle_domain_record& velocity,
+                                              const particle_domain_record& size,
+                                              const particle_domain_record& color);
 
 struct particle_effect_record {
     std::string name;
@@ -155,7 +181,11 @@ particle_system_record particle_single_system(const std::string& name);
 // The demo's particles: "demo\muzzle_flash", "demo\muzzle_smoke",
 // "demo\explosion", and one for each particle name the demo material
 // library gives its pairs and bullets, each an effect and a system of that
-// name; one modifier, "demo\wind".
+// name; one modifier, "demo\wind". The smoke rises from a sphere source,
+// slowed by damping and a little gravity, over "particles\demo_smoke"
+// (alpha-blended, "particles"); the others burst from a point source and
+// fall with gravity over "particles\demo_flash" (added, "particles_add"),
+// the explosion damped as well.
 particles_file_record demo_particles();
 
 } // namespace vfx

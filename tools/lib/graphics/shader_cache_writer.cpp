@@ -577,6 +577,24 @@ void add_wallmark_effect(shader_cache_def& cache, u32 quality)
     cache.effects.push_back({"effects\\wallmark", {techniques[0], techniques[1]}});
 }
 
+// The particle effects' sprites (particle.vert over vertex declaration
+// 16): "particles" laid over the scene by their alpha, "particles_add"
+// added to it; each one "forward" technique, so that the gatherer puts
+// them in the forward list, depth-tested but not written.
+void add_particle_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("particle.vert", quality), false);
+    const std::pair<const char*, int> kinds[] = {{"particles", 0}, {"particles_add", 1}};
+    for (const auto& [name, additive] : kinds) {
+        const std::string define = "#define ADDITIVE " + std::to_string(additive) + "\n";
+        const u16 fragment = add_shader(cache, glsl_source("particle.frag", quality, define), true);
+        cache_technique_def forward = textured_technique("forward", vertex, fragment, {{"t_base", sampler_linear_wrap}});
+        forward.blend = additive ? blend_additive : blend_alpha;
+        forward.depth_stencil = ds_depth_less_nowrite;
+        cache.effects.push_back({name, {forward}});
+    }
+}
+
 // The defines a light's shader name may carry after its type, in the
 // renderer's order: three colours, a projected texture, and (for the
 // "normal" types only) ambient occlusion.
@@ -777,6 +795,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_effect_quads(cache, quality);
     add_bolt_effect(cache, quality);
     add_wallmark_effect(cache, quality);
+    add_particle_effects(cache, quality);
     add_water_effects(cache, quality);
     add_deferred_effects(cache, quality);
     add_light_effects(cache, quality);
@@ -966,6 +985,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "ui_model", "ui_model/dirt2=1",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
                                         "effects\\wallmark", "water", "water/use_sun=1",
+                                        "particles", "particles_add",
                                         // Global illumination ("r_gi" 1): the combiners that use it and
                                         // the volumes' passes.
                                         "combine/pm_final=1", "combine/use_gasmask=1/pm_final=1",

@@ -470,7 +470,8 @@ std::vector<std::string> demo_static_textures()
             "demo\\ragdoll",       "demo\\sun",        "effects\\wallmarks", "effects\\wallmarks_bump",
             "water\\water_waterbase", "demo\\floor",   "demo\\floor_bump", "demo\\floor_b",
             "demo\\floor_b_bump",  "demo\\wall",       "demo\\wall_bump",  "demo\\crate_bump",
-            "sky\\demo_clouds",      "fonts\\sans",      "ui\\ui_inventory_2"};
+            "sky\\demo_clouds",      "fonts\\sans",      "ui\\ui_inventory_2", "particles\\demo_smoke",
+            "particles\\demo_flash"};
 }
 
 rgba_image bump_image(const height_field& height, float strength)
@@ -573,6 +574,40 @@ rgba_image sun_disc_image(u32 edge)
             const float r = std::hypot(float(x) + 0.5f - middle, float(y) + 0.5f - middle) / middle;
             const float alpha = std::clamp(2 - 2 * r, 0.0f, 1.0f);
             image.pixels[(size_t(y) * edge + x) * 4 + 3] = u8(alpha * 255 + 0.5f);
+        }
+    return image;
+}
+
+// A particle sprite sheet of 8 x 2 frames of 32 texels: the smoke's puffs
+// (a light grey, their alpha falling off from the middle, the puff growing
+// and thinning from frame to frame, its edge wavy) or the flash's bursts
+// (white to orange, bright in the middle, with rays that turn from frame to
+// frame).
+rgba_image particle_sheet_image(bool flash)
+{
+    constexpr u32 cell = 32, columns = 8, rows = 2;
+    rgba_image image = solid_image(cell * columns, cell * rows, 0x00000000);
+    for (u32 y = 0; y < cell * rows; ++y)
+        for (u32 x = 0; x < cell * columns; ++x) {
+            const u32 frame = (y / cell) * columns + x / cell;
+            const float dx = float(x % cell) + 0.5f - cell / 2.0f, dy = float(y % cell) + 0.5f - cell / 2.0f;
+            const float r = std::hypot(dx, dy) / (cell / 2.0f);
+            const float around = std::atan2(dy, dx);
+            const float t = float(frame) / 15.0f;
+            u8* px = &image.pixels[(size_t(y) * image.width + x) * 4];
+            if (flash) {
+                const float rays = 0.75f + 0.25f * std::cos(6 * around + float(frame));
+                const float glow = std::clamp(1 - r / rays, 0.0f, 1.0f);
+                px[0] = 255;
+                px[1] = u8(150 + 105 * glow);
+                px[2] = u8(40 + 215 * glow * glow);
+                px[3] = u8(255 * glow * glow);
+            } else {
+                const float edge = (0.6f + 0.35f * t) * (0.9f + 0.1f * std::sin(5 * around + 3 * float(frame)));
+                const float density = std::clamp(1 - r / edge, 0.0f, 1.0f);
+                px[0] = px[1] = px[2] = u8(200 - 30 * t);
+                px[3] = u8(255 * density * (1 - 0.5f * t));
+            }
         }
     return image;
 }
@@ -925,6 +960,8 @@ bool write_demo_textures(const std::string& folder)
         {"fractal", 0, false, fractal_image(256, 11)},
         {"sky/demo_clouds", 7, true, clouds_image(256, 5)},
         {"ui/ui_inventory_2", 7, true, hud_atlas_image()},
+        {"particles/demo_smoke", 7, true, particle_sheet_image(false)},
+        {"particles/demo_flash", 7, true, particle_sheet_image(true)},
     };
     demo_surface surfaces[] = {
         tiles_surface(256, 4, 0xFF8C8C84, 0xFF74746C, 21),

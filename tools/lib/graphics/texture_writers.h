@@ -139,7 +139,9 @@ bytes lightmap_file(u32 edge, u8 value);
 // cells of 64 texels) with its flat "effects\\wallmarks_bump", and the
 // water's base "water\\water_waterbase" (one colour, demo_water_colour)
 // and the demo fonts' glyphs "fonts\\sans" (font_writer.h), and the HUD
-// atlas "ui\\ui_inventory_2" (hud_atlas_image).
+// atlas "ui\\ui_inventory_2" (hud_atlas_image), and the particles' sprite
+// sheets "particles\\demo_smoke" and "particles\\demo_flash" (8 x 2 frames
+// of 32 texels).
 std::vector<std::string> demo_static_textures();
 
 // The demo's HUD atlas, hud_atlas_edge texels square: the weapon widget's

@@ -1,7 +1,9 @@
 #pragma once
 // uphysics::i_ph_peffect: a physics particle effect as the particle system
 // holds it (the physics world's add_peffect hands one out per effect
-// kind; physics/fluids/nx_fluid.h implements it). The particle side adds its
+// kind, through the renderer's world queries; physics/fluids/nx_fluid.h
+// implements it). Declared here, below the renderer and the physics, which
+// both use it. The particle side adds its
 // particles, removes them, and after each frame's physics takes their new
 // positions and velocities back through extract_data.
 //
