@@ -555,6 +555,8 @@ expect "$capture_log" 'the HUD did not show the gamepad device menu (devices.png
     -F 'frame_capture: the device menu shows both controls with their icons in gamepad mode'
 expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)" '' \
     -F "frame_capture: the left button's fire shows its tracers and muzzle light"
+expect "$capture_log" "R did not reload or the ammunition pop-up did not show its count (reload.png)" '' \
+    -F "the ammunition pop-up shows the magazine and the count"
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
     -F "frame_capture: the player's arms show their view model"
 # The player holds the level's firearm: its view model is drawn beside the arms.

@@ -10,7 +10,8 @@
 // opens the weapon selection ("hud_frame.png"); the left button held, with
 // the view pitched up a little by the mouse and the engine's debug slow
 // motion at a tenth, fires until a frame draws a tracer and the muzzle
-// light ("tracers.png").
+// light ("tracers.png"); R loads the magazine again and the ammunition
+// pop-up shows the magazine and the count ("reload.png").
 //
 // What no key gives a person yet, the program still does by calls, and
 // says so here: the player is put at the row's near end, its eyes along
@@ -996,6 +997,62 @@ bool capture_tracers()
     return shown;
 }
 
+// ---- the reload ----
+// R loads the magazine again from the carried cartridges and the HUD's
+// ammunition pop-up shows at the right: once faded in, the frame is
+// written as "reload.png". The pop-up's left part, round the magazine icon
+// and the loaded count, must show them over its frame, not one white
+// block: at most this share of its pixels near white.
+constexpr float most_white_in_the_count = 0.5f;
+
+float white_share(const presented_frame& picture, region part)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
+    u32 white = 0, count = 0;
+    for (u32 y = y0; y < y1 && y < picture.height; ++y)
+        for (u32 x = x0; x < x1 && x < picture.width; ++x, ++count) {
+            const u8* at = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            white += at[0] > 220 && at[1] > 220 && at[2] > 220;
+        }
+    return count ? float(white) / float(count) : 1.0f;
+}
+
+bool capture_reload()
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
+    weapon* gun = body ? body->active_weapon(0) : nullptr;
+    if (!hud || !gun)
+        return false;
+    cui_weapon& widget = hud->weapon();
+    const u32 before = gun->ammo_loaded();
+    vfx::person_tap(SDL_SCANCODE_R, 2);
+    const bool loaded = vfx::demo_frames_until([&] { return gun->ammo_loaded() > before && gun->current_state() == 0; },
+                                               2000);
+    // Faded in: the pop-up's start lies its fade-in behind the clock.
+    const u32* start = widget.active_item_time(cui_weapon::active_ammo);
+    vfx::demo_frames_until(
+        [&] {
+            return start && *start != cui_weapon::never &&
+                   engine.timing().real_ms() - *start > widget.active_fadein;
+        },
+        400);
+    const bool captured = loaded && write_presented(in_frame_folder("reload.png"), capture_presented());
+    // The pop-up's top left T and its size (W, h) in design units.
+    const float W = widget.active_wpn_slot_size.x, h = widget.active_ammo_icon_height;
+    const float x = 1024 - W - widget.active_right_screen_border;
+    const float y = widget.active_wpn_v_pos + widget.active_wpn_slot_size.y + widget.active_border;
+    const region count = {x / 1024, y / 768, (x + 0.4f * W) / 1024, (y + h) / 768};
+    const float white = captured ? white_share(s_presented, count) : 1.0f;
+    const bool shown = captured && white <= most_white_in_the_count;
+    std::printf("frame_capture: R loaded the magazine (%u -> %u rounds); the ammunition pop-up %s (%.0f%% of its "
+                "count's part white)\n",
+                before, gun->ammo_loaded(), shown ? "shows the magazine and the count" : "does not show right",
+                double(white * 100));
+    return shown;
+}
+
 // A script's discharge block strikes a bolt from the statue to the
 // ragdoll, behind the row of crates, living a few seconds (a stroke
 // between two objects casts no light): the frame it is drawn in is
@@ -1273,6 +1330,7 @@ int run()
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
     std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
+    const bool reloaded = capture_reload();
     const bool carried = capture_carried_selection();
     // After the carried selection: its firearms make the next weapon a
     // choice.
@@ -1284,7 +1342,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
-                             bolt && burst_shown && carried && devices && arrow_shown;
+                             bolt && burst_shown && reloaded && carried && devices && arrow_shown;
     return every_check ? 0 : 1;
 }
 
