@@ -193,7 +193,7 @@ check_fire() {
     before=$(traced rounds)
     "$build/tools/window_grab" --watch "$fire_watch" "$window" "$shots/window_fire.png" > "$shots/window_fire.png.txt" &
     watcher=$!
-    wait_for "the calm picture before the fire" 60 grep -q "reference taken" "$shots/window_fire.png.txt" ||
+    wait_for "the calm picture before the fire" 60 grep -qs "reference taken" "$shots/window_fire.png.txt" ||
         { wait "$watcher" || true; return 1; }
     xdotool mousedown 1
     first_line=$(trace_lines)
@@ -235,7 +235,17 @@ check_no_wash() {
 # against the calm window.png).
 check_reload() {
     local before calm shown
+    # Ten seconds of fire may have emptied the magazine, which the rifle
+    # then loaded by itself: a few shots first, so that R has rounds to
+    # load.
+    if rounds_at_least 30; then
+        xdotool mousedown 1
+        wait_for "a shot before the reload" 300 rounds_below 28 || true
+        xdotool mouseup 1
+        settle
+    fi
     before=$(traced rounds)
+    rounds_below 30 || { echo "window_check: the magazine is still full before the reload" >&2; return 1; }
     xdotool keydown r
     sleep 0.2
     xdotool keyup r
@@ -260,8 +270,14 @@ check_reload() {
 tap_until_said() {
     local line="~ player: the key of \"$1\" does nothing yet" since
     for _ in $(seq 5); do
+        # Down for one of the program's frames (its next trace line), then
+        # up: the press and the release reach it in frames of their own,
+        # and the tap stays shorter than a hold (300 ms of game time, which
+        # a frame advances by at most 200 ms; the throw key's hold shows
+        # the quick-throw selection instead).
+        since=$(trace_lines)
         xdotool $2
-        sleep 0.1
+        wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
         xdotool $3
         since=$(trace_lines)
         wait_for "frames" 300 frames_after "$since" 20 || true
