@@ -580,7 +580,9 @@ expect "$capture_log" 'the HUD did not show the pick-up counter (pickup.png)' ''
 expect "$capture_log" 'the HUD did not show the gamepad device menu (devices.png)' '' \
     -F 'frame_capture: the device menu shows both controls with their icons in gamepad mode'
 expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)" '' \
-    -F 'frame_capture: the burst shows its tracers'
+    -F "frame_capture: the left button's fire shows its tracers and muzzle light"
+expect "$capture_log" "R did not reload or the ammunition pop-up did not show its count (reload.png)" '' \
+    -F "the ammunition pop-up shows the magazine and the count"
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
     -F "frame_capture: the player's arms show their view model"
 # The player holds the level's firearm: its view model is drawn beside the arms.

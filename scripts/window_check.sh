@@ -13,8 +13,9 @@
 # HUD's mode) must show, in order: the level's rifle in the hands from the
 # start, drawn in the window's lower right, and the crosshair at its
 # centre (window.png); the left button held fires (the rounds loaded
-# fall, the muzzle light and the tracers light the picture:
-# window_fire.png); R loads the magazine again from the carried
+# fall, the muzzle light and the tracers light the picture, and no frame
+# washes the whole view over: window_fire.png, window_fire_brightest.png);
+# R loads the magazine again from the carried
 # cartridges and the HUD's ammunition pop-up shows at the right
 # (window_reload.png); the throw key (C,
 # "wpn_dynamite") says that the quick throw is not built yet
@@ -187,7 +188,8 @@ check_hands() {
 # window from a calm reference taken before the press, reading it as fast
 # as it can (a flash lives a frame, some 250 ms here), and leaves the read
 # that lit the most pixels (window_fire.png); the crosshair opening, the
-# recoil's small turn and the sky do not light pixels so. The button stays
+# recoil's small turn and the sky do not light pixels so; nor may any read
+# brighten the sky and the far wall (check_no_wash). The button stays
 # down for the watch's ten seconds (or until the last carried magazine
 # fires): the trace's frames over them give the frame rate under fire.
 fire_watch=10
@@ -197,7 +199,7 @@ check_fire() {
     before=$(traced rounds)
     "$build/tools/window_grab" --watch "$fire_watch" "$window" "$shots/window_fire.png" > "$shots/window_fire.png.txt" &
     watcher=$!
-    wait_for "the calm picture before the fire" 60 grep -q "reference taken" "$shots/window_fire.png.txt" ||
+    wait_for "the calm picture before the fire" 60 grep -qs "reference taken" "$shots/window_fire.png.txt" ||
         { wait "$watcher" || true; return 1; }
     xdotool mousedown 1
     first_line=$(trace_lines)
@@ -222,6 +224,22 @@ check_fire() {
     echo "window_check: the fire lit ${lit:-no} pixels of the window (at least $least_lit)"
     [[ -n $lit ]] && ((lit >= least_lit)) ||
         { echo "window_check: no muzzle light or tracer shows in the window while it fires" >&2; return 1; }
+    check_no_wash
+}
+
+# The sky and the far wall above the centre stay as they were under fire:
+# the muzzle light reaches what stands round the shooter, and a tracer is a
+# thin streak. A frame washed over (something drawn across the whole view)
+# lifts their mean; window_fire_brightest.png is the brightest read.
+most_wash=12
+check_no_wash() {
+    local band
+    band=$(sed -n 's/^window_grab: top band at most \([0-9.]*\) (calm \([0-9.]*\)).*/\1 \2/p' \
+        "$shots/window_fire.png.txt")
+    [[ -n $band ]] || { echo "window_check: the watch gave no top band" >&2; return 1; }
+    echo "window_check: the sky and far wall under fire: mean at most ${band% *}, calm ${band#* }"
+    awk -v b="$band" -v most="$most_wash" 'BEGIN { split(b, v); exit !(v[1] - v[2] <= most) }' ||
+        { echo "window_check: a frame under fire is washed over (see $shots/window_fire_brightest.png)" >&2; return 1; }
 }
 
 # R loads the magazine again from the carried cartridges, and the HUD's
@@ -229,7 +247,17 @@ check_fire() {
 # against the calm window.png).
 check_reload() {
     local before calm shown
+    # Ten seconds of fire may have emptied the magazine, which the rifle
+    # then loaded by itself: a few shots first, so that R has rounds to
+    # load.
+    if rounds_at_least 30; then
+        xdotool mousedown 1
+        wait_for "a shot before the reload" 300 rounds_below 28 || true
+        xdotool mouseup 1
+        settle
+    fi
     before=$(traced rounds)
+    rounds_below 30 || { echo "window_check: the magazine is still full before the reload" >&2; return 1; }
     xdotool keydown r
     sleep 0.2
     xdotool keyup r
@@ -254,8 +282,14 @@ check_reload() {
 tap_until_said() {
     local line="~ player: the key of \"$1\" does nothing yet" since
     for _ in $(seq 5); do
+        # Down for one of the program's frames (its next trace line), then
+        # up: the press and the release reach it in frames of their own,
+        # and the tap stays shorter than a hold (300 ms of game time, which
+        # a frame advances by at most 200 ms; the throw key's hold shows
+        # the quick-throw selection instead).
+        since=$(trace_lines)
         xdotool $2
-        sleep 0.1
+        wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
         xdotool $3
         since=$(trace_lines)
         wait_for "frames" 300 frames_after "$since" 20 || true

@@ -1,52 +1,51 @@
 // Draws the demo level headless in the real engine, in this process, and
-// writes what the window shows as PNG pictures: the start ("-map 000" by
-// default), frames until the level runs, the level's player put with its
-// eyes at 1 m looking down the row of crates (its first-eye camera gives
-// the view) and holding the level's rifle "demo_ak74" (its view model
-// drawn beside the arms: "the held firearm shows its view model", else the
-// program fails), a coloured spot light over the row (demo_scene.h), a few
-// bullet marks left on the floor ahead (nothing in the game shoots yet),
-// frames until the props have been drawn and the sky has loaded, then the
-// window's own framebuffer is read as each frame is presented and written
-// out: the final frame, then the same view drawn by the engine's frames in
-// three of the combiner's presentation modes beside it, "<png>_normals.png"
-// (the geometry buffer's normals), "<png>_light.png" (the light
-// accumulation) and "<png>_albedo.png" (the surfaces' colour), the ".png"
-// of the name left out before the suffix. The program fails with a line
-// saying what is wrong unless the pictures show a sky that is neither
-// white nor black, the floor ahead lit by more than the ambient, and the
-// lamp's light in the frame and in the light accumulation. The level
-// shows the preset "demo_evening": the program says whether the
-// renderer's sun light took the preset's direction and colour. A lens flare of the content's "demo_flare" is put
-// beside the row, and after the pictures are written a script's discharge
-// block strikes a bolt from the demo lamp to the statue, whose frame is
-// written as "lightning.png"; the program fails unless the bolt shows, and
-// says whether the flare showed. The level graph's hint shows its
-// letters in the frame; the program fails unless, hidden by its key, it
-// fades out and, with hints switched off, it goes. Last, night vision is switched on,
-// the weapon selection opened over a script crosshair, and the frame with
-// the HUD's light indicator, the selection's bands and slot frames and the
-// crosshair is written as "hud_frame.png" beside the pictures ("the weapon
-// selection shows its bands, N of N slot frames and the crosshair"); the
-// program fails unless all of them show, the indicator where the demo's
-// HUD configuration puts it, floating and
-// menu mode hide it, and in benchmark mode the overlay's text shows
-// ("hud_benchmark.png"); then a cross hit mark flashes at full power and
-// the frame is written as "hitmark.png": the program fails unless the
-// screen's centre shows its red; the use prompt of "take" is written as
-// "prompt.png" ("the use prompt shows the 'take' icon with its hint"); two
-// pick-ups of the ammunition box within 100 ms show one counter with
-// their sum above the weapon widget's pop-ups, written as "pickup.png"
-// ("the pick-up counter shows one slot with the sum of two pick-ups"). Then
-// the held rifle fires frame-locked bursts across the view until a frame
-// draws their tracers, written as "tracers.png"; the program fails unless
-// the tracers show. Last, the
-// player takes the two firearms, the cartridges and the money, and the
-// selection with the weapons' silhouettes and the ammunition row is
-// written as "hud_frame.png" over the first. Then the player throws one of
-// the demo's arrows into the row's last crate from beside it, and the view
-// down the row is written as "arrow.png" ("the stuck arrow shows in the
-// crate").
+// writes what the window shows as PNG pictures, checking what each shows.
+//
+// The person: the level's control goes to its player ("g_player_control 1",
+// as the window run's configuration gives it), and what the player does it
+// does on a person's keys and buttons (tools/lib/demo/demo_person.h: SDL
+// events through the input layer): the level's rifle "demo_carried_ak74"
+// is in its hands from the start (its view model beside the arms: "the
+// held firearm shows its view model", else the program fails); Tab held
+// opens the weapon selection ("hud_frame.png"); the left button held, with
+// the view pitched up a little by the mouse and the engine's debug slow
+// motion at a tenth, fires until a frame draws a tracer and the muzzle
+// light ("tracers.png"); R loads the magazine again and the ammunition
+// pop-up shows the magazine and the count ("reload.png").
+//
+// What no key gives a person yet, the program still does by calls, and
+// says so here: the player is put at the row's near end, its eyes along
+// the row (the walk there is not yet made by its keys); the level's start
+// track is stopped; a coloured spot light over the row (demo_scene.h), a
+// few bullet marks ahead and a lens flare ("demo_flare") are added; night
+// vision is switched on (its key "nightvision" does nothing yet) for the
+// HUD's light indicator; floating, menu mode and benchmark mode are set
+// for the indicator's hiding and the benchmark overlay
+// ("hud_benchmark.png"); a cross hit mark is flashed at full power
+// ("hitmark.png"), the use prompt of "take" shown ("prompt.png") and two
+// pick-ups of the ammunition box reported within 100 ms ("pickup.png"); a
+// script's discharge block strikes a bolt from the statue to the ragdoll
+// ("lightning.png"); the player takes the two firearms, the cartridges and
+// the money (E takes nothing lying on the floor: the demo firearms' models
+// have no collision form, which the pickup's query asks for), and the
+// selection opened by Tab shows them ("hud_frame.png" again); the gamepad
+// device menu is opened in gamepad mode ("devices.png"); the player,
+// standing beside the row, throws one of the demo's arrows into the last
+// crate ("arrow.png").
+//
+// The frame ("-map 000" by default): after frames until the props have
+// been drawn and the sky has loaded, the window's own framebuffer is read
+// as each frame is presented: the final frame, then the same view in three
+// of the combiner's presentation modes, "<png>_normals.png", "<png>_light.png"
+// and "<png>_albedo.png" (the ".png" of the name left out before the
+// suffix). The program fails with a line saying what is wrong unless the
+// pictures show a sky that is neither white nor black, the floor ahead lit
+// by more than the ambient, the lamp's light in the frame and in the light
+// accumulation, and the shade lit by the preset "demo_evening"'s
+// environment; it says whether the renderer's sun took the preset's
+// direction and colour and whether the flare showed. The level graph's
+// hint shows its letters; hidden by its key it must fade out and, with
+// hints switched off, go.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -60,6 +59,7 @@
 #include <vector>
 
 #include "demo/demo_frames.h"
+#include "demo/demo_person.h"
 #include "demo/demo_scene.h"
 #include "demo/demo_use.h"
 #include "level/environment_writers.h"
@@ -525,33 +525,24 @@ mean_rgb mean_without_hud_items(region part, const mean_rgb& fallback)
 // Where the demo view model's pose puts the firearm's body in the picture:
 // below the hand.
 constexpr region held_firearm_region = {0.70f, 0.88f, 0.74f, 0.96f};
-constexpr const char* held_firearm_name = "demo_ak74";
+constexpr const char* held_firearm_name = "demo_carried_ak74";
 
-// Before the pictures, the level's player takes the level's rifle
-// "demo_ak74" (without a laser, so the HUD's crosshair stays) and holds
-// it: its view model is shown beside the arms in every frame after. The
-// firearm in the hands, or null with a line.
-weapon* hold_the_firearm()
+// The level puts its rifle "demo_carried_ak74" in the player's hands from
+// the start (its view model shown beside the arms in every frame after):
+// frames until it is drawn and at rest. The firearm in the hands, or null
+// with a line.
+weapon* the_firearm_in_the_hands()
 {
-    inventory* items = made_player_inventory();
-    uobject* object = g_entities ? g_entities->e_find(str_shared(held_firearm_name)).get() : nullptr;
-    inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
     human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
-    if (!items || !item || !body) {
-        std::printf("frame_capture: the level's player cannot take the firearm '%s'\n", held_firearm_name);
+    const auto held_at_rest = [body] {
+        const weapon* held = body ? body->active_weapon(0) : nullptr;
+        const uobject* object = held ? held->item_object() : nullptr;
+        return object && object->name() == str_shared(held_firearm_name) && held->current_state() == 0;
+    };
+    if (!vfx::demo_frames_until(held_at_rest, 2000)) {
+        std::printf("frame_capture: the level's player does not hold the rifle '%s'\n", held_firearm_name);
         return nullptr;
     }
-    items->take_task(item);
-    vfx::demo_frames_until([] { return false; }, 10);
-    if (!items->active_item(1, 0, 0))
-        items->action_slot(eslot::secondary, 0, 0);
-    // Drawn, then at rest.
-    vfx::demo_frames_until(
-        [body] {
-            const weapon* held = body->active_weapon(0);
-            return held && held->current_state() == 0;
-        },
-        200);
     return body->active_weapon(0);
 }
 
@@ -595,22 +586,16 @@ bool arms_shown(const presented_frame& frame)
     return shown;
 }
 
-// The HUD's weapon selection over the frame with its crosshair: the
-// player's script crosshair at a tenth of a radian and the widget opened
-// as the player's weapon key opens it; closed and put back on the way out.
+// The HUD's weapon selection over the frame with the held rifle's
+// crosshair, opened as a person opens it: Tab held down past the pop-up's
+// delay; its release on the way out closes it.
 class opened_selection {
 public:
-    opened_selection(chudmanager& hud, human& player) : m_hud(hud), m_player(player)
-    {
-        m_player.scripted_crosshair = true;
-        m_player.scripted_dispersion = 0.1f;
-        m_hud.activate_popup_weapons();
-        m_hud.show_popup_weapons();
-    }
+    explicit opened_selection(chudmanager& hud) : m_hud(hud) { vfx::person_key(SDL_SCANCODE_TAB, true); }
     ~opened_selection()
     {
-        m_hud.deactivate_popup_weapons();
-        m_player.scripted_crosshair = false;
+        vfx::person_key(SDL_SCANCODE_TAB, false);
+        vfx::demo_frames_until([this] { return !m_hud.weapon_shown(); }, 400);
     }
     opened_selection(const opened_selection&) = delete;
     opened_selection& operator=(const opened_selection&) = delete;
@@ -619,12 +604,15 @@ public:
     bool shown() const
     {
         return vfx::demo_frames_until(
-            [this] { return m_hud.weapon().show_fraction() >= 1.0f && m_hud.crosshair_alpha() >= 1.0f; }, 400);
+            [this] {
+                return m_hud.weapon_shown() && m_hud.weapon().show_fraction() >= 1.0f &&
+                       m_hud.crosshair_alpha() >= 1.0f;
+            },
+            400);
     }
 
 private:
     chudmanager& m_hud;
-    human& m_player;
 };
 
 // What the opened selection shows against the frame before: the top band
@@ -686,7 +674,7 @@ bool capture_hud(const presented_frame& before)
                 double(now.g), double(now.b), double(was.r), double(was.g), double(was.b));
     bool selection = false;
     {
-        opened_selection opened(*hud, *player->dcast_human());
+        opened_selection opened(*hud);
         const bool faded_in = opened.shown();
         selection = faded_in && write_presented(in_frame_folder("hud_frame.png"), capture_presented()) &&
                     selection_shows(*hud, before);
@@ -986,23 +974,17 @@ gtl::intrusive_ptr<urender::light_proxy> light_the_row()
 
 // ---- the burst picture ------------------------------------------------------------------------
 
-// The burst: its shots a fixed number of frames apart, while the game runs
-// at a hundredth of its speed, so that its bullets are still metres from
-// the camera when the frame is drawn.
-constexpr u32 burst_shots = 6;
-// At most this many bursts' worth of shots, until a frame shows a tracer.
-constexpr u32 longest_burst = 4;
-constexpr int frames_between_shots = 2;
-constexpr float burst_time_scale = 0.01f;
+// The left button held while the game runs at a tenth of its speed, so
+// that a bullet is still in the hall when the next frame is drawn; the
+// view pitched up a little first, as the mouse pitches it, so that the
+// shots fly over the row into the far wall and leave the crates whole.
+constexpr float burst_time_scale = 0.1f;
+constexpr int burst_frames = 200;
+constexpr int burst_pitch_pixels = 60;
 // A pixel is brightened when its red, green and blue rose by this much in
-// all; a picture shows the tracers when this many are.
+// all; a picture shows the fire when this many are.
 constexpr int brightened_by = 60;
 constexpr u32 least_streak_pixels = 500;
-
-_vector along(const _vector& from, const _vector& d, float k)
-{
-    return {from.x + d.x * k, from.y + d.y * k, from.z + d.z * k, 1};
-}
 
 _vector unit_between(const _vector& from, const _vector& to)
 {
@@ -1018,22 +1000,6 @@ _vector right_of(const _vector& d)
     return length > 0 ? _vector{d.z / length, 0, -d.x / length, 0} : _vector{1, 0, 0, 0};
 }
 
-// Shot `index` of the burst through the firearm's own shot: from below and
-// right of the view toward a point 12 m ahead, each shot 0.4 m further
-// left, so that the tracers streak across the picture rather than shrink
-// to points down the view.
-void fire_across_the_view(weapon_magazined& gun, u32 index)
-{
-    const engine_camera& camera = engine.camera();
-    const _vector& d = camera.direction;
-    const _vector right = right_of(d);
-    const _vector muzzle = along(along(along(camera.position, d, 1.5f), right, 0.9f), {0, 1, 0, 0}, -0.5f);
-    const _vector aim = along(along(along(camera.position, d, 12), right, -0.4f * float(index)), {0, 1, 0, 0}, 0.3f);
-    const _vector direction = unit_between(muzzle, aim);
-    gun.fire_trace(muzzle, direction, right_of(direction), 0);
-    gun.on_shot(1, 0);
-}
-
 u32 brightened_pixels(const presented_frame& before, const presented_frame& after)
 {
     if (before.rgb.size() != after.rgb.size())
@@ -1047,45 +1013,101 @@ u32 brightened_pixels(const presented_frame& before, const presented_frame& afte
     return count;
 }
 
-// Fires the rifle in the player's hands across the view in frame-locked
-// bursts and writes the first frame after the first burst that draws
-// tracers as "tracers.png" beside the pictures; true when one did and
-// they brightened the picture.
+// The left button held fires the rifle in the player's hands until a
+// frame draws its tracers and the muzzle light, written as "tracers.png"
+// beside the pictures; true when one did and the fire brightened the
+// picture.
 bool capture_tracers()
 {
-    uobject* firearm = g_entities ? g_entities->e_find(str_shared(held_firearm_name)).get() : nullptr;
-    weapon_magazined* gun = firearm ? firearm->dcast_weapon_magazined() : nullptr;
+    human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
+    weapon* gun = body ? body->active_weapon(0) : nullptr;
     if (!gun || !g_level->bullets) {
-        std::printf("frame_capture: the level has no firearm '%s' to fire\n", held_firearm_name);
+        std::printf("frame_capture: the player holds no firearm to fire\n");
         return false;
     }
+    vfx::person_motion(0, -burst_pitch_pixels);
+    vfx::demo_frames_until([] { return false; }, 20);
     if (!capture_presented())
         return false;
     const presented_frame before = s_presented;
     engine.timing().slowmo_debug(burst_time_scale);
-    // Which shots carry a tracer is the cartridge's and the firearm's count
-    // of shots, and how far a bullet flies between two frames the
-    // machine's load: the burst goes on, its pattern repeating, until a
-    // frame after its first burst_shots draws one.
-    gun->ammo_loaded(std::min(burst_shots * longest_burst, gun->magazine_size()));
+    const u32 loaded = gun->ammo_loaded();
     u32 tracers = 0, streaks = 0;
     bool captured = false;
-    const auto seen = [&] { return tracers > 0 && streaks >= least_streak_pixels; };
-    for (u32 i = 0; i < burst_shots * longest_burst && gun->ammo_loaded() > 0 && !seen(); ++i) {
-        fire_across_the_view(*gun, i % burst_shots);
-        vfx::demo_frames_until([] { return false; }, frames_between_shots);
-        if (i + 1 < burst_shots)
-            continue;
+    vfx::person_button(SDL_BUTTON_LEFT, true);
+    for (int i = 0; i < burst_frames && !(tracers > 0 && streaks >= least_streak_pixels); ++i) {
         const u32 drawn = g_level->bullets->tracers_drawn();
         captured = capture_presented();
         tracers = g_level->bullets->tracers_drawn() - drawn;
         streaks = captured ? brightened_pixels(before, s_presented) : 0;
     }
+    vfx::person_button(SDL_BUTTON_LEFT, false);
     captured = captured && write_presented(in_frame_folder("tracers.png"), true);
     engine.timing().slowmo_debug(1);
-    const bool shown = captured && seen();
-    std::printf("frame_capture: the burst %s (%u tracers in the frame, %u pixels brightened)\n",
-                shown ? "shows its tracers" : "shows no tracers", tracers, streaks);
+    vfx::demo_frames_until([] { return false; }, 10);
+    vfx::person_motion(0, burst_pitch_pixels);
+    vfx::demo_frames_until([] { return false; }, 20);
+    const bool shown = captured && tracers > 0 && streaks >= least_streak_pixels;
+    std::printf("frame_capture: the left button's fire %s (%u rounds fired, %u tracers in the frame, %u pixels "
+                "brightened)\n",
+                shown ? "shows its tracers and muzzle light" : "shows no tracers", loaded - gun->ammo_loaded(),
+                tracers, streaks);
+    return shown;
+}
+
+// ---- the reload ----
+// R loads the magazine again from the carried cartridges and the HUD's
+// ammunition pop-up shows at the right: once faded in, the frame is
+// written as "reload.png". The pop-up's left part, round the magazine icon
+// and the loaded count, must show them over its frame, not one white
+// block: at most this share of its pixels near white.
+constexpr float most_white_in_the_count = 0.5f;
+
+float white_share(const presented_frame& picture, region part)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
+    u32 white = 0, count = 0;
+    for (u32 y = y0; y < y1 && y < picture.height; ++y)
+        for (u32 x = x0; x < x1 && x < picture.width; ++x, ++count) {
+            const u8* at = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            white += at[0] > 220 && at[1] > 220 && at[2] > 220;
+        }
+    return count ? float(white) / float(count) : 1.0f;
+}
+
+bool capture_reload()
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
+    weapon* gun = body ? body->active_weapon(0) : nullptr;
+    if (!hud || !gun)
+        return false;
+    cui_weapon& widget = hud->weapon();
+    const u32 before = gun->ammo_loaded();
+    vfx::person_tap(SDL_SCANCODE_R, 2);
+    const bool loaded = vfx::demo_frames_until([&] { return gun->ammo_loaded() > before && gun->current_state() == 0; },
+                                               2000);
+    // Faded in: the pop-up's start lies its fade-in behind the clock.
+    const u32* start = widget.active_item_time(cui_weapon::active_ammo);
+    vfx::demo_frames_until(
+        [&] {
+            return start && *start != cui_weapon::never &&
+                   engine.timing().real_ms() - *start > widget.active_fadein;
+        },
+        400);
+    const bool captured = loaded && write_presented(in_frame_folder("reload.png"), capture_presented());
+    // The pop-up's top left T and its size (W, h) in design units.
+    const float W = widget.active_wpn_slot_size.x, h = widget.active_ammo_icon_height;
+    const float x = 1024 - W - widget.active_right_screen_border;
+    const float y = widget.active_wpn_v_pos + widget.active_wpn_slot_size.y + widget.active_border;
+    const region count = {x / 1024, y / 768, (x + 0.4f * W) / 1024, (y + h) / 768};
+    const float white = captured ? white_share(s_presented, count) : 1.0f;
+    const bool shown = captured && white <= most_white_in_the_count;
+    std::printf("frame_capture: R loaded the magazine (%u -> %u rounds); the ammunition pop-up %s (%.0f%% of its "
+                "count's part white)\n",
+                before, gun->ammo_loaded(), shown ? "shows the magazine and the count" : "does not show right",
+                double(white * 100));
     return shown;
 }
 
@@ -1161,7 +1183,7 @@ bool capture_carried_selection()
     u32 models = 0, weapons = 0, drawn = 0;
     float picked_grey = 0, other_grey = 0;
     {
-        opened_selection opened(*hud, *body->dcast_human());
+        opened_selection opened(*hud);
         shown = opened.shown() && captured_before &&
                 write_presented(in_frame_folder("hud_frame.png"), capture_presented());
         cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
@@ -1325,6 +1347,14 @@ int run()
         std::printf("frame_capture: the demo level did not start\n");
         return 1;
     }
+    // The level's control goes to its player, as the window run's
+    // configuration gives it: the keys and buttons of the person below
+    // reach the player.
+    console()->execute("g_player_control 1");
+    if (!vfx::demo_frames_until([] { return g_level->controlled_entity() == g_level->player(); }, 200)) {
+        std::printf("frame_capture: the level's control did not go to its player\n");
+        return 1;
+    }
     backend_OGL.set_present_hook(fastdelegate::FastDelegate<void()>::bind<&presented_frame::read>(&s_presented));
     // The demo level has no sectors: its frames are drawn without one.
     r_flags |= r_flags_no_sector;
@@ -1334,7 +1364,7 @@ int run()
     if (!lamp)
         std::printf("frame_capture: no spot light over the row\n");
     leave_marks();
-    const weapon* held = hold_the_firearm();
+    const weapon* held = the_firearm_in_the_hands();
     flares::instance_ptr flare = add_flare();
     const u32 draws = rimpl.instancing().draws();
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
@@ -1358,6 +1388,7 @@ int run()
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
     std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
+    const bool reloaded = capture_reload();
     const bool carried = capture_carried_selection();
     // After the carried selection: its firearms make the next weapon a
     // choice.
@@ -1369,7 +1400,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
-                             bolt && burst_shown && carried && devices && arrow_shown;
+                             bolt && burst_shown && reloaded && carried && devices && arrow_shown;
     return every_check ? 0 : 1;
 }
 

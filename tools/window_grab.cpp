@@ -23,7 +23,12 @@
 // view model (the HUD's hints and pop-ups left out). It prints the
 // count ("window_grab: lit 5120 pixels") and the reads it made. A flash
 // lives a frame or two, so a single read at a few frames a second would
-// miss it; the reads come 40 ms apart.
+// miss it; the reads come 40 ms apart. It also says how bright the band of
+// sky and far wall above the centre read at most, against the reference
+// ("window_grab: top band at most 130.2 (calm 126.7)"): nothing the fire
+// lights stands there, so a read that brightens it has the whole frame
+// washed over; that read is written beside the picture, "_brightest"
+// before its ".png".
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -197,6 +202,20 @@ bool write_picture(const picture& p, const char* path)
     return true;
 }
 
+// The sky and the far wall above the view's centre, away from the HUD's
+// hints (top left): a muzzle flash lights what stands near the shooter,
+// never these.
+constexpr double top_band[4] = {0.35, 0.02, 0.98, 0.28};
+
+// "<path>" with `suffix` put before its ".png".
+std::string beside(const char* path, const char* suffix)
+{
+    std::string out = path;
+    if (out.size() >= 4 && out.compare(out.size() - 4, 4, ".png") == 0)
+        out.resize(out.size() - 4);
+    return out + suffix + ".png";
+}
+
 // The watch (see the essay): the read that lit the most pixels goes to
 // `path`.
 int watch(Display* display, Window window, double seconds, const char* path)
@@ -204,7 +223,7 @@ int watch(Display* display, Window window, double seconds, const char* path)
     // The reference is the brightest each pixel was over half a second of
     // calm reads: a read that catches the window mid-draw is darker and
     // would make every later read look lit.
-    picture reference, read, best;
+    picture reference, read, best, brightest;
     if (!read_window(display, window, reference))
         return 1;
     const auto calm_end = std::chrono::steady_clock::now() + calm_time;
@@ -217,6 +236,9 @@ int watch(Display* display, Window window, double seconds, const char* path)
     std::printf("window_grab: reference taken\n");
     std::fflush(stdout);
     best = reference;
+    brightest = reference;
+    const double calm_top = mean_brightness(reference, top_band[0], top_band[1], top_band[2], top_band[3]);
+    double top_most = calm_top;
     u32 most = 0, reads = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end && read_window(display, window, read)) {
@@ -229,9 +251,16 @@ int watch(Display* display, Window window, double seconds, const char* path)
             most = lit;
             best = read;
         }
+        const double top = mean_brightness(read, top_band[0], top_band[1], top_band[2], top_band[3]);
+        if (top > top_most) {
+            top_most = top;
+            brightest = read;
+        }
     }
     std::printf("window_grab: lit %u pixels (the most of %u reads)\n", most, reads);
-    return write_picture(best, path) ? 0 : 1;
+    std::printf("window_grab: top band at most %.1f (calm %.1f)\n", top_most, calm_top);
+    const std::string brightest_path = beside(path, "_brightest");
+    return write_picture(best, path) && write_picture(brightest, brightest_path.c_str()) ? 0 : 1;
 }
 
 Display* open_display()

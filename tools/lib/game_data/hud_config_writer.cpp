@@ -795,7 +795,11 @@ hud_weapon_widget demo_weapon_widget()
     hud_weapon_widget w;
     w.primary_frame = atlas_item(hud_atlas_frame, {0, 0, 128, 64}, 0xFFFFFFFF);
     w.secondary_frame = w.primary_frame;
-    w.magazine = atlas_item(hud_atlas_magazine, {0, 0, 40, 8}, 0xFFFFFFFF);
+    // An upright magazine, its fill the loaded share from the left: the
+    // ammunition pop-up draws it 0.8 of its height tall and as wide as its
+    // own aspect makes it, beside the loaded count (a wide bar would cover
+    // the count in a white block).
+    w.magazine = atlas_item(hud_atlas_magazine, {0, 0, 10, 16}, 0xFFFFFFFF);
     w.font_name = "regular";
     w.font_size = 0.03f;
     w.small_glow = atlas_item(hud_atlas_glow, {0, 0, 64, 64}, 0xA0FFB040);

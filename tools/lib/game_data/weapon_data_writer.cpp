@@ -74,7 +74,8 @@ void write_weapon_shots(u_archive& out, const weapon_shot_fields& shot)
         {"blt_power", shot.blt_power}, {"blt_impulse", 50}, {"blt_power_falloff", 0.1f}, {"blt_impulse_falloff", 0.1f},
         {"blt_speed", shot.blt_speed}, {"blt_head_coef", 2}, {"blt_fire_distance_min", 1},
         {"blt_fire_distance_max", 200}, {"blt_fire_distance", 150}, {"blt_pierce", 0.5f},
-        {"blt_tracer_scale_xy", shot.blt_tracer_scale_xy}, {"blt_tracer_scale_z", shot.blt_tracer_scale_z}, {"blt_tracer_min_dist", 5}};
+        {"blt_tracer_scale_xy", shot.blt_tracer_scale_xy}, {"blt_tracer_scale_z", shot.blt_tracer_scale_z},
+        {"blt_tracer_min_dist", shot.blt_tracer_min_dist}};
     for (const auto& [key, value] : bullet)
         out.w_fp32(0, key, "fp32", value);
     w_text(out, "blt_material", shot.blt_material);
@@ -1081,9 +1082,13 @@ weapon_record_fields demo_weapon_record()
     fields.item.using_action_replace = "use_replace_weapon";
     fields.shot.attack_tracks = {{.track = "shot_kick", .count = 2}};
     // Tracers a player can see in flight: with the cartridge's halves, a
-    // streak 10 cm thick and 4 m long behind each bullet.
+    // streak 10 cm thick and 4 m long behind each bullet, shown from 5 m
+    // out. The player's bullets leave from its eyes: a streak shown nearer
+    // than its length would hold the camera inside it, and its faces would
+    // cover the whole view.
     fields.shot.blt_tracer_scale_xy = 2;
     fields.shot.blt_tracer_scale_z = 8;
+    fields.shot.blt_tracer_min_dist = 10;
     // The muzzle flash lights the hall round the shooter for a tenth of a
     // second.
     fields.shot.light_type = 1;

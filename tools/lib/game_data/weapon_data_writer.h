@@ -46,8 +46,9 @@ struct weapon_shot_fields {
     float dispersion_max_npc = 1;
     float rpm = 600;
     float blt_power = 0.3f, blt_speed = 400;
-    // The tracer's thickness and length factors (the cartridge's multiply them).
-    float blt_tracer_scale_xy = 1, blt_tracer_scale_z = 1;
+    // The tracer's thickness and length factors, and the distance from the
+    // shooter within which none shows (the cartridge's multiply them).
+    float blt_tracer_scale_xy = 1, blt_tracer_scale_z = 1, blt_tracer_min_dist = 5;
     std::string blt_material = {};
     bool blt_shoot_through = false;
     std::vector<weapon_track_fields> attack_tracks = {};

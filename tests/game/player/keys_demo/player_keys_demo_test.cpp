@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/u_core.h"
+#include "demo/demo_person.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
 #include "game/items/inventory.h"
@@ -49,26 +50,6 @@ cplayer* level_player()
     return object ? object->dcast_cplayer() : nullptr;
 }
 
-void push(SDL_Event& event) { ASSERT_GE(SDL_PushEvent(&event), 0) << SDL_GetError(); }
-
-void key(SDL_Scancode scancode, bool down)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    push(event);
-}
-
-void mouse_button(u8 button, bool down)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = button;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    push(event);
-}
-
 weapon* held_weapon(const cplayer& player)
 {
     inventory* items = player.player_inventory();
@@ -90,15 +71,6 @@ u32 carried_rounds(const cplayer& player)
 }
 
 chudmanager* hud_manager() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
-
-void mouse_motion(int dx, int dy)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.xrel = dx;
-    event.motion.yrel = dy;
-    push(event);
-}
 
 class player_keys_demo : public support::demo_engine<&support::write_packed_demo_content> {
 protected:
@@ -136,12 +108,12 @@ TEST_F(player_keys_demo, w_walks_the_player_and_the_mouse_turns_it)
     player_frames(*player, 100);
     const _vector start = player->xform.c;
 
-    key(SDL_SCANCODE_W, true);
+    vfx::person_key(SDL_SCANCODE_W, true);
     support::frame();
     const u32 seen = player_frames(*player, 600);
     EXPECT_NE(player->state_target & player_state::forward, 0u) << "W sets the forward command";
     EXPECT_NE(seen & player_state::forward, 0u) << "and the player walks forward";
-    key(SDL_SCANCODE_W, false);
+    vfx::person_key(SDL_SCANCODE_W, false);
     player_frames(*player, 400);
     EXPECT_EQ(player->state_target & player_state::moving, 0u) << "the release stops it";
     const _vector end = player->xform.c;
@@ -161,11 +133,11 @@ TEST_F(player_keys_demo, w_walks_the_player_and_the_mouse_turns_it)
         }
     };
     const float yaw = player->head.y;
-    mouse_motion(40, 0);
+    vfx::person_motion(40, 0);
     settle();
     EXPECT_GT(player->head.y, yaw + 1e-3f) << "a motion to the right turns the head right";
     const float turned = player->head.y;
-    mouse_motion(0, -40);
+    vfx::person_motion(0, -40);
     settle();
     EXPECT_LT(player->head.x, -1e-3f) << "a motion up the screen pitches up";
     EXPECT_NEAR(player->head.y, turned, 1e-4f);
@@ -245,7 +217,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
 
     // The left button held fires: the magazine's rounds fall.
     const u32 loaded = gun->ammo_loaded();
-    mouse_button(SDL_BUTTON_LEFT, true);
+    vfx::person_button(SDL_BUTTON_LEFT, true);
     EXPECT_TRUE(support::frames_until(
         [&] {
             player_frames(*player, 20);
@@ -253,7 +225,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         },
         500))
         << "rounds " << gun->ammo_loaded() << " of " << loaded;
-    mouse_button(SDL_BUTTON_LEFT, false);
+    vfx::person_button(SDL_BUTTON_LEFT, false);
     player_frames(*player, 400);
     const u32 fired = gun->ammo_loaded();
     EXPECT_LT(fired, loaded);
@@ -265,9 +237,9 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     ASSERT_GT(carried, 0u);
     u32& ammo_popup = *hud->weapon().active_item_time(cui_weapon::active_ammo);
     ammo_popup = cui_weapon::never;
-    key(SDL_SCANCODE_R, true);
+    vfx::person_key(SDL_SCANCODE_R, true);
     player_frames(*player, 20);
-    key(SDL_SCANCODE_R, false);
+    vfx::person_key(SDL_SCANCODE_R, false);
     EXPECT_TRUE(support::frames_until(
         [&] {
             player_frames(*player, 20);
@@ -286,7 +258,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         bullet_server& bullets = *g_level->bullets;
         const u32 drawn = bullets.tracers_drawn(), added = bullets.bullets_added(), full = gun->ammo_loaded();
         bool lit = false;
-        mouse_button(SDL_BUTTON_LEFT, true);
+        vfx::person_button(SDL_BUTTON_LEFT, true);
         support::frames_until(
             [&] {
                 player_frames(*player, 250);
@@ -294,16 +266,16 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
                 return lit && bullets.tracers_drawn() > drawn && gun->ammo_loaded() + 3 <= full;
             },
             100);
-        mouse_button(SDL_BUTTON_LEFT, false);
+        vfx::person_button(SDL_BUTTON_LEFT, false);
         player_frames(*player, 1000);
         EXPECT_GT(bullets.bullets_added(), added) << "the shots reach the bullets";
         EXPECT_TRUE(lit) << "the muzzle light is lit after a frame that fired";
         EXPECT_GT(bullets.tracers_drawn(), drawn) << "tracers are drawn";
     }
     const u32 after_slow_fire = gun->ammo_loaded();
-    key(SDL_SCANCODE_R, true);
+    vfx::person_key(SDL_SCANCODE_R, true);
     player_frames(*player, 20);
-    key(SDL_SCANCODE_R, false);
+    vfx::person_key(SDL_SCANCODE_R, false);
     support::frames_until(
         [&] {
             player_frames(*player, 20);
@@ -313,7 +285,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
 
     // Tab held past the pop-up delay opens the weapon selection; the release
     // closes it.
-    key(SDL_SCANCODE_TAB, true);
+    vfx::person_key(SDL_SCANCODE_TAB, true);
     EXPECT_TRUE(support::frames_until(
         [&] {
             player_frames(*player, 20);
@@ -321,7 +293,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         },
         500))
         << "the selection opens";
-    key(SDL_SCANCODE_TAB, false);
+    vfx::person_key(SDL_SCANCODE_TAB, false);
     EXPECT_TRUE(support::frames_until(
         [&] {
             player_frames(*player, 20);
@@ -335,15 +307,15 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     const u32 before_throw = gun->ammo_loaded();
     {
         support::log_capture log;
-        key(SDL_SCANCODE_C, true);
+        vfx::person_key(SDL_SCANCODE_C, true);
         player_frames(*player, 20);
-        key(SDL_SCANCODE_C, false);
+        vfx::person_key(SDL_SCANCODE_C, false);
         player_frames(*player, 100);
         EXPECT_TRUE(log.has("~ player: the key of \"wpn_dynamite\" does nothing yet"));
         log.clear();
-        key(SDL_SCANCODE_C, true);
+        vfx::person_key(SDL_SCANCODE_C, true);
         player_frames(*player, 20);
-        key(SDL_SCANCODE_C, false);
+        vfx::person_key(SDL_SCANCODE_C, false);
         player_frames(*player, 100);
         EXPECT_FALSE(log.has("does nothing yet")) << "once";
     }
@@ -362,8 +334,8 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
                 player_frames(*player, 100);
             }
         };
-        press_twice([](bool down) { mouse_button(SDL_BUTTON_MIDDLE, down); });
-        press_twice([](bool down) { key(SDL_SCANCODE_N, down); });
+        press_twice([](bool down) { vfx::person_button(SDL_BUTTON_MIDDLE, down); });
+        press_twice([](bool down) { vfx::person_key(SDL_SCANCODE_N, down); });
         for (const char* name : {"wpn_knife", "nightvision"}) {
             const std::string line = std::string("~ player: the key of \"") + name + "\" does nothing yet";
             EXPECT_EQ(log.count(line.c_str()), 1) << line;
@@ -391,7 +363,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         },
         1000))
         << "the pickup names the firearm ahead";
-    key(SDL_SCANCODE_E, true);
+    vfx::person_key(SDL_SCANCODE_E, true);
     EXPECT_TRUE(support::frames_until(
         [&] {
             player_frames(*player, 20);
@@ -399,7 +371,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         },
         1000))
         << "held E takes it; in the hands: " << held_name(*player);
-    key(SDL_SCANCODE_E, false);
+    vfx::person_key(SDL_SCANCODE_E, false);
     player_frames(*player, 100);
     EXPECT_EQ(hud->current_ui_mode(), chudmanager::ui_game);
 
