@@ -1350,10 +1350,11 @@ void arrow_state_seeds(seed_folder& seeds)
     const u8 index = object_active_class(CLSID_ARROW);
     for (const vfx::missile_state_record& record : {flying, odd}) {
         vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
             vfx::write_object_state(out, {.id = 313});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            out.w_u32(0, "flags_active", "u32", 0);
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
             vfx::write_missile_state(out, record, 30);
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
@@ -1504,10 +1505,11 @@ void loot_seeds(seed_folder& seeds)
     flying.missile_state = 1;
     flying.timer_left = 3000;
     vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+        vfx::write_item_active_part(out, {});
         vfx::write_object_state(out, {.id = 900});
         vfx::write_effect_state(out, {});
         vfx::write_entity_state(out, {});
-        out.w_u32(0, "flags_active", "u32", 0);
+        out.w_u8(0, "_wish_spatial_register", "u8", 0);
         vfx::write_missile_state(out, flying, 30);
     });
     seeds.add("object_active", joined({{heap_index, 30, 0}, state}));
@@ -4756,10 +4758,11 @@ void launcher_seeds(seed_folder& seeds)
                                                    vfx::launcher_active_fields{.ammo_type = 200}}) {
         seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON_ITEM_NOOBETUBE), 30, 0},
                                            archive_bytes(0, [&](u_archive& out) {
+                                               vfx::write_item_active_part(out, {});
                                                vfx::write_object_state(out, {.id = 332});
                                                vfx::write_effect_state(out, {});
                                                vfx::write_entity_state(out, {});
-                                               out.w_u32(0, "flags_active", "u32", 0);
+                                               out.w_u8(0, "_wish_spatial_register", "u8", 0);
                                                vfx::write_launcher_active_part(out, state);
                                            })}));
         seeds.add("object_active",
@@ -4803,10 +4806,11 @@ void ammo_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {
+                                           vfx::write_item_active_part(out, {});
                                            vfx::write_object_state(out, {.id = 311});
                                            vfx::write_effect_state(out, {});
                                            vfx::write_entity_state(out, {});
-                                           out.w_u32(0, "flags_active", "u32", 0);
+                                           out.w_u8(0, "_wish_spatial_register", "u8", 0);
                                            out.w_u16(0, "_box_curr", "u16", 0xFFFF);
                                        })}));
 }
@@ -5225,10 +5229,11 @@ void claymore_seeds(seed_folder& seeds)
     };
     for (const vfx::claymore_state_record& state : states) {
         vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
             vfx::write_object_state(out, {.id = 860});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            out.w_u32(0, "flags_active", "u32", 0);
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
             vfx::write_claymore_state_part(out, state, 30);
         });
         seeds.add("object_active", joined({{index, 30, 0}, data}));

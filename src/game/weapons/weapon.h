@@ -560,7 +560,7 @@ public:
     // The first queued special slot, 255 for none.
     u32 special_slot_target() const { return special_targets.empty() ? slot_none : special_targets[0]; }
     void update_special_target() { left_hand_slot = special_slot_target(); }
-    const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(int special) const;
+    inventory_item* find_keepsakes(int special) const;
     void destroy_keepsakes();
 
     // ---- fields, in order ----
