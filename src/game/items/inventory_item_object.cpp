@@ -67,9 +67,10 @@ const u_token inventory_item_object::static_params::flag_tokens[] = {
     {nullptr, 0},
 };
 
-void inventory_item_object::static_params::load_item_part(u_archive& in, const char* caption)
+void inventory_item_object::static_params::load_item_part(u_archive& in)
 {
-    slot = checked_slot(in.r_u32(0, "slot"), caption);
+    // Checked once the entity part named the record (load).
+    slot = in.r_u32(0, "slot");
     priority = in.r_u8(0, "priority");
     control_inertion_factor = in.r_fp32(0, "control_inertion_factor");
     speed_coef = in.r_fp32(0, "speed_coef");
@@ -121,8 +122,9 @@ void inventory_item_object::static_params::save_item_part(u_archive& out) const
 
 void inventory_item_object::static_params::load(u_archive& in, u16 version)
 {
-    load_item_part(in, "item record");
+    load_item_part(in);
     centity::static_params::load(in, version);
+    slot = checked_slot(slot, caption.c_str());
     hr_class = in.r_str(0, "hr_class");
     using_action = in.r_str(0, "using_action");
     using_action_replace = in.r_str(0, "using_action_replace");

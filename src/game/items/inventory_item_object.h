@@ -108,7 +108,7 @@ public:
         // The item part, then the entity's, then the world form's.
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
-        void load_item_part(u_archive& in, const char* caption);
+        void load_item_part(u_archive& in);
         void save_item_part(u_archive& out) const;
     };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "formats/content_writers.h"
@@ -672,6 +674,60 @@ TEST_F(player_inventory, a_carried_item_takes_the_holders_transform_and_its_own_
         EXPECT_FLOAT_EQ(out.k.z, r.row_length) << r.what;
     }
     player->scale = {1, 1, 1};
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// An item kind's record reads in its order and saves back byte for byte,
+// tagged or not; a slot above 22 other than 255 reads as 22 with a line
+// naming the record; the convergence pair is the fixed one whatever the
+// file holds; run and sprint times keep at most 10 seconds.
+TEST(item_record, reads_in_order_saves_back_and_keeps_its_slot_in_range)
+{
+    struct row {
+        const char* what;
+        u32 slot;
+        u32 stored_time;
+        u32 slot_kept;
+        u32 time_kept;
+        bool logged;
+    } rows[] = {
+        {"a weapon slot", 2, 300, 2, 300, false},
+        {"every slot (255) stays", 255, 300, 255, 300, false},
+        {"slot 200 reads as 22", 200, 300, 22, 300, true},
+        {"a time of 25 s keeps 10 s", 16, 25000, 16, 10000, false},
+        {"a negative time stays", 16, 0xFFFFFF00, 16, 0xFFFFFF00, false},
+    };
+    for (const row& r : rows)
+        for (u8 options : {u8(0), u8(1)}) {
+            vfx::item_part_fields fields = {.slot = r.slot, .sprint2run_time = r.stored_time, .slot_max_num = 3,
+                                            .holder_attp = "back", .item_attp = "grip", .hr_class = "rifle",
+                                            .using_action = "take", .take_impulse = 2};
+            const vfx::bytes data = vfx::archive_bytes(options, [&](u_archive& out) {
+                vfx::write_item_object_part(out, fields, {.caption = "rifle_record"});
+            });
+            support::log_capture log;
+            inventory_item_object::static_params params;
+            auto in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+            params.load(*in, 1);
+            EXPECT_FALSE(in->failed()) << r.what;
+            EXPECT_EQ(params.slot, r.slot_kept) << r.what;
+            EXPECT_EQ(params.sprint2run_time, r.time_kept) << r.what;
+            EXPECT_EQ(log.count("rifle_record"), r.logged ? 1 : 0) << r.what;
+            EXPECT_EQ(params.slot_max_num, 3u);
+            EXPECT_EQ(params.holder_attp, str_shared("back"));
+            EXPECT_EQ(params.item_attp, str_shared("grip"));
+            EXPECT_EQ(params.hr_class, str_shared("rifle"));
+            EXPECT_FLOAT_EQ(params.take_impulse, 2);
+            EXPECT_EQ(std::bit_cast<u32>(params.convergence), 0x3E3A8508u);
+            EXPECT_EQ(std::bit_cast<u32>(params.aimed_convergence), 0x3D5646A6u);
+            if (!r.logged && r.stored_time <= 10000) {
+                const vfx::bytes again = vfx::archive_bytes(options, [&](u_archive& out) { params.save(out); });
+                EXPECT_EQ(again, data) << r.what << ": saved back byte for byte";
+            }
+        }
 }
 
 } // namespace inventory_player_test
