@@ -4884,6 +4884,29 @@ void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
         }
 }
 
+// The item part of a weapon record at its edges: a slot of 200, slot
+// limits of 0 and all ones, run times of 25 s and negative; a saved item
+// whose clone lock nearly wraps and whose slot is 200; level data whose
+// "flags0" has every bit set.
+void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
+{
+    const vfx::item_part_fields base = fields.item;
+    vfx::item_part_fields edges[] = {base, base, base, base};
+    edges[0].slot = 200;
+    edges[1].slot_max_num = 0;
+    edges[2].slot_max_num = 0xFFFFFFFF;
+    edges[2].sprint2run_time = 25000;
+    edges[3].run2sprint_time = 0xFFFFFF00;
+    for (const vfx::item_part_fields& item : edges) {
+        fields.item = item;
+        seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, 0x01)}));
+    }
+    seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON), 30, 0},
+                                       vfx::weapon_active_data({.object = {.id = 311},
+                                                                .item = {.just_cloned = 0xFFFFFFF0, .inv_slot = 200}})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(311, "gun", "crate", {0, 0, 0}, {.flags0 = 0xFF})}));
+}
+
 // Weapon records (a byte picking the kind first), plain and tagged, with
 // attack camera tracks (and one claiming more than it holds); the demo
 // weapon's level data in an entity list; its saved-game data for the
@@ -4913,6 +4936,7 @@ void weapon_seeds(seed_folder& seeds)
                                        vfx::weapon_active_data({.was_aiming = true,
                                                                 .object = {.id = 310},
                                                                 .flags_active = 0x02})}));
+    item_part_seeds(seeds, fields);
 }
 
 // The pneumatic rifle's and rotary gun's level data in an entity list (the

@@ -209,15 +209,17 @@ void inventory_item_object::on_was_cloned()
 
 // ---- placement on the holder --------------------------------------------------------------------
 
-void inventory_item_object::calc_item_xform(_matrix& out) const
+void inventory_item_object::calc_item_xform(_matrix& out) const { (void)place_on_holder(out); }
+
+bool inventory_item_object::place_on_holder(_matrix& out) const
 {
     uobject* holder = parent.get();
     if (!holder)
-        return;
+        return false;
     out = holder->xform;
     const base_npc* body = holder->dcast_base_npc();
     if (!body || !params)
-        return;
+        return false;
     const static_params& r = item_params();
     const u32 sel = holder->holder_attp(this);
     const str_shared& holder_point = sel == 0 ? r.active_holder_attp
@@ -226,17 +228,18 @@ void inventory_item_object::calc_item_xform(_matrix& out) const
                                                 : r.holder_attp2;
     _matrix at;
     if (!attp_of(*holder, holder_point, at))
-        return;
+        return false;
     out = matrix4::mul(at, out);
     const str_shared& own_point = sel == 0 ? r.active_item_attp : r.item_attp;
     _matrix own;
     if (!attp_of(*this, own_point, own))
-        return;
+        return true;
     // A singular attach transform has no inverse: the item stays at the
     // holder's point rather than spreading NaN into the body's items.
     if (det3(own) == 0)
-        return;
+        return true;
     out = matrix4::mul(matrix4::inverse(own), out);
+    return true;
 }
 
 void inventory_item_object::update_item_xform(_matrix& out) const
@@ -265,7 +268,12 @@ void inventory_item_object::update_item_xform(_matrix& out) const
 void inventory_item_object::update_xform(u32 dt, _matrix& out)
 {
     centity::update_xform(dt, out);
-    update_item_xform(out);
+    // Only an item that hangs at one of its holder's attach points is
+    // placed each frame; one without keeps the transform its own kind
+    // gives it (a weapon in the hands), which saved games keep exactly.
+    _matrix placed = out;
+    if (att_bone_id == no_bone && place_on_holder(placed))
+        update_item_xform(out);
 }
 
 void inventory_item_object::on_keepsakes_max()
@@ -336,6 +344,10 @@ void inventory_item_object::load_item_active(u_archive& in)
     if (left != 0 && left != 0xFFFFFFFF) {
         const u64 until = u64(now_ms()) + left;
         m_clone_lock = until > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(until);
+    } else if (left == 0xFFFFFFFF && m_clone_lock == 0) {
+        // A passed lock: no lock, kept as passed (the first millisecond),
+        // so the item saves again as it was saved.
+        m_clone_lock = 1;
     }
     slot = checked_slot(in.r_u8(0, "inv_slot"), name().c_str());
     const char* fp_names[5] = {"p1_fp32", "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"};

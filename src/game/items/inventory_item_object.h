@@ -151,7 +151,7 @@ public:
     // condition; always true.
     bool hit_condition(float power);
     // The fixed convergence pair blended by the aim progress.
-    float convergence() const;
+    float convergence() const override;
     virtual float aim_progress() const { return 0; }
     // One unit sold: false without units.
     bool item_sale();
@@ -248,6 +248,8 @@ public:
     void held_mark(bool on) { flags_active = on ? flags_active | held_flag : flags_active & ~held_flag; }
 
 private:
+    // calc_item_xform; true when the holder's attach point placed it.
+    bool place_on_holder(_matrix& out) const;
     void load_item_active(u_archive& in);
     void save_item_active(u_archive& out) const;
     ::inventory* m_holding = nullptr;

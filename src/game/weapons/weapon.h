@@ -357,7 +357,7 @@ public:
     virtual bool is_left_hand() const;
     virtual bool is_time() const { return in(16) || in(17) || in(18) || in(59) || in(60); }
     bool is_item_busy() const override;
-    virtual bool check_ammo_for_player() const;
+    bool check_ammo_for_player() const override;
     virtual bool ignore_difficulty_flag() const { return ignore_difficulty; }
     virtual const str_shared& idle_comp_track() const { return str_shared::empty; }
     virtual void stop_comp_track() {}

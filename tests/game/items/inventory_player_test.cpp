@@ -615,7 +615,9 @@ TEST_F(player_inventory, the_clone_lock_survives_a_save_with_the_time_left)
         auto in = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
         after.load_active(*in, 1);
     }
-    EXPECT_EQ(after.clone_lock(), 0u) << "a passed lock loads as none";
+    EXPECT_FALSE(after.clone_locked(engine.timing().engine_time())) << "a passed lock loads as none";
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) { after.save_active(out); });
+    EXPECT_EQ(again, saved) << "and saves again as passed";
 }
 
 // can_take: units, the record's "can_be_taken", then the holder: none,
