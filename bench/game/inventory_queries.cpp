@@ -84,7 +84,7 @@ float loop(const scene& s)
     for (const auto& item : s.items)
         if (item->slot == s.offered->slot && item->useful())
             space += item->inventory_space();
-    float sum = space > 0xFFFFFFFF ? 0.0f : float(u32(0xFFFFFFFFu - u32(space)) & 0xFF);
+    float sum = float((0xFFFFFFFFu - u32(space)) & 0xFF);
     for (const auto& item : s.items)
         if (item->params->info.static_id == kinds - 1) {
             sum += 1;
