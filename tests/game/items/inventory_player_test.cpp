@@ -733,3 +733,46 @@ TEST(item_record, reads_in_order_saves_back_and_keeps_its_slot_in_range)
 }
 
 } // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// The holder rules of can_be_taken, asked without a taker: a plain child
+// of a living body only with the record's "can_be_taken_as_child" and a
+// death-notification trigger on the body; an item at a bone of a body
+// only once the body is dead.
+TEST_F(player_inventory, an_item_on_a_body_is_takeable_by_the_bodys_life_and_the_items_place)
+{
+    weapon_object& item = gun(2);
+    take(item);
+    struct row {
+        const char* what;
+        bool as_child;
+        u16 bone;
+        float health;
+        u16 zombies;
+        bool expected;
+    } rows[] = {
+        {"a plain child without can_be_taken_as_child", false, uobject::no_bone, 1, 1, false},
+        {"a plain child of a living body without zombie triggers", true, uobject::no_bone, 1, 0, false},
+        {"a plain child of a body a zombie trigger holds", true, uobject::no_bone, 1, 1, true},
+        {"at a bone of a living body", false, 3, 1, 0, false},
+        {"at a bone of a dead body", false, 3, 0, 0, true},
+    };
+    for (const row& r : rows) {
+        record.can_be_taken_as_child = r.as_child;
+        item.att_bone_id = r.bone;
+        player->health = r.health;
+        player->zombie_link_count = r.zombies;
+        int useless = 7;
+        EXPECT_EQ(item.can_be_taken(nullptr, 1, useless, 0, 0), r.expected) << r.what;
+        EXPECT_EQ(useless, 0) << r.what;
+    }
+    item.att_bone_id = uobject::no_bone;
+    player->health = 1;
+    player->zombie_link_count = 0;
+    int useless = 0;
+    item.flags0 = inventory_item_object::take_flag;
+    EXPECT_FALSE(item.can_be_taken(player.get(), 1, useless, 1, 0)) << "carried by the player, even forced";
+}
+
+} // namespace inventory_player_test
