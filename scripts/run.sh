@@ -281,6 +281,8 @@ if [ "$saved" -ne 0 ]; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
     exit 1
 fi
+expect "$save_log" "objects of the demo save differ after the load" 'demo_save: every object' \
+    -xF 'demo_save: every object equal after the load (0 differences)'
 expect "$save_log" "the demo rifle's saved state did not come back" '' \
     -xF 'demo_save: the rifle came back with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)'
 expect "$save_log" "the golden-loot rifle's saved ammunition kind did not come back" '' \

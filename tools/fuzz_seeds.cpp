@@ -1456,10 +1456,11 @@ void arrow_state_seeds(seed_folder& seeds)
     const u8 index = object_active_class(CLSID_ARROW);
     for (const vfx::missile_state_record& record : {flying, odd}) {
         vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
             vfx::write_object_state(out, {.id = 313});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            out.w_u32(0, "flags_active", "u32", 0);
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
             vfx::write_missile_state(out, record, 30);
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
@@ -1610,10 +1611,11 @@ void loot_seeds(seed_folder& seeds)
     flying.missile_state = 1;
     flying.timer_left = 3000;
     vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+        vfx::write_item_active_part(out, {});
         vfx::write_object_state(out, {.id = 900});
         vfx::write_effect_state(out, {});
         vfx::write_entity_state(out, {});
-        out.w_u32(0, "flags_active", "u32", 0);
+        out.w_u8(0, "_wish_spatial_register", "u8", 0);
         vfx::write_missile_state(out, flying, 30);
     });
     seeds.add("object_active", joined({{heap_index, 30, 0}, state}));
@@ -4862,10 +4864,11 @@ void launcher_seeds(seed_folder& seeds)
                                                    vfx::launcher_active_fields{.ammo_type = 200}}) {
         seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON_ITEM_NOOBETUBE), 30, 0},
                                            archive_bytes(0, [&](u_archive& out) {
+                                               vfx::write_item_active_part(out, {});
                                                vfx::write_object_state(out, {.id = 332});
                                                vfx::write_effect_state(out, {});
                                                vfx::write_entity_state(out, {});
-                                               out.w_u32(0, "flags_active", "u32", 0);
+                                               out.w_u8(0, "_wish_spatial_register", "u8", 0);
                                                vfx::write_launcher_active_part(out, state);
                                            })}));
         seeds.add("object_active",
@@ -4909,10 +4912,11 @@ void ammo_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {
+                                           vfx::write_item_active_part(out, {});
                                            vfx::write_object_state(out, {.id = 311});
                                            vfx::write_effect_state(out, {});
                                            vfx::write_entity_state(out, {});
-                                           out.w_u32(0, "flags_active", "u32", 0);
+                                           out.w_u8(0, "_wish_spatial_register", "u8", 0);
                                            out.w_u16(0, "_box_curr", "u16", 0xFFFF);
                                        })}));
 }
@@ -4986,6 +4990,29 @@ void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
         }
 }
 
+// The item part of a weapon record at its edges: a slot of 200, slot
+// limits of 0 and all ones, run times of 25 s and negative; a saved item
+// whose clone lock nearly wraps and whose slot is 200; level data whose
+// "flags0" has every bit set.
+void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
+{
+    const vfx::item_part_fields base = fields.item;
+    vfx::item_part_fields edges[] = {base, base, base, base};
+    edges[0].slot = 200;
+    edges[1].slot_max_num = 0;
+    edges[2].slot_max_num = 0xFFFFFFFF;
+    edges[2].sprint2run_time = 25000;
+    edges[3].run2sprint_time = 0xFFFFFF00;
+    for (const vfx::item_part_fields& item : edges) {
+        fields.item = item;
+        seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, 0x01)}));
+    }
+    seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON), 30, 0},
+                                       vfx::weapon_active_data({.object = {.id = 311},
+                                                                .item = {.just_cloned = 0xFFFFFFF0, .inv_slot = 200}})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(311, "gun", "crate", {0, 0, 0}, {.flags0 = 0xFF})}));
+}
+
 // Weapon records (a byte picking the kind first), plain and tagged, with
 // attack camera tracks (and one claiming more than it holds); the demo
 // weapon's level data in an entity list; its saved-game data for the
@@ -5015,6 +5042,7 @@ void weapon_seeds(seed_folder& seeds)
                                        vfx::weapon_active_data({.was_aiming = true,
                                                                 .object = {.id = 310},
                                                                 .flags_active = 0x02})}));
+    item_part_seeds(seeds, fields);
 }
 
 // The pneumatic rifle's and rotary gun's level data in an entity list (the
@@ -5331,10 +5359,11 @@ void claymore_seeds(seed_folder& seeds)
     };
     for (const vfx::claymore_state_record& state : states) {
         vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
             vfx::write_object_state(out, {.id = 860});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            out.w_u32(0, "flags_active", "u32", 0);
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
             vfx::write_claymore_state_part(out, state, 30);
         });
         seeds.add("object_active", joined({{index, 30, 0}, data}));

@@ -15,6 +15,7 @@ void inventory_owner::create_inventory_player()
     if (m_inventory)
         return;
     m_inventory = std::make_unique<inventory_player>(m_body, m_kept_state, m_kept_active_item);
+    m_inventory->owner(this);
     if (m_kept_after_load)
         m_inventory->after_load_due();
     m_kept_after_load = false;

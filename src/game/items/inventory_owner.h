@@ -19,6 +19,7 @@
 
 class human;
 class inventory;
+class inventory_item;
 class inventory_player;
 class u_archive;
 
@@ -28,6 +29,13 @@ public:
     virtual ~inventory_owner();
     inventory_owner(const inventory_owner&) = delete;
     inventory_owner& operator=(const inventory_owner&) = delete;
+
+    // An item was taken into the owner's inventory (not one absorbed by an
+    // item held already). Nothing here; the body's kinds answer.
+    virtual void on_item_take(inventory_item* item, bool a, bool b, bool by_slot)
+    {
+        (void)item, (void)a, (void)b, (void)by_slot;
+    }
 
     // Makes the player's inventory; one already made stays.
     void create_inventory_player();

@@ -1,5 +1,7 @@
 #include "game_data/weapon_data_writer.h"
 
+#include <bit>
+
 #include "sound/sound_metadata_writer.h"
 
 #include <algorithm>
@@ -197,15 +199,38 @@ void write_item_fields(u_archive& out, const item_part_fields& fields)
 {
     out.w_u32(0, "slot", "u32", fields.slot);
     out.w_u8(0, "priority", "u8", fields.priority);
-    w_text(out, "attach_hud_loc", fields.attach_hud_loc);
+    out.w_fp32(0, "control_inertion_factor", "fp32", fields.control_inertion_factor);
+    out.w_fp32(0, "speed_coef", "fp32", fields.speed_coef);
+    out.w_fp32(0, "sens_coef", "fp32", fields.sens_coef);
     out.w_u32(0, "sprint2run_time", "u32", fields.sprint2run_time);
     out.w_u32(0, "run2sprint_time", "u32", fields.run2sprint_time);
-    w_text(out, "using_action", fields.using_action);
-    w_text(out, "using_action_replace", fields.using_action_replace);
-    out.w_u32(0, "flags", "u32", fields.flags);
+    // What the reader keeps whatever is stored: the fixed pair.
+    out.w_fp32(0, "convergence", "fp32", std::bit_cast<float>(0x3E3A8508u));
+    out.w_fp32(0, "aimed_convergence", "fp32", std::bit_cast<float>(0x3D5646A6u));
+    out.w_u8(0, "flags", "u8", fields.flags);
+    out.w_u32(0, "slot_max_num", "u32", fields.slot_max_num);
+    out.w_u32(0, "animation_slot", "u32", fields.animation_slot);
+    out.w_u32(0, "keepsakes_count", "u32", fields.keepsakes_count);
+    w_text(out, "attach_hud_loc", fields.attach_hud_loc);
     w_text(out, "active_holder_attp", fields.active_holder_attp);
     w_text(out, "holder_attp", fields.holder_attp);
-    out.w_u32(0, "keepsakes_count", "u32", fields.keepsakes_count);
+    w_text(out, "holder_attp1", fields.holder_attp1);
+    w_text(out, "holder_attp2", fields.holder_attp2);
+    w_text(out, "active_item_attp", fields.active_item_attp);
+    w_text(out, "item_attp", fields.item_attp);
+}
+
+void write_item_object_part(u_archive& out, const item_part_fields& item, const static_params_fields& object)
+{
+    write_item_fields(out, item);
+    write_object_fields(out, object);
+    write_entity_fields(out, {});
+    w_text(out, "hr_class", item.hr_class);
+    w_text(out, "using_action", item.using_action);
+    w_text(out, "using_action_replace", item.using_action_replace);
+    out.w_fp32(0, "take_impulse", "fp32", item.take_impulse);
+    w_text(out, "take_sound", item.take_sound);
+    out.w_bool(0, "can_be_taken_as_child", "bool", item.can_be_taken_as_child);
 }
 
 void write_ui_entity(u_archive& out, const ui_entity_record& r)
@@ -220,9 +245,8 @@ void write_ui_entity(u_archive& out, const ui_entity_record& r)
 
 void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
 {
-    write_item_fields(out, fields.item);
-    write_object_fields(out, {.caption = fields.caption, .collideable = true, .usage_distance = fields.usage_distance});
-    write_entity_fields(out, {});
+    write_item_object_part(out, fields.item,
+                           {.caption = fields.caption, .collideable = true, .usage_distance = fields.usage_distance});
     write_shooting_part(out, fields.shot);
     w_text(out, "hud_model", fields.hud_model, "ref_model");
     write_hud_time_motions(out, fields.hud_motions);
@@ -300,9 +324,7 @@ namespace {
 
 void write_item_part(u_archive& out, const std::string& caption, u32 slot)
 {
-    write_item_fields(out, {.slot = slot});
-    write_object_fields(out, {.caption = caption, .collideable = true});
-    write_entity_fields(out, {});
+    write_item_object_part(out, {.slot = slot}, {.caption = caption, .collideable = true});
 }
 
 bytes ammo_static_record(const ammo_record_fields& fields, u8 options)
@@ -418,9 +440,8 @@ void write_attachment_firearm(u_archive& out, const attachment_firearm_fields& f
 
 void write_attachment_part(u_archive& out, const attachment_record_fields& fields)
 {
-    write_item_fields(out, {.slot = 0xFFFFFFFF, .attach_hud_loc = fields.attach_hud_loc});
-    write_object_fields(out, {.caption = fields.caption, .collideable = true});
-    write_entity_fields(out, {});
+    write_item_object_part(out, {.slot = 255, .attach_hud_loc = fields.attach_hud_loc},
+                           {.caption = fields.caption, .collideable = true});
     w_text(out, "hud_model", fields.hud_model, "ref_model");
     write_hud_time_motions(out, {});
     out.w_bool(0, "disable_hud_anim", "bool", false);
@@ -885,10 +906,30 @@ entity_fields weapon_entity(u16 id, const std::string& name, const std::string& 
 void write_weapon_active_part(u_archive& out, const weapon_active_fields& fields)
 {
     out.w_bool(0, "_was_aiming", "bool", fields.was_aiming);
+    item_active_fields item = fields.item;
+    item.flags_active = fields.flags_active;
+    write_item_active_part(out, item);
     write_object_state(out, fields.object);
     write_effect_state(out, fields.effect);
     write_entity_state(out, fields.entity);
+    out.w_u8(0, "_wish_spatial_register", "u8", fields.wish_spatial_register);
+}
+
+void write_item_active_part(u_archive& out, const item_active_fields& fields)
+{
+    out.w_fp32(0, "_condition", "fp32", fields.condition);
+    out.w_bool8_bits(0, "flags0", "bool8", fields.flags0);
+    out.w_u8(0, "_item_place", "u8", fields.item_place);
+    out.w_u32(0, "_just_cloned", "u32", fields.just_cloned);
+    out.w_u8(0, "inv_slot", "u8", fields.inv_slot);
+    for (const char* name : {"p1_fp32", "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"})
+        out.w_fp32(0, name, "fp32", 0);
+    for (const char* name : {"p1_u32", "p2_u32"})
+        out.w_u32(0, name, "u32", 0);
+    for (const char* name : {"p3_u32", "p4_u32", "p5_u32", "p6_u32"})
+        out.w_u32(0, name, "u32", 0xFFFFFFFF);
     out.w_u32(0, "flags_active", "u32", fields.flags_active);
+    out.w_vec3f(0, "vec3f_active", "vec3f", {0, 0, 0});
 }
 
 bytes weapon_active_data(const weapon_active_fields& fields, u8 options)

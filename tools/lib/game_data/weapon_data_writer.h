@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/content_writers.h"
+#include "formats/static_data_writer.h"
 #include "game_data/heat_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game_data/pneumo_writer.h"
@@ -65,21 +66,39 @@ struct weapon_shot_fields {
     float noobtube_rpm = 60, noobgun_rpm = 60;
 };
 
-// An item kind's inventory part: the slot record, the holder locator, the
-// run and sprint times, the take and replace prompts, "flags", the
-// holder's two attach points and "keepsakes_count".
+// An item kind's inventory part ("slot", "priority", the control, speed
+// and sensitivity factors, the run and sprint times, the convergence pair,
+// "flags", "slot_max_num", "animation_slot", "keepsakes_count", the hud
+// locator and the five attach points), and its world form's fields after
+// the entity part ("hr_class", the take and replace prompts,
+// "take_impulse", "take_sound", "can_be_taken_as_child").
 struct item_part_fields {
+    // "flags" bits.
+    static constexpr u8 can_be_taken = 0x02, useful_for_npc = 0x10, draw_inactive = 0x20;
     u32 slot = 22;
     u8 priority = 0;
-    std::string attach_hud_loc = {};
+    float control_inertion_factor = 1, speed_coef = 1, sens_coef = 1;
     u32 sprint2run_time = 0, run2sprint_time = 0;
-    std::string using_action = {}, using_action_replace = {};
-    u32 flags = 0;
-    std::string active_holder_attp = {}, holder_attp = {};
+    u8 flags = can_be_taken;
+    // Units the slot holds: all ones for stacks and ammunition.
+    u32 slot_max_num = 0xFFFFFFFF;
+    u32 animation_slot = 0;
     // How many dropped items of the slot the holder remembers.
     u32 keepsakes_count = 0;
+    std::string attach_hud_loc = {};
+    std::string active_holder_attp = {}, holder_attp = {}, holder_attp1 = {}, holder_attp2 = {};
+    std::string active_item_attp = {}, item_attp = {};
+    // ---- the world form ----
+    std::string hr_class = {};
+    std::string using_action = {}, using_action_replace = {};
+    float take_impulse = 0;
+    std::string take_sound = {};
+    bool can_be_taken_as_child = false;
 };
 void write_item_fields(u_archive& out, const item_part_fields& fields);
+// The item part, the object and entity parts, then the world form's
+// fields: the record of every item kind begins so.
+void write_item_object_part(u_archive& out, const item_part_fields& item, const static_params_fields& object);
 
 // The screen part of an item's record: "id" (the interface type the game's
 // icon and cost tables are keyed by), "font_pos", "description",
@@ -99,7 +118,7 @@ struct weapon_record_fields {
     // The object part's "usage_distance": how far off a player may use it.
     float usage_distance = 0;
     // The inventory part.
-    item_part_fields item = {.slot = 2, .priority = 1, .sprint2run_time = 300, .run2sprint_time = 300};
+    item_part_fields item = {.slot = 2, .priority = 1, .sprint2run_time = 300, .run2sprint_time = 300, .slot_max_num = 1};
     weapon_shot_fields shot = {};
     // The hud-container part: the view model.
     std::string hud_model = {};
@@ -230,7 +249,8 @@ bytes ammo_static_record(const ammo_record_fields& fields, u8 options = 0);
 // A box ("AMMO") with its level data "box_min", "box_max", "box_value"
 // after the item's "flags0".
 struct ammo_level_fields {
-    u8 flags0 = 0x40;
+    // Taken with its holder (bit 6), and the player may take it (bit 1).
+    u8 flags0 = 0x42;
     u16 box_min = 0, box_max = 0, box_value = 0xFFFF;
 };
 entity_fields ammo_entity(u16 id, const std::string& name, const float (&position)[3], const ammo_level_fields& level,
@@ -504,14 +524,29 @@ struct weapon_level_fields {
 entity_fields weapon_entity(u16 id, const std::string& name, const std::string& visual, const float (&position)[3],
                             const weapon_level_fields& level, u32 static_id = 0, const char* class_name = "WEAPON");
 
-// A weapon's saved-game data: "_was_aiming", the entity's state, then
-// "flags_active".
+// An item's saved part, before the entity's state: "_condition", "flags0",
+// "_item_place", "_just_cloned" (ms left, 0 none, -1 passed), "inv_slot",
+// five fp32 and six u32 parameters, "flags_active", "vec3f_active".
+struct item_active_fields {
+    float condition = 1;
+    u8 flags0 = 0;
+    u8 item_place = 0;
+    u32 just_cloned = 0;
+    u8 inv_slot = 22;
+    u32 flags_active = 0;
+};
+void write_item_active_part(u_archive& out, const item_active_fields& fields);
+
+// A weapon's saved-game data: "_was_aiming", the item's part, the entity's
+// state, then "_wish_spatial_register".
 struct weapon_active_fields {
     bool was_aiming = false;
     object_state_fields object = {};
     effect_state_fields effect = {};
     entity_state_fields entity = {};
     u32 flags_active = 0;
+    item_active_fields item = {};
+    u8 wish_spatial_register = 0;
 };
 bytes weapon_active_data(const weapon_active_fields& fields, u8 options = 0);
 void write_weapon_active_part(u_archive& out, const weapon_active_fields& fields);

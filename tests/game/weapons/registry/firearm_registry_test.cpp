@@ -353,9 +353,9 @@ public:
                     return each;
             return nullptr;
         }
-        u32 how_much(const inventory_item* item, int, int, int, u32, const inventory_item*) const override
+        take_info how_much(const inventory_item* item, int, int, u32, const inventory_item*) const override
         {
-            return item && (item == box || item == second) ? room : 0;
+            return {item && (item == box || item == second) ? room : 0, 2};
         }
         // A second box of another kind (the golden cartridges).
         weapon_ammo* second = nullptr;
