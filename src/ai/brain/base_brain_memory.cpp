@@ -5,6 +5,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
+#include "ai/ground/ground_graph.h"
 #include "ai/weapon_queries.h"
 #include "core/math/urandom.h"
 #include "objects/base/base_npc.h"
@@ -439,7 +440,9 @@ bool base_brain_unit::check_on_ai_map(const _vec3<float>& a, const _vec3<float>&
     return length(d) < radius;
 }
 
-bool base_brain_unit::check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height)
+bool base_brain_unit::check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height) const
 {
-    return a.valid() && check_on_ai_map(xyz(a.point), b, radius, height);
+    // The height of a mesh position is the mesh's: without a graph there is none.
+    const ground::holder* map = graph();
+    return a.valid() && map && check_on_ai_map(xyz(map->position(a)), b, radius, height);
 }
