@@ -87,6 +87,9 @@ public:
     }
     uskeleton::blend* find_motion(u32 channel, u16 part) override { return i_find_motion(channel, part, false); }
     void remove_callbacks(const serializable_callback& callback) override;
+    u16 blend_id(const uskeleton::blend* b) const override;
+    uskeleton::blend* find_blend(u32 channel, u16 id) override;
+    void fade_blend(const uskeleton::blend* b, float rate) override;
     // Root-motion extraction: while on, the bone calculation takes the key
     // of the first bone of the bone order (the root) out of the pose, when
     // some playing motion covers that bone, and applies the root with the
