@@ -362,10 +362,11 @@ void drezina::update_state(u32 dt)
     mode = driver_mode();
     if (mode && speed != 0)
         friction_rule(*mode, t);
+    const float pos_before = track_pos;
     if (mode && std::fabs(speed) >= 1e-7f && mode->tuk_tuk_len > 0.001f)
         tuk_rule(*mode, t);
     if (uskeleton::blend* blend = track())
-        track_end_rule(*blend);
+        track_end_rule(*blend, pos_before);
     if (go_to.active)
         goto_rule(dt);
 }
@@ -506,12 +507,14 @@ void drezina::tuk_rule(const drezina_driver& mode, float t)
     last_tuk_end_zone = rear;
 }
 
-void drezina::track_end_rule(uskeleton::blend& blend)
+void drezina::track_end_rule(uskeleton::blend& blend, float pos_before)
 {
     if (track_pos < 0) {
         track_pos = 0;
         speed = 0;
-    } else if (track_pos >= blend.length) {
+    } else if (track_pos >= blend.length && pos_before < blend.length) {
+        // Once at the end the handcar stands there: the end is told when it
+        // is reached, not again every update it stands there.
         const float length = blend.length;
         const bool holds = blend.holds_at_end();
         if (driver_mode()) {

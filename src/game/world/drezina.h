@@ -171,7 +171,7 @@ private:
     void brake_rule(drezina_driver& mode, float t);
     void friction_rule(const drezina_driver& mode, float t);
     void tuk_rule(const drezina_driver& mode, float t);
-    void track_end_rule(uskeleton::blend& blend);
+    void track_end_rule(uskeleton::blend& blend, float pos_before);
     void goto_rule(u32 dt);
     float goto_remaining() const;
     void set_track(uskeleton::blend* blend);

@@ -253,6 +253,11 @@ void drezina_hand::reset_hand_runtime()
     script_brake_callback = {};
     npc_state_seq = 0xFFFFFFFF;
     param_values.clear();
+    size_slots();
+}
+
+void drezina_hand::size_slots()
+{
     slots.release();
     const uskeleton::skeleton* bones = skeleton();
     const u32 parts = bones && bones->model && bones->model->skeleton ? bones->model->skeleton->partitions.size() : 0;

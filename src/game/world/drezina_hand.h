@@ -78,6 +78,9 @@ public:
     // every slot whose motion has ended hands its script callback back.
     void seq_end();
 
+    // One channel slot a bone part of the skeleton, none playing (each
+    // level load makes them again).
+    void size_slots();
     // The hand driver mode: the driver mode when it is of the hand kind.
     drezina_driver* hand_mode() const;
 
