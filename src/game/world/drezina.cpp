@@ -24,8 +24,8 @@ constexpr u32 shell_flag_measured = 8;
 // The fade of a stopped track (the skeleton's rate per second).
 constexpr float track_fade = 3.0f;
 // The least bytes one saved acceleration takes: four numbers and a block
-// reference (entity, name, index, block).
-constexpr u32 saved_accel_bytes = 4 * 4 + 2 + 1 + 2 + 2;
+// reference (its "has_data" flag at least).
+constexpr u32 saved_accel_bytes = 4 * 4 + 1;
 
 template <void (drezina::*Method)()>
 void drezina_call(void* target)
