@@ -82,7 +82,7 @@ public:
     static constexpr u32 bit_driving = 0x10;
     static constexpr u32 bit_transition = 0x20;
     static constexpr u32 bit_can_brake = 0x40;
-    static constexpr u32 state_neutral = 81;
+    static constexpr u32 state_neutral = state_seated;
     static constexpr u32 state_braking = 19;
     static constexpr u32 state_to_brake = 55;
     static constexpr u32 state_from_brake = 56;
@@ -184,6 +184,9 @@ private:
     void load_track(u_archive& in);
     void save_track(u_archive& out) const;
     animated_control* player() const;
+    // The name of the skeleton's first bone, where a driver rides; empty
+    // without one.
+    str_shared root_point() const;
     using saved_numbers = std::array<float*, 10>;
     // The saved numbers, "_accel" to "_slope_cooldown", in order.
     saved_numbers saved_fields();

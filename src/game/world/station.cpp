@@ -78,8 +78,8 @@ void station::next_state(station_control* block)
     if (state == state_refuses_modes) {
         deactivate();
         switch_state(0);
-    } else if (state == 130) {
-        switch_state(81);
+    } else if (state == state_getting_on) {
+        switch_state(state_seated);
     }
 }
 
@@ -166,7 +166,11 @@ void station::vs_station_mode(station_control* mode, bool on)
     m_player = player ? player->dcast_cplayer() : nullptr;
     driver = mode && mode->seats_driver() && m_player.get();
     manned = true;
-    state |= state_aim_allowed;
+    // A driver gets on (130), then sits at rest (81) once that ends.
+    if (driver)
+        switch_state(state_getting_on);
+    else
+        state |= state_aim_allowed;
 }
 
 void station::reset()

@@ -63,6 +63,9 @@ public:
     // The state bit that lets the user aim, and the state that refuses modes.
     static constexpr u32 state_aim_allowed = 0x10;
     static constexpr u32 state_refuses_modes = 3;
+    // A driver getting on, and seated at rest.
+    static constexpr u32 state_getting_on = 130;
+    static constexpr u32 state_seated = 81;
 
     station* dcast_station() override { return this; }
 
@@ -112,8 +115,9 @@ public:
     virtual void npc_minus();
     // A station mode block takes (`on`) or leaves the station. Taking
     // seats the level's player as the player user under `mode`, the station
-    // in use with aiming allowed, and for a mode that seats a driver the
-    // driver flag; nothing in state 3. Leaving by the seated mode
+    // in use with aiming allowed; a mode that seats a driver sets the
+    // driver flag and the state 130 instead (getting on, then 81); nothing
+    // in state 3. Leaving by the seated mode
     // deactivates.
     virtual void vs_station_mode(station_control* mode, bool on);
     // Back to rest: no user, not in use, state 0.
