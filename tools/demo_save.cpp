@@ -57,6 +57,11 @@
 // and it must stand where the yard's own player stood, with its torch and
 // its firearm in its hands.
 //
+// The demo handcar is saved mid-ride: driven at half its pump until it has
+// gone half a metre along its track; the load must give back its track
+// position and speed ("demo_save: the handcar came back at its track
+// position and speed").
+//
 // Just before the save the demo player throws one of its grenades lit
 // ("demo_grenade_0", a 15 s fuse) from the middle of the hall towards its
 // empty north-west corner, and the game is saved while it flies, beyond
@@ -120,9 +125,11 @@
 #include "game/weapons/special/weapon_ubludok.h"
 #include "game/weapons/special/weapon_uboynicheg.h"
 #include "game/weapons/weapon.h"
+#include "game/world/drezina_hand.h"
 #include "game/world/lamp.h"
 #include "game_data/pneumo_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "level/demo_handcar.h"
 #include "level/demo_swing_door.h"
 #include "level/level_writer.h"
 #include "models/door_writer.h"
@@ -329,7 +336,10 @@ bool motions_at_rest()
     bool rest = true;
     g_entities->e_walk(0, [&](uobject* object) {
         const direct_player* player = motion_player(object);
-        rest = !player || player->at_rest() || plays_sequences(object);
+        // A handcar's track plays from the level's start on, standing still
+        // until the handcar is driven.
+        const bool track = object && object->dcast_drezina();
+        rest = !player || player->at_rest() || plays_sequences(object) || track;
         return rest;
     });
     return rest;
@@ -1354,6 +1364,76 @@ bool grenade_came_back(const grenade_flight& at_save, const grenade_flight& rest
     return false;
 }
 
+// ---- the handcar ----
+
+// The driver mode the demo handcar is driven by while it is saved: the
+// hand kind's, its outputs heard by nobody. Lives as long as the program:
+// the handcar saved keeps it as its control block until the load replaces
+// the handcar.
+class save_ride_driver final : public drezina_driver {
+public:
+    save_ride_driver()
+    {
+        data.speed_max = 1;
+        data.pump_fade = 0;
+        tuk_tuk_len = 1;
+    }
+    void drezina_signal(output) override {}
+    kind_t kind() const override { return hand_kind; }
+};
+
+struct handcar_ride {
+    float track_pos = 0, speed = 0;
+};
+
+drezina_hand* demo_handcar()
+{
+    uobject* found = g_entities->e_find(str_shared(vfx::demo_handcar_name)).get();
+    return found ? found->dcast_drezina_hand() : nullptr;
+}
+
+// The handcar driven by its player at half its pump until it has gone half
+// a metre: it is saved mid-ride.
+bool start_the_handcar_ride()
+{
+    static save_ride_driver driver;
+    drezina_hand* car = demo_handcar();
+    if (!car) {
+        std::printf("demo_save: the level has no '%s'\n", vfx::demo_handcar_name);
+        return false;
+    }
+    car->vs_station_mode(&driver, true);
+    car->pump = 0.5f;
+    if (!vfx::demo_frames_until([car] { return car->track_pos > 0.5f; }, 5000)) {
+        std::printf("demo_save: the handcar did not ride (track position %.2f)\n", double(car->track_pos));
+        return false;
+    }
+    return true;
+}
+
+handcar_ride handcar_now()
+{
+    const drezina* car = demo_handcar();
+    return car ? handcar_ride{car->track_pos, car->speed} : handcar_ride{-1, -1};
+}
+
+bool handcar_came_back(const handcar_ride& saved, const handcar_ride& loaded)
+{
+    const bool same = saved.track_pos == loaded.track_pos && saved.speed == loaded.speed && saved.track_pos > 0;
+    std::printf("demo_save: the handcar saved mid-ride at track position %.3f, speed %.3f, came back at %.3f, %.3f\n",
+                double(saved.track_pos), double(saved.speed), double(loaded.track_pos), double(loaded.speed));
+    if (same)
+        std::printf("demo_save: the handcar came back at its track position and speed\n");
+    return same;
+}
+
+// The loaded handcar lets its player go.
+void leave_the_handcar()
+{
+    if (drezina_hand* car = demo_handcar())
+        car->deactivate();
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1389,7 +1469,7 @@ int run()
         std::printf("demo_save: the blend to 'night\\demo_night' did not start\n");
         return 1;
     }
-    if (!grenade_out_of_reach())
+    if (!grenade_out_of_reach() || !start_the_handcar_ride())
         return 1;
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
@@ -1430,6 +1510,7 @@ int run()
     }
     saved = snapshot();
     const grenade_flight grenade_at_save = grenade_now();
+    const handcar_ride handcar_at_save = handcar_now();
     // The demo weapon's level and saved-game data are among those compared.
     if (const auto gun = saved.find(vfx::demo_weapon_id);
         gun == saved.end() || gun->second.class_id != CLSID_WEAPON || gun->second.active.empty()) {
@@ -1463,6 +1544,8 @@ int run()
     }
     const level_snapshot restored = snapshot();
     const grenade_flight grenade_restored = grenade_now();
+    const bool handcar_back = handcar_came_back(handcar_at_save, handcar_now());
+    leave_the_handcar();
     // As the load restored them, before the rifle leaks on.
     pneumatic_state restored_pneumatics;
     const bool pneumatics_read = read_pneumatics(restored_pneumatics);
@@ -1523,7 +1606,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back
+                   !grenade_back || !handcar_back
                ? 1
                : 0;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/log/log.h"
 #include "game/world/drezina_hand.h"
@@ -57,13 +58,14 @@ bool ride_frames_until(cplayer& player, void (*frame)(), int limit, Done done)
 
 u32 ride_game_ms() { return engine.timing().engine_time(); }
 
-// The player stands 1.4 m on the -z side of the handcar, facing it.
+// The player stands 1.4 m on the -z side of the handcar, facing it and
+// looking down at its deck (half a metre high).
 void stand_beside_car(cplayer& player, const drezina& car)
 {
     _matrix facing = m4f_identity;
     facing.c = {car.xform.c.x, car.xform.c.y + 0.05f, car.xform.c.z - 1.4f, 1};
     player.force_transform(facing, 0);
-    player.head_angles(0.3f, 0, 0);
+    player.head_angles(0.75f, 0, 0);
 }
 
 void tap_key(cplayer& player, void (*frame)(), ride_press press, ride_key key)
@@ -87,7 +89,9 @@ demo_handcar_ride start_demo_handcar_ride(cplayer& player, void (*frame)(), ride
     }
     stand_beside_car(player, *car);
     if (!ride_frames_until(player, frame, car_choice_frame_limit, [&] { return player.nearest_item.get() == car; })) {
-        ride.missing = "the player's use choosing the handcar";
+        const uobject* chosen = player.nearest_item.get();
+        ride.missing = std::string("use of the handcar by the player (it chose '") +
+                       (chosen ? chosen->name().c_str() : "") + "')";
         return ride;
     }
     tap_key(player, frame, press, ride_key::use);

@@ -104,7 +104,7 @@ script_graph demo_handcar_graph()
 std::vector<entity_fields> demo_handcar_entities()
 {
     entity_fields car = gameplay_entity(demo_handcar_id, demo_handcar_name, demo_handcar_model, demo_handcar_position,
-                                        {.add_physics_flags = 0x01}, "DREZINA_HAND");
+                                        {.physics_flags = 0x40}, "DREZINA_HAND");
     car.spawn.static_id = demo_handcar_static_id;
     car.kind_data = [](u_archive& out) { write_drezina_level_part(out, {}); };
     entity_fields hands;

@@ -26,7 +26,7 @@ namespace vfx {
 
 inline constexpr const char* demo_handcar_model = "demo_handcar";
 inline constexpr const char* demo_handcar_name = "demo_handcar";
-inline constexpr u16 demo_handcar_id = 840, demo_handcar_hands_id = 841;
+inline constexpr u16 demo_handcar_id = 750, demo_handcar_hands_id = 751;
 inline constexpr u32 demo_handcar_static_id = 1;
 inline constexpr float demo_handcar_position[3] = {-20, 0, 16};
 inline constexpr float demo_handcar_travel = 6;

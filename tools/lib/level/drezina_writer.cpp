@@ -89,7 +89,7 @@ bytes drezina_static_data(const drezina_static_record& record, bool tagged)
 {
     return archive_bytes(tagged ? 0x01 : 0, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", record.version);
-        write_object_fields(out, {.caption = "drezina", .collideable = true});
+        write_object_fields(out, {.caption = "drezina", .collideable = true, .usage_distance = record.usage_distance});
         write_drezina_params(out, record);
     });
 }

@@ -18,6 +18,8 @@ namespace vfx {
 
 struct drezina_static_record {
     u16 version = 1;
+    // The object's: how near the player's use reaches it.
+    float usage_distance = 2.5f;
     bool hand = true;
     bool slope_enabled = false;
     // The hand kind's own.
