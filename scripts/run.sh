@@ -306,7 +306,7 @@ expect "$save_log" "the grenade saved in flight did not come back flying and exp
 # "nextlevel" carries the demo player to the second demo level: the player
 # save's reset puts the torch a script moved off it back on it, and the
 # carried player takes the place of the yard's own.
-expect "$save_log" "the demo handcar saved mid-ride did not come back at its track position and speed" \
+expect "$save_log" "the demo handcar saved mid-track did not come back at its track position and speed" \
     'demo_save: the handcar' -xF 'demo_save: the handcar came back at its track position and speed'
 expect "$save_log" "the demo player was not carried to the second demo level as it left" 'demo_save: carried' \
     -xF "demo_save: carried: !G nextlevel: players' torch is not attached to player" \

@@ -464,8 +464,11 @@ bool direct_player::at_rest() const
         const bool held_out = b.state == blend::state_fading_out && (b.flags & blend::flag_hold) && b.amount <= 0;
         if (held_out)
             continue;
-        if ((b.flags & blend::flag_time_runs) || b.state == blend::state_fading_in ||
-            b.state == blend::state_fading_out || b.amount < 1 || b.accel != 0)
+        // A time that runs at no speed stands still (a track an owner holds
+        // at speed 0).
+        const bool moves = (b.flags & blend::flag_time_runs) && b.speed != 0;
+        if (moves || b.state == blend::state_fading_in || b.state == blend::state_fading_out || b.amount < 1 ||
+            b.accel != 0)
             return false;
     }
     return true;

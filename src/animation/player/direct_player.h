@@ -140,8 +140,8 @@ public:
     // Advances by `seconds`.
     void i_update_tracks(float seconds);
 
-    // No motion's time runs and none fades in or out (also with none):
-    // updates change nothing.
+    // No motion's time runs at a speed and none fades in or out (also with
+    // none): updates change nothing.
     bool at_rest() const;
     u32 motion_count() const { return m_count; }
     // How many motions were removed since construction: an owner that keeps
