@@ -300,6 +300,9 @@ void drezina_hand::vs_play_motion(const vs::iaction_play_motion* action, const s
     const uskeleton::skeleton_value* value = bones && bones->model ? bones->model->skeleton.get() : nullptr;
     if (!action || !value)
         return;
+    // A level load before the model was made left no slots: made now.
+    if (slots.empty())
+        size_slots();
     const u16 part = value->partition_id(action->bone_part);
     if (part == 0xFFFF || part >= slots.size()) {
         rlog("!G drezina [%s]: no bone part '%s' for the motion '%s', ignored", name().c_str(),

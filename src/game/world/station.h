@@ -5,14 +5,16 @@
 // (kulemet, game/throwables/kulemet.h) is a station that shoots; the ladder
 // is game/world/ladder.h.
 //
-// The station as the mounted gun uses it: a state word (bit 0x10 allows
-// aiming, state 3 refuses station modes), the in-use flag (`manned`), the
-// control block that a script's station mode seats (a station_control,
-// which the block library implements), the player user, the hands, the NPC
-// user, the user's attachment point, the rest direction of the forward
-// locator, and the animated channels and parameters the station's model
-// plays. The station's own motion (its seats, animation graph and the
-// user's attachment) comes with its kind.
+// The station as the mounted gun and the handcars (game/world/drezina.h)
+// use it: a state word (bit 0x10 allows aiming, state 3 refuses station
+// modes; switch_state ends a state at the next update, as its animation
+// would), the in-use flag (`manned`), the control block that a script's
+// station mode seats (a station_control, which the block library
+// implements), the driver flag of a mode that seats a driver, the player
+// user, the hands, the NPC user, the user's attachment point, the rest
+// direction of the forward locator, and the animated channels and
+// parameters the station's model plays. The station's own motion (its
+// seats, animation graph and the user's attachment) comes with its kind.
 //
 // Level data: the entity's, then "locator_forward" (stringz). Saved state:
 // the entity's, then "_state" (u32), "_in_use" (bool), "_player", "_hands",

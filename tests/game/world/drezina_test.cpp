@@ -16,6 +16,7 @@
 #include "game/world/drezina.h"
 #include "game/world/drezina_hand.h"
 #include "game/world/drezina_moto.h"
+#include "level/drezina_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/scheduler/entity_scheduler.h"
@@ -655,6 +656,44 @@ TEST_F(handcars, a_damaged_save_keeps_the_level_defaults)
         EXPECT_EQ(lines.count("!G drezina [hand]: damaged saved state, the level's defaults kept"), 1);
         EXPECT_EQ(hand->speed, 0.0f);
         EXPECT_EQ(hand->slots.size(), 1u) << "one slot a bone part again";
+    }
+}
+
+TEST_F(handcars, saved_counts_are_held_against_the_data_and_extra_channels_are_dropped)
+{
+    struct row {
+        const char* what;
+        vfx::drezina_state_record record;
+        bool refused;
+    };
+    vfx::drezina_state_record accels, params, channels, extra;
+    accels.accel_count = 0x80000000u;
+    params.param_count = 0x80000000u;
+    channels.channel_count = 0x80000000u;
+    extra.channels = {5, 6, 7};
+    extra.numbers[4] = 1.25f;
+    const row rows[] = {{"accelerations", accels, true},
+                        {"parameter values", params, true},
+                        {"channels", channels, true},
+                        {"channels past the bone parts", extra, false}};
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        // The entity's part as the car itself saves it, then the record;
+        // sections in place, as saves keep them.
+        const vfx::bytes saved = vfx::archive_bytes(0x10, [&](u_archive& out) {
+            hand->centity::save_active(out);
+            vfx::write_drezina_state_part(out, each.record, vfx::drezina_kind::hand);
+        });
+        hand->track_pos = 9;
+        archive_test::reading in(saved);
+        log_capture lines;
+        hand->load_active(*in, 30);
+        EXPECT_EQ(lines.count("!G drezina [hand]: damaged saved state, the level's defaults kept"),
+                  each.refused ? 1 : 0);
+        ASSERT_EQ(hand->slots.size(), 1u);
+        EXPECT_TRUE(hand->accels.empty());
+        EXPECT_EQ(hand->track_pos, each.refused ? 0.0f : 1.25f);
+        EXPECT_EQ(hand->slots[0].channel, each.refused ? -1 : 5);
     }
 }
 

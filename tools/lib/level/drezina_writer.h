@@ -94,7 +94,9 @@ struct drezina_state_record {
 };
 
 enum class drezina_kind { hand, moto };
-// The station's part, the handcar's and the kind's, after the entity's.
+// The station's part, the handcar's and the kind's, after the entity's,
+// for an archive whose sections lie in place (as saves keep them): the
+// sections "drezina", "vs_accel" and "param" are written as their fields.
 void write_drezina_state_part(u_archive& out, const drezina_state_record& record, drezina_kind kind);
 
 } // namespace vfx
