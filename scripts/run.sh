@@ -323,6 +323,8 @@ expect "$save_log" "the grenade saved in flight did not come back flying and exp
 # "nextlevel" carries the demo player to the second demo level: the player
 # save's reset puts the torch a script moved off it back on it, and the
 # carried player takes the place of the yard's own.
+expect "$save_log" "the demo handcar saved mid-track did not come back at its track position and speed" \
+    'demo_save: the handcar' -xF 'demo_save: the handcar came back at its track position and speed'
 expect "$save_log" "the demo player was not carried to the second demo level as it left" 'demo_save: carried' \
     -xF "demo_save: carried: !G nextlevel: players' torch is not attached to player" \
     -xF "demo_save: carried to 'l02_demo_yard': the demo player stands where 'yard_player' stood, its torch on it, the firearm in its hands"
@@ -429,6 +431,14 @@ expect "$walk_log" "the demo's simple NPC did not see the player walk into its v
 expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" for the use key' 'demo_walk: use:' \
     -xF "demo_walk: use: the player's use chose 'demo_statue' offering 'take'" \
     -xF "demo_walk: use: pressed: 'demo: used' 1 time(s), 'demo: use ended' 0 time(s); released: 1, 1"
+# The player uses the demo handcar, which seats it through the hand driver
+# mode; it pumps with the strafe keys, brakes with jump and rides to the
+# track's end: the driver mode echoed "demo: handcar tuk" at the rail joints
+# and "demo: handcar track end", and the speed fell while it braked.
+expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk: handcar:' \
+    -E '^demo_walk: handcar: before braking: track position [0-9.]+, speed [0-9.]+$' \
+    -xF 'demo_walk: handcar: the speed fell while braking' \
+    -xE 'demo_walk: handcar: [1-9][0-9]* rail joint\(s\), [1-9][0-9]* track end\(s\)'
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.

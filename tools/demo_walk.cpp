@@ -26,7 +26,10 @@
 // crosshair ray met the wall, the weapon went through the states of its actions, both were listed and the
 // rifle went through its states. Last the player stands before the demo
 // statue, whose use trigger offers "take", and presses and releases the use
-// key (tools/lib/demo/demo_use.h). Before that the simple NPC
+// key (tools/lib/demo/demo_use.h); then it rides the demo handcar, pumping,
+// braking and riding to the end of its track, the track position and
+// speed printed before and after the braking
+// (tools/lib/demo/demo_handcar_ride.h). Before that the simple NPC
 // "demo_simple" shows its brain's heavy updates and do-nothing task, and
 // runs a short script handed to it; then, running a second one part by
 // part, it sees the player walk into its view, makes it its enemy, and its
@@ -53,6 +56,7 @@
 #include "demo/demo_firearms.h"
 #include "demo/demo_launcher.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_handcar_ride.h"
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
@@ -554,6 +558,21 @@ bool use_statue()
     });
 }
 
+// The handcar's keys: use, the two strafe keys and jump.
+void press_ride_key(vfx::ride_key key, bool down)
+{
+    const SDL_Scancode keys[] = {SDL_SCANCODE_E, SDL_SCANCODE_A, SDL_SCANCODE_D, SDL_SCANCODE_SPACE};
+    push_key(keys[int(key)], down);
+}
+
+// The player rides the demo handcar to the end of its track.
+bool ride_handcar()
+{
+    return with_player_in_control("ride the handcar", [](cplayer& player) {
+        return vfx::print_demo_handcar_ride(vfx::ride_demo_handcar(player, vfx::demo_frame, press_ride_key));
+    });
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -589,10 +608,11 @@ int run()
     walker.reset();
     const bool simple = simple_npc() && simple_npc_sight();
     const bool used = use_statue();
+    const bool rode = ride_handcar();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
-    return all && used ? 0 : 1;
+    return all && used && rode ? 0 : 1;
 }
 
 } // namespace

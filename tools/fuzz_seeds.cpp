@@ -53,6 +53,7 @@
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
 #include "level/camera_state_writer.h"
+#include "level/drezina_writer.h"
 #include "level/camera_track_writer.h"
 #include "graphics/color_anim_writer.h"
 #include "level/fly_path_writer.h"
@@ -1576,6 +1577,69 @@ void kulemet_seeds(seed_folder& seeds)
                                                vfx::write_effect_state(out, {});
                                                vfx::write_entity_state(out, {});
                                                vfx::write_kulemet_state_part(out, state);
+                                           })}));
+}
+
+// Rail handcars: both kinds' saved state (whole, cut, counts of 2^31, a
+// go-to naming a target nobody has), the hand kind's static parameters,
+// and graphs of the trolley blocks (durations that are no number or 1e12,
+// a stop distance of 0).
+void drezina_seeds(seed_folder& seeds)
+{
+    const auto state = [](const vfx::drezina_state_record& record, vfx::drezina_kind kind) {
+        return archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 830});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_drezina_state_part(out, record, kind);
+        });
+    };
+    vfx::drezina_state_record riding;
+    riding.accels = {{.accel = 0.5f, .remove_time = 2000, .speed_dir = 1, .speed_target = 3}};
+    riding.numbers[4] = 1.5f;
+    riding.numbers[5] = 2;
+    riding.channel = 0;
+    riding.part_id = 0;
+    riding.channels = {0xFFFFFFFF, 3};
+    vfx::drezina_state_record huge = riding;
+    huge.accel_count = 0x80000000u;
+    vfx::drezina_state_record huge_params;
+    huge_params.param_count = 0x80000000u;
+    vfx::drezina_state_record huge_channels;
+    huge_channels.channel_count = 0x80000000u;
+    vfx::drezina_state_record missing_target;
+    missing_target.goto_active = true;
+    missing_target.goto_target = 9999;
+    const vfx::drezina_state_record rows[] = {riding, huge, huge_params, huge_channels, missing_target};
+    const std::pair<u32, vfx::drezina_kind> kinds[] = {{CLSID_DREZINA_HAND, vfx::drezina_kind::hand},
+                                                       {CLSID_DREZINA_MOTO, vfx::drezina_kind::moto}};
+    for (const auto& [class_id, kind] : kinds) {
+        const u8 index = object_active_class(class_id);
+        for (const vfx::drezina_state_record& row : rows)
+            seeds.add("object_active", joined({{index, 30, 0}, state(row, kind)}));
+        const bytes whole = state(riding, kind);
+        seeds.add("object_active", joined({{index, 30, 0}, bytes(whole.begin(), whole.begin() + long(whole.size() / 2))}));
+    }
+
+    for (const bool tagged : {false, true})
+        seeds.add("static_data", vfx::drezina_static_data({.slope_enabled = true, .pump_mouse = true,
+                                                           .click_power_max = 2.5f}, tagged));
+    seeds.add("static_data", vfx::drezina_static_data({.click_power_max = std::nanf("")}));
+
+    vfx::script_graph trolley;
+    trolley.blocks = {vfx::drezina_start_block({.speed = 1, .initial_offset = 0.5f}),
+                      vfx::drezina_accel_block(1, std::nanf(""), 2, true),
+                      vfx::drezina_accel_block(1, 1e12f, 2, false),
+                      vfx::drezina_driver_block({}, true),
+                      vfx::drezina_driver_block({.tuk_tuk_len = std::nanf("")}, false),
+                      vfx::drezina_params_block({}),
+                      vfx::drezina_goto_block({.speed_max = std::nanf("")}),
+                      vfx::drezina_stop_block(0),
+                      vfx::drezina_check_pumping_block()};
+    trolley.links = {{0, 1, 1, 0}, {3, 2, 7, 0}};
+    for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, trolley);
                                            })}));
 }
 
@@ -5632,6 +5696,7 @@ int main(int argc, char** argv)
     restrictor_seeds(seeds);
     explosion_seeds(seeds);
     kulemet_seeds(seeds);
+    drezina_seeds(seeds);
     dagger_seeds(seeds);
     // The trip mine.
     claymore_seeds(seeds);

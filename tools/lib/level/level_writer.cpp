@@ -12,6 +12,7 @@
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
+#include "level/demo_handcar.h"
 #include "level/demo_magnet.h"
 #include "level/demo_swing_door.h"
 #include "level/level_render_writer.h"
@@ -116,6 +117,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_blast_static_data(config);
     add_demo_grenade_static_data(config);
     add_demo_kulemet_static_data(config);
+    add_demo_handcar_static_data(config);
     add_demo_knife_static_data(config);
     add_demo_kulemet_sequences(config);
     // The trip mine.
@@ -627,6 +629,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(pulled));
     for (entity_fields& mounted : demo_kulemet_entities())
         entities.push_back(std::move(mounted));
+    for (entity_fields& handcar : demo_handcar_entities())
+        entities.push_back(std::move(handcar));
     // What the player's crosshair and lean are shown on.
     entities.push_back(demo_enemy_entity());
     entities.push_back(demo_lean_pillar_entity());
