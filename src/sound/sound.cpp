@@ -1,4 +1,5 @@
 #include "sound/sound.h"
+#include "sound/subtitle_sink.h"
 
 namespace usound {
 
@@ -6,7 +7,26 @@ namespace {
 
 owner_interface* installed_owners = nullptr;
 
+class no_subtitles final : public subtitle_sink {
+public:
+    void show(const str_shared&) override {}
+    void hide(const str_shared&) override {}
+};
+
+no_subtitles silent_subtitles;
+subtitle_sink* installed_subtitles = nullptr;
+
 } // namespace
+
+void install_subtitles(subtitle_sink* sink)
+{
+    installed_subtitles = sink;
+}
+
+subtitle_sink& subtitles()
+{
+    return installed_subtitles ? *installed_subtitles : silent_subtitles;
+}
 
 void install_owners(owner_interface* owners)
 {
