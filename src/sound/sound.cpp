@@ -1,4 +1,6 @@
 #include "sound/sound.h"
+
+#include <utility>
 #include "sound/subtitle_sink.h"
 
 namespace usound {
@@ -36,6 +38,22 @@ void install_owners(owner_interface* owners)
 owner_interface* owners()
 {
     return installed_owners;
+}
+
+user_data_ref play_feedback::game_data() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    return m_game_data;
+}
+
+void play_feedback::game_data(const user_data_ref& data)
+{
+    user_data_ref replaced = data;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        std::swap(replaced, m_game_data);
+    }
+    // The old record goes back to the game's pool outside the lock.
 }
 
 serializable_callback play_feedback::end_callback()

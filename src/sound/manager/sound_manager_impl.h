@@ -181,6 +181,15 @@ public:
     // device gives its own.
     static constexpr u32 default_mix_frames = 1024;
     u32 voice_count() const { return m_voice_count; }
+    // Someone mixes the voices (the audio device once it opens, or a test
+    // calling their produce under the update lock): without it no
+    // emitter is given a voice, and the sounds run virtually.
+    void voices_mixed(bool mixed) { m_voices_mixed.store(mixed, std::memory_order_relaxed); }
+    threading::mutex& update_lock() { return m_update_lock; }
+    // Events handed over by update_end_sync so far, and the game data of
+    // the last of them.
+    u32 events_handed() const { return m_events_handed.load(std::memory_order_relaxed); }
+    const void* last_event_data() const { return m_last_event_data.load(std::memory_order_relaxed); }
     sound_target_ex& voice(u32 index) { return *m_voices[index]; }
     const u_vector<emitter_ref>& emitters() const { return m_emitters; }
 
@@ -361,6 +370,9 @@ private:
 
     std::unique_ptr<sound_target_ex> m_voices[max_voices];
     u32 m_voice_count = 0;
+    std::atomic<bool> m_voices_mixed{false};
+    std::atomic<u32> m_events_handed{0};
+    std::atomic<const void*> m_last_event_data{nullptr};
     u_vector<emitter_ref> m_emitters;
     sound_panning m_output_panning;
     sound_panning m_reverb_panning;

@@ -192,6 +192,9 @@ void sound_manager::update_end_sync(u_vector<usound::event>* events, u_vector<se
     m_occlusion_job_count = 0;
     if (events) {
         std::swap(*events, m_events);
+        m_events_handed.fetch_add(events->size(), std::memory_order_relaxed);
+        if (!events->empty() && events->back().data)
+            m_last_event_data.store(events->back().data->game_data(), std::memory_order_relaxed);
         m_events.release();
         reserve_after(m_events, events->size());
     }

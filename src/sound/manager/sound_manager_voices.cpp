@@ -38,7 +38,7 @@ void sound_manager::destroy_voices()
 
 bool sound_manager::i_allow_play(float priority)
 {
-    if (m_voice_count == 0)
+    if (m_voice_count == 0 || !m_voices_mixed.load(std::memory_order_relaxed))
         return false;
     for (u32 i = 0; i < m_voice_count; ++i)
         if (!m_voices[i]->task_pending() && m_voices[i]->priority() < priority)

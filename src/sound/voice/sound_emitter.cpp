@@ -64,7 +64,7 @@ bool sound_emitter::positional() const
 
 bool sound_emitter::ignore_occlusion() const
 {
-    const usound::user_data_ref& data = m_feedback->game_data();
+    const usound::user_data_ref data = m_feedback->game_data();
     return (m_feedback->play_flags() & usound::play_flag::ignore_occlusion) || (data && data->ignore_occlusion());
 }
 
@@ -353,7 +353,7 @@ void sound_emitter::i_stop()
 
 void sound_emitter::event_propagate()
 {
-    const usound::user_data_ref& data = m_feedback->game_data();
+    const usound::user_data_ref data = m_feedback->game_data();
     if (!data) {
         const u32 r = urandom::draw_owned(s_sound_rnd);
         m_event_countdown_us = s64(4970 + r % 60) * 1000;
