@@ -11,7 +11,7 @@
 #include "sound/io/sound_cache_l2.h"
 #include "sound/io/sound_io_fixture.h"
 #include "sound/io/sound_source_ogg.h"
-#include "sound/voice/sound_host_double.h"
+#include "sound/sound_host_double.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
         write_sounds({{"noise", vfx::sound_file_bytes(wave)}});
         source = new sound_source_ogg(str_shared("noise"), sound_test::record(1, source_frames), sound_test::preset_level, l1);
         EXPECT_TRUE(voice.create_buffers(voice_block));
-        host.voice = &voice;
+        host.voices = {&voice};
     }
     ~sound_voice() override
     {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/callback_targets_fake.h"
-#include "sound/voice/sound_host_double.h"
+#include "sound/sound_host_double.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #pragma once
-// A host for emitters and voices under test: a clock the test moves, a
+// A host for emitters and voices in tests and benchmarks: a clock the test moves, a
 // listener at the origin looking along +z, stereo panners, every bus at
 // full volume, and lists of what the emitters and voices hand it.
 
+#include <cmath>
 #include <vector>
 
 #include "sound/defs/source_type.h"
@@ -50,12 +51,25 @@ public:
     float audibility_threshold() const override { return 0; }
     float min_volume() const override { return 0.001f; }
     const source_type* preset(u32 index) const override { return index < presets.size() ? &presets[index] : nullptr; }
-    bool i_allow_play(float) override { return voices_free; }
+    bool i_allow_play(float) override { return voices_free && (voices.empty() || free_voice()); }
     void i_start(sound_emitter& emitter, u32 position_us) override
     {
-        starts.push_back(position_us);
-        if (voice)
+        ++start_count;
+        if (record_starts)
+            starts.push_back(position_us);
+        if (voices.empty())
+            return;
+        if (sound_target_ex* voice = free_voice())
             voice->start(emitter, position_us);
+        else
+            emitter.cancel();
+    }
+    sound_target_ex* free_voice() const
+    {
+        for (sound_target_ex* voice : voices)
+            if (!voice->emitter())
+                return voice;
+        return nullptr;
     }
     const sound_panning& output_panning() const override { return output; }
     const sound_panning& reverb_panning() const override { return reverb; }
@@ -75,8 +89,10 @@ public:
     sound_panning reverb;
     std::vector<source_type> presets;
     bool voices_free = true;
-    // When set, i_start binds emitters to it.
-    sound_target_ex* voice = nullptr;
+    // When given, i_start binds emitters to the first without one.
+    std::vector<sound_target_ex*> voices;
+    bool record_starts = true;
+    u32 start_count = 0;
     std::vector<u32> starts;
     std::vector<serializable_callback> callbacks;
     std::vector<usound::event> events;
