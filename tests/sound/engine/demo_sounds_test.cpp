@@ -227,6 +227,11 @@ TEST(demo_sounds, the_demo_metadata_loads_and_the_rifle_s_shots_draw_from_its_ba
     g_sound->create(steps, str_shared("step\\concrete"));
     ASSERT_NE(steps.definition.get(), nullptr);
     EXPECT_EQ(steps.definition.get()->type, usound::handle_mask) << "the steps choose among four";
+    usound::sound hall;
+    g_sound->create(hall, str_shared("ambient\\hall"));
+    sound_handle_def* ambience = hall.definition.get() ? hall.definition.get()->cast_handle_def() : nullptr;
+    ASSERT_TRUE(ambience && ambience->cast_source_def());
+    EXPECT_TRUE(ambience->cast_source_def()->looped()) << "the hall's ambience is a loop";
     the_rifle_s_shots_draw_from_its_bank();
     the_rifle_s_shot_is_decoded_once_on_the_io_threads();
     the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard();
