@@ -211,6 +211,17 @@ if ! grep -qF '* [sound] level load: 4 I/O threads run' "$log"; then
     echo "run.sh: the sound I/O threads did not run while the level loaded" >&2
     exit 1
 fi
+# The manager makes its voices at start-up, and every sound the demo plays
+# (its steps, the rifle's shots) becomes an emitter; without a device none
+# takes a voice, and the report at the level's unload counts them.
+if ! grep -qE '\* \[sound\] voices: [1-9]' "$log"; then
+    echo "run.sh: the sound manager made no voices" >&2
+    exit 1
+fi
+if ! grep -qE '\* \[sound\] sounds played: [1-9][0-9]*, 0 on voices' "$log"; then
+    echo "run.sh: the demo's sounds did not play through the sound manager's emitters" >&2
+    exit 1
+fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another, and so does

@@ -300,6 +300,8 @@ private:
     void update_voices(float dt);
     void create_voices();
     void destroy_voices();
+    // Logs the sounds played and the voices started since the last report.
+    void report_played();
     void reset_buses();
     void release_pending();
 
@@ -372,6 +374,9 @@ private:
     u32 m_voice_count = 0;
     std::atomic<bool> m_voices_mixed{false};
     std::atomic<u32> m_events_handed{0};
+    // Emitters made, and voices started, since the last report.
+    u32 m_sounds_played = 0;
+    u32 m_voices_started = 0;
     std::atomic<const void*> m_last_event_data{nullptr};
     u_vector<emitter_ref> m_emitters;
     sound_panning m_output_panning;

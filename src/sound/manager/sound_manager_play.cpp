@@ -144,17 +144,20 @@ void sound_manager::update_begin(const _vec3<float>& position, const _vec3<float
 {
     {
         // A job of the last frame may still be reading the listener it was
-        // handed.
+        // handed, and its emitters their feedbacks' positions.
         threading::scoped_lock<threading::mutex> hold(m_update_lock);
         m_handed = {position, direction, up};
-    }
-    {
         // The attached sounds follow their owners here, on the game's thread
         // at its synchronisation point: the owners move in the jobs that run
         // beside the update job.
-        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
-        for (const sound_feedback_ref& started : m_started)
-            started->apply_xform();
+        {
+            threading::scoped_lock<threading::spin_lock> active(m_active_lock);
+            for (const emitter_ref& emitter : m_emitters)
+                emitter->feedback().apply_xform();
+        }
+        threading::scoped_lock<threading::spin_lock> started(m_started_lock);
+        for (const sound_feedback_ref& feedback : m_started)
+            feedback->apply_xform();
     }
     if (synchronous)
         run_update();

@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "core/log/log.h"
 #include "vEdiroz/engine/cengine.h"
 
 // ---- the voices ------------------------------------------------------------
@@ -23,10 +24,18 @@ void sound_manager::create_voices()
         // The audio device gives the buffers of its own block when it opens.
         (void)m_voices[i]->create_buffers(default_mix_frames);
     }
+    rlog("* [sound] voices: %u", m_voice_count);
+}
+
+void sound_manager::report_played()
+{
+    rlog("* [sound] sounds played: %u, %u on voices", m_sounds_played, m_voices_started);
+    m_sounds_played = m_voices_started = 0;
 }
 
 void sound_manager::destroy_voices()
 {
+    report_played();
     for (u32 i = 0; i < m_voice_count; ++i) {
         m_voices[i]->unload();
         m_voices[i].reset();
@@ -60,6 +69,7 @@ void sound_manager::i_start(sound_emitter& emitter, u32 position_us)
         return;
     }
     chosen->start(emitter, position_us);
+    ++m_voices_started;
 }
 
 bool sound_manager::add_occlusion_job(sound_target_ex& voice)
@@ -83,6 +93,7 @@ void sound_manager::take_started()
     for (const sound_feedback_ref& feedback : started) {
         emitter_ref made(new sound_emitter(*this));
         made->start(feedback->source(), feedback);
+        ++m_sounds_played;
         threading::scoped_lock<threading::spin_lock> hold(m_active_lock);
         if (!grown(m_emitters.push_back(made), "sound emitters"))
             made->i_stop();

@@ -112,8 +112,9 @@ void sound_emitter::update()
     const bool scaled = m_feedback->play_flags() & usound::play_flag::time_scaled;
     m_frequency = m_feedback->frequency() * (scaled ? m_host.game_time_scale() : 1.0f);
     const bool idle = m_state == to_start_once || m_state == to_start_looped || m_state == to_stop;
+    // The feedback followed its owner at the manager's update_begin, on the
+    // game's thread (the owners move beside the update).
     advance(idle ? 0 : u64(double(m_frequency) * double(step)));
-    m_feedback->apply_xform();
 
     switch (m_state) {
     case to_start_once:
