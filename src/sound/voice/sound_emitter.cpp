@@ -258,6 +258,32 @@ void sound_emitter::schedule_remeasure(u32 frame)
     m_next_distance_frame = frame + half + urandom::primary.draw() % (n - half) + 1;
 }
 
+// The two logarithms of the loudness are taken again only when their
+// arguments change: a far virtual sound keeps its distance for a hundred
+// frames or more, and most sounds keep their volume.
+float sound_emitter::distance_db(const source_type* preset)
+{
+    if (!preset || !(preset->base_dist > 0))
+        return 0.0f;
+    if (m_distance != m_db_distance_of) {
+        const float r = preset->base_dist, d = m_distance;
+        const float heard = std::min(d > 0 ? r / d : std::numeric_limits<float>::max(), std::fabs(d - r) / r + 1);
+        m_db_distance = 20.0f * preset->rolloff_factor * std::log10(heard);
+        m_db_distance_of = m_distance;
+    }
+    return m_db_distance;
+}
+
+float sound_emitter::level_db()
+{
+    const float level = m_feedback->volume() * m_host.bus_volume(m_feedback->bus());
+    if (level != m_db_level_of) {
+        m_db_level = level > 1e-7f ? 20.0f * std::log10(level) : silent_db;
+        m_db_level_of = level;
+    }
+    return m_db_level;
+}
+
 bool sound_emitter::update_culling(float dt)
 {
     const usound::play_params& params = m_feedback->params();
@@ -273,14 +299,7 @@ bool sound_emitter::update_culling(float dt)
         const source_type* preset = m_source ? m_host.preset(m_source->type_preset()) : nullptr;
         const u32 spl_override = m_source ? (m_source->definition_flags() >> 2) & 0xFF : 0;
         const float spl = float(spl_override != 255 || !preset ? spl_override : preset->spl());
-        float db = spl;
-        if (preset && preset->base_dist > 0) {
-            const float r = preset->base_dist, d = m_distance;
-            const float heard = std::min(d > 0 ? r / d : std::numeric_limits<float>::max(), std::fabs(d - r) / r + 1);
-            db += 20.0f * preset->rolloff_factor * std::log10(heard);
-        }
-        const float level = m_feedback->volume() * m_host.bus_volume(m_feedback->bus());
-        db += level > 1e-7f ? 20.0f * std::log10(level) : silent_db;
+        float db = spl + distance_db(preset) + level_db();
         db += m_source ? source_file_def::decibels(m_source->file().rms_peak()) : silent_db;
         m_loudness = db;
         if (db < m_host.audibility_threshold()) {

@@ -25,6 +25,7 @@
 
 class sound_host;
 class sound_target_ex;
+class source_type;
 
 class sound_emitter : public gtl::intrusive_base {
 public:
@@ -98,6 +99,9 @@ private:
     void stop_voice();
     void event_propagate();
     void schedule_remeasure(u32 frame);
+    // The distance law's and the volume's share of the loudness, dB.
+    float distance_db(const source_type* preset);
+    float level_db();
     void show_subtitle();
 
     sound_host& m_host;
@@ -115,6 +119,11 @@ private:
     u32 m_next_distance_frame = 0;
     float m_distance = 0.0f;
     float m_loudness = silent_db;
+    // The loudness terms and what they were taken of (NaN: not yet).
+    float m_db_distance = 0.0f;
+    float m_db_distance_of = std::numeric_limits<float>::quiet_NaN();
+    float m_db_level = 0.0f;
+    float m_db_level_of = std::numeric_limits<float>::quiet_NaN();
     u32 m_state = ended;
     bool m_fading_out = false;
     bool m_subtitled = false;
