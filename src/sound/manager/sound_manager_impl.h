@@ -208,7 +208,7 @@ public:
     float audibility_threshold() const override { return m_audibility_threshold; }
     float min_volume() const override { return m_config.min_gain; }
     const source_type* preset(u32 index) const override { return index < m_presets.size() ? &m_presets[index] : nullptr; }
-    bool i_allow_play(float priority) override;
+    bool i_allow_play(const sound_emitter& emitter) override;
     void i_start(sound_emitter& emitter, u32 position_us) override;
     const sound_panning& output_panning() const override { return m_output_panning; }
     const sound_panning& reverb_panning() const override { return m_reverb_panning; }

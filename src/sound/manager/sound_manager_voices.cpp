@@ -45,10 +45,14 @@ void sound_manager::destroy_voices()
     m_emitters.release();
 }
 
-bool sound_manager::i_allow_play(float priority)
+bool sound_manager::i_allow_play(const sound_emitter& emitter)
 {
-    if (m_voice_count == 0 || !m_voices_mixed.load(std::memory_order_relaxed))
+    if (m_voice_count == 0 || !m_voices_mixed.load(std::memory_order_relaxed) || emitter.voice())
         return false;
+    // A sound on game time waits while the game does not run.
+    if ((m_loading || m_paused) && (emitter.feedback().play_flags() & usound::play_flag::object))
+        return false;
+    const float priority = emitter.priority();
     for (u32 i = 0; i < m_voice_count; ++i)
         if (!m_voices[i]->task_pending() && m_voices[i]->priority() < priority)
             return true;

@@ -315,7 +315,7 @@ bool sound_emitter::update_culling(float dt)
         return false;
     if (m_source && m_source->channels() == 1 && source_file_def::decibels(m_source->file().rms_peak()) < -1000.0f)
         return false;
-    return m_voice || m_host.i_allow_play(priority());
+    return m_voice || m_host.i_allow_play(*this);
 }
 
 // ---- the cache -------------------------------------------------------------

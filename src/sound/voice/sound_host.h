@@ -48,8 +48,8 @@ public:
     virtual const source_type* preset(u32 index) const = 0;
 
     // ---- voices ----
-    // A voice may be had for an emitter of this priority.
-    virtual bool i_allow_play(float priority) = 0;
+    // A voice may be had for the emitter now (by its priority).
+    virtual bool i_allow_play(const sound_emitter& emitter) = 0;
     // Binds the emitter to a voice, started at `position_us`.
     virtual void i_start(sound_emitter& emitter, u32 position_us) = 0;
     virtual const sound_panning& output_panning() const = 0;

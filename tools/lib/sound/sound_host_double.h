@@ -51,7 +51,7 @@ public:
     float audibility_threshold() const override { return 0; }
     float min_volume() const override { return 0.001f; }
     const source_type* preset(u32 index) const override { return index < presets.size() ? &presets[index] : nullptr; }
-    bool i_allow_play(float) override { return voices_free && (voices.empty() || free_voice()); }
+    bool i_allow_play(const sound_emitter&) override { return voices_free && (voices.empty() || free_voice()); }
     void i_start(sound_emitter& emitter, u32 position_us) override
     {
         ++start_count;
