@@ -186,6 +186,9 @@ public:
     // emitter is given a voice, and the sounds run virtually.
     void voices_mixed(bool mixed) { m_voices_mixed.store(mixed, std::memory_order_relaxed); }
     threading::mutex& update_lock() { return m_update_lock; }
+    // Emitters made and voices started since the manager was built.
+    u32 sounds_played_total() const { return m_sounds_played_total.load(std::memory_order_relaxed); }
+    u32 voices_started_total() const { return m_voices_started_total.load(std::memory_order_relaxed); }
     // Events handed over by update_end_sync so far, and the game data of
     // the last of them.
     u32 events_handed() const { return m_events_handed.load(std::memory_order_relaxed); }
@@ -374,9 +377,11 @@ private:
     u32 m_voice_count = 0;
     std::atomic<bool> m_voices_mixed{false};
     std::atomic<u32> m_events_handed{0};
-    // Emitters made, and voices started, since the last report.
+    // Emitters made, and voices started, since the last report and in all.
     u32 m_sounds_played = 0;
     u32 m_voices_started = 0;
+    std::atomic<u32> m_sounds_played_total{0};
+    std::atomic<u32> m_voices_started_total{0};
     std::atomic<const void*> m_last_event_data{nullptr};
     u_vector<emitter_ref> m_emitters;
     sound_panning m_output_panning;

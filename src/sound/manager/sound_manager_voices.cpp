@@ -74,6 +74,7 @@ void sound_manager::i_start(sound_emitter& emitter, u32 position_us)
     }
     chosen->start(emitter, position_us);
     ++m_voices_started;
+    m_voices_started_total.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool sound_manager::add_occlusion_job(sound_target_ex& voice)
@@ -98,6 +99,7 @@ void sound_manager::take_started()
         emitter_ref made(new sound_emitter(*this));
         made->start(feedback->source(), feedback);
         ++m_sounds_played;
+        m_sounds_played_total.fetch_add(1, std::memory_order_relaxed);
         threading::scoped_lock<threading::spin_lock> hold(m_active_lock);
         if (!grown(m_emitters.push_back(made), "sound emitters"))
             made->i_stop();
