@@ -211,6 +211,11 @@ if ! grep -qF '* [sound] level load: 4 I/O threads run' "$log"; then
     echo "run.sh: the sound I/O threads did not run while the level loaded" >&2
     exit 1
 fi
+# The manager makes its voices at start-up.
+if ! grep -qE '\* \[sound\] voices: [1-9]' "$log"; then
+    echo "run.sh: the sound manager made no voices" >&2
+    exit 1
+fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another, and so does
@@ -392,6 +397,10 @@ if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and ai
     echo "run.sh: the demo weapon did not answer fire and aim" >&2
     exit 1
 fi
+# Every sound of the walk (the steps, the rifle's shots) became an emitter;
+# without a device none took a voice.
+expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \
+    -E '^demo_walk: sound: [1-9][0-9]* sounds played through emitters, 0 on voices$'
 # The class registry made the level's ammunition box and firearm from the
 # demo configuration's records; the rifle's flags cloned its scope, and the
 # abzac's its laser sight, from the level's templates.

@@ -72,6 +72,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
+#include "sound/manager/sound_manager_impl.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -609,6 +610,10 @@ int run()
     const bool simple = simple_npc() && simple_npc_sight();
     const bool used = use_statue();
     const bool rode = ride_handcar();
+    // Every sound of the walk ran as an emitter; without a device none took
+    // a voice.
+    std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
+                sound_manager_impl().sounds_played_total(), sound_manager_impl().voices_started_total());
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;

@@ -5613,6 +5613,17 @@ void sound_metadata_seeds(seed_folder& seeds)
     trees.masks = {{4, {}}, {5, std::vector<u32>(40, 0)}, {6, {6, 1}}};
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, archive_def::debug_info));
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, 0));
+    // What the emitters meet: a loop of 10 ms, a stereo loop, a source
+    // peaking at nothing (stored 0), subtitles near and anywhere.
+    vfx::sound_metadata played = vfx::sound_metadata::with_presets();
+    vfx::sound_definition silent = vfx::sound_definition::source("silent");
+    silent.file.rms_peak = 0;
+    silent.file.rms_begin = 0;
+    played.definitions = {vfx::sound_definition::looped("loop_10ms", 441),
+                          vfx::sound_definition::looped("loop_stereo", 44100, 3, 2), silent,
+                          vfx::sound_definition::subtitled("said_near", 5),
+                          vfx::sound_definition::subtitled("said_anywhere", 127)};
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(played, archive_def::debug_info));
 }
 
 // A play feedback's end callback as a save holds it: a known target, one

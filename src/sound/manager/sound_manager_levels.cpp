@@ -26,6 +26,7 @@ void sound_manager::unload_dynamic()
 void sound_manager::level_unload()
 {
     threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    report_played();
     m_music.name = str_shared();
     m_music.handle.destroy();
     m_portals.release();
