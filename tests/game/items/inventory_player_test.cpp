@@ -582,6 +582,9 @@ TEST_F(player_inventory, an_equal_item_ends_the_base_take_without_telling_the_ow
         EXPECT_EQ(other.holding_inventory(), nullptr) << "cleared by the drop";
     }
     EXPECT_EQ(equal.holding_inventory(), nullptr) << "cleared as the inventory went";
+    // Its record lives on this stack: the player lets it go before the
+    // fixture's tear-down reads it.
+    (void)other.set_parent(object_ref(), parent_context{});
 }
 
 // The clone lock: a copy may not be taken by the player for a second; a
