@@ -567,6 +567,8 @@ check_demo_net() {
         -xF "demo_net: host: slot 1 'demo_client' joined, team 1, property 7 replicated" \
         -xF 'demo_net: host: slot 1 left (state 6)' \
         -xF 'demo_net: host: a silent client was dropped, the frames ran on'
+    expect "$dir/first.log" 'the network demo host did not tell its joiner the map' 'demo_net: client' \
+        -xF "demo_net: client: told to load map 'demo_net_map'"
 }
 check_demo_net
 
