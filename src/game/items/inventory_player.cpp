@@ -44,8 +44,9 @@ weapon* as_weapon(inventory_item* item)
 } // namespace
 
 inventory_player::inventory_player(human& holder, u8 state, u16 active_item)
-    : inventory(&holder, state), m_holder(holder), m_loaded_active_item(active_item)
+    : inventory(&holder, state), m_holder(holder)
 {
+    active_item_id_stored(active_item);
     reset_taken_weapon_data();
 }
 
@@ -248,7 +249,7 @@ u16 inventory_player::active_item_id() const
     const uobject* object = held ? held->item_object() : nullptr;
     if (object)
         return object->id;
-    return m_after_load_due ? m_loaded_active_item : no_item;
+    return m_after_load_due ? active_item_id_stored() : no_item;
 }
 
 void inventory_player::update()
@@ -260,8 +261,8 @@ void inventory_player::update()
 void inventory_player::on_after_load(int)
 {
     m_after_load_due = false;
-    uobject* object = m_loaded_active_item != no_item && g_entities ? g_entities->e_find(m_loaded_active_item).get()
-                                                                    : nullptr;
+    const u16 id = active_item_id_stored();
+    uobject* object = id != no_item && g_entities ? g_entities->e_find(id).get() : nullptr;
     const inventory_item* item = object && object->parent.get() == &m_holder ? object->dcast_inventory_item() : nullptr;
     const u32 slot = item ? item->item_slot() : eslot::none;
     (void)select_slot(slot == eslot::secondary || slot == eslot::primary_2 ? slot : eslot::primary_1);

@@ -107,7 +107,7 @@ public:
     // The entity id saved as the item in the hands: the weapon in the hands
     // (0xFFFF none), or the loaded one while the hands wait for it.
     u16 active_item_id() const;
-    void loaded_active_item(u16 id) { m_loaded_active_item = id; }
+    void loaded_active_item(u16 id) { active_item_id_stored(id); }
     // A saved game was loaded (or a level's record named the item in the
     // hands): the next update of a running level puts the loaded item back
     // into the hands, unless a slot was chosen meanwhile.
@@ -187,7 +187,6 @@ private:
     void item_taken(inventory_item& item);
 
     human& m_holder;
-    u16 m_loaded_active_item;
     bool m_after_load_due = false;
     bool m_items_busy = false;
     gtl::weak_ptr<uobject> m_taken_holder;
