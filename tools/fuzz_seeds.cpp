@@ -473,10 +473,8 @@ void inventory_active_seeds(seed_folder& seeds)
         for (u8 options : {u8(0), u8(0x11)})
             seeds.add("inventory_active",
                       vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_inventory_active(out, fields); }));
-    // Plain only: tagged, its 70,000 records would make a seed of
-    // megabytes.
-    vfx::inventory_active_fields crowded;
-    crowded.civil.assign(70000, 0x1);
+    // The count alone: 70,000 records would make a seed of megabytes.
+    const vfx::inventory_active_fields crowded = {.civil = {0x1, 0x2}, .civil_count = 70000};
     seeds.add("inventory_active",
               vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_active(out, crowded); }));
     vfx::bytes cut = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_active(out, held); });

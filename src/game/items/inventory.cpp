@@ -184,6 +184,14 @@ inventory_item* inventory::held_item_of(uobject& object, bool free_only)
     return object.dcast_inventory_item();
 }
 
+void inventory::pass_on(inventory& to) const
+{
+    to.m_owner = m_owner;
+    to.m_extra = m_extra;
+    to.m_state = m_state;
+    relink_held(&to);
+}
+
 void inventory::relink_held(inventory* to) const
 {
     (void)find_held(false, [this, to](inventory_item& item, uobject&) {

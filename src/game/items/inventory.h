@@ -326,6 +326,17 @@ public:
     u16 active_item_id_stored() const { return m_active_item; }
     void active_item_id_stored(u16 id) { m_active_item = id; }
 
+    // ---- one inventory replacing another (inventory_owner) ----
+    // The player's inventory takes over from the plain one as the body
+    // takes control (its own init) and hands back to a new plain one as it
+    // gives control up; the base does nothing.
+    virtual void init(inventory* from) { (void)from; }
+    virtual void deinit(inventory* to) { (void)to; }
+    // What one inventory hands the next: the owner and the pointer kept
+    // with it, the state byte, and the held items' links, which point at
+    // `to` from then on. The active item id is each kind's own matter.
+    void pass_on(inventory& to) const;
+
     // One entry of a civil-mode stack (the player's inventory keeps the
     // stack): the callback to call, the script block that asked (may be
     // null), the mask of the slots concerned.

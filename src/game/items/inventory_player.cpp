@@ -43,11 +43,24 @@ weapon* as_weapon(inventory_item* item)
 
 } // namespace
 
-inventory_player::inventory_player(human& holder, u8 state, u16 active_item)
-    : inventory(&holder, state), m_holder(holder)
+inventory_player::inventory_player(human& holder) : inventory(&holder), m_holder(holder) { reset_taken_weapon_data(); }
+
+void inventory_player::init(const inventory* from)
 {
-    active_item_id_stored(active_item);
-    reset_taken_weapon_data();
+    if (!from)
+        return;
+    from->pass_on(*this);
+    active_item_id_stored(from->active_item_id_stored());
+    if (active_item_id_stored() != no_item)
+        after_load_due();
+}
+
+void inventory_player::deinit(inventory* to)
+{
+    if (!to)
+        return;
+    pass_on(*to);
+    to->active_item_id_stored(m_after_load_due ? active_item_id_stored() : no_item);
 }
 
 // ---- the items held ---------------------------------------------------------------------------

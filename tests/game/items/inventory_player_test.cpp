@@ -875,3 +875,33 @@ TEST_F(player_inventory, the_item_in_the_hands_is_at_place_0_and_a_carried_one_a
 }
 
 } // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// Every body holds a plain inventory from its making, linked to its owner
+// part, and frees it with itself when no data ever came (the sanitizers
+// see a leak); taking control swaps in the player's and back, the held
+// items' links following.
+TEST_F(player_inventory, the_owner_holds_a_plain_inventory_and_swaps_it_with_control)
+{
+    {
+        gtl::intrusive_ptr<player_object> unused{new player_object};
+        const inventory& plain = unused->installed_inventory();
+        EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(unused.get()));
+        EXPECT_EQ(plain.state_byte(), 22);
+        EXPECT_EQ(plain.active_item_id_stored(), inventory::no_item);
+        EXPECT_EQ(unused->owned_inventory(), nullptr);
+    }
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    player->deinit_control();
+    const inventory& plain = player->installed_inventory();
+    EXPECT_EQ(rifle.holding_inventory(), &plain) << "the link follows the swap";
+    EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(player.get()));
+    EXPECT_EQ(plain.active_item(1, 1, 0), &rifle) << "the plain inventory keeps the hands";
+    player->init_control();
+    EXPECT_EQ(rifle.holding_inventory(), player->player_inventory());
+    EXPECT_EQ(rifle.parent.get(), player.get()) << "the item itself untouched";
+}
+
+} // namespace inventory_player_test

@@ -172,7 +172,8 @@ void write_inventory_active(u_archive& out, const inventory_active_fields& field
         out.w_u8(0, keys[i], "u8", fields.phases[i]);
     {
         // The array closes before the parent's next field.
-        auto records = out.w_array(0, "civil", "rec_%04d", u32(fields.civil.size()));
+        const u32 count = fields.civil_count ? fields.civil_count : u32(fields.civil.size());
+        auto records = out.w_array(0, "civil", "rec_%04d", count);
         for (u32 mask : fields.civil) {
             u_archive& record = **records->next();
             const serializable_callback plain;

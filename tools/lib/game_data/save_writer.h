@@ -94,6 +94,9 @@ struct inventory_active_fields {
     u8 action = 0;
     u8 phases[10] = {};
     std::vector<u32> civil = {};
+    // The count the array states, when not 0 (a lying count: only the
+    // masks above follow it).
+    u32 civil_count = 0;
     u8 fast_slot = 255;
 };
 void write_inventory_active(u_archive& out, const inventory_active_fields& fields);
