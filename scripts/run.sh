@@ -376,6 +376,13 @@ expect "$walk_log" 'the demo player did not choose, use and take the firearms in
     -xF "demo_walk: use: nearest item 'demo_pickup_ahead', turned 40 degrees: 'demo_pickup_side'" \
     -xF "demo_walk: use: short use sent mode 2 x1, held use sent mode 3 x1" \
     -E "^demo_walk: use: weapon taken 'demo_pickup_side' into slot (1|2|16), in the hands$"
+# Turned 40 degrees the other way, a short use took the box there whole;
+# the firearm taken is in the hands (carrying place 0), the rifle held
+# before it carried (place 1).
+expect "$walk_log" 'the demo player did not take the box by use and carry both firearms' 'demo_walk: take:' \
+    -xF "demo_walk: take: nearest item 'demo_pickup_box', the short use took it: in the inventory, 20 cartridges" \
+    -xF "demo_walk: take: 'demo_pickup_side' at carrying place 0 (hands), 'demo_carried_ak74' at 1 (carried)" \
+    -xF "demo_walk: take: the player took the box by use and carries both firearms"
 # Holding that firearm, the player faced the pillar 1 m ahead, its edge
 # 0.3 m to the right: the side probes found the edge and the lean began.
 expect "$walk_log" "the demo player did not lean at the pillar's edge" 'demo_walk: lean:' \

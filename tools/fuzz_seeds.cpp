@@ -463,6 +463,26 @@ void missile_state_seeds(seed_folder& seeds)
     seeds.add("missile_state", cut);
 }
 
+// An inventory's saved state: neutral and one with phase codes past the
+// known ones and a civil stack, each tagged and plain; a civil count of
+// 70,000; cut short.
+void inventory_active_seeds(seed_folder& seeds)
+{
+    vfx::inventory_active_fields held = {.item = 4, .action = 7, .civil = {0x2, 0x10}, .fast_slot = 99};
+    held.phases[1] = 9;
+    for (const vfx::inventory_active_fields& fields : {vfx::inventory_active_fields{}, held})
+        for (u8 options : {u8(0), u8(0x11)})
+            seeds.add("inventory_active",
+                      vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_inventory_active(out, fields); }));
+    // The count alone: 70,000 records would make a seed of megabytes.
+    const vfx::inventory_active_fields crowded = {.civil = {0x1, 0x2}, .civil_count = 70000};
+    seeds.add("inventory_active",
+              vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_active(out, crowded); }));
+    vfx::bytes cut = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_active(out, held); });
+    cut.resize(cut.size() / 2);
+    seeds.add("inventory_active", cut);
+}
+
 // A throw event: plain, launched with the aim preset, without a fuse, at
 // the fuse limit, with a NaN start point and an infinite speed; cut short.
 void throw_event_seeds(seed_folder& seeds)
@@ -5687,6 +5707,7 @@ int main(int argc, char** argv)
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);
     missile_state_seeds(seeds);
+    inventory_active_seeds(seeds);
     throw_event_seeds(seeds);
     loot_record_seeds(seeds);
     loot_event_seeds(seeds);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/strings/u_string.h"
 #include "game/records/level_table_recs.h"
@@ -102,6 +103,78 @@ inventory::~inventory()
     relink_held(nullptr);
 }
 
+// ---- persistence ----------------------------------------------------------------------------
+
+const char* const inventory::fast_slot_keys[10] = {"gasmask", "nightvision", "dynamite", "fast_knife", "drop_knife",
+                                                   "filter",  "medkit",      "claymore", "heap",       "charger"};
+
+void inventory::load_dynamic(u_archive& in) { m_active_item = in.r_u16(0, "active_item"); }
+
+void inventory::save_dynamic(u_archive& out) const
+{
+    const inventory_item* held = active_item(1, 1, 0);
+    const uobject* object = held ? held->item_object() : nullptr;
+    out.w_u16(0, "active_item", "u16", object ? object->id : no_item);
+}
+
+void inventory::load_active(u_archive& in, u16)
+{
+    (void)in.r_u16(0, "item");
+    (void)in.r_u8(0, "action");
+    for (const char* key : fast_slot_keys)
+        (void)in.r_u8(0, key);
+    u_vector<s_civil> discarded;
+    civil_load(in, discarded);
+    (void)in.r_u8(0, "_fast_slot");
+}
+
+void inventory::save_active(u_archive& out) const
+{
+    out.w_u16(0, "item", "u16", 0);
+    out.w_u8(0, "action", "u8", 0);
+    for (const char* key : fast_slot_keys)
+        out.w_u8(0, key, "u8", 0);
+    civil_save(out, {});
+    out.w_u8(0, "_fast_slot", "u8", eslot::none);
+}
+
+void inventory::civil_load(u_archive& in, u_vector<s_civil>& stack)
+{
+    stack.clear();
+    auto records = in.r_array(0, "civil", "rec_%04d");
+    if (!records)
+        return;
+    constexpr u32 most = 0xFFFF;
+    if (records->count() > most)
+        rlog("! inventory: a civil stack of %u entries: the first %u are kept", records->count(), most);
+    // Each record holds at least a callback's type byte and the block
+    // reference's fields: a count the data cannot hold reserves nothing.
+    if (records->count_fits(8))
+        (void)stack.reserve(std::min(records->count(), most));
+    for (auto* record = records->next(); *record; record = records->next()) {
+        if (stack.size() >= most)
+            continue;
+        s_civil entry;
+        u_archive& r = **record;
+        serializable_callback::deserialize(r, "callback", &entry.callback);
+        entry.block = static_cast<vs::block*>(load_block_ref(r));
+        entry.civil = r.r_u32(0, "civil");
+        if (!stack.push_back(entry))
+            continue;
+    }
+}
+
+void inventory::civil_save(u_archive& out, const u_vector<s_civil>& stack)
+{
+    auto records = out.w_array(0, "civil", "rec_%04d", stack.size());
+    for (const s_civil& entry : stack) {
+        u_archive& r = **records->next();
+        serializable_callback::serialize(r, "callback", &entry.callback);
+        save_block_ref(r, entry.block);
+        r.w_u32(0, "civil", "u32", entry.civil);
+    }
+}
+
 const u_vector<object_ref>& inventory::held_children() const { return m_holder->children; }
 
 inventory_item* inventory::held_item_of(uobject& object, bool free_only)
@@ -109,6 +182,14 @@ inventory_item* inventory::held_item_of(uobject& object, bool free_only)
     if (free_only && object.bone_attached() && object.parent.get())
         return nullptr;
     return object.dcast_inventory_item();
+}
+
+void inventory::pass_on(inventory& to) const
+{
+    to.m_owner = m_owner;
+    to.m_extra = m_extra;
+    to.m_state = m_state;
+    relink_held(&to);
 }
 
 void inventory::relink_held(inventory* to) const

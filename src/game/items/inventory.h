@@ -6,6 +6,7 @@
 //
 // Threads: the game thread, or the level set-up on the secondary thread.
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix4.h"
 #include "core/memory/intrusive_ptr.h"
@@ -14,12 +15,16 @@
 
 class heap;
 class human;
+class u_archive;
 class inventory_item;
 class inventory_owner;
 class uobject;
 struct heap_info;
 struct u_token;
 class weapon;
+namespace vs {
+class block;
+}
 class dynamite;
 
 // Inventory slots: the 8-bit slot number of an item. Items keep their
@@ -304,6 +309,51 @@ public:
     // on_keepsakes_max) and are forgotten.
     virtual void unload_dynamic() { destroy_keepsakes(eslot::none); }
 
+    // ---- persistence ----
+    // Level data: u16 "active_item", the entity id of the item in the
+    // hands (0xFFFF none). Read into the active item id, which the base
+    // only keeps; written from the item in the hands (active_item(1, 1,
+    // 0)).
+    virtual void load_dynamic(u_archive& in);
+    virtual void save_dynamic(u_archive& out) const;
+    // Saved-game data, the layout the player's inventory fills: u16
+    // "item", u8 "action", the ten u8 device and one-shot phases
+    // (fast_slot_keys), the "civil" array, u8 "_fast_slot". The base reads
+    // it and keeps nothing, and writes neutral values (0, an empty array,
+    // "_fast_slot" 255).
+    virtual void load_active(u_archive& in, u16 version);
+    virtual void save_active(u_archive& out) const;
+    u16 active_item_id_stored() const { return m_active_item; }
+    void active_item_id_stored(u16 id) { m_active_item = id; }
+
+    // ---- one inventory replacing another (inventory_owner) ----
+    // The player's inventory takes over from the plain one as the body
+    // takes control (its own init) and hands back to a new plain one as it
+    // gives control up; the base does nothing.
+    virtual void init(inventory* from) { (void)from; }
+    virtual void deinit(inventory* to) { (void)to; }
+    // What one inventory hands the next: the owner and the pointer kept
+    // with it, the state byte, and the held items' links, which point at
+    // `to` from then on. The active item id is each kind's own matter.
+    void pass_on(inventory& to) const;
+
+    // One entry of a civil-mode stack (the player's inventory keeps the
+    // stack): the callback to call, the script block that asked (may be
+    // null), the mask of the slots concerned.
+    struct s_civil {
+        serializable_callback callback;
+        vs::block* block = nullptr;
+        u32 civil = 0;
+    };
+    // The "civil" array: records "rec_%04d" of "callback", the block
+    // reference "civil_block" and u32 "civil". A stack holds at most
+    // 65,535 entries: of a longer stored array the rest is stepped over
+    // with one "!" line.
+    static void civil_load(u_archive& in, u_vector<s_civil>& stack);
+    static void civil_save(u_archive& out, const u_vector<s_civil>& stack);
+    // The keys of the ten phases after "action", in their order.
+    static const char* const fast_slot_keys[10];
+
     // ---- what a weapon's unload tells ----
     // The carried ammunition changed other than by what the hands did.
     virtual void on_ammo_changed() {}
@@ -378,6 +428,8 @@ private:
 
     human* m_holder = nullptr;
     u8 m_state;
+    // The entity id "active_item" of the level data (0xFFFF none).
+    u16 m_active_item = no_item;
     // Dropped items remembered (placed charges and the like).
     u_vector16<gtl::weak_ptr<uobject>> m_keepsakes;
     // The owner part; and the pointer copied with it when one inventory

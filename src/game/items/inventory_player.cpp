@@ -43,10 +43,24 @@ weapon* as_weapon(inventory_item* item)
 
 } // namespace
 
-inventory_player::inventory_player(human& holder, u8 state, u16 active_item)
-    : inventory(&holder, state), m_holder(holder), m_loaded_active_item(active_item)
+inventory_player::inventory_player(human& holder) : inventory(&holder), m_holder(holder) { reset_taken_weapon_data(); }
+
+void inventory_player::init(const inventory* from)
 {
-    reset_taken_weapon_data();
+    if (!from)
+        return;
+    from->pass_on(*this);
+    active_item_id_stored(from->active_item_id_stored());
+    if (active_item_id_stored() != no_item)
+        after_load_due();
+}
+
+void inventory_player::deinit(inventory* to)
+{
+    if (!to)
+        return;
+    pass_on(*to);
+    to->active_item_id_stored(m_after_load_due ? active_item_id_stored() : no_item);
 }
 
 // ---- the items held ---------------------------------------------------------------------------
@@ -248,7 +262,7 @@ u16 inventory_player::active_item_id() const
     const uobject* object = held ? held->item_object() : nullptr;
     if (object)
         return object->id;
-    return m_after_load_due ? m_loaded_active_item : no_item;
+    return m_after_load_due ? active_item_id_stored() : no_item;
 }
 
 void inventory_player::update()
@@ -260,8 +274,8 @@ void inventory_player::update()
 void inventory_player::on_after_load(int)
 {
     m_after_load_due = false;
-    uobject* object = m_loaded_active_item != no_item && g_entities ? g_entities->e_find(m_loaded_active_item).get()
-                                                                    : nullptr;
+    const u16 id = active_item_id_stored();
+    uobject* object = id != no_item && g_entities ? g_entities->e_find(id).get() : nullptr;
     const inventory_item* item = object && object->parent.get() == &m_holder ? object->dcast_inventory_item() : nullptr;
     const u32 slot = item ? item->item_slot() : eslot::none;
     (void)select_slot(slot == eslot::secondary || slot == eslot::primary_2 ? slot : eslot::primary_1);

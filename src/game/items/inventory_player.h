@@ -34,10 +34,17 @@ class weapon_ammo;
 
 class inventory_player final : public inventory {
 public:
-    // `state` is the state byte to start with (the one the body's inventory
-    // owner kept while it had no player inventory), `active_item` the
-    // entity id of the item loaded as the one in the hands.
-    explicit inventory_player(human& holder, u8 state = eslot::no_slot, u16 active_item = no_item);
+    explicit inventory_player(human& holder);
+
+    // Takes over from the plain inventory the body held while nobody
+    // controlled it (inventory::pass_on); an active item id it kept (a
+    // level's record or a save named the item in the hands) goes into the
+    // hands once the level runs.
+    using inventory::init;
+    void init(const inventory* from);
+    // Hands over to the plain inventory that follows; the active item id
+    // goes with it only while the hands still wait for it.
+    void deinit(inventory* to) override;
 
     // ---- the items held ----
     // The quick throw's tag: the item of the slot throws without its view
@@ -107,7 +114,7 @@ public:
     // The entity id saved as the item in the hands: the weapon in the hands
     // (0xFFFF none), or the loaded one while the hands wait for it.
     u16 active_item_id() const;
-    void loaded_active_item(u16 id) { m_loaded_active_item = id; }
+    void loaded_active_item(u16 id) { active_item_id_stored(id); }
     // A saved game was loaded (or a level's record named the item in the
     // hands): the next update of a running level puts the loaded item back
     // into the hands, unless a slot was chosen meanwhile.
@@ -187,7 +194,6 @@ private:
     void item_taken(inventory_item& item);
 
     human& m_holder;
-    u16 m_loaded_active_item;
     bool m_after_load_due = false;
     bool m_items_busy = false;
     gtl::weak_ptr<uobject> m_taken_holder;

@@ -161,6 +161,14 @@ void human::remove_child(uobject* child, const parent_context& context)
         items->drop(item, context.has(parent_context::kind_destroy));
 }
 
+uobject* human::active_child(int weapons_only) const
+{
+    // dcast_cplayer is not const; nothing is changed.
+    const ::inventory* items = inventory_of(const_cast<human&>(*this));
+    inventory_item* item = items ? items->active_item_mt(weapons_only) : nullptr;
+    return item ? item->item_object() : nullptr;
+}
+
 void human::update_xform(u32 dt, _matrix& xform)
 {
     base_npc::update_xform(dt, xform);

@@ -59,6 +59,12 @@ public:
     // so far.
     void add_child(uobject* child, const parent_context& context) override;
     void remove_child(uobject* child, const parent_context& context) override;
+    // The world object of the inventory's active item (active_item_mt),
+    // or null. With it the base holder_attp answers this human's carrying
+    // places: 0 for the item in the hands, 1 for every other; the two
+    // extra places (holster links) and the hold rules of the hands wait
+    // for the bodies that have them.
+    uobject* active_child(int weapons_only) const override;
 
     // False for a human already dead; else the body's death.
     bool die(const hit_info& h) override;

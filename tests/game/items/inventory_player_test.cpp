@@ -28,6 +28,7 @@
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "formats/content_writers.h"
+#include "game_data/save_writer.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace inventory_player_test {
@@ -776,6 +777,134 @@ TEST_F(player_inventory, an_item_on_a_body_is_takeable_by_the_bodys_life_and_the
     int useless = 0;
     item.flags0 = inventory_item_object::take_flag;
     EXPECT_FALSE(item.can_be_taken(player.get(), 1, useless, 1, 0)) << "carried by the player, even forced";
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// The base inventory's level data keeps "active_item" and writes the item
+// in the hands; its saved-game layout is read whole and written neutral.
+TEST_F(player_inventory, the_base_formats_keep_the_active_item_id_and_read_the_whole_saved_layout)
+{
+    inventory plain;
+    const vfx::bytes level_data = vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "active_item", "u16", 782); });
+    auto in = create_u_archive_stream(support::owning_reader(level_data.data(), level_data.size()));
+    plain.load_dynamic(*in);
+    EXPECT_EQ(plain.active_item_id_stored(), 782);
+    const vfx::bytes none = vfx::archive_bytes(0, [&](u_archive& out) { plain.save_dynamic(out); });
+    const vfx::bytes expected_none =
+        vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "active_item", "u16", 0xFFFF); });
+    EXPECT_EQ(none, expected_none) << "no holder: nothing in the hands";
+
+    weapon_object& rifle = gun(2);
+    rifle.id = 321;
+    take(rifle);
+    const vfx::bytes held = vfx::archive_bytes(0, [&](u_archive& out) { items().inventory::save_dynamic(out); });
+    const vfx::bytes expected_held =
+        vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "active_item", "u16", 321); });
+    EXPECT_EQ(held, expected_held) << "the entity id of the weapon in the hands";
+
+    for (u8 options : {u8(0), u8(0x10)}) {
+        vfx::inventory_active_fields stored = {.item = 7, .action = 1, .civil = {0x2, 0x8}, .fast_slot = 3};
+        stored.phases[1] = 4;
+        const vfx::bytes saved =
+            vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_inventory_active(out, stored); });
+        auto active = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+        plain.load_active(*active, 1);
+        EXPECT_FALSE(active->failed());
+        EXPECT_EQ(active->unread(), 0) << "the base reads the layout whole";
+        const vfx::bytes neutral = vfx::archive_bytes(options, [&](u_archive& out) { plain.save_active(out); });
+        EXPECT_EQ(neutral, vfx::archive_bytes(options, [](u_archive& out) { vfx::write_inventory_active(out, {}); }));
+    }
+}
+
+// A civil stack round-trips its masks; a stored array longer than a stack
+// can hold keeps its first 65,535 entries with one line.
+TEST(inventory_civil, the_stack_round_trips_and_a_long_array_keeps_what_a_stack_holds)
+{
+    u_vector<inventory::s_civil> stack;
+    for (u32 mask : {0x1u, 0x10u, 0x8000u}) {
+        inventory::s_civil entry;
+        entry.civil = mask;
+        ASSERT_TRUE(stack.push_back(entry));
+    }
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { inventory::civil_save(out, stack); });
+    u_vector<inventory::s_civil> loaded;
+    auto in = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+    inventory::civil_load(*in, loaded);
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[2].civil, 0x8000u);
+    EXPECT_EQ(loaded[0].block, nullptr);
+
+    const vfx::bytes long_array = vfx::archive_bytes(0, [](u_archive& out) {
+        vfx::inventory_active_fields fields;
+        fields.civil.assign(70000, 0x4);
+        vfx::write_inventory_active(out, fields);
+    });
+    support::log_capture log;
+    inventory plain;
+    auto active = create_u_archive_stream(support::owning_reader(long_array.data(), long_array.size()));
+    plain.load_active(*active, 1);
+    EXPECT_EQ(log.count("civil stack of 70000"), 1);
+    EXPECT_EQ(active->r_u8(0, "_fast_slot"), 0) << "the reader stepped over the rest, to the end";
+    EXPECT_EQ(active->unread(), 0);
+    auto again = create_u_archive_stream(support::owning_reader(long_array.data(), long_array.size()));
+    (void)again->r_u16(0, "item");
+    for (u32 i = 0; i < 11; ++i)
+        (void)again->r_u8(0, "");
+    u_vector<inventory::s_civil> kept;
+    inventory::civil_load(*again, kept);
+    EXPECT_EQ(kept.size(), 65535u);
+    EXPECT_EQ(again->r_u8(0, "_fast_slot"), 255);
+}
+
+// The body's carrying places: the item in the hands at 0, every other at
+// 1; with nothing in the hands a null object is at 0.
+TEST_F(player_inventory, the_item_in_the_hands_is_at_place_0_and_a_carried_one_at_1)
+{
+    EXPECT_EQ(player->active_child(0), nullptr);
+    EXPECT_EQ(player->holder_attp(nullptr), 0u);
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    weapon_object& pistol = gun(1);
+    take(pistol);
+    const uobject* in_hands = player->active_child(0);
+    ASSERT_NE(in_hands, nullptr);
+    const uobject* carried = in_hands == &rifle ? static_cast<uobject*>(&pistol) : &rifle;
+    EXPECT_EQ(player->holder_attp(in_hands), 0u);
+    EXPECT_EQ(player->holder_attp(carried), 1u);
+    EXPECT_EQ(player->holder_attp(nullptr), 1u);
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// Every body holds a plain inventory from its making, linked to its owner
+// part, and frees it with itself when no data ever came (the sanitizers
+// see a leak); taking control swaps in the player's and back, the held
+// items' links following.
+TEST_F(player_inventory, the_owner_holds_a_plain_inventory_and_swaps_it_with_control)
+{
+    {
+        gtl::intrusive_ptr<player_object> unused{new player_object};
+        const inventory& plain = unused->installed_inventory();
+        EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(unused.get()));
+        EXPECT_EQ(plain.state_byte(), 22);
+        EXPECT_EQ(plain.active_item_id_stored(), inventory::no_item);
+        EXPECT_EQ(unused->owned_inventory(), nullptr);
+    }
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    player->deinit_control();
+    const inventory& plain = player->installed_inventory();
+    EXPECT_EQ(rifle.holding_inventory(), &plain) << "the link follows the swap";
+    EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(player.get()));
+    EXPECT_EQ(plain.active_item(1, 1, 0), &rifle) << "the plain inventory keeps the hands";
+    player->init_control();
+    EXPECT_EQ(rifle.holding_inventory(), player->player_inventory());
+    EXPECT_EQ(rifle.parent.get(), player.get()) << "the item itself untouched";
 }
 
 } // namespace inventory_player_test

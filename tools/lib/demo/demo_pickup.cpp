@@ -1,15 +1,20 @@
 #include "demo/demo_pickup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "spatial/spatial_entity.h"
+#include "uRender/models/model.h"
 #include "game/items/inventory.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/weapon_ammo.h"
 #include "game_data/weapon_data_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
@@ -107,6 +112,64 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
         }
     }
     return report;
+}
+
+namespace {
+
+u32 carrying_place(const cplayer& player, const char* name)
+{
+    const uobject* item = g_entities->e_find(str_shared(name)).get();
+    return item && item->parent.get() == &player ? player.holder_attp(item) : 255;
+}
+
+} // namespace
+
+demo_take_report demo_take_box(cplayer& player, void (*frame)(), void (*key)(bool down))
+{
+    demo_take_report report;
+    gtl::intrusive_ptr<uobject> box(g_entities->e_find(str_shared("demo_pickup_box")).get());
+    if (!box)
+        return report;
+    // As the firearms beside it (demo_pickup): the pickup asks for
+    // collideable objects only.
+    box->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+    look_at_pickup(player, demo_pickup_box_degrees);
+    run_frames(player, frame, 20);
+    report.nearest = nearest_name(player);
+    key(true);
+    run_frames(player, frame, 1);
+    key(false);
+    // The move under the player is one of the registry's deferred actions.
+    run_frames(player, frame, 5);
+    // Static-data ids repeat across kinds: the box's own link tells that
+    // the player's inventory took it.
+    const inventory* items = player.player_inventory();
+    const inventory_item* taken = box->dcast_inventory_item();
+    report.box_taken = box->parent.get() == &player && items && taken && taken->holding_inventory() == items;
+    if (const weapon_ammo* ammo = box->dcast_weapon_ammo())
+        report.box_count = unsigned(std::max(ammo->box_curr(), 0));
+    report.in_hands_place = carrying_place(player, "demo_pickup_side");
+    report.carried_place = carrying_place(player, "demo_carried_ak74");
+    const uskeleton::skeleton* skeleton = player.model ? player.model->control() : nullptr;
+    report.player_has_skeleton = skeleton && skeleton->model && skeleton->model->skeleton;
+    return report;
+}
+
+bool print_demo_take(const demo_take_report& r)
+{
+    std::printf("demo_walk: take: nearest item '%s', the short use took it: %s, %u cartridges\n", r.nearest.c_str(),
+                r.box_taken ? "in the inventory" : "not in the inventory", r.box_count);
+    std::printf("demo_walk: take: 'demo_pickup_side' at carrying place %u (hands), 'demo_carried_ak74' at %u "
+                "(carried)\n",
+                r.in_hands_place, r.carried_place);
+    std::printf("demo_walk: take: the carried rifle %s\n",
+                r.player_has_skeleton ? "hangs at a bone of the player's skeleton"
+                                      : "keeps its place: the player has no skeleton whose bone could carry it");
+    const bool ok = r.nearest == "demo_pickup_box" && r.box_taken && r.box_count == demo_pickup_box_count &&
+                    r.in_hands_place == 0 && r.carried_place == 1;
+    if (ok)
+        std::printf("demo_walk: take: the player took the box by use and carries both firearms\n");
+    return ok;
 }
 
 bool print_demo_pickup(const demo_pickup_report& r)

@@ -1232,7 +1232,16 @@ std::vector<entity_fields> demo_firearm_entities()
                            demo_pickup_flags0),
             firearm_entity(demo_pickup_side_id, "demo_pickup_side", "WEAPON_ABZAC",
                            pickup_at(demo_pickup_side_degrees).at, 0, {}, demo_pickup_flags0),
-            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {.medved_line = true})};
+            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {.medved_line = true}),
+            demo_pickup_box_entity()};
+}
+
+entity_fields demo_pickup_box_entity()
+{
+    entity_fields box = ammo_entity(demo_pickup_box_id, "demo_pickup_box", pickup_at(demo_pickup_box_degrees).at,
+                                    {.box_value = demo_pickup_box_count});
+    box.object.visual = "demo_weapon";
+    return box;
 }
 
 attachment_record_fields demo_scope_record()

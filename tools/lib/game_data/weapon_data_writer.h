@@ -645,6 +645,15 @@ inline constexpr float demo_pickup_from[3] = {-8, 0, 1};
 inline constexpr float demo_pickup_distance = 2.0f;
 inline constexpr float demo_pickup_side_degrees = 40.0f;
 inline constexpr u8 demo_pickup_flags0 = 0x46;
+// A box of the demo's cartridges beside them, demo_pickup_side_degrees
+// off the other way: "demo_pickup_box" (id 158, demo_pickup_box_count
+// cartridges), which the player takes by a short use. It wears the
+// firearms' world model, the demo's only small model, so that the pickup
+// sees it.
+inline constexpr u16 demo_pickup_box_id = 158;
+inline constexpr u16 demo_pickup_box_count = 20;
+inline constexpr float demo_pickup_box_degrees = -demo_pickup_side_degrees;
+entity_fields demo_pickup_box_entity();
 u32 demo_ak74_static_id();
 // The rifle's scope: its template "demo_scope" ("WEAPON_ITEM", id 154,
 // static-data id 0, attached at "pt_scope") is the level's only weapon
