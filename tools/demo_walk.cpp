@@ -423,6 +423,9 @@ struct npc_sight_report {
     bool enemy_is_player = false;
     u32 parts_run = 0;
     u32 followed_ms = 0;
+    // The longest frame while it was watched: the last strict sight and the
+    // end of the following are each seen up to a frame late.
+    u32 longest_frame_ms = 0;
     // When the feel deadline fell after the last strict sight, and how far
     // the player's eye was then from where it was last seen.
     u32 deadline_ms = 0;
@@ -459,6 +462,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     place_player(player, here, {2 * here.x - at.x, here.y, 2 * here.z - at.z});
     u32 last_strict = engine.timing().engine_time();
     const auto track = [&] {
+        report.longest_frame_ms = std::max(report.longest_frame_ms, engine.timing().delta_ms());
         (void)brain.enemy_feel_pos();
         if (visual.visible_strict(&player))
             last_strict = engine.timing().engine_time();
@@ -479,6 +483,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     _vec3<float> remembered = {0, 0, 0};
     vfx::demo_frames_until(
         [&] {
+            report.longest_frame_ms = std::max(report.longest_frame_ms, engine.timing().delta_ms());
             if (!brain_settled(brain))
                 return false;
             const _vec3<float> feel = brain.enemy_feel_pos();
@@ -538,13 +543,14 @@ bool simple_npc_sight()
     npc_sight_report report = npc_sees_player(*brain, *player);
     vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
     report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;
-    const bool followed = report.followed_ms >= 500 && report.followed_ms < 1000 + engine.timing().delta_ms();
+    const u32 slack = report.longest_frame_ms;
+    const bool followed = report.followed_ms + slack >= 500 && report.followed_ms < 1000 + slack;
     if (!report.seen || !report.see_player || !report.enemy_is_player || report.parts_run != 3 || !followed ||
         !report.stayed) {
         std::printf("demo_walk: simple npc: seen %d, precond_see_player %d, enemy is the player %d, %u parts run, "
-                    "feel position followed %u ms (deadline %u ms, %.2f m off), then stayed %d\n",
+                    "feel position followed %u ms (deadline %u ms, %.2f m off, frames up to %u ms), then stayed %d\n",
                     report.seen, report.see_player, report.enemy_is_player, report.parts_run, report.followed_ms,
-                    report.deadline_ms, double(report.off_m), report.stayed);
+                    report.deadline_ms, double(report.off_m), report.longest_frame_ms, report.stayed);
         return false;
     }
     std::printf("demo_walk: simple npc: its script ran part by part (%u parts)\n", report.parts_run);
