@@ -84,7 +84,7 @@ void base_brain_unit::take_view()
     view.width = self->bounding_box.max.x - self->bounding_box.min.x;
     view.depth = self->bounding_box.max.z - self->bounding_box.min.z;
     view.group_mask = current_group_mask();
-    const visual_memory_params& vision = memory.visual()->params[1];
+    const vision_parameters& vision = memory.visual()->params[1];
     perception_world::instance().collect(view, std::fmax(vision.range, vision.bwd_range) + 1.0f);
     uobject* player = g_level ? g_level->player() : nullptr;
     if (player != self) {
@@ -441,5 +441,6 @@ bool base_brain_unit::check_on_ai_map(const _vec3<float>& a, const _vec3<float>&
 
 bool base_brain_unit::check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height)
 {
-    return a.valid() && check_on_ai_map(xyz(a.point), b, radius, height);
+    // The position keeps no height: the other point's stands in for it.
+    return a.valid() && check_on_ai_map(_vec3<float>{a.x * 0.001f, b.y, a.y * 0.001f}, b, radius, height);
 }

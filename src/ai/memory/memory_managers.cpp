@@ -60,7 +60,7 @@ bool visual_memory_manager::valid_threat(const memory_space::object_data& data) 
 
 bool visual_memory_manager::in_view(const perception_view& view, const sighted_object& other)
 {
-    const visual_memory_params& vision = params[1];
+    const vision_parameters& vision = params[1];
     if (vision.fov != m_fov) {
         m_fov = vision.fov;
         m_half_fov_cos = std::cos(vision.fov * 0.5f);
@@ -96,7 +96,7 @@ visual_record& visual_memory_manager::record_for(const sighted_object& other, u3
     made.identity = other.identity;
     made.data.object = other.object;
     made.data.first_time = now;
-    made.data.visual = 1;
+    made.data.visual = true;
     return made;
 }
 
@@ -124,8 +124,8 @@ void visual_memory_manager::update(const perception_view& view, const sight_line
         visual_record& record = record_for(other, now);
         // Where its eye was: what the feel position compares with the eye.
         record.data.feel_pos = record.data.real_pos = other.eye;
-        record.data.position_mode = 2;
-        record.data.object_alive = other.alive;
+        record.data.motion_kind = memory_space::object_data::at_real;
+        record.data.life_state = other.alive ? memory_space::object_data::alive : memory_space::object_data::dead;
         record.data.ground.invalidate();
         record.data.level_time = record.data.valid_time = now;
         record.visible = record.visible_strict = record.los = 1;
@@ -213,5 +213,5 @@ memory_space::memory_info base_memory_manager::memory_threat(const memory_space:
 bool base_memory_manager::memory_is_alive(const uobject* object) const
 {
     const visual_record* record = has(visual_part) ? m_visual.find(object) : nullptr;
-    return record && record->data.object_alive;
+    return record && record->data.life_state == memory_space::object_data::alive;
 }

@@ -45,26 +45,30 @@
 
 class uobject;
 
-// The vision parameters, in the order the player's record keeps them:
-// ranges, field of view, luminosity factors, thresholds, the minimum update
-// time and the survival-mode thresholds (26 words), with the player's
-// defaults (the player's class record is read into the same block). The
-// values the record never carries keep their places and defaults.
-struct visual_memory_params {
+// The vision parameters (26 words), in the order the player's class record
+// and the level's sets keep them, with their defaults: the view volume
+// (range, backward range, field of view), the visibility range's edge and
+// centre factors, the distance of instant sight, the value's quantum and
+// fall, the luminosity and velocity terms, the pass scheduling, and the
+// three levels with their survival-mode variants.
+struct vision_parameters {
     float range = 70;
     float bwd_range = 10;
     float fov = 2.0943952f;
-    float fixed_a[3] = {0.8f, 1.0f, 1.0f};
-    u32 fixed_b = 5;
+    float edge_range_factor = 0.8f;
+    float centre_range_factor = 1.0f;
+    float full_vis_distance = 1.0f;
+    u32 value_quantum = 5;
     float decrease_value = 0.1f;
     float luminocity_factor = 0;
     float velocity_fac = 0.5f;
-    float fixed_c = 0.5f;
+    float aux_factor = 0.5f;
     float luminocity_fac = 0.25f;
     float min_lum_threshold = 0;
     float min_threshold = 0.1f;
     u32 min_update_time = 0;
-    u32 fixed_d[2] = {4, 1};
+    u32 raycast_divisor = 4;
+    u32 extra_rays = 1;
     float lum_min_distance = 0.1f;
     float threat_threshold = 5;
     float light_alert_threshold = 20;
@@ -73,9 +77,9 @@ struct visual_memory_params {
     float surv_threat_threshold = 5;
     float surv_light_alert_threshold = 20;
     float surv_vis_threshold = 100;
-    u32 fixed_e = 0;
+    u32 survival = 0;
 };
-static_assert(sizeof(visual_memory_params) == 26 * 4, "the 26 vision words");
+static_assert(sizeof(vision_parameters) == 26 * 4, "the 26 vision words");
 
 // Whether a straight line from `from` reaches the target's eye at `to`,
 // nothing but the looker and the target in the way.
@@ -101,7 +105,7 @@ public:
     // How long a record outlives the object's last sight.
     static constexpr u32 forget_ms = 30000;
 
-    visual_memory_params params[2];
+    vision_parameters params[2];
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
     // The objects the brain looks at as interests.
