@@ -35,7 +35,8 @@ _vec3<float> object_data::position_at(u32 now) const
     if (motion_kind != moving)
         return feel_pos;
     const u32 start = u32(ground.x), end = u32(ground.y);
-    float f = end == start ? 1.0f : float(now - start) / float(end - start);
+    // Signed differences: a time before the start is a negative fraction.
+    float f = end == start ? 1.0f : float(s32(now - start)) / float(s32(end - start));
     f = f < 0 ? 0 : (f > 1 ? 1 : f);
     return {feel_pos.x + (real_pos.x - feel_pos.x) * f, feel_pos.y + (real_pos.y - feel_pos.y) * f,
             feel_pos.z + (real_pos.z - feel_pos.z) * f};
