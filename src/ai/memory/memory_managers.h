@@ -36,6 +36,7 @@
 
 #include "ai/memory/memory_records.h"
 #include "ai/memory/perception_view.h"
+#include "ai/memory/visibility.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
@@ -44,42 +45,6 @@
 #include "core/types.h"
 
 class uobject;
-
-// The vision parameters (26 words), in the order the player's class record
-// and the level's sets keep them, with their defaults: the view volume
-// (range, backward range, field of view), the visibility range's edge and
-// centre factors, the distance of instant sight, the value's quantum and
-// fall, the luminosity and velocity terms, the pass scheduling, and the
-// three levels with their survival-mode variants.
-struct vision_parameters {
-    float range = 70;
-    float bwd_range = 10;
-    float fov = 2.0943952f;
-    float edge_range_factor = 0.8f;
-    float centre_range_factor = 1.0f;
-    float full_vis_distance = 1.0f;
-    u32 value_quantum = 5;
-    float decrease_value = 0.1f;
-    float luminocity_factor = 0;
-    float velocity_fac = 0.5f;
-    float aux_factor = 0.5f;
-    float luminocity_fac = 0.25f;
-    float min_lum_threshold = 0;
-    float min_threshold = 0.1f;
-    u32 min_update_time = 0;
-    u32 raycast_divisor = 4;
-    u32 extra_rays = 1;
-    float lum_min_distance = 0.1f;
-    float threat_threshold = 5;
-    float light_alert_threshold = 20;
-    float vis_threshold = 100;
-    float surv_lum_min_distance = 0.1f;
-    float surv_threat_threshold = 5;
-    float surv_light_alert_threshold = 20;
-    float surv_vis_threshold = 100;
-    u32 survival = 0;
-};
-static_assert(sizeof(vision_parameters) == 26 * 4, "the 26 vision words");
 
 // Whether a straight line from `from` reaches the target's eye at `to`,
 // nothing but the looker and the target in the way.
