@@ -533,8 +533,8 @@ bool vision::alt_prepare(const gtl::weak_ptr<uobject>& object, const _vec3<float
                          bool visible_bit, bool probe_visible_bit, bool probing_bit, u32 duration, bool create,
                          bool published_only, u32 now)
 {
-    const u32 bits = (los_bit ? los : 0) | (visible_bit ? visible : 0) | (probe_visible_bit ? probe_visible : 0) |
-                     (probing_bit ? probing : 0);
+    const u32 bits = (los_bit ? u32(los) : 0u) | (visible_bit ? u32(visible) : 0u) |
+                     (probe_visible_bit ? u32(probe_visible) : 0u) | (probing_bit ? u32(probing) : 0u);
     threading::owner_spin_lock::holder hold(m_lock);
     const bool prepared = prepare_in(m_items, object, pos, bits, duration, create, now);
     // The work list belongs to a running pass's jobs meanwhile.
