@@ -12,6 +12,8 @@
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "core/threading/taskpool.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -105,6 +107,25 @@ TEST_F(vision_pass, one_extra_ray_tests_one_of_five_and_the_others_priorities_gr
         EXPECT_NE(it.time, 0u) << "every item is reached in turn";
         EXPECT_LE(it.priority(), vision::max_priority);
     }
+}
+
+TEST_F(vision_pass, ray_jobs_on_the_pool_publish_once_the_last_ends_and_no_pass_starts_meanwhile)
+{
+    clock.advance(10);
+    eye.serial = false;
+    pass(4);
+    EXPECT_EQ(eye.running(), 4u);
+    EXPECT_EQ(eye.published(), 0u) << "published by the last job";
+    eye.clear_candidates();
+    pass(4);
+    EXPECT_EQ(eye.running(), 4u) << "the second pass waits for the first";
+    while (eye.running() != 0)
+        engine.pool().help();
+    EXPECT_EQ(eye.published(), 5u);
+    EXPECT_EQ(tested(), 4u);
+    pass(4);
+    eye.withdraw();
+    EXPECT_EQ(eye.running(), 0u) << "withdrawn: blanked or waited for";
 }
 
 struct forcing {
