@@ -27,6 +27,18 @@ bool hostile_friend_types(u32 a, u32 b)
 
 // ---- the visual memory ------------------------------------------------------------
 
+void visual_memory_manager::construct(base_memory_manager* memory)
+{
+    feel_manager::construct(memory);
+    (void)notifier().subscribe(0, event_notifier::handler::bind<&visual_memory_manager::debug_render>(this));
+}
+
+void visual_memory_manager::destroy()
+{
+    notifier().unsubscribe(0, event_notifier::handler::bind<&visual_memory_manager::debug_render>(this));
+    feel_manager::destroy();
+}
+
 const visual_record* visual_memory_manager::find(const uobject* object) const
 {
     for (u32 i = 0; i < count; ++i)
@@ -170,10 +182,18 @@ void base_memory_manager::construct(uobject* owner)
 {
     m_owner = owner;
     m_parts = all_parts;
+    if (m_visual.memory() != this)
+        m_visual.construct(this);
+    m_sound.construct(this);
+    m_hit.construct(this);
 }
 
 void base_memory_manager::destroy()
 {
+    if (m_visual.memory())
+        m_visual.destroy();
+    m_sound.destroy();
+    m_hit.destroy();
     m_parts = 0;
     m_visual.clear();
     m_enemy.force_free_state();

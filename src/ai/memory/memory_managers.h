@@ -34,6 +34,7 @@
 // memory), and other brains' views read it at the frame's safe point, when
 // no job runs; no lock.
 
+#include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/perception_view.h"
 #include "ai/memory/visibility.h"
@@ -64,8 +65,15 @@ struct visual_record {
     u8 visible = 0, visible_strict = 0, los = 0;
 };
 
-class visual_memory_manager {
+class visual_memory_manager : public feel_manager {
 public:
+    // Binds the memory and subscribes the debug drawing (event 0).
+    void construct(base_memory_manager* memory) override;
+    void destroy() override;
+    // Draws nothing (the debug options are read by the debug drawing
+    // when it comes).
+    void debug_render(void*) {}
+
     static constexpr u32 capacity = 16;
     // How long a record outlives the object's last sight.
     static constexpr u32 forget_ms = 30000;
@@ -125,12 +133,12 @@ private:
     float m_half_fov_cos = 0;
 };
 
-class sound_memory_manager {
+class sound_memory_manager : public feel_manager {
 public:
     void clear() {}
 };
 
-class hit_memory_manager {
+class hit_memory_manager : public feel_manager {
 public:
     void clear() {}
 };
@@ -175,6 +183,10 @@ public:
     // Made with all six parts (the brain constructs it for its body when
     // it joins its squad, destroys it when it leaves).
     base_memory_manager() = default;
+    // The visual memory's subscription goes with it.
+    ~base_memory_manager() { destroy(); }
+    base_memory_manager(const base_memory_manager&) = delete;
+    base_memory_manager& operator=(const base_memory_manager&) = delete;
     // All six parts, for `owner`.
     void construct(uobject* owner);
     // No part left: the memory is absent until the next construct.

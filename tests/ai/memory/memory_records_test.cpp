@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/object_manager.h"
 #include "core/archive/u_archive.h"
@@ -283,6 +284,25 @@ TEST(assign_mt, copies_the_record_or_resets_to_the_default_keeping_first_and_val
     EXPECT_EQ(out.squad_mask, 0u);
     EXPECT_EQ(out.first_time, 11u);
     EXPECT_EQ(out.valid_time, 12u);
+}
+
+TEST(feel_manager, a_visual_memory_subscribes_its_debug_drawing_for_its_life_and_binds_its_owner)
+{
+    gtl::intrusive_ptr<living> body = make_living(0, 0, 0);
+    const u32 before = notifier().subscribers(0);
+    {
+        base_memory_manager memory;
+        memory.construct(body.get());
+        EXPECT_EQ(notifier().subscribers(0), before + 1);
+        EXPECT_EQ(memory.visual()->owner(), body.get());
+        memory.destroy();
+        EXPECT_EQ(notifier().subscribers(0), before);
+        EXPECT_EQ(memory.visual(), nullptr);
+        memory.construct(body.get());
+        memory.construct(body.get());
+        EXPECT_EQ(notifier().subscribers(0), before + 1) << "constructed twice, subscribed once";
+    }
+    EXPECT_EQ(notifier().subscribers(0), before) << "its end unsubscribes";
 }
 
 } // namespace
