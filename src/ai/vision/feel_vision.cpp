@@ -119,7 +119,9 @@ void frustum(const uobject* viewer, const _vec3<float>& eye, const _vec3<float>&
                        frb = corner(fc, t, 1, -1);
     ::frustum volume;
     volume._add(nlt, nrt, nlb);
-    volume._add(flt, flb, nlt);
+    // Its three corners in the other order: as listed the left face's
+    // normal points into the volume, unlike the other five.
+    volume._add(flt, nlt, flb);
     volume._add(nrt, frt, nrb);
     volume._add(nlt, flt, nrt);
     volume._add(nrb, frb, nlb);
