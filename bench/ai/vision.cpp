@@ -2,7 +2,8 @@
 // same run: a frustum pass (the view volume's query and the reconciliation
 // of the items) and two ray passes over 200 objects, 64 of them in the
 // view, among 200 static boxes, against a plain loop calling q_frustum
-// with the same volume and ray_test with the same rays. The rays run on
+// with the same volume and ray_test with as many rays, each past its
+// target as the vision's filter lets them go. The rays run on
 // the calling thread (serial). Each iteration times both in the thread's
 // processor time; the counter "vs_plain" is the ratio of the least times
 // (aim: 1.3).
@@ -145,7 +146,8 @@ void BM_vision_pass(benchmark::State& state)
                 ray.range = d;
                 ray.options = feel::ray_mask;
                 ray.query_flags = 2;
-                benchmark::DoNotOptimize(uspatial::ray_test(ray, &caches[i], gtl::weak_ptr<uobject>()));
+                // Past the target itself, as the vision's filter lets its rays go.
+                benchmark::DoNotOptimize(uspatial::ray_test(ray, &caches[i], gtl::weak_ptr<uobject>(found[i])));
             }
         });
         times.add(ours, plain);

@@ -5,6 +5,7 @@
 #include "ai/vision/feel_vision.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -155,6 +156,88 @@ bool raytrace(uspatial::ray_cache& cache, const _vec3<float>& origin, const _vec
     return uspatial::ray_test(ray, &cache, fastdelegate::MakeDelegate<&test_callback::call>(&filter));
 }
 
+namespace {
+
+// One list over another. When both hold the same objects in the same order
+// (a ray pass after the first of a frustum pass) only the items' values
+// move: their references stay, with no count taken and dropped for each.
+void copy_list(u_vector<vision::item>& to, const u_vector<vision::item>& from)
+{
+    bool same = to.size() == from.size();
+    for (u32 i = 0; same && i < from.size(); ++i)
+        same = to[i].object == from[i].object;
+    if (same) {
+        for (u32 i = 0; i < from.size(); ++i) {
+            vision::item& t = to[i];
+            const vision::item& f = from[i];
+            t.cache = f.cache;
+            t.time = f.time;
+            t.alt_time = f.alt_time;
+            t.spoint = f.spoint;
+            t.wpoint = f.wpoint;
+            t.alt_pos = f.alt_pos;
+            t.flags = f.flags;
+        }
+        return;
+    }
+    to.clear();
+    if (!grown(to.reserve(from.size()), "vision items"))
+        return;
+    for (const vision::item& it : from)
+        (void)to.push_back(it);
+}
+
+// The candidates by their references' shared parts, an open-addressed
+// table of indices (held inline up to 128 candidates): the reconciliation
+// looks each item up once instead of walking the candidates.
+class candidate_index {
+public:
+    static constexpr u32 none = 0xFFFFFFFF;
+
+    template <class List>
+    explicit candidate_index(const List& candidates)
+    {
+        u32 size = 16;
+        while (size < 2 * candidates.size())
+            size *= 2;
+        if (!grown(m_slots.resize(size), "vision candidate index"))
+            return;
+        m_mask = size - 1;
+        for (u32 i = 0; i < size; ++i)
+            m_slots[i] = none;
+        for (u32 c = 0; c < candidates.size(); ++c) {
+            u32 at = slot_of(candidates[c]);
+            while (m_slots[at] != none)
+                at = (at + 1) & m_mask;
+            m_slots[at] = c;
+        }
+    }
+    // The first candidate with that reference, or none.
+    template <class List>
+    u32 find(const List& candidates, const gtl::weak_ptr<uobject>& ref) const
+    {
+        if (m_slots.empty() || !ref.has_part())
+            return none;
+        u32 best = none;
+        for (u32 at = slot_of(ref); m_slots[at] != none; at = (at + 1) & m_mask)
+            if (candidates[m_slots[at]] == ref && m_slots[at] < best)
+                best = m_slots[at];
+        return best;
+    }
+
+private:
+    u32 slot_of(const gtl::weak_ptr<uobject>& ref) const
+    {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(ref.shared_part());
+        return u32((p >> 4) ^ (p >> 12)) & m_mask;
+    }
+
+    u_hvector<u32, 128> m_slots;
+    u32 m_mask = 0;
+};
+
+} // namespace
+
 // ---- items ------------------------------------------------------------------------
 
 void vision::item::init(const gtl::weak_ptr<uobject>& obj)
@@ -218,10 +301,12 @@ void vision::item::ray_result(int channel, bool blocked, bool seen, u32 now)
 
 bool vision::add_candidate(uobject& object)
 {
+    // References compare by their shared part: no object is read.
+    gtl::weak_ptr<uobject> ref(&object);
     for (const gtl::weak_ptr<uobject>& c : m_candidates)
-        if (c.get() == &object)
+        if (c == ref)
             return true;
-    return grown(m_candidates.push_back(gtl::weak_ptr<uobject>(&object)), "vision candidates");
+    return grown(m_candidates.push_back(std::move(ref)), "vision candidates");
 }
 
 bool vision::frustum(const uobject* viewer, const _vec3<float>& eye, const _vec3<float>& direction, float range,
@@ -250,23 +335,17 @@ void vision::process_frustum(const uobject* viewer, const _vec3<float>& eye, con
         return;
     {
         threading::owner_spin_lock::holder hold(m_lock);
-        m_work.clear();
-        if (!grown(m_work.reserve(m_items.size()), "vision items"))
-            return;
-        for (const item& it : m_items)
-            (void)m_work.push_back(it);
+        copy_list(m_work, m_items);
     }
     u_hvector<u8, 32> marked;
     if (!grown(marked.resize(m_candidates.size()), "vision marks"))
         return;
     for (u32 i = 0; i < marked.size(); ++i)
         marked[i] = 0;
+    candidate_index index(m_candidates);
     for (u32 i = 0; i < m_work.size();) {
-        u32 found = 0xFFFFFFFF;
-        for (u32 c = 0; c < m_candidates.size() && found == 0xFFFFFFFF; ++c)
-            if (m_candidates[c].get() && m_candidates[c] == m_work[i].object)
-                found = c;
-        if (found == 0xFFFFFFFF) {
+        const u32 found = index.find(m_candidates, m_work[i].object);
+        if (found == candidate_index::none || !m_candidates[found].get()) {
             m_work.erase_fast(i);
             continue;
         }
@@ -440,11 +519,7 @@ void vision::raycast_mt()
 void vision::publish()
 {
     threading::owner_spin_lock::holder hold(m_lock);
-    m_items.clear();
-    if (!grown(m_items.reserve(m_work.size()), "vision items"))
-        return;
-    for (const item& it : m_work)
-        (void)m_items.push_back(it);
+    copy_list(m_items, m_work);
 }
 
 void vision::withdraw()
