@@ -477,7 +477,8 @@ timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
-    -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate'
+    -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
+    -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view"
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

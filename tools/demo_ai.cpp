@@ -5,13 +5,16 @@
 // resolves its place and region, puts a scripted crate between it and the
 // door and waits for the frame that applies it: the path to the door goes
 // round the crate from then on. The guard's removal leaves no agent behind
-// after the next frame. The exit status is 0 when all of it held.
+// after the next frame. Last it counts the objects a vision with the player
+// as viewer sees (its frustum pass and rays). The exit status is 0 when all
+// of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_ai <folder of the demo packages>
 // Only "!" lines of the log are shown; DEMO_AI_LOG=1 in the environment
 // shows every line.
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -21,8 +24,11 @@
 #include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
 #include "ai/nav_service.h"
+#include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
+#include "ai/memory/visibility.h"
 #include "game/startup/startup.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -114,6 +120,52 @@ bool guard_round_the_crate(ground::holder& graph)
     return at.valid() && round && gone;
 }
 
+// A vision with the player as its viewer, as the pick-up's works: the
+// objects the player's own query found become its candidates (here the
+// level's objects of the view volume, and a body standing `ahead` metres
+// before the player), and ray passes run until every item has had its ray.
+// The passes run between frames with their rays on this thread (serial),
+// so that they meet the world while no object updates.
+u32 seen_by_player_vision(const cplayer& player, uobject& ahead)
+{
+    const vision_parameters p;
+    const _vector eye = player.view_position(), direction = player.view_direction();
+    const _vec3<float> at = {eye.x, eye.y, eye.z}, towards = {direction.x, direction.y, direction.z};
+    feel::vision vision;
+    vision.serial = true;
+    if (!vision.frustum(&player, at, towards, p.range, p.bwd_range, p.fov) || !vision.add_candidate(ahead))
+        return 0;
+    // The player's pass: near 0.001, the cone of 90 degrees, ray flag 1; each
+    // pass rays up to four items, the longest waiting first.
+    for (u32 pass = 0; pass <= vision.candidates() / 4 + 1; ++pass)
+        vision.process_frustum(&player, at, towards, 0.001f, 0.0f, 4, 1);
+    u_vector<feel::vision::item> items;
+    vision.copy_items(items);
+    u32 seen = 0;
+    for (const feel::vision::item& it : items)
+        seen += it.object.get() && it.has(0, feel::vision::visible) ? 1 : 0;
+    return seen;
+}
+
+bool report_player_vision()
+{
+    uobject* object = g_level->player();
+    const cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    if (!player) {
+        std::printf("demo_ai: the demo level has no player\n");
+        return false;
+    }
+    // A body of the guard's kind 5 m before the player's eyes.
+    gtl::intrusive_ptr<guard_body> ahead(new guard_body);
+    const _vector eye = player->view_position(), direction = player->view_direction();
+    ahead->xform.c = {eye.x + 5 * direction.x, player->xform.c.y, eye.z + 5 * direction.z, 1};
+    ahead->bounding_box = {{-0.3f, 0, -0.3f, 1}, {0.3f, 1.8f, 0.3f, 1}};
+    u32 seen = 0;
+    (void)vfx::demo_frames_until([&] { return (seen = seen_by_player_vision(*player, *ahead)) > 0; }, 20);
+    std::printf("demo_ai: the player's vision tracks %u objects in view\n", seen);
+    return seen > 0;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -127,6 +179,7 @@ int run()
         std::printf("demo_ai: the demo level has no navigation mesh\n");
     else
         whole = report_graph(*graph) && guard_round_the_crate(*graph);
+    whole = report_player_vision() && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

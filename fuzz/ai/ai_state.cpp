@@ -1,12 +1,15 @@
 // Arbitrary bytes as the AI's saved records: a ground position loads to
 // its three fields or to no position, and what loaded saves and loads
-// again to the same position.
+// again to the same position; after it a memory record and a vision's
+// active data load (a damaged item list as none) and save again.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "ai/ai_state_writer.h"
+#include "ai/memory/memory_records.h"
+#include "ai/vision/feel_vision.h"
 #include "animation/skeleton/ground_pos.h"
 #include "archive_input.h"
 #include "fuzz_check.h"
@@ -26,5 +29,16 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
     ground::pos reloaded;
     load_ground_pos(*again.archive, reloaded);
     check(reloaded == loaded);
+
+    constexpr u32 now = 5000;
+    memory_space::memory_object record;
+    record.load_active(*input.archive, now);
+    feel::vision vision;
+    vision.load_active(*input.archive, now);
+    check(vision.published() <= feel::vision::item_limit);
+    check_saves([&](u_archive& out) {
+        record.save_active(out, now);
+        vision.save_active(out, now);
+    });
     return 0;
 }

@@ -85,7 +85,7 @@ void base_brain_unit::take_view()
     view.width = self->bounding_box.max.x - self->bounding_box.min.x;
     view.depth = self->bounding_box.max.z - self->bounding_box.min.z;
     view.group_mask = current_group_mask();
-    const visual_memory_params& vision = memory.visual()->params[1];
+    const vision_parameters& vision = memory.visual()->params[1];
     perception_world::instance().collect(view, std::fmax(vision.range, vision.bwd_range) + 1.0f);
     uobject* player = g_level ? g_level->player() : nullptr;
     if (player != self) {

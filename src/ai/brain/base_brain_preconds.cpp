@@ -352,7 +352,7 @@ void base_brain_unit::update_enemy_preconds(u32 delta, const sighted_object& foe
     if (set.test(ai::precond_see_enemy) || set.test(ai::precond_enemy_appear) || set.test(ai::precond_have_enemy_los))
         set.reset(ai::precond_enemy_hidden);
     const float dist = enemy_distance(&foe, 0);
-    const ground::pos ground = info.position_mode == 0 ? info.ground : ground::pos::invalid();
+    const ground::pos ground = info.motion_kind == memory_space::object_data::at_feel ? info.ground : ground::pos::invalid();
     if (set.test(ai::precond_see_enemy)) {
         const _vec3<float>& v = foe.velocity;
         if (memory.visual()->ghost_time(foe.identity) || std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < 0.001f) {

@@ -72,7 +72,7 @@ TEST_F(player_brain, the_brain_answers_for_its_player)
 TEST_F(player_brain, vision_values_reach_the_visual_memory_only_when_it_is_complete)
 {
     record.player_vision.range = 42;
-    record.player_vision.fixed_e = 7;
+    record.player_vision.survival = 7;
     record.player_vision.surv_vis_threshold = 3;
     visual_memory_manager& visual = *unit->memory.visual();
     visual.state = 9;
@@ -84,9 +84,9 @@ TEST_F(player_brain, vision_values_reach_the_visual_memory_only_when_it_is_compl
     unit->memory.construct(unit->owner());
     unit->memory.visual()->state = 9;
     unit->update_mem(100);
-    for (const visual_memory_params& block : unit->memory.visual()->params) {
+    for (const vision_parameters& block : unit->memory.visual()->params) {
         EXPECT_FLOAT_EQ(block.range, 42);
-        EXPECT_EQ(block.fixed_e, 7u);
+        EXPECT_EQ(block.survival, 7u);
         EXPECT_FLOAT_EQ(block.surv_vis_threshold, 3);
         EXPECT_FLOAT_EQ(block.fov, record.player_vision.fov);
     }
