@@ -62,6 +62,15 @@ void run_frames(cplayer& player, void (*frame)(), int count)
     }
 }
 
+// The player's view turned, its pickup needs passes whose rays have run
+// (on the task pool) before an item counts as seen: frames until `name` is
+// the nearest item, at most `limit`.
+void run_frames_until_nearest(cplayer& player, void (*frame)(), const char* name, int limit)
+{
+    for (int i = 0; i < limit && nearest_name(player) != name; ++i)
+        run_frames(player, frame, 1);
+}
+
 } // namespace
 
 demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(bool down))
@@ -80,7 +89,7 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     if (weapon_magazined* gun = ahead ? ahead->dcast_weapon_magazined() : nullptr)
         gun->ammo_loaded(5);
     look_at_pickup(player, 0);
-    run_frames(player, frame, 20);
+    run_frames_until_nearest(player, frame, "demo_pickup_ahead", 300);
     report.first_nearest = nearest_name(player);
     // A short use: pressed and released a frame later.
     key(true);
@@ -88,7 +97,7 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     key(false);
     run_frames(player, frame, 5);
     look_at_pickup(player, demo_pickup_side_degrees);
-    run_frames(player, frame, 20);
+    run_frames_until_nearest(player, frame, "demo_pickup_side", 300);
     report.second_nearest = nearest_name(player);
     // A held use: the replace comes after the weapon's interval.
     key(true);
@@ -134,7 +143,7 @@ demo_take_report demo_take_box(cplayer& player, void (*frame)(), void (*key)(boo
     // collideable objects only.
     box->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
     look_at_pickup(player, demo_pickup_box_degrees);
-    run_frames(player, frame, 20);
+    run_frames_until_nearest(player, frame, "demo_pickup_box", 300);
     report.nearest = nearest_name(player);
     key(true);
     run_frames(player, frame, 1);
