@@ -441,5 +441,7 @@ bool base_brain_unit::check_on_ai_map(const _vec3<float>& a, const _vec3<float>&
 
 bool base_brain_unit::check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height)
 {
-    return a.valid() && check_on_ai_map(xyz(a.point), b, radius, height);
+    // The position keeps no height (the mesh has it): b's stands in.
+    return a.valid() && check_on_ai_map(_vec3<float>{float(a.x) / 1000.0f, b.y, float(a.y) / 1000.0f}, b, radius,
+                                        height);
 }

@@ -181,9 +181,9 @@ void base_brain_unit::update_map_preconds()
     const ground::pos& ground = ground_position();
     const uobject* self = owner();
     bool off = true;
-    if (ground.valid()) {
-        const float dx = self->xform.c.x - ground.point.x, dy = self->xform.c.y - ground.point.y,
-                    dz = self->xform.c.z - ground.point.z;
+    if (ground.valid() && graph()) {
+        const _vector point = graph()->position(ground);
+        const float dx = self->xform.c.x - point.x, dy = self->xform.c.y - point.y, dz = self->xform.c.z - point.z;
         off = dx * dx + dy * dy + dz * dz >= check_ai_map_dist * check_ai_map_dist;
     }
     put(preconds, ai::precond_not_on_map, off);
