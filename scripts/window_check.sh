@@ -364,8 +364,8 @@ play() {
 # player walks there from wherever it stands: to take_lane_x (the open
 # floor the walks above go along), along it to take_stand_z, and on
 # towards the firearm until it is within take_reach; each leg turns it
-# with the pointer, then taps W (down for one of the program's frames)
-# until it is there. It looks down at the firearm; the trace must show the
+# with the pointer, then holds W until it is there (walk_to). It looks
+# down at the firearm with the pointer; the trace must show the
 # use prompt (a firearm's "weapon_take", or "weapon_replace" while its
 # slot is taken), and E held (the use becomes the take in place of the
 # carried weapon after the weapon's replace interval) must put that
@@ -410,11 +410,10 @@ pointer_to() {
             dx = d * k; dy = e * k
             if (dx > 400) dx = 400; if (dx < -400) dx = -400
             if (dy > 100) dy = 100; if (dy < -100) dy = -100
-            printf "%d %d %.5f %.5f\n", dx, dy, d, e }')
+            printf "%d %d\n", dx, dy }')
         [[ $step == done ]] && return 0
         set -- $step
         dx=$1 dy=$2
-        ((dx != 0 || dy != 0)) || { dx=$(( $3 > 0 ? 1 : -1 )); }
         xdotool mousemove_relative -- "$dx" "$dy"
         at_least_frames 2 || return 1
         settle
@@ -476,7 +475,7 @@ holds_taken() {
 }
 
 check_take_firearm() {
-    local before pose pitch
+    local before pose
     before=$(traced weapon)
     walk_to "$take_lane_x" "$(take_pose | cut -d ' ' -f 2)" 2 || return 1
     walk_to "$take_lane_x" "$take_stand_z" 2 || return 1
