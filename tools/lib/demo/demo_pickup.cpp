@@ -79,12 +79,6 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     s_mode2 = 0;
     s_mode3 = 0;
     log_add_callback(count_applied_uses);
-    // The demo's firearm model has no collision form, so its objects are
-    // not marked collideable, and the pickup asks the spatial database for
-    // collideable objects only: the two are marked here.
-    for (const char* name : {"demo_pickup_ahead", "demo_pickup_side"})
-        if (uobject* o = g_entities->e_find(str_shared(name)).get())
-            o->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
     uobject* ahead = g_entities->e_find(str_shared("demo_pickup_ahead")).get();
     if (weapon_magazined* gun = ahead ? ahead->dcast_weapon_magazined() : nullptr)
         gun->ammo_loaded(5);

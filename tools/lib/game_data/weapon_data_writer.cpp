@@ -11,6 +11,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "models/model_writer.h"
+#include "models/physics_model_writer.h"
 #include "formats/static_data_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game_data/throwable_writer.h"
@@ -851,6 +852,7 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
                              u32 static_id, const magazined_level_fields& magazined, u8 flags0)
 {
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
+    fields.entity.physics_flags = demo_firearm_physics_flags;
     fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
     const bool ubludok = ubludok_class(class_name), abzac = class_name == "WEAPON_ABZAC";
@@ -1060,25 +1062,40 @@ namespace {
 // that the HUD's slots, which draw the model's outline seen from the side,
 // show a rifle. The receiver and the magazine meet at the middle of the
 // whole, which the slot's centre shows.
+struct rifle_part {
+    float x0, y0, x1, y1;
+};
+constexpr rifle_part rifle_parts[] = {{-0.45f, -0.09f, -0.25f, 0.02f},   // the stock
+                                      {-0.25f, -0.04f, 0.05f, 0.05f},    // the receiver
+                                      {0.05f, -0.02f, 0.2f, 0.04f},      // the handguard
+                                      {0.2f, 0.005f, 0.45f, 0.03f},      // the barrel
+                                      {0.4f, 0.03f, 0.415f, 0.06f},      // the front sight
+                                      {-0.2f, -0.12f, -0.15f, -0.04f},   // the grip
+                                      {-0.04f, -0.14f, 0.04f, -0.04f}};  // the magazine
+constexpr float rifle_z = 0.3f, rifle_half_thickness = 0.025f;
+
 std::vector<render_model_file> rifle_skins()
 {
-    struct part {
-        float x0, y0, x1, y1;
-    };
-    const part parts[] = {{-0.45f, -0.09f, -0.25f, 0.02f},   // the stock
-                          {-0.25f, -0.04f, 0.05f, 0.05f},    // the receiver
-                          {0.05f, -0.02f, 0.2f, 0.04f},      // the handguard
-                          {0.2f, 0.005f, 0.45f, 0.03f},      // the barrel
-                          {0.4f, 0.03f, 0.415f, 0.06f},      // the front sight
-                          {-0.2f, -0.12f, -0.15f, -0.04f},   // the grip
-                          {-0.04f, -0.14f, 0.04f, -0.04f}};  // the magazine
     std::vector<render_model_file> skins;
-    for (const part& p : parts) {
-        const float centre[3] = {(p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2, 0.3f};
-        const float half[3] = {(p.x1 - p.x0) / 2, (p.y1 - p.y0) / 2, 0.025f};
+    for (const rifle_part& p : rifle_parts) {
+        const float centre[3] = {(p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2, rifle_z};
+        const float half[3] = {(p.x1 - p.x0) / 2, (p.y1 - p.y0) / 2, rifle_half_thickness};
         skins.push_back(stretched_skin_box(0, centre, half));
     }
     return skins;
+}
+
+// The world model's physics model: one box round the drawn rifle on its
+// root bone, which the skeleton's collision form answers rays with (the
+// player's pickup and bullets meet what is drawn).
+physics_model rifle_physics()
+{
+    rifle_part all = rifle_parts[0];
+    for (const rifle_part& p : rifle_parts)
+        all = {std::min(all.x0, p.x0), std::min(all.y0, p.y0), std::max(all.x1, p.x1), std::max(all.y1, p.y1)};
+    return bone_box_physics("root", demo_firearm_mass,
+                            {(all.x1 - all.x0) / 2, (all.y1 - all.y0) / 2, rifle_half_thickness},
+                            {(all.x0 + all.x1) / 2, (all.y0 + all.y1) / 2, rifle_z});
 }
 
 } // namespace
@@ -1119,8 +1136,10 @@ weapon_record_fields demo_weapon_record()
     fields.motions = {{"anim_idle", "idle"},         {"anim_draw", "draw"},       {"anim_holster", "holster"},
                       {"anim_aim_in", "aim_in"},     {"anim_aim_out", "aim_out"}, {"anim_idle_aim", "idle_aim"}};
     fields.seq_idle = "idle";
-    fields.item.using_action = "use_take_weapon";
-    fields.item.using_action_replace = "use_replace_weapon";
+    // The use prompt's icons of a firearm to take, or to take in place of
+    // the one carried in its slot.
+    fields.item.using_action = "weapon_take";
+    fields.item.using_action_replace = "weapon_replace";
     fields.shot.attack_tracks = {{.track = "shot_kick", .count = 2}};
     // Tracers a player can see in flight: with the cartridge's halves, a
     // streak 10 cm thick and 4 m long behind each bullet, shown from 5 m
@@ -1139,7 +1158,10 @@ weapon_record_fields demo_weapon_record()
 
 entity_fields demo_weapon_entity()
 {
-    return weapon_entity(demo_weapon_id, "demo_weapon", "demo_weapon", demo_weapon_position, {.flags0 = 0x04});
+    entity_fields fields =
+        weapon_entity(demo_weapon_id, "demo_weapon", "demo_weapon", demo_weapon_position, {.flags0 = 0x04});
+    fields.entity.physics_flags = demo_firearm_physics_flags;
+    return fields;
 }
 
 ammo_record_fields demo_ammo_record()
@@ -1445,7 +1467,7 @@ bool write_demo_weapon(const std::filesystem::path& tree)
         if (!write_file(tree / "content" / "motions" / demo_weapon_motion_folder / (name + ".m2"),
                         motion_file_bytes(motion)))
             return false;
-    return true;
+    return write_file(tree / "content" / "meshes" / "demo_weapon.pbi33x", physics_model_file(rifle_physics()));
 }
 
 } // namespace vfx

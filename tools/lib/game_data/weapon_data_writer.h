@@ -508,8 +508,14 @@ void write_magazined_level_part(u_archive& out, const magazined_level_fields& fi
 // A firearm of class `class_name` (the weapon's level data, then the
 // magazine weapon's; a "WEAPON_MEDVED" adds its section "launcher" with
 // no grenade loaded).
+// The entity's "physics_flags" ask for its collision form (bit 6,
+// demo_firearm_physics_flags; no body of its own): rays meet the firearm
+// lying in the world, and the player's pickup, which asks the world for
+// collideable objects, finds it.
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
                              u32 static_id = 0, const magazined_level_fields& magazined = {}, u8 flags0 = 0x04);
+inline constexpr u8 demo_firearm_physics_flags = 0x40;
+inline constexpr float demo_firearm_mass = 3.5f;
 
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
@@ -768,15 +774,18 @@ std::vector<entity_fields> demo_rifle_entities();
 void add_demo_rifle_static_data(chunk_file& config);
 
 // The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
-// 0) beside the puppet that takes the player's control; its record goes
-// into the configuration file and its models below the tree.
+// 0) beside the puppet that takes the player's control, with its collision
+// form as firearm_entity's; its record goes into the configuration file
+// and its models below the tree.
 inline constexpr u16 demo_weapon_id = 150;
 inline constexpr float demo_weapon_position[3] = {-3, 0, -2};
 entity_fields demo_weapon_entity();
 void add_demo_weapon_static_data(chunk_file& config);
 // The world model "demo_weapon", which every demo firearm lies as, is a
-// rifle's side view in boxes (the HUD's slots draw its outline); the view
-// model and the laser's are weapon_model_files' plain box.
+// rifle's side view in boxes (the HUD's slots draw its outline), with the
+// physics model "demo_weapon.pbi33x": one box of demo_firearm_mass round
+// it on the root bone ("root_physical"); the view model and the laser's
+// are weapon_model_files' plain box.
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_weapon(const std::filesystem::path& tree);
 

@@ -2704,12 +2704,12 @@ TEST_F(firearm_registry, magazine_weapon_the_use_prompt_takes_into_a_free_weapon
         const char* action;
         const char* action_after;
     } cases[] = {
-        {"slot 1 empty", 2, two | sixteen, 0, "", "use_take_weapon"},
-        {"slot 2 empty", 1, one | sixteen, 0, "", "use_take_weapon"},
-        {"only slot 16 empty, no class", 2, one | two, 0, "", "use_take_weapon"},
-        {"all three filled", 16, one | two | sixteen, 0, "", "use_replace_weapon"},
-        {"a weapon of another slot always replaces", 4, 0, 0, "", "use_replace_weapon"},
-        {"a network game never has a free slot", 2, 0, 1, "", "use_replace_weapon"},
+        {"slot 1 empty", 2, two | sixteen, 0, "", "weapon_take"},
+        {"slot 2 empty", 1, one | sixteen, 0, "", "weapon_take"},
+        {"only slot 16 empty, no class", 2, one | two, 0, "", "weapon_take"},
+        {"all three filled", 16, one | two | sixteen, 0, "", "weapon_replace"},
+        {"a weapon of another slot always replaces", 4, 0, 0, "", "weapon_replace"},
+        {"a network game never has a free slot", 2, 0, 1, "", "weapon_replace"},
         {"a prompt already set stays", 2, 0, 0, "other", "other"},
     };
     for (const slot_case& c : cases) {
