@@ -6,6 +6,7 @@
 // carried by the reported moves, as its root mover carries it, ends at a
 // cover of the level's cover table.
 
+#include "core/fs/compression.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,7 +183,8 @@ TEST_F(as_cover, a_body_carried_by_its_moves_ends_at_a_cover_within_a_centimetre
     ucover::manager& table = *ucover_manager;
     ASSERT_TRUE(table.covers.resize(1));
     table.covers[0].cover_id = 0;
-    table.covers[0].xform.c = {3, 0, 1, 1};
+    table.covers[0].position = {3, 0, 1, 1};
+    table.covers[0].direction = compression::compress::normal({0, 0, 1});
     values[pose.skeleton->params.size() - 1].assign(table.find(0));
     ASSERT_TRUE(load(0x10));
     block->create_runtime_data(rd, context);

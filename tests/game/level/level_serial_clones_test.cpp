@@ -2,6 +2,7 @@
 // network core and carried out in its serial step under those ids; requests
 // whose place is gone and malformed item lists give their ids back.
 
+#include "core/fs/compression.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -124,7 +125,8 @@ TEST_F(serial_clones, a_request_without_place_or_cover_gives_its_ids_back)
 
     // With a cover the copies are made there.
     gtl::intrusive_ptr<ucover::cover> cover(new ucover::cover);
-    cover->xform.c.x = 42;
+    cover->position.x = 42;
+    cover->direction = compression::compress::normal({0, 0, 1});
     u_vector<clone_item> items;
     registry->e_clone_prepare(*find(300), items, 0xFFFF);
     u_vector<object_ref> sources, clones;

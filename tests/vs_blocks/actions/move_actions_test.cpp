@@ -4,6 +4,7 @@
 // the fixed move pose, and the saved poses in save games with their count
 // checked against what the list holds and what the data holds.
 
+#include "core/fs/compression.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,7 +82,8 @@ protected:
 TEST_F(move_actions, a_move_goes_onto_the_destination_object_else_the_cover_else_fails)
 {
     ref_test::cover_table covers(2, {});
-    covers[1].xform = placed_at(7, 8, 9);
+    covers[1].position = {7, 8, 9, 1};
+    covers[1].direction = compression::compress::normal({0, 0, 1});
     auto& crate = object_at(320);
     object_at(330, placed_at(1, 2, 3));
 
