@@ -21,6 +21,21 @@ std::vector<std::vector<u8>> fuzz_seeds()
         out.w_s32(0, "y", "s32", 20);
     }));
     seeds.push_back(vfx::archive_bytes(0, [](u_archive&) {}));
+    // A ground position, then the covers' active data (more covers than
+    // the demo level has) and a locker's.
+    seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
+        save_ground_pos(out, {1, 2, 3});
+        out.w_u32(0, "covers", "u32", 6);
+        for (u32 i = 0; i < 6; ++i) {
+            out.w_u16(0, "_owner", "u16", u16(i));
+            out.w_u32(0, "_next_lock", "u32", i * 1000);
+            out.w_u8(0, "_lock_count", "u8", u8(i));
+        }
+        out.w_u16(0, "_cover", "u16", 2);
+        out.w_u16(0, "_owner", "u16", 5);
+        out.w_u16(0, "_reuse_delay", "u16", 3000);
+        out.w_bool(0, "_realloc", "bool", true);
+    }));
     // Read by place, the floats load as their bits.
     seeds.push_back(vfx::archive_bytes(archive_def::debug_info, [](u_archive& out) {
         out.w_fp32(0, "x", "fp32", 1.5f);
