@@ -432,7 +432,8 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
 # The demo level loads its navigation map: a shape for each of the type
 # tables' two inner shape types, the crate and the door's connection; a
 # guard stands on the mesh and a scripted crate turns its path to the door
-# from the next frame on.
+# from the next frame on. The hall's covers load with the level, and a
+# locker holds cover 2, then keeps others out for its reuse delay.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -443,7 +444,9 @@ timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
-    -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate'
+    -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
+    -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
+    -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.
