@@ -307,6 +307,8 @@ expect "$save_log" "the demo's shotguns or dynamite launcher did not come back a
     -xF 'demo_save: the drum shotgun came back with its chambers 0x07 (saved 0x07), the double-barrelled gun with its grip, the dynamite launcher with its fuse line'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
+expect "$save_log" "the lock of the hall's cover 2 did not come back with the load" 'demo_save: the cover lock' \
+    -F 'demo_save: the cover lock came back: cover 2 held 2 times by object 196'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \
     -xF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" \
     -xF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again'

@@ -233,8 +233,12 @@ void manager::read_covers(u_archive& in, u_vector<cover_link>* made, u32 mode)
     for (auto* row = rows->next(); *row; row = rows->next()) {
         if (rows->index() > count)
             break;
+        if (!made) {
+            spawn_cover_record(**row, mode);
+            continue;
+        }
         cover_link link = spawn_cover(**row, mode);
-        if (made && link.valid_link() && !made->push_back(link))
+        if (link.valid_link() && !made->push_back(link))
             made = nullptr;
     }
 }

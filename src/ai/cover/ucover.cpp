@@ -156,19 +156,25 @@ gtl::weak_ptr<cover> manager::find(u16 id)
     return gtl::weak_ptr<cover>(&covers[id]);
 }
 
-cover_link manager::spawn_cover(u_archive& in, u32 mode)
+cover* manager::spawn_cover_record(u_archive& in, u32 mode)
 {
     cover* made = covers.emplace_back();
     if (!made) {
         rlog("!G covers: no room for another cover");
-        return {};
+        return nullptr;
     }
     made->load_dynamic(in, 0, mode);
     if (made->cover_id == cover::no_id) {
         covers.pop_back();
-        return {};
+        return nullptr;
     }
-    return cover_link(gtl::weak_ptr<cover>(made));
+    return made;
+}
+
+cover_link manager::spawn_cover(u_archive& in, u32 mode)
+{
+    cover* made = spawn_cover_record(in, mode);
+    return made ? cover_link(gtl::weak_ptr<cover>(made)) : cover_link();
 }
 
 void manager::destroy(cover& item)
@@ -348,9 +354,11 @@ void manager::validate_human_combat_covers()
     while (hcc_index.size() > kept)
         hcc_index.pop_back();
     kept = 0;
+    bool moved = false;
     for (u32 i = 0; i < hccs.size(); ++i) {
         if (hccs[i].cover_id >= covers.size()) {
             ++skipped;
+            moved = true;
             continue;
         }
         if (kept != i)
@@ -359,11 +367,19 @@ void manager::validate_human_combat_covers()
     }
     while (hccs.size() > kept)
         hccs.pop_back();
-    std::stable_sort(hccs.begin(), hccs.end(),
-                     [](const human_combat_cover& x, const human_combat_cover& y) { return x.cover_id < y.cover_id; });
-    for (hcc_index_entry& entry : hcc_index)
-        entry.record = u16(record_of(entry.cover_id) - hccs.data());
-    std::stable_sort(hcc_index.begin(), hcc_index.end(), index_before);
+    // The level tools write both tables in order: sorting is for the files
+    // that are not.
+    const auto by_id = [](const human_combat_cover& x, const human_combat_cover& y) { return x.cover_id < y.cover_id; };
+    if (!std::is_sorted(hccs.begin(), hccs.end(), by_id)) {
+        std::stable_sort(hccs.begin(), hccs.end(), by_id);
+        moved = true;
+    }
+    // Records dropped or sorted: each entry points at its cover's again.
+    if (moved)
+        for (hcc_index_entry& entry : hcc_index)
+            entry.record = u16(record_of(entry.cover_id) - hccs.data());
+    if (!std::is_sorted(hcc_index.begin(), hcc_index.end(), index_before))
+        std::stable_sort(hcc_index.begin(), hcc_index.end(), index_before);
     if (skipped)
         rlog("!G covers: %u human combat cover records or index entries name no cover or record; they are skipped",
              skipped);

@@ -391,6 +391,8 @@ public:
     void on_trigger(const gtl::weak_ptr<cover>& item, const gtl::weak_ptr<uobject>& npc);
 
 private:
+    // spawn_cover without the link (no weak pointer made for it).
+    cover* spawn_cover_record(u_archive& in, u32 mode);
     void read_inner_types(u_archive& in);
     void read_cover_types(u_archive& in);
     void read_link_inner_types(u_archive& in);

@@ -58,8 +58,10 @@ struct type_spec {
 };
 
 std::vector<u8> type_file(const type_spec& types, u8 options = 0);
-// The level cover file of the magic and version given.
-std::vector<u8> level_file(const level_spec& level, u32 magic = 0x63767273, u32 version = 8, u8 options = 0);
+// The level cover file of the magic and version given; by default its
+// records lie in place (inline sections, 0x10), as the level tools write
+// them, so the loader walks them without a section per record.
+std::vector<u8> level_file(const level_spec& level, u32 magic = 0x63767273, u32 version = 8, u8 options = 0x10);
 // The human combat cover file: a record and an index entry for each of the
 // level's covers named in `combat` (ids into level.covers).
 std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16>& combat, u32 version = 8,
