@@ -21,6 +21,12 @@ std::vector<std::vector<u8>> fuzz_seeds()
         out.w_s32(0, "y", "s32", 20);
     }));
     seeds.push_back(vfx::archive_bytes(0, [](u_archive&) {}));
+    // Read by place, the floats load as their bits.
+    seeds.push_back(vfx::archive_bytes(archive_def::debug_info, [](u_archive& out) {
+        out.w_fp32(0, "x", "fp32", 1.5f);
+        out.w_fp32(0, "y", "fp32", -2.5f);
+        out.w_fp32(0, "cell", "fp32", 3.0f);
+    }));
     // A ground position, then the covers' active data (more covers than
     // the demo level has) and a locker's.
     seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
@@ -35,12 +41,6 @@ std::vector<std::vector<u8>> fuzz_seeds()
         out.w_u16(0, "_owner", "u16", 5);
         out.w_u16(0, "_reuse_delay", "u16", 3000);
         out.w_bool(0, "_realloc", "bool", true);
-    }));
-    // Read by place, the floats load as their bits.
-    seeds.push_back(vfx::archive_bytes(archive_def::debug_info, [](u_archive& out) {
-        out.w_fp32(0, "x", "fp32", 1.5f);
-        out.w_fp32(0, "y", "fp32", -2.5f);
-        out.w_fp32(0, "cell", "fp32", 3.0f);
     }));
     return seeds;
 }
