@@ -15,13 +15,9 @@ bool cover_locker::lock(const gtl::weak_ptr<ucover::cover>& target, const gtl::w
     if (cover.get() && owner.get())
         return false;
     if (really) {
+        // The owner and the deadline are tested under the lock word.
         ucover::cover* place = target.get();
-        if (!place)
-            return false;
-        const bool own = by.get() && place->owner.get() == by.get();
-        if (!own && (place->owner.get() || now_ms() < place->next_lock))
-            return false;
-        if (!place->try_lock(by))
+        if (!place || !place->try_lock_open(by, now_ms()))
             return false;
     }
     cover = target;

@@ -250,17 +250,26 @@ void cover::save_active(u_archive& out) const
     out.w_u8(0, "_lock_count", "u8", lock_count);
 }
 
-bool cover::held_by_other(const gtl::weak_ptr<uobject>& by) const
-{
-    const uobject* holder = live(owner);
-    return holder && holder != by.get();
-}
-
+// The owner is read only under the lock word: a look before taking it
+// would race with another thread's store into the same weak pointer (and
+// could follow a shared part that store releases).
 bool cover::try_lock(const gtl::weak_ptr<uobject>& by)
 {
-    if (held_by_other(by))
-        return false;
     lock_guard held(ucover_manager->lock_word);
+    return lock_held(by);
+}
+
+bool cover::try_lock_open(const gtl::weak_ptr<uobject>& by, u32 now)
+{
+    lock_guard held(ucover_manager->lock_word);
+    const uobject* holder = live(owner);
+    if (!(holder && holder == by.get()) && now < next_lock)
+        return false;
+    return lock_held(by);
+}
+
+bool cover::lock_held(const gtl::weak_ptr<uobject>& by)
+{
     uobject* holder = live(owner);
     if (holder && holder == by.get()) {
         // An 8-bit count that wrapped would read as free.
@@ -280,8 +289,6 @@ bool cover::try_lock(const gtl::weak_ptr<uobject>& by)
 
 bool cover::unlock(const gtl::weak_ptr<uobject>& by, u32 delay_ms)
 {
-    if (owner.get() != by.get())
-        return false;
     lock_guard held(ucover_manager->lock_word);
     if (owner.get() != by.get())
         return false;

@@ -150,8 +150,8 @@ public:
     bool try_lock(const gtl::weak_ptr<uobject>& by);
     // The last unlock frees the cover and closes it to others for delay_ms.
     bool unlock(const gtl::weak_ptr<uobject>& by, u32 delay_ms);
-    // The owner is live and is not `by`.
-    bool held_by_other(const gtl::weak_ptr<uobject>& by) const;
+    // try_lock that also refuses anybody but the owner before next_lock.
+    bool try_lock_open(const gtl::weak_ptr<uobject>& by, u32 now);
 
     _vector position{0, 0, 0, 1};
     s32 ground_cell = -1;
@@ -170,6 +170,10 @@ public:
     u8 allowed_actions = 0;
     u8 radius = 0;
     u8 lock_count = 0;
+
+private:
+    // try_lock's step, with the lock word held.
+    bool lock_held(const gtl::weak_ptr<uobject>& by);
 };
 
 // Exchanges every field of two covers after releasing their weak

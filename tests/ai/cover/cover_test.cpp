@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "ai/cover/ucover.h"
@@ -283,6 +284,32 @@ TEST_F(covers, the_lock_word_counts_one_owner_and_frees_after_its_last_unlock)
     EXPECT_EQ(c.lock_count, 255);
     EXPECT_TRUE(log.has("!P cover 0: its owner holds it 255 times"));
     EXPECT_EQ(c.owner.get(), second.get());
+}
+
+// Two threads (a brain's and a cover search's) lock and unlock one cover
+// for their own owners: the lock word keeps one owner at a time, and the
+// cover ends free.
+TEST_F(covers, two_threads_take_turns_at_one_cover_under_the_lock_word)
+{
+    ASSERT_TRUE(load(cover_files::demo_level()));
+    ucover::cover& c = table().covers[1];
+    gtl::intrusive_ptr<uobject> first(new uobject), second(new uobject);
+    const gtl::weak_ptr<uobject> owners[2] = {gtl::weak_ptr<uobject>(first.get()),
+                                              gtl::weak_ptr<uobject>(second.get())};
+    int held[2] = {0, 0};
+    auto work = [&](int who) {
+        for (int i = 0; i < 2000; ++i)
+            if (c.try_lock(owners[who])) {
+                ++held[who];
+                EXPECT_TRUE(c.unlock(owners[who], 0));
+            }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    EXPECT_GT(held[0] + held[1], 0);
+    EXPECT_EQ(c.lock_count, 0);
+    EXPECT_EQ(c.owner.get(), nullptr);
 }
 
 TEST_F(covers, ids_claimed_twice_get_fresh_ones_and_run_out_as_none)
