@@ -6,7 +6,6 @@
 // carried by the reported moves, as its root mover carries it, ends at a
 // cover of the level's cover table.
 
-#include "core/fs/compression.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "animation/graph/motions/as_cover_motion.h"
 #include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "graph_fixtures.h"
 #include "ai/cover/ucover.h"
 #include "core/math/object_math.h"

@@ -2,12 +2,12 @@
 // network core and carried out in its serial step under those ids; requests
 // whose place is gone and malformed item lists give their ids back.
 
-#include "core/fs/compression.h"
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ai/cover/ucover.h"
+#include "core/fs/compression.h"
 #include "network_doubles.h"
 #include "objects/entities/entity_list_fixture.h"
 

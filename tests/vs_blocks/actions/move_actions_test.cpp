@@ -4,7 +4,6 @@
 // the fixed move pose, and the saved poses in save games with their count
 // checked against what the list holds and what the data holds.
 
-#include "core/fs/compression.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "../trigger_world.h"
 #include "block_round_trip.h"
+#include "core/fs/compression.h"
 #include "core/math/matrix4.h"
 #include "support/log_capture.h"
 #include "vs_blocks/motion/vs_move_actions.h"
