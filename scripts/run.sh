@@ -314,6 +314,8 @@ expect "$save_log" "the demo's shotguns or dynamite launcher did not come back a
     -xF 'demo_save: the drum shotgun came back with its chambers 0x07 (saved 0x07), the double-barrelled gun with its grip, the dynamite launcher with its fuse line'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
+expect "$save_log" "the lock of the hall's cover 2 did not come back with the load" 'demo_save: the cover lock' \
+    -F 'demo_save: the cover lock came back: cover 2 held 2 times by object 196'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \
     -xF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" \
     -xF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again'
@@ -466,7 +468,8 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
 # The demo level loads its navigation map: a shape for each of the type
 # tables' two inner shape types, the crate and the door's connection; a
 # guard stands on the mesh and a scripted crate turns its path to the door
-# from the next frame on.
+# from the next frame on. The hall's covers load with the level, and a
+# locker holds cover 2, then keeps others out for its reuse delay.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -478,7 +481,9 @@ cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
     -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
-    -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view"
+    -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
+    -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
+    -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

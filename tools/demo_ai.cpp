@@ -5,9 +5,12 @@
 // resolves its place and region, puts a scripted crate between it and the
 // door and waits for the frame that applies it: the path to the door goes
 // round the crate from then on. The guard's removal leaves no agent behind
-// after the next frame. Last it counts the objects a vision with the player
-// as viewer sees (its frustum pass and rays). The exit status is 0 when all
-// of it held.
+// after the next frame. Then it counts the objects a vision with the player
+// as viewer sees (its frustum pass and rays). Last it reads the hall's
+// covers (four at the row of crates, a group, two links, two human combat
+// covers), holds cover 2 in a locker for a body, and lets it go with a
+// 3,000 ms reuse delay: another locker is refused until the engine's time
+// has passed it. The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_ai <folder of the demo packages>
@@ -19,14 +22,15 @@
 #include <memory>
 
 #include "ai/brain_unit.h"
+#include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/visibility.h"
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
 #include "ai/nav_service.h"
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
-#include "ai/memory/visibility.h"
 #include "game/startup/startup.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/console/console.h"
@@ -166,6 +170,36 @@ bool report_player_vision()
     return seen > 0;
 }
 
+// A locker holds cover 2 for one body; after unlock(3000) another body's
+// locker is refused until 3,000 ms of engine time have passed.
+bool hold_cover_2()
+{
+    ucover::manager& covers = *ucover_manager;
+    gtl::intrusive_ptr<guard_body> first(new guard_body), second(new guard_body);
+    ucover::cover_locker mine, theirs;
+    const bool held = mine.lock(covers.find(2), gtl::weak_ptr<uobject>(first.get()), 0, true);
+    const u32 groups = covers.groups.size(), links = covers.links.size();
+    std::printf("demo_ai: the hall has %u covers in %u group%s with %u link%s; cover 2 is %s\n", covers.covers.size(),
+                groups, groups == 1 ? "" : "s", links, links == 1 ? "" : "s", held ? "held" : "free");
+    if (covers.names.size() != 4 || covers.hccs.size() != 2)
+        std::printf("demo_ai: the hall has %u cover names and %u human combat covers\n", covers.names.size(),
+                    covers.hccs.size());
+    mine.unlock(3000);
+    const u32 free_at = engine.timing().engine_time() + 3000;
+    const gtl::weak_ptr<uobject> other(second.get());
+    const bool refused = !theirs.lock(covers.find(2), other, 0, true);
+    vfx::demo_frames_until([&] { return engine.timing().engine_time() >= free_at; }, 5000);
+    const bool taken = theirs.lock(covers.find(2), other, 0, true);
+    theirs.unlock(0);
+    if (refused && taken)
+        std::printf("demo_ai: another locker is refused cover 2 until its 3000 ms have passed\n");
+    else
+        std::printf("demo_ai: after unlock(3000) another locker was %s, then %s\n", refused ? "refused" : "let in",
+                    taken ? "let in" : "refused");
+    return held && groups == 1 && links == 2 && covers.covers.size() == 4 && covers.names.size() == 4 &&
+           covers.hccs.size() == 2 && refused && taken;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -180,6 +214,7 @@ int run()
     else
         whole = report_graph(*graph) && guard_round_the_crate(*graph);
     whole = report_player_vision() && whole;
+    whole = hold_cover_2() && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -91,6 +91,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/cover/ucover.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/player/animated.h"
 #include "animation/player/animated_control.h"
@@ -574,6 +575,53 @@ environment_snapshot environment_now()
     taken.weight = blend.weight;
     taken.left = s32(blend.end - engine.timing().engine_time());
     return taken;
+}
+
+// The lock of the hall's cover 2 as the save and the load see it: its
+// owner's entity id, its lock count and the time left of its deadline.
+struct cover_lock_snapshot {
+    u16 owner = 0xFFFF;
+    u8 count = 0;
+    s32 left = 0;
+};
+
+cover_lock_snapshot cover_lock_now()
+{
+    cover_lock_snapshot taken;
+    const gtl::weak_ptr<ucover::cover> found = ucover_manager->find(2);
+    const ucover::cover* held = found.get();
+    if (!held)
+        return taken;
+    const uobject* owner = held->owner.get();
+    taken.owner = owner ? owner->id : u16(0xFFFF);
+    taken.count = held->lock_count;
+    taken.left = s32(held->next_lock - engine.timing().engine_time());
+    return taken;
+}
+
+// The demo's simple NPC holds cover 2 twice, with a deadline 20 s on.
+bool lock_cover_2()
+{
+    ucover::cover* cover = ucover_manager->find(2).get();
+    const gtl::weak_ptr<uobject> body = g_entities ? g_entities->e_find(vfx::demo_simple_id) : gtl::weak_ptr<uobject>();
+    if (!cover || !body.get() || !cover->try_lock(body) || !cover->try_lock(body)) {
+        std::printf("demo_save: cover 2 of the hall cannot be locked for the simple NPC\n");
+        return false;
+    }
+    cover->next_lock = engine.timing().engine_time() + 20000;
+    return true;
+}
+
+// Owner, count and the time left come back (the time within a few frames).
+bool cover_lock_came_back(const cover_lock_snapshot& saved, const cover_lock_snapshot& loaded)
+{
+    const bool same = saved.owner == loaded.owner && saved.count == loaded.count && saved.owner != 0xFFFF &&
+                      std::abs(saved.left - loaded.left) < 600;
+    std::printf("demo_save: the cover lock %s: cover 2 held %u times by object %u with %d ms left (saved %u times by "
+                "object %u with %d ms left)\n",
+                same ? "came back" : "did not come back", loaded.count, loaded.owner, loaded.left, saved.count,
+                saved.owner, saved.left);
+    return same;
 }
 
 // The blend to the night, under way when the save is taken.
@@ -1507,6 +1555,8 @@ int run()
         return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
+    if (!lock_cover_2())
+        return 1;
     console()->execute("gamesave demo");
     level_snapshot saved;
     // The save is built at the start of the next game frame: the state of
@@ -1531,6 +1581,7 @@ int run()
         return 1;
     }
     const environment_snapshot saved_environment = environment_now();
+    const cover_lock_snapshot saved_cover_lock = cover_lock_now();
     // The file is written by timers and the streaming threads: the game
     // runs again.
     release_the_game();
@@ -1569,6 +1620,7 @@ int run()
     std::printf("demo_save: the swing door, %.0f %% closed at the load, closes on with its end callback\n",
                 100 * door_motion()->time / door_motion()->length);
     const environment_snapshot restored_environment = environment_now();
+    const cover_lock_snapshot restored_cover_lock = cover_lock_now();
     bool walked_on = false;
     if (!vfx::demo_frames_until(
             [&] {
@@ -1596,6 +1648,7 @@ int run()
                 differences);
     const bool grenade_back = grenade_came_back(grenade_at_save, grenade_restored);
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
+    const bool cover_lock_back = cover_lock_came_back(saved_cover_lock, restored_cover_lock);
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle) && golden_rifle_came_back();
@@ -1612,7 +1665,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back || !handcar_back
+                   !grenade_back || !handcar_back || !cover_lock_back
                ? 1
                : 0;
 }

@@ -88,6 +88,7 @@
 #include "sound/sound_file_writer.h"
 #include "sound/sound_metadata_writer.h"
 #include "ai/ai_state_writer.h"
+#include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 
 namespace {
@@ -634,6 +635,13 @@ void nav_map_seeds(seed_folder& seeds)
 {
     for (const vfx::bytes& seed : nav_map::fuzz_seeds())
         seeds.add("nav_map", seed);
+}
+
+// The three cover files, good and damaged, each behind the byte naming it.
+void cover_file_seeds(seed_folder& seeds)
+{
+    for (const vfx::bytes& seed : cover_files::fuzz_seeds())
+        seeds.add("cover_files", seed);
 }
 
 // The AI's saved records: ground positions, whole, short and mistyped.
@@ -5703,6 +5711,7 @@ int main(int argc, char** argv)
     particle_file_seeds(seeds);
     nav_map_seeds(seeds);
     ai_state_seeds(seeds);
+    cover_file_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);

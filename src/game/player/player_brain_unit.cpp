@@ -76,7 +76,7 @@ void player_brain_unit::cover_update_light(const _vec3<float>& position, float r
         if (within_tolerance(position, m_query_position, radius))
             return;
         if (const ucover::cover* current = cover.get()) {
-            const _vec3<float> at = current->position();
+            const _vec3<float> at = {current->position.x, current->position.y, current->position.z};
             if (within_tolerance(position, at, radius)) {
                 m_query_position = at;
                 m_tracked = cover;

@@ -78,6 +78,24 @@ std::vector<std::vector<u8>> fuzz_seeds()
             write_vision(out, v.stored, v.written, v.object);
         }));
     }
+    // A ground position, an empty memory record and vision, then the
+    // covers' active data (more covers than the demo level has) and a
+    // locker's.
+    seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
+        save_ground_pos(out, {1, 2, 3});
+        write_memory_object(out, memory_fields{});
+        write_vision(out, 0, 0, 0xFFFF);
+        out.w_u32(0, "covers", "u32", 6);
+        for (u32 i = 0; i < 6; ++i) {
+            out.w_u16(0, "_owner", "u16", u16(i));
+            out.w_u32(0, "_next_lock", "u32", i * 1000);
+            out.w_u8(0, "_lock_count", "u8", u8(i));
+        }
+        out.w_u16(0, "_cover", "u16", 2);
+        out.w_u16(0, "_owner", "u16", 5);
+        out.w_u16(0, "_reuse_delay", "u16", 3000);
+        out.w_bool(0, "_realloc", "bool", true);
+    }));
     return seeds;
 }
 

@@ -37,7 +37,8 @@ void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object = 0xFF
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // The fuzz target's seeds: good positions, one without its "cell" and one
 // without every key, one whose keys carry floats (with the archive's debug
-// information, which names the fields' types).
+// information, which names the fields' types), and one followed by the
+// covers' and a cover locker's active data.
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ai/cover_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
@@ -306,6 +307,8 @@ bool write_demo_content(const std::string& folder)
     // in one of the demo's frames.
     config.chunk(bullet_manager_chunk_id(), bullet_manager_bytes({.tracer_radius = 30}, false));
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
+    config.chunk(config_chunk_id("content\\scripts\\cover_manager.bin"),
+                 cover_files::type_file(cover_files::demo_types()));
     config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
     add_demo_loading_screen(config);
     config.chunk(config_chunk_id("content\\scripts\\hud_manager.bin"), hud_config_file(demo_hud_config(), 0));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 #include "core/archive/u_archive.h"
 #include "demo/throwables/demo_blast.h"
@@ -689,7 +690,8 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
                                                      entities),
                         .chunks = demo_level_render_chunks()}) &&
            write_demo_level_render(level_folder(tree, demo_level_name)) &&
-           nav_map::write_demo_nav_map(level_folder(tree, demo_level_name));
+           nav_map::write_demo_nav_map(level_folder(tree, demo_level_name)) &&
+           cover_files::write_demo_covers(level_folder(tree, demo_level_name));
 }
 
 namespace {
