@@ -4,12 +4,6 @@
 
 namespace vfx {
 
-namespace {
-
-constexpr u32 group_type = 19;
-
-} // namespace
-
 void write_menu_control(u_archive& out, const menu_control_record& control)
 {
     out.w_str(0, "name", "stringz", str_shared(control.name.c_str()));
@@ -28,7 +22,7 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
     out.w_s32(0, "level_menu_event", "s32", control.level_menu_event);
     out.w_u8(0, "color_scheme", "u8", control.color_scheme);
     out.w_u8(0, "align_screen", "u8", control.align_screen);
-    if (control.type != group_type) {
+    if (control.type != menu_group_type) {
         out.w_str(0, "group_name", "choose", str_shared(control.group_name.c_str()));
         return;
     }

@@ -21,6 +21,12 @@
 
 namespace vfx {
 
+// Type numbers of the kinds the writers name.
+inline constexpr u32 menu_label_type = 1;
+inline constexpr u32 menu_button_type = 3;
+inline constexpr u32 menu_hint_type = 9;
+inline constexpr u32 menu_group_type = 19;
+
 struct menu_control_record {
     u32 type = 19;
     std::string name;
