@@ -278,6 +278,9 @@ void menu_manager::deactivate(ui_menu* page)
 
 void menu_manager::delete_menus()
 {
+    // Overlays hold the input too: they let it go before they are deleted.
+    for (ui_menu* overlay : m_overlays)
+        overlay->deactivate(true, false);
     m_overlays.clear();
     hide();
     for (ui_menu* page : m_menus)

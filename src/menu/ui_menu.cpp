@@ -5,6 +5,7 @@
 #include "menu/controls/control_factory.h"
 #include "menu/controls/ui_control.h"
 #include "menu/controls/ui_group_control.h"
+#include "vEdiroz/input/input.h"
 
 namespace umainmenu {
 
@@ -29,6 +30,10 @@ bool focus_candidate(const ui_control* control)
 
 ui_menu::~ui_menu()
 {
+    // A page deleted while open (its manager's pages replaced) leaves the
+    // input first, so no receiver is left pointing at it.
+    if (m_open && g_input)
+        g_input->release(this);
     destroy_controls();
 }
 

@@ -15,8 +15,10 @@ namespace umainmenu {
 
 namespace {
 
-// The page takes every key while it is open.
-constexpr u32 menu_input_priority = 0x100;
+// A page of the stack goes above the receivers of priority 0 (the
+// level's, the console's); an overlay takes its place among them.
+constexpr u32 stack_input_priority = 1;
+constexpr u32 overlay_input_priority = 0;
 constexpr u32 default_wait_ms = 500;
 constexpr u32 long_wait_ms = 2000;
 
@@ -69,8 +71,8 @@ void ui_menu::activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>
             m_manager->active_menu(over);
         m_manager->activate(this);
     }
-    if (g_input && !as_overlay)
-        g_input->capture(this, menu_input_priority);
+    if (g_input)
+        g_input->capture(this, as_overlay ? overlay_input_priority : stack_input_priority);
     close_result = 0;
     m_open = true;
     m_wait_start = 0xFFFFFFFF;
@@ -92,7 +94,7 @@ void ui_menu::deactivate(bool force, bool special)
     if (message_answer)
         *message_answer = close_result == 1;
     m_open = false;
-    if (g_input && !overlay)
+    if (g_input)
         g_input->release(this);
     if (m_manager && !overlay)
         m_manager->deactivate(this);
