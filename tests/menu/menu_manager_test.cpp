@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/u_core.h"
 #include "menu/controls/ui_control.h"
+#include "menu/controls/ui_local_label.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
@@ -365,6 +366,85 @@ TEST_F(menu_manager_test, loading_the_pages_again_closes_the_open_ones_first)
     EXPECT_FALSE(menus.is_overlay(menus.find(str_shared("ui_popup"))));
     ASSERT_TRUE(menus.show(str_shared("default"), {}));
     EXPECT_EQ(menus.active_menu()->parent, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using umainmenu::fade_timing;
+
+// A fading label with accrue 1, ttl 2, falloff 1 started at 10.
+TEST(faded_label, the_fade_rises_holds_falls_and_turns_back_from_where_it_stands)
+{
+    struct timing_case {
+        const char* what;
+        float call_at;  // <0: no call
+        bool show;
+        float expected_start;
+        float read_at;
+        float factor;
+    };
+    const timing_case cases[] = {
+        {"fading in", -1, true, 10, 10.5f, 0.5f},
+        {"holding", -1, true, 10, 12, 1},
+        {"fading out", -1, true, 10, 13.5f, 0.5f},
+        {"shown again while fading out", 13.5f, true, 13, 13.5f, 0.5f},
+        {"hidden while fading in", 10.5f, false, 7, 10.5f, 0.5f},
+    };
+    for (const timing_case& c : cases) {
+        fade_timing fade{1, 2, 1, 0};
+        fade.show(10);
+        if (c.call_at >= 0) {
+            if (c.show)
+                fade.show(c.call_at);
+            else
+                fade.hide(c.call_at);
+        }
+        EXPECT_FLOAT_EQ(fade.start, c.expected_start) << c.what;
+        EXPECT_NEAR(fade.factor(c.read_at), c.factor, 1e-5f) << c.what;
+    }
+    fade_timing over{1, 2, 1, 0};
+    over.show(10);
+    EXPECT_EQ(over.factor(14), 0.0f);
+    EXPECT_EQ(over.start, 0.0f) << "idle once the fade-out is over";
+    fade_timing gone{1, 2, 1, 0};
+    gone.show(10);
+    gone.hide(10.5f);
+    EXPECT_EQ(gone.factor(11.0f), 0.0f) << "gone at 11";
+}
+
+TEST(faded_label, phases_of_length_0_complete_at_once)
+{
+    fade_timing instant{0, 1, 0, 0};
+    instant.show(5);
+    EXPECT_EQ(instant.factor(5), 1.0f);
+    EXPECT_EQ(instant.factor(6.5f), 0.0f);
+    fade_timing nothing{0, 0, 0, 0};
+    nothing.show(5);
+    EXPECT_EQ(nothing.factor(5), 0.0f);
+}
+
+TEST(local_label, the_demo_title_reads_back_with_its_caption_and_lookup_kind)
+{
+    const vfx::menus_record demo = vfx::demo_menus();
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        menu_manager menus;
+        menus.load_menus(*reading(vfx::menus_file(demo, options)));
+        ui_menu* page = menus.find(str_shared("default"));
+        ASSERT_TRUE(page) << int(options);
+        ui_control* title = page->get_control_by_name(str_shared("title"));
+        ASSERT_TRUE(title) << int(options);
+        umainmenu::ui_local_label* label = title->dcast_ui_local_label();
+        ASSERT_TRUE(label);
+        EXPECT_EQ(std::string(label->caption().key.c_str()), "$menu_title");
+        EXPECT_EQ(label->caption().kind, locale::variants_kind);
+        EXPECT_EQ(label->font_color(0), vfx::demo_title_color);
+        EXPECT_EQ(label->font_color(5), 0u);
+        label->font_color(5, 1);
+        EXPECT_EQ(label->font_color(0), vfx::demo_title_color);
+        kept_files().clear();
+    }
 }
 
 } // namespace

@@ -288,6 +288,7 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$menu_cancel", "Cancel"},
         {"$menu_yes", "Yes"},
         {"$menu_no", "No"},
+        {"$menu_press_escape", "Press Escape to play"},
     };
 }
 

@@ -99,14 +99,23 @@ main_menu_record demo_main_menu()
 menus_record demo_menus()
 {
     menus_record menus;
+    // The title and the line that says how to play are localized labels;
+    // the buttons are read once their kind is made.
     menu_page_record title = page("default", 0, 0, {
-        control(menu_label_type, "title", 312, 160, 400, 60),
+        control(menu_local_label_type, "title", 312, 160, 400, 60),
         control(menu_button_type, "btn_new_game", 412, 320, 200, 40),
         control(menu_button_type, "btn_options", 412, 380, 200, 40),
         control(menu_button_type, "btn_quit", 412, 440, 200, 40),
+        control(menu_local_label_type, "how_to_play", 312, 620, 400, 30),
     });
+    title.controls[0].caption = "$menu_title";
+    title.controls[0].h_alignment = 2;
+    title.controls[0].font_text_size = 48;
+    title.controls[0].font_text_color = demo_title_color;
     title.controls[1].command = "new_game";
     title.controls[3].command = "quit";
+    title.controls[4].caption = "$menu_press_escape";
+    title.controls[4].h_alignment = 2;
     menus.pages = {
         title,
         page("message_menu", 1, 0x8000 | 0x8, {

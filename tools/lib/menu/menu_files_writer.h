@@ -58,6 +58,9 @@ bytes menus_file(const menus_record& menus, u8 options);
 // "btn_no"), "ui_popup" and "ui_popup_big" (with "message") and
 // "ui_nickname" (with "group" and "nickname").
 main_menu_record demo_main_menu();
+// The colour of the demo's title (0xAARRGGBB), which the pictures of the
+// main menu look for.
+inline constexpr u32 demo_title_color = 0xFFE6C878;
 menus_record demo_menus();
 
 } // namespace vfx

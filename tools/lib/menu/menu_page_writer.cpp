@@ -4,6 +4,26 @@
 
 namespace vfx {
 
+namespace {
+
+void write_label_fields(u_archive& out, const menu_control_record& control)
+{
+    out.w_fp32(0, "font_text_size", "fp32", control.font_text_size);
+    out.w_fp32(0, "font_sym_size", "fp32", control.font_sym_size);
+    out.w_fp32(0, "font_symt_size", "fp32", control.font_symt_size);
+    out.w_u32(0, "font_text_color", "u32", control.font_text_color);
+    out.w_u32(0, "font_sym_color", "u32", control.font_sym_color);
+    out.w_u32(0, "font_symt_color", "u32", control.font_symt_color);
+    out.w_str(0, "caption", "choose", str_shared(control.caption.c_str()));
+    if (control.type != menu_faded_label_type)
+        return;
+    out.w_fp32(0, "accrue", "fp32", control.accrue);
+    out.w_fp32(0, "ttl", "fp32", control.ttl);
+    out.w_fp32(0, "falloff", "fp32", control.falloff);
+}
+
+} // namespace
+
 void write_menu_control(u_archive& out, const menu_control_record& control)
 {
     out.w_str(0, "name", "stringz", str_shared(control.name.c_str()));
@@ -24,6 +44,8 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
     out.w_u8(0, "align_screen", "u8", control.align_screen);
     if (control.type != menu_group_type) {
         out.w_str(0, "group_name", "choose", str_shared(control.group_name.c_str()));
+        if (control.type == menu_local_label_type || control.type == menu_faded_label_type)
+            write_label_fields(out, control);
         return;
     }
     out.w_fp32(0, "interval", "fp32", control.interval);
