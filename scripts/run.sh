@@ -553,6 +553,8 @@ if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
     exit 1
 fi
+expect "$capture_log" "the main menu does not show its title (menu.png)" 'frame_capture: the main menu' \
+    -F 'frame_capture: the main menu shows its title'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \
