@@ -598,6 +598,8 @@ if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
     exit 1
 fi
+expect "$capture_log" "the main menu does not show its title (menu.png)" 'frame_capture: the main menu' \
+    -F 'frame_capture: the main menu shows its title'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \
@@ -647,9 +649,12 @@ if ((windowed)); then
     play="$build/demo/play"
     rm -rf "$play"
     mkdir -p "$play"
-    printf 'g_player_control 1\n' > "$play/play.cfg"
-    echo "run.sh: the demo in a window: W, A, S and D walk, the mouse looks; close the window to end"
-    (cd "$play" && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" -map 000 -cfg "$play/play.cfg" \
+    # The player's start: no "-map", so the game opens its main menu over
+    # the demo level (Escape closes it). Such a start keeps no other
+    # argument, so the settings go in "user.cfg" of the working folder.
+    printf 'g_player_control 1\n' > "$play/user.cfg"
+    echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
+    (cd "$play" && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||
         { echo "run.sh: the windowed demo ended with a failure (log: $play/vediroz.log)" >&2; exit 1; }
 fi

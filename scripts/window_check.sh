@@ -540,6 +540,39 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
+# check_menu_window: a player's start (no "-map") in a working folder of
+# its own opens the main menu over the demo level; the window is read back
+# as "menu_window.png" until the menu's title colour shows in the title's
+# box, then the program is asked to end. Fails when the title never shows.
+check_menu_window() {
+    local menu_work="$work/menu_run" grabs
+    mkdir -p "$menu_work"
+    log="$menu_work/vediroz.log"
+    (cd "$menu_work" && exec "$build/src/vediroz") > "$log" 2>&1 &
+    program=$!
+    if ! wait_for "the main menu (log: $log)" 600 logged 'Activate menu [default]'; then
+        return 1
+    fi
+    window=$(xdotool search --sync --onlyvisible --pid "$program" 2> /dev/null | head -n 1 || true)
+    [[ -n $window ]] || { echo "window_check: the menu start shows no window" >&2; return 1; }
+    local pixels=0
+    for ((grabs = 0; grabs < 300; ++grabs)); do
+        grab "$shots/menu_window.png"
+        pixels=$(sed -n 's/^window_grab: menu title \([0-9]*\) pixels/\1/p' "$shots/menu_window.png.txt")
+        ((${pixels:-0} >= 20)) && break
+        sleep 0.2
+    done
+    kill -TERM "$program" 2> /dev/null || true
+    wait "$program" 2> /dev/null || true
+    if ((${pixels:-0} < 20)); then
+        echo "window_check: the main menu's title does not show in the window (see $shots/menu_window.png)" >&2
+        return 1
+    fi
+    echo "window_check: a player's start shows the main menu's title ($pixels pixels of its colour)"
+}
+shots="$build/demo"
+check_menu_window || exit 1
+
 log="$work/vediroz.log"
 cd "$work"
 printf 'g_player_control 1\ng_player_trace 20\n' > "$work/play.cfg"

@@ -58,6 +58,7 @@
 #include "graphics/color_anim_writer.h"
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
+#include "menu/menu_files_writer.h"
 #include "menu/menu_page_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game/camera/camera_track.h"
@@ -1028,6 +1029,43 @@ void menu_page_seeds(seed_folder& seeds)
     seeds.add("menu_pages", vfx::menu_page_file(crowded, 0));
     const bytes whole = vfx::menu_page_file(demo, 0);
     seeds.add("menu_pages", bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+}
+
+// The menu manager's files, each after a first byte that picks it (even:
+// the description, odd: the pages): the demo files in every archive form,
+// each cut at every section, a page without controls, a control list of
+// 70,000, and colour components above 255.
+void menu_file_seeds(seed_folder& seeds)
+{
+    const auto add = [&seeds](u8 which, const bytes& file) {
+        bytes seed{which};
+        seed.insert(seed.end(), file.begin(), file.end());
+        seeds.add("menu_files", seed);
+    };
+    vfx::main_menu_record description = vfx::demo_main_menu();
+    const vfx::menus_record pages = vfx::demo_menus();
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        const bytes whole_description = vfx::main_menu_file(description, options);
+        const bytes whole_pages = vfx::menus_file(pages, options);
+        add(0, whole_description);
+        add(1, whole_pages);
+        for (u32 part = 1; part < 8; ++part) {
+            add(0, bytes(whole_description.begin(), whole_description.begin() + whole_description.size() * part / 8));
+            add(1, bytes(whole_pages.begin(), whole_pages.begin() + whole_pages.size() * part / 8));
+        }
+    }
+    vfx::menus_record bare;
+    bare.pages = {vfx::menu_page_record{}};
+    bare.pages[0].controls.clear();
+    add(1, vfx::menus_file(bare, 0));
+    vfx::menus_record crowded = bare;
+    crowded.pages[0].controls.assign(70000, vfx::menu_control_record{});
+    add(1, vfx::menus_file(crowded, 0));
+    vfx::menus_record claims = pages;
+    claims.page_count = 70000;
+    add(1, vfx::menus_file(claims, archive_def::inline_sections));
+    description.color_schemes[0].button_enabled = {300, 256, 1000, 511};
+    add(0, vfx::main_menu_file(description, 0));
 }
 
 // Texts with markup in the demo string table's stored form: tags of every
@@ -5824,6 +5862,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     menu_page_seeds(seeds);
+    menu_file_seeds(seeds);
     text_markup_seeds(seeds);
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);

@@ -49,6 +49,7 @@
 #include "graphics/texture_writers.h"
 #include "formats/type_record_writers.h"
 #include "game_data/weapon_data_writer.h"
+#include "menu/menu_files_writer.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
@@ -280,6 +281,16 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         // the loaded kind (keyboard, gamepad).
         {"$hint_reload", "R"},
         {"$hint_reload_pad", "X"},
+        // The main menu's page "default" and its message box.
+        {"$menu_title", "Demo"},
+        {"$menu_new_game", "New game"},
+        {"$menu_options", "Options"},
+        {"$menu_quit", "Quit"},
+        {"$menu_ok", "OK"},
+        {"$menu_cancel", "Cancel"},
+        {"$menu_yes", "Yes"},
+        {"$menu_no", "No"},
+        {"$menu_press_escape", "Press Escape to play"},
     };
 }
 
@@ -312,6 +323,8 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
     add_demo_loading_screen(config);
     config.chunk(config_chunk_id("content\\scripts\\hud_manager.bin"), hud_config_file(demo_hud_config(), 0));
+    config.chunk(config_chunk_id("content\\scripts\\mainmenu.bin"), main_menu_file(demo_main_menu(), 0));
+    config.chunk(config_chunk_id("content\\scripts\\menus.bin"), menus_file(demo_menus(), 0));
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
