@@ -394,7 +394,8 @@ TEST_F(firearm_registry, the_level_box_of_30_fills_the_carried_box_of_90_and_kee
     ASSERT_NE(lying, nullptr) << "the demo level's box";
     ASSERT_EQ(lying->box_curr(), 30);
     EXPECT_EQ(lying->ammo_params().box_size, 100);
-    EXPECT_EQ(g_level->ammo_counters[0], 30) << "the level counts what lies in it";
+    EXPECT_EQ(g_level->ammo_counters[0], 30 + vfx::demo_pickup_box_count)
+        << "the level counts what lies in it: this box and the one beside the pickup firearms";
     uobject* abzac = g_entities->e_find(str_shared("demo_abzac")).get();
     ASSERT_NE(abzac, nullptr);
     EXPECT_NE(abzac->dcast_weapon_magazined(), nullptr);
