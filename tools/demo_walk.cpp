@@ -502,14 +502,17 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
         const _vec3<float> d = {seen->eye.x - remembered.x, seen->eye.y - remembered.y, seen->eye.z - remembered.z};
         report.off_m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
-    // The feel position stays where the memory saw the player last.
+    // The feel position stays where the memory saw the player last: within
+    // the memory's 0.5 m of it (a remembered motion's perceived position
+    // may still move along its last few centimetres).
     int still = 0;
     vfx::demo_frames_until(
         [&] {
             if (!brain_settled(brain))
                 return false;
             const _vec3<float> feel = brain.enemy_feel_pos();
-            still = feel.x == remembered.x && feel.y == remembered.y && feel.z == remembered.z ? still + 1 : -1000;
+            const float dx = feel.x - remembered.x, dy = feel.y - remembered.y, dz = feel.z - remembered.z;
+            still = dx * dx + dy * dy + dz * dz <= 0.25f ? still + 1 : -1000;
             return still >= 10 || still < 0;
         },
         200);
