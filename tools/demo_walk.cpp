@@ -546,8 +546,14 @@ bool simple_npc_sight()
     npc_sight_report report = npc_sees_player(*brain, *player);
     vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
     report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;
+    // The feel position follows until the deadline the brain set at least
+    // 500 ms after a strict sight; when the brain last saw the player
+    // strictly is the memory's to know (this loop samples it a frame late
+    // or, once the player stands still at the sight's edge, not at all), so
+    // the following is measured against that deadline.
     const u32 slack = report.longest_frame_ms;
-    const bool followed = report.followed_ms + slack >= 500 && report.followed_ms < 1000 + slack;
+    const bool followed = report.deadline_ms + slack >= 500 && report.followed_ms + slack >= report.deadline_ms &&
+                          report.followed_ms <= report.deadline_ms + slack;
     if (!report.seen || !report.see_player || !report.enemy_is_player || report.parts_run != 3 || !followed ||
         !report.stayed) {
         std::printf("demo_walk: simple npc: seen %d, precond_see_player %d, enemy is the player %d, %u parts run, "
