@@ -537,7 +537,7 @@ check_demo_combat() {
 check_demo_combat
 
 # The console knows the network names the configuration sets.
-for name in name net_friendly_fire; do
+for name in name net_friendly_fire gamepad_preset_mp; do
     if grep -qxF "~ Unknown command: $name" "$log"; then
         echo "run.sh: the demo run does not know the console name \"$name\"" >&2
         exit 1

@@ -5,6 +5,7 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "core/log/log.h"
 #include "core/math/matrix.h"
 #include "game/player/player_settings.h"
 #include "game/player/sight/cplayer_pickup.h"
@@ -104,7 +105,11 @@ bool cplayer::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _ve
                            network_params& out)
 {
     network_params read = out;
-    if (in->elapsed() < body_bytes + 2 || !base_npc::load_network(in, base, age, read.body))
+    if (in->elapsed() < body_bytes + 2) {
+        rlog("! player: the network record is cut short (%d of %d bytes)", in->elapsed(), body_bytes + 2);
+        return false;
+    }
+    if (!base_npc::load_network(in, base, age, read.body))
         return false;
     read.luminosity = net_value(in->r_u8(), light_range);
     read.health = net_value(in->r_u8(), 1.0f);

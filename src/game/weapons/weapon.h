@@ -508,7 +508,8 @@ public:
     const chud_item_container::motions_t* select_anim(u8 state) const { return state2_anim(state); }
     str_shared select_anim_str(u8 state) const { return state2_anim_str(state); }
     str_shared select_track(u32 state) { return state2_track(state == 0xFFFFFFFF ? current_state() : u8(state)); }
-    float anim_param(const str_shared& name, float fallback) const { return hud_anim_param(name, fallback); }
+    // Sets a named animation parameter of the view model.
+    void anim_param(const str_shared& name, float value) { hud_anim_param(name, value); }
     // Starts the set's motion on a bone part of the view model (the world
     // model without one), flagged 0x10, its speed times `speed`.
     void play_bone_part_motion(const chud_item_container::motions_t& motions, u16 bone_part, float speed);

@@ -126,5 +126,5 @@ void calculate_linear_kernel(const force_field_data& data, NxForceFieldLinearKer
         break;
     }
     if (px::dot(diagonal, diagonal) > 0.001f)
-        desc.velocityMultiplier = nx_mat33::diagonal(diagonal);
+        desc.velocityMultiplier = ff_mat33::diagonal(diagonal);
 }

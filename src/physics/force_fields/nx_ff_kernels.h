@@ -20,13 +20,15 @@
 class base_force_field;
 struct force_field_data;
 
-// Nine floats by columns: entry k of column c is element 3c + k.
-struct nx_mat33 {
+// The force field kernels' 3x3 matrix (zero by default; the stream's
+// nx_mat33 is identity by default): nine floats by columns, entry k of
+// column c is element 3c + k.
+struct ff_mat33 {
     float m[9] = {};
 
-    static nx_mat33 diagonal(const px::vec3& d)
+    static ff_mat33 diagonal(const px::vec3& d)
     {
-        nx_mat33 out;
+        ff_mat33 out;
         out.m[0] = d.x, out.m[4] = d.y, out.m[8] = d.z;
         return out;
     }
@@ -47,9 +49,9 @@ struct nx_mat33 {
 
 struct NxForceFieldLinearKernelDesc {
     px::vec3 constant;
-    nx_mat33 positionMultiplier;
+    ff_mat33 positionMultiplier;
     px::vec3 positionTarget;
-    nx_mat33 velocityMultiplier;
+    ff_mat33 velocityMultiplier;
     px::vec3 velocityTarget;
     float torusRadius = 1;
     px::vec3 falloffLinear;

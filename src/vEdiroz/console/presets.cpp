@@ -61,9 +61,11 @@ private:
     str_shared m_value;
 };
 
+// "gamepad_preset" for a single game, "gamepad_preset_mp" for a network
+// game: each keeps its own choice from the one list of gamepad presets.
 class cmd_gamepad_preset final : public preset_command {
 public:
-    cmd_gamepad_preset() : preset_command("gamepad_preset") {}
+    explicit cmd_gamepad_preset(const char* name) : preset_command(name) {}
 
     void execute(const char* arguments) override
     {
@@ -191,7 +193,8 @@ public:
 
 void cmd_register_presets()
 {
-    static cmd_gamepad_preset s_gamepad_preset;
+    static cmd_gamepad_preset s_gamepad_preset("gamepad_preset");
+    static cmd_gamepad_preset s_gamepad_preset_mp("gamepad_preset_mp");
     static cmd_popup_preset s_popup_preset;
     static cmd_gamepad_sens_preset s_gamepad_sens_preset;
     static cmd_set_keyboard_defs s_keyboard_defaults;

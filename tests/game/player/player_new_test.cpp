@@ -120,7 +120,7 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
 
     // A cut state is dropped; the received state stays as it was.
     support::log_capture log;
-    for (s32 cut : {1, 3, 5}) {
+    for (s32 cut : {1, 3, 4, 5, 12}) {
         SCOPED_TRACE(cut);
         gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> other(new uobject_t<player_new, 0, 25>);
         other->received_state = 0x1234;
@@ -130,6 +130,8 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
         EXPECT_EQ(other->received_state, 0x1234);
     }
     EXPECT_TRUE(log.has("! player_new: the network record lacks its state word"));
+    EXPECT_TRUE(log.has("! player: the network record is cut short (8 of 10 bytes)")) << "cut in the level bytes";
+    EXPECT_TRUE(log.has("! player: the network record is cut short (1 of 10 bytes)"));
 }
 
 TEST(player_new, luminosity_and_health_travel_as_one_byte_each)

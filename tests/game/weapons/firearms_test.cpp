@@ -362,6 +362,17 @@ TEST_F(abzac_queries, a_full_magazine_takes_no_reload_and_loading_stops_at_its_s
     EXPECT_FALSE(gun->can_reloading());
 }
 
+// Magazine and chamber add without wrapping: a full weapon is never reloaded.
+TEST_F(abzac_queries, the_count_with_the_chamber_saturates_and_a_full_weapon_takes_no_reload)
+{
+    gun->vs_unlimited_ammo(true);
+    gun->barrel = 1;
+    gun->magazine = 0xFFFFFFFFu;
+    EXPECT_EQ(gun->available_ammo_count(true, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(gun->available_ammo_count(false, 0), 0xFFFFFFFFu);
+    EXPECT_FALSE(gun->can_reloading());
+}
+
 TEST_F(abzac_queries, ignoring_ammunition_loads_one_bullet_into_an_empty_firearm)
 {
     EXPECT_FALSE(gun->vs_ignore_ammo());

@@ -624,6 +624,20 @@ TEST_F(dynamite_launcher, the_aim_key_cycles_the_fuse_only_with_the_line_and_nev
     EXPECT_FALSE(gun->need_aim_toggle());
 }
 
+// The view model's "medved_line" follows the fuse while the line is fitted.
+TEST_F(dynamite_launcher, the_line_parameter_follows_the_fuse_time)
+{
+    const chud_item_container& view = *gun;
+    gun->line = true;
+    (void)gun->action(30, 1, 0);
+    ASSERT_EQ(gun->fuse_time, 4);
+    gun->update_state(16);
+    EXPECT_EQ(view.hud_anim_param(str_shared("medved_line"), -1.0f), 4.0f);
+    (void)gun->action(30, 1, 0);
+    gun->update_state(16);
+    EXPECT_EQ(view.hud_anim_param(str_shared("medved_line"), -1.0f), 2.0f);
+}
+
 TEST_F(dynamite_launcher, a_charge_leaves_at_its_tag_with_the_fuse_and_a_tag_with_none_loaded_fires_nothing)
 {
     gun->line = true;

@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        run({"gamepad_preset 0", "popup_preset 0", "_gamepad_preset_sens 0"});
+        run({"gamepad_preset 0", "gamepad_preset_mp 0", "popup_preset 0", "_gamepad_preset_sens 0"});
         g_control_presets = nullptr;
         g_input = nullptr;
         g_mainmenu = support::default_mainmenu;
@@ -86,6 +86,18 @@ TEST_F(presets, gamepad_preset_is_limited_to_the_last_preset)
         EXPECT_EQ(bound_key("use"), manager.key_to_id(each.key)) << each.line;
         EXPECT_EQ(console()->get_token("gamepad_preset"), std::string(each.stored)) << each.line;
     }
+}
+
+// The network game's choice binds from the same list and is kept apart.
+TEST_F(presets, the_network_games_gamepad_preset_keeps_its_own_choice)
+{
+    run({"gamepad_preset 1"});
+    manager.unbind_all();
+    const lines logged = run({"gamepad_preset_mp 2"});
+    EXPECT_FALSE(contains(logged, "~ Unknown command: gamepad_preset_mp"));
+    EXPECT_EQ(bound_key("use"), manager.key_to_id("kR"));
+    EXPECT_EQ(console()->get_token("gamepad_preset_mp"), std::string("2"));
+    EXPECT_EQ(console()->get_token("gamepad_preset"), std::string("1"));
 }
 
 TEST_F(presets, without_an_argument_the_stored_preset_is_applied_again)

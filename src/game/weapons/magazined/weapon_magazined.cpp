@@ -169,7 +169,7 @@ u32 weapon_magazined::available_ammo_count(bool with_barrel, u32 subject) const
 {
     if (subject != 0)
         return 0;
-    return magazine + (with_barrel ? barrel : 0);
+    return u32(std::min<u64>(u64(magazine) + (with_barrel ? barrel : 0), 0xFFFFFFFFu));
 }
 
 bool weapon_magazined::ammo_available() const

@@ -185,7 +185,8 @@ void weapon_duplet::doubletap(int both)
     }
     if (is_friend_idle() || is_reloading() || is_hiding() || is_hidden())
         return;
-    if (anim_param(str_shared("move_speed"), 0.0f) >= sprint_speed) {
+    const chud_item_container& view = *this;  // the parameter's reading, not its setting
+    if (view.hud_anim_param(str_shared("move_speed"), 0.0f) >= sprint_speed) {
         sprint_out();
         return;
     }
