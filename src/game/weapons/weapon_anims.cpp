@@ -13,6 +13,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/urandom.h"
+#include "game/hud/chudmanager.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "objects/base/cplayer.h"
@@ -25,6 +26,13 @@
 #include "vEdiroz/game/inventory_item.h"
 
 namespace {
+
+// The game's HUD-disabled flag (a cut scene, a menu over the game).
+bool hud_disabled()
+{
+    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    return hud && hud->hud_disabled() != 0;
+}
 
 constexpr u32 echo_delay_ms = 110;
 constexpr u32 sound_event_pulse = 5000;
@@ -239,7 +247,8 @@ bool weapon::can_long_idle()
     const bool riding = holder->att_bone_id != no_bone && holder->parent.get();
     const cplayer* player = owner_player();
     if (!riding && player &&
-        (player->state_sprint() || player->state_run() || player->state_jump()))
+        (player->state_sprint() || player->state_run() || player->state_walk() || player->state_jump() ||
+         player->state_crouch()))
         return false;
     _vec3<float> now;
     float tolerance = long_idle_tolerance;
@@ -253,7 +262,7 @@ bool weapon::can_long_idle()
         long_idle_pos = now;
         return false;
     }
-    return true;
+    return !(owner_is_local_player() && hud_disabled());
 }
 
 void weapon::play_anim_long_idle()

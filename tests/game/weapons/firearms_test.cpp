@@ -517,6 +517,37 @@ TEST_F(abzac_queries, the_muzzle_light_goes_when_the_underbarrel_gun_comes_out_o
     }
 }
 
+// A long idle waits for a holder standing still: any movement of the
+// player's state word refuses it, and a turn starts the wait again.
+TEST_F(abzac_queries, a_long_idle_waits_for_a_holder_that_neither_moves_nor_crouches)
+{
+    gtl::intrusive_ptr<cplayer> holder(new cplayer);
+    gun->parent = uobject::object_ref(holder.get());
+    in_state(0);
+    (void)gun->can_long_idle();  // takes the holder's heading
+    EXPECT_TRUE(gun->can_long_idle()) << "standing still";
+    const struct {
+        u32 state;
+        const char* what;
+    } moving[] = {{player_state::forward, "running"},
+                  {player_state::forward | player_state::walk, "walking"},
+                  {player_state::crouch, "crouching"},
+                  {player_state::jump, "jumping"},
+                  {player_state::sprint | player_state::forward, "sprinting"}};
+    for (const auto& each : moving) {
+        holder->state_real = each.state;
+        EXPECT_FALSE(gun->can_long_idle()) << each.what;
+    }
+    holder->state_real = 0;
+    EXPECT_TRUE(gun->can_long_idle());
+    holder->xform.k = {1, 0, 0, 0};
+    EXPECT_FALSE(gun->can_long_idle()) << "turned: the wait starts again";
+    EXPECT_TRUE(gun->can_long_idle());
+    in_state(9);
+    EXPECT_FALSE(gun->can_long_idle()) << "not idle";
+    gun->parent.reset();
+}
+
 // ---- the firearm record's own rules ------------------------------------------------------
 
 std::unique_ptr<abzac::record> loaded_abzac(const vfx::firearm_fields& fields, u16 version = 30, u8 options = 0)

@@ -8,11 +8,13 @@
 
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
+#include "game/hud/chudmanager.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -159,6 +161,10 @@ void weapon_magazined::state_reload()
 void weapon_magazined::weapon2_reload()
 {
     if (ammo_loaded() != 0 || !parent.get() || !firearm_record().auto_reload)
+        return;
+    // A menu or dialog over the game keeps the player's weapon as it is.
+    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (owner_is_level_player() && hud && hud->current_ui_mode() != chudmanager::ui_game && hud_item())
         return;
     if (ammo_available()) {
         target_reload(false);

@@ -35,6 +35,7 @@
 #include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
+#include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
@@ -1338,6 +1339,21 @@ TEST_F(firearm_registry, magazine_weapon_an_empty_click_reloads_automatically_on
         held.player->items.box = c.carried ? held.box->dcast_weapon_ammo() : nullptr;
         gun->weapon2_reload();
         EXPECT_EQ(gun->current_state(), c.state_after);
+    }
+    {
+        SCOPED_TRACE("a menu over the game");
+        ASSERT_NE(g_game, nullptr);
+        ASSERT_NE(gun->create_hud_item(0), nullptr);
+        chudmanager hud;
+        igame_hud* game_hud = std::exchange(g_game->hud, &hud);
+        hud.ui_mode(chudmanager::ui_menu);
+        record.auto_reload = true;
+        gun->do_hack_state(0);
+        gun->ammo_loaded(0);
+        held.player->items.box = held.box->dcast_weapon_ammo();
+        gun->weapon2_reload();
+        EXPECT_EQ(gun->current_state(), 0) << "the player's weapon waits for the game";
+        g_game->hud = game_hud;
     }
     record.auto_reload = true;
     held.player->items.box = held.box->dcast_weapon_ammo();
