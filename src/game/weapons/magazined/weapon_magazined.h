@@ -271,9 +271,10 @@ public:
     void update_texture_cb();
     // The HUD shows the ammunition when the owner is the level's player.
     void show_ammo_UI() const;
-    // After a shot: a magazine down to "min_ammo_show" tells the owning
-    // player (its low-ammunition notice and the HUD's pop-up).
-    void tell_low_ammo();
+    // After a shot, to the owning player: the shot's statistic of the linked
+    // box's type, a magazine down to "min_ammo_show" (its low-ammunition
+    // notice and the HUD's pop-up), a shot of money cartridges.
+    void tell_owner_of_shot();
     // Drawn as the player's own: with a view model, when the owner is the
     // level's player (also when neither exists).
     bool get_2dmode() const;

@@ -131,7 +131,7 @@ void weapon_magazined::state_fire(float)
             fire_trace(point, direction, side, 0);
             on_shot(1, 0);
         }
-        tell_low_ammo();
+        tell_owner_of_shot();
         // A shot interval of 0 would never let the timer rise.
         if (rpm() <= 0)
             break;
@@ -150,16 +150,22 @@ void weapon_magazined::state_fire(float)
     shot_num = 0;
 }
 
-void weapon_magazined::tell_low_ammo()
+void weapon_magazined::tell_owner_of_shot()
 {
-    // Of the owner's notices after a shot only the player's are built: the
-    // low magazine's, which also shows the HUD's ammunition pop-up.
+    // Of the owner's notices after a shot only the player's are built.
     cplayer* player = owner_player();
-    const u32 loaded = ammo_loaded(), least = weapon_data().min_ammo_show;
-    if (!player || loaded > least)
+    if (!player)
         return;
-    player->notify_low_ammo(loaded == least);
-    player->on_low_ammo();
+    const inventory_item* box = ammo_item.get() ? ammo_item.get()->dcast_inventory_item() : nullptr;
+    if (box)
+        player->update_statistic(u8(box->ammo_type() | 0x80), engine.timing().engine_time(), 4, 1);
+    const u32 loaded = ammo_loaded(), least = weapon_data().min_ammo_show;
+    if (loaded <= least) {
+        player->notify_low_ammo(loaded == least);
+        player->on_low_ammo();
+    }
+    if (box && box->is_money())
+        player->on_fire_money();
 }
 
 void weapon_magazined::fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag)

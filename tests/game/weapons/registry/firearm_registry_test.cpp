@@ -1219,10 +1219,17 @@ TEST_F(firearm_registry, magazine_weapon_the_fire_step_takes_one_shot_a_request_
     gun->pause_min = gun->pause_max = 300;
     gun->queue_length = 2;
 
+    weapon_ammo* box = held.player->items.box;
+    gun->ammo_item = uobject::object_ref(box);
+    held.player->statistics.clear();
     gun->shot_request = true;
     gun->state_fire(0.1f);
     EXPECT_EQ(gun->ammo_loaded(), 9u) << "one shot";
     EXPECT_FALSE(gun->shot_request) << "used up";
+    ASSERT_EQ(held.player->statistics.size(), 1u) << "the shot's statistic";
+    EXPECT_EQ(held.player->statistics[0].kind, u8(box->ammo_type() | 0x80));
+    EXPECT_EQ(held.player->statistics[0].category, 4);
+    EXPECT_EQ(held.player->statistics[0].amount, 1u);
     EXPECT_FLOAT_EQ(gun->shot_timer, 0.05f);
     gun->shot_timer = 0;
     gun->state_fire(0.1f);
