@@ -557,15 +557,11 @@ float kulemet::shot_angle() const
 {
     uobject* owner = parent.get();
     base_npc* body = owner ? owner->dcast_base_npc() : nullptr;
-    float accuracy = 0;
-    if (cplayer* player = owner ? owner->dcast_cplayer() : nullptr)
-        accuracy = player->weapon_accuracy(0);
-    else if (body)
-        accuracy = body->weapon_accuracy(0);
+    const float accuracy = body ? body->weapon_accuracy(0) : 0.0f;
     const float base = record().cartridge.k_disp * (aim_settled ? dispersion_aim : dispersion_base);
     float angle = float(double(base) + std::pow(double(accuracy), double(dispersion_move_factor))) + dispersion;
     if (body)
-        angle *= std::fabs(body->dispersion_override) < 1e-7f ? body->shoot_dispersion_coef : body->dispersion_override;
+        angle *= body->dispersion_scale();
     return angle;
 }
 

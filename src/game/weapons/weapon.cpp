@@ -31,6 +31,14 @@ constexpr u16 weapon_collision_group = 8;
 constexpr u32 weapon_laser_point = 7;
 static_assert(std::string_view(weapon_data::attach_point_keys[weapon_laser_point]) == "ad_laser_bone");
 
+// Sprinting, running, walking, jumping or crouching: only the player's body
+// keeps such a state word.
+bool shooter_moving(const base_npc& shooter)
+{
+    const cplayer* player = const_cast<base_npc&>(shooter).dcast_cplayer();
+    return player && player->state_unsteady();
+}
+
 // The call targets' methods are filled by the weapon's states, sounds and
 // use; a target that is no weapon (a damaged save) is not called.
 template <void (weapon::*Method)()>
@@ -462,8 +470,31 @@ float weapon::fire_dispersion(float factor) const
     float d = factor * base.base;
     if (net_aiming())
         d *= base.aim;
-    const float x = d + dispersion;
+    else if (special_item())
+        d *= base.lh;
+    float x = d + dispersion;
+    uobject* holder = parent.get();
+    if (const base_npc* shooter = holder ? holder->dcast_base_npc() : nullptr) {
+        const float w = shooter->weapon_accuracy(is_aimed());
+        x += w;
+        if (shooter_moving(*shooter)) {
+            const _vec3<float> v = shooter->lin_vel();
+            const float s = shooter->speed_dispersion_factor() ? std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) : 1.0f;
+            x += base.move * w * s;
+        }
+        x *= shooter->dispersion_scale();
+    }
     return std::max(std::min(x, base.max), base.min);
+}
+
+void weapon::on_get_shot_params(weapon_params& out) const
+{
+    cshooting_object::on_get_shot_params(out);
+    uobject* holder = parent.get();
+    if (const base_npc* shooter = holder ? holder->dcast_base_npc() : nullptr) {
+        out.power *= shooter->hit_power_coef;
+        out.impulse *= shooter->hit_impulse_coef;
+    }
 }
 
 const usound::sound* weapon::select_sound(u32 kind) const

@@ -297,6 +297,9 @@ public:
     // bounds (the lower bound winning).
     virtual float fire_dispersion(float factor) const;
     float fire_dispersion(bool) const { return fire_dispersion(1.0f); }
+    // The record's bullet, its power and impulse scaled by an NPC shooter's
+    // level-data coefficients.
+    void on_get_shot_params(weapon_params& out) const override;
     void on_hud_item_init() override;
     void on_hud_item_deinit() override;
     virtual bool noobetube_visible() const { return false; }

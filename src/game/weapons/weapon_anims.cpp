@@ -246,9 +246,7 @@ bool weapon::can_long_idle()
         return false;
     const bool riding = holder->att_bone_id != no_bone && holder->parent.get();
     const cplayer* player = owner_player();
-    if (!riding && player &&
-        (player->state_sprint() || player->state_run() || player->state_walk() || player->state_jump() ||
-         player->state_crouch()))
+    if (!riding && player && player->state_unsteady())
         return false;
     _vec3<float> now;
     float tolerance = long_idle_tolerance;

@@ -21,6 +21,7 @@
 // Threads: the thread that updates the NPC; the flags are read by the
 // level's mental manager from the threads that report mental states.
 
+#include <cmath>
 #include <memory>
 
 #include "animation/ik/ik.h"
@@ -403,15 +404,24 @@ public:
     void on_request_end(const str_shared& name) override { scripted::on_request_end(name); }
     scripted_control::params& graph_values() { return m_graph_values; }
 
-    // ---- what a mounted gun asks of its gunner (game/throwables/kulemet.h) ----
-    // The shooter's accuracy, the base of the gun's dispersion power (the
-    // player answers with its own).
-    float weapon_accuracy(int aiming) const { return (void)aiming, accuracy; }
+    // ---- what a held weapon or mounted gun asks of its shooter ----
+    // The shooter's accuracy, the base of the dispersion (the player answers
+    // with its own).
+    virtual float weapon_accuracy(int aiming) const { return (void)aiming, accuracy; }
     float accuracy = 0;
+    // Whether the shooter's speed scales the dispersion of a moving shot.
+    virtual bool speed_dispersion_factor() const { return false; }
     // The body's dispersion scales: the level's "shoot_dispersion_coef" and
     // a script's override, which wins while it is not 0.
     float shoot_dispersion_coef = 1;
     float dispersion_override = 0;
+    // The level-data scales of the power and impulse of the body's shots.
+    float hit_power_coef = 1;
+    float hit_impulse_coef = 1;
+    float dispersion_scale() const
+    {
+        return std::fabs(dispersion_override) < 1e-7f ? shoot_dispersion_coef : dispersion_override;
+    }
     // The body's own lock: calls into its brain from a station are made
     // under it (a thread that holds it goes on without taking it again).
     threading::owner_spin_lock body_lock;

@@ -293,6 +293,12 @@ public:
     virtual bool state_jump() const { return (state_real & player_state::jump) != 0; }
     bool state_fall() const { return (state_real & player_state::fall) != 0; }
     bool state_crouch() const { return (state_real & player_state::crouch) != 0; }
+    // Sprinting, running, walking, jumping or crouching: what spoils a still
+    // aim (a weapon's dispersion and its long idle).
+    bool state_unsteady() const
+    {
+        return state_sprint() || state_run() || state_walk() || state_jump() || state_crouch();
+    }
     // On a ladder and moving forward or back.
     virtual bool state_climb() const;
 
@@ -1415,7 +1421,8 @@ public:
         float view_motion = 0;
     };
     bool g_state(npc_state& state) const;
-    float weapon_accuracy(int aiming) const;
+    float weapon_accuracy(int aiming) const override;
+    bool speed_dispersion_factor() const override { return true; }
 
     // ---- money, ammunition and achievements (game/player/script/cplayer_stats.cpp) ----
     // The money of every carried item and of the money spawns pending.

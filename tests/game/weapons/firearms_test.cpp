@@ -548,6 +548,62 @@ TEST_F(abzac_queries, a_long_idle_waits_for_a_holder_that_neither_moves_nor_crou
     gun->parent.reset();
 }
 
+// A shooter whose accuracy, speed and scales the test sets.
+class steady_shooter final : public cplayer {
+public:
+    float weapon_accuracy(int) const override { return accuracy_answer; }
+    _vec3<float> lin_vel() const override { return velocity; }
+    float accuracy_answer = 0;
+    _vec3<float> velocity = {0, 0, 0};
+};
+
+// Without a body the shots' own dispersion counts; a body adds its
+// accuracy, a moving one its accuracy by its speed and the move factor,
+// and its level's or script's scale multiplies the sum.
+TEST_F(abzac_queries, a_shooters_accuracy_movement_and_scale_widen_the_dispersion)
+{
+    const cshooting_object::fire_base base = gun->find_fire_base_params();
+    const auto clamped = [&](float x) { return std::max(std::min(x, base.max), base.min); };
+    gun->dispersion = 0;
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), clamped(base.base)) << "no holder";
+    gtl::intrusive_ptr<steady_shooter> holder(new steady_shooter);
+    gun->parent = uobject::object_ref(holder.get());
+    const float w = (base.max - base.base) / 20;
+    ASSERT_GT(w, 0.0f) << "the record leaves room above its base";
+    holder->accuracy_answer = w;
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), clamped(base.base + w)) << "standing";
+    holder->state_real = player_state::crouch;
+    holder->velocity = {0.3f, 0, 0.4f};
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), clamped(base.base + w + base.move * w * 0.5f)) << "crouching at 0.5 m/s";
+    holder->state_real = 0;
+    holder->shoot_dispersion_coef = 2;
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), clamped(2 * (base.base + w))) << "the level's scale";
+    holder->dispersion_override = 0.5f;
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), clamped(0.5f * (base.base + w))) << "the script's scale wins";
+    holder->accuracy_answer = 1e6f;
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), base.max);
+    gun->parent.reset();
+}
+
+// An NPC's level-data coefficients scale the power and impulse of its shots.
+TEST_F(abzac_queries, a_shooters_coefficients_scale_its_bullets_power_and_impulse)
+{
+    weapon_params plain;
+    gun->on_get_shot_params(plain);
+    ASSERT_GT(plain.power, 0.0f);
+    ASSERT_GT(plain.impulse, 0.0f);
+    gtl::intrusive_ptr<steady_shooter> holder(new steady_shooter);
+    holder->hit_power_coef = 2;
+    holder->hit_impulse_coef = 0.25f;
+    gun->parent = uobject::object_ref(holder.get());
+    weapon_params scaled;
+    gun->on_get_shot_params(scaled);
+    EXPECT_FLOAT_EQ(scaled.power, plain.power * 2);
+    EXPECT_FLOAT_EQ(scaled.impulse, plain.impulse * 0.25f);
+    EXPECT_FLOAT_EQ(scaled.speed, plain.speed);
+    gun->parent.reset();
+}
+
 // ---- the firearm record's own rules ------------------------------------------------------
 
 std::unique_ptr<abzac::record> loaded_abzac(const vfx::firearm_fields& fields, u16 version = 30, u8 options = 0)

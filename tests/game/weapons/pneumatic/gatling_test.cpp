@@ -163,7 +163,8 @@ TEST_F(gatling_gun, with_a_view_model_it_accelerates_first_and_turns_once_spun_u
     EXPECT_EQ(gun->current_state(), accelerating_state) << "400 is short of 499.998";
     gun->update_state(200);
     EXPECT_EQ(gun->current_state(), turning_state);
-    EXPECT_FLOAT_EQ(gun->anim_param(str_shared("gatling_rpm"), -1.0f), gun->barrel_speed);
+    const chud_item_container& view = *gun;
+    EXPECT_FLOAT_EQ(view.hud_anim_param(str_shared("gatling_rpm"), -1.0f), gun->barrel_speed);
     EXPECT_TRUE(gun->need_crosshair());
     gun->destroy_hud_item();
 }

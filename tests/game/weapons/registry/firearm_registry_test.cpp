@@ -1349,18 +1349,18 @@ TEST_F(firearm_registry, magazine_weapon_an_empty_click_reloads_automatically_on
     }
     {
         SCOPED_TRACE("a menu over the game");
-        ASSERT_NE(g_game, nullptr);
+        chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+        ASSERT_NE(hud, nullptr);
         ASSERT_NE(gun->create_hud_item(0), nullptr);
-        chudmanager hud;
-        igame_hud* game_hud = std::exchange(g_game->hud, &hud);
-        hud.ui_mode(chudmanager::ui_menu);
+        const u32 mode = hud->current_ui_mode();
+        hud->ui_mode(chudmanager::ui_menu);
         record.auto_reload = true;
         gun->do_hack_state(0);
         gun->ammo_loaded(0);
         held.player->items.box = held.box->dcast_weapon_ammo();
         gun->weapon2_reload();
         EXPECT_EQ(gun->current_state(), 0) << "the player's weapon waits for the game";
-        g_game->hud = game_hud;
+        hud->ui_mode(mode);
     }
     record.auto_reload = true;
     held.player->items.box = held.box->dcast_weapon_ammo();
