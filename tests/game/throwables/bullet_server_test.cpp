@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "animation/motion/time_tag.h"
@@ -22,6 +23,10 @@
 #include "game/weapons/firearms.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
+#include "sound/sound_manager.h"
+#include "support/recording_sound.h"
+#include "game/world/materials/game_material_desc.h"
+#include "objects/base/object_sounds.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "physics/forms/cform_nxmesh_static.h"
@@ -418,6 +423,47 @@ TEST_F(bullet_flight, a_knifes_stab_hits_within_its_reach_and_not_beyond)
         }
         factory_destroy(object);
     }
+}
+
+// Plays every sound with a feedback of its own, so that what it carries
+// can be read.
+class heard_sounds final : public support::recording_sound {
+public:
+    void play(usound::sound& sound, const usound::play_params& params) override
+    {
+        sound.feedback = new usound::play_feedback(params);
+        played.push_back(sound.feedback);
+    }
+    std::vector<usound::feedback_ref> played;
+};
+
+// An impact sound carries who fired, from where and its AI sound type, so
+// that the level's hearers notice where a bullet lands.
+TEST_F(bullet_flight, an_impact_sound_tells_the_hearers_its_shooter_origin_and_type)
+{
+    heard_sounds sounds;
+    usound::manager* previous = std::exchange(g_sound, &sounds);
+    gtl::intrusive_ptr<gun> shooter(new gun);
+    game_material::effect_desc effect;
+    effect.sound.id = 1;
+    const _vec3<float> start = {1, 2, 3};
+    server.fire_effects(effect, uobject::object_ref(shooter.get()), start, uobject::object_ref(), 0, {0, 0, 5, 1}, {0, 1, 0, 0},
+                        {0, 0, 1, 0}, 7, false, false, str_shared(), "bullet", 0xFFFF);
+    g_sound = previous;
+    ASSERT_EQ(sounds.played.size(), 1u);
+    const usound::user_data_ref data = sounds.played[0]->game_data();
+    ASSERT_TRUE(data);
+    const sound_game_data& heard = *static_cast<const sound_game_data*>(data->game_data());
+    EXPECT_EQ(heard.object.get(), static_cast<uobject*>(shooter.get()));
+    EXPECT_EQ(heard.ai_type(), 7u);
+    EXPECT_EQ(heard.position.z, 5.0f);
+    EXPECT_TRUE(heard.packed & sound_game_data::has_direction);
+    EXPECT_EQ(heard.direction.y, 2.0f) << "the shot's origin";
+
+    game_material::effect_desc silent;
+    server.fire_effects(silent, uobject::object_ref(shooter.get()), start, uobject::object_ref(), 0, {0, 0, 5, 1}, {0, 1, 0, 0},
+                        {0, 0, 1, 0}, 7, false, false, str_shared(), "bullet", 0xFFFF);
+    EXPECT_EQ(sounds.played.size(), 1u) << "no sound, nothing played";
 }
 
 TEST(bullet_steps, short_frames_step_a_bullet_every_fourth_frame)

@@ -10,6 +10,7 @@
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/base_npc.h"
+#include "objects/base/object_sounds.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cform.h"
 #include "physics/world/ray_front.h"
@@ -64,8 +65,13 @@ void bullet_server::fire_effects(const game_material::effect_desc& effect, const
                                  bool explode, const str_shared& impact_particles, const char* name,
                                  u16 geometry_material) const
 {
-    (void)initiator, (void)start, (void)element, (void)dir, (void)sound_type, (void)name, (void)geometry_material;
-    game_material::mtl_play_sound(effect.sound, pos, 1.0f);
+    (void)element, (void)dir, (void)geometry_material;
+    if (game_material::sound_set(effect.sound)) {
+        // The level's hearers learn who fired, from where and what landed.
+        const sound_game_data_ref heard =
+            create_game_data(initiator.get(), _vec3<float>{pos.x, pos.y, pos.z}, &start, sound_type, name, 5000);
+        game_material::mtl_play_sound(effect.sound, pos, 1.0f, heard);
+    }
     const bool named = particles && effect.particle_count != 0;
     const bool blast = explode && impact_particles != str_shared::empty;
     if (!named && !blast)

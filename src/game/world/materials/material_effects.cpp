@@ -37,7 +37,7 @@ void mtl_play_sound(const usound::sound& sound, const _vector& point, float volu
 
 void mtl_play_sound(const usound::sound& sound, const _vector& point, float volume, const usound::user_data_ref& heard)
 {
-    if (volume < least_volume || (sound.id == 0 && !sound.definition.get()))
+    if (volume < least_volume || !sound_set(sound))
         return;
     // A handle of its own: the description's is shared by every impact.
     usound::sound played;

@@ -27,6 +27,8 @@ extern constinit urandom::simple mtl_rnd;
 // Below this volume (and mark size) nothing is played.
 inline constexpr float least_volume = 0.001f;
 
+// The description names a sound (an empty one plays nothing).
+inline bool sound_set(const usound::sound& sound) { return sound.id != 0 || sound.definition.get(); }
 // Plays the sound at the point; nothing for an empty sound or a volume
 // below least_volume.
 void mtl_play_sound(const usound::sound& sound, const _vector& point, float volume);
