@@ -20,21 +20,22 @@
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/ccartridge.h"
 #include "game/throwables/knife/dagger.h"
+#include "game/throwables/kulemet.h"
 #include "game/weapons/firearms.h"
-#include "objects/base/base_npc.h"
-#include "objects/base/uobject.h"
-#include "sound/sound_manager.h"
-#include "support/recording_sound.h"
 #include "game/world/materials/game_material_desc.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/object_sounds.h"
+#include "objects/base/uobject.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "objects/spawning/uobject_t.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cnx_mesh.h"
 #include "physics/forms/nx_raycast_shape.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
+#include "sound/sound_manager.h"
 #include "graphics/naming_render.h"
 #include "models/physics_writers.h"
 #include "spatial/spatial_db.h"
@@ -43,6 +44,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/particle_effects.h"
+#include "support/recording_sound.h"
 #include "support/test_clock.h"
 #include "game_data/throwable_writer.h"
 #include "uRender/front/server.h"
@@ -379,6 +381,28 @@ TEST_F(bullet_flight, a_burst_from_two_metres_hits_the_box_once_a_bullet)
 
 // A throwing knife's stab is one bullet of the knife's melee values: it
 // hits a box within its reach and none beyond it.
+// A mounted gun's bullets hit with the weapon class of its record; any
+// other weapon object's with the class heading its static data.
+TEST_F(bullet_flight, a_mounted_guns_hit_bears_the_weapon_class_of_its_record)
+{
+    target_box& box = add_box({0, 0, 2.5f}, {0.5f, 0.5f, 0.5f});
+    kulemet::static_params record;
+    record.info.class_id = 0x11110000u;
+    record.weapon_class = 0x22220000u;
+    gtl::intrusive_ptr<uobject_t<kulemet, 0, 25>> mounted(new uobject_t<kulemet, 0, 25>);
+    mounted->params = &record;
+    gtl::intrusive_ptr<gun> plain(new gun);
+    plain->params = &record;
+    server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(mounted.get()), 0, 1);
+    server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(plain.get()), 0, 1);
+    for (u32 i = 0; i < 4; ++i)
+        frame(50);
+    ASSERT_EQ(box.hits.size(), 2u);
+    EXPECT_EQ(box.hits[0].weapon_class, record.weapon_class) << "the mounted gun";
+    EXPECT_EQ(box.hits[1].weapon_class, record.info.class_id) << "another weapon object";
+    mounted->params = plain->params = nullptr;
+}
+
 TEST_F(bullet_flight, a_knifes_stab_hits_within_its_reach_and_not_beyond)
 {
     using knives = object_manager_hud<dagger, dagger_hud_item, 0>;

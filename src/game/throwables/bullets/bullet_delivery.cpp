@@ -12,6 +12,8 @@
 #include "core/strings/u_identifier.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
+#include "game/throwables/grenades/dynamite.h"
+#include "game/throwables/kulemet.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "animation/skeleton/skeleton.h"
@@ -102,6 +104,9 @@ u32 weapon_class(const cbullet& bullet)
         return u_identifier("WEAPON_DUPLET_3B").value();
     if (bullet.weapon_flags & 0x10)
         return u_identifier("WEAPON_DUPLET_4B").value();
+    if (!gun->dcast_weapon())
+        if (kulemet* mounted = gun->dcast_kulemet())
+            return mounted->record().weapon_class;
     return gun->params ? gun->params->info.class_id : u_identifier::invalid;
 }
 
@@ -201,16 +206,19 @@ void bullet_server::dynamic_object_hit(event& e)
     target->ph_hit(make_hit_info(e, *target, local, skeletal));
 }
 
-// An explosive bullet's blast at its entry. Grenades, whose explosive part
-// names the weapon class, are not built yet: the invalid identifier lets the
-// weapon's own class stand.
+// An explosive bullet's blast at its entry: a hand grenade's bears the
+// weapon class of its explosive part; otherwise the invalid identifier lets
+// the weapon's own class stand.
 void bullet_server::blast_of(const cbullet& bullet, const hit_values& values, const event::hit_info& in)
 {
     explosion_data data;
     // The bullet record's address, cut to 32 bits, is its identity.
     const u32 key = u32(reinterpret_cast<uintptr_t>(&bullet));
+    uobject* gun = bullet.weapon.get();
+    const dynamite* grenade = gun ? gun->dcast_dynamite() : nullptr;
+    const u32 weapon_class = grenade ? grenade->cexplosive::weapon_clsid : u_identifier::invalid;
     if (explosion_data::create_bullet_explosion(data, key, in.pos, bullet.blast, values.power, values.impulse,
-                                                bullet.initiator, bullet.weapon, u_identifier::invalid))
+                                                bullet.initiator, bullet.weapon, weapon_class))
         explosion_manager::instance().register_explosive(data, 1);
 }
 
