@@ -3,6 +3,8 @@
 // notices, pop-ups and counters. Game thread.
 
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -70,11 +72,19 @@ void chudmanager::hide_fastdrop()
     m_weapon.hide_active_item(4);
 }
 
-void chudmanager::check_gold_ammo(human*)
+void chudmanager::check_gold_ammo(human* player)
 {
-    // The human's active magazine weapon and its ammunition land with the
-    // player: until then no military-grade ammunition is loaded.
-    m_weapon.hide_action(16);
+    // The military-grade notice shows while the magazine weapon in the
+    // hands is linked to money cartridges.
+    const inventory* items = cui_weapon::items_of(player);
+    inventory_item* active = items ? items->active_item_mt(0) : nullptr;
+    const weapon_magazined* gun = active ? active->dcast_weapon_magazined() : nullptr;
+    uobject* box = gun ? gun->ammo_item.get() : nullptr;
+    const inventory_item* ammo = box ? box->dcast_inventory_item() : nullptr;
+    if (ammo && ammo->is_money())
+        m_weapon.show_action(player, 16, false);
+    else
+        m_weapon.hide_action(16);
 }
 
 void chudmanager::on_money_changed()

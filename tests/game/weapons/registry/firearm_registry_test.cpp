@@ -1319,6 +1319,31 @@ TEST_F(firearm_registry, magazine_weapon_a_shot_spreads_its_pellets_and_the_dry_
     gun->destroy_hud_item();
 }
 
+// The HUD's military-grade notice shows with the ammunition while the
+// magazine weapon in the player's hands is linked to money cartridges.
+TEST_F(firearm_registry, the_hud_shows_the_military_grade_notice_while_money_cartridges_are_linked)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    weapon_ammo* box = held.player->items.box;
+    held.gun->ammo_item = uobject::object_ref(box);
+    held.player->items.active = held.gun->dcast_inventory_item();
+    auto& cartridge = const_cast<ccartridge&>(box->cartridge());
+    const u32 kept = cartridge.flags;
+    const auto notice = [&] { return (hud->weapon().ammunition().notice_bits() & cui_weapon::show_special_ammo) != 0; };
+    cartridge.flags = kept | ccartridge::money_flag;
+    hud->show_ammo();
+    EXPECT_TRUE(notice()) << "money cartridges";
+    cartridge.flags = kept & ~ccartridge::money_flag;
+    hud->show_ammo();
+    EXPECT_FALSE(notice()) << "plain cartridges";
+    cartridge.flags = kept;
+    held.player->items.active = nullptr;
+    held.gun->ammo_item.reset();
+}
+
 TEST_F(firearm_registry, magazine_weapon_an_empty_click_reloads_automatically_only_when_the_record_says_so)
 {
     held_magazine_weapon held;
