@@ -315,6 +315,24 @@ TEST_F(player_script, a_script_movement_limits_the_camera_and_sets_the_mouse_ine
     player->active_camera = nullptr;
 }
 
+// Ignoring the camera's turns keeps the heading the head had when they
+// began to be ignored; turning the head meanwhile does not change it.
+TEST_F(player_script, ignoring_the_cameras_turns_keeps_the_heading_of_that_moment)
+{
+    player->head_angles(0, 0.75f, 0);
+    cplayer::movement_action still;
+    still.ignore_cam_rot = true;
+    player->vs_actor_movement_set(still);
+    EXPECT_FLOAT_EQ(player->last_dir, 0.75f);
+    player->head_angles(0, -1.0f, 0);
+    player->vs_actor_movement_set(still);
+    EXPECT_FLOAT_EQ(player->last_dir, 0.75f) << "already ignored: the heading stays";
+    cplayer::movement_action free;
+    player->vs_actor_movement_set(free);
+    player->vs_actor_movement_set(still);
+    EXPECT_FLOAT_EQ(player->last_dir, -1.0f);
+}
+
 TEST_F(player_script, small_factors_stop_and_slow_speed_ignores_ffff)
 {
     player->vs_actor_movement_set(0.04f, 0);

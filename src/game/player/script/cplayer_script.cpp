@@ -32,6 +32,10 @@ float dead_zone(float factor) { return std::fabs(factor) < 0.05f ? 0.0f : factor
 
 void movement_mouse_flags(cplayer& p, bool ignore_cam_rot, bool invert_mouse)
 {
+    // While the camera's turns are ignored the movement keeps the heading
+    // the head had when they began to be.
+    if (ignore_cam_rot && !(p.flags0 & player_flags0::ignore_cam_rot))
+        p.last_dir = p.head.y;
     p.flags0 = ignore_cam_rot ? u8(p.flags0 | player_flags0::ignore_cam_rot)
                               : u8(p.flags0 & ~player_flags0::ignore_cam_rot);
     p.flags0 = invert_mouse ? u8(p.flags0 | player_flags0::invert_mouse)
