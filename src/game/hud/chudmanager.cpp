@@ -53,6 +53,8 @@ bool chudmanager::gamepad_mode()
 
 // ---- lifecycle ------------------------------------------------------------------------
 
+chudmanager* game_hud() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
+
 chudmanager::chudmanager()
 {
     g_hud_items = &m_hud_items;

@@ -419,3 +419,6 @@ private:
     float m_hit_sound_volume_below = 0;
     u32 m_timer_hit_sound = 0;
 };
+
+// The running game's HUD manager; null without a game or HUD.
+chudmanager* game_hud();

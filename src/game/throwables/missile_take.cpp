@@ -9,12 +9,6 @@
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 
-namespace {
-
-chudmanager* game_hud() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
-
-} // namespace
-
 bool missile_weapon::before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet)
 {
     (void)a, (void)b;

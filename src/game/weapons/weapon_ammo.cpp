@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
+#include "game/hud/chudmanager.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "game/throwables/loot/heap.h"
 #include "objects/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -35,6 +37,7 @@ inventory* inventory_of(uobject* holder)
 void weapon_ammo::static_params::load(u_archive& in, u16 version)
 {
     inventory_item_object::static_params::load(in, version);
+    ui.load(in);
     cartridge.load(in);
     box_size = u16(in.r_s32(0, "box_size"));
     balanced = in.r_bool(0, "balanced");
@@ -45,9 +48,21 @@ void weapon_ammo::static_params::load(u_archive& in, u16 version)
     weight = in.r_u16(0, "weight");
 }
 
+s32 weapon_ammo::get_price() const
+{
+    return g_game ? g_game->get_item_cost(ammo_params().ui.ui_type, 0, 1, true) : 0;
+}
+
+void weapon_ammo::show_useless_item()
+{
+    if (chudmanager* hud = game_hud())
+        hud->show_ammo_full(params->info.static_id);
+}
+
 void weapon_ammo::static_params::save(u_archive& out) const
 {
     inventory_item_object::static_params::save(out);
+    ui.save(out);
     cartridge.save(out);
     out.w_s32(0, "box_size", "s32", box_size);
     out.w_bool(0, "balanced", "bool", balanced);

@@ -18,6 +18,7 @@
 #include "core/types.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
+#include "game/items/ui_entity_params.h"
 #include "game/throwables/ccartridge.h"
 
 class heap;
@@ -26,6 +27,7 @@ class human;
 class weapon_ammo : public inventory_item_object {
 public:
     struct static_params : inventory_item_object::static_params {
+        ui_entity_params ui;
         ccartridge cartridge;
         u32 cost = 0;
         u32 cost_sell = 0;
@@ -37,8 +39,9 @@ public:
         // Scaled by the difficulty's "loot" rather than "loot_money".
         bool balanced = false;
 
-        // The item's part, the cartridge, then "box_size", "balanced",
-        // "cost", "magazine", "cost_sell", "magazine_sell", "weight".
+        // The item's part, its screen part, the cartridge, then "box_size",
+        // "balanced", "cost", "magazine", "cost_sell", "magazine_sell",
+        // "weight".
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
     };
@@ -58,6 +61,10 @@ public:
     bool is_money() const override { return cartridge().is_money(); }
     u32 money_count() const override { return is_money() ? u32(box_curr()) : 0; }
     u32 cost() const { return ammo_params().cost; }
+    // The game's price of the box's interface type.
+    s32 get_price() const override;
+    // The HUD flashes the carried cartridges of this box's kind as full.
+    void show_useless_item() override;
     u16 magazine() const { return ammo_params().magazine; }
     u16 magazine_sell() const { return ammo_params().magazine_sell; }
     bool is_boxable() const { return true; }

@@ -30,7 +30,7 @@ namespace {
 // The game's HUD-disabled flag (a cut scene, a menu over the game).
 bool hud_disabled()
 {
-    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    const chudmanager* hud = game_hud();
     return hud && hud->hud_disabled() != 0;
 }
 

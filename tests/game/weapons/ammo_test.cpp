@@ -205,10 +205,16 @@ protected:
     ammo_manager records{CLSID_AMMO};
 };
 
-TEST_F(boxes, record_reads_in_file_order_and_keeps_the_low_16_bits_of_the_box_size)
+TEST_F(boxes, record_reads_its_screen_part_in_file_order_and_keeps_the_low_16_bits_of_the_box_size)
 {
-    const vfx::ammo_record_fields fields = {.cartridge = {.type = 3}, .box_size = 0x12345, .balanced = true,
-                                            .cost = 70, .cost_sell = 35, .magazine = 12, .magazine_sell = 6,
+    const vfx::ammo_record_fields fields = {.ui = {.id = 44, .description = "box_desc"},
+                                            .cartridge = {.type = 3},
+                                            .box_size = 0x12345,
+                                            .balanced = true,
+                                            .cost = 70,
+                                            .cost_sell = 35,
+                                            .magazine = 12,
+                                            .magazine_sell = 6,
                                             .weight = 9};
     weapon_ammo::static_params record;
     u_archive_ptr in = reader_of(vfx::ammo_static_record(fields, 1));
@@ -222,6 +228,8 @@ TEST_F(boxes, record_reads_in_file_order_and_keeps_the_low_16_bits_of_the_box_si
     EXPECT_EQ(record.magazine_sell, 6);
     EXPECT_EQ(record.weight, 9);
     EXPECT_EQ(record.cartridge.type, 3u);
+    EXPECT_EQ(record.ui.ui_type, 44u) << "the screen part before the cartridge";
+    EXPECT_STREQ(record.ui.description.c_str(), "box_desc");
     const vfx::bytes saved = vfx::archive_bytes(1, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", 1);
         record.save(out);

@@ -333,6 +333,7 @@ bytes ammo_static_record(const ammo_record_fields& fields, u8 options)
     return archive_bytes(options, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", fields.version);
         write_item_part(out, fields.caption, 22);
+        write_ui_entity(out, fields.ui);
         write_cartridge(out, fields.cartridge);
         out.w_s32(0, "box_size", "s32", fields.box_size);
         out.w_bool(0, "balanced", "bool", fields.balanced);

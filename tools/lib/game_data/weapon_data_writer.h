@@ -239,6 +239,7 @@ void write_item_part(u_archive& out, const std::string& caption, u32 slot);
 struct ammo_record_fields {
     u16 version = 1;
     std::string caption = "ammo";
+    ui_entity_record ui = {.id = 20, .description = "ammo_desc", .long_description = "ammo_long_desc"};
     cartridge_fields cartridge = {};
     s32 box_size = 100;
     bool balanced = false;

@@ -60,8 +60,6 @@ serializable_callback claymore_callback(claymore* mine, u32 index)
                                  claymore_calls[index]);
 }
 
-chudmanager* game_hud() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
-
 _vec3<float> unit(const _vec3<float>& v)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

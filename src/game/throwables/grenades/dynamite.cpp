@@ -13,12 +13,6 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 
-namespace {
-
-chudmanager* game_hud() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
-
-} // namespace
-
 u32 dynamite::now_ms() { return engine.timing().engine_time(); }
 
 dynamite_hud_item* dynamite::view() const { return static_cast<dynamite_hud_item*>(hud_item()); }

@@ -163,7 +163,7 @@ void weapon_magazined::weapon2_reload()
     if (ammo_loaded() != 0 || !parent.get() || !firearm_record().auto_reload)
         return;
     // A menu or dialog over the game keeps the player's weapon as it is.
-    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    const chudmanager* hud = game_hud();
     if (owner_is_level_player() && hud && hud->current_ui_mode() != chudmanager::ui_game && hud_item())
         return;
     if (ammo_available()) {
