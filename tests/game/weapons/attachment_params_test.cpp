@@ -47,6 +47,7 @@ vfx::attachment_record_fields scope_fields()
 {
     vfx::attachment_record_fields fields;
     fields.attach_hud_loc = "loc_scope";
+    fields.ui = {.id = 71, .description = "scope_desc"};
     fields.priority = 4;
     fields.kinds = {0, 2};
     vfx::attachment_firearm_fields second = abzac_record();
@@ -95,6 +96,8 @@ TEST(attachment_params, the_record_reads_in_file_order_and_saves_back_in_both_la
         ASSERT_FALSE(r.failed) << int(options);
         EXPECT_EQ(r.unread, 0) << "every field read";
         EXPECT_EQ(p.attach_hud_loc, str_shared("loc_scope"));
+        EXPECT_EQ(p.ui.ui_type, 71u) << "the screen part before the kinds";
+        EXPECT_EQ(p.ui.description, str_shared("scope_desc"));
         EXPECT_EQ(p.kinds.priority, 4);
         ASSERT_EQ(p.kinds.id.size(), 2u);
         EXPECT_EQ(p.kinds.id[1], 2u) << "two 16-bit kinds widened, in file order";

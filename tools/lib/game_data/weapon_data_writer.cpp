@@ -447,6 +447,7 @@ void write_attachment_part(u_archive& out, const attachment_record_fields& field
     w_text(out, "hud_model", fields.hud_model, "ref_model");
     write_hud_time_motions(out, {});
     out.w_bool(0, "disable_hud_anim", "bool", false);
+    write_ui_entity(out, fields.ui);
     if (auto section = out.do_w_section(0, "weapon_item_id", "section")) {
         section->w_u8(0, "priority", "u8", fields.priority);
         u_vector<u16> kinds;

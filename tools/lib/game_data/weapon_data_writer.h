@@ -304,6 +304,7 @@ struct attachment_record_fields {
     std::string caption = "attachment";
     std::string attach_hud_loc = {};
     std::string hud_model = {};
+    ui_entity_record ui = {.id = 30, .description = "attachment_desc", .long_description = "attachment_long_desc"};
     u8 priority = 255;
     std::vector<u16> kinds = {};
     std::vector<attachment_firearm_fields> modifiers = {};

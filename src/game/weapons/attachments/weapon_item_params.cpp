@@ -411,6 +411,7 @@ void weapon_item_static_params::load(u_archive& in, u16 version)
 {
     inventory_item_object::static_params::load(in, version);
     chud_item_container::static_params::load(in, version);
+    ui.load(in);
     if (auto section = in.do_r_section(0, "weapon_item_id"))
         kinds.load(*section);
     particles.load(in);
@@ -434,6 +435,7 @@ void weapon_item_static_params::save(u_archive& out) const
 {
     inventory_item_object::static_params::save(out);
     chud_item_container::static_params::save(out);
+    ui.save(out);
     if (auto section = out.do_w_section(0, "weapon_item_id", "section"))
         kinds.save(*section);
     particles.save(out);

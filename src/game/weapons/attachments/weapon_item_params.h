@@ -24,6 +24,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/items/inventory_item_object.h"
+#include "game/items/ui_entity_params.h"
 #include "game/throwables/shooting_data.h"
 #include "game/weapons/magazined/weapon_magazined_params.h"
 #include "objects/base/chud_item.h"
@@ -163,6 +164,7 @@ struct weapon_item_static_params : inventory_item_object::static_params, chud_it
         void save(u_archive& out) const;
     };
 
+    ui_entity_params ui;
     e_id kinds;
     shooting_particles_data particles;
     shooting_light_data light;
