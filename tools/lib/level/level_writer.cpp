@@ -161,23 +161,24 @@ void add_demo_zone_npc_triggers(script_graph& graph)
 {
     constexpr u8 demo_zone_type = 1;
     constexpr s16 enter = 0, leave = 1, npc_enter = 2, npc_leave = 3, target_npc = 5;
+    // Links in the order of the outputs, as the graph saves them.
     const s16 special = graph.add(player_npc_special_block(true, -1, demo_zone_type));
-    graph.link(special, target_npc, graph.add(entity_ref_block(demo_simple_id)), 0);
     const std::pair<s16, const char*> echoes[] = {
-        {npc_enter, "demo: npc entered"},
-        {npc_leave, "demo: npc left"},
         {enter, "demo: player in the demo zone"},
         {leave, "demo: player out of the demo zone"},
+        {npc_enter, "demo: npc entered"},
+        {npc_leave, "demo: npc left"},
     };
     for (const auto& [output, text] : echoes)
         graph.link(special, output, graph.add(console_action_block("actions/console echo", text)), 0);
+    graph.link(special, target_npc, graph.add(entity_ref_block(demo_simple_id)), 0);
 
     hit_trigger_settings any_hit;
     any_hit.hit_type = 255;
     const s16 hit = graph.add(hit_trigger_block(any_hit));
     constexpr s16 event = 0, target = 1;
-    graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
     graph.link(hit, event, graph.add(console_action_block("actions/console echo", "demo: npc hit")), 0);
+    graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
 }
 
 // Level start echoes "demo: echo <name>" for the two script holders, then
