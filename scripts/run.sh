@@ -444,6 +444,14 @@ expect "$walk_log" "the demo's simple NPC did not think as it should" 'demo_walk
 expect "$walk_log" "the demo's simple NPC did not see the player walk into its view" 'demo_walk: simple npc:' \
     -xF 'demo_walk: simple npc: sees the player' \
     -xE '^demo_walk: simple npc: the feel position followed the player [0-9]+ ms out of sight, then stayed$'
+# Put into the demo zone and back, the simple NPC is heard by the zone's
+# player-and-NPC trigger: "NPC Enter" echoes "demo: npc entered" once, then
+# "NPC Leave" once, its player outputs silent. A hit of the rifle's class
+# from the player fires the hit trigger on the NPC once.
+expect "$walk_log" "the demo zone's NPC trigger did not hear the simple NPC enter and leave" 'demo_walk: npc zone:' \
+    -xF "demo_walk: npc zone: 'demo_simple' entered the demo zone 1 time(s), left it 1 time(s); the player's outputs 0 time(s)"
+expect "$walk_log" "the simple NPC's hit trigger did not hear the rifle's hit" 'demo_walk: npc hit:' \
+    -xF "demo_walk: npc hit: the player's rifle hit on 'demo_simple' fired its hit trigger 1 time(s)"
 # The player, before the statue, is offered its use trigger's "take", and
 # the use key's press echoes "demo: used" once, its release the end.
 expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" for the use key' 'demo_walk: use:' \

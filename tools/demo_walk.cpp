@@ -35,7 +35,11 @@
 // runs a short script handed to it; then, running a second one part by
 // part, it sees the player walk into its view, makes it its enemy, and its
 // feel position follows the player out of sight for 500 to 999 ms
-// ("demo_walk: simple npc: sees the player").
+// ("demo_walk: simple npc: sees the player"). Then the simple NPC is put
+// into the demo zone and back, which the zone's player-and-NPC trigger
+// hears ("NPC Enter", "NPC Leave", once each, its player outputs silent),
+// and takes a hit of the rifle's class from the player, which its hit
+// trigger hears ("demo_walk: npc zone:", "demo_walk: npc hit:").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -66,6 +70,7 @@
 #include "demo/demo_weapon.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
+#include "level/level_writer.h"
 #include "core/log/log.h"
 #include "game/startup/startup.h"
 #include "objects/base/base_npc.h"
@@ -569,6 +574,84 @@ bool simple_npc_sight()
     return true;
 }
 
+// ---- the simple NPC in the demo zone, and hit ----------------------------------------
+
+// The demo zone's NPC trigger lines and the hit trigger's, as the level's
+// script logs them (any thread), counted over the whole run.
+std::atomic<int> s_npc_in_zone{0}, s_npc_out_of_zone{0}, s_player_in_demo_zone{0}, s_npc_hit{0};
+
+void count_demo_zone_lines(const char* line)
+{
+    if (std::strstr(line, "demo: npc entered"))
+        ++s_npc_in_zone;
+    else if (std::strstr(line, "demo: npc left"))
+        ++s_npc_out_of_zone;
+    else if (std::strstr(line, "demo: player in the demo zone"))
+        ++s_player_in_demo_zone;
+    else if (std::strstr(line, "demo: npc hit"))
+        ++s_npc_hit;
+}
+
+// The body stands at `at`, turned as it was.
+void place_body(uobject& body, const _vec3<float>& at)
+{
+    _matrix moved = body.xform;
+    moved.c = {at.x, at.y, at.z, 1};
+    body.force_transform(moved, 0);
+}
+
+// The simple NPC is put into the demo zone and, once the zone's NPC
+// trigger has echoed "demo: npc entered", back to its place, until the
+// trigger echoes "demo: npc left"; the zone's player outputs stay silent.
+bool simple_npc_through_demo_zone()
+{
+    uobject* npc = g_entities->e_find(str_shared("demo_simple")).get();
+    if (!npc) {
+        std::printf("demo_walk: npc zone: the level has no 'demo_simple'\n");
+        return false;
+    }
+    const _vec3<float> home{npc->xform.c.x, npc->xform.c.y, npc->xform.c.z};
+    const _vec3<float> in_zone{vfx::demo_zone_position[0], vfx::demo_zone_position[1], vfx::demo_zone_position[2]};
+    place_body(*npc, in_zone);
+    vfx::demo_frames_until([] { return s_npc_in_zone.load() > 0; }, 600);
+    place_body(*npc, home);
+    vfx::demo_frames_until([] { return s_npc_out_of_zone.load() > 0; }, 600);
+    // Frames enough for a second report to arrive, were there one.
+    vfx::demo_frames_until([] { return false; }, 10);
+    const int entered = s_npc_in_zone.load(), left = s_npc_out_of_zone.load(), player = s_player_in_demo_zone.load();
+    std::printf("demo_walk: npc zone: 'demo_simple' entered the demo zone %d time(s), left it %d time(s); "
+                "the player's outputs %d time(s)\n",
+                entered, left, player);
+    return entered == 1 && left == 1 && player == 0;
+}
+
+// A hit of the level rifle's class from the player on the simple NPC,
+// through the registry's hit queue: the NPC's hit trigger echoes "demo: npc
+// hit" once.
+bool shoot_simple_npc()
+{
+    uobject* npc = g_entities->e_find(str_shared("demo_simple")).get();
+    uobject* found_gun = g_entities->e_find(str_shared("demo_ak74")).get();
+    weapon* gun = found_gun ? found_gun->dcast_weapon() : nullptr;
+    cplayer* player = level_player();
+    if (!npc || !gun || !gun->params || !player) {
+        std::printf("demo_walk: npc hit: no simple NPC, rifle or player\n");
+        return false;
+    }
+    hit_info h;
+    h.initiator = uobject::object_ref(player);
+    h.type = hit_info::type_bullet;
+    h.power = 0.05f;
+    h.weapon_class = gun->params->info.class_id;
+    npc->ph_hit(h);
+    vfx::demo_frames_until([] { return s_npc_hit.load() > 0; }, 600);
+    vfx::demo_frames_until([] { return false; }, 3);
+    const int heard = s_npc_hit.load();
+    std::printf("demo_walk: npc hit: the player's rifle hit on 'demo_simple' fired its hit trigger %d time(s)\n",
+                heard);
+    return heard == 1;
+}
+
 // The player uses the demo statue by the use key.
 bool use_statue()
 {
@@ -606,6 +689,7 @@ int run()
         return 1;
     }
     std::printf("demo_walk: level '%s' runs, walking '%s'\n", g_level->name().c_str(), walker->name().c_str());
+    log_add_callback(count_demo_zone_lines);
     log_add_callback(count_zone_lines);
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
     const bool player_walked = walk_player();
@@ -626,6 +710,9 @@ int run()
         armed = vfx::print_demo_weapon(*gun, vfx::demo_weapon_actions(*gun, *walker, vfx::demo_frame, 600));
     walker.reset();
     const bool simple = simple_npc() && simple_npc_sight();
+    const bool npc_zoned = simple_npc_through_demo_zone();
+    const bool npc_hit = shoot_simple_npc();
+    log_rem_callback(count_demo_zone_lines);
     const bool used = use_statue();
     const bool rode = ride_handcar();
     // Every sound of the walk ran as an emitter; without a device none took
@@ -635,7 +722,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
-    return all && used && rode ? 0 : 1;
+    return all && npc_zoned && npc_hit && used && rode ? 0 : 1;
 }
 
 } // namespace

@@ -3358,6 +3358,35 @@ void zone_filter_trigger_seeds(seed_folder& seeds)
     });
     seeds.add("graph_state", joined({{0x20}, state}));
     seeds.add("graph_state", joined({{0x20}, bytes(state.begin(), state.end() - 5)}));
+    // Counts below -1 and a trigger state beyond its four values.
+    const bytes beyond = archive_bytes(0, [](u_archive& out) {
+        out.w_u32(0, "blocks", "u32", 9);
+        for (const s32 count : {-5, -5, 0, 1, 2, -1, -5})
+            vfx::write_zone_trigger_state(out, 7, 3, count);
+    });
+    seeds.add("graph_state", joined({{0x20}, beyond}));
+
+    // Every zone trigger's record in both layouts (zone link, zone type)
+    // at the edges of each field, with the lamp-death and web-burn
+    // triggers.
+    vfx::script_graph edges;
+    for (const s32 count : {-1, 0, 0x7FFFFFFF}) {
+        for (const char* type : {"triggers/generic-no-player", "triggers/player", "triggers/npc"})
+            edges.add(vfx::zone_filter_block(type, true, count, 4321));
+        edges.add(vfx::object_zone_block(true, count, 0xFFFF, 777));
+        edges.add(vfx::player_npc_special_block(true, count, 255));
+        for (const u8 friend_type : {u8(0), u8(6)}) {
+            edges.add(vfx::any_player_block(true, count, 4321, friend_type, 4));
+            edges.add(vfx::any_player_special_block(true, count, 255, friend_type, 4));
+        }
+    }
+    edges.add(vfx::lamp_die_trigger_block(true, 0xFF));
+    edges.add(vfx::lamp_die_trigger_block(false, 0));
+    edges.add(vfx::web_burn_trigger_block(true, false));
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, edges);
+                                           })}));
 }
 
 // The cover, orientation, world and network triggers: their level records

@@ -26,8 +26,6 @@ struct net_prop_multi_trigger {};
 
 class trigger_zone_kill final : public opaque_block {};
 class trigger_velocity final : public opaque_block {};
-class trigger_web_burn final : public opaque_block {};
-class trigger_lamp_die final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
     void signal() {}

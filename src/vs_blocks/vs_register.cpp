@@ -54,6 +54,7 @@
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
 #include "vs_blocks/triggers/vs_use_triggers.h"
+#include "vs_blocks/triggers/vs_world_object_triggers.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
 #include "vs_blocks/triggers/vs_zone_filters.h"
 #include "vs_blocks/triggers/vs_zone_triggers.h"
@@ -108,8 +109,8 @@ std::span<const vs_block_row> rows()
         row<trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),
         row<entity_events::trigger_collision>("triggers/collision", "triggers/entity/collision"),
         row<entity_events::trigger_ameba_die>("triggers/ameba_die", "triggers/entity/ameba_die"),
-        row<pending::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
-        row<pending::trigger_lamp_die>("triggers/lamp_die", "triggers/entity/lamp die"),
+        row<entity_events::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
+        row<entity_events::trigger_lamp_die>("triggers/lamp_die", "triggers/entity/lamp die"),
         row<trigger_level_start>("triggers/startgame", "triggers/game/start[[]"),
         row<trigger_play_video>("triggers/playvideo", "triggers/game/play video"),
         row<trigger_stop_video>("triggers/stopvideo", "triggers/game/stop video"),

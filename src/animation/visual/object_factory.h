@@ -13,10 +13,10 @@
 // Threads: registration on the main thread during start-up; lookups from
 // any thread once filled, without a lock, while nothing registers.
 
-#include <cassert>
 #include <memory>
 
 #include "core/containers/u_vector.h"
+#include "core/log/log.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
@@ -37,9 +37,10 @@ public:
     // A new block with the class's defaults, stamped with this manager's
     // type id; the caller owns it. Null when memory runs out (both).
     virtual Block* object_instance() const = 0;
-    // A copy of `source` (which must be of this manager's class: callers
-    // find the manager through the source's own id) without a parent graph;
-    // the caller owns it.
+    // A copy of `source` without a parent graph; the caller owns it. The
+    // source must carry this manager's id (callers find the manager through
+    // the source's own id): any other source gives null with one "!" line,
+    // as its bytes need not have this class's layout.
     virtual Block* clone_instance(const Block* source) const = 0;
 
     u32 clsid() const { return m_clsid; }
@@ -71,7 +72,11 @@ public:
     }
     Block* clone_instance(const Block* source) const override
     {
-        assert(source && source->block_clsid() == this->clsid());
+        if (!source || source->block_clsid() != this->clsid()) {
+            rlog("! block factory %08X: refused to copy a block of type %08X", this->clsid(),
+                 source ? source->block_clsid() : 0xFFFFFFFFu);
+            return nullptr;
+        }
         return new T(static_cast<const T&>(*source));
     }
 };

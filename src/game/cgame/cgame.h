@@ -93,8 +93,8 @@ public:
     virtual void trigger(const gtl::weak_ptr<uobject>& assistant, float share) = 0;
 };
 
-// A script trigger told of every non-player body that dies, with the
-// killing hit (the death-report triggers of other subsystems build on it).
+// A script trigger told of every non-player body and every lamp that dies,
+// with the killing hit (the death-report triggers of other subsystems build on it).
 class itrigger_death {
 public:
     virtual ~itrigger_death() = default;

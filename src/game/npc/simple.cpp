@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/npc/simple_brain_unit.h"
+#include "objects/motion/npc_physics.h"
 
 iconstructable* simple::_construct()
 {
@@ -10,6 +11,13 @@ iconstructable* simple::_construct()
     if (!brain_link())
         brain(std::make_unique<simple_brain_unit>());
     return made;
+}
+
+void simple::load_dynamic(u_archive& in, u16 version)
+{
+    base_npc::load_dynamic(in, version);
+    if (is_alive())
+        physics_body()->activate_capsule(1);
 }
 
 void simple::load_active(u_archive& in, u16 version)

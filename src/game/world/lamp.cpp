@@ -1,7 +1,18 @@
 #include "game/world/lamp.h"
 
+#include "game/cgame/cgame.h"
 #include "objects/vs/object_actions.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+
+bool lamp::die(const hit_info& h)
+{
+    const bool died = centity::die(h);
+    if (died)
+        if (cgame* game = g_game ? g_game->dcast_cgame() : nullptr)
+            game->report_death(this, h);
+    return died;
+}
 
 void lamp::vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback& callback)
 {

@@ -5,7 +5,9 @@
 // through the cast and aims it (weapon::update_laser).
 //
 // Only what those need of it is here: the cast, the light and its enabled
-// bit, and the playing animation with the request that owns it. The class registry still makes a placeholder for "LAMP"
+// bit, the playing animation with the request that owns it, and its death,
+// which it reports to the game's death listeners with the killing hit
+// (the lamp-death triggers hear who broke it). The class registry still makes a placeholder for "LAMP"
 // (world_kinds.h); tests make lamps directly. The world objects' subsystem
 // fills in its level data.
 //
@@ -19,6 +21,9 @@
 class lamp : public centity {
 public:
     lamp* dcast_lamp() override { return this; }
+
+    // The entity's death, then the report to the game's death listeners.
+    bool die(const hit_info& h) override;
 
     // 1 on, 0 off, 2 flip; anything else leaves the light as it is.
     void vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback& callback) override;

@@ -186,8 +186,10 @@ public:
     using output_enumerator = fastdelegate::FastDelegate<void(pin_output&, const char*)>;
 
     static constexpr u32 invalid_clsid = 0xFFFFFFFFu;
-    // Blocks live on the engine's main heap with this alignment and no tag.
-    static constexpr u32 heap_alignment = 8;
+    // Blocks live on the engine's main heap with this alignment and no tag:
+    // 16 bytes, so that blocks holding vector records (alignas(16)) may be
+    // made by the registry like any other.
+    static constexpr u32 heap_alignment = 16;
 
     // Whoever makes a block makes it on the main heap. A failed allocation
     // gives null and constructs nothing (the allocation does not throw), so

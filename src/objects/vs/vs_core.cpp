@@ -111,8 +111,10 @@ block* core::load_block(u_archive& in, u16 version, int)
         item = new opaque_block;
         item->block_clsid(id);
     }
-    if (!item)
+    if (!item) {
+        rlog("! script %s: no memory for a block of type %08X, the graph is not loaded", dbg_name(), id);
         return nullptr;
+    }
     item->parent(this);
     item->load_dynamic(in, version);
     return item;
@@ -201,6 +203,8 @@ bool core::instance_of(const core& prototype)
     for (const block* source : prototype.m_blocks) {
         block* copy = clone_of(*source);
         if (!copy) {
+            rlog("! script %s: no copy of a block of type %08X, the shared script is not instanced", dbg_name(),
+                 source->block_clsid());
             drop_blocks_from(first);
             return false;
         }

@@ -33,10 +33,11 @@ bool is_player(const object_ref& object)
     return found && found->dcast_cplayer();
 }
 
+// Any character body: the player's body is one too.
 bool is_npc_body(const object_ref& object)
 {
     uobject* found = object.get();
-    return found && found->dcast_base_npc() && !found->dcast_cplayer();
+    return found && found->dcast_base_npc();
 }
 
 // The first object the output names; the level's own player when it names
@@ -48,10 +49,12 @@ object_ref watched_player(const pin_output& out)
     return g_level ? object_ref(g_level->player()) : object_ref();
 }
 
-object_ref first_living(const pin_output& out)
+// The first object the output names while that object still exists (dead
+// bodies included); empty when it names none or a gone one.
+object_ref first_reached(const pin_output& out)
 {
     object_ref found = target_ref::get_target(out, 0, 0, 0);
-    return found.get() && found.get()->is_alive() ? found : object_ref();
+    return found.get() ? found : object_ref();
 }
 
 void log_damaged_filter(const block& item, const char* what)
@@ -67,8 +70,6 @@ bool trigger_no_player::filter(const object_ref& object)
 {
     if (!reactions_left(reaction_count))
         return false;
-    if (!object.get())
-        return true;
     if (is_player(object))
         return false;
     use_reaction(reaction_count);
@@ -170,6 +171,8 @@ bool trigger_npc::filter(const object_ref& object)
 {
     if (!reactions_left(reaction_count) || !is_npc_body(object) || !(object.get()->dcast_base_npc()->health > 0))
         return false;
+    if (is_player(object))
+        return false;
     use_reaction(reaction_count);
     return true;
 }
@@ -198,8 +201,8 @@ bool trigger_object::filter(const object_ref& object)
 
 trigger_zone::object_ref trigger_object::target_object() const
 {
-    if (target_ref::get_targets_count(object_out, 0) > 0)
-        return target_ref::get_target(object_out, 0, 0, 0);
+    if (const object_ref named = first_reached(object_out); named.get())
+        return named;
     return object_link.try_link() ? object_link.object_nolink() : object_ref();
 }
 
@@ -263,7 +266,7 @@ void trigger_player_npc_special::on_move(const object_ref& object, const pin_out
         player_out.signal();
         return;
     }
-    const object_ref npc = first_living(target_npc);
+    const object_ref npc = first_reached(target_npc);
     if (npc.get() && npc.get() != object.get())
         return;
     if (reactions_left(reaction_count) && is_npc_body(object)) {
@@ -290,7 +293,7 @@ void trigger_player_npc_special::on_check_npc()
 {
     if (!g_level)
         return;
-    const object_ref npc = first_living(target_npc);
+    const object_ref npc = first_reached(target_npc);
     if (npc.get())
         check_against_zones(npc);
 }

@@ -3,8 +3,7 @@
 // trigger (vs_zone_triggers.h) with a filter of its own.
 //
 //   "triggers/generic-no-player"   trigger_no_player: anything but a player
-//                                  character; an empty object passes
-//                                  without using a reaction
+//                                  character, each using a reaction
 //   "triggers/player"              trigger_player: the watched player only
 //                                  ("Target Player", else the level's own);
 //                                  "check" tests it against the zone
@@ -12,7 +11,8 @@
 //                                  of the friend type "_friend" (6: any) and,
 //                                  in a network game, of the network team
 //                                  "_team" (0: any)
-//   "triggers/npc"                 trigger_npc: living NPC bodies
+//   "triggers/npc"                 trigger_npc: NPC bodies of health above
+//                                  0, the player's body excepted
 //   "triggers/object"              trigger_object: the one object its
 //                                  "object" output names, else its "object"
 //                                  entity link; "check" tests that object
@@ -95,7 +95,8 @@ public:
     // "Enter", "Leave", "target", "object".
     void enumerate_output_pins(output_enumerator each) override;
     bool filter(const object_ref& object) override;
-    // The first object "object" names, else the "object" link's.
+    // The first object "object" names while it exists, else the "object"
+    // link's.
     object_ref target_object() const override;
     void e_clear_targets() override;
 
@@ -117,9 +118,10 @@ public:
     // "Enter", "Leave", "NPC Enter", "NPC Leave", "Target Player",
     // "Target NPC".
     void enumerate_output_pins(output_enumerator each) override;
-    // The watched player signals "Enter" / "Leave"; an NPC body signals
-    // "NPC Enter" / "NPC Leave" unless "Target NPC" names another living
-    // object. Each uses a reaction.
+    // The watched player signals "Enter" / "Leave"; any other character
+    // body (another player's too) signals "NPC Enter" / "NPC Leave" unless
+    // "Target NPC" names another object that still exists. Each uses a
+    // reaction.
     void on_enter(const object_ref& object) override;
     void on_leave(const object_ref& object) override;
     // The base signalling never runs.

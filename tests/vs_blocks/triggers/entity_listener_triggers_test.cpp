@@ -3,7 +3,8 @@
 // player filter), its stored powers and weapon names, the die trigger's
 // signal a frame later (and dropped with the block), the collision
 // trigger's initiator walk and group, the health thresholds' sequence, the
-// ameba's death and suicide, the interest trigger firing once per
+// ameba's death and suicide, the lamp-death trigger's killer and lamp kinds,
+// the web-burn trigger's begin and end, the interest trigger firing once per
 // activation, and every trigger leaving the lists it entered when it is
 // destroyed.
 
@@ -18,6 +19,8 @@
 
 #include "core/archive/u_archive.h"
 #include "game/monsters/ameba.h"
+#include "game/world/lamp.h"
+#include "game/world/web.h"
 #include "level/script_writer.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
@@ -26,6 +29,7 @@
 #include "support/log_capture.h"
 #include "vs_blocks/logic_graph.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
+#include "vs_blocks/triggers/vs_world_object_triggers.h"
 #include "world_trigger_fixture.h"
 
 namespace entity_listener_cases {
@@ -40,6 +44,8 @@ using test_entity = uobject_t<entity_kind, 0, 25>;
 class npc_kind : public base_npc {};
 using test_npc = uobject_t<npc_kind, 0, 25>;
 using test_ameba = uobject_t<ameba, 0, 25>;
+using test_lamp = uobject_t<lamp, 0, 25>;
+using test_web = uobject_t<web, 0, 25>;
 
 class entity_listeners : public fixture {
 protected:
@@ -473,6 +479,120 @@ TEST_F(entity_listeners, an_ameba_tells_its_triggers_of_its_death_and_its_suicid
     EXPECT_EQ(monster->listeners.size(), 1u) << "a destroyed block leaves the ameba's list";
     graph.unload();
     EXPECT_TRUE(monster->listeners.empty());
+}
+
+TEST_F(entity_listeners, a_lamp_death_trigger_hears_lamps_its_killer_broke_by_whether_an_npc_carries_them)
+{
+    auto free_lamp = place<test_lamp>(812, "free lamp");
+    auto carried_lamp = place<test_lamp>(813, "carried lamp");
+    auto carrier = place<test_npc>(814, "carrier");
+    auto holder = place<test_entity>(815, "holder");
+    // The carried lamp hangs on a holder the NPC carries: the topmost
+    // parent counts.
+    holder->parent = ref(carrier.get());
+    carried_lamp->parent = ref(holder.get());
+    the_level.the_player = hero.get();
+
+    struct lamp_case {
+        const char* name;
+        u8 type_mask;
+        bool killer_linked;  // "Killer" names the stranger
+        uobject* dead;
+        uobject* initiator;
+        int fires;
+    };
+    const lamp_case cases[] = {
+        {"the level's player breaks a free lamp", 3, false, free_lamp.get(), hero.get(), 1},
+        {"... a carried lamp", 3, false, carried_lamp.get(), hero.get(), 1},
+        {"mask 1: free lamps only", 1, false, free_lamp.get(), hero.get(), 1},
+        {"mask 1: not a carried lamp", 1, false, carried_lamp.get(), hero.get(), 0},
+        {"mask 2: carried lamps only", 2, false, carried_lamp.get(), hero.get(), 1},
+        {"mask 2: not a free lamp", 2, false, free_lamp.get(), hero.get(), 0},
+        {"someone else's kill", 3, false, free_lamp.get(), stranger.get(), 0},
+        {"not a lamp", 3, false, entity.get(), hero.get(), 0},
+        {"the linked killer", 3, true, free_lamp.get(), stranger.get(), 1},
+        {"the linked killer, not the player", 3, true, free_lamp.get(), hero.get(), 0},
+    };
+    for (const lamp_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        vs::core& graph = graph_of(nullptr);
+        auto& trigger = add(graph, new ee::trigger_lamp_die);
+        EXPECT_EQ(trigger.type_mask, 3);
+        EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out Event", "out Killer"}));
+        trigger.type_mask = each.type_mask;
+        if (each.killer_linked)
+            link(trigger.killer, ref_to(graph, 802));
+        tally& broken = tally_on(graph, trigger.event);
+        hit_info h;
+        h.initiator = ref(each.initiator);
+        trigger.trigger(each.dead, h, 0, 0);
+        EXPECT_EQ(broken.hits, each.fires);
+        graph.unload();
+    }
+
+    // No killer linked and no player in the level: nothing.
+    the_level.the_player = nullptr;
+    ee::trigger_lamp_die alone;
+    hit_info h;
+    h.initiator = ref(hero.get());
+    int heard = 0;
+    struct counting final : vs::block {
+        int* count;
+        vs::pin_input in{this, vs::on<&counting::hear>{}};
+        void hear() { ++*count; }
+    } count_block;
+    count_block.count = &heard;
+    ASSERT_TRUE(alone.event.link(&count_block.in));
+    alone.trigger(free_lamp.get(), h, 0, 0);
+    EXPECT_EQ(heard, 0);
+    alone.event.clear();
+    carried_lamp->parent = {};
+    holder->parent = {};
+}
+
+TEST_F(entity_listeners, a_web_burn_trigger_hears_its_webs_begin_and_end_burning_whatever_its_filter)
+{
+    auto cobweb = place<test_web>(816, "cobweb");
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new ee::trigger_web_burn);
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out begin", "out end", "out target"}));
+    EXPECT_TRUE(trigger.player) << "the filter would let only the player through";
+    EXPECT_TRUE(trigger.allow_end);
+    link(trigger.target, ref_to(graph, 816));
+    link(trigger.target, ref_to(graph, 800));
+    run(graph);
+    ASSERT_EQ(cobweb->burn_listeners.size(), 1u) << "only the web takes it";
+    tally& began = tally_on(graph, trigger.event);
+    tally& ended = tally_on(graph, trigger.end_out);
+
+    cobweb->burn();
+    cobweb->burn();
+    EXPECT_EQ(began.hits, 1) << "one start of the burning";
+    cobweb->stop_burn();
+    cobweb->stop_burn();
+    EXPECT_EQ(ended.hits, 1);
+    EXPECT_EQ(began.hits, 1);
+
+    trigger.on_deactivate();
+    process();
+    EXPECT_TRUE(cobweb->burn_listeners.empty()) << "an off trigger leaves the web";
+    cobweb->burn();
+    EXPECT_EQ(began.hits, 1);
+
+    // A block destroyed while listed leaves the web; a web gone first is
+    // forgotten.
+    auto* doomed = new ee::trigger_web_burn;
+    doomed->do_link(ref(cobweb.get()));
+    doomed->do_link(ref(cobweb.get()));
+    EXPECT_EQ(cobweb->burn_listeners.size(), 2u);
+    delete doomed;
+    EXPECT_TRUE(cobweb->burn_listeners.empty());
+    auto* outliving = new ee::trigger_web_burn;
+    outliving->do_link(ref(cobweb.get()));
+    registry->e_unregister(ref(cobweb.get()), 0);
+    cobweb.reset();
+    delete outliving;
+    graph.unload();
 }
 
 TEST_F(entity_listeners, an_interest_trigger_fires_once_per_activation_when_the_character_has_looked)

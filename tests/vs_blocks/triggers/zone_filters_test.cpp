@@ -1,6 +1,6 @@
 // The zone triggers that filter who enters: which objects each kind lets
-// through, the reaction count each pass uses (and the free pass of an empty
-// object), the watched player and "check", the friend type and network
+// through, the reaction count each pass uses (an empty object's pass too),
+// the watched player and "check", the friend type and network
 // team of the any-player kinds, the object kind's target, the player and
 // NPC special kind, pin orders and level data.
 
@@ -129,7 +129,7 @@ TEST_F(zone_filters, each_kind_lets_through_its_own_objects)
     }
 }
 
-TEST_F(zone_filters, passes_use_the_reaction_count_and_an_empty_object_passes_for_free)
+TEST_F(zone_filters, every_pass_uses_a_reaction_an_empty_objects_too)
 {
     struct count_case {
         s32 reactions;
@@ -141,7 +141,8 @@ TEST_F(zone_filters, passes_use_the_reaction_count_and_an_empty_object_passes_fo
         {-1, "elelel", 3, 3, -1},
         {0, "el0", 0, 0, 0},
         {2, "elel", 1, 1, 0},
-        {1, "00e0", 3, 0, 0},
+        {1, "00e0", 1, 0, 0},
+        {3, "0e0l", 3, 0, 0},
         {0x7FFFFFFF, "e", 1, 0, 0x7FFFFFFE},
     };
     for (const count_case& each : cases) {
@@ -308,7 +309,7 @@ TEST_F(zone_filters, the_player_and_npc_special_trigger_tells_their_moves_apart)
     for (const char letter : std::string("pqndt"))
         trigger.on_enter(who(letter));
     EXPECT_EQ(in.hits, 1) << "the watched player only";
-    EXPECT_EQ(npc_in.hits, 2) << "any NPC body without a Target NPC, dead or alive";
+    EXPECT_EQ(npc_in.hits, 3) << "any body without a Target NPC, dead or alive, another player's too";
 
     auto second = place<test_npc>(707, "second npc");
     second->health = 1.0f;
@@ -323,9 +324,9 @@ TEST_F(zone_filters, the_player_and_npc_special_trigger_tells_their_moves_apart)
     trigger.on_check();
     EXPECT_EQ(out.hits, 1) << "the player is outside";
     touch(*zone, second.get(), hit_trigger::touch_began);
-    EXPECT_EQ(npc_in.hits, 3) << "the level reports the named NPC entering";
+    EXPECT_EQ(npc_in.hits, 4) << "the level reports the named NPC entering";
     trigger.on_check_npc();
-    EXPECT_EQ(npc_in.hits, 4) << "the named NPC is inside";
+    EXPECT_EQ(npc_in.hits, 5) << "the named NPC is inside";
     zone->zone_type(0);
 
     trigger.reaction_count = 0;
@@ -334,6 +335,28 @@ TEST_F(zone_filters, the_player_and_npc_special_trigger_tells_their_moves_apart)
     EXPECT_EQ(trigger_test::pin_names(trigger),
               (strings{"in activate", "in deactivate", "in check", "in check NPC", "out Enter", "out Leave",
                        "out NPC Enter", "out NPC Leave", "out Target Player", "out Target NPC"}));
+}
+
+// "Target NPC" naming a dead body still names it; naming a gone one (or
+// nothing) accepts every body.
+TEST_F(zone_filters, a_target_npc_that_is_gone_accepts_every_npc_body)
+{
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new vs::trigger_player_npc_special);
+    tally& npc_in = tally_on(graph, trigger.npc_enter);
+    auto named = place<test_npc>(708, "named npc");
+    link(trigger.target_npc, ref_to(graph, 708));
+    run(graph);
+    trigger.on_enter(who('n'));
+    EXPECT_EQ(npc_in.hits, 0) << "another body is named";
+    named->health = 0.0f;
+    trigger.on_enter(who('n'));
+    EXPECT_EQ(npc_in.hits, 0) << "a dead body is still named";
+    registry->e_unregister(ref(named.get()), 0);
+    named.reset();
+    trigger.on_enter(who('n'));
+    trigger.on_enter(who('d'));
+    EXPECT_EQ(npc_in.hits, 2) << "the named body is gone";
 }
 
 TEST_F(zone_filters, level_data_keeps_the_filters_fields_and_damage_keeps_the_defaults)

@@ -151,6 +151,36 @@ void add_walk_zone_triggers(script_graph& graph)
     log_edge_on(graph, npc_entered, 0, "demo", "npc entered");
 }
 
+// The demo zone's player-and-NPC trigger, which hears the level's zones of
+// the demo zone's type and names the simple NPC as its "Target NPC": the
+// NPC's entries echo "demo: npc entered", its exits "demo: npc left", the
+// level player's "demo: player in the demo zone" and "demo: player out of
+// the demo zone". A hit trigger on the simple NPC echoes "demo: npc hit"
+// for a hit of any type from the player.
+void add_demo_zone_npc_triggers(script_graph& graph)
+{
+    constexpr u8 demo_zone_type = 1;
+    constexpr s16 enter = 0, leave = 1, npc_enter = 2, npc_leave = 3, target_npc = 5;
+    // Links in the order of the outputs, as the graph saves them.
+    const s16 special = graph.add(player_npc_special_block(true, -1, demo_zone_type));
+    const std::pair<s16, const char*> echoes[] = {
+        {enter, "demo: player in the demo zone"},
+        {leave, "demo: player out of the demo zone"},
+        {npc_enter, "demo: npc entered"},
+        {npc_leave, "demo: npc left"},
+    };
+    for (const auto& [output, text] : echoes)
+        graph.link(special, output, graph.add(console_action_block("actions/console echo", text)), 0);
+    graph.link(special, target_npc, graph.add(entity_ref_block(demo_simple_id)), 0);
+
+    hit_trigger_settings any_hit;
+    any_hit.hit_type = 255;
+    const s16 hit = graph.add(hit_trigger_block(any_hit));
+    constexpr s16 event = 0, target = 1;
+    graph.link(hit, event, graph.add(console_action_block("actions/console echo", "demo: npc hit")), 0);
+    graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
+}
+
 // Level start echoes "demo: echo <name>" for the two script holders, then
 // raises the signal the lamp's graph hears, and registers the logic holder
 // with the entity scheduler. After a short wait the velocity check looks at
@@ -311,6 +341,7 @@ script_graph demo_logic_graph()
     const s16 torch = graph.add(trigger_block("triggers/torch", true));
     graph.link(torch, 0, graph.add(console_action_block("actions/console echo", "demo: torch on")), 0);
     graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
+    add_demo_zone_npc_triggers(graph);
     return graph;
 }
 
@@ -587,7 +618,7 @@ std::vector<entity_fields> demo_level_entities()
     std::vector<entity_fields> entities = {
         prop,
         demo_proc_body_entity(),
-        zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
+        zone_entity(demo_zone_id, "demo_zone", demo_zone_position, demo_zone_fields(), 1),
         demo_walk_zone_entity(),
         effect,
         anim_script_entity(4, "demo_puppet", "demo_body", {-4, 0, -2}, puppet),

@@ -97,8 +97,14 @@ inline constexpr float demo_rest_speed = 0.05f;
 // demo screen.
 inline constexpr const char* demo_hint_key = "demo_screen_hint";
 inline constexpr float demo_hint_rect[4] = {40, 48, 260, 120};
-// The demo zone (zone type 1) and the demo effect, which scripts name.
+// The demo zone (zone type 1) and the demo effect, which scripts name. The
+// level's graph hears the zones of the demo zone's type with a
+// player-and-NPC trigger whose "Target NPC" is the simple NPC: its entries
+// echo "demo: npc entered", its exits "demo: npc left" (tools/demo_walk
+// moves it in and out); and it hears hits on the simple NPC, echoing "demo:
+// npc hit".
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
+inline constexpr float demo_zone_position[3] = {4, 0, 0};
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
 // at demo_vortex_position; its graph switches it on at level start and
 // retunes its tangential speed (p3) from the first value to the second

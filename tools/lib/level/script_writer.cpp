@@ -967,6 +967,55 @@ script_block ameba_die_trigger_block(bool active, bool player)
             }};
 }
 
+script_block lamp_die_trigger_block(bool active, u8 type_mask)
+{
+    return {"triggers/lamp_die", [active, type_mask](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u8(0, "type_mask", "u8", type_mask);
+            }};
+}
+
+script_block web_burn_trigger_block(bool active, bool player)
+{
+    return {"triggers/web_burn", [active, player](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+            }};
+}
+
+std::vector<script_block> default_blocks()
+{
+    constexpr u16 no_link = 0xFFFF;
+    constexpr s32 unlimited = -1;
+    constexpr u8 any_friend = 6, any_team = 0, no_zone_type = 0;
+    return {
+        view_distance_block(250.0f, 500),
+        portal_throughput_block("", 1.0f, 1.0f, true),
+        stop_music_block(500),
+        show_death_menu_block("general_hint", 10),
+        hit_trigger_block({}),
+        die_trigger_block(true, true, false),
+        collision_trigger_block(true, 65535),
+        ameba_die_trigger_block(true, true),
+        lamp_die_trigger_block(true, 3),
+        web_burn_trigger_block(true, true),
+        use_trigger_block({}),
+        use_bomb_trigger_block({}),
+        {"triggers/on use",
+         [](u_archive& out) {
+             out.w_bool(0, "active", "bool", true);
+             out.w_bool(0, "player", "bool", true);
+         }},
+        zone_filter_block("triggers/player", true, unlimited, no_link),
+        zone_filter_block("triggers/generic-no-player", true, unlimited, no_link),
+        zone_filter_block("triggers/npc", true, unlimited, no_link),
+        any_player_block(true, unlimited, no_link, any_friend, any_team),
+        object_zone_block(true, unlimited, no_link, no_link),
+        player_npc_special_block(true, unlimited, no_zone_type),
+        any_player_special_block(true, unlimited, no_zone_type, any_friend, any_team),
+    };
+}
+
 script_block interest_trigger_block(const interest_trigger_settings& settings)
 {
     return {"triggers/interest", [settings](u_archive& out) {

@@ -475,6 +475,16 @@ script_block die_trigger_block(bool active, bool player, bool from_fire);
 script_block collision_trigger_block(bool active, u32 group);
 // "triggers/ameba_die": the trigger's "active" and "player".
 script_block ameba_die_trigger_block(bool active, bool player);
+// "triggers/lamp_die": the trigger's "active", then "type_mask" (bit 0
+// lamps no NPC carries, bit 1 lamps an NPC carries).
+script_block lamp_die_trigger_block(bool active, u8 type_mask);
+// "triggers/web_burn": the trigger's "active" and "player".
+script_block web_burn_trigger_block(bool active, bool player);
+// The records that blocks fresh from their factories save: one for each
+// of a sample of block types across the library (actions, checks, zone,
+// use, hit, collision and death triggers), every field at its
+// construction default.
+std::vector<script_block> default_blocks();
 // ---- the player's triggers ----
 // "triggers/player die" with its "bullet_kill" and "npc_type" (all ones:
 // any killer). The torch trigger ("triggers/torch") is a trigger_block.

@@ -21,6 +21,7 @@
 #include "game/cgame/hit_stats.h"
 #include "game/game_actions.h"
 #include "game/ugame_libinit.h"
+#include "game/world/lamp.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 #include "loading_screen_content.h"
@@ -507,6 +508,24 @@ TEST_F(cgame_test, death_triggers_hear_every_reported_death_while_linked)
         EXPECT_EQ(game.death_listeners.size(), 1u) << "an off trigger does not join";
     }
     EXPECT_TRUE(game.death_listeners.empty()) << "a trigger that goes leaves the list";
+    g_game = previous;
+}
+
+// A lamp that dies tells the death list, with the killing hit.
+TEST_F(cgame_test, a_dying_lamp_is_reported_to_the_death_triggers)
+{
+    igame* previous = std::exchange(g_game, &game);
+    gtl::intrusive_ptr<lamp> bulb(new lamp);
+    bulb->health = 1.0f;
+    death_log listener;
+    listener.link();
+    hit_info hit;
+    hit.power = 70;
+    EXPECT_TRUE(bulb->die(hit));
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].first, bulb.get());
+    EXPECT_FLOAT_EQ(listener.heard[0].second, 70);
+    listener.unlink();
     g_game = previous;
 }
 
