@@ -188,6 +188,10 @@ state* load_script_chunk(const gtl::intrusive_ptr<vfs::ireader>& chunk, const ls
     if (!section)
         return nullptr;
     state* root = new state;
+    // Made here rather than by its kind's maker: stamped as that kind, so
+    // that copies of it are made as states.
+    if (root)
+        root->block_clsid(u_identifier_typed<2>("state/state").value());
     if (root && !root->load_script(*section, context, name)) {
         delete root;
         return nullptr;
