@@ -68,8 +68,9 @@ struct visual_memory : testing::Test {
     void look(bool in_view = true)
     {
         visual.vision.clear_candidates();
-        if (in_view)
+        if (in_view) {
             ASSERT_TRUE(visual.vision.add_candidate(*other));
+        }
         visual.vision.process_frustum(self.get(), {0, 0.5f, 0}, {0, 0, 1}, 5.0f, 0.5f, 4, 0);
     }
     float value() const
