@@ -11,7 +11,8 @@
 // the time left through a save and a load. A viewer with the memory that
 // owns its lists, 10 m before the demo player in the lit hall, sees it
 // within the count of updates its visibility value needs, and once the
-// player stands behind it, out of its view, the value falls by 20 a second. (One suite: the engine starts once per binary.)
+// player stands behind the course's wall its line of sight clears and the
+// value falls by 20 a second. (One suite: the engine starts once per binary.)
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,7 @@ const memory_space::visible_object* record_of(const visual_memory_manager& visua
     return nullptr;
 }
 
-TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_its_value_falls_out_of_view)
+TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_behind_a_wall)
 {
     ASSERT_TRUE(support::start_demo_level(2));
     uobject* player = g_level->player();
@@ -256,11 +257,15 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_its_value_f
     EXPECT_EQ(seen->visible_mask & 2, 2u);
     EXPECT_EQ(seen->strictly_visible_mask & 2, 2u) << "a probe ray saw it too";
 
-    // Out of the view cone, behind the viewer: the value falls by 20 a
-    // second.
-    at.c = {crate[0], 0, crate[2] - 16, 1};
+    // Behind the course's wall (4 m high, x -14.2..-13.8, z 2..4), the
+    // viewer 14 m before it: the rays meet the wall, the line of sight
+    // clears and the value falls by 20 a second.
+    const float* wall = vfx::demo_course_wall[0];
+    const float wall_x = wall[0] + 0.2f;
+    at.c = {wall_x, 0, 8, 1};
     player->force_transform(at, 0);
-    ASSERT_TRUE(support::frames_until([&] { return std::fabs(player->xform.c.z - (crate[2] - 16)) < 0.01f; }, 20));
+    ASSERT_TRUE(support::frames_until([&] { return std::fabs(player->xform.c.z - 8) < 0.01f; }, 20));
+    viewer->xform.c = {wall_x, 0, -6, 1};
     for (int i = 0; i < 2; ++i)
         see(memory, *viewer, player, 5);
     float before = 0, after = 0;
@@ -270,6 +275,7 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_its_value_f
     EXPECT_NEAR(before - after, 20, 0.01f) << "20 a second";
     seen = record_of(memory.visual, player);
     ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(seen->visible_mask & 2, 0u) << "out of view";
+    EXPECT_EQ(seen->los_mask & 2, 0u) << "behind the wall";
+    EXPECT_EQ(seen->visible_mask & 2, 0u);
     memory.destroy();
 }
