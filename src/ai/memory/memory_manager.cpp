@@ -131,26 +131,23 @@ template <class T>
 void memory_manager::offer(memory_space::objects<T>* objects, memory_space::objects<T>* threats,
                            bool memory_space::memory_object::*flag, u32 now)
 {
-    candidates found;
-    if (objects) {
-        copy_candidates(*objects, m_memory_mask, flag, now, found,
+    // The object list is copied once for its two passes (enemy, then
+    // object memory): both see the list as it stood at the copy.
+    candidates seen, felt;
+    if (objects)
+        copy_candidates(*objects, m_memory_mask, flag, now, seen,
                         [](const T& record) { return record.object.get() != nullptr; });
-        offer_objects(*m_enemy, found);
-    }
+    offer_objects(*m_enemy, seen);
     if (threats) {
         const uobject* self = m_owner;
-        copy_candidates(*threats, m_memory_mask, flag, now, found,
+        copy_candidates(*threats, m_memory_mask, flag, now, felt,
                         [self](const T& record) { return !self || record.object.get() != self; });
-        for (u32 i = 0; i < found.count; ++i) {
-            const memory_space::object_data& key = found.infos[i];
-            (void)m_threat->add(key, found.infos[i], found.infos[i].valid_time);
+        for (u32 i = 0; i < felt.count; ++i) {
+            const memory_space::object_data& key = felt.infos[i];
+            (void)m_threat->add(key, felt.infos[i], felt.infos[i].valid_time);
         }
     }
-    if (objects) {
-        copy_candidates(*objects, m_memory_mask, flag, now, found,
-                        [](const T& record) { return record.object.get() != nullptr; });
-        offer_objects(*m_object, found);
-    }
+    offer_objects(*m_object, seen);
 }
 
 void memory_manager::update(unsigned delta, u_hvector<serializable_callback, 2>& callbacks, int flags)
