@@ -451,7 +451,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     const _vec3<float> side = {npc.xform.k.z, 0, -npc.xform.k.x};
     const float out = brain.memory.visual()->params[1].bwd_range + 4;
     place_player(player, {at.x + side.x * out, at.y, at.z + side.z * out}, at);
-    const visual_memory_manager& visual = *brain.memory.visual();
+    const base_visual_memory_manager& visual = *brain.memory.visual();
     report.seen = walk_player_until(player, brain, [&] { return visual.visible(&player); }, 600);
     if (!report.seen)
         return report;

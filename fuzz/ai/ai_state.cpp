@@ -1,7 +1,8 @@
 // Arbitrary bytes as the AI's saved records: a ground position loads to
 // its three fields or to no position, and what loaded saves and loads
-// again to the same position; after it a memory record and a vision's
-// active data load (a damaged item list as none) and save again. Then, over
+// again to the same position; after it a memory record, a vision's and a
+// visual memory's active data load (a damaged item or value list as none)
+// and save again. Then, over
 // the demo level's covers, the cover manager's active data and a cover
 // locker's: counts past the level's covers are read past, owners that no
 // entity has read as none.
@@ -14,12 +15,27 @@
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
 #include "ai/memory/memory_records.h"
+#include "ai/memory/visual_memory.h"
 #include "ai/vision/feel_vision.h"
 #include "animation/skeleton/ground_pos.h"
 #include "archive_input.h"
 #include "objects/base/uobject.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
+
+namespace {
+
+// A visual memory without a squad's lists: what its active data needs.
+class listless_visual_memory : public visual_memory_manager {
+public:
+    list* create_visibles() override { return nullptr; }
+    void destroy_visibles() override {}
+    list* create_threats() override { return nullptr; }
+    void destroy_threats() override {}
+    void set_range(float range) override { parameters.range = range; }
+};
+
+} // namespace
 
 FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
 {
@@ -42,9 +58,15 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
     feel::vision vision;
     vision.load_active(*input.archive, now);
     check(vision.published() <= feel::vision::item_limit);
+    listless_visual_memory visual;
+    visual.load_active(*input.archive, now);
+    check(visual.nyv.records.size() <= visual_memory_manager::nyv_limit);
+    for (const memory_space::not_yet_visible_object& value : visual.nyv.records)
+        check(value.value >= 0 && value.alt <= 1);
     check_saves([&](u_archive& out) {
         record.save_active(out, now);
         vision.save_active(out, now);
+        visual.save_active(out, now);
     });
 
     ucover::manager& covers = *ucover_manager;

@@ -95,7 +95,7 @@ void base_brain_unit::take_view()
     view.enemy = perception_world::include(view, enemy.get());
     view.prv_enemy = perception_world::include(view, prv_enemy.get());
     view.threat = perception_world::include(view, threat.object.get());
-    const visual_memory_manager& visual = *memory.visual();
+    const base_visual_memory_manager& visual = *memory.visual();
     for (u32 i = 0; i < visual.count; ++i)
         perception_world::include(view, visual.records[i].data.object.get());
     const gtl::weak_ptr<uobject> me(self);
@@ -173,7 +173,7 @@ _vec3<float> base_brain_unit::calc_feel_pos(const memory_space::memory_info& inf
     if (!object)
         return info.remembered() ? remembered : fallback;
     const _vec3<float>& actual = object->eye;
-    const visual_memory_manager& visual = *memory.visual();
+    const base_visual_memory_manager& visual = *memory.visual();
     if (!info.remembered() || (visual.visible_strict(object->identity) && visual.ghost_time(object->identity) == 0)) {
         feel_timer = ai::deadline(time, 500 + urandom::game.draw() % 500);
         return actual;

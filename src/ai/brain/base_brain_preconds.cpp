@@ -138,12 +138,12 @@ void base_brain_unit::merge_memory_preconds()
 
 void base_brain_unit::update_mental_state()
 {
-    const uobject* foe = memory.enemy()->selected.get();
-    const threat_memory_manager& threat_memory = *memory.threat();
+    const uobject* foe = memory.enemy()->chosen.get();
+    const base_threat_memory_manager& threat_memory = *memory.threat();
     const u8 state = foe ? u8(ai::mental_danger) : threat_memory.mental_state;
     if (state == mental_state)
         return;
-    gtl::weak_ptr<uobject> cause = memory.enemy()->selected;
+    gtl::weak_ptr<uobject> cause = memory.enemy()->chosen;
     if (!foe && threat_memory.current)
         cause = threat_memory.current->object;
     on_mental_state_change(ai::emental_state(state), cause);
@@ -220,13 +220,13 @@ void base_brain_unit::update_mem(u32 delta)
     memory.group_mask(m_view.group_mask);
     const sighted_object* current = m_view.at(m_view.enemy);
     const bool locked = current && current->alive && current->locks_owner;
-    enemy_memory_manager& enemies = *memory.enemy();
+    base_enemy_memory_manager& enemies = *memory.enemy();
     const bool had = enemies.had_enemy != 0;
     const u8 s0 = memory.threat()->mental_state;
     memory.update(delta, memory_callbacks, m_view,
                   fastdelegate::MakeDelegate<&base_brain_unit::sight_line>(this));
 
-    const sighted_object* selected = m_view.find(enemies.selected_identity);
+    const sighted_object* selected = m_view.find(enemies.chosen_identity);
     const bool has = selected && selected->alive;
     if (has && !had)
         set.set(ai::precond_enemy_appear);
@@ -242,7 +242,7 @@ void base_brain_unit::update_mem(u32 delta)
 
     update_player_preconds(before);
     const sighted_object* chosen = choose_enemy(locked);
-    const visual_memory_manager& visual = *memory.visual();
+    const base_visual_memory_manager& visual = *memory.visual();
     if (chosen) {
         const visual_record* sight = visual.find(chosen->identity);
         put(set, ai::precond_have_enemy_los, sight && sight->los);
@@ -293,7 +293,7 @@ void base_brain_unit::update_player_preconds(const ai::preconds& before)
 
 const sighted_object* base_brain_unit::choose_enemy(bool locked)
 {
-    const sighted_object* candidate = m_view.find(memory.enemy()->selected_identity);
+    const sighted_object* candidate = m_view.find(memory.enemy()->chosen_identity);
     if (candidate && !candidate->alive)
         candidate = nullptr;
     const sighted_object* current = m_view.at(m_view.enemy);
@@ -308,7 +308,7 @@ const sighted_object* base_brain_unit::choose_enemy(bool locked)
 
 void base_brain_unit::copy_threat()
 {
-    threat_memory_manager& threats = *memory.threat();
+    base_threat_memory_manager& threats = *memory.threat();
     if (threats.mental_state == 0) {
         has_threat = 0;
         return;

@@ -375,7 +375,7 @@ bool base_brain_unit::is_valid_for_me(const uobject* object)
 {
     if (!memory.complete())
         return false;
-    return memory.enemy()->selected.get() == object;
+    return memory.enemy()->chosen.get() == object;
 }
 
 const char* base_brain_unit::parse_info(char (&out)[1024]) const

@@ -136,7 +136,7 @@ public:
     void reset(uobject* owner, const ground::holder* holder) override;
 
     // ---- 4. navigation queries ----
-    visual_memory_manager* visual_memory() { return memory.complete() ? memory.visual() : nullptr; }
+    base_visual_memory_manager* visual_memory() { return memory.complete() ? memory.visual() : nullptr; }
     virtual float y_offset_mul() const { return 1.0f; }
     virtual bool overfought() const { return false; }
     virtual u32 group_model() const { return 0; }

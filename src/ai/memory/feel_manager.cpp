@@ -1,6 +1,6 @@
 #include "ai/memory/feel_manager.h"
 
-#include "ai/memory/memory_managers.h"
+#include "ai/memory/memory_manager.h"
 
 uobject* feel_manager::owner() const
 {

@@ -18,19 +18,19 @@
 #include "core/types.h"
 
 class uobject;
-class base_memory_manager;
+class memory_manager;
 
 class feel_manager {
 public:
     virtual ~feel_manager() = default;
-    virtual void construct(base_memory_manager* memory) { m_memory = memory; }
+    virtual void construct(memory_manager* memory) { m_memory = memory; }
     virtual void destroy() { m_memory = nullptr; }
-    base_memory_manager* memory() const { return m_memory; }
+    memory_manager* memory() const { return m_memory; }
     // The memory's object (the NPC); null before construct and after destroy.
     uobject* owner() const;
 
 private:
-    base_memory_manager* m_memory = nullptr;
+    memory_manager* m_memory = nullptr;
 };
 
 class event_notifier {

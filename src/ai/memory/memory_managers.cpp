@@ -27,19 +27,15 @@ bool hostile_friend_types(u32 a, u32 b)
 
 // ---- the visual memory ------------------------------------------------------------
 
-void visual_memory_manager::construct(base_memory_manager* memory)
+void base_visual_memory_manager::clear()
 {
-    feel_manager::construct(memory);
-    (void)notifier().subscribe(0, event_notifier::handler::bind<&visual_memory_manager::debug_render>(this));
+    clear_interests();
+    memory_space::clear_list(visibles);
+    memory_space::clear_list(threats);
+    count = 0;
 }
 
-void visual_memory_manager::destroy()
-{
-    notifier().unsubscribe(0, event_notifier::handler::bind<&visual_memory_manager::debug_render>(this));
-    feel_manager::destroy();
-}
-
-const visual_record* visual_memory_manager::find(const uobject* object) const
+const visual_record* base_visual_memory_manager::find(const uobject* object) const
 {
     for (u32 i = 0; i < count; ++i)
         if (object && records[i].identity == object)
@@ -47,30 +43,30 @@ const visual_record* visual_memory_manager::find(const uobject* object) const
     return nullptr;
 }
 
-bool visual_memory_manager::visible(const uobject* object) const
+bool base_visual_memory_manager::visible(const uobject* object) const
 {
     const visual_record* record = find(object);
     return record && record->visible;
 }
 
-bool visual_memory_manager::visible_strict(const uobject* object) const
+bool base_visual_memory_manager::visible_strict(const uobject* object) const
 {
     const visual_record* record = find(object);
     return record && record->visible_strict;
 }
 
-bool visual_memory_manager::los(const uobject* object) const
+bool base_visual_memory_manager::los(const uobject* object) const
 {
     const visual_record* record = find(object);
     return record && record->los;
 }
 
-bool visual_memory_manager::valid_threat(const memory_space::object_data& data) const
+bool base_visual_memory_manager::valid_threat(const memory_space::object_data& data) const
 {
     return visible(data.object.get());
 }
 
-bool visual_memory_manager::in_view(const perception_view& view, const sighted_object& other)
+bool base_visual_memory_manager::in_view(const perception_view& view, const sighted_object& other)
 {
     const vision_parameters& vision = params[1];
     if (vision.fov != m_fov) {
@@ -88,7 +84,7 @@ bool visual_memory_manager::in_view(const perception_view& view, const sighted_o
     return along >= m_half_fov_cos * std::sqrt(dist_sq * length_sq(f));
 }
 
-visual_record& visual_memory_manager::record_for(const sighted_object& other, u32 now)
+visual_record& base_visual_memory_manager::record_for(const sighted_object& other, u32 now)
 {
     for (u32 i = 0; i < count; ++i)
         if (records[i].identity == other.identity)
@@ -112,7 +108,7 @@ visual_record& visual_memory_manager::record_for(const sighted_object& other, u3
     return made;
 }
 
-void visual_memory_manager::forget(u32 now)
+void base_visual_memory_manager::forget(u32 now)
 {
     for (u32 i = 0; i < count;) {
         if (now - records[i].data.level_time > forget_ms)
@@ -122,7 +118,7 @@ void visual_memory_manager::forget(u32 now)
     }
 }
 
-void visual_memory_manager::update(const perception_view& view, const sight_line& line)
+void base_visual_memory_manager::update(const perception_view& view, const sight_line& line)
 {
     const u32 now = view.time;
     for (u32 i = 0; i < count; ++i)
@@ -147,14 +143,14 @@ void visual_memory_manager::update(const perception_view& view, const sight_line
 
 // ---- the enemy memory -------------------------------------------------------------
 
-void enemy_memory_manager::force_free_state()
+void base_enemy_memory_manager::force_free_state()
 {
-    selected = nullptr;
-    selected_identity = nullptr;
+    chosen = nullptr;
+    chosen_identity = nullptr;
     had_enemy = 0;
 }
 
-void enemy_memory_manager::update(const perception_view& view, const visual_memory_manager& visual)
+void base_enemy_memory_manager::update(const perception_view& view, const base_visual_memory_manager& visual)
 {
     const sighted_object* best = nullptr;
     float best_sq = 0;
@@ -169,35 +165,116 @@ void enemy_memory_manager::update(const perception_view& view, const visual_memo
             best_sq = dist_sq;
         }
     }
-    const uobject* chosen = best ? best->identity : nullptr;
-    if (chosen == selected_identity)
+    const uobject* picked = best ? best->identity : nullptr;
+    if (picked == chosen_identity)
         return;
-    selected = best ? best->object : gtl::weak_ptr<uobject>();
-    selected_identity = chosen;
+    chosen = best ? best->object : gtl::weak_ptr<uobject>();
+    chosen_identity = picked;
+}
+
+// ---- the threat memory ------------------------------------------------------------
+
+bool base_threat_memory_manager::useful(const memory_space::object_data& key,
+                                        const memory_space::memory_info& info) const
+{
+    (void)key, (void)info;
+    return true;
+}
+
+float base_threat_memory_manager::evaluate(const memory_space::object_data& key,
+                                           const memory_space::memory_info& info) const
+{
+    (void)key, (void)info;
+    return 0;
+}
+
+bool base_threat_memory_manager::on_changing(const memory_space::object_data& new_key,
+                                             const memory_space::object_data& old_key,
+                                             const memory_space::memory_info& new_info,
+                                             const memory_space::memory_info& old_info) const
+{
+    (void)new_key, (void)old_key, (void)new_info, (void)old_info;
+    return false;
+}
+
+bool base_threat_memory_manager::should_remove(const memory_space::object_data& key, u32 time,
+                                               const memory_space::memory_info& info) const
+{
+    (void)key, (void)info;
+    return time < memory_now();
 }
 
 // ---- the whole memory -------------------------------------------------------------
 
-void base_memory_manager::construct(uobject* owner)
+memory_manager* base_memory_manager::construct(uobject* owner)
 {
-    m_owner = owner;
+    if (attached())
+        destroy();
     m_parts = all_parts;
-    if (m_visual.memory() != this)
+    memory_manager::construct(owner);
+    if (attached()) {
         m_visual.construct(this);
-    m_sound.construct(this);
-    m_hit.construct(this);
+        m_sound.construct(this);
+        m_hit.construct(this);
+        m_enemy.construct(this);
+        m_threat.construct(this);
+        m_object.construct(this);
+    }
+    mask(m_group_mask);
+    return this;
 }
 
 void base_memory_manager::destroy()
 {
-    if (m_visual.memory())
+    if (attached()) {
         m_visual.destroy();
-    m_sound.destroy();
-    m_hit.destroy();
+        m_sound.destroy();
+        m_hit.destroy();
+        m_enemy.destroy();
+        m_threat.destroy();
+        m_object.destroy();
+    }
+    memory_manager::destroy();
     m_parts = 0;
     m_visual.clear();
     m_enemy.force_free_state();
     m_threat.force_free_state();
+}
+
+base_visual_memory_manager* base_memory_manager::create_visual_memory_manager(memory_manager* memory)
+{
+    (void)memory;
+    return has(visual_part) ? &m_visual : nullptr;
+}
+
+sound_memory_manager* base_memory_manager::create_sound_memory_manager(memory_manager* memory)
+{
+    (void)memory;
+    return has(sound_part) ? &m_sound : nullptr;
+}
+
+hit_memory_manager* base_memory_manager::create_hit_memory_manager(memory_manager* memory)
+{
+    (void)memory;
+    return has(hit_part) ? &m_hit : nullptr;
+}
+
+enemy_memory_manager* base_memory_manager::create_enemy_memory_manager(memory_manager* memory)
+{
+    (void)memory;
+    return has(enemy_part) ? &m_enemy : nullptr;
+}
+
+threat_memory_manager* base_memory_manager::create_threat_memory_manager(memory_manager* memory)
+{
+    (void)memory;
+    return has(threat_part) ? &m_threat : nullptr;
+}
+
+object_memory_manager* base_memory_manager::create_object_memory_manager(memory_manager* memory)
+{
+    (void)memory;
+    return has(object_part) ? &m_object : nullptr;
 }
 
 void base_memory_manager::drop(part which)
@@ -208,10 +285,10 @@ void base_memory_manager::drop(part which)
 void base_memory_manager::update(u32 delta, u_hvector<serializable_callback, 2>& out, const perception_view& view,
                                  const sight_line& line)
 {
-    (void)delta, (void)out;
     if (!complete())
         return;
     m_visual.update(view, line);
+    memory_manager::update(delta, out, 0);
     m_enemy.update(view, m_visual);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // This room, ai/memory/, holds what a brain remembers and what its squad
-// shares: the brain's memory (base_memory_manager) with its six
-// sub-managers, the squad (brain_unit_group, brain_unit_group.h) with its
+// shares: the engine's memory hub (memory_manager.h) and visual memory
+// (visual_memory.h), the brain's memory (base_memory_manager, their game
+// side, here) with its six sub-managers, the squad (brain_unit_group, brain_unit_group.h) with its
 // member table, and the level's storage of squads (ai/brain_group_storage.h).
 //
 // A complete memory has six sub-managers: visual, sound, hit, enemy, threat
-// and object. The visual one holds its two blocks of vision parameters (the
+// and object, handed to the hub by its create operations. Until the
+// vision's passes are scheduled for brains and the squad's storage gives
+// the sense lists, the game side also keeps its own sight: the visual one
+// holds its two blocks of vision parameters (the
 // body's own and the one the perception reads each update), its state value,
 // the objects it remembers as interests and its records of what it saw: an
 // object within the vision range (all around within the backward range) and
@@ -34,10 +38,11 @@
 // memory), and other brains' views read it at the frame's safe point, when
 // no job runs; no lock.
 
-#include "ai/memory/feel_manager.h"
+#include "ai/memory/memory_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/perception_view.h"
 #include "ai/memory/visibility.h"
+#include "ai/memory/visual_memory.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
@@ -65,14 +70,14 @@ struct visual_record {
     u8 visible = 0, visible_strict = 0, los = 0;
 };
 
-class visual_memory_manager : public feel_manager {
+class base_visual_memory_manager : public visual_memory_manager {
 public:
-    // Binds the memory and subscribes the debug drawing (event 0).
-    void construct(base_memory_manager* memory) override;
-    void destroy() override;
-    // Draws nothing (the debug options are read by the debug drawing
-    // when it comes).
-    void debug_render(void*) {}
+    // The squad's storage gives no lists yet: none.
+    list* create_visibles() override { return nullptr; }
+    void destroy_visibles() override {}
+    list* create_threats() override { return nullptr; }
+    void destroy_threats() override {}
+    void set_range(float range) override { parameters.range = range; }
 
     static constexpr u32 capacity = 16;
     // How long a record outlives the object's last sight.
@@ -81,30 +86,16 @@ public:
     vision_parameters params[2];
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
-    // The objects the brain looks at as interests.
-    u_vector<gtl::weak_ptr<uobject>> interests;
     // Updates asked for by the brain's frame (try_update); the perception
     // that answers them comes with the AI's perception work.
     u32 update_requests = 0;
 
-    // A template so that this header needs no complete uobject: the callers
-    // instantiate it.
-    template <class Object = uobject>
-    bool find_interest(const Object* object) const
-    {
-        for (const gtl::weak_ptr<uobject>& interest : interests)
-            if (object && interest.get() == object)
-                return true;
-        return false;
-    }
     // Asks for a vision update when one is due.
     void try_update() { ++update_requests; }
-    void clear()
-    {
-        interests.clear();
-        count = 0;
-    }
+    // Forgets the interests and what it saw.
+    void clear();
 
+    using visual_memory_manager::update;
     // The sight of one update: every object of the view in range and field
     // of view whose line is clear is seen and recorded; records past
     // forget_ms go.
@@ -133,31 +124,32 @@ private:
     float m_half_fov_cos = 0;
 };
 
-class sound_memory_manager : public feel_manager {
+class base_enemy_memory_manager : public enemy_memory_manager {
 public:
-    void clear() {}
-};
-
-class hit_memory_manager : public feel_manager {
-public:
-    void clear() {}
-};
-
-class enemy_memory_manager {
-public:
-    // The enemy the memory chose; empty for none.
-    gtl::weak_ptr<uobject> selected;
-    const uobject* selected_identity = nullptr;
+    // The enemy the brain's sight chose; empty for none.
+    gtl::weak_ptr<uobject> chosen;
+    const uobject* chosen_identity = nullptr;
     // The brain has had an enemy since its last free state.
     u8 had_enemy = 0;
     void force_free_state();
     // The nearest remembered object that the view shows alive and hostile
     // (the weak reference is only written when the choice changes).
-    void update(const perception_view& view, const visual_memory_manager& visual);
+    using enemy_memory_manager::update;
+    void update(const perception_view& view, const base_visual_memory_manager& visual);
 };
 
-class threat_memory_manager {
+class base_threat_memory_manager : public threat_memory_manager {
 public:
+    // Threats count while their records are valid, none better than
+    // another (the threat choice comes with the threat memory's rules).
+    bool useful(const memory_space::object_data& key, const memory_space::memory_info& info) const override;
+    float evaluate(const memory_space::object_data& key, const memory_space::memory_info& info) const override;
+    bool on_changing(const memory_space::object_data& new_key, const memory_space::object_data& old_key,
+                     const memory_space::memory_info& new_info,
+                     const memory_space::memory_info& old_info) const override;
+    bool should_remove(const memory_space::object_data& key, u32 time,
+                       const memory_space::memory_info& info) const override;
+
     // The mental state the threats call for (an emental_state value).
     u8 mental_state = 0;
     // The current threat's record; null for none.
@@ -171,11 +163,7 @@ public:
     u32 threat_type(const memory_space::memory_info& info) const { return (void)info, 0; }
 };
 
-class object_memory_manager {
-public:
-};
-
-class base_memory_manager {
+class base_memory_manager : public memory_manager {
 public:
     enum part : u8 { visual_part, sound_part, hit_part, enemy_part, threat_part, object_part, part_count };
     static constexpr u8 all_parts = (1u << part_count) - 1;
@@ -184,39 +172,48 @@ public:
     // it joins its squad, destroys it when it leaves).
     base_memory_manager() = default;
     // The visual memory's subscription goes with it.
-    ~base_memory_manager() { destroy(); }
-    base_memory_manager(const base_memory_manager&) = delete;
-    base_memory_manager& operator=(const base_memory_manager&) = delete;
-    // All six parts, for `owner`.
-    void construct(uobject* owner);
+    ~base_memory_manager() override { destroy(); }
+    // All six parts for `owner`, handed to the hub and constructed with
+    // it, the memory mask set (a second construct starts over).
+    memory_manager* construct(uobject* owner) override;
     // No part left: the memory is absent until the next construct.
-    void destroy();
+    void destroy() override;
+    base_visual_memory_manager* create_visual_memory_manager(memory_manager* memory) override;
+    sound_memory_manager* create_sound_memory_manager(memory_manager* memory) override;
+    hit_memory_manager* create_hit_memory_manager(memory_manager* memory) override;
+    enemy_memory_manager* create_enemy_memory_manager(memory_manager* memory) override;
+    threat_memory_manager* create_threat_memory_manager(memory_manager* memory) override;
+    object_memory_manager* create_object_memory_manager(memory_manager* memory) override;
     // Without the part (a brain built short of it).
     void drop(part which);
     bool has(part which) const { return (m_parts & (1u << which)) != 0; }
     bool complete() const { return m_parts == all_parts; }
-    uobject* owner() const { return m_owner; }
 
-    visual_memory_manager* visual() { return has(visual_part) ? &m_visual : nullptr; }
+    base_visual_memory_manager* visual() { return has(visual_part) ? &m_visual : nullptr; }
     sound_memory_manager* sound() { return has(sound_part) ? &m_sound : nullptr; }
     hit_memory_manager* hit() { return has(hit_part) ? &m_hit : nullptr; }
-    enemy_memory_manager* enemy() { return has(enemy_part) ? &m_enemy : nullptr; }
-    threat_memory_manager* threat() { return has(threat_part) ? &m_threat : nullptr; }
+    base_enemy_memory_manager* enemy() { return has(enemy_part) ? &m_enemy : nullptr; }
+    base_threat_memory_manager* threat() { return has(threat_part) ? &m_threat : nullptr; }
     object_memory_manager* object() { return has(object_part) ? &m_object : nullptr; }
-    const visual_memory_manager* visual() const { return has(visual_part) ? &m_visual : nullptr; }
-    const enemy_memory_manager* enemy() const { return has(enemy_part) ? &m_enemy : nullptr; }
-    const threat_memory_manager* threat() const { return has(threat_part) ? &m_threat : nullptr; }
+    const base_visual_memory_manager* visual() const { return has(visual_part) ? &m_visual : nullptr; }
+    const base_enemy_memory_manager* enemy() const { return has(enemy_part) ? &m_enemy : nullptr; }
+    const base_threat_memory_manager* threat() const { return has(threat_part) ? &m_threat : nullptr; }
 
     // The memory's own answer to a change of mental state (the vision
     // parameters follow it with the perception work).
     void on_mental_state_change(u8 state) { m_mental_state = state; }
     u8 mental_state() const { return m_mental_state; }
 
-    // Ages and refreshes every memory from the view; callbacks for the
-    // game thread would go to `out` (none yet). A memory short of a part
+    // Ages and refreshes every memory from the view: the game side's
+    // sight, then the hub's update cycle (callbacks for the game thread go
+    // to `out`), then the sight's enemy choice. A memory short of a part
     // does nothing.
+    using memory_manager::update;
     void update(u32 delta, u_hvector<serializable_callback, 2>& out, const perception_view& view,
                 const sight_line& line);
+    using memory_manager::memory_object;
+    using memory_manager::memory_threat;
+    using memory_manager::memory_is_alive;
     // The merged record of an object (an empty one for an object in no
     // memory; the sound and hit memories add nothing yet, so the record is
     // the visual memory's own, not a copy) and of a threat's record.
@@ -225,18 +222,22 @@ public:
     // Whether the memory believes the object alive (false when it does not
     // remember it).
     bool memory_is_alive(const uobject* object) const;
-    // The owner's member bit in its squad, as the memory last took it.
+    // The owner's member bit in its squad, as the memory last took it (the
+    // hub's memory mask).
     u32 group_mask() const { return m_group_mask; }
-    void group_mask(u32 mask) { m_group_mask = mask; }
+    void group_mask(u32 bit)
+    {
+        m_group_mask = bit;
+        mask(bit);
+    }
 
 private:
-    visual_memory_manager m_visual;
+    base_visual_memory_manager m_visual;
     sound_memory_manager m_sound;
     hit_memory_manager m_hit;
-    enemy_memory_manager m_enemy;
-    threat_memory_manager m_threat;
+    base_enemy_memory_manager m_enemy;
+    base_threat_memory_manager m_threat;
     object_memory_manager m_object;
-    uobject* m_owner = nullptr;
     u32 m_group_mask = 1;
     u8 m_parts = all_parts;
     u8 m_mental_state = 0;

@@ -159,3 +159,11 @@ void not_yet_visible_objects::begin_update()
         ++i;
     }
 }
+
+void not_yet_visible_objects::decay_untouched(float delta, float cap)
+{
+    threading::scoped_lock hold(lock);
+    for (memory_space::not_yet_visible_object& r : records)
+        if (!r.touched)
+            apply(r, delta, cap);
+}

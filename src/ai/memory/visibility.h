@@ -108,6 +108,9 @@ public:
     void nyv_remove_value(const uobject* object, u8 channel);
     // Records of gone objects leave (order kept); the others are untouched.
     void begin_update();
+    // Every record the update did not touch changes by delta (its fall),
+    // as nyv_update_value does.
+    void decay_untouched(float delta, float cap);
 
     mutable threading::spin_lock lock;
     u_vector<memory_space::not_yet_visible_object> records;

@@ -10,7 +10,9 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/math/frustum.h"
+#include "core/math/matrix4.h"
 #include "core/threading/taskpool.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -568,6 +570,69 @@ vision::item* vision::find_published(const uobject* object)
         if (object && it.object.get() == object)
             return &it;
     return nullptr;
+}
+
+namespace {
+
+// Where an interest looks: the object's centre, or its attachment point in
+// the world (the centre while the point's locator was never computed).
+_vec3<float> interest_point(const uobject& object, u16 attp)
+{
+    const _vector centre = object.center();
+    if (attp == interest::no_attp || !object.skeleton())
+        return {centre.x, centre.y, centre.z};
+    matrix_43T local;
+    if (!object.skeleton()->attp_transform_nocalc(attp, local))
+        return {centre.x, centre.y, centre.z};
+    const _matrix world = matrix4::mul(matrix4::from_43T(local), object.xform);
+    return {world.c.x, world.c.y, world.c.z};
+}
+
+} // namespace
+
+bool vision::looked_at(const interest& it, const _vec3<float>& eye, const _vec3<float>& direction) const
+{
+    const uobject* object = it.object.get();
+    {
+        threading::owner_spin_lock::holder hold(m_lock);
+        const item* seen = const_cast<vision*>(this)->find_published(object);
+        if (!seen || !seen->has(0, los))
+            return false;
+    }
+    const _vec3<float> d = sub(interest_point(*object, it.attp), eye);
+    const float dist = std::sqrt(dot(d, d));
+    if (dist > it.max_distance)
+        return false;
+    // A point at the eye is straight ahead.
+    return dist < 1e-7f || dot(d, direction) / dist >= it.cone_cos;
+}
+
+void vision::update_interests(const _vec3<float>& eye, const _vec3<float>& direction, u_vector<interest>& interests,
+                              u_hvector<serializable_callback, 2>& out, u32 dt) const
+{
+    const float s = float(dt) / 1000.0f;
+    for (u32 i = 0; i < interests.size();) {
+        interest& it = interests[i];
+        if (!it.object.get()) {
+            interests.erase(i);
+            continue;
+        }
+        if (!looked_at(it, eye, direction)) {
+            it.accumulated = it.reset ? 0.0f : std::fmax(it.accumulated - s, 0.0f);
+            ++i;
+            continue;
+        }
+        it.accumulated += s;
+        if (it.accumulated < it.time_needed) {
+            ++i;
+            continue;
+        }
+        (void)grown(out.push_back(it.callback), "interest callbacks");
+        if (it.repeat)
+            ++i;
+        else
+            interests.erase(i);
+    }
 }
 
 u32 vision::alt_time(const uobject* object, u32 now) const

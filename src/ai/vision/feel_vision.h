@@ -71,6 +71,26 @@ _vec3<float> sphere_point(urandom::simple& random);
 bool raytrace(uspatial::ray_cache& cache, const _vec3<float>& origin, const _vec3<float>& direction, float length,
               const uobject* viewer, const uobject* target, int ray_flag);
 
+// One object of interest: once the viewer has looked at its point (its
+// centre, or an attachment point) within the distance and cone for the
+// time needed, its callback fires (and, unless it repeats, it goes).
+struct interest {
+    static constexpr u16 no_attp = 0xFFFF;
+
+    gtl::weak_ptr<uobject> object;
+    u16 attp = no_attp;
+    float max_distance = 0;
+    float cone_cos = 1;
+    // Seconds.
+    float time_needed = 0;
+    float accumulated = 0;
+    serializable_callback callback;
+    // Who registered it.
+    const void* key = nullptr;
+    int reset = 0;
+    int repeat = 0;
+};
+
 class vision {
 public:
     static constexpr u32 max_slots = 4;
@@ -165,6 +185,13 @@ public:
     void alt_on(const uobject* object);
     void alt_unprepare(const uobject* object);
 
+    // The interests looked at over dt ms accumulate their time; those whose
+    // time is reached append their callbacks to `out` (and go unless they
+    // repeat); the others lose it (all at once with their reset flag).
+    // Interests of gone objects go. The caller holds the interests' lock.
+    void update_interests(const _vec3<float>& eye, const _vec3<float>& direction, u_vector<interest>& interests,
+                          u_hvector<serializable_callback, 2>& out, u32 dt) const;
+
     // ---- what the player's sight reads ----
     // A seen object as the pick-up scores it: visibility 1 and in_view for
     // a published item whose main channel sees it.
@@ -233,6 +260,7 @@ private:
     void take_bodies(slot& s, const item& it) const;
     void cast(item& it, const slot& s, int channel);
     item* find_published(const uobject* object);
+    bool looked_at(const interest& it, const _vec3<float>& eye, const _vec3<float>& direction) const;
     void post_jobs();
 
     u_hvector<gtl::weak_ptr<uobject>, 32> m_candidates;

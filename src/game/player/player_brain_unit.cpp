@@ -40,7 +40,7 @@ void player_brain_unit::update_mem(u32 step)
     const cplayer* player = object();
     const cplayer::static_params* record = player ? player->player_params() : nullptr;
     if (record && memory.complete()) {
-        visual_memory_manager& visual = *memory.visual();
+        base_visual_memory_manager& visual = *memory.visual();
         for (vision_parameters& block : visual.params)
             block = record->player_vision;
         visual.state = 0;

@@ -157,7 +157,7 @@ TEST_F(brain_perception, a_dead_enemy_sets_enemy_dead_and_a_forgotten_one_disapp
     EXPECT_EQ(brain.enemy.get(), player.get()) << "out of sight, still remembered";
     EXPECT_FALSE(brain.memory_preconds.test(ai::precond_see_enemy));
     // The engine's clock moves by at most a frame's limit at a time.
-    for (u32 waited = 0; waited <= visual_memory_manager::forget_ms; waited += 100)
+    for (u32 waited = 0; waited <= base_visual_memory_manager::forget_ms; waited += 100)
         clock.advance(100);
     think();
     EXPECT_EQ(brain.enemy.get(), nullptr);
@@ -170,7 +170,7 @@ TEST_F(brain_perception, a_previous_enemy_that_locks_the_npc_stays_the_enemy)
     locker->locks = npc.get();
     brain.enemy = locker.get();
     think();
-    EXPECT_EQ(brain.memory.enemy()->selected.get(), player.get()) << "the memory chose the nearer one";
+    EXPECT_EQ(brain.memory.enemy()->chosen.get(), player.get()) << "the memory chose the nearer one";
     EXPECT_EQ(brain.enemy.get(), locker.get());
     locker->locks = nullptr;
     think();

@@ -8,14 +8,20 @@
 // type table, the hall's four covers with their names, group and links and
 // its two human combat covers; a locker holds cover 2 for the demo's simple
 // NPC body, and the covers' active data keeps the owner, the lock count and
-// the time left through a save and a load. (One suite: the engine starts
-// once per binary.)
+// the time left through a save and a load. A viewer with the memory that
+// owns its lists, 10 m before the demo player in the lit hall, sees it
+// within the count of updates its visibility value needs, and once the
+// player stands behind the course's wall its line of sight clears and the
+// value falls by 20 a second. (One suite: the engine starts once per binary.)
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "ai/cover/ucover.h"
+#include "ai/memory/visibility.h"
+#include "ai/memory/visual_memory.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_body.h"
@@ -24,10 +30,12 @@
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "level/level_writer.h"
+#include "models/physics_writers.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/owning_memory.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -154,3 +162,120 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
 }
 
 } // namespace
+
+// ---- what a viewer sees of the demo player ---------------------------------------------
+
+// A viewer body facing +z with its eye at 1.6 m, for the test memory.
+class viewer_body : public uobject {
+public:
+    viewer_body(float x, float z)
+    {
+        xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, z, 1}};
+        bounding_box = {{-0.3f, 0, -0.3f, 1}, {0.3f, 1.8f, 0.3f, 1}};
+    }
+    _vector view_position() const override { return {xform.c.x, 1.6f, xform.c.z, 1}; }
+    _vector view_direction() const override { return {0, 0, 1, 0}; }
+    bool is_threat(const uobject*) const override { return true; }
+};
+
+struct forced {
+    const uobject* wanted;
+    bool call(const uobject& object, u32&) { return &object == wanted; }
+};
+
+// One pass of the viewer's vision (the player forced among its rays) and
+// one update of its memory over dt ms.
+void see(memory_test::owning_memory& memory, viewer_body& viewer, const uobject* player, u32 dt)
+{
+    visual_memory_manager& visual = memory.visual;
+    const vision_parameters& p = visual.parameters;
+    const _vec3<float> eye = {viewer.xform.c.x, 1.6f, viewer.xform.c.z}, dir = {0, 0, 1};
+    forced force{player};
+    (void)visual.vision.frustum(&viewer, eye, dir, p.range, p.bwd_range, p.fov);
+    // The demo's class records mark no object visible for the AI, so the
+    // view volume's query reports none: the player joins as the pick-up's
+    // candidates do.
+    (void)visual.vision.add_candidate(*const_cast<uobject*>(player));
+    visual.vision.process_frustum(&viewer, eye, dir, 0.6f, std::cos(p.fov * 0.5f), p.extra_rays, 0,
+                                  feel::vision::priority_query::bind<&forced::call>(&force));
+    u_hvector<serializable_callback, 2> callbacks;
+    (void)visual.update(dt, callbacks, 0);
+}
+
+const memory_space::visible_object* record_of(const visual_memory_manager& visual, const uobject* object)
+{
+    for (const memory_space::visible_object& r : *visual.visibles)
+        if (r.object.get() == object)
+            return &r;
+    return nullptr;
+}
+
+TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_behind_a_wall)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+    // Beside the crate prop, the player 10 m before the viewer.
+    const float* crate = vfx::demo_prop_position;
+    _matrix at = player->xform;
+    at.c = {crate[0], 0, crate[2] - 2, 1};
+    player->force_transform(at, 0);
+    ASSERT_TRUE(support::frames_until([&] { return std::fabs(player->xform.c.z - (crate[2] - 2)) < 0.01f; }, 20));
+    gtl::intrusive_ptr<viewer_body> viewer(new viewer_body(crate[0], crate[2] - 12));
+    memory_test::owning_memory memory;
+    memory.construct(viewer.get());
+    memory.mask(2);
+    memory.visual.vision.serial = true;
+    // A watchful set: the default weight of the light (0.25) sees the
+    // hall's light (0.47) no farther than 2 m.
+    memory.visual.parameters.luminocity_fac = 1;
+
+    // The value's rise per second at 10 m, as the Part's formula gives it
+    // for the player's luminosity: the visible level within that count.
+    visibility_input in;
+    in.owner_pos = {viewer->xform.c.x, 0, viewer->xform.c.z};
+    in.point = {player->xform.c.x, 1.0f, player->xform.c.z};
+    in.luminosity = player->luminocity(0);
+    in.in_view = true;
+    const float rise = calc_visibility(memory.visual.parameters, in, 1000).delta;
+    ASSERT_GT(rise, 0) << "the hall is lit: luminosity " << in.luminosity;
+    ASSERT_LT(rise, 100) << "not at once";
+    const u32 updates = u32(std::ceil(visible_level(memory.visual.parameters) / rise)) + 2;
+    u32 used = 0;
+    float value = 0;
+    for (; used < updates && value < visible_level(memory.visual.parameters); ++used) {
+        see(memory, *viewer, player, 1000);
+        (void)memory.visual.value(player, 0, value);
+    }
+    EXPECT_GE(value, visible_level(memory.visual.parameters)) << used << " updates of " << updates;
+    // Two rays more: the anchor, then a probe of the body.
+    see(memory, *viewer, player, 5);
+    see(memory, *viewer, player, 5);
+    const memory_space::visible_object* seen = record_of(memory.visual, player);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->los_mask & 2, 2u);
+    EXPECT_EQ(seen->visible_mask & 2, 2u);
+    EXPECT_EQ(seen->strictly_visible_mask & 2, 2u) << "a probe ray saw it too";
+
+    // Behind the course's wall (4 m high, x -14.2..-13.8, z 2..4), the
+    // viewer 14 m before it: the rays meet the wall, the line of sight
+    // clears and the value falls by 20 a second.
+    const float* wall = vfx::demo_course_wall[0];
+    const float wall_x = wall[0] + 0.2f;
+    at.c = {wall_x, 0, 8, 1};
+    player->force_transform(at, 0);
+    ASSERT_TRUE(support::frames_until([&] { return std::fabs(player->xform.c.z - 8) < 0.01f; }, 20));
+    viewer->xform.c = {wall_x, 0, -6, 1};
+    for (int i = 0; i < 2; ++i)
+        see(memory, *viewer, player, 5);
+    float before = 0, after = 0;
+    (void)memory.visual.value(player, 0, before);
+    see(memory, *viewer, player, 1000);
+    (void)memory.visual.value(player, 0, after);
+    EXPECT_NEAR(before - after, 20, 0.01f) << "20 a second";
+    seen = record_of(memory.visual, player);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->los_mask & 2, 0u) << "behind the wall";
+    EXPECT_EQ(seen->visible_mask & 2, 0u);
+    memory.destroy();
+}

@@ -89,7 +89,7 @@ TEST_F(player_brain, vision_values_reach_the_visual_memory_only_when_it_is_compl
     record.player_vision.range = 42;
     record.player_vision.survival = 7;
     record.player_vision.surv_vis_threshold = 3;
-    visual_memory_manager& visual = *unit->memory.visual();
+    base_visual_memory_manager& visual = *unit->memory.visual();
     visual.state = 9;
     unit->memory.drop(base_memory_manager::object_part);
     unit->update_mem(100);

@@ -592,13 +592,13 @@ TEST_F(player_script, the_small_services_answer_as_the_book_says)
     other.params = &seen;
     player->brain(std::make_unique<player_brain_unit>());
     EXPECT_FALSE(player->is_valid_for_me(&other));
-    ASSERT_TRUE(player->brain()->memory.visual()->interests.push_back(gtl::weak_ptr<uobject>(&other)));
+    player->brain()->memory.visual()->add_interest(gtl::weak_ptr<uobject>(&other), 0xFFFF, 10, 1, 1, 0, 0, {}, nullptr);
     EXPECT_TRUE(player->is_valid_for_me(&other));
     player->brain()->memory.drop(base_memory_manager::sound_part);
     EXPECT_FALSE(player->is_valid_for_me(&other)) << "an incomplete memory answers nothing";
     seen.visible_for_ai = 0;
     player->brain(std::make_unique<player_brain_unit>());
-    ASSERT_TRUE(player->brain()->memory.visual()->interests.push_back(gtl::weak_ptr<uobject>(&other)));
+    player->brain()->memory.visual()->add_interest(gtl::weak_ptr<uobject>(&other), 0xFFFF, 10, 1, 1, 0, 0, {}, nullptr);
     EXPECT_FALSE(player->is_valid_for_me(&other)) << "nor does an object hidden from the AI";
     player->brain(nullptr);
     other.params = nullptr;

@@ -40,6 +40,17 @@ void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object)
     }
 }
 
+void write_visual_memory(u_archive& out, u32 vision_count, u32 vision_items, u32 stored_values, u32 values, u16 object)
+{
+    write_vision(out, vision_count, vision_items, object);
+    out.w_u32(0, "_not_yet_visible_objects", "u32", stored_values);
+    for (u32 i = 0; i < values; ++i) {
+        out.w_u16(0, "object", "u16", object);
+        out.w_fp32(0, "value", "fp32", float(i) * 20);
+        out.w_bool8_bits(0, "flags", "bool8", u8(i % 4));
+    }
+}
+
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options)
 {
     return vfx::archive_bytes(options, [&](u_archive& out) { save_ground_pos(out, at); });
@@ -76,6 +87,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
             save_ground_pos(out, {1, 2, 3});
             write_memory_object(out, fields);
             write_vision(out, v.stored, v.written, v.object);
+            write_visual_memory(out, v.written, v.written, v.stored, v.written, v.object);
         }));
     }
     // A ground position, an empty memory record and vision, then the
@@ -85,6 +97,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
         save_ground_pos(out, {1, 2, 3});
         write_memory_object(out, memory_fields{});
         write_vision(out, 0, 0, 0xFFFF);
+        write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
         out.w_u32(0, "covers", "u32", 6);
         for (u32 i = 0; i < 6; ++i) {
             out.w_u16(0, "_owner", "u16", u16(i));

@@ -2,9 +2,9 @@
 // Writer of the AI's saved records, as their loaders read them: a ground
 // position ("x", "y", "cell", s32 each, save_ground_pos), a memory record
 // (memory_space::memory_object's active data) and a vision's active data
-// (feel::vision: the seed, the "_outer" count and its items). Fixtures of
-// the tests and the seeds of the AI state fuzz target, which reads the
-// three in that order from one archive.
+// (feel::vision: the seed, the "_outer" count and its items) and a visual
+// memory's. Fixtures of the tests and the seeds of the AI state fuzz
+// target, which reads the four in that order from one archive.
 
 #include <vector>
 
@@ -32,6 +32,12 @@ void write_memory_object(u_archive& out, const memory_fields& fields);
 // A vision's active data with `stored_count` as "_outer" and `items` items
 // written after it (object ids `object`, unset alt times).
 void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object = 0xFFFF);
+
+// A visual memory's active data: its vision's (as write_vision), then
+// `stored_values` as the "_not_yet_visible_objects" count and `values`
+// records after it.
+void write_visual_memory(u_archive& out, u32 vision_count, u32 vision_items, u32 stored_values, u32 values,
+                         u16 object = 0xFFFF);
 
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);

@@ -694,6 +694,9 @@ entity_fields demo_player_entity()
     player_dynamic_fields player;
     player.links[2] = demo_torch_id;
     player.active_item = demo_carried_ak74_id;
+    // The suit shows the light the player stands in (the NPCs' vision
+    // reads it as the player's luminosity).
+    player.suit_luminocity = 1;
     set_demo_player_lean(player);
     return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, player, entity);
 }

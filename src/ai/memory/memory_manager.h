@@ -1,0 +1,203 @@
+#pragma once
+// memory_manager: the engine side of one NPC's memory, the hub of its six
+// sub-managers. Each sense (vision, hearing, hits) keeps an object list and
+// a threat list of records in the squad's storage, one bit per member in
+// the records' masks; every update runs the visual update, offers every
+// valid record that this member knows to the enemy, threat and object
+// memories (candidate lists, object_manager.h), lets the enemy and threat
+// memories choose and caches their choices for the brain's queries.
+//
+//   memory.construct(owner);           // picks up the six sub-managers
+//   memory.mask(1u << member_index);
+//   memory.update(delta, callbacks, 0);    // the memory job
+//   memory_space::memory_info info = memory.memory_object(obj, 0, 1);
+//
+// The game side derives from it and embeds the sub-managers; the create
+// operations hand them over.
+//
+// Threads: update runs in the NPC's memory job on a task-pool worker, the
+// jobs of one squad in parallel over the same sense lists. Each list is read
+// and written only under its own spin lock: the update copies a list's
+// candidates under its lock and offers them after releasing it, and every
+// query (memory_object, memory_threat, memory_is_alive) holds the list's
+// lock while it searches it. The cached enemy and threat infos, the
+// candidate lists and the sub-manager references are written by the update
+// (and construct/destroy) and read by the brain while no job of its brain
+// runs.
+
+#include "ai/memory/memory_records.h"
+#include "ai/memory/object_manager.h"
+#include "ai/memory/feel_manager.h"
+#include "ai/memory/sense_lists.h"
+#include "core/archive/serializable_callback.h"
+#include "core/containers/u_hvector.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/types.h"
+
+class uobject;
+class memory_manager;
+class visual_memory_manager;
+
+// What hearing and hits add to the hub so far: the member bit and the two
+// lists (null until the squad's storage gives them), with the per-object
+// step and the threat lookup of sense_lists.h. Their own Parts fill them.
+template <class T, u32 Margin>
+class sense_memory : public feel_manager {
+public:
+    using list = memory_space::objects<T>;
+    // How much newer (ms) a record must be to override another sense's.
+    static constexpr u32 margin = Margin;
+
+    u32 member_mask = 0;
+    list* object_list = nullptr;
+    list* threat_list = nullptr;
+
+    // Empties both lists for every member.
+    void clear()
+    {
+        memory_space::clear_list(object_list);
+        memory_space::clear_list(threat_list);
+    }
+};
+
+class sound_memory_manager : public sense_memory<memory_space::sound_object, 0> {
+public:
+    void update_object(memory_space::memory_info& info, const gtl::weak_ptr<uobject>& obj, int only_valid) const
+    {
+        memory_space::merge_object(info, object_list, member_mask, obj, &memory_space::memory_object::sound, margin,
+                                   only_valid);
+    }
+    const memory_space::sound_object* threat(const memory_space::object_data& data) const
+    {
+        return memory_space::find_threat(threat_list, member_mask, data);
+    }
+};
+
+class hit_memory_manager : public sense_memory<memory_space::hit_object, 1000> {
+public:
+    void update_object(memory_space::memory_info& info, const gtl::weak_ptr<uobject>& obj, int only_valid) const
+    {
+        memory_space::merge_object(info, object_list, member_mask, obj, &memory_space::memory_object::hit, margin,
+                                   only_valid);
+    }
+    const memory_space::hit_object* threat(const memory_space::object_data& data) const
+    {
+        return memory_space::find_threat(threat_list, member_mask, data);
+    }
+};
+
+using object_candidates = base_object_manager_timed<gtl::weak_ptr<uobject>, memory_space::uobject_eq>;
+using threat_candidates = base_object_manager_timed<memory_space::object_data, memory_space::threat_comparer>;
+
+// The object memory: every perceived object is a candidate while it
+// exists, none better than another; the selection moves only when the
+// selected one stops being useful.
+class object_memory_manager : public object_candidates {
+public:
+    virtual void construct(memory_manager* memory);
+    virtual void destroy();
+    memory_manager* memory() const { return m_memory; }
+    uobject* owner() const { return m_owner; }
+
+    bool useful(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+    float evaluate(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+    void update_data(gtl::weak_ptr<uobject>& key, memory_space::memory_info& info) const override;
+    bool on_changing(const gtl::weak_ptr<uobject>& new_key, const gtl::weak_ptr<uobject>& old_key,
+                     const memory_space::memory_info& new_info,
+                     const memory_space::memory_info& old_info) const override;
+    unsigned inertia_time() const override { return 2000; }
+    // Records of objects that no longer exist go.
+    bool should_remove(const gtl::weak_ptr<uobject>& key, u32 time,
+                       const memory_space::memory_info& info) const override;
+
+private:
+    memory_manager* m_memory = nullptr;
+    uobject* m_owner = nullptr;
+};
+
+// The enemy memory's engine side; the enemy choice itself is its game
+// side's (evaluate, on_changing).
+class enemy_memory_manager : public object_memory_manager {};
+
+// The threat memory's engine side: its candidates are threats' records,
+// refreshed from the senses before they are ranked.
+class threat_memory_manager : public threat_candidates {
+public:
+    virtual void construct(memory_manager* memory) { m_memory = memory; }
+    virtual void destroy() { m_memory = nullptr; }
+    memory_manager* memory() const { return m_memory; }
+    void update_data(memory_space::object_data& key, memory_space::memory_info& info) const override;
+
+private:
+    memory_manager* m_memory = nullptr;
+};
+
+class memory_manager {
+public:
+    memory_manager() = default;
+    virtual ~memory_manager() = default;
+    memory_manager(const memory_manager&) = delete;
+    memory_manager& operator=(const memory_manager&) = delete;
+
+    // Stores the owner and takes the six sub-managers from the create
+    // operations (visual, sound, hit, enemy, threat, object).
+    virtual memory_manager* construct(uobject* owner);
+    // Clears the owner and the six references (the game side destroys the
+    // sub-managers).
+    virtual void destroy();
+    virtual visual_memory_manager* create_visual_memory_manager(memory_manager* memory) = 0;
+    virtual sound_memory_manager* create_sound_memory_manager(memory_manager* memory) = 0;
+    virtual hit_memory_manager* create_hit_memory_manager(memory_manager* memory) = 0;
+    virtual enemy_memory_manager* create_enemy_memory_manager(memory_manager* memory) = 0;
+    virtual threat_memory_manager* create_threat_memory_manager(memory_manager* memory) = 0;
+    virtual object_memory_manager* create_object_memory_manager(memory_manager* memory) = 0;
+
+    // The member bit, also the visual, sound and hit managers'.
+    void mask(const unsigned& m);
+    unsigned mask() const { return m_memory_mask; }
+
+    // The update cycle: the visual update, the three passes over each
+    // sense's lists, the removal passes and the enemy and threat choices.
+    void update(unsigned delta, u_hvector<serializable_callback, 2>& callbacks, int flags);
+
+    // What the NPC knows of an object (the cached enemy's info unless
+    // no_cache; otherwise vision, hearing and hits merged).
+    memory_space::memory_info memory_object(const gtl::weak_ptr<uobject>& obj, int no_cache, int only_valid) const;
+    memory_space::memory_info memory_threat(const memory_space::object_data& threat, int no_cache,
+                                            int only_valid) const;
+    bool memory_is_alive(const gtl::weak_ptr<uobject>& obj, int no_cache, int only_valid) const;
+    // A candidate's refresh from the current records (the candidate lists'
+    // update_data step).
+    void update_object_data(const gtl::weak_ptr<uobject>& obj, memory_space::memory_info& info) const;
+    void update_threat_data(memory_space::object_data& threat, memory_space::memory_info& info) const;
+
+    uobject* owner() const { return m_owner; }
+    visual_memory_manager* visual_memory() const { return m_visual; }
+    sound_memory_manager* sound_memory() const { return m_sound; }
+    hit_memory_manager* hit_memory() const { return m_hit; }
+    enemy_memory_manager* enemy_memory() const { return m_enemy; }
+    threat_memory_manager* threat_memory() const { return m_threat; }
+    object_memory_manager* object_memory() const { return m_object; }
+    bool attached() const { return m_visual && m_sound && m_hit && m_enemy && m_threat && m_object; }
+
+    const memory_space::memory_info& enemy_info() const { return m_enemy_info; }
+    const memory_space::memory_info& threat_info() const { return m_threat_info; }
+
+protected:
+    uobject* m_owner = nullptr;
+
+private:
+    template <class T>
+    void offer(memory_space::objects<T>* objects, memory_space::objects<T>* threats,
+               bool memory_space::memory_object::*flag, u32 now);
+
+    visual_memory_manager* m_visual = nullptr;
+    sound_memory_manager* m_sound = nullptr;
+    hit_memory_manager* m_hit = nullptr;
+    enemy_memory_manager* m_enemy = nullptr;
+    threat_memory_manager* m_threat = nullptr;
+    object_memory_manager* m_object = nullptr;
+    memory_space::memory_info m_enemy_info;
+    memory_space::memory_info m_threat_info;
+    u32 m_memory_mask = 0;
+};

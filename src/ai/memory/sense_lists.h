@@ -1,0 +1,94 @@
+#pragma once
+// The steps every sense takes on its squad lists (memory_space::objects of
+// its records): the merge of an object's record into a memory_info, the
+// threat lookup, the emptying. Shared by the visual, sound and hit
+// memories, whose lists differ only in their record type.
+//
+// Threads: merge_object and clear_list take the list's lock; find_threat
+// expects its caller to hold it.
+
+#include "ai/memory/memory_records.h"
+#include "ai/memory/object_manager.h"
+#include "core/types.h"
+
+namespace memory_space {
+
+// A record is newer than the info's when the info is empty (level time 0)
+// or its level time is more than `margin` ms later (no wrap-around: a
+// record younger than the margin never counts as newer for that reason).
+inline bool newer(u32 record_time, u32 info_time, u32 margin)
+{
+    return info_time == 0 || u64(record_time) > u64(info_time) + margin;
+}
+
+// The record's memory_object fields into the info, the info's sense flags
+// kept, then the sense's own flag set.
+inline void take_record(memory_info& info, const memory_object& record, bool memory_object::*flag)
+{
+    const bool visual = info.visual, sound = info.sound, hit = info.hit;
+    copy_record(info, record);
+    info.visual = visual;
+    info.sound = sound;
+    info.hit = hit;
+    info.*flag = true;
+}
+
+// The first record of the object in the list; the caller holds the lock.
+template <class T, u32 C>
+T* find_object(objects<T, C>& list, const gtl::weak_ptr<uobject>& obj)
+{
+    if (!obj.has_part())
+        return nullptr;
+    for (T& record : list)
+        if (record.object == obj)
+            return &record;
+    return nullptr;
+}
+
+// The sense step of a per-object query: under the list's lock, the first
+// record of the object, when known to `mask` and (with only_valid) still
+// valid, is merged when newer; the sense's flag is set for it either way.
+template <class T, u32 C>
+void merge_object(memory_info& info, objects<T, C>* list, u32 mask, const gtl::weak_ptr<uobject>& obj,
+                  bool memory_object::*flag, u32 margin, int only_valid)
+{
+    if (!list)
+        return;
+    const u32 now = memory_now();
+    threading::scoped_lock hold(list->lock);
+    const T* record = find_object(*list, obj);
+    if (!record || (record->squad_mask & mask) == 0)
+        return;
+    if (only_valid && record->valid_time < now)
+        return;
+    if (newer(record->level_time, info.level_time, margin))
+        take_record(info, *record, flag);
+    info.*flag = true;
+}
+
+// The threat record of the list matching `data` by the threat identity
+// rule that `mask` knows; the caller holds the list's lock.
+template <class T, u32 C>
+const T* find_threat(const objects<T, C>* list, u32 mask, const object_data& data)
+{
+    if (!list)
+        return nullptr;
+    for (const T& record : *list)
+        if ((record.squad_mask & mask) != 0 && threat_comparer()(record, data))
+            return &record;
+    return nullptr;
+}
+
+// Every record back to empty, for every member.
+template <class T, u32 C>
+void clear_list(objects<T, C>* list)
+{
+    if (!list)
+        return;
+    threading::scoped_lock hold(list->lock);
+    for (T& record : *list)
+        record = T{};
+    list->count = 0;
+}
+
+} // namespace memory_space

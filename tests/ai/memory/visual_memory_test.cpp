@@ -1,0 +1,197 @@
+// The visual memory over its vision's items without a world: an object
+// touching the eye is visible in one update and enters both lists with this
+// member's bits; out of the snapshot its value falls by 20 a second; the
+// bits lapse once the record's valid time passes; hearing's ghost; the
+// interests' look time; and the active data with a damaged value count.
+
+#include <gtest/gtest.h>
+
+#include "ai/memory/visual_memory.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "formats/content_writers.h"
+#include "objects/base/uobject.h"
+#include "support/log_capture.h"
+#include "support/owning_memory.h"
+#include "support/test_clock.h"
+
+namespace {
+
+using memory_test::owning_memory;
+
+class target : public uobject {
+public:
+    bool threat = true;
+    bool ghosts = false;
+    u32 looked_at = 0;
+    bool is_threat(const uobject*) const override { return threat; }
+    bool vision_ghost(u32& max_time, u32& strict_time, u32& danger_time) const override
+    {
+        max_time = 3000, strict_time = 1000, danger_time = 2000;
+        return ghosts;
+    }
+    void looking_at_you(const uobject*) override { ++looked_at; }
+    void not_looking_at_you(const uobject*) override { --looked_at; }
+};
+
+gtl::intrusive_ptr<target> target_at(float x, float y, float z)
+{
+    gtl::intrusive_ptr<target> object(new target);
+    object->xform.c = {x, y, z, 1};
+    // Small: every point of the body lies within the metre of instant sight.
+    object->bounding_box = {{-0.1f, 0, -0.1f, 1}, {0.1f, 0.2f, 0.1f, 1}};
+    return object;
+}
+
+u_archive_ptr archive_of(vfx::bytes& data)
+{
+    return create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+}
+
+struct visual_memory : testing::Test {
+    level_test::manual_clock clock;
+    gtl::intrusive_ptr<target> self = target_at(0, 0, 0);
+    gtl::intrusive_ptr<target> other = target_at(0, 0, 0.3f);
+    owning_memory memory;
+    visual_memory_manager& visual = memory.visual;
+    u_hvector<serializable_callback, 2> callbacks;
+
+    void SetUp() override
+    {
+        clock.advance(100);
+        memory.construct(self.get());
+        memory.mask(4);
+        visual.vision.serial = true;
+    }
+    // A pass whose near distance reaches the other body: seen without a ray.
+    void look(bool in_view = true)
+    {
+        visual.vision.clear_candidates();
+        if (in_view) {
+            ASSERT_TRUE(visual.vision.add_candidate(*other));
+        }
+        visual.vision.process_frustum(self.get(), {0, 0.5f, 0}, {0, 0, 1}, 5.0f, 0.5f, 4, 0);
+    }
+    float value() const
+    {
+        float v = -1;
+        (void)visual.value(other.get(), 0, v);
+        return v;
+    }
+};
+
+TEST_F(visual_memory, an_object_at_the_eye_is_visible_in_one_update_with_this_members_bits)
+{
+    look();
+    EXPECT_EQ(visual.update(5, callbacks, 0), 2u) << "newly visible and newly a threat";
+    EXPECT_FLOAT_EQ(value(), 100);
+    ASSERT_EQ(visual.visibles->count, 1u);
+    const memory_space::visible_object& seen = visual.visibles->records[0];
+    EXPECT_EQ(seen.object.get(), other.get());
+    EXPECT_EQ(seen.owner_mask, 4u);
+    EXPECT_EQ(seen.squad_mask, 4u);
+    EXPECT_EQ(seen.los_mask, 4u);
+    EXPECT_EQ(seen.visible_mask, 4u);
+    ASSERT_EQ(visual.threats->count, 1u);
+    EXPECT_EQ(visual.threats->records[0].visible_mask, 4u);
+    EXPECT_EQ(visual.threats->records[0].strictly_visible_mask, 0u);
+    EXPECT_EQ(visual.update(5, callbacks, 0), 0u) << "no longer new";
+    EXPECT_FLOAT_EQ(value(), 130) << "capped";
+    EXPECT_EQ(memory.memory_object(other.get(), 1, 1).visual, true);
+}
+
+TEST_F(visual_memory, out_of_sight_the_value_falls_20_a_second_and_the_bits_lapse)
+{
+    look();
+    (void)visual.update(5, callbacks, 0);
+    (void)visual.update(5, callbacks, 0);
+    look(false);
+    clock.advance(200);
+    (void)visual.update(1000, callbacks, 0);
+    EXPECT_FLOAT_EQ(value(), 110);
+    EXPECT_EQ(visual.visibles->records[0].squad_mask, 4u) << "still valid";
+    for (int i = 0; i < 10; ++i)
+        clock.advance(200);
+    (void)visual.update(1000, callbacks, 0);
+    EXPECT_FLOAT_EQ(value(), 90);
+    EXPECT_EQ(visual.visibles->records[0].squad_mask, 0u) << "2 s after the last sight";
+    EXPECT_EQ(visual.visibles->records[0].visible_mask, 0u);
+}
+
+TEST_F(visual_memory, an_object_that_is_no_threat_stays_out_of_the_threat_list)
+{
+    self->threat = false;
+    look();
+    EXPECT_EQ(visual.update(5, callbacks, 0), 1u);
+    EXPECT_EQ(visual.visibles->count, 1u);
+    EXPECT_EQ(visual.threats->count, 0u);
+}
+
+TEST_F(visual_memory, hearings_ghost_needs_a_future_until_and_the_objects_consent)
+{
+    const u32 now = memory_now();
+    visual.try_setup_ghost(other.get(), {1, 0, 1}, true, true, false, now + 5000);
+    EXPECT_EQ(visual.vision.alt_time(other.get(), now), 0u) << "the object allows no ghost";
+    other->ghosts = true;
+    visual.try_setup_ghost(other.get(), {1, 0, 1}, true, true, false, now);
+    visual.try_setup_ghost(other.get(), {1, 0, 1}, true, true, false, now - 10);
+    EXPECT_EQ(visual.vision.alt_time(other.get(), now), 0u) << "until now or past: none";
+    visual.try_setup_ghost(other.get(), {1, 0, 1}, true, true, false, now + 5000);
+    EXPECT_EQ(visual.vision.alt_time(other.get(), now), 3000u) << "at most the object's longest";
+    visual.turnoff_ghost(other.get());
+    u_vector<feel::vision::item> items;
+    visual.vision.copy_items(items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].flags & feel::vision::flag_alt_prepared, 0u);
+    EXPECT_FALSE(items[0].has_alt());
+}
+
+struct fired {
+    int count = 0;
+    static void call(void* self) { ++static_cast<fired*>(self)->count; }
+};
+
+TEST_F(visual_memory, interests_fire_once_looked_at_long_enough_and_repeat_while_looked_at)
+{
+    fired once, again;
+    visual.add_interest(other.get(), 0xFFFF, 10, 0.5f, 0.008f, 0, 0, serializable_callback(&once, 0, &fired::call), &once);
+    visual.add_interest(other.get(), 0xFFFF, 10, 0.5f, 0.008f, 0, 1, serializable_callback(&again, 0, &fired::call),
+                        &again);
+    EXPECT_EQ(other->looked_at, 2u);
+    EXPECT_TRUE(visual.find_interest(other.get()));
+    look();
+    for (int i = 0; i < 4; ++i)
+        (void)visual.update(5, callbacks, 0);
+    EXPECT_EQ(callbacks.size(), 4u) << "at 10 ms both, then the repeating one each update";
+    EXPECT_EQ(visual.interest_count(), 1u);
+    visual.remove_interest(other.get(), &again);
+    EXPECT_EQ(other->looked_at, 1u) << "the one not fired was never told";
+    EXPECT_FALSE(visual.find_interest(other.get()));
+}
+
+TEST_F(visual_memory, active_data_keeps_the_values_and_a_damaged_count_loads_none)
+{
+    look();
+    (void)visual.update(5, callbacks, 0);
+    vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { visual.save_active(out, memory_now()); });
+    owning_memory loaded;
+    loaded.construct(self.get());
+    u_archive_ptr in = archive_of(data);
+    loaded.visual.load_active(*in, memory_now());
+    ASSERT_EQ(loaded.visual.nyv.records.size(), 1u);
+    EXPECT_FLOAT_EQ(loaded.visual.nyv.records[0].value, 100);
+    EXPECT_EQ(loaded.visual.nyv.records[0].alt, 0);
+
+    vfx::bytes damaged = vfx::archive_bytes(0, [&](u_archive& out) {
+        visual.vision.save_active(out, memory_now());
+        out.w_u32(0, "_not_yet_visible_objects", "u32", 70000);
+    });
+    support::log_capture lines;
+    u_archive_ptr bad = archive_of(damaged);
+    loaded.visual.load_active(*bad, memory_now());
+    EXPECT_EQ(loaded.visual.nyv.records.size(), 0u);
+    EXPECT_TRUE(lines.has("! visual memory"));
+}
+
+} // namespace

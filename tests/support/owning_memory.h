@@ -1,0 +1,120 @@
+#pragma once
+// A memory that owns its sense lists, for tests of the memory hub and the
+// visual memory without a squad: owning_visual_memory makes its two lists
+// itself; owning_memory embeds the six sub-managers (the threat memory
+// keeps its candidates while they are valid, the enemy memory is the
+// engine's own) and gives hearing and hits lists of their own too. Two
+// owning_memory may share one set of lists (share_lists), as squad mates
+// do.
+
+#include "ai/memory/memory_manager.h"
+#include "ai/memory/visual_memory.h"
+
+namespace memory_test {
+
+class owning_visual_memory : public visual_memory_manager {
+public:
+    list* create_visibles() override { return shared_visibles ? shared_visibles : &own_visibles; }
+    void destroy_visibles() override {}
+    list* create_threats() override { return shared_threats ? shared_threats : &own_threats; }
+    void destroy_threats() override {}
+    void set_range(float range) override { parameters.range = range; }
+    bool on_danger_vision(memory_space::visible_object&) override
+    {
+        ++danger_calls;
+        return accept;
+    }
+    bool on_alert_vision(memory_space::visible_object&) override
+    {
+        ++alert_calls;
+        return accept;
+    }
+
+    list own_visibles, own_threats;
+    // Another memory's lists, taken at construct when set.
+    list* shared_visibles = nullptr;
+    list* shared_threats = nullptr;
+    bool accept = true;
+    u32 danger_calls = 0, alert_calls = 0;
+};
+
+// Threats count while valid, the earliest-seen first.
+class valid_threats : public threat_memory_manager {
+public:
+    bool useful(const memory_space::object_data&, const memory_space::memory_info&) const override { return true; }
+    float evaluate(const memory_space::object_data&, const memory_space::memory_info& info) const override
+    {
+        return float(info.first_time);
+    }
+    bool on_changing(const memory_space::object_data&, const memory_space::object_data&,
+                     const memory_space::memory_info&, const memory_space::memory_info&) const override
+    {
+        return true;
+    }
+    bool should_remove(const memory_space::object_data&, u32 time, const memory_space::memory_info&) const override
+    {
+        return time < memory_now();
+    }
+};
+
+class owning_memory : public memory_manager {
+public:
+    owning_memory()
+    {
+        sound.object_list = &sounds;
+        sound.threat_list = &sound_threats;
+        hit.object_list = &hits;
+        hit.threat_list = &hit_threats;
+    }
+    ~owning_memory() override { destroy(); }
+
+    memory_manager* construct(uobject* owner) override
+    {
+        memory_manager::construct(owner);
+        visual.construct(this);
+        sound.construct(this);
+        hit.construct(this);
+        enemy.construct(this);
+        threat.construct(this);
+        object.construct(this);
+        return this;
+    }
+    void destroy() override
+    {
+        if (!attached())
+            return;
+        visual.destroy();
+        enemy.destroy();
+        threat.destroy();
+        object.destroy();
+        memory_manager::destroy();
+    }
+    // This memory's lists become `mate`'s (before construct).
+    void share_lists(owning_memory& mate)
+    {
+        visual.shared_visibles = &mate.visual.own_visibles;
+        visual.shared_threats = &mate.visual.own_threats;
+        sound.object_list = &mate.sounds;
+        sound.threat_list = &mate.sound_threats;
+        hit.object_list = &mate.hits;
+        hit.threat_list = &mate.hit_threats;
+    }
+
+    visual_memory_manager* create_visual_memory_manager(memory_manager*) override { return &visual; }
+    sound_memory_manager* create_sound_memory_manager(memory_manager*) override { return &sound; }
+    hit_memory_manager* create_hit_memory_manager(memory_manager*) override { return &hit; }
+    enemy_memory_manager* create_enemy_memory_manager(memory_manager*) override { return &enemy; }
+    threat_memory_manager* create_threat_memory_manager(memory_manager*) override { return &threat; }
+    object_memory_manager* create_object_memory_manager(memory_manager*) override { return &object; }
+
+    owning_visual_memory visual;
+    sound_memory_manager sound;
+    hit_memory_manager hit;
+    enemy_memory_manager enemy;
+    valid_threats threat;
+    object_memory_manager object;
+    memory_space::objects<memory_space::sound_object> sounds, sound_threats;
+    memory_space::objects<memory_space::hit_object> hits, hit_threats;
+};
+
+} // namespace memory_test
