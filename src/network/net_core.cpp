@@ -368,6 +368,8 @@ void net_core::clear_events()
     }
     for (const clone_event& event : events)
         net_clone_unprepare(event.items);
+    events.clear();
+    client_events.clear();
     threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
     m_captures.clear();
 }
