@@ -517,6 +517,12 @@ public:
     bool check_throw(const net_event& event) const;
     bool check_loot(net_event& event) const;
     bool check_chat(const net_event& event) const;
+    // The id of the host's first event not yet applied (the counter when
+    // it has none queued).
+    u16 host_event_progress() const
+    {
+        return !players.empty() && players[0].next_event != 0xFFFF ? players[0].next_event : next_event_id;
+    }
     // The newest next_event over the player records; 0xFFFF none.
     u16 calc_mws() const;
     // The payload of a hit on `target`; `explosion` keeps the impulse of a
