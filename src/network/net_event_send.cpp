@@ -161,8 +161,11 @@ bool net_core::merge_hit(net_event& event, u_vector<timed_event>& queue, u16 new
     const net_events::hit_payload hit = net_events::hit_payload::read(event);
     const bool forced = event.type() == net_events::forced_hit || event.type() == net_events::forced_expl;
     for (timed_event& entry : queue) {
-        if (entry.kind != net_events::kind_hit || entry.id == 0xFFFF || entry.event.session() != event.session() ||
-            event_id_less(entry.id, newest_sent))
+        // The pending target first (bytes 4-5): most entries stop there. An
+        // unforced hit has nothing to do with another target's entry.
+        if (entry.kind != net_events::kind_hit || (!forced && entry.event.u16_at(4) != hit.target()))
+            continue;
+        if (entry.id == 0xFFFF || entry.event.session() != event.session() || event_id_less(entry.id, newest_sent))
             continue;
         net_events::hit_payload pending = net_events::hit_payload::read(entry.event);
         if (forced && pending.initiator() == hit.target() && pending.live_only()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "event_world.h"
+#include "network/event_world.h"
 #include "network/net_console.h"
 #include "network/net_core.h"
 #include "network/net_event_reader.h"
@@ -176,7 +176,7 @@ protected:
         return make_hit(host.session, forced, p);
     }
     level_test::manual_clock clock;
-    net_test::event_world world;
+    vfx::net::event_world world;
     host_core host;
     client_core client;
 };

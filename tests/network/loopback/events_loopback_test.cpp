@@ -39,7 +39,7 @@ void event_frame(net_core& core)
 }
 
 // What a machine applied, one line each, in order.
-std::string applied(const net_test::event_world& world)
+std::string applied(const vfx::net::event_world& world)
 {
     std::string out;
     for (const auto& hit : world.hits)
@@ -51,7 +51,7 @@ std::string applied(const net_test::event_world& world)
 
 class event_client {
 public:
-    event_client(net_test::event_world& world, net_player::eteam team)
+    event_client(vfx::net::event_world& world, net_player::eteam team)
     {
         int up[2];
         int down[2];
@@ -92,7 +92,7 @@ public:
     std::string seen;
 
 private:
-    static void run(net_test::event_world& world, net_player::eteam team, int out, int in)
+    static void run(vfx::net::event_world& world, net_player::eteam team, int out, int in)
     {
         fcntl(in, F_SETFL, O_NONBLOCK);
         net_core core;
@@ -135,7 +135,7 @@ private:
             }
         }
     }
-    static void act(net_core& core, net_test::event_world& world, char command)
+    static void act(net_core& core, vfx::net::event_world& world, char command)
     {
         if (command == 'h') {
             world.local_player = shooter;
@@ -178,7 +178,7 @@ bool run_host(net_core& host, double seconds, const std::function<bool()>& done)
 TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
 {
     support::log_capture log;
-    net_test::event_world world;
+    vfx::net::event_world world;
     world.add(shooter, {0, 0, 0}, true);
     world.add(crate, {0, 0, 5});
     net_console::register_commands();

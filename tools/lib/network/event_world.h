@@ -15,7 +15,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 
-namespace net_test {
+namespace vfx::net {
 
 using plain = uobject_t<uobject, 1, 25>;
 using plain_ptr = gtl::intrusive_ptr<plain>;
@@ -149,4 +149,4 @@ public:
     std::vector<std::string> chat;
 };
 
-} // namespace net_test
+} // namespace vfx::net
