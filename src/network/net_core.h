@@ -468,6 +468,11 @@ public:
     void send_input(const net_events::vs_block_info& trigger, int code, int value, u32 second);
 
     // ---- the game event stream (net_event.h) ----------------------------------
+    // Threads: the senders may run on any thread that updates objects;
+    // they, the packet reader and the serial step's walk take m_event_lock.
+    // queue_event, receive_event and the checks expect the caller to hold
+    // it (or to be the queues' only user, as a test is).
+    //
     // An entry of the event queues: the host's log (`events`, forwarded to
     // every client and applied here), a client's queue of what the host
     // forwarded (`events`) and its outgoing queue (`client_events`, id
@@ -497,6 +502,7 @@ public:
     // the age becomes delay + age + 33, at most 255.
     void queue_event(net_event&& event, s32 kind, u32 delay);
     // The host's signals, clones and ui clones: apply time now + 66, age 0.
+    // Takes m_event_lock.
     void queue_direct(net_event&& event, s32 kind);
     // To the host: a client appends to client_events; an offline session
     // discards it.
@@ -574,17 +580,15 @@ public:
 
     // ---- script signals -----------------------------------------------------
     // How long a signal for every machine of the game waits, in engine time.
-    static constexpr u32 signal_delay_ms = 66;
+    static constexpr u32 signal_delay_ms = event_delay_ms;
     // A named signal by its id (the name's CRC-32), from the script graph
     // that `entity` and `graph_index` refer to (vs::core::serialize; entity
-    // 0xFFFF for none) with the level bus's scope: queued to be raised
-    // signal_delay_ms after the current engine time. Nothing on a client.
-    // `name` serves messages only. Any thread of the game.
+    // 0xFFFF for none) with the level bus's scope (0 or 1, the event's
+    // flag): a signal event applied signal_delay_ms after the current
+    // engine time (igame_level::signal_received; dropped without a level).
+    // Nothing on a client. `name` is not sent.
     virtual void send_signal(u32 id, const str_shared& name, u16 entity, u16 graph_index, int scope);
-    // Raises the queued signals that are due, in queue order, on the
-    // level's bus (igame_level::signal_received); without a level they are
-    // dropped. Main thread, serial step.
-    void apply_signals();
+    // The signal events not applied yet.
     u32 signals_queued();
 
     // ---- capture events (net_capture.h) --------------------------------------
@@ -626,6 +630,16 @@ protected:
 
 private:
     void apply_chat(const net_event& event);
+    // The first entry not applied yet when its time has come, else null.
+    timed_event* next_due(u32 now);
+    void apply_event(const net_event& event, s32 kind);
+    // Guards events, client_events, next_event_id, last_event_time and
+    // the host record's next_event while events are made: objects raise
+    // them from the threads that update them. Held by the senders (route,
+    // queue_direct), process_events, send_events, clear_events and
+    // apply_events while it takes an entry, never while an event applies
+    // (an apply may raise events).
+    threading::spin_lock m_event_lock;
     // Drops the applied entries at the log's start that every client was
     // sent (a client's, as soon as they are applied).
     void drop_sent_events();
@@ -636,6 +650,8 @@ private:
     bool merge_destroy(timed_event& pending, const net_event& event);
     // Queued on the host, or sent to it from a client.
     void route(net_event&& event);
+    // A hit: a client's check against its own queue first.
+    void send_checked_hit(net_event&& event);
     // The team record a setter acts on: the host of a running network
     // game only, a property id and a team 0 to 2; else null.
     net_team* team_target(u8 team, u32 property);
@@ -700,17 +716,6 @@ private:
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
     u_vector<clone_event> m_applying_clones;
-    struct signal_event {
-        u32 id = 0;
-        str_shared name;
-        u16 entity = 0xFFFF;
-        u16 graph_index = 0xFFFF;
-        s32 scope = 0;
-        u32 due = 0;
-    };
-    // Guarded by m_signal_lock.
-    threading::spin_lock m_signal_lock;
-    u_vector<signal_event> m_signals;
     struct capture_event {
         // Exactly one of the two is set; both null once forgotten.
         vs::inet_ctf* ctf = nullptr;

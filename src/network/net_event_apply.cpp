@@ -11,6 +11,7 @@
 #include "network/net_event_local.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 
 using namespace net_event_world;
 
@@ -23,6 +24,17 @@ _vec3<float> unit_from(const _vec3<float>& from, const _vec3<float>& to)
     if (!(length > 0.0f))
         return {0, 0, 0};
     return {d.x / length, d.y / length, d.z / length};
+}
+
+// A level-wide signal (no graph), or one for the graph of an object;
+// the level drops one whose graph is gone.
+void apply_signal(const net_event& event)
+{
+    if (!g_level)
+        return;
+    const u16 graph = event.u16_at(8);
+    g_level->signal_received(net_events::get_u32(event.data() + 2), event.u16_at(6), str_shared(), graph & 0x7FFF,
+                             graph >> 15);
 }
 
 void apply_destroy(const net_event& event)
@@ -182,28 +194,54 @@ bool apply_hit(const net_core& core, const net_event& event)
 void net_core::apply_events()
 {
     const u32 now = engine.timing().engine_time();
+    for (;;) {
+        net_event due;
+        s32 kind = 0;
+        {
+            threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+            timed_event* entry = next_due(now);
+            if (!entry)
+                break;
+            entry->applied = true;
+            if (local_slot == 0 && !players.empty())
+                players[0].next_event = next_id(entry->id);
+            if (entry->event.session() != session)
+                continue;
+            // A copy: the log keeps its bytes for the clients not sent them.
+            due = net_event(entry->event.data(), entry->event.bytes());
+            kind = entry->kind;
+        }
+        if (!due.empty())
+            apply_event(due, kind);
+    }
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    drop_sent_events();
+}
+
+net_core::timed_event* net_core::next_due(u32 now)
+{
     for (timed_event& entry : events) {
         if (entry.applied)
             continue;
-        if (s32(now - entry.apply_time) < 0)
-            break;
-        entry.applied = true;
-        if (local_slot == 0 && !players.empty())
-            players[0].next_event = next_id(entry.id);
-        if (entry.event.session() != session)
-            continue;
-        switch (entry.kind) {
-        case net_events::kind_hit:
-        case net_events::kind_expl: (void)apply_hit(*this, entry.event); break;
-        case net_events::kind_destroy: apply_destroy(entry.event); break;
-        case net_events::kind_use: apply_use(entry.event); break;
-        case net_events::kind_throw: apply_throw(entry.event); break;
-        case net_events::kind_chat: apply_chat(entry.event); break;
-        case net_events::kind_loot: apply_loot(entry.event); break;
-        default: break;
-        }
+        // Unsigned difference: the engine clock may wrap.
+        return s32(now - entry.apply_time) >= 0 ? &entry : nullptr;
     }
-    drop_sent_events();
+    return nullptr;
+}
+
+void net_core::apply_event(const net_event& event, s32 kind)
+{
+    switch (kind) {
+    case net_events::kind_signal: apply_signal(event); break;
+    case net_events::kind_hit:
+    case net_events::kind_expl: (void)apply_hit(*this, event); break;
+    case net_events::kind_destroy: apply_destroy(event); break;
+    case net_events::kind_use: apply_use(event); break;
+    case net_events::kind_throw: apply_throw(event); break;
+    case net_events::kind_chat: apply_chat(event); break;
+    case net_events::kind_loot: apply_loot(event); break;
+    default: break;
+    }
 }
 
 void net_core::apply_chat(const net_event& event)

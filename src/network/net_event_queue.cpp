@@ -57,6 +57,7 @@ void net_core::queue_direct(net_event&& event, s32 kind)
 {
     if (event.empty())
         return;
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
     event.age(0);
     const u32 apply_time = now_engine_ms() + event_delay_ms;
     timed_event entry{next_event_id, kind, apply_time, std::move(event), false};
@@ -131,6 +132,7 @@ void net_core::process_events(const u8* data, u32 length, u32 delay, s32 sender,
     if (result.dropped)
         rlog("! net: events from %X:%d: %u clone(s) naming no new id dropped", address, s32(port), result.dropped);
     const bool at_host = local_slot == 0;
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
     for (net_event& event : read) {
         const u8 type = event.type();
         if (at_host && host_only(type)) {
@@ -171,6 +173,7 @@ void net_core::send_events()
 {
     if (!state())
         return;
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
     if (is_client()) {
         if (client_events.empty() || players.empty() || !players[0].peer)
             return;

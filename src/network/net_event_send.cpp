@@ -37,6 +37,7 @@ void net_core::route(net_event&& event)
 {
     if (event.empty())
         return;
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
     if (local_slot == 0)
         receive_event(std::move(event), 0);
     else
@@ -78,9 +79,7 @@ int net_core::send_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, 
     if (h.has(hit_info::explosion))
         return send_expl(target, h, forced);
     net_event event = net_events::make_hit(session, forced != 0, pack_hit(target, h, forced != 0, false));
-    if (local_slot != 0 && !event.empty() && !check_hit(event, client_events))
-        return 1;
-    route(std::move(event));
+    send_checked_hit(std::move(event));
     return 1;
 }
 
@@ -89,9 +88,7 @@ int net_core::send_expl(const gtl::weak_ptr<uobject>& target, const hit_info& h,
     const float center[3] = {h.explosion_center.x, h.explosion_center.y, h.explosion_center.z};
     net_event event = net_events::make_expl(session, forced != 0, pack_hit(target, h, forced != 0, true), center,
                                             float(h.explosion_radius) / 100.0f);
-    if (local_slot != 0 && !event.empty() && !check_hit(event, client_events))
-        return 1;
-    route(std::move(event));
+    send_checked_hit(std::move(event));
     return 1;
 }
 
@@ -192,6 +189,17 @@ bool net_core::merge_hit(net_event& event, u_vector<timed_event>& queue, u16 new
     return false;
 }
 
+void net_core::send_checked_hit(net_event&& event)
+{
+    if (local_slot != 0 && !event.empty()) {
+        threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+        if (check_hit(event, client_events))
+            send_client_event(std::move(event));
+        return;
+    }
+    route(std::move(event));
+}
+
 // ---- destroys --------------------------------------------------------------------------------
 
 void net_core::send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared& name, bool soft)
@@ -204,7 +212,7 @@ void net_core::send_destroy(const gtl::weak_ptr<uobject>& object, const str_shar
     const u32 count = w->family_ids(object, ids, net_events::max_destroy_ids);
     if (count == 0)
         return;
-    receive_event(net_events::make_destroy(session, id_of(object), soft, ids, count), 0);
+    route(net_events::make_destroy(session, id_of(object), soft, ids, count));
 }
 
 namespace {
@@ -343,4 +351,23 @@ bool net_core::check_chat(const net_event& event) const
 void net_core::send_input(const net_events::vs_block_info& trigger, int code, int value, u32 second)
 {
     route(net_events::make_input(session, trigger, u8(code), u8(second), u8(value)));
+}
+
+// ---- signals ---------------------------------------------------------------------------------
+
+void net_core::send_signal(u32 id, const str_shared& name, u16 entity, u16 graph_index, int scope)
+{
+    (void)name;
+    if (is_client())
+        return;
+    queue_direct(net_events::make_signal(session, id, entity, graph_index, scope != 0), net_events::kind_signal);
+}
+
+u32 net_core::signals_queued()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    u32 count = 0;
+    for (const timed_event& entry : events)
+        count += entry.kind == net_events::kind_signal && !entry.applied ? 1 : 0;
+    return count;
 }
