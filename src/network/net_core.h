@@ -487,6 +487,8 @@ public:
     };
     // Events take effect this long after they were made, everywhere.
     static constexpr u32 event_delay_ms = 66;
+    // The most events a client keeps for the host before they go out.
+    static constexpr u32 outgoing_limit = 1024;
     u_vector<timed_event> events;
     u_vector<timed_event> client_events;
     u16 next_event_id = 0;

@@ -74,6 +74,12 @@ void net_core::send_client_event(net_event&& event)
 {
     if (host == offline_host || event.empty())
         return;
+    // Nothing goes out before the host's peer is there: a client that
+    // never reaches it keeps no more than this.
+    if (client_events.size() >= outgoing_limit) {
+        rlog("! net: %u events wait for the host, an event is dropped", client_events.size());
+        return;
+    }
     if (!client_events.push_back(timed_event{0xFFFF, 0, 0, std::move(event), false}))
         rlog("! net: the outgoing event queue is full, an event is dropped");
 }
