@@ -432,3 +432,63 @@ TEST_F(events_fixture, a_host_drops_its_own_types_and_foreign_chat_from_a_client
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(events_fixture, pack_hit_writes_the_wire_fields_of_a_hit_record)
+{
+    world.add(90, {}, true);
+    world.add(91);
+    host.players[2].entity_id_history[1] = 90;
+    struct pack_case {
+        const char* name;
+        bool forced, explosion;
+        u16 bone;
+        u16 flags;
+        u32 power, impulse, bone_out;
+        bool live_only;
+    } cases[] = {
+        {"a plain hit", false, false, 5, 1u << 9, 32768, 102, 5, true},
+        {"a forced hit carries no power nor impulse", true, false, 5, 1u << 9, 0, 0, 5, false},
+        {"a forced explosion keeps its impulse", true, true, 0xFFFF, 0, 0, 102, no_bone, false},
+        {"an explosion is never live-only", false, true, 200, 1u << 9, 32768, 102, 200 & 0x7F, false},
+    };
+    for (const pack_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hit_info h;
+        h.initiator = world.ref(90);
+        h.power = 50;
+        h.impulse = 10;
+        h.bone = c.bone;
+        h.flags = c.flags;
+        const hit_payload p = host.pack_hit(world.ref(91), h, c.forced, c.explosion);
+        EXPECT_EQ(p.initiator(), 90u);
+        EXPECT_EQ(p.target(), 91u);
+        EXPECT_EQ(p.slot(), 2u) << "the slot whose history names the initiator";
+        EXPECT_EQ(p.power(), c.power);
+        EXPECT_EQ(p.impulse(), c.impulse);
+        EXPECT_EQ(p.bone(), c.bone_out);
+        EXPECT_EQ(p.second_bone(), no_bone);
+        EXPECT_EQ(p.live_only(), c.live_only);
+    }
+}
+
+TEST_F(events_fixture, a_hit_with_the_explosion_flag_goes_as_an_explosion_hit)
+{
+    world.add(92);
+    world.add(93, {2, 0, 0});
+    hit_info h;
+    h.initiator = world.ref(92);
+    h.power = 40;
+    h.flags = hit_info::explosion;
+    h.explosion_center = {1, 2, 3};
+    h.explosion_radius = 250;
+    EXPECT_EQ(host.send_hit(world.ref(93), h, 0), 1);
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].event.type(), net_events::expl);
+    EXPECT_EQ(host.events[0].kind, kind_expl);
+    EXPECT_FLOAT_EQ(get_f32(host.events[0].event.data() + 26), 2.5f);
+    EXPECT_EQ(host.events[0].event.age(), 33u) << "the host's own event, delay 0";
+}
+
+} // namespace
