@@ -161,9 +161,10 @@ public:
 
     // The serial half's network work. In a network session it first waits
     // for the input step, dispatches what it took and, on the host, moves
-    // the joiners on (update_players); then the queued clone, signal and
-    // capture events apply; then the output step is
-    // queued, which sends the batch and flushes.
+    // the joiners on (update_players); then the queued clone and capture
+    // requests apply, then the due game events in id order (apply_events);
+    // then the events go out (send_events) and the output step is queued,
+    // which sends the batch and flushes.
     virtual void update_serial();
     // After each frame of a network game: queues the input step on the task
     // pool's separate ring.
