@@ -1129,7 +1129,7 @@ void hud_config_seeds(seed_folder& seeds)
     seeds.add("hud_config", vfx::hud_saved_record(saved, archive_def::debug_info));
 }
 
-// Records of every packet type from 2 to 13 into a host and a client,
+// Records of every packet type from 1 to 13 into a host and a client,
 // whole and cut, too long, naming slot 31 or property id 0xFFFF.
 void network_seeds(seed_folder& seeds)
 {
@@ -1153,6 +1153,10 @@ void network_seeds(seed_folder& seeds)
         {role::host_receive, net::client_props_packet(map)},
         {role::host_receive, net::ready_packet(1, true)},
         {role::host_receive, net::team_choice_packet(1, 1)},
+        {role::host_receive, net::events_packet({net::sample_event(net_events::use, 1),
+                                                 net::sample_event(net_events::chat, 1, 5)})},
+        {role::client_receive, net::events_packet({net::sample_event(net_events::destroy, 1, 3),
+                                                   net::sample_event(net_events::hit, 1)})},
     };
     net::bytes whole;
     net::add_record(whole, role::host_connect, 1, {});
