@@ -492,3 +492,27 @@ TEST_F(events_fixture, a_hit_with_the_explosion_flag_goes_as_an_explosion_hit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(events_fixture, a_destroy_names_the_object_and_its_descendants_and_applies_to_those_left)
+{
+    for (u16 id : {110, 111, 112, 113})
+        world.add(id);
+    world.children[111] = {112, 113};
+    host.send_destroy(world.ref(110), str_shared("alone"), false);
+    host.send_destroy(world.ref(111), str_shared("parent"), true);
+    ASSERT_EQ(host.events.size(), 2u);
+    EXPECT_EQ(destroy_count(host.events[0].event), 1u) << "no children: its own id";
+    EXPECT_EQ(host.events[0].event.u16_at(5), 110u);
+    EXPECT_EQ(destroy_count(host.events[1].event), 3u);
+    EXPECT_TRUE(destroy_soft(host.events[1].event));
+    world.remove(112);
+    clock.advance(100);
+    host.apply_events();
+    EXPECT_EQ(world.destroyed, (std::vector<u16>{110, 111, 113})) << "an id gone meanwhile is passed over";
+    client.send_destroy(world.ref(113), str_shared(), false);
+    EXPECT_TRUE(client.client_events.empty()) << "destroys are the host's";
+}
+
+} // namespace
