@@ -553,8 +553,9 @@ for name in name net_friendly_fire gamepad_preset_mp; do
 done
 
 # A network session on loopback: a host and two clients; the first joins
-# with its name, team 1 and its score, then leaves; the second is killed
-# and the host drops it while its frames run on.
+# with its name, team 1 and its score, says a line to its team (checked by
+# the host and shown back to it), then leaves; the second is killed and
+# the host drops it while its frames run on.
 check_demo_net() {
     local dir="$build/demo/net_run" net="$build/tools/demo_net"
     rm -rf "$dir"
@@ -566,7 +567,7 @@ check_demo_net() {
         [[ -n $port ]] && break
         sleep 0.1
     done
-    "$net" --join 127.0.0.1 --port "$port" --name demo_client --team 1 --score 7 --leave-after 4 \
+    "$net" --join 127.0.0.1 --port "$port" --name demo_client --team 1 --score 7 --chat 'hello team' --leave-after 4 \
         > "$dir/first.log" 2>&1 &
     first=$!
     for _ in $(seq 100); do
@@ -587,9 +588,12 @@ check_demo_net() {
     expect "$dir/host.log" 'the network demo did not join, leave and drop as expected' 'demo_net: host' \
         -xF "demo_net: host: slot 1 'demo_client' joined, team 1, property 7 replicated" \
         -xF 'demo_net: host: slot 1 left (state 6)' \
-        -xF 'demo_net: host: a silent client was dropped, the frames ran on'
-    expect "$dir/first.log" 'the network demo host did not tell its joiner the map' 'demo_net: client' \
-        -xF "demo_net: client: told to load map 'demo_net_map'"
+        -xF 'demo_net: host: a silent client was dropped, the frames ran on' \
+        -xF 'demo_net: host: a team chat line from slot 1 was checked and forwarded'
+    expect "$dir/first.log" 'the network demo host did not tell its joiner the map, nor its team the chat line' \
+        'demo_net: client' \
+        -xF "demo_net: client: told to load map 'demo_net_map'" \
+        -xF "demo_net: client: chat 'demo_client: hello team'"
 }
 check_demo_net
 

@@ -1,7 +1,8 @@
 // demo_net: a network session on this machine, without the game.
 //
 //   demo_net --host [--port N] [--seconds S]
-//   demo_net --join ADDRESS [--port N] [--name TEXT] [--team T] [--score V] [--leave-after S]
+//   demo_net --join ADDRESS [--port N] [--name TEXT] [--team T] [--score V] [--chat TEXT]
+//            [--leave-after S]
 //
 // The host opens the port (a free one when none is given, printed as
 // "demo_net: host: port N") and reports, one line each, a player who joined
@@ -12,6 +13,13 @@
 // readiness and, with --leave-after, leaves cleanly after that many
 // seconds. The host offers a map name for a level, which every joiner is
 // told (printed as "demo_net: client: told to load map 'NAME'").
+//
+// Every player plays a body of id 100 + slot (standing for its spawn). A
+// joiner with --chat says the text to its team once it is ready: the host
+// checks the line and forwards it ("demo_net: host: a team chat line from
+// slot N was checked and forwarded"), and every machine of that team shows
+// it ("demo_net: client: chat 'NAME: TEXT'"). Both sides play session 1,
+// which a joiner's quick save would bring.
 
 #include <enet/enet.h>
 
@@ -38,6 +46,7 @@ struct options {
     std::string address;
     u32 port = 0;
     std::string name = "demo_client";
+    std::string chat;
     u32 team = 0;
     s32 score = 0;
     double leave_after = 0;
@@ -59,6 +68,8 @@ bool read_options(int argc, char** argv, options& out)
             out.name = argv[++i];
         else if (arg == "--team" && has_value)
             out.team = u32(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--chat" && has_value)
+            out.chat = argv[++i];
         else if (arg == "--score" && has_value)
             out.score = s32(std::strtol(argv[++i], nullptr, 10));
         else if (arg == "--leave-after" && has_value)
@@ -73,6 +84,7 @@ bool read_options(int argc, char** argv, options& out)
 
 void frame(net_core& core)
 {
+    engine.timing().update();
     core.update_net_input();
     core.update_serial();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -94,6 +106,25 @@ struct slot_watch {
 
 // The map the host offers: a joiner is told it in the host's serial step.
 constexpr const char* demo_map = "demo_net_map";
+constexpr u16 first_body = 100;
+constexpr u8 demo_session = 1;
+
+// Each ready or playing player plays its body.
+void play_bodies(net_core& core)
+{
+    for (u32 slot = 0; slot < core.players.size(); ++slot)
+        if (core.players[slot].entity_id == net_player::no_entity)
+            core.players[slot].entity_id = u16(first_body + slot);
+}
+
+// A chat event the host accepted, while it waits in the log.
+s32 chat_sender(const net_core& core)
+{
+    for (const net_core::timed_event& entry : core.events)
+        if (entry.kind == net_events::kind_chat)
+            return s32(entry.event.data()[2] & 0x1F);
+    return -1;
+}
 
 int run_host(const options& opts, vfx::net::table_world& world)
 {
@@ -108,14 +139,21 @@ int run_host(const options& opts, vfx::net::table_world& world)
     }
     std::printf("demo_net: host: port %u\n", u32(net_console::port()));
     std::fflush(stdout);
+    core.session = demo_session;
     slot_watch slots[net_packets::slot_limit];
     bool dropped = false;
+    bool chat_told = false;
     bool someone_left = false;
     u32 frames = 0;
     const auto start = clock_type::now();
     while (since(start) < opts.seconds && !(dropped && someone_left)) {
         frame(core);
         ++frames;
+        play_bodies(core);
+        if (const s32 sender = chat_sender(core); sender >= 0 && !chat_told) {
+            chat_told = true;
+            std::printf("demo_net: host: a team chat line from slot %d was checked and forwarded\n", sender);
+        }
         for (u32 slot = 1; slot < core.players.size(); ++slot) {
             const net_player& player = core.players[slot];
             slot_watch& watch = slots[slot];
@@ -165,11 +203,18 @@ int run_client(const options& opts, const vfx::net::table_world& world)
         std::printf("demo_net: client: no session\n");
         return 1;
     }
+    core.session = demo_session;
     bool announced = false;
     bool told_map = false;
+    u32 chat_shown = 0;
+    double ready_at = 0;
     const auto start = clock_type::now();
     while (since(start) < opts.seconds) {
         frame(core);
+        for (; chat_shown < world.chat.size(); ++chat_shown) {
+            std::printf("demo_net: client: chat '%s'\n", world.chat[chat_shown].c_str());
+            std::fflush(stdout);
+        }
         if (!told_map && world.told_map.size()) {
             told_map = true;
             std::printf("demo_net: client: told to load map '%s'\n", world.told_map.c_str());
@@ -185,6 +230,13 @@ int run_client(const options& opts, const vfx::net::table_world& world)
             if (opts.team)
                 core.change_team(slot, net_player::eteam(opts.team), true);
             core.send_ready();
+            ready_at = since(start);
+        }
+        play_bodies(core);
+        // Half a second after readiness the host has it and plays the body.
+        if (!opts.chat.empty() && ready_at > 0 && since(start) >= ready_at + 0.5) {
+            core.send_chat(str_shared(opts.chat.c_str()), net_core::chat_team);
+            ready_at = 0;
         }
         if (opts.leave_after > 0 && since(start) >= opts.leave_after)
             break;
@@ -202,10 +254,13 @@ int main(int argc, char** argv)
     options opts;
     if (!read_options(argc, argv, opts)) {
         std::fprintf(stderr, "usage: demo_net --host [--port N] [--seconds S] | --join ADDRESS [--port N] "
-                             "[--name TEXT] [--team 0-2] [--score V] [--leave-after S] [--seconds S]\n");
+                             "[--name TEXT] [--team 0-2] [--score V] [--chat TEXT] [--leave-after S] [--seconds S]\n");
         return 2;
     }
     static vfx::net::table_world world;
+    for (u32 slot = 0; slot < net_packets::slot_limit; ++slot)
+        world.add_body(u16(first_body + slot));
+    engine.timing().initialize();
     net_world::install(&world);
     net_console::register_commands();
     const u32 port = opts.port ? opts.port : (opts.host ? vfx::net::free_udp_port() : net_console::protocol_port);

@@ -30,6 +30,7 @@
 #include "animation/skeleton/variant.h"
 #include "formats/content_writers.h"
 #include "level/entity_list_writer.h"
+#include "network/event_writer.h"
 #include "network/net_loot.h"
 #include "network/packet_writer.h"
 #include "game_data/weapon_data_writer.h"
@@ -1128,7 +1129,7 @@ void hud_config_seeds(seed_folder& seeds)
     seeds.add("hud_config", vfx::hud_saved_record(saved, archive_def::debug_info));
 }
 
-// Records of every packet type from 2 to 13 into a host and a client,
+// Records of every packet type from 1 to 13 into a host and a client,
 // whole and cut, too long, naming slot 31 or property id 0xFFFF.
 void network_seeds(seed_folder& seeds)
 {
@@ -1152,6 +1153,10 @@ void network_seeds(seed_folder& seeds)
         {role::host_receive, net::client_props_packet(map)},
         {role::host_receive, net::ready_packet(1, true)},
         {role::host_receive, net::team_choice_packet(1, 1)},
+        {role::host_receive, net::events_packet({net::sample_event(net_events::use, 1),
+                                                 net::sample_event(net_events::chat, 1, 5)})},
+        {role::client_receive, net::events_packet({net::sample_event(net_events::destroy, 1, 3),
+                                                   net::sample_event(net_events::hit, 1)})},
     };
     net::bytes whole;
     net::add_record(whole, role::host_connect, 1, {});
@@ -1184,6 +1189,68 @@ void network_seeds(seed_folder& seeds)
     seeds.add("client_props", net::bytes(props.begin() + 1, props.end()));
     seeds.add("client_props", net::bytes{0, 0, 0, 0});
     seeds.add("client_props", net::bytes{0, 0, 0, 0x80, 7, 0, 0, 0, 5, 0, 0, 0});
+}
+
+// Records {role, sender, u16 length, payload} of type-1 payloads into a
+// host (role 0, from slot 1) and a client (role 1), with the clock run on
+// (role 2): every type whole; the variable types cut in their head and
+// in their body; counts 0, 127 and 255; chat lengths 1 and 255; types
+// 16 to 31; an age of 255.
+void network_event_seeds(seed_folder& seeds)
+{
+    namespace net = vfx::net;
+    const auto record = [](net::bytes& out, u8 role, const net::bytes& payload) {
+        out.push_back(role);
+        out.push_back(1);
+        out.push_back(u8(payload.size()));
+        out.push_back(u8(payload.size() >> 8));
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    net::bytes every_type;
+    for (u8 type = 0; type < net_events::type_count; ++type) {
+        record(every_type, 0, net::sample_event(type, 1));
+        record(every_type, 1, net::sample_event(type, 1));
+    }
+    record(every_type, 2, {});
+    seeds.add("events", every_type);
+    for (u8 type : {u8(net_events::clone), u8(net_events::spawn_clone), u8(net_events::ui_clone),
+                    u8(net_events::destroy), u8(net_events::chat)}) {
+        const net::bytes whole = net::sample_event(type, 1, 3);
+        net::bytes cuts;
+        record(cuts, 0, net::bytes(whole.begin(), whole.begin() + net_events::head_size(type) - 1));
+        record(cuts, 1, net::bytes(whole.begin(), whole.end() - 1));
+        record(cuts, 2, {});
+        seeds.add("events", cuts);
+    }
+    net::bytes counts;
+    for (u32 count : {0u, 127u, 255u})
+        for (u8 type : {u8(net_events::clone), u8(net_events::destroy), u8(net_events::chat)}) {
+            net::bytes event = net::sample_event(type, 1, count);
+            if (type == net_events::destroy && count)
+                event[4] = u8(count);
+            record(counts, 0, event);
+            record(counts, 1, event);
+        }
+    record(counts, 1, net::sample_event(net_events::chat, 1, 1));
+    net::bytes full_chat = net::sample_event(net_events::chat, 1, 254);
+    record(counts, 1, full_chat);
+    full_chat[3] = 255;
+    full_chat.back() = 'z';
+    record(counts, 1, full_chat);
+    record(counts, 2, {});
+    seeds.add("events", counts);
+    net::bytes odd;
+    net::bytes unknown;
+    for (u8 type = 16; type < 32; ++type)
+        unknown.insert(unknown.end(), {u8(type | (1 << 5)), 255});
+    unknown.insert(unknown.end(), {u8(net_events::use | (1 << 5)), 255, 100, 0, 101, 0, 1});
+    record(odd, 0, unknown);
+    record(odd, 1, unknown);
+    net::bytes old = net::sample_event(net_events::hit, 1);
+    old[1] = 255;
+    record(odd, 1, old);
+    record(odd, 2, {});
+    seeds.add("events", odd);
 }
 
 void text_seeds(seed_folder& seeds)
@@ -5795,6 +5862,7 @@ int main(int argc, char** argv)
     index_seeds(seeds);
     text_seeds(seeds);
     network_seeds(seeds);
+    network_event_seeds(seeds);
     platform_seeds(seeds);
     uber_shader_seeds(seeds);
     shader_seeds(seeds);

@@ -319,46 +319,6 @@ u32 net_core::clones_queued()
     return m_clones.size();
 }
 
-void net_core::send_signal(u32 id, const str_shared& name, u16 entity, u16 graph_index, int scope)
-{
-    if (is_client())
-        return;
-    const signal_event event{id, name, entity, graph_index, scope, engine.timing().engine_time() + signal_delay_ms};
-    threading::scoped_lock<threading::spin_lock> hold(m_signal_lock);
-    if (!m_signals.push_back(event))
-        rlog("! net: the signal queue is full, signal '%s' is dropped", name.c_str());
-}
-
-void net_core::apply_signals()
-{
-    const u32 now = engine.timing().engine_time();
-    u_vector<signal_event> due;
-    {
-        threading::scoped_lock<threading::spin_lock> hold(m_signal_lock);
-        u32 kept = 0;
-        for (u32 i = 0; i < m_signals.size(); ++i) {
-            // Unsigned difference: the engine clock may wrap.
-            if (s32(now - m_signals[i].due) >= 0) {
-                if (!due.push_back(m_signals[i]))
-                    rlog("! net: no room to raise signal '%s', dropped", m_signals[i].name.c_str());
-            } else {
-                m_signals[kept++] = m_signals[i];
-            }
-        }
-        (void)m_signals.resize(kept);
-    }
-    if (!g_level)
-        return;
-    for (const signal_event& event : due)
-        g_level->signal_received(event.id, event.entity, event.name, event.graph_index, event.scope);
-}
-
-u32 net_core::signals_queued()
-{
-    threading::scoped_lock<threading::spin_lock> hold(m_signal_lock);
-    return m_signals.size();
-}
-
 void net_core::clear_events()
 {
     u_vector<clone_event> events;
@@ -368,6 +328,11 @@ void net_core::clear_events()
     }
     for (const clone_event& event : events)
         net_clone_unprepare(event.items);
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+        events.clear();
+        client_events.clear();
+    }
     threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
     m_captures.clear();
 }

@@ -40,6 +40,7 @@
 #include "network/net_capture.h"
 #include "network/net_clone_item.h"
 #include "network/net_clone_target.h"
+#include "network/net_event.h"
 #include "network/net_loot.h"
 #include "network/net_packets.h"
 #include "network/net_player.h"
@@ -160,9 +161,10 @@ public:
 
     // The serial half's network work. In a network session it first waits
     // for the input step, dispatches what it took and, on the host, moves
-    // the joiners on (update_players); then the queued clone, signal and
-    // capture events apply; then the output step is
-    // queued, which sends the batch and flushes.
+    // the joiners on (update_players); then the queued clone and capture
+    // requests apply, then the due game events in id order (apply_events);
+    // then the events go out (send_events) and the output step is queued,
+    // which sends the batch and flushes.
     virtual void update_serial();
     // After each frame of a network game: queues the input step on the task
     // pool's separate ring.
@@ -423,34 +425,26 @@ public:
     // The slot whose step is being told; -1 at any other moment.
     s32 notified_player() const { return m_notified_player; }
 
-    // Sends (client) or performs (server) a use of `used` by `user`.
+    // Sends (client) or receives (host) a use of `used` by `user`: modes
+    // 5 to 7 from the host only, the others only for the level's player
+    // (or no user and no player) outside an offline session.
     virtual void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
-                          u8 extra)
-    {
-        (void)user, (void)used, (void)mode, (void)extra;
-    }
+                          u8 extra);
     // A throw of `thrown` out of `thrower`'s hands, with the start point and
     // angles, a time (16 bits travel; 0xFFFF stands for all ones), five
     // flags (bits 0 to 4) and a speed (as a half float). Answers 1 when the
     // event went out or was queued, 0 when it was dropped; the thrown
-    // object's can_be_thrown and net_throw carry it out. Nothing here.
+    // object's can_be_thrown and net_throw carry it out. Outside an
+    // offline session a thrower must be the level's player.
     virtual u32 send_throw(const gtl::weak_ptr<uobject>& thrower, const gtl::weak_ptr<uobject>& thrown,
                            const _vec3<float>& origin, const _vec3<float>& angles, u32 time, int f0, int f1, int f2,
-                           int f3, int f4, float speed)
-    {
-        (void)thrower, (void)thrown, (void)origin, (void)angles, (void)time, (void)f0, (void)f1, (void)f2, (void)f3,
-            (void)f4, (void)speed;
-        return 0;
-    }
+                           int f3, int f4, float speed);
     // ---- loot events (net_loot.h) ----
     // A taker's loot from a loot source: a client sends the 14-byte event
     // to the server; the server checks it (net_loot::check), queues it and
-    // applies it through the source's net_loot. Nothing here.
+    // applies it through the source's net_loot.
     virtual void send_loot(const gtl::weak_ptr<uobject>& taker, const gtl::weak_ptr<uobject>& bundle,
-                           const loot_info& loot)
-    {
-        (void)taker, (void)bundle, (void)loot;
-    }
+                           const loot_info& loot);
 
     // The object enters the network-relevant set: the object model found
     // that it may be there and marked it (objects/base/net_relevance.h,
@@ -458,18 +452,104 @@ public:
     virtual void relevant_register(const gtl::weak_ptr<uobject>& object) { (void)object; }
     // The object leaves the set; the object model cleared its mark.
     virtual void relevant_unregister(const gtl::weak_ptr<uobject>& object) { (void)object; }
-    // Asks every machine of the game to destroy the object (softly: let it
-    // fade out), naming it for the peers.
-    virtual void send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared& name, bool soft)
+    // Asks every machine of the game to destroy the object and all its
+    // descendants (softly: let it fade out); host only, in a network game
+    // (single play destroys in place). The name is not sent.
+    virtual void send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared& name, bool soft);
+    // A hit on the target: type 1 (2 when `forced`), or an explosion hit
+    // when the record's explosion flag is set. The host receives it; a
+    // client checks it against its own queue and sends it. Returns 1.
+    virtual int send_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int forced);
+    int send_expl(const gtl::weak_ptr<uobject>& target, const hit_info& h, int forced);
+    // A chat line from the local slot (at most 254 characters), when the
+    // local slot is in the table and the text is not empty.
+    enum echat_mode : u8 { chat_team = 1, chat_all = 2 };
+    void send_chat(const str_shared& text, echat_mode mode);
+    // A script input trigger's event; code and second cut to 8 bits.
+    void send_input(const net_events::vs_block_info& trigger, int code, int value, u32 second);
+
+    // ---- the game event stream (net_event.h) ----------------------------------
+    // Threads: the senders may run on any thread that updates objects;
+    // they, the packet reader and the serial step's walk take m_event_lock.
+    // queue_event, receive_event and the checks expect the caller to hold
+    // it (or to be the queues' only user, as a test is).
+    //
+    // An entry of the event queues: the host's log (`events`, forwarded to
+    // every client and applied here), a client's queue of what the host
+    // forwarded (`events`) and its outgoing queue (`client_events`, id
+    // 0xFFFF, kind 0). Applied entries stay in the host's log until every
+    // client was sent them.
+    struct timed_event {
+        u16 id = 0xFFFF;
+        s32 kind = 0;
+        u32 apply_time = 0;
+        net_event event;
+        bool applied = false;
+    };
+    // Events take effect this long after they were made, everywhere.
+    static constexpr u32 event_delay_ms = 66;
+    // The most events a client keeps for the host before they go out.
+    static constexpr u32 outgoing_limit = 1024;
+    u_vector<timed_event> events;
+    u_vector<timed_event> client_events;
+    u16 next_event_id = 0;
+    u32 last_event_time = 0;
+    // True when id a is older than b, relative to the counter c: ids above
+    // the counter are older than those below it.
+    static bool event_id_less(u16 a, u16 b, u16 counter);
+    bool event_id_less(u16 a, u16 b) const { return event_id_less(a, b, next_event_id); }
+    // The id after `id`, skipping 0xFFFF.
+    static u16 next_id(u16 id) { return id >= 0xFFFE ? 0 : u16(id + 1); }
+    // Queues with the timing rule: apply at max(now - (delay + age) + 66,
+    // last_event_time + 1) (a client: no earlier than its newest entry);
+    // the age becomes delay + age + 33, at most 255.
+    void queue_event(net_event&& event, s32 kind, u32 delay);
+    // The host's signals, clones and ui clones: apply time now + 66, age 0.
+    // Takes m_event_lock.
+    void queue_direct(net_event&& event, s32 kind);
+    // To the host: a client appends to client_events; an offline session
+    // discards it.
+    void send_client_event(net_event&& event);
+    // A type-1 packet's events from `sender` (the host: a client's slot; a
+    // client: 0). Reads every event first (net_event_reader.h); a packet
+    // that ends inside an event logs one "! net: events from %X:%d: ..."
+    // line and keeps what came before. `address`, `port`: for the line.
+    void process_events(const u8* data, u32 length, u32 delay, s32 sender, u32 address, u16 port);
+    // The receiving step of one event of any type, with the host's check.
+    void receive_event(net_event&& event, u32 delay);
+    // The host's checks; false rejects the event (a merge too: the event
+    // then lives in the pending one).
+    bool check_hit(net_event& event, u_vector<timed_event>& queue);
+    bool check_hit(net_event& event) { return check_hit(event, events); }
+    bool check_destroy(net_event& event);
+    bool check_use(const net_event& event) const;
+    bool check_throw(const net_event& event) const;
+    bool check_loot(net_event& event) const;
+    bool check_chat(const net_event& event) const;
+    // The id of the host's first event not yet applied (the counter when
+    // it has none queued).
+    u16 host_event_progress() const
     {
-        (void)object, (void)name, (void)soft;
+        return !players.empty() && players[0].next_event != 0xFFFF ? players[0].next_event : next_event_id;
     }
-    // Non-zero when the hit was sent.
-    virtual int send_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int final)
-    {
-        (void)target, (void)h, (void)final;
-        return 0;
-    }
+    // The newest next_event over the player records; 0xFFFF none.
+    u16 calc_mws() const;
+    // The payload of a hit on `target`; `explosion` keeps the impulse of a
+    // forced hit.
+    net_events::hit_payload pack_hit(const gtl::weak_ptr<uobject>& target, const hit_info& hit, bool forced,
+                                     bool explosion) const;
+    // The target and the two hit records of a hit payload; false when the
+    // hit does nothing (the target gone, a live-only hit whose initiator is
+    // not alive).
+    bool unpack_hit(gtl::weak_ptr<uobject>& target, hit_info& hit, hit_info& second, const net_events::hit_payload& p,
+                    bool forced, bool& has_second) const;
+    gtl::weak_ptr<uobject> unpack_who(const net_events::hit_payload& p) const;
+    // Serial step: applies the due entries of `events` in id order (the
+    // session filter first), then drops what every client was sent.
+    void apply_events();
+    // Sends the host's log to each client from its next_event, or a
+    // client's outgoing queue to the host; one type-1 packet each.
+    void send_events();
 
     // ---- clones -------------------------------------------------------------
     // A request for copies: the prepared items (entities_core::e_clone_prepare
@@ -503,17 +583,15 @@ public:
 
     // ---- script signals -----------------------------------------------------
     // How long a signal for every machine of the game waits, in engine time.
-    static constexpr u32 signal_delay_ms = 66;
+    static constexpr u32 signal_delay_ms = event_delay_ms;
     // A named signal by its id (the name's CRC-32), from the script graph
     // that `entity` and `graph_index` refer to (vs::core::serialize; entity
-    // 0xFFFF for none) with the level bus's scope: queued to be raised
-    // signal_delay_ms after the current engine time. Nothing on a client.
-    // `name` serves messages only. Any thread of the game.
+    // 0xFFFF for none) with the level bus's scope (0 or 1, the event's
+    // flag): a signal event applied signal_delay_ms after the current
+    // engine time (igame_level::signal_received; dropped without a level).
+    // Nothing on a client. `name` is not sent.
     virtual void send_signal(u32 id, const str_shared& name, u16 entity, u16 graph_index, int scope);
-    // Raises the queued signals that are due, in queue order, on the
-    // level's bus (igame_level::signal_received); without a level they are
-    // dropped. Main thread, serial step.
-    void apply_signals();
+    // The signal events not applied yet.
     u32 signals_queued();
 
     // ---- capture events (net_capture.h) --------------------------------------
@@ -554,6 +632,29 @@ protected:
     void wait_network_steps();
 
 private:
+    void apply_chat(const net_event& event);
+    // The first entry not applied yet when its time has come, else null.
+    timed_event* next_due(u32 now);
+    void apply_event(const net_event& event, s32 kind);
+    // Guards events, client_events, next_event_id, last_event_time and
+    // the host record's next_event while events are made: objects raise
+    // them from the threads that update them. Held by the senders (route,
+    // queue_direct), process_events, send_events, clear_events and
+    // apply_events while it takes an entry, never while an event applies
+    // (an apply may raise events).
+    threading::spin_lock m_event_lock;
+    // Drops the applied entries at the log's start that every client was
+    // sent (a client's, as soon as they are applied).
+    void drop_sent_events();
+    bool sent_to_every_client(u16 id) const;
+    // The host's merges of a new hit into a pending one, and of a new
+    // destroy.
+    bool merge_hit(net_event& event, u_vector<timed_event>& queue, u16 newest_sent);
+    bool merge_destroy(timed_event& pending, const net_event& event);
+    // Queued on the host, or sent to it from a client.
+    void route(net_event&& event);
+    // A hit: a client's check against its own queue first.
+    void send_checked_hit(net_event&& event);
     // The team record a setter acts on: the host of a running network
     // game only, a property id and a team 0 to 2; else null.
     net_team* team_target(u8 team, u32 property);
@@ -618,17 +719,6 @@ private:
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
     u_vector<clone_event> m_applying_clones;
-    struct signal_event {
-        u32 id = 0;
-        str_shared name;
-        u16 entity = 0xFFFF;
-        u16 graph_index = 0xFFFF;
-        s32 scope = 0;
-        u32 due = 0;
-    };
-    // Guarded by m_signal_lock.
-    threading::spin_lock m_signal_lock;
-    u_vector<signal_event> m_signals;
     struct capture_event {
         // Exactly one of the two is set; both null once forgotten.
         vs::inet_ctf* ctf = nullptr;

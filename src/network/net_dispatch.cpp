@@ -210,6 +210,10 @@ void net_core::dispatch_receive(const enet_event& record)
         return;
     case net_packets::peer_address:
         return receive_peer_address(payload, length);
+    case net_packets::events:
+        // Half the round trip: the packet's way here.
+        return process_events(payload, length, record.rtt == 0xFFFF ? 0 : record.rtt / 2u, sender, record.address,
+                              record.port);
     default:
         if (!receive_player_packet(u32(sender), type, payload, length))
             refuse(record, type, "names a slot other than the sender's");

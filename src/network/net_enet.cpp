@@ -310,9 +310,10 @@ void net_core::update_serial()
         update_players();
     }
     apply_clones();
-    apply_signals();
     apply_captures();
+    apply_events();
     if (state()) {
+        send_events();
         m_network_jobs.queued();
         engine.pool().add(fastdelegate::MakeDelegate<&net_core::run_output_job>(this));
     }

@@ -93,8 +93,11 @@ const char* payload_fault(u8 kind, const u8* payload, u32 length, bool at_host, 
         if (length != 1)
             return "not 1 byte";
         return (payload[0] & ready_slot_mask) >= slot_limit ? "slot out of range" : nullptr;
+    case events:
+        // Read event by event (net_event_reader.h), each checked there.
+        return length < 2 ? "no event" : nullptr;
     default:
-        // Snapshots, events and quick saves have no reader in this build.
+        // Snapshots and quick saves have no reader in this build.
         return "no reader for this type";
     }
 }

@@ -86,6 +86,10 @@ void net_core::player_server_ready(u32 slot, bool clear_team, bool notify)
     if (clear_team)
         player.team(net_player::team_none);
     player.state(net_player::ready);
+    // Until a quick save hands a joiner the host's progress, a ready
+    // player takes the game events from there on.
+    if (local_slot == 0 && player.peer && player.next_event == 0xFFFF)
+        player.next_event = host_event_progress();
     if (local_slot == 0 && notify)
         notify_player_step(slot, player_step::ready);
 }
@@ -126,7 +130,7 @@ void net_core::player_send_qsave(u32 slot, const gtl::intrusive_ptr<vfs::istorag
             if (!qsave || qsave->size() <= 0)
                 return;
             send_packet(player.peer, net_packets::quick_save, qsave, net_packets::channel[net_packets::quick_save]);
-            player.next_event = players[0].next_event;
+            player.next_event = host_event_progress();
         }
     }
     player.state(net_player::qsave_sent);

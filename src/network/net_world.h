@@ -11,11 +11,14 @@
 // Threads: installed on the main thread before the first session; the core
 // calls it on the main thread only.
 
+#include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class uobject;
+class loot_source;
+struct hit_info;
 
 class net_world {
 public:
@@ -48,6 +51,70 @@ public:
     virtual void host_lost() = 0;
     // The host told this client to load the map.
     virtual void load_map(const char* map) = 0;
+
+    // ---- the object side of game events (net_core's checks and applies);
+    // the defaults answer as if no object could take part ----
+    // A player's body (dcast_cplayer), and whether the object lives.
+    virtual bool is_player(const gtl::weak_ptr<uobject>& object) const { return (void)object, false; }
+    virtual bool is_living(const gtl::weak_ptr<uobject>& object) const { return (void)object, false; }
+    virtual bool position(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const
+    {
+        return (void)object, (void)out, false;
+    }
+    // Hits on the bones (127 none) go over the network: the target's
+    // should_send_hits, else an NPC body on its parent chain.
+    virtual bool hits_travel(const gtl::weak_ptr<uobject>& target, u32 bone, u32 second_bone) const
+    {
+        return (void)target, (void)bone, (void)second_bone, false;
+    }
+    // The level's friendliness test of a target and its initiator.
+    virtual bool friends(const gtl::weak_ptr<uobject>& target, const gtl::weak_ptr<uobject>& initiator) const
+    {
+        return (void)target, (void)initiator, false;
+    }
+    // The weapon class id's 6-bit index in the game's weapon table, and back.
+    virtual u32 weapon_index(u32 weapon_class) const { return (void)weapon_class, 0; }
+    virtual u32 weapon_class(u32 index) const { return (void)index, 0xFFFFFFFF; }
+    virtual void hit(const gtl::weak_ptr<uobject>& target, hit_info& hit) { (void)target, (void)hit; }
+    virtual bool can_be_taken(const gtl::weak_ptr<uobject>& used, const gtl::weak_ptr<uobject>& player) const
+    {
+        return (void)used, (void)player, false;
+    }
+    // The use of `mode` (net_core::euse_mode) and its 4-bit value.
+    virtual void apply_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, u32 mode,
+                           u8 value)
+    {
+        (void)user, (void)used, (void)mode, (void)value;
+    }
+    virtual bool can_be_thrown(const gtl::weak_ptr<uobject>& thrown, const gtl::weak_ptr<uobject>& thrower,
+                               u8 flags) const
+    {
+        return (void)thrown, (void)thrower, (void)flags, false;
+    }
+    // The thrown object's net_throw; `time` 0xFFFFFFFF for none.
+    virtual void net_throw(const gtl::weak_ptr<uobject>& thrown, const gtl::weak_ptr<uobject>& thrower,
+                           const _vec3<float>& position, const _vec3<float>& velocity, u32 time, u8 flags,
+                           float speed)
+    {
+        (void)thrown, (void)thrower, (void)position, (void)velocity, (void)time, (void)flags, (void)speed;
+    }
+    virtual loot_source* loot_source_of(const gtl::weak_ptr<uobject>& object) const { return (void)object, nullptr; }
+    // The ids of the object and its descendants, the object first, then
+    // each child followed by its own; at most `capacity`. The count.
+    virtual u32 family_ids(const gtl::weak_ptr<uobject>& object, u16* out, u32 capacity) const
+    {
+        if (capacity == 0 || !alive(object))
+            return 0;
+        out[0] = entity_id(object);
+        return 1;
+    }
+    // A network destruction of the object (the entity registry's).
+    virtual void destroy_net(const gtl::weak_ptr<uobject>& object) { (void)object; }
+    // The level's chat display; false without a level.
+    virtual bool show_chat(const str_shared& sender, const char* text) { return (void)sender, (void)text, false; }
+    // The entity registry's deferred actions, flushed before the events
+    // that must see objects made or removed earlier in the frame.
+    virtual void perform_deferred() {}
 
     static net_world* installed() { return s_installed; }
     // Null uninstalls; the caller keeps the object alive while installed.

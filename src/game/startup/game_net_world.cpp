@@ -1,9 +1,13 @@
 #include "game/startup/game_net_world.h"
 
+#include "core/log/log.h"
 #include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
+#include "network/net_core.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -92,4 +96,225 @@ void game_net_world::load_map(const char* map)
 {
     console()->execute("%s %s", g_level ? "change_map_cl" : "map", map);
     engine.waiter(nullptr);
+}
+
+// ---- the object side of game events --------------------------------------------------------
+
+bool game_net_world::is_player(const gtl::weak_ptr<uobject>& object) const
+{
+    uobject* found = object.get();
+    return found && found->dcast_cplayer();
+}
+
+bool game_net_world::is_living(const gtl::weak_ptr<uobject>& object) const
+{
+    const uobject* found = object.get();
+    return found && found->is_alive();
+}
+
+bool game_net_world::position(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const
+{
+    const uobject* found = object.get();
+    if (!found)
+        return false;
+    const _vector at = found->center();
+    out = {at.x, at.y, at.z};
+    return true;
+}
+
+bool game_net_world::hits_travel(const gtl::weak_ptr<uobject>& target, u32 bone, u32 second_bone) const
+{
+    uobject* found = target.get();
+    if (!found)
+        return false;
+    if (found->should_send_hits(u16(bone), u16(second_bone)))
+        return true;
+    for (uobject* each = found; each; each = each->parent.get())
+        if (each->dcast_base_npc())
+            return true;
+    return false;
+}
+
+bool game_net_world::friends(const gtl::weak_ptr<uobject>& target, const gtl::weak_ptr<uobject>& initiator) const
+{
+    return friend_npc_test(target, initiator.get(), 1);
+}
+
+u32 game_net_world::weapon_index(u32 weapon_class) const
+{
+    const cgame* game = the_game();
+    const u32 index = game ? game->weapon_id(u_identifier_typed<1>(weapon_class)) : 0;
+    return index == 0xFFFFFFFF ? 0 : index;
+}
+
+u32 game_net_world::weapon_class(u32 index) const
+{
+    const cgame* game = the_game();
+    return game ? game->weapon_by_id(index).value() : 0xFFFFFFFF;
+}
+
+void game_net_world::hit(const gtl::weak_ptr<uobject>& target, hit_info& hit)
+{
+    if (uobject* found = target.get())
+        (void)found->hit(hit);
+}
+
+bool game_net_world::can_be_taken(const gtl::weak_ptr<uobject>& used, const gtl::weak_ptr<uobject>& player) const
+{
+    const uobject* object = used.get();
+    uobject* user = player.get();
+    const cplayer* taker = user ? user->dcast_cplayer() : nullptr;
+    int out = 0;
+    return object && taker && object->can_be_taken(taker, 0, out, 0, 0);
+}
+
+void game_net_world::apply_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, u32 mode,
+                               u8 value)
+{
+    apply_object_use(user, used, mode, value);
+}
+
+bool game_net_world::can_be_thrown(const gtl::weak_ptr<uobject>& thrown, const gtl::weak_ptr<uobject>& thrower,
+                                   u8 flags) const
+{
+    const uobject* object = thrown.get();
+    const auto bit = [flags](u32 i) { return int((flags >> i) & 1); };
+    return object && object->can_be_thrown(thrower.get(), bit(0), bit(1), bit(2), bit(3), bit(4));
+}
+
+void game_net_world::net_throw(const gtl::weak_ptr<uobject>& thrown, const gtl::weak_ptr<uobject>& thrower,
+                               const _vec3<float>& position, const _vec3<float>& velocity, u32 time, u8 flags,
+                               float speed)
+{
+    const auto bit = [flags](u32 i) { return int((flags >> i) & 1); };
+    if (uobject* object = thrown.get())
+        object->net_throw(thrower, position, velocity, time, bit(0), bit(1), bit(2), bit(3), bit(4), speed);
+}
+
+loot_source* game_net_world::loot_source_of(const gtl::weak_ptr<uobject>& object) const
+{
+    uobject* found = object.get();
+    return found ? found->dcast_loot_source() : nullptr;
+}
+
+namespace {
+
+void add_family(const uobject& object, u16* out, u32 capacity, u32& count)
+{
+    if (count >= capacity)
+        return;
+    out[count++] = object.id;
+    for (const uobject::object_ref& child : object.children)
+        if (const uobject* living = child.get())
+            add_family(*living, out, capacity, count);
+}
+
+} // namespace
+
+u32 game_net_world::family_ids(const gtl::weak_ptr<uobject>& object, u16* out, u32 capacity) const
+{
+    u32 count = 0;
+    if (const uobject* found = object.get())
+        add_family(*found, out, capacity, count);
+    return count;
+}
+
+void game_net_world::destroy_net(const gtl::weak_ptr<uobject>& object)
+{
+    if (g_entities)
+        g_entities->e_destroy_net(object);
+}
+
+bool game_net_world::show_chat(const str_shared& sender, const char* text)
+{
+    if (!g_level)
+        return false;
+    rlog("[chat] %s: %s", sender.c_str() ? sender.c_str() : "", text);
+    return true;
+}
+
+void game_net_world::perform_deferred()
+{
+    if (g_entities)
+        g_entities->perform_deff_actions();
+}
+
+// ---- uses ------------------------------------------------------------------------------------
+
+namespace {
+
+bool living_player(const gtl::weak_ptr<uobject>& user)
+{
+    uobject* object = user.get();
+    return object && object->dcast_cplayer() && object->is_alive();
+}
+
+// Modes 0 to 4: a player's use of the object, as the object's own use
+// operations.
+void apply_player_use(uobject& target, const gtl::weak_ptr<uobject>& user, u32 mode)
+{
+    switch (mode) {
+    case net_core::use_begin: target.use_begin(user); break;
+    case net_core::use_end: target.use_end(user); break;
+    case net_core::use_begin_end:
+        target.use_begin(user);
+        target.use_end(user);
+        break;
+    case net_core::use_replace: target.use_replace(user); break;
+    case net_core::use_begin_take:
+        target.use_begin(user);
+        target.use_take(user);
+        break;
+    default: break;
+    }
+}
+
+// Modes 6 to 11, which need their user.
+void apply_actor_use(uobject* target, const gtl::weak_ptr<uobject>& user, u32 mode, u8 value)
+{
+    switch (mode) {
+    case net_core::use_arm:
+        if (target)
+            target->net_arm(user);
+        break;
+    case net_core::use_disarm:
+        if (target)
+            target->net_disarm(user);
+        break;
+    case 8:
+        if (target)
+            target->net_med();
+        break;
+    case 9:
+    case 10:
+        if (g_level)
+            g_level->do_navi_item_interest(user, gtl::weak_ptr<uobject>(target), mode == 10);
+        break;
+    case net_core::use_info:
+        if (cplayer* caller = user.get()->dcast_cplayer(); caller && target)
+            caller->net_apply_use_info(target, value);
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void apply_object_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, u32 mode, u8 value)
+{
+    uobject* target = used.get();
+    if (mode < net_core::use_explode) {
+        if (!target || !living_player(user))
+            return;
+        rlog("* net: use of '%s' by '%s', mode %u", target->name().c_str(), user.get()->name().c_str(), mode);
+        apply_player_use(*target, user, mode);
+        return;
+    }
+    if (mode == net_core::use_explode) {
+        if (target)
+            target->net_explode(user);
+        return;
+    }
+    if (user.get())
+        apply_actor_use(target, user, mode, value);
 }

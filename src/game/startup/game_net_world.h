@@ -26,4 +26,35 @@ public:
     // "change_map_cl" while a level is loaded, else "map", then the
     // loader's wait ends.
     void load_map(const char* map) override;
+
+    // The object side of game events, over uobject and the level.
+    bool is_player(const gtl::weak_ptr<uobject>& object) const override;
+    bool is_living(const gtl::weak_ptr<uobject>& object) const override;
+    bool position(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const override;
+    bool hits_travel(const gtl::weak_ptr<uobject>& target, u32 bone, u32 second_bone) const override;
+    bool friends(const gtl::weak_ptr<uobject>& target, const gtl::weak_ptr<uobject>& initiator) const override;
+    u32 weapon_index(u32 weapon_class) const override;
+    u32 weapon_class(u32 index) const override;
+    void hit(const gtl::weak_ptr<uobject>& target, hit_info& hit) override;
+    bool can_be_taken(const gtl::weak_ptr<uobject>& used, const gtl::weak_ptr<uobject>& player) const override;
+    void apply_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, u32 mode,
+                   u8 value) override;
+    bool can_be_thrown(const gtl::weak_ptr<uobject>& thrown, const gtl::weak_ptr<uobject>& thrower,
+                       u8 flags) const override;
+    void net_throw(const gtl::weak_ptr<uobject>& thrown, const gtl::weak_ptr<uobject>& thrower,
+                   const _vec3<float>& position, const _vec3<float>& velocity, u32 time, u8 flags,
+                   float speed) override;
+    loot_source* loot_source_of(const gtl::weak_ptr<uobject>& object) const override;
+    u32 family_ids(const gtl::weak_ptr<uobject>& object, u16* out, u32 capacity) const override;
+    void destroy_net(const gtl::weak_ptr<uobject>& object) override;
+    // A "[chat] name: text" line, while a level exists.
+    bool show_chat(const str_shared& sender, const char* text) override;
+    void perform_deferred() override;
 };
+
+// A use event's effect on the objects, in single play and from the
+// network alike: modes 0 to 4 by a living player through the used object's
+// use operations; explode (5) without a user; arm, disarm, the medkit (8)
+// and the navigation interests (9, 10) with one; a player's call-out (11)
+// through its net_apply_use_info.
+void apply_object_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, u32 mode, u8 value);

@@ -1,5 +1,7 @@
 #include "game/startup/single_play_core.h"
 
+#include "game/startup/game_net_world.h"
+
 #include <utility>
 
 #include "core/log/log.h"
@@ -18,6 +20,8 @@ single_play_core::single_play_core()
 void single_play_core::send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used,
                                 euse_mode mode, u8 value)
 {
+    if (state())
+        return net_core::send_use(user, used, mode, value);
     if (mode > use_disarm && mode != use_info)
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
@@ -44,64 +48,9 @@ void single_play_core::apply_uses()
         apply_use(event);
 }
 
-namespace {
-
-bool living_player(const gtl::weak_ptr<uobject>& user)
-{
-    uobject* object = user.get();
-    return object && object->dcast_cplayer() && object->is_alive();
-}
-
-// Modes 0 to 4: a player's use of the object, as the object's own use
-// operations.
-void apply_player_use(uobject& target, const gtl::weak_ptr<uobject>& user, net_core::euse_mode mode)
-{
-    switch (mode) {
-    case net_core::use_begin: target.use_begin(user); break;
-    case net_core::use_end: target.use_end(user); break;
-    case net_core::use_begin_end:
-        target.use_begin(user);
-        target.use_end(user);
-        break;
-    case net_core::use_replace: target.use_replace(user); break;
-    case net_core::use_begin_take:
-        target.use_begin(user);
-        target.use_take(user);
-        break;
-    default: break;
-    }
-}
-
-} // namespace
-
 void single_play_core::apply_use(const use_event& event)
 {
-    uobject* target = event.used.get();
-    if (!target)
-        return;
-    if (event.mode < use_explode) {
-        if (!living_player(event.user))
-            return;
-        rlog("* net: use of '%s' by '%s', mode %u", target->name().c_str(), event.user.get()->name().c_str(),
-             u32(event.mode));
-        apply_player_use(*target, event.user, event.mode);
-        return;
-    }
-    if (event.mode == use_explode) {
-        target->net_explode(event.user);
-        return;
-    }
-    if (!event.user.get())
-        return;
-    if (event.mode == use_info) {
-        if (cplayer* caller = event.user.get()->dcast_cplayer())
-            caller->net_apply_use_info(target, event.value);
-        return;
-    }
-    if (event.mode == use_arm)
-        target->net_arm(event.user);
-    else
-        target->net_disarm(event.user);
+    apply_object_use(event.user, event.used, event.mode, event.value);
 }
 
 void single_play_core::clear_events()
@@ -137,6 +86,8 @@ u16 entity_of(const gtl::weak_ptr<uobject>& object)
 void single_play_core::send_loot(const gtl::weak_ptr<uobject>& taker, const gtl::weak_ptr<uobject>& bundle,
                                  const loot_info& loot)
 {
+    if (state())
+        return net_core::send_loot(taker, bundle, loot);
     uobject* source = bundle.get();
     loot_info checked = loot;
     if (!net_loot::check(taker.get() != nullptr, source ? source->dcast_loot_source() : nullptr, checked))

@@ -27,6 +27,10 @@
 // dropped), asks the thrown one's can_be_thrown and runs its net_throw, in
 // the order sent.
 //
+// In a network session (hosting or joining) uses, throws and loot are game
+// events of the core instead (net_core::send_use ...), applied through
+// game_net_world.
+//
 // Threads: any thread that updates objects may queue a use event (under m_use_lock)
 // a throw event (under m_throw_lock) or a loot event (under m_loot_lock); the serial step applies them on
 // the main thread.

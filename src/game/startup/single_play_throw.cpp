@@ -35,6 +35,8 @@ u32 single_play_core::send_throw(const gtl::weak_ptr<uobject>& thrower, const gt
                                  const _vec3<float>& origin, const _vec3<float>& angles, u32 time, int f0, int f1,
                                  int f2, int f3, int f4, float speed)
 {
+    if (state())
+        return net_core::send_throw(thrower, thrown, origin, angles, time, f0, f1, f2, f3, f4, speed);
     const uobject* player = g_level ? g_level->player() : nullptr;
     if (mp() != 1 && (!player || thrower.get() != player))
         return 0;

@@ -1,0 +1,283 @@
+// Applying the game events of the queue, on every machine in the same
+// order once their time has come. What an event names is looked up again
+// here: an object, player or source that went meanwhile makes the event
+// do nothing, and it is still consumed.
+
+#include <cmath>
+
+#include "core/fs/compression.h"
+#include "core/log/log.h"
+#include "network/net_core.h"
+#include "network/net_event_local.h"
+#include "physics/world/hit_info.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+using namespace net_event_world;
+
+namespace {
+
+_vec3<float> unit_from(const _vec3<float>& from, const _vec3<float>& to)
+{
+    const _vec3<float> d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0.0f))
+        return {0, 0, 0};
+    return {d.x / length, d.y / length, d.z / length};
+}
+
+// A level-wide signal (no graph), or one for the graph of an object;
+// the level drops one whose graph is gone.
+void apply_signal(const net_event& event)
+{
+    if (!g_level)
+        return;
+    const u16 graph = event.u16_at(8);
+    g_level->signal_received(net_events::get_u32(event.data() + 2), event.u16_at(6), str_shared(), graph & 0x7FFF,
+                             graph >> 15);
+}
+
+void apply_destroy(const net_event& event)
+{
+    net_world* w = world();
+    if (!w)
+        return;
+    w->perform_deferred();
+    const u32 count = net_events::destroy_count(event);
+    for (u32 i = 0; i < count; ++i)
+        if (const gtl::weak_ptr<uobject> object = entity(event.u16_at(5 + 2 * i)); exists(object))
+            w->destroy_net(object);
+}
+
+void apply_use(const net_event& event)
+{
+    net_world* w = world();
+    if (!w)
+        return;
+    w->perform_deferred();
+    const u8 byte = event.data()[6];
+    const u32 mode = byte & 0xF;
+    const gtl::weak_ptr<uobject> user = entity(event.u16_at(2));
+    const gtl::weak_ptr<uobject> used = entity(event.u16_at(4));
+    if (mode != net_core::use_explode && !exists(user))
+        return;
+    if (mode != 9 && mode != 10 && !exists(used))
+        return;
+    if (mode <= net_core::use_begin_take && !w->is_player(user))
+        return;
+    if (mode >= 12)
+        return;
+    w->apply_use(user, used, mode, u8(byte >> 4));
+}
+
+void apply_throw(const net_event& event)
+{
+    net_world* w = world();
+    if (!w)
+        return;
+    w->perform_deferred();
+    const net_events::throw_record r = net_events::read_throw(event);
+    const gtl::weak_ptr<uobject> thrower = entity(r.thrower);
+    const gtl::weak_ptr<uobject> thrown = entity(r.thrown);
+    if (!exists(thrower) || !exists(thrown) || !w->can_be_thrown(thrown, thrower, r.flags))
+        return;
+    const u32 id = r.id == 0xFFFF ? 0xFFFFFFFFu : r.id;
+    w->net_throw(thrown, thrower, {r.position[0], r.position[1], r.position[2]},
+                 {r.velocity[0], r.velocity[1], r.velocity[2]}, id, r.flags,
+                 compression::decompress::half2float(r.half));
+}
+
+void apply_loot(const net_event& event)
+{
+    net_world* w = world();
+    if (!w)
+        return;
+    w->perform_deferred();
+    const gtl::weak_ptr<uobject> looter = entity(event.u16_at(2));
+    const gtl::weak_ptr<uobject> looted = entity(event.u16_at(4));
+    loot_source* source = exists(looter) && exists(looted) ? w->loot_source_of(looted) : nullptr;
+    if (source)
+        source->net_loot(looter, net_loot::unpack_counts(net_events::get_u64(event.data() + 6)));
+}
+
+} // namespace
+
+// ---- hits ------------------------------------------------------------------------------------
+
+gtl::weak_ptr<uobject> net_core::unpack_who(const net_events::hit_payload& p) const
+{
+    gtl::weak_ptr<uobject> initiator = entity(p.initiator());
+    const u32 slot = p.slot();
+    if (slot < players.size()) {
+        const gtl::weak_ptr<uobject> body = player_entity(slot);
+        if (exists(body) && (!exists(initiator) || id_of(body) != id_of(initiator)))
+            return body;
+    }
+    return initiator;
+}
+
+bool net_core::unpack_hit(gtl::weak_ptr<uobject>& target, hit_info& hit, hit_info& second,
+                          const net_events::hit_payload& p, bool forced, bool& has_second) const
+{
+    net_world* w = world();
+    target = entity(p.target());
+    if (!w || !exists(target))
+        return false;
+    const gtl::weak_ptr<uobject> initiator = unpack_who(p);
+    if (p.live_only() && !(exists(initiator) && w->is_living(initiator)))
+        return false;
+    hit = hit_info{};
+    hit.initiator = initiator;
+    hit.power = net_events::fraction_value(p.power(), 65535);
+    hit.impulse = net_events::fraction_value(p.impulse(), 1023);
+    _vec3<float> from{0, 0, 0}, to{0, 0, 0};
+    _vec3<float> direction{0, 1, 0};
+    if (exists(initiator) && w->position(initiator, from) && w->position(target, to))
+        direction = unit_from(from, to);
+    hit.direction = compression::compress::normal(direction);
+    hit.second_direction = compression::compress::normal({0, 1, 0});
+    hit.bone = p.bone() == net_events::no_bone ? 0xFFFF : u16(p.bone());
+    hit.weapon_class = w->weapon_class(p.weapon());
+    hit.type = p.hit_type() == 63 ? 0xFFFFFFFFu : p.hit_type();
+    hit.flags = u16(((p.word >> 46) & 1) | (((p.word >> 47) & 1) << 6) | (p.live_only() ? 1u << 9 : 0) |
+                    (forced ? hit_info::final_hit : 0) | hit_info::forced);
+    second = hit;
+    has_second = p.second_bone() != net_events::no_bone;
+    if (has_second) {
+        second.bone = u16(p.second_bone());
+        for (hit_info* each : {&hit, &second})
+            each->power *= 0.5f, each->impulse *= 0.5f;
+    }
+    return true;
+}
+
+namespace {
+
+bool apply_hit(const net_core& core, const net_event& event)
+{
+    gtl::weak_ptr<uobject> target;
+    hit_info hit, second;
+    bool has_second = false;
+    const net_events::hit_payload p = net_events::hit_payload::read(event);
+    const bool explosion = event.type() == net_events::expl || event.type() == net_events::forced_expl;
+    const bool forced = event.type() == net_events::forced_hit || event.type() == net_events::forced_expl;
+    if (!core.unpack_hit(target, hit, second, p, forced, has_second))
+        return false;
+    net_world* w = world();
+    if (explosion) {
+        const float x = net_events::get_f32(event.data() + 14), y = net_events::get_f32(event.data() + 18),
+                    z = net_events::get_f32(event.data() + 22), size = net_events::get_f32(event.data() + 26);
+        // Floats from the wire: a position or size that is no number hits
+        // nothing.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(size))
+            return false;
+        _vec3<float> to{0, 0, 0};
+        const _vec3<float> center{x, y, z};
+        const u16 direction = compression::compress::normal(w->position(target, to) ? unit_from(center, to)
+                                                                                    : _vec3<float>{0, 0, 0});
+        for (hit_info* each : {&hit, &second}) {
+            each->explosion_center = center;
+            each->explosion_radius = u16(std::clamp(size * 100.0f, 0.0f, 65535.0f));
+            each->direction = direction;
+        }
+    }
+    w->hit(target, hit);
+    if (has_second && exists(target))
+        w->hit(target, second);
+    return true;
+}
+
+} // namespace
+
+// ---- the queue walk --------------------------------------------------------------------------
+
+void net_core::apply_events()
+{
+    const u32 now = engine.timing().engine_time();
+    for (;;) {
+        net_event due;
+        s32 kind = 0;
+        {
+            threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+            timed_event* entry = next_due(now);
+            if (!entry)
+                break;
+            entry->applied = true;
+            if (local_slot == 0 && !players.empty())
+                players[0].next_event = next_id(entry->id);
+            if (entry->event.session() != session)
+                continue;
+            // A copy: the log keeps its bytes for the clients not sent them.
+            due = net_event(entry->event.data(), entry->event.bytes());
+            kind = entry->kind;
+        }
+        if (!due.empty())
+            apply_event(due, kind);
+    }
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    drop_sent_events();
+}
+
+net_core::timed_event* net_core::next_due(u32 now)
+{
+    for (timed_event& entry : events) {
+        if (entry.applied)
+            continue;
+        // Unsigned difference: the engine clock may wrap.
+        return s32(now - entry.apply_time) >= 0 ? &entry : nullptr;
+    }
+    return nullptr;
+}
+
+void net_core::apply_event(const net_event& event, s32 kind)
+{
+    switch (kind) {
+    case net_events::kind_signal: apply_signal(event); break;
+    case net_events::kind_hit:
+    case net_events::kind_expl: (void)apply_hit(*this, event); break;
+    case net_events::kind_destroy: apply_destroy(event); break;
+    case net_events::kind_use: apply_use(event); break;
+    case net_events::kind_throw: apply_throw(event); break;
+    case net_events::kind_chat: apply_chat(event); break;
+    case net_events::kind_loot: apply_loot(event); break;
+    default: break;
+    }
+}
+
+void net_core::apply_chat(const net_event& event)
+{
+    net_world* w = world();
+    const u32 sender = event.data()[2] & 0x1F;
+    const u32 mode = event.data()[2] >> 5;
+    if (!w || sender >= players.size() || !exists(player_entity(sender)))
+        return;
+    if (local_slot < 0 || u32(local_slot) >= players.size())
+        return;
+    const bool team_mate = players[sender].team() == players[u32(local_slot)].team();
+    if (mode != chat_all && !(mode == chat_team && team_mate))
+        return;
+    char text[net_events::max_chat_text + 1];
+    (void)net_events::chat_text(event, text);
+    (void)w->show_chat(players[sender].name(), text);
+}
+
+void net_core::drop_sent_events()
+{
+    u32 keep = 0;
+    while (keep < events.size() && events[keep].applied && sent_to_every_client(events[keep].id))
+        ++keep;
+    for (u32 i = 0; i < keep; ++i)
+        events.erase(0u);
+}
+
+bool net_core::sent_to_every_client(u16 id) const
+{
+    if (local_slot != 0)
+        return true;
+    for (u32 slot = 1; slot < players.size(); ++slot) {
+        const net_player& player = players[slot];
+        if (player.peer && player.next_event != 0xFFFF && !event_id_less(id, player.next_event))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,230 @@
+// Game events between a host and two client processes on loopback: a
+// client's hit on a host object is checked and applied on every machine in
+// the host's order, and a team chat line reaches the sender's team only.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "network/event_world.h"
+#include "network/net_console.h"
+#include "network/net_core.h"
+#include "network/net_packets.h"
+#include "network/table_world.h"
+#include "support/log_capture.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace events_loopback {
+
+// The objects every machine has under the same ids: the first client's
+// body, the host's crate it shoots.
+constexpr u16 shooter = 100;
+constexpr u16 crate = 101;
+
+void event_frame(net_core& core)
+{
+    engine.timing().update();
+    core.update_net_input();
+    core.update_serial();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// What a machine applied, one line each, in order.
+std::string applied(const vfx::net::event_world& world)
+{
+    std::string out;
+    for (const auto& hit : world.hits)
+        out += "hit " + std::to_string(hit.target) + " " + std::to_string(int(hit.hit.power + 0.5f)) + "\n";
+    for (const std::string& line : world.chat)
+        out += "chat " + line + "\n";
+    return out;
+}
+
+class event_client {
+public:
+    event_client(vfx::net::event_world& world, net_player::eteam team)
+    {
+        int up[2];
+        int down[2];
+        EXPECT_EQ(pipe(up), 0);
+        EXPECT_EQ(pipe(down), 0);
+        pid = fork();
+        if (pid == 0) {
+            close(up[0]);
+            close(down[1]);
+            run(world, team, up[1], down[0]);
+            _exit(0);
+        }
+        close(up[1]);
+        close(down[0]);
+        from_child = up[0];
+        to_child = down[1];
+        fcntl(from_child, F_SETFL, O_NONBLOCK);
+    }
+    ~event_client()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(from_child);
+        close(to_child);
+    }
+    void poll()
+    {
+        char buffer[512];
+        for (ssize_t got; (got = read(from_child, buffer, sizeof(buffer))) > 0;)
+            seen.append(buffer, size_t(got));
+    }
+    bool said(const std::string& line) const { return seen.find(line + "\n") != std::string::npos; }
+    void tell(char command) { EXPECT_EQ(write(to_child, &command, 1), 1); }
+
+    pid_t pid = -1;
+    std::string seen;
+
+private:
+    static void run(vfx::net::event_world& world, net_player::eteam team, int out, int in)
+    {
+        fcntl(in, F_SETFL, O_NONBLOCK);
+        net_core core;
+        unet = &core;
+        core.connect("127.0.0.1");
+        // The session number a joiner's quick save brings.
+        core.session = 1;
+        bool asked = false;
+        bool joined_team = false;
+        std::string told;
+        for (;;) {
+            event_frame(core);
+            char command = 0;
+            if (read(in, &command, 1) == 1)
+                act(core, world, command);
+            if (command == 'q')
+                return;
+            if (core.local_slot <= 0)
+                continue;
+            const u32 slot = u32(core.local_slot);
+            // The first client plays the shooter (a spawn stands for it).
+            if (core.players.size() > 1)
+                core.players[1].entity_id = shooter;
+            if (!asked) {
+                asked = true;
+                u_vector32<u8> bytes;
+                EXPECT_TRUE(net_packets::write_team_choice(bytes, u16(slot), team));
+                core.send_packet(core.players[0].peer, net_packets::team_choice, bytes.data(), bytes.size(), 1);
+                core.send_ready();
+                dprintf(out, "slot %u\n", slot);
+            }
+            if (core.players[slot].team() == team && !joined_team) {
+                joined_team = true;
+                dprintf(out, "team %u\n", u32(team));
+            }
+            const std::string now = applied(world);
+            if (now.size() > told.size()) {
+                dprintf(out, "%s", now.substr(told.size()).c_str());
+                told = now;
+            }
+        }
+    }
+    static void act(net_core& core, vfx::net::event_world& world, char command)
+    {
+        if (command == 'h') {
+            world.local_player = shooter;
+            hit_info h;
+            h.initiator = world.ref(shooter);
+            h.power = 30;
+            h.bone = 2;
+            (void)core.send_hit(world.ref(crate), h, 0);
+        } else if (command == 'c') {
+            core.send_chat(str_shared("hello team"), net_core::chat_team);
+        } else if (command == 'q') {
+            core.disconnect(0);
+            unet = nullptr;
+        }
+    }
+
+    int from_child = -1;
+    int to_child = -1;
+};
+
+std::string log_lines(const support::log_capture& log)
+{
+    std::string all;
+    for (const std::string& line : log.copy())
+        all += line + "\n";
+    return all;
+}
+
+bool run_host(net_core& host, double seconds, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        event_frame(host);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
+{
+    support::log_capture log;
+    vfx::net::event_world world;
+    world.add(shooter, {0, 0, 0}, true);
+    world.add(crate, {0, 0, 5});
+    net_console::register_commands();
+    console()->execute("net_port %u", u32(vfx::net::free_udp_port()));
+    engine.network_mode = 1;
+    engine.timing().initialize();
+    net_core host;
+    unet = &host;
+    host.connect(nullptr);
+    ASSERT_EQ(host.local_slot, 0);
+    host.session = 1;
+
+    event_client red(world, net_player::team_red);
+    ASSERT_TRUE(run_host(host, 10, [&] { red.poll(); return red.said("slot 1") && red.said("team 1"); })) << red.seen;
+    event_client green(world, net_player::team_green);
+    ASSERT_TRUE(run_host(host, 10, [&] {
+        green.poll();
+        return green.said("slot 2") && green.said("team 2") && host.players.size() > 2 &&
+               host.players[1].state() == net_player::ready && host.players[2].state() == net_player::ready;
+    })) << green.seen;
+    host.players[1].entity_id = shooter;
+
+    red.tell('h');
+    ASSERT_TRUE(run_host(host, 10, [&] { return !world.hits.empty(); }))
+        << "the host checks, queues, applies: " << log_lines(log);
+    EXPECT_EQ(world.hits[0].target, crate);
+    EXPECT_EQ(world.hits[0].hit.initiator.get(), world.ref(shooter).get());
+    red.tell('c');
+    ASSERT_TRUE(run_host(host, 10, [&] {
+        red.poll();
+        green.poll();
+        return red.said("chat noname: hello team") && green.said("hit 101 30");
+    })) << red.seen << "|" << green.seen;
+    EXPECT_NE(red.seen.find("hit 101 30\nchat noname: hello team\n"), std::string::npos) << "the host's order: " << red.seen;
+    // The green client had the hit forwarded with the chat line after it.
+    for (int i = 0; i < 20; ++i)
+        (void)run_host(host, 0.01, [] { return false; }), green.poll();
+    EXPECT_EQ(green.seen.find("chat"), std::string::npos) << "a team line for the other team: " << green.seen;
+    EXPECT_TRUE(world.chat.empty()) << "the host has no team";
+    EXPECT_EQ(applied(world), "hit 101 30\n");
+
+    red.tell('q');
+    green.tell('q');
+    host.disconnect(0);
+    unet = nullptr;
+    engine.network_mode = 0;
+}
+
+} // namespace events_loopback

@@ -1,0 +1,152 @@
+#pragma once
+// A net_world over a handful of plain objects named by their ids, for the
+// game event tests: which are players, living, where they stand, who are
+// friends; and what the core did to them (hits, uses, throws, destroys,
+// chat lines), recorded in order.
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "network/net_loot.h"
+#include "network/net_world.h"
+#include "objects/spawning/uobject_t.h"
+#include "physics/world/hit_info.h"
+
+namespace vfx::net {
+
+using plain = uobject_t<uobject, 1, 25>;
+using plain_ptr = gtl::intrusive_ptr<plain>;
+
+class event_world final : public net_world {
+public:
+    event_world() { net_world::install(this); }
+    ~event_world() { net_world::install(nullptr); }
+
+    // A new object under the id, standing at `at`.
+    void add(u16 id, _vec3<float> at = {0, 0, 0}, bool player = false)
+    {
+        plain_ptr object(new plain);
+        object->id = id;
+        objects[id] = object;
+        where[id] = at;
+        if (player)
+            players.insert(id);
+    }
+    void remove(u16 id) { objects.erase(id); }
+    gtl::weak_ptr<uobject> ref(u16 id) const
+    {
+        auto found = objects.find(id);
+        return found == objects.end() ? gtl::weak_ptr<uobject>() : gtl::weak_ptr<uobject>(found->second.get());
+    }
+
+    u16 entity_id(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return object.get() ? object.get()->id : no_entity;
+    }
+    gtl::weak_ptr<uobject> find_entity(u16 id) const override { return ref(id); }
+    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
+    bool alive(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return object.get() && objects.count(object.get()->id) != 0;
+    }
+    gtl::weak_ptr<uobject> level_player() const override { return ref(local_player); }
+    bool is_level_player(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return entity_id(object) == local_player;
+    }
+    u32 prop_count() const override { return 16; }
+    bool prop_persistent(u32, s32&) const override { return false; }
+    void prop_value_check(u32, s32&) const override {}
+    str_shared level_map() const override { return {}; }
+    bool level_running() const override { return true; }
+    void host_lost() override {}
+    void load_map(const char*) override {}
+
+    bool is_player(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return alive(object) && players.count(entity_id(object)) != 0;
+    }
+    bool is_living(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return alive(object) && dead.count(entity_id(object)) == 0;
+    }
+    bool position(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const override
+    {
+        if (!alive(object))
+            return false;
+        out = where.at(entity_id(object));
+        return true;
+    }
+    bool hits_travel(const gtl::weak_ptr<uobject>&, u32, u32) const override { return true; }
+    bool friends(const gtl::weak_ptr<uobject>& a, const gtl::weak_ptr<uobject>& b) const override
+    {
+        return friendly.count({entity_id(a), entity_id(b)}) || friendly.count({entity_id(b), entity_id(a)});
+    }
+    void hit(const gtl::weak_ptr<uobject>& target, hit_info& h) override
+    {
+        hits.push_back({entity_id(target), h});
+    }
+    bool can_be_taken(const gtl::weak_ptr<uobject>&, const gtl::weak_ptr<uobject>&) const override { return true; }
+    void apply_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, u32 mode, u8) override
+    {
+        uses.push_back({entity_id(user), entity_id(used), mode});
+    }
+    bool can_be_thrown(const gtl::weak_ptr<uobject>&, const gtl::weak_ptr<uobject>&, u8) const override
+    {
+        return true;
+    }
+    void net_throw(const gtl::weak_ptr<uobject>& thrown, const gtl::weak_ptr<uobject>&, const _vec3<float>&,
+                   const _vec3<float>&, u32, u8, float) override
+    {
+        throws.push_back(entity_id(thrown));
+    }
+    loot_source* loot_source_of(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return alive(object) && entity_id(object) == loot_bundle ? bundle : nullptr;
+    }
+    u32 family_ids(const gtl::weak_ptr<uobject>& object, u16* out, u32 capacity) const override
+    {
+        u32 count = 0;
+        if (capacity && alive(object))
+            out[count++] = entity_id(object);
+        for (u16 child : children[entity_id(object)])
+            if (count < capacity)
+                out[count++] = child;
+        return count;
+    }
+    void destroy_net(const gtl::weak_ptr<uobject>& object) override { destroyed.push_back(entity_id(object)); }
+    bool show_chat(const str_shared& sender, const char* text) override
+    {
+        chat.push_back(std::string(sender.c_str() ? sender.c_str() : "") + ": " + text);
+        return true;
+    }
+
+    std::map<u16, plain_ptr> objects;
+    std::map<u16, _vec3<float>> where;
+    std::set<u16> players;
+    std::set<u16> dead;
+    std::set<std::pair<u16, u16>> friendly;
+    mutable std::map<u16, std::vector<u16>> children;
+    u16 local_player = no_entity;
+    u16 loot_bundle = no_entity;
+    loot_source* bundle = nullptr;
+
+    struct hit_record {
+        u16 target;
+        hit_info hit;
+    };
+    struct use_record {
+        u16 user, used;
+        u32 mode;
+    };
+    std::vector<hit_record> hits;
+    std::vector<use_record> uses;
+    std::vector<u16> throws;
+    std::vector<u16> destroyed;
+    std::vector<std::string> chat;
+};
+
+} // namespace vfx::net
