@@ -2,6 +2,7 @@
 
 #include "sound/manager/sound_manager_impl.h"
 #include "sound/manager/sound_math_local.h"
+#include "sound/output/sound_manager_ex.h"
 
 #include <algorithm>
 #include <new>
@@ -23,7 +24,11 @@ sound_manager& sound_manager_impl()
 {
     // Never destroyed: the process ends without running it down, and the
     // manager's names must not outlive the string table at exit.
-    static sound_manager* const instance = new sound_manager;
+    static sound_manager* const instance = [] {
+        sound_manager* made = new sound_manager_ex;
+        made->m_commands = make_sound_commands(*made);
+        return made;
+    }();
     return *instance;
 }
 
@@ -236,7 +241,9 @@ void sound_manager::setup_language()
         rlog("Unsupported language: %s", m_language_target.c_str());
         m_language_target = m_languages[0];
     }
-    // Content without sound languages speaks the text language.
+    // Content without sound languages has no first one to fall back to (and
+    // none is looked up): it speaks the text language, whose folder the
+    // facial-animation actors are read from.
     if (m_languages.empty() && m_language_target.size() == 0)
         m_language_target = engine.language();
     m_language = m_language_target;

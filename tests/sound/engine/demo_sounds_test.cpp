@@ -61,7 +61,7 @@ void the_rifle_s_shots_draw_from_its_bank()
         support::frames(2);
     }
     EXPECT_EQ(files.size(), 3u) << "three shots, three files of the bank";
-    // Nothing mixes the voices here: the shots run virtually to their ends.
+    // The shots play to their ends, on voices or virtually.
     for (u32 i = 0; i < 10000 && !shots[0]->finished(); ++i)
         support::frames(1);
     support::frames(2);
@@ -80,8 +80,8 @@ float energy(const sound_target_ex& voice, u32 channel)
     return sum;
 }
 
-// The voice playing the feedback, mixed once under the update lock (as the
-// mixing thread will); null until one plays it.
+// The voice playing the feedback, mixed once more under the update lock
+// (beside the mixing thread); null until one plays it.
 sound_target_ex* mixed_voice_of(sound_manager& sounds, const usound::play_feedback* feedback)
 {
     threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
@@ -103,7 +103,7 @@ void the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard()
     uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
     weapon_magazined* gun = found ? found->dcast_weapon_magazined() : nullptr;
     ASSERT_NE(gun, nullptr);
-    sounds.voices_mixed(true);
+    ASSERT_FALSE(sounds.device_absent()) << "the disk driver's device mixes the voices";
     {
         threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
         const _matrix& view = sounds.listener_matrix();
@@ -132,7 +132,6 @@ void the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard()
         support::frames(1);
     EXPECT_GT(sounds.events_handed(), handed);
     EXPECT_EQ(sounds.last_event_data(), heard->game_data());
-    sounds.voices_mixed(false);
     shot->stop();
     support::frames(2);
 }
@@ -199,9 +198,12 @@ void the_rifle_s_shot_is_decoded_once_on_the_io_threads()
     EXPECT_GT(played_to_its_end(sounds, source.get()), 0.1f) << "a loud shot";
     const u32 blocks = (source->cast_ogg()->decoded_size() + sound_manager::decoded_block_size - 1) /
                        sound_manager::decoded_block_size;
-    EXPECT_EQ(sounds.cache_l1().misses() - misses, blocks) << "the first play decodes every block";
+    // The level's shots played on the device's voices before: what they
+    // decoded stays cached.
+    const u32 first_misses = sounds.cache_l1().misses() - misses;
+    EXPECT_LE(first_misses, blocks) << "the first play decodes at most every block";
     EXPECT_GT(played_to_its_end(sounds, source.get()), 0.1f);
-    EXPECT_EQ(sounds.cache_l1().misses() - misses, blocks) << "the second play decodes nothing";
+    EXPECT_EQ(sounds.cache_l1().misses() - misses, first_misses) << "the second play decodes nothing";
     EXPECT_GE(sounds.cache_l1().hits() - hits, blocks) << "its blocks come from the cache";
     support::frames(2);
     EXPECT_EQ(sounds.io_threads()->running(), 4u);
