@@ -226,9 +226,16 @@ void sound_manager_ex::output_render_cb(void*, Uint8* stream, int length)
         if (had)
             std::memcpy(stream, block, had);
         std::memset(stream + had, 0, wanted - had);
+        const u32 frame_bytes = manager.m_channels ? manager.m_channels * 2 : 4;
+        manager.m_output_frames.fetch_add(wanted / frame_bytes, std::memory_order_acq_rel);
     }
-    const u32 frame_bytes = manager.m_channels ? manager.m_channels * 2 : 4;
-    manager.m_output_frames.fetch_add(wanted / frame_bytes, std::memory_order_acq_rel);
+}
+
+u64 sound_manager_ex::next_block_frame()
+{
+    threading::scoped_lock<threading::spin_lock> ring(m_ring_lock);
+    const u32 block_frames = m_channels ? m_block_bytes / (m_channels * 2) : 0;
+    return m_output_frames.load(std::memory_order_acquire) + u64(m_queued.load(std::memory_order_acquire)) * block_frames;
 }
 
 const s16* sound_manager_ex::on_render()

@@ -70,6 +70,10 @@ public:
     // Frames handed to the device since the manager was made: the file the
     // disk driver writes holds them in this order.
     u64 output_frames() const { return m_output_frames.load(std::memory_order_acquire); }
+    // The output frame at which the next block the mixing thread queues
+    // will be heard: the frames handed over and the blocks queued (read
+    // together under the ring lock).
+    u64 next_block_frame();
     // Blocks queued for the device.
     u32 queued_blocks() const { return m_queued.load(std::memory_order_acquire); }
 
