@@ -256,8 +256,11 @@ void sound_manager::update_voiced_emitters()
 void sound_manager::sort_emitters()
 {
     // A shell sort on 1, 4, 13, 40, ...: an emitter moves past another
-    // only when strictly more important.
+    // only when strictly more important. The priorities are taken once:
+    // each is a power of ten.
     const u32 n = m_emitters.size();
+    for (const emitter_ref& emitter : m_emitters)
+        emitter->ranked_priority = emitter->priority();
     u32 gap = 1;
     if (n >= 3)
         while (3 * gap < n / 3)
@@ -267,9 +270,9 @@ void sound_manager::sort_emitters()
     for (; gap >= 1; gap /= 3) {
         for (u32 i = gap; i < n; ++i) {
             emitter_ref moving = std::move(m_emitters[i]);
-            const float priority = moving->priority();
+            const float priority = moving->ranked_priority;
             u32 j = i;
-            for (; j >= gap && priority > m_emitters[j - gap]->priority(); j -= gap)
+            for (; j >= gap && priority > m_emitters[j - gap]->ranked_priority; j -= gap)
                 m_emitters[j] = std::move(m_emitters[j - gap]);
             m_emitters[j] = std::move(moving);
         }

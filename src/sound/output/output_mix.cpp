@@ -36,19 +36,29 @@ bool output_mix::create(u32 frames)
 
 void output_mix::add(sound_target_ex& voice, pass& pass)
 {
+    if (voice.positional())
+        add_positional(voice, pass);
+    else
+        add_flat(voice, pass);
+}
+
+void output_mix::add_positional(sound_target_ex& voice, pass& pass)
+{
     const u32 n = frames();
-    if (voice.frames() != n || n == 0)
-        return;
     // The reverb's send waits for the reverb.
-    if (voice.positional()) {
-        if (voice.produce(false)) {
-            add_into(m_positional.data(), voice.output(), n * 8, !pass.positional);
-            pass.positional = true;
-        }
-    } else if (voice.produce_flat()) {
-        add_into(m_flat.data(), voice.flat_output(), n * 2, !pass.flat);
-        pass.flat = true;
-    }
+    if (voice.frames() != n || n == 0 || !voice.produce(false))
+        return;
+    add_into(m_positional.data(), voice.output(), n * 8, !pass.positional);
+    pass.positional = true;
+}
+
+void output_mix::add_flat(sound_target_ex& voice, pass& pass)
+{
+    const u32 n = frames();
+    if (voice.frames() != n || n == 0 || !voice.produce_flat())
+        return;
+    add_into(m_flat.data(), voice.flat_output(), n * 2, !pass.flat);
+    pass.flat = true;
 }
 
 bool output_mix::finish(audio_buffer<8>& out, const pass& pass, float gain)

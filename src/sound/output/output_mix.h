@@ -29,8 +29,11 @@ public:
     u32 frames() const { return m_positional.frames(); }
 
     // One voice's block: a positional voice's eight channels, another's
-    // stereo. A voice whose buffers are of another length adds nothing.
+    // stereo (add picks by the voice). A voice whose buffers are of another
+    // length adds nothing.
     void add(sound_target_ex& voice, pass& pass);
+    void add_positional(sound_target_ex& voice, pass& pass);
+    void add_flat(sound_target_ex& voice, pass& pass);
     // The block into `out`: the positional mix (or silence) with the
     // non-positional mix on channels 0 and 1, times `gain` (exactly zero
     // for a gain below 10^-7). False, `out` silent, when nothing produced.
