@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/u_archive.h"
+#include "core/threading/thread.h"
 #include "sound/manager/sound_manager_impl.h"
 #include "sound/output/audio_buffer.h"
 #include "sound/output/sound_manager_ex.h"
+#include "sound/sound_metadata_writer.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
 
@@ -103,6 +107,143 @@ TEST(sound_hdr, with_no_voice_the_window_rises_to_its_lowest_top_and_falls_at_th
     EXPECT_FLOAT_EQ(sounds.hdr().bottom, 59) << "a window of at least 1 dB";
     console()->execute("s_hdr_lmin_top 85");
     console()->execute("s_hdr_lsize 75");
+}
+
+// ---- the listener ----------------------------------------------------------------
+
+TEST(sound_update, the_listener_takes_steps_of_at_most_0_1_s_and_is_in_sector_0_without_a_lookup)
+{
+    level_test::manual_clock clock;
+    sound_manager sounds;
+    sounds.running(true);
+    sounds.level_load();
+    EXPECT_EQ(sounds.listener_sector(), 0xFFFF);
+    sounds.update({1, 2, 3}, {0, 0, 1}, {0, 1, 0});
+    EXPECT_EQ(sounds.listener_sector(), 0) << "no sector lookup: sector 0";
+    EXPECT_TRUE(sounds.listener_moved());
+    struct step_case {
+        u32 ms;
+        float listener_step;
+    };
+    for (const step_case& c : {step_case{50, 0.05f}, step_case{150, 0.1f}, step_case{100, 0.1f}}) {
+        clock.advance(c.ms);
+        sounds.update({1, 2, 3}, {0, 0, 1}, {0, 1, 0});
+        EXPECT_NEAR(sounds.listener_step(), c.listener_step, 1e-4f) << c.ms << " ms";
+        EXPECT_FALSE(sounds.listener_moved()) << "the listener stood";
+    }
+    clock.advance(20);
+    sounds.update({1, 2, 3.01f}, {0, 0, 1}, {0, 1, 0});
+    EXPECT_TRUE(sounds.listener_moved()) << "a move of 1 cm";
+    EXPECT_EQ(sounds.update_count(), 5u);
+    sounds.running(false);
+    sounds.update({1, 2, 3}, {0, 0, 1}, {0, 1, 0});
+    EXPECT_EQ(sounds.update_count(), 5u) << "a manager that does not run does not update";
+}
+
+// ---- voices -----------------------------------------------------------------------
+
+// Three looped sounds at the listener, of weights 1, 3 and 2, on a manager
+// of two voices whose device "mixes" (no file is read: the voices wait).
+class sound_voices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        usound::configuration config{2, 1, 1, 0.001f};
+        sounds._initialize(&config);
+        vfx::sound_metadata meta = vfx::sound_metadata::with_presets();
+        meta.definitions.push_back(vfx::sound_definition::looped("hum", 44100, 3));
+        const vfx::bytes file = vfx::sound_metadata_bytes(meta, 0);
+        sounds.load(*create_u_archive_stream(
+                        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size())))),
+                    nullptr);
+        sounds.running(true);
+        sounds.device_absent(false);
+        for (u32 i = 0; i < 3; ++i) {
+            sounds.create(handles[i], str_shared("hum"));
+            usound::play_params params;
+            params.flags = usound::play_flag::looped | usound::play_flag::at_listener | usound::play_flag::object;
+            params.priority = weights[i];
+            sounds.play(handles[i], params);
+        }
+    }
+    void TearDown() override
+    {
+        for (usound::sound& handle : handles)
+            handle.destroy();
+        sounds._destroy();
+    }
+    void update()
+    {
+        clock.advance(20);
+        sounds.update({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    }
+    // The update that makes the emitters, and the one that starts them.
+    void start()
+    {
+        update();
+        update();
+    }
+    sound_target_ex* voice_of(u32 sound)
+    {
+        for (u32 v = 0; v < sounds.voice_count(); ++v)
+            if (sounds.voice(v).emitter() && &sounds.voice(v).emitter()->feedback() == handles[sound].feedback.get())
+                return &sounds.voice(v);
+        return nullptr;
+    }
+
+    support::log_capture log;
+    level_test::manual_clock clock;
+    sound_manager sounds;
+    usound::sound handles[3];
+    const float weights[3] = {1, 3, 2};
+};
+
+TEST_F(sound_voices, the_two_weightiest_sounds_win_the_two_voices_and_the_emitters_are_ranked)
+{
+    start();
+    ASSERT_EQ(sounds.emitters().size(), 3u);
+    // They start in the order played: weight 1 takes voice 0, the first
+    // free one, weight 3 voice 1, and weight 2 the voice of weight 1.
+    EXPECT_EQ(voice_of(2), &sounds.voice(0));
+    EXPECT_EQ(voice_of(1), &sounds.voice(1));
+    EXPECT_EQ(voice_of(0), nullptr) << "the lightest runs virtually";
+    update();
+    EXPECT_FLOAT_EQ(sounds.emitters()[0]->priority(), 3) << "ranked highest first";
+    EXPECT_FLOAT_EQ(sounds.emitters()[1]->priority(), 2);
+    EXPECT_FLOAT_EQ(sounds.emitters()[2]->priority(), 1);
+    EXPECT_FLOAT_EQ(sounds.voice(0).priority(), 2) << "a voice takes its emitter's priority";
+}
+
+TEST_F(sound_voices, game_time_sounds_lose_their_voices_while_paused_and_the_emitters_go_on)
+{
+    start();
+    ASSERT_NE(voice_of(1), nullptr);
+    sounds.pause(true);
+    update();
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_EQ(voice_of(i), nullptr) << "sound " << i;
+    EXPECT_EQ(sounds.emitters().size(), 3u) << "the emitters keep being updated";
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_TRUE(handles[i].live()) << "sound " << i;
+    sounds.pause(false);
+    // A stopped voice is had again once its I/O task (a file that is not
+    // there) has ended.
+    for (u32 i = 0; i < 1000 && !voice_of(1); ++i) {
+        threading::yield(1);
+        update();
+    }
+    EXPECT_NE(voice_of(1), nullptr) << "a voice again once the game runs";
+}
+
+TEST_F(sound_voices, without_a_device_no_sound_keeps_or_wins_a_voice)
+{
+    start();
+    ASSERT_NE(voice_of(1), nullptr);
+    sounds.device_absent(true);
+    update();
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_EQ(voice_of(i), nullptr) << "sound " << i;
+    EXPECT_EQ(sounds.emitters().size(), 3u);
 }
 
 // ---- console settings ----------------------------------------------------------
