@@ -15,7 +15,9 @@
 #include "sound/output/audio_buffer.h"
 #include "sound/output/sound_manager_ex.h"
 #include "sound/sound_metadata_writer.h"
+#include "support/disk_audio.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 #include "support/test_clock.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
@@ -400,6 +402,45 @@ TEST(sound_output, with_the_device_closed_the_callback_hands_out_silence_and_cou
     for (Uint8 byte : stream)
         ASSERT_EQ(byte, 0);
     EXPECT_EQ(sounds.output_frames() - before, 2048u);
+}
+
+// The running manager with SDL's disk driver: a file that cannot be
+// written leaves the manager without a device, running silent, until a
+// retry a second later opens one.
+TEST(sound_output, a_device_that_cannot_open_leaves_the_manager_running_silent_and_is_tried_again_each_second)
+{
+    support::temp_folder folder;
+    support::use_disk_audio(folder / "no_such_folder/audio.raw");
+    const support::log_capture log;
+    sound_manager_ex& sounds = sound_manager_ex_impl();
+    usound::configuration config{4, 1, 1, 0.001f};
+    sounds._initialize(&config);
+    EXPECT_TRUE(log.has("Current audio driver: disk"));
+    EXPECT_FALSE(sounds.device_open());
+    EXPECT_TRUE(sounds.device_absent());
+    EXPECT_TRUE(sounds.running());
+    sounds.update({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    EXPECT_FALSE(sounds.device_open()) << "no new attempt within the second";
+    support::use_disk_audio(folder / "audio.raw");
+    for (u32 i = 0; i < 200 && !sounds.device_open(); ++i) {
+        threading::yield(20);
+        sounds.update({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    }
+    EXPECT_TRUE(sounds.device_open()) << "tried again a second later";
+    EXPECT_FALSE(sounds.device_absent());
+    EXPECT_EQ(sounds.audio().channels(), 2u);
+    EXPECT_EQ(sounds.audio().samples(), 2048u);
+    EXPECT_EQ(sounds.audio().spec().format, AUDIO_S16LSB);
+    // The device takes blocks: silence, as nothing plays.
+    const u64 handed = sounds.output_frames();
+    for (u32 i = 0; i < 500 && sounds.output_frames() < handed + 4096; ++i)
+        threading::yield(10);
+    EXPECT_GE(sounds.output_frames(), handed + 4096);
+    sounds._destroy();
+    EXPECT_FALSE(sounds.device_open());
+    const vfx::raw_audio heard = support::read_disk_audio(folder / "audio.raw");
+    EXPECT_GE(heard.frames(), 4096u);
+    EXPECT_EQ(heard.peak_db(0, heard.frames()), -200.0f) << "silence";
 }
 
 TEST(sound_output, the_speaker_layouts_follow_the_device_s_channels)

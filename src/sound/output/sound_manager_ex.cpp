@@ -30,9 +30,13 @@ const sound_panning::speaker_map layouts[9] = {
 // The reverb's send: front left and right only.
 const sound_panning::speaker_map reverb_layout = {0, 1, n, n, n, n, n, n, n};
 
+// A block of silence until something is written into it.
 s16* ring_block(u32 bytes)
 {
-    return static_cast<s16*>(memory().main_realloc(nullptr, bytes, 16, ring_tag, true));
+    s16* block = static_cast<s16*>(memory().main_realloc(nullptr, bytes, 16, ring_tag, true));
+    if (block)
+        std::memset(block, 0, bytes);
+    return block;
 }
 
 } // namespace
