@@ -342,10 +342,24 @@ void sound_manager::music_mute(bool mute, bool immediately)
         m_buses.mute[1] = m_buses.mute_target[1];
 }
 
+str_shared sound_manager::background_music() const
+{
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    return m_music.name;
+}
+
 void sound_manager::background_music(const str_shared& name, float fade_in, float fade_out, float volume)
 {
+    // The update acts on the request, on a worker beside the level's load.
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     m_music.name = name;
     m_music.fade_in = fade_in;
     m_music.fade_out = fade_out;
     m_music.volume = volume;
+}
+
+void sound_manager::background_music_reset()
+{
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    m_music.handle.destroy();
 }

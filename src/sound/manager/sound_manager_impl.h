@@ -12,10 +12,13 @@
 // pair's slave beside it). It owns the two sound caches (sound/io/: the
 // file data of "sound_cache_L2", the decoded blocks of sound_cache_L1) and
 // the I/O threads that decode into them. Every played sound becomes an
-// emitter at the next update; the emitters win the manager's voices (made
-// at _initialize) by priority while they are audible and run virtually
-// otherwise. The voices' mixing thread comes with the audio device: until
-// then whoever mixes calls the voices' produce under the update lock.
+// emitter at the next update; the update (sound_manager_update.cpp) ranks
+// the emitters by priority, the loudest win the manager's voices (made at
+// _initialize) while they are audible and the others run virtually, and
+// the HDR window levels the voices. The running manager is
+// sound_manager_ex (sound/output/), whose mixing thread "Audio Render"
+// mixes the voices under the update lock and whose device clears the
+// device-absent flag; without a device no voice plays.
 //
 // Threads and locks (taken in this order when nested: the update lock,
 // then the active-list lock, then the play lock, then the started-list
@@ -30,7 +33,14 @@
 //     appends to and update_end_sync swaps out.
 // The definition tables are written by load (main thread, start-up and
 // sound_load) while no sound plays and read by everyone afterwards; the
-// flags are plain bytes, one writer each, read a frame late at worst.
+// flags are plain bytes, one writer each, read a frame late at worst, but
+// for those the mixing thread reads (muted, device absent), which are
+// atomic. The buses' final volumes, the HDR window, the voices' mixing
+// parameters and the portals are written by the update under the update
+// lock, which the mixing thread holds while it reads them; scripts change
+// the portals under it too. The buses' user, direct and blend settings are
+// plain floats the console, the camera and scripts write and the update
+// reads (a change takes effect at the next update).
 
 #include <atomic>
 #include <memory>
@@ -124,9 +134,10 @@ public:
     float user_music_volume() const override { return m_buses.user[1]; }
     void video_playing(bool playing) override;
     void music_mute(bool mute, bool immediately) override;
-    str_shared background_music() const override { return m_music.name; }
+    // The background music's request is the update's: these take its lock.
+    str_shared background_music() const override;
     void background_music(const str_shared& name, float fade_in, float fade_out, float volume) override;
-    void background_music_reset() override { m_music.handle.destroy(); }
+    void background_music_reset() override;
     void unload_dynamic() override;
     void on_level_start() override {}
     void on_map_end() override { reset_buses(); }
@@ -409,7 +420,8 @@ protected:
     u_vector<source_type> m_presets;
     u_vector<str_shared> m_prefetch;
 
-    threading::mutex m_update_lock{"sound_manager::update_lock"};
+    // Mutable: the const readers of the update's state take it too.
+    mutable threading::mutex m_update_lock{"sound_manager::update_lock"};
     threading::spin_lock m_play_lock;
     threading::spin_lock m_active_lock;
     threading::spin_lock m_started_lock;
