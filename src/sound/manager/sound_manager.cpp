@@ -314,14 +314,24 @@ void sound_manager::reset_buses()
     }
 }
 
+void sound_manager::on_map_end()
+{
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    reset_buses();
+}
+
+// The bus settings are the update's: their writers on the game's threads
+// take its lock.
 void sound_manager::direct_volume(u32 bus, float volume)
 {
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     if (bus < usound::bus_count)
         m_buses.direct[bus] = sound_math::held(volume, 0.0f, max_bus_volume);
 }
 
 void sound_manager::blend_volume(u32 bus, float volume, float seconds)
 {
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     if (bus >= usound::bus_count)
         return;
     m_buses.blend_target[bus] = sound_math::held(volume, 0.0f, max_bus_volume);
@@ -337,6 +347,7 @@ void sound_manager::video_playing(bool playing)
 
 void sound_manager::music_mute(bool mute, bool immediately)
 {
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     m_buses.mute_target[1] = mute ? 0.0f : 1.0f;
     if (immediately)
         m_buses.mute[1] = m_buses.mute_target[1];

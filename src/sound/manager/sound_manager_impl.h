@@ -140,7 +140,7 @@ public:
     void background_music_reset() override;
     void unload_dynamic() override;
     void on_level_start() override {}
-    void on_map_end() override { reset_buses(); }
+    void on_map_end() override;
     // The music player comes with the sound device: none hears them yet.
     void set_music_scheme(const str_shared&) override {}
     void play_music_theme(const str_shared&) override {}
@@ -396,14 +396,16 @@ protected:
     u32 m_sectors = 0;
 
     bool m_running = false;
-    bool m_loading = false;
-    bool m_hold_music = false;
+    // Set by the engine's loader and pause on the game's threads while the
+    // update job may run: atomic.
+    std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_hold_music{false};
     // Written by the game (focus), read by the mixing thread.
     std::atomic<bool> m_muted{false};
     bool m_effect_chosen = false;
     bool m_listener_moved = true;
     bool m_listener_turned = true;
-    bool m_paused = false;
+    std::atomic<bool> m_paused{false};
     bool m_effects_changed = false;
 
     segregated_storage<source_def, source_chunk_records> m_source_pool;

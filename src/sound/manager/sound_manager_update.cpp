@@ -144,14 +144,17 @@ void sound_manager::update_portals(float step)
 {
     for (u32 i = 0; i < m_portals.size(); ++i) {
         sound_portal& portal = m_portals[i];
-        if (std::fabs(portal.rate) >= ramp_epsilon) {
-            portal.current += step * portal.rate;
-            const bool reached = portal.rate >= 0 ? portal.current >= portal.target : portal.current <= portal.target;
-            if (reached) {
-                portal.rate = 0;
-                portal.current = portal.target;
-            }
+        if (std::fabs(portal.rate) < ramp_epsilon)
+            continue;
+        portal.current += step * portal.rate;
+        const bool reached = portal.rate >= 0 ? portal.current >= portal.target : portal.current <= portal.target;
+        if (reached) {
+            portal.rate = 0;
+            portal.current = portal.target;
         }
+        // The renderer reads its portals' throughputs as it draws, on
+        // another thread: it is told only of a portal that moves (the load
+        // told it of every portal).
         if (portal.geom_culling && m_portal_sink)
             m_portal_sink(i, portal.current);
     }

@@ -27,10 +27,20 @@ uconsole::c_int s_dbg_portals("s_dbg_portals", sound_var_flags, 0, 1, 0);
 uconsole::c_int s_dbg_peak_meter("s_dbg_peak_meter", sound_var_flags, 0, 1, 0);
 
 // A bus's user volume: the float command's range with its 0.001 slack,
-// printed with two decimals, offered in steps of 5 %.
+// printed with two decimals, offered in steps of 5 %. The value is the
+// update's: it is stored under the update lock.
 class cmd_sound_volume final : public uconsole::cmd_float {
 public:
-    cmd_sound_volume(const char* name, u8 flags, float* volume) : cmd_float(name, flags, volume, 0.0f, 1.0f) {}
+    cmd_sound_volume(const char* name, u8 flags, sound_manager& manager, float* volume)
+        : cmd_float(name, flags, volume, 0.0f, 1.0f), m_manager(manager)
+    {
+    }
+
+    void execute(const char* arguments) override
+    {
+        threading::scoped_lock<threading::mutex> hold(m_manager.update_lock());
+        cmd_float::execute(arguments);
+    }
 
     void status(uconsole::status_text& text) override { sz_printf(text, uconsole::status_size, "%0.2f", *m_value); }
     u32 enum_values(u_vector<uconsole::enum_value>& values) override
@@ -45,6 +55,9 @@ public:
         }
         return values.size();
     }
+
+private:
+    sound_manager& m_manager;
 };
 
 // The requested sound language; it takes effect when the manager applies it.
@@ -75,11 +88,11 @@ private:
 class sound_commands {
 public:
     explicit sound_commands(sound_manager& manager)
-        : volume("volume", sound_volume_flags, &manager.m_buses.user[0]),
-          master("s_master_volume", saved_volume_flags, &manager.m_buses.user[0]),
-          music("s_music_volume", saved_volume_flags, &manager.m_buses.user[1]),
-          effects("s_effects_volume", saved_volume_flags, &manager.m_buses.user[2]),
-          dialogs("s_dialogs_volume", saved_volume_flags, &manager.m_buses.user[3]), language(manager)
+        : volume("volume", sound_volume_flags, manager, &manager.m_buses.user[0]),
+          master("s_master_volume", saved_volume_flags, manager, &manager.m_buses.user[0]),
+          music("s_music_volume", saved_volume_flags, manager, &manager.m_buses.user[1]),
+          effects("s_effects_volume", saved_volume_flags, manager, &manager.m_buses.user[2]),
+          dialogs("s_dialogs_volume", saved_volume_flags, manager, &manager.m_buses.user[3]), language(manager)
     {
     }
 

@@ -4,11 +4,13 @@
 // mix's variables.
 //
 // The five volume commands and "lang_sound" are bound to the manager's
-// state and made with it (sound_commands, owned by the manager); the float
-// and integer variables register themselves before main. Their values are
-// plain floats written by the console (on the thread that runs a console
-// line) and read by the update and the mixing thread: a change takes effect
-// at the next update, and a reader may see the old value once.
+// state and made with it (sound_commands, owned by the running manager);
+// the volume commands store the buses' user volumes under the update lock,
+// which the update holds as it reads them. The float and integer variables
+// register themselves before main; their values are plain floats written
+// by the console (the thread that runs a console line, as a configuration
+// is read or a person types) and read by the update: a change takes effect
+// at the next update.
 
 #include <memory>
 
