@@ -154,6 +154,7 @@ protected:
         sounds._initialize(&config);
         vfx::sound_metadata meta = vfx::sound_metadata::with_presets();
         meta.definitions.push_back(vfx::sound_definition::looped("hum", 44100, 3));
+        meta.definitions.push_back(vfx::sound_definition::looped("drone", 44100 * 4, 3));
         const vfx::bytes file = vfx::sound_metadata_bytes(meta, 0);
         sounds.load(*create_u_archive_stream(
                         gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size())))),
@@ -235,6 +236,35 @@ TEST_F(sound_voices, game_time_sounds_lose_their_voices_while_paused_and_the_emi
         update();
     }
     EXPECT_NE(voice_of(1), nullptr) << "a voice again once the game runs";
+}
+
+TEST_F(sound_voices, new_background_music_starts_where_the_old_one_was_while_the_old_one_fades_out)
+{
+    sounds.background_music(str_shared("hum"), 0.5f, 0.5f, 0.25f);
+    start();
+    const usound::feedback_ref first = sounds.music().handle.feedback;
+    ASSERT_TRUE(first);
+    const play_feedback* was = static_cast<play_feedback*>(first->cast_feedback());
+    EXPECT_EQ(was->params().flags, 0x13u);
+    EXPECT_EQ(was->bus(), 1u);
+    for (u32 i = 0; i < 10; ++i)
+        update();
+    EXPECT_FLOAT_EQ(first->volume(), 0.25f);
+    const float played = first->time_current();
+    EXPECT_GT(played, 0.1f);
+    sounds.background_music(str_shared("drone"), 1, 2, 0.25f);
+    update();
+    EXPECT_EQ(first->request(), usound::play_feedback::request_fade) << "the old music fades out";
+    const usound::feedback_ref second = sounds.music().handle.feedback;
+    ASSERT_TRUE(second && second != first);
+    const play_feedback* now = static_cast<play_feedback*>(second->cast_feedback());
+    EXPECT_EQ(now->source_name(), str_shared("drone"));
+    EXPECT_NEAR(float(now->params().start_offset) / 1e6f, played, 0.001f) << "where the old one was";
+    EXPECT_FLOAT_EQ(now->params().fade_in, 1);
+    sounds.background_music(str_shared(), 1, 2, 0.25f);
+    update();
+    EXPECT_FALSE(sounds.music().handle.feedback) << "no name: the music stops";
+    EXPECT_EQ(second->request(), usound::play_feedback::request_fade);
 }
 
 TEST_F(sound_voices, without_a_device_no_sound_keeps_or_wins_a_voice)
