@@ -253,6 +253,18 @@ write_check_config() {
     printf 'r_supersample 0.25\nr_sun 0\n' > user.cfg
 }
 
+# enter_stage NAME: the stage NAME runs from build/demo/NAME_run, with a
+# fresh user data folder (build/demo/NAME_data), the checks' settings, and
+# its sound played into its run folder.
+enter_stage() {
+    export XDG_DATA_HOME="$build/demo/$1_data"
+    rm -rf "$XDG_DATA_HOME"
+    mkdir -p "$build/demo/$1_run"
+    cd "$build/demo/$1_run"
+    hear_in "$build/demo/$1_run"
+    write_check_config
+}
+
 # Benchmark mode: the demo level's benchmark track plays into the view
 # until its end ends the run, which reports its frame times and quits.
 export XDG_DATA_HOME="$build/demo/bench_data"
@@ -502,12 +514,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.
 check_demo_combat() {
-    export XDG_DATA_HOME="$build/demo/combat_data"
-    rm -rf "$XDG_DATA_HOME"
-    mkdir -p "$build/demo/combat_run"
-    cd "$build/demo/combat_run"
-    hear_in "$build/demo/combat_run"
-    write_check_config
+    enter_stage combat
     local combat_log="$build/demo/combat_run/demo_combat.log" fired=0
     timeout "$tool_limit" "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
     cat "$combat_log"
@@ -568,12 +575,7 @@ fi
 # steps as it walks forward and a shot of the demo rifle, found in the
 # driver's file after the shut-down (kept as listen_run/audio.raw).
 check_demo_listen() {
-    export XDG_DATA_HOME="$build/demo/listen_data"
-    rm -rf "$XDG_DATA_HOME" "$build/demo/listen_run"
-    mkdir -p "$build/demo/listen_run"
-    cd "$build/demo/listen_run"
-    hear_in "$build/demo/listen_run"
-    write_check_config
+    enter_stage listen
     local listen_log="$build/demo/listen_run/demo_listen.log" heard=0
     timeout "$tool_limit" "$build/tools/demo_listen" "$build/src" > "$listen_log" || heard=$?
     cat "$listen_log"
