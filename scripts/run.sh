@@ -12,8 +12,11 @@
 # to the second demo level with "nextlevel"; tools/demo_walk walks a
 # character over the level's step, ramp and wall and reports where each
 # walk stopped, then draws, fires, aims and holsters the demo weapon and
-# prints its state changes; tools/frame_capture writes the frame the level draws as
-# build/release/demo/frame.png. Arguments are passed to the program instead
+# prints its state changes; tools/demo_listen listens to the level through
+# SDL's "disk" audio driver and finds the player's steps and a rifle shot in
+# the file it wrote (build/release/demo/listen_run/audio.raw; every stage
+# plays into such a file of its own); tools/frame_capture writes the frame
+# the level draws as build/release/demo/frame.png. Arguments are passed to the program instead
 # (for example: -cfg my.cfg).
 #
 # At a desktop (DISPLAY set) the run ends with the program's window on the
@@ -37,7 +40,8 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_ai frame_capture demo_net
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_ai frame_capture demo_net \
+        demo_listen
 fi
 
 # expect LOG FAILURE SHOWN [OPTIONS PATTERN]...: LOG holds every PATTERN
@@ -68,11 +72,17 @@ windowed=0
 if [[ -n ${DISPLAY:-} && ${VEDIROZ_HEADLESS:-0} != 1 ]]; then
     windowed=1
 fi
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# Sound is heard without a sound card: SDL's "disk" driver writes what each
+# stage plays into "audio.raw" of the stage's run folder (hear_in).
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk
+hear_in() { export SDL_DISKAUDIOFILE="$1/audio.raw"; }
 mkdir -p "$build/demo/run"
 cd "$build/demo/run"
+hear_in "$build/demo/run"
 if [ $# -gt 0 ]; then
     if ((windowed)); then
+        # In a window the desktop's sound device plays.
+        unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
         SDL_VIDEODRIVER=x11 exec "$build/src/vediroz" "$@"
     fi
     exec "$build/src/vediroz" "$@"
@@ -243,12 +253,25 @@ write_check_config() {
     printf 'r_supersample 0.25\nr_sun 0\n' > user.cfg
 }
 
+# enter_stage NAME: the stage NAME runs from build/demo/NAME_run, with a
+# fresh user data folder (build/demo/NAME_data), the checks' settings, and
+# its sound played into its run folder.
+enter_stage() {
+    export XDG_DATA_HOME="$build/demo/$1_data"
+    rm -rf "$XDG_DATA_HOME"
+    mkdir -p "$build/demo/$1_run"
+    cd "$build/demo/$1_run"
+    hear_in "$build/demo/$1_run"
+    write_check_config
+}
+
 # Benchmark mode: the demo level's benchmark track plays into the view
 # until its end ends the run, which reports its frame times and quits.
 export XDG_DATA_HOME="$build/demo/bench_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/bench_run"
 cd "$build/demo/bench_run"
+hear_in "$build/demo/bench_run"
 bench_log="$build/demo/bench_run/vediroz.log"
 benched=0
 bench_results="$build/demo/bench_run/bench_results.txt"
@@ -277,6 +300,7 @@ export XDG_DATA_HOME="$build/demo/save_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/save_run"
 cd "$build/demo/save_run"
+hear_in "$build/demo/save_run"
 write_check_config
 save_log="$build/demo/save_run/demo_save.log"
 saved=0
@@ -342,6 +366,7 @@ export XDG_DATA_HOME="$build/demo/walk_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/walk_run"
 cd "$build/demo/walk_run"
+hear_in "$build/demo/walk_run"
 write_check_config
 walk_log="$build/demo/walk_run/demo_walk.log"
 walked=0
@@ -406,10 +431,10 @@ if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and ai
     echo "run.sh: the demo weapon did not answer fire and aim" >&2
     exit 1
 fi
-# Every sound of the walk (the steps, the rifle's shots) became an emitter;
-# without a device none took a voice.
+# Every sound of the walk (the steps, the rifle's shots) became an emitter,
+# and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \
-    -E '^demo_walk: sound: [1-9][0-9]* sounds played through emitters, 0 on voices$'
+    -E '^demo_walk: sound: [1-9][0-9]* sounds played through emitters, [1-9][0-9]* on voices$'
 # The class registry made the level's ammunition box and firearm from the
 # demo configuration's records; the rifle's flags cloned its scope, and the
 # abzac's its laser sight, from the level's templates.
@@ -482,6 +507,7 @@ export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
 cd "$build/demo/ai_run"
+hear_in "$build/demo/ai_run"
 write_check_config
 ai_log="$build/demo/ai_run/demo_ai.log"
 timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
@@ -496,11 +522,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.
 check_demo_combat() {
-    export XDG_DATA_HOME="$build/demo/combat_data"
-    rm -rf "$XDG_DATA_HOME"
-    mkdir -p "$build/demo/combat_run"
-    cd "$build/demo/combat_run"
-    write_check_config
+    enter_stage combat
     local combat_log="$build/demo/combat_run/demo_combat.log" fired=0
     timeout "$tool_limit" "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
     cat "$combat_log"
@@ -544,13 +566,37 @@ check_demo_combat() {
 }
 check_demo_combat
 
-# The console knows the network names the configuration sets.
+# The console knows the network names the configuration sets, and every
+# sound setting.
 for name in name net_friendly_fire gamepad_preset_mp; do
     if grep -qxF "~ Unknown command: $name" "$log"; then
         echo "run.sh: the demo run does not know the console name \"$name\"" >&2
         exit 1
     fi
 done
+if grep -E '^~ Unknown command: s_' "$log" >&2; then
+    echo "run.sh: the demo run does not know a sound setting" >&2
+    exit 1
+fi
+
+# The demo heard: through the disk driver, one quiet second, the player's
+# steps as it walks forward and a shot of the demo rifle, found in the
+# driver's file after the shut-down (kept as listen_run/audio.raw).
+check_demo_listen() {
+    enter_stage listen
+    local listen_log="$build/demo/listen_run/demo_listen.log" heard=0
+    timeout "$tool_limit" "$build/tools/demo_listen" "$build/src" > "$listen_log" || heard=$?
+    cat "$listen_log"
+    expect "$listen_log" "the demo player's steps were not heard" 'demo_listen:' \
+        -E '^demo_listen: [1-9][0-9]* steps heard above silence$'
+    expect "$listen_log" "the demo rifle's shot was not heard" 'demo_listen:' \
+        -E '^demo_listen: the shot heard at [0-9]+[.][0-9]+ s$'
+    if [ "$heard" -ne 0 ]; then
+        echo "run.sh: demo_listen ended with status $heard" >&2
+        exit 1
+    fi
+}
+check_demo_listen
 
 # A network session on loopback: a host and two clients; the first joins
 # with its name, team 1 and its score, says a line to its team (checked by
@@ -560,21 +606,22 @@ check_demo_net() {
     local dir="$build/demo/net_run" net="$build/tools/demo_net"
     rm -rf "$dir"
     mkdir -p "$dir"
-    "$net" --host --seconds 60 > "$dir/host.log" 2>&1 &
+    SDL_DISKAUDIOFILE="$dir/host.raw" "$net" --host --seconds 60 > "$dir/host.log" 2>&1 &
     local host=$! port="" first="" second="" status=0
     for _ in $(seq 100); do
         port=$(sed -n 's/^demo_net: host: port \([0-9]*\)$/\1/p' "$dir/host.log")
         [[ -n $port ]] && break
         sleep 0.1
     done
-    "$net" --join 127.0.0.1 --port "$port" --name demo_client --team 1 --score 7 --chat 'hello team' --leave-after 4 \
+    SDL_DISKAUDIOFILE="$dir/first.raw" "$net" --join 127.0.0.1 --port "$port" --name demo_client --team 1 --score 7 \
+        --chat 'hello team' --leave-after 4 \
         > "$dir/first.log" 2>&1 &
     first=$!
     for _ in $(seq 100); do
         grep -q '^demo_net: client: slot' "$dir/first.log" && break
         sleep 0.1
     done
-    "$net" --join 127.0.0.1 --port "$port" --name second --seconds 60 > "$dir/second.log" 2>&1 &
+    SDL_DISKAUDIOFILE="$dir/second.raw" "$net" --join 127.0.0.1 --port "$port" --name second --seconds 60 > "$dir/second.log" 2>&1 &
     second=$!
     for _ in $(seq 100); do
         grep -q '^demo_net: client: slot' "$dir/second.log" && break
@@ -602,6 +649,7 @@ export XDG_DATA_HOME="$build/demo/capture_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/capture_run"
 cd "$build/demo/capture_run"
+hear_in "$build/demo/capture_run"
 capture_log="$build/demo/capture_run/frame_capture.log"
 captured=0
 timeout "$tool_limit" "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png" > "$capture_log" || captured=$?
@@ -666,7 +714,7 @@ if ((windowed)); then
     # argument, so the settings go in "user.cfg" of the working folder.
     printf 'g_player_control 1\n' > "$play/user.cfg"
     echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
-    (cd "$play" && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
+    (cd "$play" && unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||
         { echo "run.sh: the windowed demo ended with a failure (log: $play/vediroz.log)" >&2; exit 1; }
 fi

@@ -1277,6 +1277,10 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "g_player_control 2; g_player_trace -5; g_player_trace 99999999; g_player_control");
     seeds.add_text("console_line", "joy_sens_frict 2; joy_sens_adhersion -1; aim_assist 0; joy_sens_aiming_x 0");
     seeds.add_text("console_line", "auto_aim_time 99999; auto_aim_speed -3; auto_aim_border 1.5; joy_sens_x inf");
+    seeds.add_text("console_line", "s_master_volume 1.002; s_music_volume nan; volume -0; s_effects_volume 1.0005");
+    seeds.add_text("console_line", "lang_sound " + std::string(300, 'q') + "; lang_sound; s_dialogs_volume");
+    seeds.add_text("console_line", "s_hdr_lsize 0; s_hdr_lmin_top 1000; s_hdr_release_speed -1; s_master_headroom 2; "
+                                   "s_hdr_graph 1; s_dbg_portals 7; s_dbg_peak_meter x; s_hdr_cutoff inf");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
     seeds.add_text("bench_switches", " -benchmark 000 -bench_runs 1 -output_file results.txt");

@@ -9,68 +9,28 @@
 // (thread_clock.h), and the counter is the least times' ratio.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
-#include "sound/io/ogg_stream.h"
-#include "sound/io/sound_cache_l1.h"
-#include "sound/io/sound_source_ogg.h"
-#include "sound/sound_file_writer.h"
-#include "sound/voice/sound_target.h"
+#include "sound/looped_voices.h"
 #include "thread_clock.h"
 
 namespace {
 
 constexpr u32 voice_count = 32;
 constexpr u32 frames = 512;
-constexpr u32 block = 21168;
-
-struct memory_decoder {
-    ogg::decoder decoder;
-    ogg::decoder* get() { return &decoder; }
-};
+constexpr u32 block = bench::looped_voices::block;
 
 void mix_32_mono_voices(benchmark::State& state)
 {
-    vfx::sound_wave wave;
-    wave.kind = vfx::sound_wave::noise_burst;
-    wave.frames = 44100 * 2;
-    const vfx::bytes file = vfx::sound_file_bytes(wave);
-    source_file_def record;
-    record.bits = (u64(1) << 61) | (u64(wave.frames) << 32);
-    sound_cache_L1 cache;
-    cache.initialize(4096, block);
-    gtl::intrusive_ptr<sound_source_ogg> source(new sound_source_ogg(str_shared("noise"), record, 0, cache));
-    // Every block decoded once, so that the voices only read the cache.
-    ogg::memory_source bytes{file.data(), 0, u32(file.size())};
-    memory_decoder held;
-    if (!ogg::open_decoder(held.decoder, &bytes, ogg::callbacks_vfs, bytes.size, 1, wave.frames, "noise")) {
+    bench::looped_voices looped;
+    if (!looped.create(voice_count, frames)) {
         state.SkipWithError("no decoder");
         return;
     }
-    for (u32 offset = 0; offset < source->decoded_size(); offset += block)
-        ogg::read_data(*source, ogg::decoder_getter::bind<&memory_decoder::get>(&held), offset);
-    ogg::close_decoder(held.decoder);
-
-    std::vector<std::unique_ptr<sound_target_ex>> voices;
-    sound_target_ex::mix_params params;
-    for (u32 c = 0; c < sound_target::output_channels; ++c)
-        params.gains[c] = 0.1f * float(c + 1);
-    for (u32 v = 0; v < voice_count; ++v) {
-        voices.push_back(std::make_unique<sound_target_ex>(v, sound_io{}));
-        voices.back()->create_buffers(frames);
-        sound_target::stream_params stream;
-        stream.source = source;
-        stream.start_us = v * 10000;
-        stream.length_us = u32(u64(wave.frames) * 1000000 / 44100);
-        stream.looped = true;
-        stream.exact_start = true;
-        voices.back()->start_stream(stream);
-        voices.back()->mix(params);
-        voices.back()->io_produce_mt(0);
-    }
+    auto& voices = looped.voices;
+    const sound_target_ex::mix_params& params = looped.params;
     std::vector<float> peer_out(size_t(voice_count) * frames * sound_target::output_channels);
-    const float* decoded = reinterpret_cast<const float*>(ogg::read_data(*source, {}, 0).data);
+    const float* decoded = looped.decoded();
     bench::paired_times times;
     for (auto _ : state) {
         const double ours = bench::thread_time([&] {
@@ -88,8 +48,7 @@ void mix_32_mono_voices(benchmark::State& state)
         });
         benchmark::DoNotOptimize(peer_out.data());
         times.add(ours, peer);
-        for (auto& voice : voices)
-            voice->io_produce_mt(0);
+        looped.refill();
     }
     state.SetItemsProcessed(s64(state.iterations()) * voice_count * frames);
     state.counters["vs_plain_gains"] = times.ratio();

@@ -2,12 +2,14 @@
 // The input is run as a line at once, as a deferred line and as keys typed
 // into the console window, with a few variables of every kind registered
 // and the renderer's variables and commands (options, switches, resets) and
-// the player's look and key settings.
+// the player's look and key settings, and the sound settings (the buses'
+// volumes, the sound language, the HDR mix's variables).
 #include <cstdint>
 #include <string>
 
 #include "core/strings/u_string.h"
 #include "game/player/cplayer_look.h"
+#include "sound/manager/sound_manager_impl.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/console/server_impl.h"
 #include "vEdiroz/console/variables.h"
@@ -55,7 +57,9 @@ void register_commands()
     static runner later("fz_defer", true);
     static const bool renderer = (u_render_initconsole(), true);
     static const bool look = (player_register_look_settings(), true);
-    (void)renderer, (void)look;
+    // The running manager registers its volume and language commands.
+    static sound_manager& sounds = sound_manager_impl();
+    (void)renderer, (void)look, (void)sounds;
 }
 
 void type_keys(uconsole::server_impl& window, const uint8_t* data, size_t size)

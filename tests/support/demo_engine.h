@@ -23,6 +23,7 @@
 #include "core/log/log.h"
 #include "formats/content_writers.h"
 #include "game/startup/startup.h"
+#include "support/disk_audio.h"
 #include "support/engine_frames.h"
 #include "support/gl_leaks.h"
 #include "support/temp_folder.h"
@@ -36,7 +37,7 @@ namespace support {
 inline bool start_engine_in(const temp_folder& root, bool (*write)(const std::string& root))
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    use_disk_audio(root / "audio.raw");
     setenv("XDG_DATA_HOME", (root.path() + "data").c_str(), 1);
     if (!write(root.path()))
         return false;

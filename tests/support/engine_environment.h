@@ -7,8 +7,8 @@
 //   inline const auto* const s_engine = ::testing::AddGlobalTestEnvironment(
 //       new support::engine_environment([](const std::string& root) { return write(root); }));
 //
-// Tests run headless: the offscreen video driver and the dummy audio driver
-// unless the environment names others.
+// Tests run headless: the offscreen video driver unless the environment
+// names another, and the disk audio driver writing "audio.raw" in the root.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include <SDL2/SDL.h>
 
 #include "core/fs/os_file.h"
+#include "support/disk_audio.h"
 #include "support/temp_folder.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -35,8 +36,8 @@ public:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         m_root.emplace();
+        use_disk_audio(*m_root / "audio.raw");
         if (m_write_content) {
             ASSERT_TRUE(m_write_content(m_root->path()));
         }

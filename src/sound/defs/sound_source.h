@@ -20,6 +20,7 @@
 #include "sound/defs/source_file_def.h"
 
 class sound_source_ogg;
+class source_type;
 
 class sound_source : public gtl::intrusive_base {
 public:
@@ -47,6 +48,9 @@ public:
     bool localizable() const { return (m_flags & 1) != 0; }
     bool sub_titles() const { return (m_flags & 2) != 0; }
     u32 type_preset() const { return (m_flags >> 10) & 0x3F; }
+    // The sound's loudness in dB SPL: the definition's own, or its preset's
+    // when it says 255 and there is one.
+    u32 loudness_spl(const source_type* preset) const;
 
     std::atomic<u32> attach_count{0};
 

@@ -2,6 +2,7 @@
 
 #include "sound/manager/sound_manager_impl.h"
 #include "sound/manager/sound_math_local.h"
+#include "sound/output/sound_manager_ex.h"
 
 #include <algorithm>
 #include <new>
@@ -23,7 +24,11 @@ sound_manager& sound_manager_impl()
 {
     // Never destroyed: the process ends without running it down, and the
     // manager's names must not outlive the string table at exit.
-    static sound_manager* const instance = new sound_manager;
+    static sound_manager* const instance = [] {
+        sound_manager* made = new sound_manager_ex;
+        made->m_commands = make_sound_commands(*made);
+        return made;
+    }();
     return *instance;
 }
 
@@ -236,7 +241,9 @@ void sound_manager::setup_language()
         rlog("Unsupported language: %s", m_language_target.c_str());
         m_language_target = m_languages[0];
     }
-    // Content without sound languages speaks the text language.
+    // Content without sound languages has no first one to fall back to (and
+    // none is looked up): it speaks the text language, whose folder the
+    // facial-animation actors are read from.
     if (m_languages.empty() && m_language_target.size() == 0)
         m_language_target = engine.language();
     m_language = m_language_target;
@@ -307,14 +314,24 @@ void sound_manager::reset_buses()
     }
 }
 
+void sound_manager::on_map_end()
+{
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    reset_buses();
+}
+
+// The bus settings are the update's: their writers on the game's threads
+// take its lock.
 void sound_manager::direct_volume(u32 bus, float volume)
 {
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     if (bus < usound::bus_count)
         m_buses.direct[bus] = sound_math::held(volume, 0.0f, max_bus_volume);
 }
 
 void sound_manager::blend_volume(u32 bus, float volume, float seconds)
 {
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     if (bus >= usound::bus_count)
         return;
     m_buses.blend_target[bus] = sound_math::held(volume, 0.0f, max_bus_volume);
@@ -330,15 +347,30 @@ void sound_manager::video_playing(bool playing)
 
 void sound_manager::music_mute(bool mute, bool immediately)
 {
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     m_buses.mute_target[1] = mute ? 0.0f : 1.0f;
     if (immediately)
         m_buses.mute[1] = m_buses.mute_target[1];
 }
 
+str_shared sound_manager::background_music() const
+{
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    return m_music.name;
+}
+
 void sound_manager::background_music(const str_shared& name, float fade_in, float fade_out, float volume)
 {
+    // The update acts on the request, on a worker beside the level's load.
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     m_music.name = name;
     m_music.fade_in = fade_in;
     m_music.fade_out = fade_out;
     m_music.volume = volume;
+}
+
+void sound_manager::background_music_reset()
+{
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    m_music.handle.destroy();
 }

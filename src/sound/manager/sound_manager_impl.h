@@ -12,10 +12,13 @@
 // pair's slave beside it). It owns the two sound caches (sound/io/: the
 // file data of "sound_cache_L2", the decoded blocks of sound_cache_L1) and
 // the I/O threads that decode into them. Every played sound becomes an
-// emitter at the next update; the emitters win the manager's voices (made
-// at _initialize) by priority while they are audible and run virtually
-// otherwise. The voices' mixing thread comes with the audio device: until
-// then whoever mixes calls the voices' produce under the update lock.
+// emitter at the next update; the update (sound_manager_update.cpp) ranks
+// the emitters by priority, the loudest win the manager's voices (made at
+// _initialize) while they are audible and the others run virtually, and
+// the HDR window levels the voices. The running manager is
+// sound_manager_ex (sound/output/), whose mixing thread "Audio Render"
+// mixes the voices under the update lock and whose device clears the
+// device-absent flag; without a device no voice plays.
 //
 // Threads and locks (taken in this order when nested: the update lock,
 // then the active-list lock, then the play lock, then the started-list
@@ -30,7 +33,14 @@
 //     appends to and update_end_sync swaps out.
 // The definition tables are written by load (main thread, start-up and
 // sound_load) while no sound plays and read by everyone afterwards; the
-// flags are plain bytes, one writer each, read a frame late at worst.
+// flags are plain bytes, one writer each, read a frame late at worst, but
+// for those the mixing thread reads (muted, device absent), which are
+// atomic. The buses' final volumes, the HDR window, the voices' mixing
+// parameters and the portals are written by the update under the update
+// lock, which the mixing thread holds while it reads them; scripts change
+// the portals under it too. The buses' user, direct and blend settings are
+// plain floats the console, the camera and scripts write and the update
+// reads (a change takes effect at the next update).
 
 #include <atomic>
 #include <memory>
@@ -48,7 +58,9 @@
 #include "sound/io/sound_cache_l1.h"
 #include "sound/io/sound_cache_l2.h"
 #include "sound/manager/play_feedback.h"
+#include "sound/manager/sound_settings_local.h"
 #include "sound/sound_manager.h"
+#include "spatial/trimodel.h"
 #include "sound/voice/sound_emitter.h"
 #include "sound/voice/sound_host.h"
 #include "sound/voice/sound_panning.h"
@@ -80,7 +92,7 @@ public:
     void load() override;
     void loader(bool loading) override { m_loading = loading; }
     void hold_music(bool hold) override { m_hold_music = hold; }
-    void mute(bool muted) override { m_muted = muted; }
+    void mute(bool muted) override { m_muted.store(muted, std::memory_order_relaxed); }
     void pause(bool paused) override { m_paused = paused; }
     gtl::weak_ptr<scheme_handle> find_scheme(const str_shared& name) override;
     const usound::configuration& config() const override { return m_config; }
@@ -122,21 +134,24 @@ public:
     float user_music_volume() const override { return m_buses.user[1]; }
     void video_playing(bool playing) override;
     void music_mute(bool mute, bool immediately) override;
-    str_shared background_music() const override { return m_music.name; }
+    // The background music's request is the update's: these take its lock.
+    str_shared background_music() const override;
     void background_music(const str_shared& name, float fade_in, float fade_out, float volume) override;
-    void background_music_reset() override { m_music.handle.destroy(); }
+    void background_music_reset() override;
     void unload_dynamic() override;
     void on_level_start() override {}
-    void on_map_end() override { reset_buses(); }
+    void on_map_end() override;
     // The music player comes with the sound device: none hears them yet.
     void set_music_scheme(const str_shared&) override {}
     void play_music_theme(const str_shared&) override {}
     void stop_music(u32) override {}
     float logical_freq() const override { return m_logical_freq.load(std::memory_order_relaxed); }
     void load(u_archive& metadata, u_archive* schemes) override;
+    // One update (sound_manager_update.cpp), under the update lock.
     void update(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up) override;
-    // The HDR mix comes with the voices.
-    void update_hdr(float) override {}
+    // Levels the started voices against the loudest: the window of
+    // "s_hdr_lsize" dB below its top follows the total loudness.
+    void update_hdr(float step) override;
     // No sound zone says it is outdoors yet.
     bool pick_outdoor(const _vec3<float>&) const override { return false; }
 
@@ -181,10 +196,15 @@ public:
     // device gives its own.
     static constexpr u32 default_mix_frames = 1024;
     u32 voice_count() const { return m_voice_count; }
-    // Someone mixes the voices (the audio device once it opens, or a test
-    // calling their produce under the update lock): without it no
-    // emitter is given a voice, and the sounds run virtually.
-    void voices_mixed(bool mixed) { m_voices_mixed.store(mixed, std::memory_order_relaxed); }
+    // No audio device mixes the voices: no emitter is given a voice, the
+    // voices stop and the sounds run virtually. Set from the start until
+    // the device opens (sound_manager_ex), and again when it closes; a
+    // test that mixes the voices itself, under the update lock, clears it.
+    bool device_absent() const { return m_device_absent.load(std::memory_order_relaxed); }
+    void device_absent(bool absent) { m_device_absent.store(absent, std::memory_order_relaxed); }
+    // The update runs (sound_manager_ex sets it last in _initialize; a test
+    // driving a manager of its own sets it).
+    void running(bool on) { m_running = on; }
     threading::mutex& update_lock() { return m_update_lock; }
     // Emitters made and voices started since the manager was built.
     u32 sounds_played_total() const { return m_sounds_played_total.load(std::memory_order_relaxed); }
@@ -207,8 +227,8 @@ public:
     u16 sector_of(const _vec3<float>& point) override;
     float distance_to(u16 sector, const _vec3<float>& point, bool ignore_occlusion) override;
     float bus_volume(u32 bus) const override { return bus < usound::bus_count ? m_buses.final_volume[bus] : 1.0f; }
-    float reference_level() const override { return m_reference_level; }
-    float audibility_threshold() const override { return m_audibility_threshold; }
+    float reference_level() const override { return m_hdr.top; }
+    float audibility_threshold() const override { return m_hdr.bottom; }
     float min_volume() const override { return m_config.min_gain; }
     const source_type* preset(u32 index) const override { return index < m_presets.size() ? &m_presets[index] : nullptr; }
     bool i_allow_play(const sound_emitter& emitter) override;
@@ -241,8 +261,28 @@ public:
     const music_request& music() const { return m_music; }
     bool loading() const { return m_loading; }
     bool paused() const { return m_paused; }
-    bool muted() const { return m_muted; }
+    bool muted() const { return m_muted.load(std::memory_order_relaxed); }
     bool running() const { return m_running; }
+    // The HDR window, dB: the total loudness of the started positional
+    // voices, and the window's top and bottom (written by the update).
+    struct hdr_state {
+        float total = -30;
+        float top = 55;
+        float bottom = 20;
+    };
+    const hdr_state& hdr() const { return m_hdr; }
+    // The update's bus step over `real_step` seconds: the blends and the
+    // mutes move, and the final volumes follow (the update's lock).
+    void ramp_buses(float real_step);
+    // Seconds of the last update's step as the listener and the effects
+    // took it (held within 10^-7 .. 0.1).
+    float listener_step() const { return m_listener_step; }
+    // The emitters the last update dropped; released by the next.
+    const u_vector<emitter_ref>& finished_emitters() const { return m_finished; }
+    // The reverb and echo around a point (none until the level's sound
+    // zones name them): names empty, levels 0.
+    void pick_effect(const _vec3<float>& position, str_shared& reverb, float& reverb_level, str_shared& echo,
+                     float& echo_level) const;
     u32 update_count() const { return m_update_count.load(std::memory_order_relaxed); }
     // The listener vectors of the last update.
     const _vec3<float>& listener_position() const override { return m_listener.position; }
@@ -264,7 +304,23 @@ public:
     static bool read_occlusion_records(vfs::reader_base& in, portal_sink to_portal = nullptr,
                                        u_vector<sound_portal>* portals = nullptr);
 
-private:
+protected:
+    // The update's steps (sound_manager_update.cpp), in their order.
+    void update_background_music();
+    void update_portals(float step);
+    void update_background_volume();
+    void take_started();
+    void update_listener(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up,
+                         float step);
+    void update_voiced_emitters();
+    void sort_emitters();
+    void update_other_emitters();
+    void update_voices(float step);
+    void sweep_idle_source();
+
+    // The state below is the manager's; sound_manager_ex (the device)
+    // reads and writes it under the locks each member names.
+    friend class sound_commands;
     struct listener_vectors {
         _vec3<float> position = {0, 0, 0};
         _vec3<float> direction = {0, 0, 1};
@@ -294,13 +350,11 @@ private:
     // A localizable source's files of the language that was current.
     void drop_localized(source_def& source);
     void run_update();
+    // The started, positional voices' share of the HDR total.
+    float hdr_sum();
     // A feedback for the selected source: the bus of its preset for bus
     // 255, the distance volume of a non-positional sound with a sector.
     sound_feedback_ref made_feedback(const usound::play_params& params, sound_source* source);
-    // The sounds played since the last update become emitters.
-    void take_started();
-    void update_emitters();
-    void update_voices(float dt);
     void create_voices();
     void destroy_voices();
     // Logs the sounds played and the voices started since the last report.
@@ -316,6 +370,10 @@ private:
     listener_vectors m_handed;
     u16 m_listener_sector = 0xFFFF;
     usound::sector_lookup m_sector_lookup;
+    // The sector lookup's scratch, kept for its storage.
+    uspatial::collider m_sector_collider;
+    // The listener's last step as the effects take it: within 0.1 s.
+    float m_listener_step = 0;
     // Microseconds: at initialisation and at the last update.
     u64 m_real_time_start = 0;
     u64 m_engine_time_start = 0;
@@ -333,16 +391,21 @@ private:
 
     bool m_occlusion = false;
     u_vector<sound_portal> m_portals;
+    // Where the update hands the geometry-culling portals' throughputs.
+    portal_sink m_portal_sink = nullptr;
     u32 m_sectors = 0;
 
     bool m_running = false;
-    bool m_loading = false;
-    bool m_hold_music = false;
-    bool m_muted = false;
+    // Set by the engine's loader and pause on the game's threads while the
+    // update job may run: atomic.
+    std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_hold_music{false};
+    // Written by the game (focus), read by the mixing thread.
+    std::atomic<bool> m_muted{false};
     bool m_effect_chosen = false;
     bool m_listener_moved = true;
     bool m_listener_turned = true;
-    bool m_paused = false;
+    std::atomic<bool> m_paused{false};
     bool m_effects_changed = false;
 
     segregated_storage<source_def, source_chunk_records> m_source_pool;
@@ -359,7 +422,8 @@ private:
     u_vector<source_type> m_presets;
     u_vector<str_shared> m_prefetch;
 
-    threading::mutex m_update_lock{"sound_manager::update_lock"};
+    // Mutable: the const readers of the update's state take it too.
+    mutable threading::mutex m_update_lock{"sound_manager::update_lock"};
     threading::spin_lock m_play_lock;
     threading::spin_lock m_active_lock;
     threading::spin_lock m_started_lock;
@@ -375,7 +439,7 @@ private:
 
     std::unique_ptr<sound_target_ex> m_voices[max_voices];
     u32 m_voice_count = 0;
-    std::atomic<bool> m_voices_mixed{false};
+    std::atomic<bool> m_device_absent{true};
     std::atomic<u32> m_events_handed{0};
     // Emitters made, and voices started, since the last report and in all.
     u32 m_sounds_played = 0;
@@ -384,12 +448,14 @@ private:
     std::atomic<u32> m_voices_started_total{0};
     std::atomic<const void*> m_last_event_data{nullptr};
     u_vector<emitter_ref> m_emitters;
+    u_vector<emitter_ref> m_finished;
+    // Incremented once an update; an emitter keeps the stamp of its last.
+    u32 m_update_stamp = 0;
+    // The idle-source sweep's position in the definitions.
+    u32 m_sweep = 0;
+    hdr_state m_hdr;
     sound_panning m_output_panning;
     sound_panning m_reverb_panning;
-    // dB of sound pressure: the HDR mix's reference, and the threshold of
-    // hearing below which a sound is not heard.
-    float m_reference_level = 0.0f;
-    float m_audibility_threshold = 0.0f;
 
     music_request m_music;
     bus_state m_buses;
@@ -398,6 +464,10 @@ private:
     std::atomic<float> m_logical_freq{1};
     std::atomic<u32> m_update_count{0};
     float m_accumulator = 0;
+    // "volume", "s_*_volume" and "lang_sound": the running manager's only
+    // (sound_manager_impl makes them), bound to its buses and languages.
+    sound_commands_ptr m_commands;
+    friend sound_manager& sound_manager_impl();
 };
 
 // The single manager, built on first use.

@@ -21,8 +21,18 @@ void sound_manager::level_load()
 void sound_manager::unload_dynamic()
 {
     threading::scoped_lock<threading::mutex> hold(m_update_lock);
-    // The emitters lacking play flag 10 stop here, and the music player is
-    // reset, once they exist.
+    {
+        threading::scoped_lock<threading::spin_lock> active(m_active_lock);
+        for (const emitter_ref& emitter : m_emitters)
+            if (!(emitter->feedback().play_flags() & usound::play_flag::keep_on_unload))
+                emitter->i_stop();
+    }
+    {
+        threading::scoped_lock<threading::spin_lock> started(m_started_lock);
+        for (const sound_feedback_ref& feedback : m_started)
+            if (!(feedback->play_flags() & usound::play_flag::keep_on_unload))
+                feedback->stop();
+    }
     m_listener_sector = 0xFFFF;
 }
 
@@ -33,6 +43,7 @@ void sound_manager::level_unload()
     m_music.name = str_shared();
     m_music.handle.destroy();
     m_portals.release();
+    m_finished.release();
     m_sectors = 0;
     m_occlusion = false;
     {

@@ -171,23 +171,6 @@ void sound_manager::run_update()
     update(m_handed.position, m_handed.direction, m_handed.up);
 }
 
-void sound_manager::update(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up)
-{
-    threading::scoped_lock<threading::mutex> hold(m_update_lock);
-    const listener_vectors& was = m_listener;
-    m_listener_moved = sound_math::straight(was.position, position) > 0 ||
-                       sound_math::straight(was.direction, direction) > 0 || sound_math::straight(was.up, up) > 0;
-    m_listener = {position, direction, up};
-    m_listener_matrix = ::listener_matrix(position, direction, up);
-    const u64 real_before = m_real_time_last;
-    m_real_time_last = u64(engine.timing().real_ms()) * 1000;
-    m_engine_time_last = engine.timing().game_us();
-    take_started();
-    update_emitters();
-    update_voices(float(m_real_time_last - real_before) / 1e6f);
-    m_update_count.fetch_add(1, std::memory_order_relaxed);
-}
-
 void sound_manager::update_end_sync(u_vector<usound::event>* events, u_vector<serializable_callback>* end_callbacks)
 {
     for (u32 i = 0; i < m_occlusion_job_count; ++i)

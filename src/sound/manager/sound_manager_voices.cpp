@@ -47,7 +47,7 @@ void sound_manager::destroy_voices()
 
 bool sound_manager::i_allow_play(const sound_emitter& emitter)
 {
-    if (m_voice_count == 0 || !m_voices_mixed.load(std::memory_order_relaxed) || emitter.voice())
+    if (m_voice_count == 0 || device_absent() || emitter.voice())
         return false;
     // A sound on game time waits while the game does not run.
     if ((m_loading || m_paused) && (emitter.feedback().play_flags() & usound::play_flag::object))
@@ -84,48 +84,6 @@ bool sound_manager::add_occlusion_job(sound_target_ex& voice)
     m_occlusion_jobs[m_occlusion_job_count++] = threading::taskpool::job::bind<&sound_target::occ_update_mt>(
         static_cast<sound_target*>(&voice));
     return true;
-}
-
-// ---- the update's steps ----------------------------------------------------
-
-void sound_manager::take_started()
-{
-    u_vector<sound_feedback_ref> started;
-    {
-        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
-        std::swap(started, m_started);
-    }
-    for (const sound_feedback_ref& feedback : started) {
-        emitter_ref made(new sound_emitter(*this));
-        made->start(feedback->source(), feedback);
-        ++m_sounds_played;
-        m_sounds_played_total.fetch_add(1, std::memory_order_relaxed);
-        threading::scoped_lock<threading::spin_lock> hold(m_active_lock);
-        if (!grown(m_emitters.push_back(made), "sound emitters"))
-            made->i_stop();
-    }
-}
-
-void sound_manager::update_emitters()
-{
-    for (const emitter_ref& emitter : m_emitters)
-        emitter->update();
-    threading::scoped_lock<threading::spin_lock> hold(m_active_lock);
-    u32 kept = 0;
-    for (u32 i = 0; i < m_emitters.size(); ++i)
-        if (m_emitters[i]->state() != sound_emitter::ended)
-            m_emitters[kept++] = m_emitters[i];
-    while (m_emitters.size() > kept)
-        m_emitters.pop_back();
-}
-
-void sound_manager::update_voices(float dt)
-{
-    for (u32 i = 0; i < m_voice_count; ++i) {
-        sound_target_ex& voice = *m_voices[i];
-        voice.priority(voice.emitter() ? voice.emitter()->priority() : -1.0f);
-        voice.update(dt);
-    }
 }
 
 // ---- the host's answers ----------------------------------------------------

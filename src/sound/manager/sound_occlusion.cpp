@@ -76,6 +76,9 @@ bool sound_manager::read_occlusion_records(vfs::reader_base& in, portal_sink to_
 
 bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block, portal_sink to_portal)
 {
+    // The update walks the portals, on a worker beside the level's load.
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    m_portal_sink = to_portal;
     m_occlusion = false;
     m_portals.clear();
     if (!block) {
@@ -104,6 +107,8 @@ bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block
 
 bool sound_manager::portal_throughput(const str_shared& name, float throughput, float seconds, bool geom_culling)
 {
+    // Scripts run beside the update job, which moves the portals.
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     for (sound_portal& portal : m_portals) {
         if (portal.name != name)
             continue;
@@ -142,6 +147,7 @@ bool sound_manager::virtual_direction(u16 sector, const _vec3<float>& point, _ve
 
 void sound_manager::reset_portal_throughput()
 {
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     for (sound_portal& portal : m_portals) {
         portal.current = portal.target = 1.0f;
         portal.rate = 0.0f;

@@ -297,8 +297,7 @@ bool sound_emitter::update_culling(float dt)
             schedule_remeasure(frame);
         }
         const source_type* preset = m_source ? m_host.preset(m_source->type_preset()) : nullptr;
-        const u32 spl_override = m_source ? (m_source->definition_flags() >> 2) & 0xFF : 0;
-        const float spl = float(spl_override != 255 || !preset ? spl_override : preset->spl());
+        const float spl = m_source ? float(m_source->loudness_spl(preset)) : 0.0f;
         float db = spl + distance_db(preset) + level_db();
         db += m_source ? source_file_def::decibels(m_source->file().rms_peak()) : silent_db;
         m_loudness = db;

@@ -86,6 +86,10 @@ public:
     // Set by the voice as it renders; cleared when the cached position
     // moves.
     u8* unmoved_flag = nullptr;
+    // The manager's update stamp of the emitter's last update, and its
+    // priority() as the update's sort took it.
+    u32 update_stamp = 0;
+    float ranked_priority = 0;
 
 private:
     void advance(u64 step_us);

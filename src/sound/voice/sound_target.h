@@ -135,6 +135,16 @@ public:
     const float* channel_gains() const { return m_channel_gains; }
     const float* reverb_pan() const { return m_reverb_pan; }
     bool positional() const { return m_positional; }
+    const source_type* type() const { return m_type; }
+    // The HDR mix's terms (the manager's update writes them): the voice's
+    // own level in dB, what the definition, the distance and the volume
+    // add to it, and their sum.
+    float loudness_db() const { return m_loudness_db; }
+    void loudness_db(float value) { m_loudness_db = value; }
+    float hdr_offset = 0;
+    float hdr_loudness = -1001;
+    // The HDR mix's gain, applied to the mixing parameters at once.
+    void hdr_gain(float gain);
 
     // ---- pool worker ----
     // The line from the listener to the test position (clear until the
@@ -161,6 +171,8 @@ public:
     u32 position() const { return m_position_us.load(std::memory_order_relaxed); }
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
     bool task_pending() const { return m_task_pending.load(std::memory_order_acquire); }
+    // The first I/O task has queued data.
+    bool io_started() const { return m_started.load(std::memory_order_acquire); }
     s32 blocks_ahead() const { return m_blocks_ahead.load(std::memory_order_acquire); }
     u32 queued() const { return m_queued.load(std::memory_order_acquire); }
     u32 index() const { return m_index; }
@@ -191,7 +203,7 @@ protected:
     float m_pitch = 1;
     float m_virtual_distance = 0;
     float m_loudness_db = -1001;
-    // Written by the HDR mix when it runs; until then the volume.
+    // Written by the HDR mix: a positional voice is silent until it runs.
     float m_gain = 0;
     float m_priority = -1;
     std::atomic<float> m_visibility{1};
@@ -314,8 +326,10 @@ public:
     const float* reverb_send() const { return m_reverb; }
     const float* flat_output() const { return m_flat; }
     u32 frames() const { return m_frames; }
-    // The mean loudness of the last six blocks, dB.
+    // The mean loudness of the last six blocks, dB; meaningful once
+    // metered() (six blocks mixed since the start).
     float loudness() const { return m_loudness.load(std::memory_order_relaxed); }
+    bool metered() const { return m_metered.load(std::memory_order_relaxed) >= 6; }
 
 protected:
     void i_start(sound_emitter& emitter, u32 position_us) override;
@@ -351,4 +365,7 @@ private:
     float m_history[6] = {-1001, -1001, -1001, -1001, -1001, -1001};
     u32 m_history_index = 0;
     std::atomic<float> m_loudness{-1001};
+    // Blocks metered since the start (mixing thread; the start resets it
+    // under the update lock, which the mixing thread holds as it mixes).
+    std::atomic<u32> m_metered{0};
 };

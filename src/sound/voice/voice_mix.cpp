@@ -208,6 +208,7 @@ void sound_target_ex::meter(double sum, u32 count)
     for (float level : m_history)
         mean += level;
     m_loudness.store(mean / 6, std::memory_order_relaxed);
+    m_metered.fetch_add(1, std::memory_order_relaxed);
 }
 
 namespace {

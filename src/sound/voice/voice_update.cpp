@@ -235,9 +235,12 @@ void sound_target::i_apply_params()
         return;
     m_volume = m_emitter->current_volume() * m_occlusion;
     m_pitch = m_emitter->frequency();
-    // The HDR mix that weighs voices against each other writes the gain
-    // when it runs; without it the gain is the volume.
-    m_gain = m_volume;
+}
+
+void sound_target::hdr_gain(float gain)
+{
+    m_gain = gain;
+    i_apply_params();
 }
 
 // ---- the concrete voice ----------------------------------------------------
@@ -245,6 +248,9 @@ void sound_target::i_apply_params()
 void sound_target_ex::i_start(sound_emitter& emitter, u32 position_us)
 {
     sound_target_ogg::i_start(emitter, position_us);
+    m_metered.store(0, std::memory_order_relaxed);
+    for (float& level : m_history)
+        level = -1001;
 }
 
 void sound_target_ex::i_render()

@@ -4,7 +4,9 @@
 // the demo rifle's shots draw three different files from its bank of
 // three, and a shot's end callback runs once. A shot played twice by a
 // voice over the engine's caches and I/O threads decodes its blocks once,
-// and the four I/O threads run while the level plays.
+// and the four I/O threads run while the level plays. The demo's 1 kHz
+// tone played at the listener comes back from the disk driver's file at
+// its level.
 
 #include <gtest/gtest.h>
 
@@ -22,9 +24,12 @@
 #include "core/threading/thread.h"
 #include "sound/io/sound_source_ogg.h"
 #include "sound/manager/sound_manager_impl.h"
+#include "sound/output/sound_manager_ex.h"
+#include "sound/sound_metadata_writer.h"
 #include "sound/sound_manager.h"
 #include "sound/voice/sound_target.h"
 #include "support/demo_engine.h"
+#include "support/disk_audio.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
@@ -61,7 +66,7 @@ void the_rifle_s_shots_draw_from_its_bank()
         support::frames(2);
     }
     EXPECT_EQ(files.size(), 3u) << "three shots, three files of the bank";
-    // Nothing mixes the voices here: the shots run virtually to their ends.
+    // The shots play to their ends, on voices or virtually.
     for (u32 i = 0; i < 10000 && !shots[0]->finished(); ++i)
         support::frames(1);
     support::frames(2);
@@ -80,8 +85,8 @@ float energy(const sound_target_ex& voice, u32 channel)
     return sum;
 }
 
-// The voice playing the feedback, mixed once under the update lock (as the
-// mixing thread will); null until one plays it.
+// The voice playing the feedback, mixed once more under the update lock
+// (beside the mixing thread); null until one plays it.
 sound_target_ex* mixed_voice_of(sound_manager& sounds, const usound::play_feedback* feedback)
 {
     threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
@@ -103,7 +108,7 @@ void the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard()
     uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
     weapon_magazined* gun = found ? found->dcast_weapon_magazined() : nullptr;
     ASSERT_NE(gun, nullptr);
-    sounds.voices_mixed(true);
+    ASSERT_FALSE(sounds.device_absent()) << "the disk driver's device mixes the voices";
     {
         threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
         const _matrix& view = sounds.listener_matrix();
@@ -132,9 +137,49 @@ void the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard()
         support::frames(1);
     EXPECT_GT(sounds.events_handed(), handed);
     EXPECT_EQ(sounds.last_event_data(), heard->game_data());
-    sounds.voices_mixed(false);
     shot->stop();
     support::frames(2);
+}
+
+// Where the demo's 1 kHz tone, played at the listener, lands in the disk
+// driver's file: the output frames of a stretch while it plays.
+struct heard_window {
+    u64 first = 0;
+    u64 count = 0;
+    // The user volume of the master bus ("s_master_volume").
+    float master = 1;
+};
+
+heard_window the_tone_plays_at_the_listener()
+{
+    sound_manager_ex& sounds = sound_manager_ex_impl();
+    usound::sound tone;
+    g_sound->create(tone, str_shared(vfx::demo_tone_sound));
+    usound::play_params params;
+    params.flags = usound::play_flag::at_listener;
+    g_sound->play(tone, params);
+    EXPECT_TRUE(tone.feedback);
+    heard_window window;
+    window.master = g_sound->user_master_volume();
+    if (!tone.feedback)
+        return window;
+    bool playing = false;
+    for (u32 i = 0; i < 2000 && !playing; ++i) {
+        support::frames(1);
+        threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
+        for (u32 v = 0; v < sounds.voice_count(); ++v)
+            playing = playing || (sounds.voice(v).state() == sound_target::state_playing &&
+                                  sounds.voice(v).emitter() && &sounds.voice(v).emitter()->feedback() == tone.feedback.get());
+    }
+    EXPECT_TRUE(playing) << "the tone won a voice";
+    // A tenth of a second in, for three tenths, well before its end.
+    window.first = sounds.next_block_frame() + 4410;
+    window.count = 13230;
+    while (sounds.output_frames() < window.first + window.count + 4096 && tone.live())
+        support::frames(1);
+    tone.stop();
+    support::frames(2);
+    return window;
 }
 
 // The threads of the process whose names begin with `prefix`.
@@ -199,9 +244,12 @@ void the_rifle_s_shot_is_decoded_once_on_the_io_threads()
     EXPECT_GT(played_to_its_end(sounds, source.get()), 0.1f) << "a loud shot";
     const u32 blocks = (source->cast_ogg()->decoded_size() + sound_manager::decoded_block_size - 1) /
                        sound_manager::decoded_block_size;
-    EXPECT_EQ(sounds.cache_l1().misses() - misses, blocks) << "the first play decodes every block";
+    // The level's shots played on the device's voices before: what they
+    // decoded stays cached.
+    const u32 first_misses = sounds.cache_l1().misses() - misses;
+    EXPECT_LE(first_misses, blocks) << "the first play decodes at most every block";
     EXPECT_GT(played_to_its_end(sounds, source.get()), 0.1f);
-    EXPECT_EQ(sounds.cache_l1().misses() - misses, blocks) << "the second play decodes nothing";
+    EXPECT_EQ(sounds.cache_l1().misses() - misses, first_misses) << "the second play decodes nothing";
     EXPECT_GE(sounds.cache_l1().hits() - hits, blocks) << "its blocks come from the cache";
     support::frames(2);
     EXPECT_EQ(sounds.io_threads()->running(), 4u);
@@ -235,7 +283,14 @@ TEST(demo_sounds, the_demo_metadata_loads_and_the_rifle_s_shots_draw_from_its_ba
     the_rifle_s_shots_draw_from_its_bank();
     the_rifle_s_shot_is_decoded_once_on_the_io_threads();
     the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard();
+    const heard_window tone = the_tone_plays_at_the_listener();
     vediroz_destroy();
+    // Half of full scale, times the master bus's user volume, its headroom
+    // (0.9) and the output's 0.95: a sine's level over both channels.
+    const vfx::raw_audio heard = support::read_disk_audio(root / "audio.raw");
+    ASSERT_GE(heard.frames(), tone.first + tone.count) << "the disk driver wrote what was played";
+    const float expected = 20.0f * std::log10(0.5f * tone.master * 0.9f * 0.95f / std::sqrt(2.0f));
+    EXPECT_NEAR(heard.rms_db(tone.first, tone.count), expected, 0.5f);
 }
 
 } // namespace

@@ -88,6 +88,8 @@ TEST_F(sound_voice, states_through_start_render_play_stop_and_release)
     voice.io_produce_mt(0);
     voice.update(0.01f);
     ASSERT_EQ(voice.state(), sound_target::state_playing);
+    // The HDR mix's gain for a voice at the window's top.
+    voice.hdr_gain(voice.volume());
     EXPECT_TRUE(voice.produce(false));
     EXPECT_GT(energy(0), 0.0f);
 
@@ -166,6 +168,7 @@ TEST_F(sound_voice, a_blocked_line_lowers_the_volume_by_0_2_within_20_ms_and_a_r
     voice.io_produce_mt(0);
     voice.update(0.01f);
     ASSERT_EQ(voice.state(), sound_target::state_playing);
+    voice.hdr_gain(voice.volume());
     EXPECT_TRUE(voice.produce(false));
     EXPECT_GT(energy(1), 100 * energy(0)) << "a sound to the right plays on the right";
 

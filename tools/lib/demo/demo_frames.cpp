@@ -78,7 +78,8 @@ void log_errors(const char* line)
 
 } // namespace
 
-void demo_main(int argc, char** argv, const char* usage, const char* show_log, int (*run)())
+void demo_main(int argc, char** argv, const char* usage, const char* show_log, int (*run)(),
+               int (*after_shutdown)(int status))
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s\n", usage);
@@ -87,9 +88,11 @@ void demo_main(int argc, char** argv, const char* usage, const char* show_log, i
     s_show_log = show_log;
     vfs::set_bundle_folder(argv[1]);
     log_add_callback(log_errors);
-    const int status = run();
+    int status = run();
     vediroz_destroy();
     SDL_Quit();
+    if (after_shutdown)
+        status = after_shutdown(status);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);

@@ -44,8 +44,10 @@ void read_window_pixels(window_pixels& out);
 // The main of a demo program: argv[1] names the folder of the demo
 // packages; only "!" lines of the log are shown unless the environment
 // variable `show_log` is set; `run` starts the engine and answers the exit
-// status; the engine and SDL are ended and the process exits (2 for a
-// wrong command line).
-[[noreturn]] void demo_main(int argc, char** argv, const char* usage, const char* show_log, int (*run)());
+// status; the engine and SDL are ended, `after_shutdown` (when given) turns
+// the status into the final one, and the process exits (2 for a wrong
+// command line).
+[[noreturn]] void demo_main(int argc, char** argv, const char* usage, const char* show_log, int (*run)(),
+                            int (*after_shutdown)(int status) = nullptr);
 
 } // namespace vfx

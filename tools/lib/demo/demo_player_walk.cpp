@@ -17,10 +17,10 @@ constexpr int player_build_frames = 600;
 // Where the leg starts: beside the step, in the walk zone's row.
 constexpr float player_start[3] = {-3.3f, 0.05f, -3};
 
-// Frames of `commands` until `ms` of engine time have passed (at most
-// 2000 frames); the bits seen and where the player ends.
-demo_player_leg run_leg(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32), const char* name,
-                        u32 commands, u32 ms)
+} // namespace
+
+demo_player_leg demo_player_leg_of(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32), const char* name,
+                                   u32 commands, u32 ms)
 {
     demo_player_leg leg;
     leg.name = name;
@@ -44,19 +44,15 @@ demo_player_leg run_leg(cplayer& player, void (*frame)(), void (*command)(cplaye
     return leg;
 }
 
-} // namespace
-
-demo_player_report demo_player_walk(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32))
+bool demo_player_place(cplayer& player, void (*frame)())
 {
-    demo_player_report report;
     // The class record gives the body its movement record (the demo
     // walker's body); the placed player's control builds in the world.
     mov_control* control = player.physics_body()->controller();
     for (int i = 0; i < player_build_frames && control && !control->is_initialized(); ++i)
         frame();
-    report.built = control && control->is_initialized();
-    if (!report.built)
-        return report;
+    if (!control || !control->is_initialized())
+        return false;
     // Facing +x: the forward axis k along x.
     _matrix facing = m4f_identity;
     facing.i = {0, 0, -1, 0};
@@ -66,14 +62,23 @@ demo_player_report demo_player_walk(cplayer& player, void (*frame)(), void (*com
     // The transform's rotation follows the head's angles each frame.
     player.head_angles(0, std::numbers::pi_v<float> / 2, 0);
     player.stamina = 1;
+    return true;
+}
+
+demo_player_report demo_player_walk(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32))
+{
+    demo_player_report report;
+    report.built = demo_player_place(player, frame);
+    if (!report.built)
+        return report;
     report.start_x = player_start[0];
     namespace ps = player_state;
-    report.legs[0] = run_leg(player, frame, command, "walk", ps::forward | ps::walk, 700);
-    report.legs[1] = run_leg(player, frame, command, "run", ps::forward, 600);
-    report.legs[2] = run_leg(player, frame, command, "sprint", ps::forward | ps::sprint, 500);
-    report.legs[3] = run_leg(player, frame, command, "jump", ps::jump, 1500);
-    report.legs[4] = run_leg(player, frame, command, "crouch", ps::crouch, 500);
-    run_leg(player, frame, command, "stand", 0, 300);
+    report.legs[0] = demo_player_leg_of(player, frame, command, "walk", ps::forward | ps::walk, 700);
+    report.legs[1] = demo_player_leg_of(player, frame, command, "run", ps::forward, 600);
+    report.legs[2] = demo_player_leg_of(player, frame, command, "sprint", ps::forward | ps::sprint, 500);
+    report.legs[3] = demo_player_leg_of(player, frame, command, "jump", ps::jump, 1500);
+    report.legs[4] = demo_player_leg_of(player, frame, command, "crouch", ps::crouch, 500);
+    demo_player_leg_of(player, frame, command, "stand", 0, 300);
     return report;
 }
 

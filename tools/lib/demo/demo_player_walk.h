@@ -29,6 +29,14 @@ struct demo_player_report {
     demo_player_leg legs[5];
 };
 
+// The player's control built, the player stands at the start of the walk
+// zone's row facing +x; false when its control did not build.
+bool demo_player_place(cplayer& player, void (*frame)());
+// Frames of the player's command word `commands` (through `command` when
+// given) until `ms` of engine time have passed, at most 2000 frames; the
+// bits seen and where the player ends.
+demo_player_leg demo_player_leg_of(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32), const char* name,
+                                   u32 commands, u32 ms);
 // `command`, when given, is how a leg's command word reaches the player
 // (real key events, say) in place of writing it into the player's
 // command word; it is called once at each leg's start.

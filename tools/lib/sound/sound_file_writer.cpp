@@ -188,6 +188,12 @@ sound_wave demo_sound_wave(const std::string& name)
         wave.frames = 44100 * 2 / 5;
         wave.amplitude = 0.9f;
         wave.decay = 9;
+    } else if (name == demo_tone_sound) {
+        wave.kind = sound_wave::tone;
+        wave.frames = 44100;
+        wave.frequency = 1000;
+        wave.amplitude = 0.5f;
+        wave.decay = 0;
     } else if (name == demo_hall_ambience) {
         // A low hum of two seconds whose end meets its start.
         wave.kind = sound_wave::tone;

@@ -327,7 +327,10 @@ namespace vfx {
 namespace {
 
 // Presets of the demo's kinds of sound (their indices in the preset list).
-constexpr u32 preset_hit_medium = 8, preset_hit_small = 9, preset_steps = 19, preset_hit_bullet = 32, preset_ambient = 0;
+constexpr u32 preset_hit_medium = 8, preset_hit_small = 9, preset_steps = 19, preset_hit_bullet = 32, preset_ambient = 0,
+              preset_gunshot = 11;
+// The effects bus.
+constexpr u8 effects_bus = 2;
 
 void add_source(sound_metadata& meta, std::set<std::string>& named, const std::string& name, u32 preset)
 {
@@ -364,7 +367,11 @@ void add_variants(sound_metadata& meta, std::set<std::string>& named, const std:
 sound_metadata demo_sounds()
 {
     sound_metadata meta = sound_metadata::with_presets();
-    meta.presets[preset_steps].bus = 2;
+    // A step is heard some 25 dB below a shot, both on the effects bus.
+    meta.presets[preset_steps].bus = effects_bus;
+    meta.presets[preset_steps].spl = 90;
+    meta.presets[preset_gunshot].bus = effects_bus;
+    meta.presets[preset_gunshot].spl = 115;
     meta.presets[preset_hit_bullet].spl = 110;
     std::set<std::string> named;
     const material_library materials = demo_material_library();
@@ -391,8 +398,9 @@ sound_metadata demo_sounds()
             add_source(meta, named, variant, 0);
     // The rifle's shot draws from a bank of three, the steps on concrete
     // from a chooser of four.
-    add_variants(meta, named, demo_rifle_shot_sound, 3, preset_hit_bullet, true);
+    add_variants(meta, named, demo_rifle_shot_sound, 3, preset_gunshot, true);
     add_variants(meta, named, "step\\concrete", 4, preset_steps, false);
+    add_source(meta, named, demo_tone_sound, preset_ambient);
     // The hall's ambience plays as a loop.
     add_source(meta, named, demo_hall_ambience, preset_ambient);
     meta.definitions.back().using_as_looped = true;

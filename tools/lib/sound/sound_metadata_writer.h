@@ -150,6 +150,8 @@ std::vector<bytes> sound_metadata_cuts(const sound_metadata& meta, u8 options);
 
 // The demo rifle's shot: a bank of three sources, "<name>_1" to "_3".
 inline constexpr const char* demo_rifle_shot_sound = "weapon\\ak74\\shot";
+// A tone of 1 kHz at half of full scale for a second.
+inline constexpr const char* demo_tone_sound = "demo\\tone";
 // The hall's looped ambience.
 inline constexpr const char* demo_hall_ambience = "ambient\\hall";
 
