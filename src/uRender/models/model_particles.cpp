@@ -89,33 +89,6 @@ float particle_step_blend(u32 elapsed_ms, u32 step, u32 step_ticks)
     return 1 - (simulated - reached) / float(upapi::tick_ms * std::max<u32>(step_ticks, 1));
 }
 
-// ---- the system's play state -------------------------------------------------------
-
-void particle_play_state::move(const matrix_43T& transform, const _vec3<float>& velocity, const _vec3<float>& scale)
-{
-    (void)velocity, (void)scale;
-    m_transform = transform;
-}
-
-void particle_play_state::play(const matrix_43T& transform, const _vec3<float>& velocity, int local, int reserved)
-{
-    (void)velocity, (void)local, (void)reserved;
-    m_transform = transform;
-    m_playing = true;
-}
-
-void particle_play_state::stop(int keep)
-{
-    (void)keep;
-    m_playing = false;
-}
-
-void particle_play_state::compile(upapi::system_def* first, upapi::system_def* second)
-{
-    m_system = first;
-    m_physics = second;
-}
-
 // ---- the effect: life ----------------------------------------------------------------
 
 model_particle_effect::model_particle_effect() : m_inst(g_particles->alloc_inst())
@@ -437,6 +410,14 @@ void model_particle_effect::physx_update(u32 count, particle_t* particles,
     }
 }
 
+void model_particle_effect::physx_step()
+{
+    if (!m_inst)
+        return;
+    spin_hold hold(m_inst->lock);
+    physx_update(m_inst->count, m_inst->particles[m_inst->current], m_fluid);
+}
+
 // ---- draw ------------------------------------------------------------------------------
 
 u32 model_particle_effect::fill_gpu_particles(const particle_t* particles, u32 count, vformat::v_particle_quad* out)
@@ -509,14 +490,5 @@ void model_particle_effect::record_batches(const effect_inst::shown_buffer& show
             backend_mt.draw_instanced(quad_triangle_list, 0, 4, 0, 2, base * record_size, written, record_size, false);
     }
 }
-
-// ---- the system ---------------------------------------------------------------------
-
-model_particle_system* model_particle_system::mem_allocate(const model_particle_system* source)
-{
-    return pool_allocate(source);
-}
-
-void model_particle_system::mem_deallocate() { pool_deallocate(this); }
 
 } // namespace urender

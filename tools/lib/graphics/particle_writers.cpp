@@ -457,13 +457,118 @@ particle_system_record particle_single_system(const std::string& name)
     return system;
 }
 
+namespace {
+
+// The colour of the dust a bullet or a collision raises from a material.
+std::array<float, 3> dust_colour(const std::string& particle_name)
+{
+    struct shade {
+        const char* material;
+        std::array<float, 3> rgb;
+    };
+    static const shade shades[] = {{"concrete", {0.75f, 0.73f, 0.7f}}, {"wood", {0.62f, 0.45f, 0.25f}},
+                                   {"stone", {0.6f, 0.6f, 0.58f}},     {"flesh", {0.6f, 0.08f, 0.05f}},
+                                   {"metal", {0.55f, 0.55f, 0.6f}}};
+    for (const shade& each : shades)
+        if (particle_name.find(each.material) != std::string::npos)
+            return each.rgb;
+    return {0.7f, 0.68f, 0.62f};
+}
+
+// A puff of dust at a hit: a burst of smoke sprites in the material's
+// colour, thrown out of the surface and slowed, gone in under a second.
+particle_effect_record dust_effect(const std::string& name)
+{
+    particle_effect_record effect = smoke_effect();
+    effect.name = name;
+    const std::array<float, 3> rgb = dust_colour(name);
+    effect.max_particles = 16;
+    effect.particles_life_time = 0.8f;
+    effect.particle_max_size = 0.6f;
+    effect.time_limit = 0.15f;
+    effect.actions = {particle_source_action(100, particle_domain(5, {{0, 0, 0}}, {0, 0.05f}),
+                                             particle_domain(5, {{0, 0.5f, 0}}, {0, 1.2f}),
+                                             particle_domain(0, {{0.35f, 0.35f, 0}}),
+                                             particle_domain(0, {{rgb[0], rgb[1], rgb[2]}})),
+                      particle_force_action(3, {0.2f, 0.2f, 0.2f}), particle_force_action(7, {0, -0.5f, 0})};
+    return effect;
+}
+
+// Sparks: small bright added sprites flying fast and falling.
+particle_effect_record sparks_effect(const std::string& name, float rate, float time_limit)
+{
+    particle_effect_record effect = flash_effect(name, rate, 6, 0.06f);
+    effect.max_particles = 32;
+    effect.particles_life_time = 0.5f;
+    effect.time_limit = time_limit;
+    effect.actions.back() = particle_force_action(7, {0, -9.8f, 0});
+    return effect;
+}
+
+particle_system_record timed_system(const std::string& name, float time_limit,
+                                    std::vector<particle_item_record> items)
+{
+    particle_system_record system;
+    system.name = name;
+    system.time_limit = time_limit;
+    system.items = std::move(items);
+    return system;
+}
+
+particle_item_record item_of(const std::string& effect, const std::string& on_death = {})
+{
+    particle_item_record item;
+    item.main_effect_name = effect;
+    item.on_death_effect_name = on_death;
+    return item;
+}
+
+} // namespace
+
 particles_file_record demo_particles()
 {
-    std::vector<std::string> names = {"demo\\muzzle_flash", "demo\\muzzle_smoke", "demo\\explosion"};
+    particles_file_record file;
+    // The muzzle: a 60 ms added flash growing and fading, and grey smoke
+    // rising and thinning over a second and a half.
+    particle_effect_record flash = flash_effect("demo\\muzzle_flash", 400, 1.5f, 0.25f);
+    flash.max_particles = 24;
+    flash.particles_life_time = 0.06f;
+    flash.time_limit = 0.06f;
+    file.effects.push_back(flash);
+    particle_effect_record smoke = smoke_effect();
+    smoke.particles_life_time = 1.5f;
+    smoke.time_limit = 0.2f;
+    file.effects.push_back(smoke);
+    file.systems.push_back(timed_system("demo\\muzzle_flash", 0.06f, {item_of("demo\\muzzle_flash")}));
+    file.systems.push_back(timed_system("demo\\muzzle_smoke", 0.2f, {item_of("demo\\muzzle_smoke")}));
+    // The blast: a short fire burst whose particles, dying, leave smoke and
+    // sparks that last three seconds. Its rate follows the demo's flicker.
+    particle_effect_record fire = flash_effect("demo\\explosion", 160, 4, 0.9f);
+    fire.max_particles = 24;
+    fire.particles_life_time = 0.6f;
+    fire.time_limit = 0.15f;
+    fire.rate_anim = "demo_fire";
+    fire.actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
+    file.effects.push_back(fire);
+    particle_effect_record after = smoke_effect();
+    after.name = "demo\\explosion_smoke";
+    after.max_particles = 8;
+    after.particles_life_time = 3;
+    after.particle_max_size = 1.5f;
+    after.time_limit = 0.3f;
+    file.effects.push_back(after);
+    file.effects.push_back(sparks_effect("demo\\explosion_sparks", 40, 0.2f));
+    file.systems.push_back(
+        timed_system("demo\\explosion", 0.2f, {item_of("demo\\explosion", "demo\\explosion_trail")}));
+    file.systems.push_back(timed_system("demo\\explosion_trail", 0.3f,
+                                        {item_of("demo\\explosion_smoke"), item_of("demo\\explosion_sparks")}));
+    // Hits: dust of the material's colour; sparks from metal and for the
+    // collisions' own "collide\\sparks".
+    std::vector<std::string> hits;
     const auto add = [&](const std::vector<std::string>& particles) {
         for (const std::string& name : particles)
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
+            if (std::find(hits.begin(), hits.end(), name) == hits.end())
+                hits.push_back(name);
     };
     const material_library library = demo_material_library();
     for (const pair_record& pair : library.pairs)
@@ -473,20 +578,16 @@ particles_file_record demo_particles()
             add(bullet.effect.particles);
             add(bullet.back_effect.particles);
         }
-    particles_file_record file;
-    for (const std::string& name : names) {
-        file.effects.push_back(name == names[1] ? smoke_effect() : flash_effect(name, 120, 1.5f, 0.25f));
-        file.systems.push_back(particle_single_system(name));
+    for (const std::string& name : hits) {
+        const bool sparks = name == "collide\\sparks";
+        file.effects.push_back(sparks ? sparks_effect(name, 80, 0.1f) : dust_effect(name));
+        std::vector<particle_item_record> items = {item_of(name)};
+        if (name == "bullet\\metal") {
+            file.effects.push_back(sparks_effect("bullet\\metal_sparks", 120, 0.1f));
+            items.push_back(item_of("bullet\\metal_sparks"));
+        }
+        file.systems.push_back(timed_system(name, 0.2f, std::move(items)));
     }
-    // The flash and the explosion are short; the explosion is larger, and its
-    // rate follows the demo's fire flicker.
-    file.effects[0].time_limit = 0.1f;
-    file.effects[2] = flash_effect(names[2], 400, 4, 0.6f);
-    file.effects[2].particles_life_time = 0.8f;
-    file.effects[2].actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
-    file.effects[2].time_limit = 1.5f;
-    file.effects[2].rate_anim = "demo_fire";
-    file.systems[2].time_limit = 2;
     file.modifs.push_back({"demo\\wind", {{7, true, "wind"}}, std::nullopt});
     return file;
 }
