@@ -34,7 +34,6 @@ constexpr u32 reg_t = 53, reg_r = 54, reg_u = 55, reg_params = 56, reg_flags = 5
 // The half size of the box of an effect that has no particles yet.
 constexpr float speck = 0.001f;
 
-const _matrix identity_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
 _vec3<float> translation(const matrix_43T& m) { return {m.m[0][3], m.m[1][3], m.m[2][3]}; }
 
@@ -74,6 +73,8 @@ _vec3<float> still_direction(const effect_def& def, const matrix_43T& m)
     return {m.m[0][0] * d.x + m.m[0][1] * d.y + m.m[0][2] * d.z, m.m[1][0] * d.x + m.m[1][1] * d.y + m.m[1][2] * d.z,
             m.m[2][0] * d.x + m.m[2][1] * d.y + m.m[2][2] * d.z};
 }
+
+std::atomic<u32> s_drawn_effects{0}, s_drawn_particles{0};
 
 u32 now_on(bool pausable)
 {
@@ -450,10 +451,19 @@ void model_particle_effect::draw()
         setup = m_setup;
     }
     const float blend = particle_step_blend(now_on(setup.pausable) - setup.start_time, shown.step, shown.step_ticks);
-    // The particles are in world space, whatever placement the item has.
-    backend_mt.set_w(identity_matrix);
+    // The item's placement is in force: identity for the particles simulated
+    // in world space, the emitter's frame for those simulated in its own
+    // (a view model's flash, drawn with the view model).
     record_constants(*def, setup, blend);
-    record_batches(shown);
+    if (const u32 recorded = record_batches(shown)) {
+        s_drawn_effects.fetch_add(1, std::memory_order_relaxed);
+        s_drawn_particles.fetch_add(recorded, std::memory_order_relaxed);
+    }
+}
+
+model_particle_effect::draw_totals model_particle_effect::drawn_totals()
+{
+    return {s_drawn_effects.load(std::memory_order_relaxed), s_drawn_particles.load(std::memory_order_relaxed)};
 }
 
 void model_particle_effect::record_constants(const effect_def& def, const draw_setup_copy& setup, float blend)
@@ -476,19 +486,22 @@ void model_particle_effect::record_constants(const effect_def& def, const draw_s
 
 // Batches of at most batch_records: each locks room for all of its
 // particles, copies the born and alive ones and draws those.
-void model_particle_effect::record_batches(const effect_inst::shown_buffer& shown)
+u32 model_particle_effect::record_batches(const effect_inst::shown_buffer& shown)
 {
+    u32 recorded = 0;
     for (u32 first = 0; first < shown.count; first += batch_records) {
         const u32 n = std::min(batch_records, shown.count - first);
         u32 base = 0;
         auto* out = static_cast<vformat::v_particle_quad*>(backend_mt.vb_lock(n, record_size, base));
         if (!out)
-            return;
+            return recorded;
         const u32 written = fill_gpu_particles(shown.particles + first, n, out);
         backend_mt.vb_unlock(n, record_size);
         if (written)
             backend_mt.draw_instanced(quad_triangle_list, 0, 4, 0, 2, base * record_size, written, record_size, false);
+        recorded += written;
     }
+    return recorded;
 }
 
 } // namespace urender

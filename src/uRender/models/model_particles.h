@@ -169,6 +169,15 @@ public:
     static void physx_update(u32 count, upapi::particle_t* particles,
                              const gtl::weak_ptr<uphysics::i_ph_peffect>& fluid);
 
+    // Every effect model's draws that recorded particles, and the particles
+    // they recorded, since the start (the recording thread counts; any
+    // thread reads).
+    struct draw_totals {
+        u32 effects = 0;
+        u32 particles = 0;
+    };
+    static draw_totals drawn_totals();
+
     // A model from the pool (a chunk of pool_chunk when it is empty); null
     // when the pool cannot grow.
     static model_particle_effect* mem_allocate();
@@ -188,7 +197,8 @@ private:
     // The instance's box (valid) scaled, else a speck around the position.
     void refresh_bounds(const upapi::effect_inst& inst);
     void record_constants(const upapi::effect_def& definition, const draw_setup_copy& setup, float blend);
-    void record_batches(const upapi::effect_inst::shown_buffer& shown);
+    // How many particles it recorded.
+    u32 record_batches(const upapi::effect_inst::shown_buffer& shown);
 
     gtl::weak_ptr<uphysics::i_ph_peffect> m_fluid;
     upapi::effect_inst* m_inst = nullptr;
@@ -252,6 +262,7 @@ public:
 
     // ---- queries ----
     upapi::system_def* system_definition() const { return m_def; }
+    bool has_modifier() const { return m_modifier != nullptr; }
     // The probability draw: x = x * 214013 + 2531011 from seed 1, giving
     // ((x >> 16) & 0x7FFF) / 32767. Any thread.
     static float sys_random();

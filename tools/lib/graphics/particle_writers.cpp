@@ -505,6 +505,8 @@ particle_effect_record sparks_effect(const std::string& name, float rate, float 
     return effect;
 }
 
+// A system's time limit is the life of the object that plays it: it covers
+// its effects' emission and their particles' lives.
 particle_system_record timed_system(const std::string& name, float time_limit,
                                     std::vector<particle_item_record> items)
 {
@@ -530,24 +532,29 @@ particles_file_record demo_particles()
     particles_file_record file;
     // The muzzle: a 60 ms added flash growing and fading, and grey smoke
     // rising and thinning over a second and a half.
-    particle_effect_record flash = flash_effect("demo\\muzzle_flash", 400, 1.5f, 0.25f);
+    particle_effect_record flash = flash_effect("demo\\muzzle_flash", 400, 0.3f, 0.02f);
     flash.max_particles = 24;
     flash.particles_life_time = 0.06f;
     flash.time_limit = 0.06f;
     file.effects.push_back(flash);
+    // The smoke starts at the muzzle, a hand from the eye: small puffs.
     particle_effect_record smoke = smoke_effect();
     smoke.particles_life_time = 1.5f;
     smoke.time_limit = 0.2f;
+    smoke.particle_max_size = 0.15f;
+    smoke.actions[0] = particle_source_action(30, particle_domain(5, {{0, 0, 0}}, {0, 0.03f}),
+                                              particle_domain(5, {{0, 0.6f, 0}}, {0, 0.2f}),
+                                              particle_domain(0, {{0.08f, 0.08f, 0}}),
+                                              particle_domain(0, {{0.8f, 0.8f, 0.8f}}));
     file.effects.push_back(smoke);
-    file.systems.push_back(timed_system("demo\\muzzle_flash", 0.06f, {item_of("demo\\muzzle_flash")}));
-    file.systems.push_back(timed_system("demo\\muzzle_smoke", 0.2f, {item_of("demo\\muzzle_smoke")}));
+    file.systems.push_back(timed_system("demo\\muzzle_flash", 0.1f, {item_of("demo\\muzzle_flash")}));
+    file.systems.push_back(timed_system("demo\\muzzle_smoke", 1.8f, {item_of("demo\\muzzle_smoke")}));
     // The blast: a short fire burst whose particles, dying, leave smoke and
-    // sparks that last three seconds. Its rate follows the demo's flicker.
+    // sparks that last three seconds.
     particle_effect_record fire = flash_effect("demo\\explosion", 160, 4, 0.9f);
     fire.max_particles = 24;
     fire.particles_life_time = 0.6f;
     fire.time_limit = 0.15f;
-    fire.rate_anim = "demo_fire";
     fire.actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
     file.effects.push_back(fire);
     particle_effect_record after = smoke_effect();
@@ -559,8 +566,8 @@ particles_file_record demo_particles()
     file.effects.push_back(after);
     file.effects.push_back(sparks_effect("demo\\explosion_sparks", 40, 0.2f));
     file.systems.push_back(
-        timed_system("demo\\explosion", 0.2f, {item_of("demo\\explosion", "demo\\explosion_trail")}));
-    file.systems.push_back(timed_system("demo\\explosion_trail", 0.3f,
+        timed_system("demo\\explosion", 4, {item_of("demo\\explosion", "demo\\explosion_trail")}));
+    file.systems.push_back(timed_system("demo\\explosion_trail", 3.4f,
                                         {item_of("demo\\explosion_smoke"), item_of("demo\\explosion_sparks")}));
     // Hits: dust of the material's colour; sparks from metal and for the
     // collisions' own "collide\\sparks".
@@ -586,7 +593,7 @@ particles_file_record demo_particles()
             file.effects.push_back(sparks_effect("bullet\\metal_sparks", 120, 0.1f));
             items.push_back(item_of("bullet\\metal_sparks"));
         }
-        file.systems.push_back(timed_system(name, 0.2f, std::move(items)));
+        file.systems.push_back(timed_system(name, 1, std::move(items)));
     }
     file.modifs.push_back({"demo\\wind", {{7, true, "wind"}}, std::nullopt});
     return file;
