@@ -1067,7 +1067,7 @@ bool capture_tracers()
 // drawn in its frame.
 constexpr region muzzle_region = {0.55f, 0.6f, 0.95f, 0.98f};
 constexpr region hit_region = {0.44f, 0.42f, 0.56f, 0.58f};
-constexpr region blast_region = {0.35f, 0.3f, 0.65f, 0.7f};
+constexpr region blast_region = {0.42f, 0.35f, 0.58f, 0.6f};
 constexpr float least_brightening = 4;
 // The sky away from both stays as it was: no sprite covers the view.
 constexpr region calm_sky = {0.02f, 0.02f, 0.3f, 0.15f};

@@ -476,7 +476,8 @@ std::array<float, 3> dust_colour(const std::string& particle_name)
 }
 
 // A puff of dust at a hit: a burst of smoke sprites in the material's
-// colour, thrown out of the surface and slowed, gone in under a second.
+// colour, thrown out of the surface and slowed, gone in about a second.
+// Emission lasts a few of the step's ticks even when frames come slowly.
 particle_effect_record dust_effect(const std::string& name)
 {
     particle_effect_record effect = smoke_effect();
@@ -485,8 +486,8 @@ particle_effect_record dust_effect(const std::string& name)
     effect.max_particles = 16;
     effect.particles_life_time = 0.8f;
     effect.particle_max_size = 0.6f;
-    effect.time_limit = 0.15f;
-    effect.actions = {particle_source_action(100, particle_domain(5, {{0, 0, 0}}, {0, 0.05f}),
+    effect.time_limit = 0.3f;
+    effect.actions = {particle_source_action(50, particle_domain(5, {{0, 0, 0}}, {0, 0.05f}),
                                              particle_domain(5, {{0, 0.5f, 0}}, {0, 1.2f}),
                                              particle_domain(0, {{0.35f, 0.35f, 0}}),
                                              particle_domain(0, {{rgb[0], rgb[1], rgb[2]}})),
@@ -551,10 +552,13 @@ particles_file_record demo_particles()
     file.systems.push_back(timed_system("demo\\muzzle_smoke", 1.8f, {item_of("demo\\muzzle_smoke")}));
     // The blast: a short fire burst whose particles, dying, leave smoke and
     // sparks that last three seconds.
-    particle_effect_record fire = flash_effect("demo\\explosion", 160, 4, 0.9f);
+    // Bursts fill their room within the first tick, however slowly frames
+    // come; the fire rises.
+    particle_effect_record fire = flash_effect("demo\\explosion", 900, 3, 0.9f);
     fire.max_particles = 24;
     fire.particles_life_time = 0.6f;
-    fire.time_limit = 0.15f;
+    fire.time_limit = 0.2f;
+    fire.actions[1] = particle_force_action(7, {0, 2, 0});
     fire.actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
     file.effects.push_back(fire);
     particle_effect_record after = smoke_effect();
@@ -562,9 +566,13 @@ particles_file_record demo_particles()
     after.max_particles = 8;
     after.particles_life_time = 3;
     after.particle_max_size = 1.5f;
-    after.time_limit = 0.3f;
+    after.time_limit = 0.1f;
+    after.actions[0] = particle_source_action(200, particle_domain(5, {{0, 0, 0}}, {0, 0.3f}),
+                                              particle_domain(5, {{0, 1, 0}}, {0, 0.4f}),
+                                              particle_domain(0, {{0.8f, 0.8f, 0}}),
+                                              particle_domain(0, {{0.45f, 0.45f, 0.45f}}));
     file.effects.push_back(after);
-    file.effects.push_back(sparks_effect("demo\\explosion_sparks", 40, 0.2f));
+    file.effects.push_back(sparks_effect("demo\\explosion_sparks", 300, 0.1f));
     file.systems.push_back(
         timed_system("demo\\explosion", 4, {item_of("demo\\explosion", "demo\\explosion_trail")}));
     file.systems.push_back(timed_system("demo\\explosion_trail", 3.4f,
