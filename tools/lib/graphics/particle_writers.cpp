@@ -538,18 +538,11 @@ particles_file_record demo_particles()
     flash.particles_life_time = 0.06f;
     flash.time_limit = 0.06f;
     file.effects.push_back(flash);
-    // The smoke starts at the muzzle, a hand from the eye: small puffs.
+    // The smoke the particle tests watch rise, slow and stay bounded.
     particle_effect_record smoke = smoke_effect();
-    smoke.particles_life_time = 1.5f;
-    smoke.time_limit = 0.2f;
-    smoke.particle_max_size = 0.15f;
-    smoke.actions[0] = particle_source_action(30, particle_domain(5, {{0, 0, 0}}, {0, 0.03f}),
-                                              particle_domain(5, {{0, 0.6f, 0}}, {0, 0.2f}),
-                                              particle_domain(0, {{0.08f, 0.08f, 0}}),
-                                              particle_domain(0, {{0.8f, 0.8f, 0.8f}}));
     file.effects.push_back(smoke);
     file.systems.push_back(timed_system("demo\\muzzle_flash", 0.1f, {item_of("demo\\muzzle_flash")}));
-    file.systems.push_back(timed_system("demo\\muzzle_smoke", 1.8f, {item_of("demo\\muzzle_smoke")}));
+    file.systems.push_back(timed_system("demo\\muzzle_smoke", 2.6f, {item_of("demo\\muzzle_smoke")}));
     // The blast: a short fire burst whose particles, dying, leave smoke and
     // sparks that last three seconds.
     // Bursts fill their room within the first tick, however slowly frames
