@@ -211,6 +211,11 @@ if ! grep -qF '* [sound] level load: 4 I/O threads run' "$log"; then
     echo "run.sh: the sound I/O threads did not run while the level loaded" >&2
     exit 1
 fi
+# The manager makes its voices at start-up.
+if ! grep -qE '\* \[sound\] voices: [1-9]' "$log"; then
+    echo "run.sh: the sound manager made no voices" >&2
+    exit 1
+fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another, and so does
@@ -281,6 +286,8 @@ if [ "$saved" -ne 0 ]; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
     exit 1
 fi
+expect "$save_log" "objects of the demo save differ after the load" 'demo_save: every object' \
+    -xF 'demo_save: every object equal after the load (0 differences)'
 expect "$save_log" "the demo rifle's saved state did not come back" '' \
     -xF 'demo_save: the rifle came back with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)'
 expect "$save_log" "the golden-loot rifle's saved ammunition kind did not come back" '' \
@@ -307,6 +314,8 @@ expect "$save_log" "the demo's shotguns or dynamite launcher did not come back a
     -xF 'demo_save: the drum shotgun came back with its chambers 0x07 (saved 0x07), the double-barrelled gun with its grip, the dynamite launcher with its fuse line'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
+expect "$save_log" "the lock of the hall's cover 2 did not come back with the load" 'demo_save: the cover lock' \
+    -F 'demo_save: the cover lock came back: cover 2 held 2 times by object 196'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \
     -xF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" \
     -xF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again'
@@ -321,6 +330,8 @@ expect "$save_log" "the grenade saved in flight did not come back flying and exp
 # "nextlevel" carries the demo player to the second demo level: the player
 # save's reset puts the torch a script moved off it back on it, and the
 # carried player takes the place of the yard's own.
+expect "$save_log" "the demo handcar saved mid-track did not come back at its track position and speed" \
+    'demo_save: the handcar' -xF 'demo_save: the handcar came back at its track position and speed'
 expect "$save_log" "the demo player was not carried to the second demo level as it left" 'demo_save: carried' \
     -xF "demo_save: carried: !G nextlevel: players' torch is not attached to player" \
     -xF "demo_save: carried to 'l02_demo_yard': the demo player stands where 'yard_player' stood, its torch on it, the firearm in its hands"
@@ -367,6 +378,13 @@ expect "$walk_log" 'the demo player did not choose, use and take the firearms in
     -xF "demo_walk: use: nearest item 'demo_pickup_ahead', turned 40 degrees: 'demo_pickup_side'" \
     -xF "demo_walk: use: short use sent mode 2 x1, held use sent mode 3 x1" \
     -E "^demo_walk: use: weapon taken 'demo_pickup_side' into slot (1|2|16), in the hands$"
+# Turned 40 degrees the other way, a short use took the box there whole;
+# the firearm taken is in the hands (carrying place 0), the rifle held
+# before it carried (place 1).
+expect "$walk_log" 'the demo player did not take the box by use and carry both firearms' 'demo_walk: take:' \
+    -xF "demo_walk: take: nearest item 'demo_pickup_box', the short use took it: in the inventory, 20 cartridges" \
+    -xF "demo_walk: take: 'demo_pickup_side' at carrying place 0 (hands), 'demo_carried_ak74' at 1 (carried)" \
+    -xF "demo_walk: take: the player took the box by use and carries both firearms"
 # Holding that firearm, the player faced the pillar 1 m ahead, its edge
 # 0.3 m to the right: the side probes found the edge and the lean began.
 expect "$walk_log" "the demo player did not lean at the pillar's edge" 'demo_walk: lean:' \
@@ -388,6 +406,10 @@ if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and ai
     echo "run.sh: the demo weapon did not answer fire and aim" >&2
     exit 1
 fi
+# Every sound of the walk (the steps, the rifle's shots) became an emitter;
+# without a device none took a voice.
+expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \
+    -E '^demo_walk: sound: [1-9][0-9]* sounds played through emitters, 0 on voices$'
 # The class registry made the level's ammunition box and firearm from the
 # demo configuration's records; the rifle's flags cloned its scope, and the
 # abzac's its laser sight, from the level's templates.
@@ -427,6 +449,14 @@ expect "$walk_log" "the demo's simple NPC did not see the player walk into its v
 expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" for the use key' 'demo_walk: use:' \
     -xF "demo_walk: use: the player's use chose 'demo_statue' offering 'take'" \
     -xF "demo_walk: use: pressed: 'demo: used' 1 time(s), 'demo: use ended' 0 time(s); released: 1, 1"
+# The player uses the demo handcar, which seats it through the hand driver
+# mode; it pumps with the strafe keys, brakes with jump and rides to the
+# track's end: the driver mode echoed "demo: handcar tuk" at the rail joints
+# and "demo: handcar track end", and the speed fell while it braked.
+expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk: handcar:' \
+    -E '^demo_walk: handcar: before braking: track position [0-9.]+, speed [0-9.]+$' \
+    -xF 'demo_walk: handcar: the speed fell while braking' \
+    -xE 'demo_walk: handcar: [1-9][0-9]* rail joint\(s\), [1-9][0-9]* track end\(s\)'
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.
@@ -438,7 +468,8 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
 # The demo level loads its navigation map: a shape for each of the type
 # tables' two inner shape types, the crate and the door's connection; a
 # guard stands on the mesh and a scripted crate turns its path to the door
-# from the next frame on.
+# from the next frame on. The hall's covers load with the level, and a
+# locker holds cover 2, then keeps others out for its reuse delay.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -449,7 +480,10 @@ timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
-    -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate'
+    -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
+    -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
+    -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
+    -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.
@@ -546,6 +580,8 @@ check_demo_net() {
         -xF "demo_net: host: slot 1 'demo_client' joined, team 1, property 7 replicated" \
         -xF 'demo_net: host: slot 1 left (state 6)' \
         -xF 'demo_net: host: a silent client was dropped, the frames ran on'
+    expect "$dir/first.log" 'the network demo host did not tell its joiner the map' 'demo_net: client' \
+        -xF "demo_net: client: told to load map 'demo_net_map'"
 }
 check_demo_net
 
@@ -562,6 +598,8 @@ if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
     exit 1
 fi
+expect "$capture_log" "the main menu does not show its title (menu.png)" 'frame_capture: the main menu' \
+    -F 'frame_capture: the main menu shows its title'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \
@@ -615,9 +653,12 @@ if ((windowed)); then
     play="$build/demo/play"
     rm -rf "$play"
     mkdir -p "$play"
-    printf 'g_player_control 1\n' > "$play/play.cfg"
-    echo "run.sh: the demo in a window: W, A, S and D walk, the mouse looks; close the window to end"
-    (cd "$play" && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" -map 000 -cfg "$play/play.cfg" \
+    # The player's start: no "-map", so the game opens its main menu over
+    # the demo level (Escape closes it). Such a start keeps no other
+    # argument, so the settings go in "user.cfg" of the working folder.
+    printf 'g_player_control 1\n' > "$play/user.cfg"
+    echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
+    (cd "$play" && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||
         { echo "run.sh: the windowed demo ended with a failure (log: $play/vediroz.log)" >&2; exit 1; }
 fi

@@ -22,7 +22,9 @@
 # (window_throw.png), as the middle button ("wpn_knife") and N
 # ("nightvision") say of theirs; W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
-# pointer motion to the right turns it right and one upward pitches it up.
+# pointer motion to the right turns it right and one upward pitches it up;
+# last it walks to a firearm lying on the floor, looks down at it, the use
+# prompt shows (window_take.png) and E held takes it into the hands.
 # The pictures are left beside the demo's (build/release/demo/).
 #
 # Every wait is for what the program logs or traces, with a limit generous
@@ -365,6 +367,148 @@ play() {
         { echo "window_check: A and D moved the player the same way" >&2; return 1; }
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
+    check_take_firearm || return 1
+}
+
+# ---- a firearm taken off the floor ----------------------------------------
+# The firearm "demo_pickup_side" lies on the floor at (take_x, take_z)
+# (tools/lib/game_data: 2 m from demo_pickup_from, 40 degrees off +z). The
+# player walks there from wherever it stands: to take_lane_x (the open
+# floor the walks above go along), along it to take_stand_z, and on
+# towards the firearm until it is within take_reach; each leg turns it
+# with the pointer, then holds W until it is there (walk_to). It looks
+# down at the firearm with the pointer; the trace must show the
+# use prompt (a firearm's "weapon_take", or "weapon_replace" while its
+# slot is taken), and E held (the use becomes the take in place of the
+# carried weapon after the weapon's replace interval) must put that
+# firearm in the hands (window_take.png: the prompt).
+take_name=demo_pickup_side
+take_x=-6.714
+take_z=2.532
+take_lane_x=-6
+take_stand_z=0.5
+take_reach=2.2
+# The pointer's turn, in pixels a radian: a first guess, learnt as it turns.
+take_px_per_rad=500
+
+# at_least_frames <n>: waits for n more trace lines.
+at_least_frames() {
+    local since
+    since=$(trace_lines)
+    wait_for "frames" 300 frames_after "$since" "$1"
+}
+
+# The trace's x, z, yaw and pitch.
+take_pose() {
+    local at
+    at=$(player_at)
+    set -- $at
+    echo "$1 $3 $4 $5"
+}
+
+# pointer_to <yaw> <pitch>: moves the pointer until the view's yaw and
+# pitch are within a few degrees of them (yaw 0 looks along +z, a positive
+# yaw to the right, towards +x; a positive pitch looks down).
+pointer_to() {
+    local want_yaw=$1 want_pitch=$2 pose step dx dy moved
+    for _ in $(seq 20); do
+        settle
+        pose=$(take_pose)
+        step=$(awk -v p="$pose" -v y="$want_yaw" -v q="$want_pitch" -v k="$take_px_per_rad" 'BEGIN {
+            split(p, v); pi = atan2(0, -1)
+            d = y - v[3]; while (d > pi) d -= 2 * pi; while (d < -pi) d += 2 * pi
+            e = q - v[4]
+            if (d * d < 0.0025 && e * e < 0.0025) { print "done"; exit }
+            dx = d * k; dy = e * k
+            if (dx > 400) dx = 400; if (dx < -400) dx = -400
+            if (dy > 100) dy = 100; if (dy < -100) dy = -100
+            printf "%d %d\n", dx, dy }')
+        [[ $step == done ]] && return 0
+        set -- $step
+        dx=$1 dy=$2
+        xdotool mousemove_relative -- "$dx" "$dy"
+        at_least_frames 2 || return 1
+        settle
+        # Learn the pointer's turn from what it did.
+        moved=$(awk -v a="$pose" -v b="$(take_pose)" -v dx="$dx" -v k="$take_px_per_rad" 'BEGIN {
+            split(a, p); split(b, q); pi = atan2(0, -1)
+            d = q[3] - p[3]; while (d > pi) d -= 2 * pi; while (d < -pi) d += 2 * pi
+            if (d * d > 0.0004 && dx * d > 0) k = dx / d
+            if (k < 50) k = 50; if (k > 5000) k = 5000
+            printf "%d\n", k }')
+        take_px_per_rad=$moved
+    done
+    echo "window_check: the pointer did not turn the view to yaw $want_yaw pitch $want_pitch: $(take_pose)" >&2
+    return 1
+}
+
+# The player's distance on the floor to (x, z).
+distance_to() {
+    awk -v p="$(take_pose)" -v x="$1" -v z="$2" 'BEGIN { split(p, v); printf "%.3f\n", sqrt((x - v[1]) ^ 2 + (z - v[2]) ^ 2) }'
+}
+within_of() {
+    awk -v l="$(distance_to "$1" "$2")" -v w="$3" 'BEGIN { exit !(l <= w) }'
+}
+
+# walk_to <x> <z> <within>: turns to the point, level, and holds W until
+# the player is within <within> metres of it. It runs on once the key is
+# up (the release reaches a later frame, and the stop takes a few): W is
+# let go that much earlier (take_coast, the most it ran on so far), and
+# the turn and the walk go again until it stands there.
+take_coast=0
+walk_to() {
+    local x=$1 z=$2 within=$3 yaw release ran
+    for _ in $(seq 10); do
+        within_of "$x" "$z" "$within" && return 0
+        yaw=$(awk -v p="$(take_pose)" -v x="$x" -v z="$z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
+        pointer_to "$yaw" 0 || return 1
+        # Down for one of the program's frames at least: a release in the
+        # frame of its press goes unheard.
+        xdotool keydown w
+        at_least_frames 1 || true
+        wait_for "the walk to ($x, $z)" 300 within_of "$x" "$z" \
+            "$(awk -v w="$within" -v c="$take_coast" 'BEGIN { print w / 2 + c }')" || true
+        release=$(take_pose)
+        xdotool keyup w
+        settle
+        ran=$(awk -v a="$release" -v b="$(take_pose)" 'BEGIN { split(a, p); split(b, q); printf "%.3f", sqrt((q[1] - p[1]) ^ 2 + (q[2] - p[2]) ^ 2) }')
+        take_coast=$(awk -v r="$ran" -v c="$take_coast" 'BEGIN { print (r > c ? r : c) }')
+    done
+    within_of "$x" "$z" "$within" && return 0
+    echo "window_check: the player did not reach ($x, $z): at $(take_pose)" >&2
+    return 1
+}
+
+use_prompt_shown() {
+    [[ $(traced use) == weapon_take || $(traced use) == weapon_replace ]]
+}
+holds_taken() {
+    [[ $(traced weapon) == "$take_name" ]]
+}
+
+check_take_firearm() {
+    local before pose
+    before=$(traced weapon)
+    walk_to "$take_lane_x" "$(take_pose | cut -d ' ' -f 2)" 2 || return 1
+    walk_to "$take_lane_x" "$take_stand_z" 2 || return 1
+    walk_to "$take_x" "$take_z" "$take_reach" || return 1
+    echo "window_check: walked to the firearm: at $(take_pose), $(distance_to "$take_x" "$take_z") m from it"
+    # Down at the firearm from the eyes, 1.66 m above the floor.
+    pose=$(take_pose)
+    set -- $(awk -v p="$pose" -v x="$take_x" -v z="$take_z" 'BEGIN { split(p, v)
+        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66, sqrt(dx * dx + dz * dz)) }')
+    pointer_to "$1" "$2" || return 1
+    wait_for "the use prompt over the firearm" 300 use_prompt_shown ||
+        { echo "window_check: no use prompt over '$take_name' at $(take_pose)" >&2; return 1; }
+    echo "window_check: over '$take_name' at $(take_pose) the use prompt shows '$(traced use)'"
+    grab "$shots/window_take.png"
+    local taken=0
+    xdotool keydown e
+    wait_for "the firearm in the hands" 300 holds_taken || taken=1
+    xdotool keyup e
+    settle
+    ((taken == 0)) || { echo "window_check: E held took no firearm: the hands hold $(traced weapon)" >&2; return 1; }
+    echo "window_check: E held took it: the hands held $before, now $(traced weapon) ($(traced rounds) rounds)"
 }
 
 # Moves the pointer by (dx, dy) five times and looks whether the view
@@ -408,6 +552,39 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
+# check_menu_window: a player's start (no "-map") in a working folder of
+# its own opens the main menu over the demo level; the window is read back
+# as "menu_window.png" until the menu's title colour shows in the title's
+# box, then the program is asked to end. Fails when the title never shows.
+check_menu_window() {
+    local menu_work="$work/menu_run" grabs
+    mkdir -p "$menu_work"
+    log="$menu_work/vediroz.log"
+    (cd "$menu_work" && exec "$build/src/vediroz") > "$log" 2>&1 &
+    program=$!
+    if ! wait_for "the main menu (log: $log)" 600 logged 'Activate menu [default]'; then
+        return 1
+    fi
+    window=$(xdotool search --sync --onlyvisible --pid "$program" 2> /dev/null | head -n 1 || true)
+    [[ -n $window ]] || { echo "window_check: the menu start shows no window" >&2; return 1; }
+    local pixels=0
+    for ((grabs = 0; grabs < 300; ++grabs)); do
+        grab "$shots/menu_window.png"
+        pixels=$(sed -n 's/^window_grab: menu title \([0-9]*\) pixels/\1/p' "$shots/menu_window.png.txt")
+        ((${pixels:-0} >= 20)) && break
+        sleep 0.2
+    done
+    kill -TERM "$program" 2> /dev/null || true
+    wait "$program" 2> /dev/null || true
+    if ((${pixels:-0} < 20)); then
+        echo "window_check: the main menu's title does not show in the window (see $shots/menu_window.png)" >&2
+        return 1
+    fi
+    echo "window_check: a player's start shows the main menu's title ($pixels pixels of its colour)"
+}
+shots="$build/demo"
+check_menu_window || exit 1
+
 log="$work/vediroz.log"
 cd "$work"
 printf 'g_player_control 1\ng_player_trace 20\n' > "$work/play.cfg"
@@ -449,4 +626,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, and W, A, S, D and the pointer walk and turn the player in the window"
+echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, and E held takes a firearm off the floor"

@@ -5,24 +5,34 @@
 // resolves its place and region, puts a scripted crate between it and the
 // door and waits for the frame that applies it: the path to the door goes
 // round the crate from then on. The guard's removal leaves no agent behind
-// after the next frame. The exit status is 0 when all of it held.
+// after the next frame. Then it counts the objects a vision with the player
+// as viewer sees (its frustum pass and rays). Last it reads the hall's
+// covers (four at the row of crates, a group, two links, two human combat
+// covers), holds cover 2 in a locker for a body, and lets it go with a
+// 3,000 ms reuse delay: another locker is refused until the engine's time
+// has passed it. The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_ai <folder of the demo packages>
 // Only "!" lines of the log are shown; DEMO_AI_LOG=1 in the environment
 // shows every line.
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "ai/brain_unit.h"
+#include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/visibility.h"
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
 #include "ai/nav_service.h"
+#include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -114,6 +124,82 @@ bool guard_round_the_crate(ground::holder& graph)
     return at.valid() && round && gone;
 }
 
+// A vision with the player as its viewer, as the pick-up's works: the
+// objects the player's own query found become its candidates (here the
+// level's objects of the view volume, and a body standing `ahead` metres
+// before the player), and ray passes run until every item has had its ray.
+// The passes run between frames with their rays on this thread (serial),
+// so that they meet the world while no object updates.
+u32 seen_by_player_vision(const cplayer& player, uobject& ahead)
+{
+    const vision_parameters p;
+    const _vector eye = player.view_position(), direction = player.view_direction();
+    const _vec3<float> at = {eye.x, eye.y, eye.z}, towards = {direction.x, direction.y, direction.z};
+    feel::vision vision;
+    vision.serial = true;
+    if (!vision.frustum(&player, at, towards, p.range, p.bwd_range, p.fov) || !vision.add_candidate(ahead))
+        return 0;
+    // The player's pass: near 0.001, the cone of 90 degrees, ray flag 1; each
+    // pass rays up to four items, the longest waiting first.
+    for (u32 pass = 0; pass <= vision.candidates() / 4 + 1; ++pass)
+        vision.process_frustum(&player, at, towards, 0.001f, 0.0f, 4, 1);
+    u_vector<feel::vision::item> items;
+    vision.copy_items(items);
+    u32 seen = 0;
+    for (const feel::vision::item& it : items)
+        seen += it.object.get() && it.has(0, feel::vision::visible) ? 1 : 0;
+    return seen;
+}
+
+bool report_player_vision()
+{
+    uobject* object = g_level->player();
+    const cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    if (!player) {
+        std::printf("demo_ai: the demo level has no player\n");
+        return false;
+    }
+    // A body of the guard's kind 5 m before the player's eyes.
+    gtl::intrusive_ptr<guard_body> ahead(new guard_body);
+    const _vector eye = player->view_position(), direction = player->view_direction();
+    ahead->xform.c = {eye.x + 5 * direction.x, player->xform.c.y, eye.z + 5 * direction.z, 1};
+    ahead->bounding_box = {{-0.3f, 0, -0.3f, 1}, {0.3f, 1.8f, 0.3f, 1}};
+    u32 seen = 0;
+    (void)vfx::demo_frames_until([&] { return (seen = seen_by_player_vision(*player, *ahead)) > 0; }, 20);
+    std::printf("demo_ai: the player's vision tracks %u objects in view\n", seen);
+    return seen > 0;
+}
+
+// A locker holds cover 2 for one body; after unlock(3000) another body's
+// locker is refused until 3,000 ms of engine time have passed.
+bool hold_cover_2()
+{
+    ucover::manager& covers = *ucover_manager;
+    gtl::intrusive_ptr<guard_body> first(new guard_body), second(new guard_body);
+    ucover::cover_locker mine, theirs;
+    const bool held = mine.lock(covers.find(2), gtl::weak_ptr<uobject>(first.get()), 0, true);
+    const u32 groups = covers.groups.size(), links = covers.links.size();
+    std::printf("demo_ai: the hall has %u covers in %u group%s with %u link%s; cover 2 is %s\n", covers.covers.size(),
+                groups, groups == 1 ? "" : "s", links, links == 1 ? "" : "s", held ? "held" : "free");
+    if (covers.names.size() != 4 || covers.hccs.size() != 2)
+        std::printf("demo_ai: the hall has %u cover names and %u human combat covers\n", covers.names.size(),
+                    covers.hccs.size());
+    mine.unlock(3000);
+    const u32 free_at = engine.timing().engine_time() + 3000;
+    const gtl::weak_ptr<uobject> other(second.get());
+    const bool refused = !theirs.lock(covers.find(2), other, 0, true);
+    vfx::demo_frames_until([&] { return engine.timing().engine_time() >= free_at; }, 5000);
+    const bool taken = theirs.lock(covers.find(2), other, 0, true);
+    theirs.unlock(0);
+    if (refused && taken)
+        std::printf("demo_ai: another locker is refused cover 2 until its 3000 ms have passed\n");
+    else
+        std::printf("demo_ai: after unlock(3000) another locker was %s, then %s\n", refused ? "refused" : "let in",
+                    taken ? "let in" : "refused");
+    return held && groups == 1 && links == 2 && covers.covers.size() == 4 && covers.names.size() == 4 &&
+           covers.hccs.size() == 2 && refused && taken;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -127,6 +213,8 @@ int run()
         std::printf("demo_ai: the demo level has no navigation mesh\n");
     else
         whole = report_graph(*graph) && guard_round_the_crate(*graph);
+    whole = report_player_vision() && whole;
+    whole = hold_cover_2() && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -10,7 +10,8 @@
 // frames ran on. A joiner names itself, keeps its score in the profile
 // (sent to the host as its persistent value), chooses a team, reports
 // readiness and, with --leave-after, leaves cleanly after that many
-// seconds.
+// seconds. The host offers a map name for a level, which every joiner is
+// told (printed as "demo_net: client: told to load map 'NAME'").
 
 #include <enet/enet.h>
 
@@ -91,8 +92,12 @@ struct slot_watch {
     u32 frames_at_heard = 0;
 };
 
-int run_host(const options& opts)
+// The map the host offers: a joiner is told it in the host's serial step.
+constexpr const char* demo_map = "demo_net_map";
+
+int run_host(const options& opts, vfx::net::table_world& world)
 {
+    world.map = str_shared(demo_map);
     net_core core;
     unet = &core;
     engine.network_mode = 1;
@@ -147,7 +152,7 @@ int run_host(const options& opts)
     return dropped && someone_left ? 0 : 1;
 }
 
-int run_client(const options& opts)
+int run_client(const options& opts, const vfx::net::table_world& world)
 {
     xbox_state profile;
     if (opts.score)
@@ -161,9 +166,15 @@ int run_client(const options& opts)
         return 1;
     }
     bool announced = false;
+    bool told_map = false;
     const auto start = clock_type::now();
     while (since(start) < opts.seconds) {
         frame(core);
+        if (!told_map && world.told_map.size()) {
+            told_map = true;
+            std::printf("demo_net: client: told to load map '%s'\n", world.told_map.c_str());
+            std::fflush(stdout);
+        }
         if (core.local_slot <= 0)
             continue;
         const u32 slot = u32(core.local_slot);
@@ -199,7 +210,7 @@ int main(int argc, char** argv)
     net_console::register_commands();
     const u32 port = opts.port ? opts.port : (opts.host ? vfx::net::free_udp_port() : net_console::protocol_port);
     console()->execute("net_port %u", port);
-    const int status = opts.host ? run_host(opts) : run_client(opts);
+    const int status = opts.host ? run_host(opts, world) : run_client(opts, world);
     net_world::install(nullptr);
     return status;
 }

@@ -57,6 +57,11 @@
 // and it must stand where the yard's own player stood, with its torch and
 // its firearm in its hands.
 //
+// The demo handcar is saved mid-track: driven at half its pump until it
+// has gone half a metre along its track and brought to rest there; the
+// load must give back its track position and speed ("demo_save: the
+// handcar came back at its track position and speed").
+//
 // Just before the save the demo player throws one of its grenades lit
 // ("demo_grenade_0", a 15 s fuse) from the middle of the hall towards its
 // empty north-west corner, and the game is saved while it flies, beyond
@@ -86,6 +91,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/cover/ucover.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/player/animated.h"
 #include "animation/player/animated_control.h"
@@ -120,9 +126,11 @@
 #include "game/weapons/special/weapon_ubludok.h"
 #include "game/weapons/special/weapon_uboynicheg.h"
 #include "game/weapons/weapon.h"
+#include "game/world/drezina_hand.h"
 #include "game/world/lamp.h"
 #include "game_data/pneumo_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "level/demo_handcar.h"
 #include "level/demo_swing_door.h"
 #include "level/level_writer.h"
 #include "models/door_writer.h"
@@ -567,6 +575,53 @@ environment_snapshot environment_now()
     taken.weight = blend.weight;
     taken.left = s32(blend.end - engine.timing().engine_time());
     return taken;
+}
+
+// The lock of the hall's cover 2 as the save and the load see it: its
+// owner's entity id, its lock count and the time left of its deadline.
+struct cover_lock_snapshot {
+    u16 owner = 0xFFFF;
+    u8 count = 0;
+    s32 left = 0;
+};
+
+cover_lock_snapshot cover_lock_now()
+{
+    cover_lock_snapshot taken;
+    const gtl::weak_ptr<ucover::cover> found = ucover_manager->find(2);
+    const ucover::cover* held = found.get();
+    if (!held)
+        return taken;
+    const uobject* owner = held->owner.get();
+    taken.owner = owner ? owner->id : u16(0xFFFF);
+    taken.count = held->lock_count;
+    taken.left = s32(held->next_lock - engine.timing().engine_time());
+    return taken;
+}
+
+// The demo's simple NPC holds cover 2 twice, with a deadline 20 s on.
+bool lock_cover_2()
+{
+    ucover::cover* cover = ucover_manager->find(2).get();
+    const gtl::weak_ptr<uobject> body = g_entities ? g_entities->e_find(vfx::demo_simple_id) : gtl::weak_ptr<uobject>();
+    if (!cover || !body.get() || !cover->try_lock(body) || !cover->try_lock(body)) {
+        std::printf("demo_save: cover 2 of the hall cannot be locked for the simple NPC\n");
+        return false;
+    }
+    cover->next_lock = engine.timing().engine_time() + 20000;
+    return true;
+}
+
+// Owner, count and the time left come back (the time within a few frames).
+bool cover_lock_came_back(const cover_lock_snapshot& saved, const cover_lock_snapshot& loaded)
+{
+    const bool same = saved.owner == loaded.owner && saved.count == loaded.count && saved.owner != 0xFFFF &&
+                      std::abs(saved.left - loaded.left) < 600;
+    std::printf("demo_save: the cover lock %s: cover 2 held %u times by object %u with %d ms left (saved %u times by "
+                "object %u with %d ms left)\n",
+                same ? "came back" : "did not come back", loaded.count, loaded.owner, loaded.left, saved.count,
+                saved.owner, saved.left);
+    return same;
 }
 
 // The blend to the night, under way when the save is taken.
@@ -1354,6 +1409,83 @@ bool grenade_came_back(const grenade_flight& at_save, const grenade_flight& rest
     return false;
 }
 
+// ---- the handcar ----
+
+// The driver mode the demo handcar is driven by while it is saved: the
+// hand kind's, its outputs heard by nobody. Lives as long as the program:
+// the handcar saved keeps it as its control block until the load replaces
+// the handcar.
+class save_ride_driver final : public drezina_driver {
+public:
+    save_ride_driver()
+    {
+        data.speed_max = 1;
+        data.pump_fade = 0;
+        tuk_tuk_len = 1;
+    }
+    void drezina_signal(output) override {}
+    kind_t kind() const override { return hand_kind; }
+};
+
+struct handcar_ride {
+    float track_pos = 0, speed = 0;
+};
+
+drezina_hand* demo_handcar()
+{
+    uobject* found = g_entities->e_find(str_shared(vfx::demo_handcar_name)).get();
+    return found ? found->dcast_drezina_hand() : nullptr;
+}
+
+// The handcar driven at half its pump until it has gone half a metre, then
+// brought to rest there: it is saved mid-track. (It stands when saved: the
+// root mover of an object its motion moves comes back from a load without
+// its velocity, which the comparison would find changed.)
+bool start_the_handcar_ride()
+{
+    static save_ride_driver driver;
+    drezina_hand* car = demo_handcar();
+    if (!car) {
+        std::printf("demo_save: the level has no '%s'\n", vfx::demo_handcar_name);
+        return false;
+    }
+    car->control = &driver;
+    car->pump = 0.5f;
+    if (!vfx::demo_frames_until([car] { return car->track_pos > 0.5f; }, 5000)) {
+        std::printf("demo_save: the handcar did not ride (track position %.2f)\n", double(car->track_pos));
+        return false;
+    }
+    car->pump = 0;
+    const auto at_rest = [car] {
+        const _vec3<float> v = car->lin_vel();
+        return car->speed == 0 && v.x == 0 && v.y == 0 && v.z == 0;
+    };
+    if (!vfx::demo_frames_until(at_rest, 2000)) {
+        std::printf("demo_save: the handcar did not come to rest\n");
+        return false;
+    }
+    // The pump's smoothed values (the animation's) fall on for thousands of
+    // frames, which would change them between the save and the comparison.
+    car->pump_smoothed = car->stoking_smoothed = 0;
+    return true;
+}
+
+handcar_ride handcar_now()
+{
+    const drezina* car = demo_handcar();
+    return car ? handcar_ride{car->track_pos, car->speed} : handcar_ride{-1, -1};
+}
+
+bool handcar_came_back(const handcar_ride& saved, const handcar_ride& loaded)
+{
+    const bool same = saved.track_pos == loaded.track_pos && saved.speed == loaded.speed && saved.track_pos > 0;
+    std::printf("demo_save: the handcar saved mid-track at track position %.3f, speed %.3f, came back at %.3f, %.3f\n",
+                double(saved.track_pos), double(saved.speed), double(loaded.track_pos), double(loaded.speed));
+    if (same)
+        std::printf("demo_save: the handcar came back at its track position and speed\n");
+    return same;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1379,6 +1511,9 @@ int run()
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }
+    // The handcar rides its half metre before the grenade is thrown.
+    if (!start_the_handcar_ride())
+        return 1;
     // The grenade is thrown first: the door is started closing while it
     // flies, and the save is built while both are on their way.
     if (!throw_the_grenade() || !grenade_within_lead_of_its_save_distance())
@@ -1420,6 +1555,8 @@ int run()
         return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
+    if (!lock_cover_2())
+        return 1;
     console()->execute("gamesave demo");
     level_snapshot saved;
     // The save is built at the start of the next game frame: the state of
@@ -1430,6 +1567,7 @@ int run()
     }
     saved = snapshot();
     const grenade_flight grenade_at_save = grenade_now();
+    const handcar_ride handcar_at_save = handcar_now();
     // The demo weapon's level and saved-game data are among those compared.
     if (const auto gun = saved.find(vfx::demo_weapon_id);
         gun == saved.end() || gun->second.class_id != CLSID_WEAPON || gun->second.active.empty()) {
@@ -1443,6 +1581,7 @@ int run()
         return 1;
     }
     const environment_snapshot saved_environment = environment_now();
+    const cover_lock_snapshot saved_cover_lock = cover_lock_now();
     // The file is written by timers and the streaming threads: the game
     // runs again.
     release_the_game();
@@ -1463,6 +1602,7 @@ int run()
     }
     const level_snapshot restored = snapshot();
     const grenade_flight grenade_restored = grenade_now();
+    const bool handcar_back = handcar_came_back(handcar_at_save, handcar_now());
     // As the load restored them, before the rifle leaks on.
     pneumatic_state restored_pneumatics;
     const bool pneumatics_read = read_pneumatics(restored_pneumatics);
@@ -1480,6 +1620,7 @@ int run()
     std::printf("demo_save: the swing door, %.0f %% closed at the load, closes on with its end callback\n",
                 100 * door_motion()->time / door_motion()->length);
     const environment_snapshot restored_environment = environment_now();
+    const cover_lock_snapshot restored_cover_lock = cover_lock_now();
     bool walked_on = false;
     if (!vfx::demo_frames_until(
             [&] {
@@ -1507,6 +1648,7 @@ int run()
                 differences);
     const bool grenade_back = grenade_came_back(grenade_at_save, grenade_restored);
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
+    const bool cover_lock_back = cover_lock_came_back(saved_cover_lock, restored_cover_lock);
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle) && golden_rifle_came_back();
@@ -1523,7 +1665,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back
+                   !grenade_back || !handcar_back || !cover_lock_back
                ? 1
                : 0;
 }

@@ -13,7 +13,8 @@
 // wall, its crosshair ray says what it meets and how far, then it looks at
 // the enemy body alive and dead (tools/lib/demo/demo_sight.h); it then uses the two firearms in front of
 // another place, a short use of the one ahead and a held one of the other,
-// which it takes (tools/lib/demo/demo_pickup.h), and leans with it at the
+// which it takes, and takes the box beside them by a short use
+// (tools/lib/demo/demo_pickup.h), and leans with it at the
 // pillar's edge (demo_sight.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
@@ -26,7 +27,10 @@
 // crosshair ray met the wall, the weapon went through the states of its actions, both were listed and the
 // rifle went through its states. Last the player stands before the demo
 // statue, whose use trigger offers "take", and presses and releases the use
-// key (tools/lib/demo/demo_use.h). Before that the simple NPC
+// key (tools/lib/demo/demo_use.h); then it rides the demo handcar, pumping,
+// braking and riding to the end of its track, the track position and
+// speed printed before and after the braking
+// (tools/lib/demo/demo_handcar_ride.h). Before that the simple NPC
 // "demo_simple" shows its brain's heavy updates and do-nothing task, and
 // runs a short script handed to it; then, running a second one part by
 // part, it sees the player walk into its view, makes it its enemy, and its
@@ -53,6 +57,7 @@
 #include "demo/demo_firearms.h"
 #include "demo/demo_launcher.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_handcar_ride.h"
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
@@ -68,6 +73,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
+#include "sound/manager/sound_manager_impl.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -263,11 +269,13 @@ bool with_player_in_control(const char* what, Use use)
     return used;
 }
 
-// The player uses the firearms in front of it.
+// The player uses the firearms in front of it, then takes the box beside
+// them.
 bool use_items()
 {
     return with_player_in_control("use the firearms", [](cplayer& player) {
-        return vfx::print_demo_pickup(vfx::demo_pickup(player, vfx::demo_frame, press_use));
+        const bool picked = vfx::print_demo_pickup(vfx::demo_pickup(player, vfx::demo_frame, press_use));
+        return vfx::print_demo_take(vfx::demo_take_box(player, vfx::demo_frame, press_use)) && picked;
     });
 }
 
@@ -415,6 +423,9 @@ struct npc_sight_report {
     bool enemy_is_player = false;
     u32 parts_run = 0;
     u32 followed_ms = 0;
+    // The longest frame while it was watched: the last strict sight and the
+    // end of the following are each seen up to a frame late.
+    u32 longest_frame_ms = 0;
     // When the feel deadline fell after the last strict sight, and how far
     // the player's eye was then from where it was last seen.
     u32 deadline_ms = 0;
@@ -451,6 +462,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     place_player(player, here, {2 * here.x - at.x, here.y, 2 * here.z - at.z});
     u32 last_strict = engine.timing().engine_time();
     const auto track = [&] {
+        report.longest_frame_ms = std::max(report.longest_frame_ms, engine.timing().delta_ms());
         (void)brain.enemy_feel_pos();
         if (visual.visible_strict(&player))
             last_strict = engine.timing().engine_time();
@@ -471,6 +483,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     _vec3<float> remembered = {0, 0, 0};
     vfx::demo_frames_until(
         [&] {
+            report.longest_frame_ms = std::max(report.longest_frame_ms, engine.timing().delta_ms());
             if (!brain_settled(brain))
                 return false;
             const _vec3<float> feel = brain.enemy_feel_pos();
@@ -489,14 +502,17 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
         const _vec3<float> d = {seen->eye.x - remembered.x, seen->eye.y - remembered.y, seen->eye.z - remembered.z};
         report.off_m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
-    // The feel position stays where the memory saw the player last.
+    // The feel position stays where the memory saw the player last: within
+    // the memory's 0.5 m of it (a remembered motion's perceived position
+    // may still move along its last few centimetres).
     int still = 0;
     vfx::demo_frames_until(
         [&] {
             if (!brain_settled(brain))
                 return false;
             const _vec3<float> feel = brain.enemy_feel_pos();
-            still = feel.x == remembered.x && feel.y == remembered.y && feel.z == remembered.z ? still + 1 : -1000;
+            const float dx = feel.x - remembered.x, dy = feel.y - remembered.y, dz = feel.z - remembered.z;
+            still = dx * dx + dy * dy + dz * dz <= 0.25f ? still + 1 : -1000;
             return still >= 10 || still < 0;
         },
         200);
@@ -530,13 +546,20 @@ bool simple_npc_sight()
     npc_sight_report report = npc_sees_player(*brain, *player);
     vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
     report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;
-    const bool followed = report.followed_ms >= 500 && report.followed_ms < 1000 + engine.timing().delta_ms();
+    // The feel position follows until the deadline the brain set at least
+    // 500 ms after a strict sight; when the brain last saw the player
+    // strictly is the memory's to know (this loop samples it a frame late
+    // or, once the player stands still at the sight's edge, not at all), so
+    // the following is measured against that deadline.
+    const u32 slack = report.longest_frame_ms;
+    const bool followed = report.deadline_ms + slack >= 500 && report.followed_ms + slack >= report.deadline_ms &&
+                          report.followed_ms <= report.deadline_ms + slack;
     if (!report.seen || !report.see_player || !report.enemy_is_player || report.parts_run != 3 || !followed ||
         !report.stayed) {
         std::printf("demo_walk: simple npc: seen %d, precond_see_player %d, enemy is the player %d, %u parts run, "
-                    "feel position followed %u ms (deadline %u ms, %.2f m off), then stayed %d\n",
+                    "feel position followed %u ms (deadline %u ms, %.2f m off, frames up to %u ms), then stayed %d\n",
                     report.seen, report.see_player, report.enemy_is_player, report.parts_run, report.followed_ms,
-                    report.deadline_ms, double(report.off_m), report.stayed);
+                    report.deadline_ms, double(report.off_m), report.longest_frame_ms, report.stayed);
         return false;
     }
     std::printf("demo_walk: simple npc: its script ran part by part (%u parts)\n", report.parts_run);
@@ -551,6 +574,21 @@ bool use_statue()
 {
     return with_player_in_control("use the statue", [](cplayer& player) {
         return vfx::print_demo_use(vfx::use_demo_statue(player, vfx::demo_frame, press_use));
+    });
+}
+
+// The handcar's keys: use, the two strafe keys and jump.
+void press_ride_key(vfx::ride_key key, bool down)
+{
+    const SDL_Scancode keys[] = {SDL_SCANCODE_E, SDL_SCANCODE_A, SDL_SCANCODE_D, SDL_SCANCODE_SPACE};
+    push_key(keys[int(key)], down);
+}
+
+// The player rides the demo handcar to the end of its track.
+bool ride_handcar()
+{
+    return with_player_in_control("ride the handcar", [](cplayer& player) {
+        return vfx::print_demo_handcar_ride(vfx::ride_demo_handcar(player, vfx::demo_frame, press_ride_key));
     });
 }
 
@@ -589,10 +627,15 @@ int run()
     walker.reset();
     const bool simple = simple_npc() && simple_npc_sight();
     const bool used = use_statue();
+    const bool rode = ride_handcar();
+    // Every sound of the walk ran as an emitter; without a device none took
+    // a voice.
+    std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
+                sound_manager_impl().sounds_played_total(), sound_manager_impl().voices_started_total());
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
-    return all && used ? 0 : 1;
+    return all && used && rode ? 0 : 1;
 }
 
 } // namespace

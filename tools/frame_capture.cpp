@@ -82,6 +82,8 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "formats/png_writer.h"
+#include "menu/menu_files_writer.h"
+#include "menu/menu_manager.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/textures/ogl_tex.h"
 #include "uRender/effects/env_lightning.h"
@@ -1478,6 +1480,35 @@ bool capture_stuck_arrow()
     return shown;
 }
 
+// The main menu's page "default" opened over the demo level and written as
+// "menu.png": the program fails unless its title shows, counted as the
+// pixels of the title's colour in its box.
+bool capture_main_menu()
+{
+    if (!mainmenu()->show(str_shared("default"), {})) {
+        std::printf("frame_capture: the main menu has no page 'default'\n");
+        return false;
+    }
+    // The page waits for its fonts before it draws: a few frames first.
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool captured = write_presented(in_frame_folder("menu.png"), capture_presented());
+    mainmenu()->hide_active_menu();
+    const u32 want = vfx::demo_title_color;
+    const int r = int(want >> 16 & 0xFF), g = int(want >> 8 & 0xFF), b = int(want & 0xFF);
+    u32 coloured = 0;
+    const u32 x0 = captured ? s_presented.width * 312 / 1024 : 0, x1 = captured ? s_presented.width * 712 / 1024 : 0;
+    const u32 y0 = captured ? s_presented.height * 150 / 768 : 0, y1 = captured ? s_presented.height * 230 / 768 : 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const u8* p = &s_presented.rgb[(size_t(y) * s_presented.width + x) * 3];
+            coloured += std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
+        }
+    const bool shown = coloured >= 20;
+    std::printf("frame_capture: the main menu %s (%u pixels of the title's colour)\n",
+                shown ? "shows its title" : "does not show its title", coloured);
+    return shown;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1535,13 +1566,15 @@ int run()
     // choice.
     const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
+    const bool menu_shown = capture_main_menu();
     flare = nullptr;
     lamp = nullptr;
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
-                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices && arrow_shown;
+                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
+                             arrow_shown && menu_shown;
     return every_check ? 0 : 1;
 }
 

@@ -53,10 +53,12 @@
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
 #include "level/camera_state_writer.h"
+#include "level/drezina_writer.h"
 #include "level/camera_track_writer.h"
 #include "graphics/color_anim_writer.h"
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
+#include "menu/menu_files_writer.h"
 #include "menu/menu_page_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game/camera/camera_track.h"
@@ -87,6 +89,7 @@
 #include "sound/sound_file_writer.h"
 #include "sound/sound_metadata_writer.h"
 #include "ai/ai_state_writer.h"
+#include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 
 namespace {
@@ -462,6 +465,26 @@ void missile_state_seeds(seed_folder& seeds)
     seeds.add("missile_state", cut);
 }
 
+// An inventory's saved state: neutral and one with phase codes past the
+// known ones and a civil stack, each tagged and plain; a civil count of
+// 70,000; cut short.
+void inventory_active_seeds(seed_folder& seeds)
+{
+    vfx::inventory_active_fields held = {.item = 4, .action = 7, .civil = {0x2, 0x10}, .fast_slot = 99};
+    held.phases[1] = 9;
+    for (const vfx::inventory_active_fields& fields : {vfx::inventory_active_fields{}, held})
+        for (u8 options : {u8(0), u8(0x11)})
+            seeds.add("inventory_active",
+                      vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_inventory_active(out, fields); }));
+    // The count alone: 70,000 records would make a seed of megabytes.
+    const vfx::inventory_active_fields crowded = {.civil = {0x1, 0x2}, .civil_count = 70000};
+    seeds.add("inventory_active",
+              vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_active(out, crowded); }));
+    vfx::bytes cut = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_active(out, held); });
+    cut.resize(cut.size() / 2);
+    seeds.add("inventory_active", cut);
+}
+
 // A throw event: plain, launched with the aim preset, without a fuse, at
 // the fuse limit, with a NaN start point and an infinite speed; cut short.
 void throw_event_seeds(seed_folder& seeds)
@@ -613,6 +636,13 @@ void nav_map_seeds(seed_folder& seeds)
 {
     for (const vfx::bytes& seed : nav_map::fuzz_seeds())
         seeds.add("nav_map", seed);
+}
+
+// The three cover files, good and damaged, each behind the byte naming it.
+void cover_file_seeds(seed_folder& seeds)
+{
+    for (const vfx::bytes& seed : cover_files::fuzz_seeds())
+        seeds.add("cover_files", seed);
 }
 
 // The AI's saved records: ground positions, whole, short and mistyped.
@@ -999,6 +1029,43 @@ void menu_page_seeds(seed_folder& seeds)
     seeds.add("menu_pages", vfx::menu_page_file(crowded, 0));
     const bytes whole = vfx::menu_page_file(demo, 0);
     seeds.add("menu_pages", bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+}
+
+// The menu manager's files, each after a first byte that picks it (even:
+// the description, odd: the pages): the demo files in every archive form,
+// each cut at every section, a page without controls, a control list of
+// 70,000, and colour components above 255.
+void menu_file_seeds(seed_folder& seeds)
+{
+    const auto add = [&seeds](u8 which, const bytes& file) {
+        bytes seed{which};
+        seed.insert(seed.end(), file.begin(), file.end());
+        seeds.add("menu_files", seed);
+    };
+    vfx::main_menu_record description = vfx::demo_main_menu();
+    const vfx::menus_record pages = vfx::demo_menus();
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        const bytes whole_description = vfx::main_menu_file(description, options);
+        const bytes whole_pages = vfx::menus_file(pages, options);
+        add(0, whole_description);
+        add(1, whole_pages);
+        for (u32 part = 1; part < 8; ++part) {
+            add(0, bytes(whole_description.begin(), whole_description.begin() + whole_description.size() * part / 8));
+            add(1, bytes(whole_pages.begin(), whole_pages.begin() + whole_pages.size() * part / 8));
+        }
+    }
+    vfx::menus_record bare;
+    bare.pages = {vfx::menu_page_record{}};
+    bare.pages[0].controls.clear();
+    add(1, vfx::menus_file(bare, 0));
+    vfx::menus_record crowded = bare;
+    crowded.pages[0].controls.assign(70000, vfx::menu_control_record{});
+    add(1, vfx::menus_file(crowded, 0));
+    vfx::menus_record claims = pages;
+    claims.page_count = 70000;
+    add(1, vfx::menus_file(claims, archive_def::inline_sections));
+    description.color_schemes[0].button_enabled = {300, 256, 1000, 511};
+    add(0, vfx::main_menu_file(description, 0));
 }
 
 // Texts with markup in the demo string table's stored form: tags of every
@@ -1456,10 +1523,11 @@ void arrow_state_seeds(seed_folder& seeds)
     const u8 index = object_active_class(CLSID_ARROW);
     for (const vfx::missile_state_record& record : {flying, odd}) {
         vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
             vfx::write_object_state(out, {.id = 313});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            out.w_u32(0, "flags_active", "u32", 0);
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
             vfx::write_missile_state(out, record, 30);
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
@@ -1578,6 +1646,69 @@ void kulemet_seeds(seed_folder& seeds)
                                            })}));
 }
 
+// Rail handcars: both kinds' saved state (whole, cut, counts of 2^31, a
+// go-to naming a target nobody has), the hand kind's static parameters,
+// and graphs of the trolley blocks (durations that are no number or 1e12,
+// a stop distance of 0).
+void drezina_seeds(seed_folder& seeds)
+{
+    const auto state = [](const vfx::drezina_state_record& record, vfx::drezina_kind kind) {
+        return archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 830});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_drezina_state_part(out, record, kind);
+        });
+    };
+    vfx::drezina_state_record riding;
+    riding.accels = {{.accel = 0.5f, .remove_time = 2000, .speed_dir = 1, .speed_target = 3}};
+    riding.numbers[4] = 1.5f;
+    riding.numbers[5] = 2;
+    riding.channel = 0;
+    riding.part_id = 0;
+    riding.channels = {0xFFFFFFFF, 3};
+    vfx::drezina_state_record huge = riding;
+    huge.accel_count = 0x80000000u;
+    vfx::drezina_state_record huge_params;
+    huge_params.param_count = 0x80000000u;
+    vfx::drezina_state_record huge_channels;
+    huge_channels.channel_count = 0x80000000u;
+    vfx::drezina_state_record missing_target;
+    missing_target.goto_active = true;
+    missing_target.goto_target = 9999;
+    const vfx::drezina_state_record rows[] = {riding, huge, huge_params, huge_channels, missing_target};
+    const std::pair<u32, vfx::drezina_kind> kinds[] = {{CLSID_DREZINA_HAND, vfx::drezina_kind::hand},
+                                                       {CLSID_DREZINA_MOTO, vfx::drezina_kind::moto}};
+    for (const auto& [class_id, kind] : kinds) {
+        const u8 index = object_active_class(class_id);
+        for (const vfx::drezina_state_record& row : rows)
+            seeds.add("object_active", joined({{index, 30, 0}, state(row, kind)}));
+        const bytes whole = state(riding, kind);
+        seeds.add("object_active", joined({{index, 30, 0}, bytes(whole.begin(), whole.begin() + long(whole.size() / 2))}));
+    }
+
+    for (const bool tagged : {false, true})
+        seeds.add("static_data", vfx::drezina_static_data({.slope_enabled = true, .pump_mouse = true,
+                                                           .click_power_max = 2.5f}, tagged));
+    seeds.add("static_data", vfx::drezina_static_data({.click_power_max = std::nanf("")}));
+
+    vfx::script_graph trolley;
+    trolley.blocks = {vfx::drezina_start_block({.speed = 1, .initial_offset = 0.5f}),
+                      vfx::drezina_accel_block(1, std::nanf(""), 2, true),
+                      vfx::drezina_accel_block(1, 1e12f, 2, false),
+                      vfx::drezina_driver_block({}, true),
+                      vfx::drezina_driver_block({.tuk_tuk_len = std::nanf("")}, false),
+                      vfx::drezina_params_block({}),
+                      vfx::drezina_goto_block({.speed_max = std::nanf("")}),
+                      vfx::drezina_stop_block(0),
+                      vfx::drezina_check_pumping_block()};
+    trolley.links = {{0, 1, 1, 0}, {3, 2, 7, 0}};
+    for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, trolley);
+                                           })}));
+}
+
 // Loot bundles: an ordinary one beside a knife template child, an auto
 // bundle active on the level with a huge sphere, a money bundle naming
 // players nobody has; their saved state (the item's, the missile's) and
@@ -1610,10 +1741,11 @@ void loot_seeds(seed_folder& seeds)
     flying.missile_state = 1;
     flying.timer_left = 3000;
     vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+        vfx::write_item_active_part(out, {});
         vfx::write_object_state(out, {.id = 900});
         vfx::write_effect_state(out, {});
         vfx::write_entity_state(out, {});
-        out.w_u32(0, "flags_active", "u32", 0);
+        out.w_u8(0, "_wish_spatial_register", "u8", 0);
         vfx::write_missile_state(out, flying, 30);
     });
     seeds.add("object_active", joined({{heap_index, 30, 0}, state}));
@@ -4862,10 +4994,11 @@ void launcher_seeds(seed_folder& seeds)
                                                    vfx::launcher_active_fields{.ammo_type = 200}}) {
         seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON_ITEM_NOOBETUBE), 30, 0},
                                            archive_bytes(0, [&](u_archive& out) {
+                                               vfx::write_item_active_part(out, {});
                                                vfx::write_object_state(out, {.id = 332});
                                                vfx::write_effect_state(out, {});
                                                vfx::write_entity_state(out, {});
-                                               out.w_u32(0, "flags_active", "u32", 0);
+                                               out.w_u8(0, "_wish_spatial_register", "u8", 0);
                                                vfx::write_launcher_active_part(out, state);
                                            })}));
         seeds.add("object_active",
@@ -4909,10 +5042,11 @@ void ammo_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {
+                                           vfx::write_item_active_part(out, {});
                                            vfx::write_object_state(out, {.id = 311});
                                            vfx::write_effect_state(out, {});
                                            vfx::write_entity_state(out, {});
-                                           out.w_u32(0, "flags_active", "u32", 0);
+                                           out.w_u8(0, "_wish_spatial_register", "u8", 0);
                                            out.w_u16(0, "_box_curr", "u16", 0xFFFF);
                                        })}));
 }
@@ -4986,6 +5120,29 @@ void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
         }
 }
 
+// The item part of a weapon record at its edges: a slot of 200, slot
+// limits of 0 and all ones, run times of 25 s and negative; a saved item
+// whose clone lock nearly wraps and whose slot is 200; level data whose
+// "flags0" has every bit set.
+void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
+{
+    const vfx::item_part_fields base = fields.item;
+    vfx::item_part_fields edges[] = {base, base, base, base};
+    edges[0].slot = 200;
+    edges[1].slot_max_num = 0;
+    edges[2].slot_max_num = 0xFFFFFFFF;
+    edges[2].sprint2run_time = 25000;
+    edges[3].run2sprint_time = 0xFFFFFF00;
+    for (const vfx::item_part_fields& item : edges) {
+        fields.item = item;
+        seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, 0x01)}));
+    }
+    seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON), 30, 0},
+                                       vfx::weapon_active_data({.object = {.id = 311},
+                                                                .item = {.just_cloned = 0xFFFFFFF0, .inv_slot = 200}})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(311, "gun", "crate", {0, 0, 0}, {.flags0 = 0xFF})}));
+}
+
 // Weapon records (a byte picking the kind first), plain and tagged, with
 // attack camera tracks (and one claiming more than it holds); the demo
 // weapon's level data in an entity list; its saved-game data for the
@@ -5015,6 +5172,7 @@ void weapon_seeds(seed_folder& seeds)
                                        vfx::weapon_active_data({.was_aiming = true,
                                                                 .object = {.id = 310},
                                                                 .flags_active = 0x02})}));
+    item_part_seeds(seeds, fields);
 }
 
 // The pneumatic rifle's and rotary gun's level data in an entity list (the
@@ -5331,10 +5489,11 @@ void claymore_seeds(seed_folder& seeds)
     };
     for (const vfx::claymore_state_record& state : states) {
         vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
             vfx::write_object_state(out, {.id = 860});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            out.w_u32(0, "flags_active", "u32", 0);
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
             vfx::write_claymore_state_part(out, state, 30);
         });
         seeds.add("object_active", joined({{index, 30, 0}, data}));
@@ -5520,6 +5679,17 @@ void sound_metadata_seeds(seed_folder& seeds)
     trees.masks = {{4, {}}, {5, std::vector<u32>(40, 0)}, {6, {6, 1}}};
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, archive_def::debug_info));
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, 0));
+    // What the emitters meet: a loop of 10 ms, a stereo loop, a source
+    // peaking at nothing (stored 0), subtitles near and anywhere.
+    vfx::sound_metadata played = vfx::sound_metadata::with_presets();
+    vfx::sound_definition silent = vfx::sound_definition::source("silent");
+    silent.file.rms_peak = 0;
+    silent.file.rms_begin = 0;
+    played.definitions = {vfx::sound_definition::looped("loop_10ms", 441),
+                          vfx::sound_definition::looped("loop_stereo", 44100, 3, 2), silent,
+                          vfx::sound_definition::subtitled("said_near", 5),
+                          vfx::sound_definition::subtitled("said_anywhere", 127)};
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(played, archive_def::debug_info));
 }
 
 // A play feedback's end callback as a save holds it: a known target, one
@@ -5579,10 +5749,12 @@ int main(int argc, char** argv)
     particle_file_seeds(seeds);
     nav_map_seeds(seeds);
     ai_state_seeds(seeds);
+    cover_file_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);
     missile_state_seeds(seeds);
+    inventory_active_seeds(seeds);
     throw_event_seeds(seeds);
     loot_record_seeds(seeds);
     loot_event_seeds(seeds);
@@ -5603,6 +5775,7 @@ int main(int argc, char** argv)
     restrictor_seeds(seeds);
     explosion_seeds(seeds);
     kulemet_seeds(seeds);
+    drezina_seeds(seeds);
     dagger_seeds(seeds);
     // The trip mine.
     claymore_seeds(seeds);
@@ -5689,6 +5862,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     menu_page_seeds(seeds);
+    menu_file_seeds(seeds);
     text_markup_seeds(seeds);
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);

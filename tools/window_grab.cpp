@@ -11,7 +11,9 @@
 // window,
 // one line each ("window_grab: mean centre 41.2"), and the share of
 // near-white pixels round the centre ("window_grab: white centre 3.1%"),
-// so that a check can compare two grabs.
+// so that a check can compare two grabs, and the pixels of the demo main
+// menu's title colour in the title's box ("window_grab: menu title 812
+// pixels").
 //
 // window_grab --watch <seconds> <window id> <png> reads the window for
 // 0.6 s as the reference (each pixel at its brightest), says so ("window_grab: reference taken"), then reads it
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "formats/png_writer.h"
+#include "menu/menu_files_writer.h"
 
 namespace {
 
@@ -263,6 +266,21 @@ int watch(Display* display, Window window, double seconds, const char* path)
     return write_picture(best, path) && write_picture(brightest, brightest_path.c_str()) ? 0 : 1;
 }
 
+// The pixels within 24 of the demo title's colour in each channel, over
+// the title's box (design x 312..712, y 150..230 of 1024 x 768).
+u32 title_pixels(const picture& p)
+{
+    const u32 want = vfx::demo_title_color;
+    const int r = int(want >> 16 & 0xFF), g = int(want >> 8 & 0xFF), b = int(want & 0xFF);
+    u32 count = 0;
+    for (u32 y = p.height * 150 / 768; y < p.height * 230 / 768; ++y)
+        for (u32 x = p.width * 312 / 1024; x < p.width * 712 / 1024; ++x) {
+            const u8* c = &p.rgb[(size_t(y) * p.width + x) * 3];
+            count += std::abs(c[0] - r) < 24 && std::abs(c[1] - g) < 24 && std::abs(c[2] - b) < 24;
+        }
+    return count;
+}
+
 Display* open_display()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -324,6 +342,7 @@ int main(int argc, char** argv)
     std::printf("window_grab: mean popups %.1f\n", mean_brightness(shown, 0.72, 0.49, 0.99, 0.58));
     std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
     std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
+    std::printf("window_grab: menu title %u pixels\n", title_pixels(shown));
     const u32 quarter = shown.height / 4;
     const bool whole = band_shows(shown, "the window", 0, shown.height);
     const bool top = band_shows(shown, "its top quarter", 0, quarter);

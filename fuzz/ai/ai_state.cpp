@@ -1,14 +1,23 @@
 // Arbitrary bytes as the AI's saved records: a ground position loads to
 // its three fields or to no position, and what loaded saves and loads
-// again to the same position.
+// again to the same position; after it a memory record and a vision's
+// active data load (a damaged item list as none) and save again. Then, over
+// the demo level's covers, the cover manager's active data and a cover
+// locker's: counts past the level's covers are read past, owners that no
+// entity has read as none.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "ai/ai_state_writer.h"
+#include "ai/cover/ucover.h"
+#include "ai/cover_writer.h"
+#include "ai/memory/memory_records.h"
+#include "ai/vision/feel_vision.h"
 #include "animation/skeleton/ground_pos.h"
 #include "archive_input.h"
+#include "objects/base/uobject.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 
@@ -26,5 +35,31 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
     ground::pos reloaded;
     load_ground_pos(*again.archive, reloaded);
     check(reloaded == loaded);
+
+    constexpr u32 now = 5000;
+    memory_space::memory_object record;
+    record.load_active(*input.archive, now);
+    feel::vision vision;
+    vision.load_active(*input.archive, now);
+    check(vision.published() <= feel::vision::item_limit);
+    check_saves([&](u_archive& out) {
+        record.save_active(out, now);
+        vision.save_active(out, now);
+    });
+
+    ucover::manager& covers = *ucover_manager;
+    covers.unload_dynamic();
+    const std::vector<u8> level = cover_files::level_file(cover_files::demo_level());
+    check(covers.load_level_file(level.data(), u32(level.size())));
+    covers.load_active(*input.archive, 0);
+    ucover::cover_locker locker;
+    locker.load_active(*input.archive, 0);
+    for (const ucover::cover& each : covers.covers)
+        check(each.owner.get() != nullptr || each.lock_count == 0);
+    check_saves([&](u_archive& out) {
+        covers.save_active(out);
+        locker.save_active(out);
+    });
+    covers.unload_dynamic();
     return 0;
 }

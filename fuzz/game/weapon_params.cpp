@@ -57,7 +57,9 @@ struct weapon_record {
         check(weapon.sounds.size() == weapon_data::sound_count);
         check(weapon.weapon.camera_tracks.size() <= 0xFFFF);
         check((weapon.attach_flags & (1u << 5)) == 0 && (hud.flags & (1u << 5)) == 0);
-        check(weapon.sprint2run_time <= 10000 && weapon.run2sprint_time <= 10000);
+        // Signed: a negative stored time stays as it is.
+        check(s32(weapon.sprint2run_time) <= 10000 && s32(weapon.run2sprint_time) <= 10000);
+        check(weapon.slot < 23 || weapon.slot == 255);
     }
 };
 
@@ -97,7 +99,7 @@ struct arrow_record {
     void holds() const
     {
         check(arrow.missile.pin_gap_limit == missile_weapon_static_params::pin_gap);
-        check(arrow.sprint2run_time <= 10000 && arrow.run2sprint_time <= 10000);
+        check(s32(arrow.sprint2run_time) <= 10000 && s32(arrow.run2sprint_time) <= 10000);
     }
 };
 

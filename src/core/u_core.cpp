@@ -201,7 +201,7 @@ char* read_whole_file(const char* path, size_t& size)
 
 } // namespace
 
-void form_params(char (&text)[u_core::params_size], const char* arguments, size_t size)
+void form_params(char (&text)[u_core::params_size], const char* arguments, size_t size, bool* map_added)
 {
     // Arguments may fill the text only so far that the bench-runs suffix
     // still fits after them.
@@ -237,7 +237,10 @@ void form_params(char (&text)[u_core::params_size], const char* arguments, size_
     lower_case(text);
 
     bool benchmark = std::strstr(text, benchmark_switch) != nullptr;
-    if (!benchmark && !std::strstr(text, map_switch))
+    const bool add_map = !benchmark && !std::strstr(text, map_switch);
+    if (map_added)
+        *map_added = add_map;
+    if (add_map)
         std::memcpy(text, default_params, sizeof default_params);
     else if (benchmark && !std::strstr(text, bench_runs_switch))
         std::memcpy(text + length, default_bench_runs, sizeof default_bench_runs);
@@ -254,7 +257,7 @@ const char* u_core::params()
         char* arguments = read_whole_file("/proc/self/cmdline", size);
         if (!arguments)
             rlog("! core: cannot read the command line; starting without arguments");
-        form_params(m_params, arguments, arguments ? size : 0);
+        form_params(m_params, arguments, arguments ? size : 0, &m_map_added);
         memory().main_realloc(arguments, 0, 1, "params");
         m_params_read.store(1, std::memory_order_release);
     }

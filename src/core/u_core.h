@@ -80,6 +80,9 @@ public:
 
     // The parameter text, read from the process's arguments on first call.
     const char* params();
+    // The parameter text named no map and got " -map 000" in its place:
+    // the player's start, which opens the main menu over that level.
+    bool map_added() { params(); return m_map_added; }
 
     // The edition's menu level, e.g. "Oska\000" (a package path: edition,
     // backslash, map "000"); empty for the combined edition.
@@ -138,6 +141,7 @@ private:
     u_string<32> m_version;
     char m_params[params_size] = {};
     std::atomic<u8> m_params_read{0};
+    bool m_map_added = false;
 };
 
 extern u_core core;
@@ -159,7 +163,9 @@ int is_sse2_supported();
 // text is lower-cased (A to Z); without " -map " and "-benchmark" it becomes
 // " -map 000"; "-benchmark" without " -bench_runs " gains " -bench_runs 2".
 // Room for that suffix is always kept.
-void form_params(char (&text)[u_core::params_size], const char* arguments, size_t size);
+// `map_added` (when given) tells whether " -map 000" took the text's place.
+void form_params(char (&text)[u_core::params_size], const char* arguments, size_t size,
+                 bool* map_added = nullptr);
 
 // "<data home>/<product>/" where the data home is `xdg_data_home` when that
 // is an absolute path, else `home` + "/.local/share". False (out empty) when

@@ -5,6 +5,7 @@
 #include "menu/controls/control_factory.h"
 #include "menu/controls/ui_control.h"
 #include "menu/controls/ui_group_control.h"
+#include "vEdiroz/input/input.h"
 
 namespace umainmenu {
 
@@ -25,15 +26,14 @@ bool focus_candidate(const ui_control* control)
     return control->allow_focus() && !control->test_flags(ui_control::flag_no_focus);
 }
 
-const char* text_of(const str_shared& text)
-{
-    return text.c_str() ? text.c_str() : "";
-}
-
 } // namespace
 
 ui_menu::~ui_menu()
 {
+    // A page deleted while open (its manager's pages replaced) leaves the
+    // input first, so no receiver is left pointing at it.
+    if (m_open && g_input)
+        g_input->release(this);
     destroy_controls();
 }
 
@@ -76,7 +76,7 @@ void ui_menu::load(u_archive& archive)
     for (ui_control* control : m_controls)
         control->after_load();
     if (archive.failed())
-        rlog("! menu page '%s': its record is damaged; %u controls were read", text_of(name),
+        rlog("! menu page '%s': its record is damaged; %u controls were read", name_text(),
              unsigned(m_controls.size()));
 }
 
@@ -139,12 +139,17 @@ void ui_menu::set_active_control(ui_control* control, bool by_mouse)
     }
 }
 
-ui_control* ui_menu::initial_focus() const
+u_vector<ui_control*> ui_menu::layer_order() const
 {
     u_vector<ui_control*> order;
-    if (!grown(order.assign(m_controls.begin(), m_controls.end()), "menu focus order"))
-        return nullptr;
-    shell_sort(order.data(), order.size(), by_layer);
+    if (grown(order.assign(m_controls.begin(), m_controls.end()), "menu layer order"))
+        shell_sort(order.data(), order.size(), by_layer);
+    return order;
+}
+
+ui_control* ui_menu::initial_focus() const
+{
+    const u_vector<ui_control*> order = layer_order();
     ui_control* chosen = nullptr;
     for (ui_control* control : order)
         if (control->test_flags(ui_control::flag_default_focus) && focus_candidate(control))
@@ -202,10 +207,7 @@ void ui_menu::prev_control(bool wrap, bool force)
 
 ui_control* ui_menu::hover_control()
 {
-    u_vector<ui_control*> order;
-    if (!grown(order.assign(m_controls.begin(), m_controls.end()), "menu hover order"))
-        return nullptr;
-    shell_sort(order.data(), order.size(), by_layer);
+    const u_vector<ui_control*> order = layer_order();
     for (ui_control* control : order) {
         if (!control->allow_focus() || !control->pick())
             continue;

@@ -16,7 +16,9 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "vEdiroz/input/receiver.h"
 
 class u_archive;
 class uobject;
@@ -35,8 +37,12 @@ protected:
     ~menu_hide_listener() = default;
 };
 
-class ui_menu {
+class ui_menu : public uinput::receiver {
 public:
+    // Told by the message box's OK button: the control pressed (null) and
+    // the stored command.
+    using ok_handler = fastdelegate::FastDelegate2<ui_control*, const str_shared&>;
+
     // Bits of menu_flags the pages and controls read.
     static constexpr u32 flag_no_pause = 0x8;
     static constexpr u32 flag_flat = 0x8000;
@@ -45,7 +51,7 @@ public:
 
     explicit ui_menu(menu_manager* manager = nullptr) : m_manager(manager) {}
     // Destroys the controls it owns.
-    virtual ~ui_menu();
+    ~ui_menu() override;
     ui_menu(const ui_menu&) = delete;
     ui_menu& operator=(const ui_menu&) = delete;
 
@@ -92,6 +98,38 @@ public:
     // or the focused control holds the keyboard. Answers that control.
     ui_control* hover_control();
 
+    // ---- opening and closing (game half) ----
+    // Logs "Activate menu [%s]", runs the "on_activate" handler, links the
+    // page over `over` through the manager (an overlay, `overlay` set,
+    // is not linked), takes the input, clears the close result and, unless
+    // menu_flags bit 3, stops the pad's vibration and pauses the game with
+    // the reason "ui_menu [%s]". Then the controls by layer are activated
+    // and the first focus chosen.
+    void activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>& object, bool overlay);
+    // Without `force` the "on_confirm_close" handler may keep the page open
+    // (answers false). Otherwise writes the answer (close result 1) where
+    // the message box asked, gives the input back, unlinks through the
+    // manager, lifts the pause, runs "on_deactivate" and forgets its links.
+    void deactivate(bool force, bool special);
+    // Whether the page is open: on the stack, or an overlay.
+    bool is_active() const { return m_open; }
+    static bool is_return_key(int key);
+
+    // ---- input (the page is the input's receiver while it is open) ----
+    void r_on_key_press(int action, int key, int shift_state, int resent) override;
+    void r_on_key_release(int action, int key, int shift_state, int resent) override;
+    void r_on_key_hold(int action, int key, int shift_state) override;
+    void r_on_mouse_move(float dx, float dy, int wheel, int shift_state) override;
+    void r_on_pad(float move_x, float move_y, float look_x, float look_y, float left_trigger,
+                  float right_trigger) override;
+
+    // ---- drawing (main thread, under the manager's render lock) ----
+    // Draws the visible controls in layer order at `alpha`, once every
+    // visible control is ready or the readiness wait (500 ms, 2,000 ms with
+    // menu_flags 0x8000 or 0x40000) is over; answers whether it drew.
+    bool render(float alpha, u32 now_ms);
+    void on_frame();
+
     // The page's kind; the HUD stays drawn under pages of kinds 3 (hints)
     // and 7 (overlays).
     virtual u8 type() const { return page_type; }
@@ -106,6 +144,8 @@ public:
     // The page's depth for a stereoscopic display; -1 without a model.
     virtual float get_depth() const { return -1.0f; }
     menu_manager* manager() const { return m_manager; }
+    // The name for log lines ("" for none).
+    const char* name_text() const { return name.c_str() ? name.c_str() : ""; }
 
     str_shared name;
     str_shared on_activate;
@@ -124,8 +164,32 @@ public:
     // the scene.
     gtl::weak_ptr<uobject> world_object;
 
+    // The stack: the page that was on top when this one opened, and the
+    // page opened over this one (the manager links them).
+    ui_menu* parent = nullptr;
+    ui_menu* child = nullptr;
+    // 1: the page closed accepted.
+    u32 close_result = 0;
+    u32 dialog_result = 0;
+    bool overlay = false;
+    // The message box: Enter closes the page instead of Escape; the OK
+    // button's handler and command; where the answer goes when it closes.
+    bool message_flag = false;
+    ok_handler message_ok;
+    str_shared message_command;
+    bool* message_answer = nullptr;
+
 private:
+    bool pauses() const { return (menu_flags & flag_no_pause) == 0; }
+    str_shared pause_reason() const;
+    void run_menu_handler(const str_shared& handler);
+    bool confirm_close();
+    void activate_controls();
+    bool controls_ready(u32 now_ms);
+
     void destroy_controls();
+    // The controls by layer (stable for equal layers).
+    u_vector<ui_control*> layer_order() const;
     // The focus candidates (focus allowed, no 0x20) by tab index.
     u_vector<ui_control*> focus_order() const;
 
@@ -133,6 +197,9 @@ private:
     u_vector<ui_control*> m_controls;
     ui_control* m_active = nullptr;
     menu_hide_listener* m_hide_listener = nullptr;
+    bool m_open = false;
+    // When the page first waited for its controls; all ones: not waiting.
+    u32 m_wait_start = 0xFFFFFFFF;
 };
 
 } // namespace umainmenu

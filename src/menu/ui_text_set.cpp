@@ -10,9 +10,11 @@ namespace umainmenu {
 
 namespace {
 
-// The layout's alignment (0 start, 1 centre, 2 end) of an item alignment
-// (0 start, 1 end, 2 centre).
-int layout_alignment(u8 item_alignment)
+// Horizontally an item's alignment is the layout's own (0 left edge, 1
+// right edge, 2 centre). Vertically the layout counts urender::v_bottom 0,
+// v_top 1, v_center 2; an item's 1 and 2 are exchanged on the way, as the
+// labels' data have been drawn so far.
+int layout_v_alignment(u8 item_alignment)
 {
     switch (item_alignment) {
     case 1:
@@ -61,7 +63,7 @@ void ui_text_set::draw(const str_shared& text, const _vec4<float>& box, float op
     sm::set_hint_fonts(text_size / sm::design_height, sym_size / text_size, colour);
     sm::text_units units;
     sm::get_hint_units(text, sm::font(sm::font_regular2), sm::get_irect(box), sm::hint_line_spacing(),
-                       layout_alignment(h_alignment), layout_alignment(v_alignment), units);
+                       h_alignment, layout_v_alignment(v_alignment), units);
     for (const sm::text_unit& unit : units)
         if (unit.font && unit.text.size() != 0)
             unit.font->outi(unit.x, unit.y, "%s", unit.text.c_str());

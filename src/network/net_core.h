@@ -159,8 +159,9 @@ public:
     s32 config_save_frame = -1;
 
     // The serial half's network work. In a network session it first waits
-    // for the input step and dispatches what it took; then the queued
-    // clone, signal and capture events apply; then the output step is
+    // for the input step, dispatches what it took and, on the host, moves
+    // the joiners on (update_players); then the queued clone, signal and
+    // capture events apply; then the output step is
     // queued, which sends the batch and flushes.
     virtual void update_serial();
     // After each frame of a network game: queues the input step on the task
@@ -333,6 +334,23 @@ public:
     void player_server_ready(u32 slot, bool clear_team, bool notify);
     void player_play(u32 slot, u16 entity);
     void player_disconnect(u32 slot);
+    // The host hands the slot's player the quick save (packet 4's payload,
+    // one storage shared by the joiners of a frame) once the level runs:
+    // it then takes the events from the host's own progress and is loading
+    // (state 3). Nothing without a peer, a quick save or a running level;
+    // the per-frame step tries again.
+    void player_send_qsave(u32 slot, const gtl::intrusive_ptr<vfs::istorage>& qsave);
+    // Host: the slot may be reused (state 0).
+    void player_empty(u32 slot);
+    // The record leaves its team (the team-size listeners are told) and is
+    // replaced by a fresh one.
+    void player_clear(u32 slot);
+    // The host's ready form: the player whose object it is is ready (its
+    // team cleared on request) and the session listeners are told.
+    void send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team);
+    // The host's part of the serial step: a connected player is sent the
+    // running level's map, one whose map was sent gets the quick save.
+    void update_players();
     // The record's object, live.
     bool player_entity_alive(u32 slot) const;
 
@@ -522,7 +540,11 @@ public:
     // host of a running network game (the engine's network mode non-zero),
     // for a property id other than 0xFFFFFFFF, a team 0 to 2 and a bit
     // below 32.
-    void team_prop_bit(u8 team, u32 property, u32 bit, bool value);
+    // Answers whether it acted.
+    bool team_prop_bit(u8 team, u32 property, u32 bit, bool value);
+    // Sets a team's value, or adds to it, under the same rule.
+    void team_prop(u8 team, u32 property, s32 value);
+    void team_prop_change(u8 team, u32 property, s32 delta);
     // The value of a team's property; 0 when never set.
     u32 team_prop(u8 team, u32 property) const;
     static constexpr u32 no_property = 0xFFFFFFFF;
@@ -532,6 +554,9 @@ protected:
     void wait_network_steps();
 
 private:
+    // The team record a setter acts on: the host of a running network
+    // game only, a property id and a team 0 to 2; else null.
+    net_team* team_target(u8 team, u32 property);
     bool open_host(const char* address);
     void close_host();
     void dispatch(enet_event& record);

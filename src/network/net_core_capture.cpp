@@ -79,14 +79,33 @@ u32 net_core::captures_queued()
     return m_captures.size();
 }
 
-void net_core::team_prop_bit(u8 team, u32 property, u32 bit, bool value)
+net_team* net_core::team_target(u8 team, u32 property)
 {
-    if (!is_host() || engine.network_mode == 0 || property == no_property || team >= net_packets::team_count ||
-        bit >= 32)
-        return;
-    net_team& record = teams[team];
-    record.index = team;
-    (void)(value ? record.prop_bit_set(property, bit) : record.prop_bit_clear(property, bit));
+    if (!is_host() || engine.network_mode == 0 || property == no_property || team >= net_packets::team_count)
+        return nullptr;
+    teams[team].index = team;
+    return &teams[team];
+}
+
+bool net_core::team_prop_bit(u8 team, u32 property, u32 bit, bool value)
+{
+    net_team* record = team_target(team, property);
+    if (!record || bit >= 32)
+        return false;
+    (void)(value ? record->prop_bit_set(property, bit) : record->prop_bit_clear(property, bit));
+    return true;
+}
+
+void net_core::team_prop(u8 team, u32 property, s32 value)
+{
+    if (net_team* record = team_target(team, property))
+        (void)record->prop(property, value, 0);
+}
+
+void net_core::team_prop_change(u8 team, u32 property, s32 delta)
+{
+    if (net_team* record = team_target(team, property))
+        (void)record->prop_change(property, delta);
 }
 
 u32 net_core::team_prop(u8 team, u32 property) const

@@ -73,7 +73,7 @@ u32 net_core::choose_slot()
         if (player.state() == net_player::free)
             return slot;
         if (player.state() == net_player::left && !player_entity_alive(slot)) {
-            player.state(net_player::free);
+            player_empty(slot);
             return slot;
         }
     }

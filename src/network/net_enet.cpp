@@ -307,6 +307,7 @@ void net_core::update_serial()
         // The previous output step and this frame's input step.
         wait_network_steps();
         update_input();
+        update_players();
     }
     apply_clones();
     apply_signals();

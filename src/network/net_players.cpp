@@ -115,6 +115,61 @@ void net_core::player_disconnect(u32 slot)
     player.state(net_player::left);
 }
 
+void net_core::player_send_qsave(u32 slot, const gtl::intrusive_ptr<vfs::istorage>& qsave)
+{
+    net_player& player = players[slot];
+    if (local_slot == 0) {
+        const net_world* world = net_world::installed();
+        if (!world || !world->level_running())
+            return;
+        if (player.peer) {
+            if (!qsave || qsave->size() <= 0)
+                return;
+            send_packet(player.peer, net_packets::quick_save, qsave, net_packets::channel[net_packets::quick_save]);
+            player.next_event = players[0].next_event;
+        }
+    }
+    player.state(net_player::qsave_sent);
+    if (local_slot == 0)
+        notify_player_step(slot, player_step::qload);
+}
+
+void net_core::player_empty(u32 slot)
+{
+    if (local_slot == 0)
+        players[slot].state(net_player::free);
+}
+
+void net_core::player_clear(u32 slot)
+{
+    change_team(slot, net_player::team_none, false);
+    players[slot] = net_player{};
+}
+
+void net_core::send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team)
+{
+    if (local_slot != 0 || !network_game())
+        return;
+    for (u32 slot = 0; slot < players.size(); ++slot)
+        if (alive_object(players[slot].object) && players[slot].object == object) {
+            player_server_ready(slot, clear_team, true);
+            return;
+        }
+}
+
+void net_core::update_players()
+{
+    if (local_slot != 0)
+        return;
+    const net_world* world = net_world::installed();
+    const str_shared map = world ? world->level_map() : str_shared();
+    if (map.size() == 0)
+        return;
+    for (u32 slot = 1; slot < players.size(); ++slot)
+        if (players[slot].state() == net_player::connected && players[slot].peer)
+            player_map(slot, map.c_str());
+}
+
 // ---- properties -------------------------------------------------------------------------------------
 
 void net_player::on_prop_changed(u32 id, s32 old_value, s32 new_value, int quiet)

@@ -122,8 +122,13 @@ void net_core::disconnect(u32 keep)
         close_host();
         host = nullptr;
         local_slot = -1;
-        if (network_session || players.size() != 1)
-            players.clear();
+    }
+    // The records leave their teams first, so the team-size listeners hear
+    // of it; the steps never read the table.
+    if (network_session || players.size() != 1) {
+        for (u32 slot = 0; slot < players.size(); ++slot)
+            player_clear(slot);
+        players.clear();
     }
     m_refusals.clear();
     clear_events();

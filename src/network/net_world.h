@@ -40,6 +40,10 @@ public:
     virtual u32 prop_count() const = 0;
     virtual bool prop_persistent(u32 id, s32& default_value) const = 0;
     virtual void prop_value_check(u32 id, s32& value) const = 0;
+    // The map of the loaded level; empty without one.
+    virtual str_shared level_map() const = 0;
+    // The loaded level runs (past its start frames).
+    virtual bool level_running() const = 0;
     // The host was lost: the menus show the disconnect page.
     virtual void host_lost() = 0;
     // The host told this client to load the map.

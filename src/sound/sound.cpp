@@ -1,12 +1,34 @@
 #include "sound/sound.h"
 
+#include <utility>
+#include "sound/subtitle_sink.h"
+
 namespace usound {
 
 namespace {
 
 owner_interface* installed_owners = nullptr;
 
+class no_subtitles final : public subtitle_sink {
+public:
+    void show(const str_shared&) override {}
+    void hide(const str_shared&) override {}
+};
+
+no_subtitles silent_subtitles;
+subtitle_sink* installed_subtitles = nullptr;
+
 } // namespace
+
+void install_subtitles(subtitle_sink* sink)
+{
+    installed_subtitles = sink;
+}
+
+subtitle_sink& subtitles()
+{
+    return installed_subtitles ? *installed_subtitles : silent_subtitles;
+}
 
 void install_owners(owner_interface* owners)
 {
@@ -16,6 +38,22 @@ void install_owners(owner_interface* owners)
 owner_interface* owners()
 {
     return installed_owners;
+}
+
+user_data_ref play_feedback::game_data() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    return m_game_data;
+}
+
+void play_feedback::game_data(const user_data_ref& data)
+{
+    user_data_ref replaced = data;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        std::swap(replaced, m_game_data);
+    }
+    // The old record goes back to the game's pool outside the lock.
 }
 
 serializable_callback play_feedback::end_callback()

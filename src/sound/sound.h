@@ -264,8 +264,10 @@ public:
     // runs it, so it never runs twice.
     serializable_callback take_end_callback();
 
-    const user_data_ref& game_data() const { return m_game_data; }
-    void game_data(const user_data_ref& data) { m_game_data = data; }
+    // The game's data, under the feedback's lock: the game sets it just
+    // after the play while the sound update may read it.
+    user_data_ref game_data() const;
+    void game_data(const user_data_ref& data);
 
 protected:
     std::atomic<u32> m_state{state_playing};
@@ -283,7 +285,7 @@ protected:
     std::atomic<float> m_total{0};
 
 private:
-    threading::spin_lock m_lock;
+    mutable threading::spin_lock m_lock;
     serializable_callback m_end;
     user_data_ref m_game_data;
 };

@@ -9,6 +9,7 @@
 #include "objects/vs/vs_base_action.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/actions/world/vs_drezina_actions.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
@@ -80,6 +81,21 @@ constexpr vs_call_target_row rows[] = {
                                                        "actions/npc/set_hide_cover"),
 };
 static_assert(std::size(rows) == 30);
+
+// The handcar blocks' callbacks: the timer-queued stroke outputs and the go-to's.
+constexpr const char* hand_mode = "trolley/driver mode hand";
+constexpr const char* goto_target = "trolley/drezina goto target";
+
+constexpr vs_call_target_row trolley_rows[] = {
+    plain<&vs::drezina_driver_mode_hand::pin_pump_light_cb>("drezina_driver_mode_hand:pin_pump_light_cb", hand_mode),
+    plain<&vs::drezina_driver_mode_hand::pin_pump_medium_cb>("drezina_driver_mode_hand:pin_pump_medium_cb",
+                                                             hand_mode),
+    plain<&vs::drezina_driver_mode_hand::pin_pump_hard_cb>("drezina_driver_mode_hand:pin_pump_hard_cb", hand_mode),
+    plain<&vs::drezina_goto_target::on_finished>("drezina_goto_target:on_finished", goto_target),
+    plain<&vs::drezina_goto_target::on_approached>("drezina_goto_target:on_approached", goto_target),
+    plain<&vs::drezina_goto_target::on_acceling>("drezina_goto_target:on_acceling", goto_target),
+    plain<&vs::drezina_goto_target::on_deceling>("drezina_goto_target:on_deceling", goto_target),
+};
 
 constexpr vs_call_target_row step_rows[] = {
     {"delay:on_timer", &vs::delay_on_timer, "logic/delay"},
@@ -162,7 +178,8 @@ bool register_rows(std::span<const vs_call_target_row> table)
 }
 
 const bool s_registered = register_rows(step_rows) && register_rows(rows) && register_rows(action_rows) &&
-                          register_rows(motion_ch_rows) && register_rows(gateway_rows);
+                          register_rows(motion_ch_rows) && register_rows(gateway_rows) &&
+                          register_rows(trolley_rows);
 
 } // namespace
 

@@ -473,15 +473,7 @@ public:
 class action_menu_mode final : public opaque_block {};
 class action_add_diary final : public opaque_block {};
 class action_show_diary final : public opaque_block {};
-class drezina_start_drezina final : public opaque_block {};
-class drezina_add_accel final : public opaque_block {};
-class drezina_driver_mode_moto final : public opaque_block {};
-class drezina_driver_mode_hand final : public opaque_block {};
-class drezina_driver_params final : public opaque_block {};
 class drezina_debug_speed final : public opaque_block {};
-class drezina_check_pumping final : public opaque_block {};
-class drezina_hand_stop final : public opaque_block {};
-class drezina_goto_target final : public opaque_block {};
 class action_npc_state final : public opaque_block {};
 class station_stand_mode final : public opaque_block {};
 class hfs_set_boss final : public opaque_block {};

@@ -4,6 +4,7 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
+#include "vs_blocks/actions/world/vs_drezina_actions.h"
 #include "vs_blocks/actions/world/vs_kulemet_actions.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/actions/world/vs_look_actions.h"
@@ -610,15 +611,15 @@ std::span<const vs_block_row> rows()
         row<pending::action_menu_mode>("actions/menu_mode", "actions/ui/menu mode"),
         row<pending::action_add_diary>("actions/add_diary", "actions/ui/add_diary"),
         row<pending::action_show_diary>("actions/show_diary", "actions/ui/show_diary"),
-        row<pending::drezina_start_drezina>("trolley/start drezina", "station/drezina/start drezina"),
-        row<pending::drezina_add_accel>("trolley/add accel", "station/drezina/add accel"),
-        row<pending::drezina_driver_mode_moto>("trolley/driver mode moto", "station/drezina/driver mode moto"),
-        row<pending::drezina_driver_mode_hand>("trolley/driver mode hand", "station/drezina/driver mode hand"),
-        row<pending::drezina_driver_params>("trolley/drezina params", "station/drezina/drezina params"),
+        row<drezina_start_drezina>("trolley/start drezina", "station/drezina/start drezina"),
+        row<drezina_add_accel>("trolley/add accel", "station/drezina/add accel"),
+        row<drezina_driver_mode_moto>("trolley/driver mode moto", "station/drezina/driver mode moto"),
+        row<drezina_driver_mode_hand>("trolley/driver mode hand", "station/drezina/driver mode hand"),
+        row<drezina_driver_params>("trolley/drezina params", "station/drezina/drezina params"),
         row<pending::drezina_debug_speed>("trolley/drezina debug", "station/drezina/debug speed"),
-        row<pending::drezina_check_pumping>("trolley/check pumping", "station/drezina/check pumping"),
-        row<pending::drezina_hand_stop>("trolley/stop drezina hand", "station/drezina/stop drezina hand"),
-        row<pending::drezina_goto_target>("trolley/drezina goto target", "station/drezina/drezina goto target"),
+        row<drezina_check_pumping>("trolley/check pumping", "station/drezina/check pumping"),
+        row<drezina_hand_stop>("trolley/stop drezina hand", "station/drezina/stop drezina hand"),
+        row<drezina_goto_target>("trolley/drezina goto target", "station/drezina/drezina goto target"),
         row<pending::action_npc_state>("actions/request transition", "station/drezina/npc state"),
         row<kulemet_mode>("trolley/kulemet mode", "station/kulemet/kulemet mode"),
         row<pending::station_stand_mode>("trolley/station stand mode", "station/kulemet/station stand mode"),

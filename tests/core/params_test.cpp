@@ -22,10 +22,10 @@ std::string cmdline(const std::vector<std::string>& arguments)
     return block;
 }
 
-std::string params_of(const std::string& block)
+std::string params_of(const std::string& block, bool* map_added = nullptr)
 {
     char text[u_core::params_size];
-    form_params(text, block.data(), block.size());
+    form_params(text, block.data(), block.size(), map_added);
     return text;
 }
 
@@ -37,8 +37,10 @@ TEST(params, forming_rules)
         const char* what;
         std::vector<std::string> arguments;
         const char* expected;
+        // The core put the menu level's map in: the player's start.
+        bool map_added = false;
     } cases[] = {
-        {"no arguments", {"/opt/game/vediroz"}, " -map 000"},
+        {"no arguments", {"/opt/game/vediroz"}, " -map 000", true},
         {"lower-cased, each followed by a blank",
          {"/opt/Game/VEdiroz", "-MAP", "012", "-LogPath", "x"},
          "/opt/game/vediroz -map 012 -logpath x "},
@@ -47,15 +49,18 @@ TEST(params, forming_rules)
         {"-NS dropped but not its value",
          {"/g", "-NSDocumentRevisionsDebugMode", "YES", "-map", "2"}, "/g yes -map 2 "},
         {"compared before lower-casing", {"/g", "-ns", "-PSN", "-map", "3"}, "/g -ns -psn -map 3 "},
-        {"other switches without a map are lost", {"/g", "-logpath", "x"}, " -map 000"},
+        {"other switches without a map are lost", {"/g", "-logpath", "x"}, " -map 000", true},
         {"benchmark gains two runs", {"/g", "-benchmark"}, "/g -benchmark  -bench_runs 2"},
         {"benchmark keeps its runs", {"/g", "-benchmark", "-bench_runs", "5"},
          "/g -benchmark -bench_runs 5 "},
-        {"map is found only after a blank", {"/a/-NS/x", "-map", "1"}, " -map 000"},
+        {"map is found only after a blank", {"/a/-NS/x", "-map", "1"}, " -map 000", true},
         {"empty argument still takes its blank", {"/g", "", "-map", "x"}, "/g  -map x "},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(params_of(cmdline(c.arguments)), c.expected) << c.what;
+    for (const auto& c : cases) {
+        bool map_added = !c.map_added;
+        EXPECT_EQ(params_of(cmdline(c.arguments), &map_added), c.expected) << c.what;
+        EXPECT_EQ(map_added, c.map_added) << c.what;
+    }
 }
 
 TEST(params, unreadable_command_line_starts_the_default_map)

@@ -115,10 +115,16 @@ TEST(net_core, team_property_bits_change_only_on_the_host_of_a_network_game)
         SCOPED_TRACE(c.what);
         engine.network_mode = c.network_mode;
         slot_core core(c.slot);
-        core.team_prop_bit(c.team, c.property, c.bit, true);
+        EXPECT_EQ(core.team_prop_bit(c.team, c.property, c.bit, true), c.expected != 0);
         EXPECT_EQ(core.team_prop(c.team, c.property), c.expected);
         core.team_prop_bit(c.team, c.property, c.bit, false);
         EXPECT_EQ(core.team_prop(c.team, c.property), 0u);
+        // The whole value and the delta act under the same rule (a bit
+        // past 31 only stops the bit form).
+        const bool acts = c.expected != 0 || c.bit >= 32;
+        core.team_prop(c.team, c.property, 40);
+        core.team_prop_change(c.team, c.property, 2);
+        EXPECT_EQ(core.team_prop(c.team, c.property), acts ? 42u : 0u);
     }
     engine.network_mode = 1;
     slot_core host(0);

@@ -23,6 +23,31 @@ public:
     vfx::net::table_world world;
 };
 
+// An offline session as unet: slot 0 acts as the host and queues nothing.
+// Its end clears the peers, which are never dereferenced.
+class offline_session {
+public:
+    offline_session()
+    {
+        unet = &core;
+        core.connect(nullptr);
+    }
+    ~offline_session()
+    {
+        for (net_player& player : core.players)
+            player.peer = nullptr;
+        core.disconnect(0);
+        unet = nullptr;
+    }
+    world_scope scope;
+    net_core core;
+};
+
+net_player::net_peer fake_peer(u32 n)
+{
+    return reinterpret_cast<net_player::net_peer>(uintptr_t(16 + n));
+}
+
 class watch final : public itrigger_net_prop {
 public:
     explicit watch(u32 id) : id(id) {}
@@ -123,21 +148,18 @@ TEST(net_props, persistent_values_come_from_the_profile_or_their_default)
 
 TEST(net_props, a_map_end_sends_active_players_back_to_connected)
 {
-    world_scope scope;
-    net_core core;
-    unet = &core;
-    core.connect(nullptr);
+    offline_session session;
+    net_core& core = session.core;
     const net_player::estate states[] = {net_player::free, net_player::connected, net_player::map_sent,
                                           net_player::qsave_sent, net_player::ready, net_player::playing,
                                           net_player::left};
     const net_player::estate after[] = {net_player::free, net_player::connected, net_player::connected,
                                          net_player::connected, net_player::connected, net_player::connected,
                                          net_player::left};
-    // Peers that are never dereferenced: the offline session queues nothing.
     for (u32 i = 0; i < 7; ++i) {
         ASSERT_TRUE(core.players.push_back(net_player{}));
         core.players[i + 1].state(states[i]);
-        core.players[i + 1].peer = reinterpret_cast<net_player::net_peer>(uintptr_t(16 + i));
+        core.players[i + 1].peer = fake_peer(i);
         ASSERT_TRUE(core.players[i + 1].prop(2, 1, 0));
     }
     core.disconnect(1);
@@ -146,10 +168,6 @@ TEST(net_props, a_map_end_sends_active_players_back_to_connected)
         EXPECT_EQ(core.players[i + 1].state(), after[i]) << "state " << u32(states[i]);
         EXPECT_TRUE(core.players[i + 1].props.empty());
     }
-    for (net_player& player : core.players)
-        player.peer = nullptr;
-    core.disconnect(0);
-    unet = nullptr;
 }
 
 TEST(net_props, the_snapshot_record_and_the_quick_save_forms_read_back)
@@ -210,6 +228,102 @@ TEST(net_props, the_snapshot_record_and_the_quick_save_forms_read_back)
     other.disconnect(0);
     unet = &core;
     core.disconnect(0);
+    unet = nullptr;
+}
+
+// The session listener and team-size listener in one journal.
+class journal final : public iplayer_state_trigger, public iteam_size_listener {
+public:
+    void on_connect() override { note("connect"); }
+    void on_map() override { note("map"); }
+    void on_qload() override { note("qload"); }
+    void on_ready() override { note("ready"); }
+    void on_play() override { note("play"); }
+    void on_disconnect(const gtl::weak_ptr<uobject>&) override { note("disconnect"); }
+    void on_team_size(u8 team, u32 old_count, u32 new_count) override
+    {
+        told += "team" + std::to_string(team) + " " + std::to_string(old_count) + ">" +
+                std::to_string(new_count) + " ";
+    }
+    std::string told;
+
+private:
+    void note(const char* step) { told += std::string(step) + "@" + std::to_string(unet->notified_player()) + " "; }
+};
+
+TEST(net_props, the_host_hands_out_the_map_then_the_quick_save_once_its_level_runs)
+{
+    offline_session session;
+    net_core& core = session.core;
+    vfx::net::table_world& world = session.scope.world;
+    journal heard;
+    ASSERT_TRUE(core.add_state_trigger(&heard));
+    // Slot 1 connected with a peer, slot 2 connected without one, slot 3
+    // ready: only slot 1 is sent the map.
+    const net_player::estate states[] = {net_player::connected, net_player::connected, net_player::ready};
+    for (u32 i = 0; i < 3; ++i) {
+        ASSERT_TRUE(core.players.push_back(net_player{}));
+        core.players[i + 1].state(states[i]);
+        core.players[i + 1].peer = i == 1 ? nullptr : fake_peer(i);
+    }
+    core.update_players();
+    EXPECT_EQ(core.players[1].state(), net_player::connected) << "no level, no map";
+    world.map = str_shared("demo");
+    core.update_players();
+    EXPECT_EQ(core.players[1].state(), net_player::map_sent);
+    EXPECT_STREQ(core.players[1].map_name.c_str(), "demo");
+    EXPECT_EQ(core.players[2].state(), net_player::connected);
+    EXPECT_EQ(core.players[3].state(), net_player::ready);
+    EXPECT_EQ(heard.told, "map@1 ");
+
+    gtl::intrusive_ptr<vfs::istorage> qsave(new vfs::istorage());
+    const u8 body[] = {1, 2, 3};
+    qsave->w(body, sizeof(body));
+    core.players[0].next_event = 9;
+    core.player_send_qsave(1, qsave);
+    EXPECT_EQ(core.players[1].state(), net_player::map_sent) << "the level does not run yet";
+    world.running = true;
+    core.player_send_qsave(1, gtl::intrusive_ptr<vfs::istorage>());
+    EXPECT_EQ(core.players[1].state(), net_player::map_sent) << "no quick save to send";
+    core.player_send_qsave(1, qsave);
+    EXPECT_EQ(core.players[1].state(), net_player::qsave_sent);
+    EXPECT_EQ(core.players[1].next_event, 9) << "events follow from the host's own progress";
+    EXPECT_EQ(heard.told, "map@1 qload@1 ");
+
+    core.remove_state_trigger(&heard);
+}
+
+TEST(net_props, a_freed_slot_is_reused_and_a_cleared_record_leaves_its_team)
+{
+    world_scope scope;
+    net_core core;
+    unet = &core;
+    core.connect(nullptr);
+    journal heard;
+    ASSERT_TRUE(core.add_team_size_listener(&heard));
+    for (u32 i = 0; i < 2; ++i)
+        ASSERT_TRUE(core.players.push_back(net_player{}));
+    core.players[1].state(net_player::left);
+    core.players[2].state(net_player::playing);
+    core.players[2].team(net_player::team_green);
+    ASSERT_TRUE(core.players[2].prop(3, 5, 0));
+    core.player_empty(1);
+    EXPECT_EQ(core.players[1].state(), net_player::free);
+
+    core.player_clear(2);
+    EXPECT_EQ(heard.told, "team2 1>0 team0 2>3 ");
+    EXPECT_EQ(core.players[2].state(), net_player::free);
+    EXPECT_EQ(core.players[2].team(), net_player::team_none);
+    EXPECT_TRUE(core.players[2].props.empty());
+
+    // The session's end clears every record, so the listeners hear the
+    // teams empty.
+    core.players[1].team(net_player::team_red);
+    heard.told.clear();
+    core.disconnect(0);
+    EXPECT_EQ(heard.told, "team1 1>0 team0 2>3 ");
+    EXPECT_TRUE(core.players.empty());
+    core.remove_team_size_listener(&heard);
     unet = nullptr;
 }
 

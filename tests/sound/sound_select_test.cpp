@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "core/threading/thread.h"
 #include "sound/manager/sound_manager_impl.h"
+#include "vEdiroz/engine/cengine.h"
 #include "sound/sound_metadata_writer.h"
 #include "support/log_capture.h"
 #include "sound_test_files.h"
@@ -273,7 +275,7 @@ struct ended_count {
     int calls = 0;
 };
 
-TEST_F(sound_selection, a_play_hands_the_handle_a_feedback_that_ends_at_the_next_update_with_its_callback_once)
+TEST_F(sound_selection, a_play_hands_the_handle_a_feedback_that_ends_with_its_sound_and_its_callback_once)
 {
     ended_count first, second;
     usound::sound pair = bound("shot_and_echo");
@@ -298,8 +300,16 @@ TEST_F(sound_selection, a_play_hands_the_handle_a_feedback_that_ends_at_the_next
     EXPECT_FALSE(nothing.feedback) << "nothing selected, nothing starts";
 
     EXPECT_TRUE(pair.live());
-    sounds.update({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
-    EXPECT_FALSE(pair.live()) << "no emitter plays it yet";
+    // Without a device there are no voices: the sounds run virtually to
+    // their ends as the real clock moves on.
+    engine.timing().initialize();
+    for (u32 i = 0; i < 10000 && (pair.live() || other.live()); ++i) {
+        threading::yield(1);
+        engine.timing().update();
+        sounds.update({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    }
+    EXPECT_FALSE(pair.live());
+    EXPECT_FALSE(other.live());
     EXPECT_TRUE(master->slave()->finished());
     u_vector<serializable_callback> ended;
     sounds.update_end_sync(nullptr, &ended);

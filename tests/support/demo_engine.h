@@ -42,6 +42,10 @@ inline bool start_engine_in(const temp_folder& root, bool (*write)(const std::st
         return false;
     vfs::set_bundle_folder(root.path().c_str());
     vediroz_initialize();
+    // A test names no map, so the start is a player's and opens the main
+    // menu once the map has loaded; the suites play as a developer's start
+    // does, so the page is closed again right after it.
+    console()->execute_deferred("hidemenu");
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
+#include "ai/ground/ground_graph.h"
 #include "ai/weapon_queries.h"
 #include "core/math/urandom.h"
 #include "objects/base/base_npc.h"
@@ -84,7 +85,7 @@ void base_brain_unit::take_view()
     view.width = self->bounding_box.max.x - self->bounding_box.min.x;
     view.depth = self->bounding_box.max.z - self->bounding_box.min.z;
     view.group_mask = current_group_mask();
-    const visual_memory_params& vision = memory.visual()->params[1];
+    const vision_parameters& vision = memory.visual()->params[1];
     perception_world::instance().collect(view, std::fmax(vision.range, vision.bwd_range) + 1.0f);
     uobject* player = g_level ? g_level->player() : nullptr;
     if (player != self) {
@@ -439,7 +440,9 @@ bool base_brain_unit::check_on_ai_map(const _vec3<float>& a, const _vec3<float>&
     return length(d) < radius;
 }
 
-bool base_brain_unit::check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height)
+bool base_brain_unit::check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height) const
 {
-    return a.valid() && check_on_ai_map(xyz(a.point), b, radius, height);
+    // The height of a mesh position is the mesh's: without a graph there is none.
+    const ground::holder* map = graph();
+    return a.valid() && map && check_on_ai_map(xyz(map->position(a)), b, radius, height);
 }

@@ -5,6 +5,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
+#include "ai/ground/ground_graph.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "ai/weapon_queries.h"
@@ -181,9 +182,10 @@ void base_brain_unit::update_map_preconds()
     const ground::pos& ground = ground_position();
     const uobject* self = owner();
     bool off = true;
-    if (ground.valid()) {
-        const float dx = self->xform.c.x - ground.point.x, dy = self->xform.c.y - ground.point.y,
-                    dz = self->xform.c.z - ground.point.z;
+    const ground::holder* map = graph();
+    if (ground.valid() && map) {
+        const _vector at = map->position(ground);
+        const float dx = self->xform.c.x - at.x, dy = self->xform.c.y - at.y, dz = self->xform.c.z - at.z;
         off = dx * dx + dy * dy + dz * dz >= check_ai_map_dist * check_ai_map_dist;
     }
     put(preconds, ai::precond_not_on_map, off);
@@ -350,7 +352,7 @@ void base_brain_unit::update_enemy_preconds(u32 delta, const sighted_object& foe
     if (set.test(ai::precond_see_enemy) || set.test(ai::precond_enemy_appear) || set.test(ai::precond_have_enemy_los))
         set.reset(ai::precond_enemy_hidden);
     const float dist = enemy_distance(&foe, 0);
-    const ground::pos ground = info.position_mode == 0 ? info.ground : ground::pos::invalid();
+    const ground::pos ground = info.motion_kind == memory_space::object_data::at_feel ? info.ground : ground::pos::invalid();
     if (set.test(ai::precond_see_enemy)) {
         const _vec3<float>& v = foe.velocity;
         if (memory.visual()->ghost_time(foe.identity) || std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < 0.001f) {

@@ -263,7 +263,7 @@ public:
     bool is_being_aimed() const;
     void check_enemy_is_really_close();
     static bool check_on_ai_map(const _vec3<float>& a, const _vec3<float>& b, float radius, float height);
-    static bool check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height);
+    bool check_on_ai_map(const ground::pos& a, const _vec3<float>& b, float radius, float height) const;
     // The view the memory job works from (the last one taken).
     const perception_view& view() const { return m_view; }
 

@@ -1,22 +1,34 @@
 #pragma once
-// Covers: the points of a level where non-player characters take cover,
-// owned by the level's cover manager, the one process-wide
-// `ucover_manager`.
+// Covers: the points of a level where non-player characters stand or
+// crouch protected, hold a combat pose or wait, owned by the level's cover
+// manager, the one process-wide `ucover_manager` (made by static
+// initialisation, emptied at exit).
 //
-// Only what the script blocks and the player's brain ask of it is here
-// yet: the cover table (a cover's id is its position in it), the name
-// table of the named covers, cover links, which find a cover again by its
-// id, the listeners told when a non-player character takes a cover, and
-// the search for the nearest human combat cover. Loading the
-// tables from the level, the cover types, groups, links between covers,
-// locks and the searches come with the AI's cover work.
+// The manager keeps the covers in one array (a cover's id is its position
+// in it), the names of the named covers, the cover groups, the directed
+// links between covers, the links through the navigation mesh (pe links),
+// the distance tables, the human combat cover records with their grid
+// index, and the game-wide cover type tables. The level drives it:
+//   load_static      the cover type file, during the level's static load;
+//   on_load_level    the level's cover file and human combat cover file;
+//   load_active / save_active   the covers' locks with the level's active
+//                    data; unload_dynamic   on unload and dynamic unload.
+// Every reader checks each count and id against what is really there:
+// bad records are skipped with a "!G" line and the rest loads.
 //
 // Other objects hold covers only through weak pointers or cover links: a
-// cover dies when the manager drops it, and every weak pointer to it then
-// reads empty.
+// cover dies when the manager drops or moves it, and every weak pointer to
+// it then reads empty; a cover link finds it again by its id.
 //
-// Threads: the tables are filled while a level loads and read by the
-// threads that run scripts and AI, with no lock.
+// A brain keeps the cover it holds in a `ucover::cover_locker`.
+//
+// Threads: the tables are written only on the game thread while a level's
+// covers load, unload or are edited, with no cover search running; readers
+// (scripts, brains, task-pool cover searches) take no lock. A cover's lock
+// fields (owner, next_lock, lock_count) change only under the global cover
+// lock word (`manager::lock_word`), from the game thread and task-pool jobs.
+
+#include <atomic>
 
 #include "core/containers/u_vector.h"
 #include "core/math/constants.h"
@@ -27,7 +39,12 @@
 #include "core/types.h"
 
 class uobject;
+class u_archive;
 struct guid;
+
+namespace ground {
+struct pos;
+}
 
 namespace ucover {
 class cover;
@@ -43,34 +60,218 @@ protected:
     ~icover_listener() = default;
 };
 
+struct ucover_link_base {
+    static constexpr u16 no_id = 0xFFFF;
+
+    // The cover at that position of ucover_manager's array; empty for
+    // no_id. The identity is not compared.
+    static gtl::weak_ptr<ucover::cover> link(u16 id, const guid* identity);
+    static u16 id_of(const ucover::cover& item);
+    // Only clears a given non-zero identity.
+    static void validate_guid(guid* identity);
+};
+
+// A weak pointer to a cover that finds it again by its id (try_link).
+using cover_link = u_link_t<ucover_link_base, ucover::cover>;
+
 namespace ucover {
+
+// Bits of cover::allowed_actions.
+namespace action {
+inline constexpr u8 stand_fire = 0x01;
+inline constexpr u8 sit_fire = 0x02;
+inline constexpr u8 can_popup = 0x04;
+inline constexpr u8 left_action = 0x08;
+inline constexpr u8 right_action = 0x10;
+inline constexpr u8 on_ai_map = 0x20;
+inline constexpr u8 not_on_ai_map = 0x40;
+inline constexpr u8 named = 0x80;
+} // namespace action
+
+// The editor's flag table of allowed actions: setting `bit` clears
+// `excludes`.
+struct cover_flag {
+    const char* label;
+    const char* path;
+    u8 bit;
+    u8 excludes;
+};
+extern const cover_flag cover_flags_quadra[8];
+// The allowed actions after `bit` is set in `actions`, with its exclusions.
+u8 set_allowed_action(u8 actions, u8 bit);
+
+enum e_combat_pose : u8 {
+    sit_left,
+    sit_right,
+    stand_left,
+    stand_right,
+    up_left,
+    up_right,
+    pose_none,
+    pose_count
+};
+extern const char* const cover_tokens[pose_count];
 
 class cover : public gtl::intrusive_base {
 public:
     static constexpr u16 no_id = 0xFFFF;
-    // The bit of allowed_actions that marks a cover whose name an editor
-    // may offer.
-    static constexpr u8 named_flag = 0x80;
+    static constexpr u8 no_group = 255;
+    static constexpr u8 no_type = 255;
+    // Kept for the callers that name the bit.
+    static constexpr u8 named_flag = action::named;
+
+    cover() = default;
+    // A copy keeps no weak pointers (intrusive_base) and no owner.
+    cover(const cover& other);
+    cover& operator=(const cover& other);
 
     bool named() const { return (allowed_actions & named_flag) != 0; }
-    // The world transform at which something is put at the cover (a copy
-    // placed there by the level's serial clones).
-    _matrix create_xform() const { return xform; }
-    // The cover's display name; covers carry none in the game.
+    // The cover's world matrix: rows side axis, up, facing, position.
+    _matrix create_xform() const;
+    // Its type record has type class 1.
+    bool human_stand() const;
+    void e_ground_pos(const ground::pos& at, s32 region);
+    // Covers carry no display name in the game.
     const str_shared& debug_name() const { return str_shared::empty; }
+    float radius_metres() const { return float(radius) * 10.0f / 255.0f; }
 
-    // Equal to the cover's position in the manager's table.
-    u16 cover_id = no_id;
-    u8 allowed_actions = 0;
-    _matrix xform = m4f_identity;
-    // Engine time (ms) until which the cover stays reserved for what was
-    // placed at it (the clone blocks set it); 0 for never reserved.
+    // ---- level data ----
+    void load_dynamic(u_archive& in, u16 version, u32 mode);
+    void save_dynamic(u_archive& out, u32 flags) const;
+    // Gives the id back to the manager's id generator.
+    void unload_dynamic();
+    // ---- save games ----
+    void load_active(u_archive& in, u16 version);
+    void save_active(u_archive& out) const;
+
+    // ---- the lock word (under manager::lock_word) ----
+    // The same owner again raises lock_count (at most 255); a cover with no
+    // live owner is taken with lock_count 1. next_lock is the callers' test.
+    bool try_lock(const gtl::weak_ptr<uobject>& by);
+    // The last unlock frees the cover and closes it to others for delay_ms.
+    bool unlock(const gtl::weak_ptr<uobject>& by, u32 delay_ms);
+    // try_lock that also refuses anybody but the owner before next_lock.
+    bool try_lock_open(const gtl::weak_ptr<uobject>& by, u32 now);
+
+    _vector position{0, 0, 0, 1};
+    s32 ground_cell = -1;
+    s32 conn_reg = -1;
+    u32 dist_in_dir = 0;
+    gtl::weak_ptr<uobject> owner;
+    // Engine ms before which nobody else may lock the cover; 0 none. The
+    // clone blocks also set it to keep a cover for what they placed there.
     u32 next_lock = 0;
-    // A human combat cover: one a human (the player among them) fights
-    // from. A combat cover is its own corresponding combat cover.
-    bool combat = false;
+    u16 cover_id = no_id;
+    u8 group0 = no_group;
+    u8 group1 = no_group;
+    u16 pe_index = no_id;
+    u16 direction = 0;
+    u8 cover_type_id = no_type;
+    u8 allowed_actions = 0;
+    u8 radius = 0;
+    u8 lock_count = 0;
 
-    _vec3<float> position() const { return {xform.c.x, xform.c.y, xform.c.z}; }
+private:
+    // try_lock's step, with the lock word held.
+    bool lock_held(const gtl::weak_ptr<uobject>& by);
+};
+
+// Exchanges every field of two covers after releasing their weak
+// pointers' shared parts: weak pointers to either read empty afterwards.
+void swap(cover& a, cover& b);
+
+struct group {
+    str_shared name;
+
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+};
+
+// A directed step from one cover to another made with a motion.
+struct link {
+    cover_link from;
+    cover_link to;
+    str_shared move_action;
+    str_shared move_action_add;
+    u32 cost = 0;
+    u16 trans_frame = 0;
+    u8 trans_speed = 0;
+    u8 lnk_type = 0;
+
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+};
+
+// A connection between two covers through the navigation mesh.
+struct pe_link {
+    cover_link from;
+    cover_link to;
+    u32 cost = 0;
+    u8 anim_state = 0;
+    u8 mental_state = 0;
+
+    void load(u_archive& in);
+    void save(u_archive& out) const;
+};
+
+// One kind of cover, from the cover type file.
+struct cover_type {
+    str_shared name;
+    str_shared model;
+    _vec3<float> aabb_min{0, 0, 0};
+    _vec3<float> aabb_max{0, 0, 0};
+    u8 type = 0;
+    u8 icon = 0;
+    u8 shape = 0;
+    u8 radius = 0;
+    bool g2g = false;
+};
+
+struct link_inner_pair {
+    u8 mask = 0;
+    u8 icon = 0;
+};
+
+// A record of the level tools; the human cover evaluator reads the fields
+// after the id.
+struct human_combat_cover {
+    u16 cover_id;
+    u8 body[218];
+};
+static_assert(sizeof(human_combat_cover) == 220);
+
+// The grid index of the human combat covers, ordered by (a, b).
+struct hcc_index_entry {
+    float position[3];
+    s16 a;
+    s16 b;
+    u16 cover_id;
+    u16 record;
+};
+static_assert(sizeof(hcc_index_entry) == 20);
+
+// 65,536 ids: a bit per id (set = free), a summary word per block of 256.
+class id_generator {
+public:
+    static constexpr u32 blocks = 256;
+    static constexpr u32 words = 2048;
+    static constexpr u16 none = 0xFFFF;
+
+    id_generator() { reset(); }
+    void reset();
+    // Marks the id used; false when it already was.
+    bool claim(u16 id);
+    // The lowest free id from the hint's block on; none when all are used.
+    u16 new_id();
+    void release(u16 id);
+    bool is_free(u16 id) const { return (m_bits[id >> 5] >> (id & 31)) & 1; }
+
+private:
+    void summarise(u32 block);
+
+    u32 m_bits[words];
+    u32 m_summary[blocks];
+    u32 m_hint = 0;
 };
 
 class manager {
@@ -80,25 +281,107 @@ public:
         u16 id = cover::no_id;   // no_id: the name stands for no cover
     };
 
+    manager();
+    ~manager();
+
     // The cover with the id, or empty: no_id and ids at or beyond the
     // table's count find none.
     gtl::weak_ptr<cover> find(u16 id);
 
+    // ---- driven by the level ----
+    void load_static();
+    // `folder` ends with a path separator.
+    void on_load_level(const char* folder);
+    void load_active(u_archive& in, u16 version);
+    void save_active(u_archive& out) const;
+    void unload_dynamic();
+
+    // ---- level data; the level editor's and tools' entry points ----
+    // `made`, when given, gets a link to every cover read.
+    void load_dyn(u_archive& in, u_vector<cover_link>* made, u32 mode);
+    void save_dyn(u_archive& out, u32 flags);
+    // The cover type file's layout.
+    void load(u_archive& in);
+    void save(u_archive& out) const;
+    // The level cover file's bytes ("srvc", version 8, the archive); false
+    // (no covers) for a file that is not one.
+    bool load_level_file(const u8* data, u32 size);
+    // The human combat cover file's bytes; false, with one "!" line and no
+    // human combat covers, for a damaged file.
+    bool load_human_combat_covers(const u8* data, u32 size);
+
+    cover_link spawn_cover(u_archive& in, u32 mode);
+    // Moves every later cover one place down (weak pointers to them read
+    // empty until resolved again by id) and drops the links that no longer
+    // resolve.
+    void destroy(cover& item);
+    void spawn_group(u_archive& in);
+    void destroy_group(u32 index);
+    void cleanup_links();
+    link* add_link(cover& from, cover& to);
+    bool remove_link(const cover& from, const cover& to);
+    u16 id_check(u16 id);
+    u16 new_id();
+
+    // ---- tables ----
+    u8 cover_group_id(const str_shared& name) const;
+    // The editor's chooser: (name, name) for every group.
+    void choose_cover_group(const char* pattern, u_vector<named_id>& items) const;
+    // The first link inner type whose mask shares a bit with `type`'s low
+    // byte; null for none.
+    const link_inner_pair* link_inner_type(u32 type) const;
+    static const _vec3<float>* cover_offset(u32 pose);
+    static const _vec3<float>* cover_enter270_offset(u32 pose);
+    static const char* cover_name(u32 pose);
+    // The array position of the first cover with that pe index, or
+    // 0xFFFFFFFF.
+    u32 find_cover(u16 pe_index) const;
+    const cover_type* type_of(const cover& item) const
+    {
+        return item.cover_type_id < cover_types.size() ? &cover_types[item.cover_type_id] : nullptr;
+    }
+
     // ---- the human combat covers ----
-    // The combat cover that belongs to `item` (itself when it is one);
-    // false, `out` emptied, for none.
+    // The combat cover record of `item` (binary search by id): `out` the
+    // cover itself when it has one, else emptied.
     bool find_corresponding_hcc(const gtl::weak_ptr<cover>& item, gtl::weak_ptr<cover>& out);
-    // The nearest combat cover no farther than `distance` across and
-    // `radius` up or down from `position`: `out` and its combat cover
-    // `hcc`; false, both emptied, when none lies there.
-    bool find_nearest_hcc(const _vec3<float>& position, float distance, float radius, gtl::weak_ptr<cover>& out,
+    bool find_corresponding_hcc(const cover& item, const human_combat_cover*& record) const;
+    // The nearest combat cover within `distance` across and below `height`
+    // up or down from `position`: `out` and `hcc` the cover; false, outputs
+    // untouched, when none lies there.
+    bool find_nearest_hcc(const _vec3<float>& position, float distance, float height, gtl::weak_ptr<cover>& out,
                           gtl::weak_ptr<cover>& hcc);
+    bool find_nearest_hcc(const _vec3<float>& position, float distance, float height, gtl::weak_ptr<cover>& out,
+                          const human_combat_cover*& record);
+    // Replaces the human combat covers: index entries and records naming
+    // covers or records that do not exist are dropped; the index is sorted.
+    void set_human_combat_covers(const human_combat_cover* records, u32 count, const hcc_index_entry* index,
+                                 u32 entries, u8 axis);
+    // The index entry of a cover at `at` for the axis flag.
+    static hcc_index_entry index_entry(const _vec3<float>& at, u16 cover_id, u16 record, u8 axis);
 
     // In id order. Growing the table makes new covers: weak pointers to the
     // old ones read empty.
     u_vector<cover> covers;
     // In the level's order; lookups take the first entry of a name.
     u_vector<named_id> names;
+    u_vector<group> groups;
+    u_vector<link> links;
+    bool links_sorted = true;
+    u_vector<pe_link> pe_links;
+    bool pe_links_resolved = true;
+    u_vector<human_combat_cover> hccs;
+    u_vector<hcc_index_entry> hcc_index;
+    u8 hcc_axis = 1;
+    u_vector<float> pe_dist_coefs;
+    u_vector32<u8> pe_dist_infos;
+    u_vector<str_shared> cover_inner_types;
+    u_vector<named_id> cover_inner_chooser;
+    u_vector<cover_type> cover_types;
+    u_vector<link_inner_pair> link_inner_types;
+    id_generator ids;
+    // The global cover lock word: 0 free, -1 held (covers' lock fields).
+    std::atomic<s32> lock_word{0};
 
     // ---- listeners: raw pointers, so a listener leaves before it goes ----
     // False when the list is full.
@@ -112,33 +395,64 @@ public:
     void on_trigger(const gtl::weak_ptr<cover>& item, const gtl::weak_ptr<uobject>& npc);
 
 private:
+    // spawn_cover without the link (no weak pointer made for it).
+    cover* spawn_cover_record(u_archive& in, u32 mode);
+    void read_inner_types(u_archive& in);
+    void read_cover_types(u_archive& in);
+    void read_link_inner_types(u_archive& in);
+    void read_covers(u_archive& in, u_vector<cover_link>* made, u32 mode);
+    void read_names(u_archive& in);
+    void read_groups(u_archive& in);
+    void read_links(u_archive& in);
+    void read_pe_links(u_archive& in);
+    void read_distances(u_archive& in);
+    void clear_human_combat_covers();
+    // The file's raw records and index, `count` of each.
+    void adopt_human_combat_covers(const u8* records, const u8* index, u32 count, u8 axis);
+    void validate_human_combat_covers();
+    // Binary search of the records by cover id.
+    const human_combat_cover* record_of(u16 cover_id) const;
+
     u_vector<icover_listener*> m_listeners;
 };
 
-// A brain's hold on the cover it stands in: the cover held (empty for
-// none) and, after a release, the engine ms until which the cover stays
-// reserved for it. Taking and releasing covers come with the AI's cover
-// work.
+// Holds the global cover lock word for a scope (compare-and-swap 0 to -1).
+class lock_guard {
+public:
+    explicit lock_guard(std::atomic<s32>& word);
+    ~lock_guard();
+    lock_guard(const lock_guard&) = delete;
+    lock_guard& operator=(const lock_guard&) = delete;
+
+private:
+    std::atomic<s32>& m_word;
+};
+
+// One owner's hold on at most one cover: really locked through the cover's
+// lock word, or only remembered. Used from the threads that run its brain.
 class cover_locker {
 public:
-    bool locked() const { return held.get() != nullptr; }
+    bool locked() const { return cover.get() != nullptr; }
+    // True when the locker now holds `target` for `by`; false, unchanged,
+    // when it holds another live cover for a live owner, or when `really`
+    // and the cover is held by another or closed until its next_lock.
+    bool lock(const gtl::weak_ptr<ucover::cover>& target, const gtl::weak_ptr<uobject>& by, u16 reuse_delay,
+              bool really);
+    // The cover becomes lockable by others `delay` ms after its last
+    // holder lets go.
+    void unlock(u32 delay);
+    // Moves a real lock to `other` for the same owner; null only unlocks.
+    bool swap(const gtl::weak_ptr<ucover::cover>& other);
+    void load_active(u_archive& in, u16 version);
+    void save_active(u_archive& out) const;
 
-    gtl::weak_ptr<cover> held;
-    u32 reserved_until = 0;
+    gtl::weak_ptr<ucover::cover> cover;
+    gtl::weak_ptr<uobject> owner;
+    u16 reuse_delay = 0;
+    bool realloc = false;
 };
 
 } // namespace ucover
 
 // Never null: a manager with empty tables until a level fills them.
 extern ucover::manager* ucover_manager;
-
-struct ucover_link_base {
-    static constexpr u16 no_id = ucover::cover::no_id;
-
-    // The cover with the id in ucover_manager; the identity is not compared.
-    static gtl::weak_ptr<ucover::cover> link(u16 id, const guid* identity);
-    static u16 id_of(const ucover::cover& item) { return item.cover_id; }
-};
-
-// A weak pointer to a cover that finds it again by its id.
-using cover_link = u_link_t<ucover_link_base, ucover::cover>;

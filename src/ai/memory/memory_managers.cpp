@@ -27,6 +27,18 @@ bool hostile_friend_types(u32 a, u32 b)
 
 // ---- the visual memory ------------------------------------------------------------
 
+void visual_memory_manager::construct(base_memory_manager* memory)
+{
+    feel_manager::construct(memory);
+    (void)notifier().subscribe(0, event_notifier::handler::bind<&visual_memory_manager::debug_render>(this));
+}
+
+void visual_memory_manager::destroy()
+{
+    notifier().unsubscribe(0, event_notifier::handler::bind<&visual_memory_manager::debug_render>(this));
+    feel_manager::destroy();
+}
+
 const visual_record* visual_memory_manager::find(const uobject* object) const
 {
     for (u32 i = 0; i < count; ++i)
@@ -60,7 +72,7 @@ bool visual_memory_manager::valid_threat(const memory_space::object_data& data) 
 
 bool visual_memory_manager::in_view(const perception_view& view, const sighted_object& other)
 {
-    const visual_memory_params& vision = params[1];
+    const vision_parameters& vision = params[1];
     if (vision.fov != m_fov) {
         m_fov = vision.fov;
         m_half_fov_cos = std::cos(vision.fov * 0.5f);
@@ -96,7 +108,7 @@ visual_record& visual_memory_manager::record_for(const sighted_object& other, u3
     made.identity = other.identity;
     made.data.object = other.object;
     made.data.first_time = now;
-    made.data.visual = 1;
+    made.data.visual = true;
     return made;
 }
 
@@ -124,8 +136,8 @@ void visual_memory_manager::update(const perception_view& view, const sight_line
         visual_record& record = record_for(other, now);
         // Where its eye was: what the feel position compares with the eye.
         record.data.feel_pos = record.data.real_pos = other.eye;
-        record.data.position_mode = 2;
-        record.data.object_alive = other.alive;
+        record.data.motion_kind = memory_space::object_data::at_real;
+        record.data.life_state = other.alive ? memory_space::object_data::alive : memory_space::object_data::dead;
         record.data.ground.invalidate();
         record.data.level_time = record.data.valid_time = now;
         record.visible = record.visible_strict = record.los = 1;
@@ -170,10 +182,18 @@ void base_memory_manager::construct(uobject* owner)
 {
     m_owner = owner;
     m_parts = all_parts;
+    if (m_visual.memory() != this)
+        m_visual.construct(this);
+    m_sound.construct(this);
+    m_hit.construct(this);
 }
 
 void base_memory_manager::destroy()
 {
+    if (m_visual.memory())
+        m_visual.destroy();
+    m_sound.destroy();
+    m_hit.destroy();
     m_parts = 0;
     m_visual.clear();
     m_enemy.force_free_state();
@@ -213,5 +233,5 @@ memory_space::memory_info base_memory_manager::memory_threat(const memory_space:
 bool base_memory_manager::memory_is_alive(const uobject* object) const
 {
     const visual_record* record = has(visual_part) ? m_visual.find(object) : nullptr;
-    return record && record->data.object_alive;
+    return record && record->data.life_state == memory_space::object_data::alive;
 }

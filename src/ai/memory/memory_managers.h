@@ -34,8 +34,10 @@
 // memory), and other brains' views read it at the frame's safe point, when
 // no job runs; no lock.
 
+#include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/perception_view.h"
+#include "ai/memory/visibility.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
@@ -44,38 +46,6 @@
 #include "core/types.h"
 
 class uobject;
-
-// The vision parameters, in the order the player's record keeps them:
-// ranges, field of view, luminosity factors, thresholds, the minimum update
-// time and the survival-mode thresholds (26 words), with the player's
-// defaults (the player's class record is read into the same block). The
-// values the record never carries keep their places and defaults.
-struct visual_memory_params {
-    float range = 70;
-    float bwd_range = 10;
-    float fov = 2.0943952f;
-    float fixed_a[3] = {0.8f, 1.0f, 1.0f};
-    u32 fixed_b = 5;
-    float decrease_value = 0.1f;
-    float luminocity_factor = 0;
-    float velocity_fac = 0.5f;
-    float fixed_c = 0.5f;
-    float luminocity_fac = 0.25f;
-    float min_lum_threshold = 0;
-    float min_threshold = 0.1f;
-    u32 min_update_time = 0;
-    u32 fixed_d[2] = {4, 1};
-    float lum_min_distance = 0.1f;
-    float threat_threshold = 5;
-    float light_alert_threshold = 20;
-    float vis_threshold = 100;
-    float surv_lum_min_distance = 0.1f;
-    float surv_threat_threshold = 5;
-    float surv_light_alert_threshold = 20;
-    float surv_vis_threshold = 100;
-    u32 fixed_e = 0;
-};
-static_assert(sizeof(visual_memory_params) == 26 * 4, "the 26 vision words");
 
 // Whether a straight line from `from` reaches the target's eye at `to`,
 // nothing but the looker and the target in the way.
@@ -95,13 +65,20 @@ struct visual_record {
     u8 visible = 0, visible_strict = 0, los = 0;
 };
 
-class visual_memory_manager {
+class visual_memory_manager : public feel_manager {
 public:
+    // Binds the memory and subscribes the debug drawing (event 0).
+    void construct(base_memory_manager* memory) override;
+    void destroy() override;
+    // Draws nothing (the debug options are read by the debug drawing
+    // when it comes).
+    void debug_render(void*) {}
+
     static constexpr u32 capacity = 16;
     // How long a record outlives the object's last sight.
     static constexpr u32 forget_ms = 30000;
 
-    visual_memory_params params[2];
+    vision_parameters params[2];
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
     // The objects the brain looks at as interests.
@@ -156,12 +133,12 @@ private:
     float m_half_fov_cos = 0;
 };
 
-class sound_memory_manager {
+class sound_memory_manager : public feel_manager {
 public:
     void clear() {}
 };
 
-class hit_memory_manager {
+class hit_memory_manager : public feel_manager {
 public:
     void clear() {}
 };
@@ -206,6 +183,10 @@ public:
     // Made with all six parts (the brain constructs it for its body when
     // it joins its squad, destroys it when it leaves).
     base_memory_manager() = default;
+    // The visual memory's subscription goes with it.
+    ~base_memory_manager() { destroy(); }
+    base_memory_manager(const base_memory_manager&) = delete;
+    base_memory_manager& operator=(const base_memory_manager&) = delete;
     // All six parts, for `owner`.
     void construct(uobject* owner);
     // No part left: the memory is absent until the next construct.

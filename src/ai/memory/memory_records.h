@@ -1,15 +1,25 @@
 #pragma once
-// The records a brain keeps of what it remembers: memory_space::object_data
-// (one remembered object: where it was felt and really was, how its
-// position moves between them, whether it lives, and when it was first,
-// last and validly seen), memory_space::memory_info (a record merged from
-// the visual, sound and hit memories, with a flag for each) and
-// initiator_info (who last caused danger to the
-// brain, under its own spin lock).
+// The records a brain keeps of what it remembers (memory_space), and
+// initiator_info (who last caused danger to the brain).
 //
-// Threads: object_data as its holder's; initiator_info's fields are
-// written and read under its lock (compare-and-swap 0 to -1, released by
-// storing 0), since hits reach a brain from the threads that report them.
+// object_data: one remembered object or point: where the brain believes it
+// is (feel), where it really was when perceived (real), its place on the
+// navigation mesh (valid only while it stood at its perceived place; while
+// the motion kind is 1 the place's x and y hold the motion's start and end
+// times), the motion kind, the life state, the region, the object (empty
+// for a point) and its first, level and valid times. memory_object adds the
+// squad masks (one bit per member: who perceived it, who knows it) and the
+// three sense flags; memory_info is the merged view with the same fields.
+// The per-sense records add their masks: visible_object, sound_object,
+// hit_object. objects<T, 32> is one sense list: 32 records, a 16-bit count
+// and its spin lock.
+//
+// Threads: object_data, memory_object and memory_info as their holder's.
+// An objects<T> list lives in the squad's storage and is shared by its
+// members' memory jobs: its records and count are read and written only
+// under its `lock`. initiator_info's fields are written and read under its
+// lock (compare-and-swap 0 to -1, released by storing 0), since hits reach
+// a brain from the threads that report them.
 
 #include <atomic>
 
@@ -17,47 +27,105 @@
 #include "core/math/constants.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 
 class uobject;
+class u_archive;
 
 namespace memory_space {
 
+// The invalid position (v3f_invalid) has all three components NaN.
+inline bool is_invalid(const _vec3<float>& p)
+{
+    return p.x != p.x && p.y != p.y && p.z != p.z;
+}
+
 struct object_data {
-    _vec3<float> feel_pos = {0, 0, 0};
-    _vec3<float> real_pos = {0, 0, 0};
-    // Mode 1 moves from the felt to the real position over [t0, t1].
-    u32 t0 = 0, t1 = 0;
-    // 0 the felt position, 1 moving, 2 the real position.
-    u8 position_mode = 0;
-    u8 object_alive = 0;
-    u16 object_id = 0xFFFF;
+    enum motion : u8 { at_feel = 0, moving = 1, at_real = 2 };
+    enum life : u8 { alive = 1, dead = 2, undetermined = 0xFF };
+
+    _vec3<float> feel_pos = v3f_invalid;
+    _vec3<float> real_pos = v3f_invalid;
+    ground::pos ground = ground::pos::invalid();
+    u8 motion_kind = at_feel;
+    u8 life_state = undetermined;
+    u16 region = 0xFFFF;
     gtl::weak_ptr<uobject> object;
     u32 first_time = 0, level_time = 0, valid_time = 0;
-    // Where on the ground graph the felt position lies (mode 0).
-    ground::pos ground = ground::pos::invalid();
 
-    // The position at `now` by the mode: 2 the real one, 0 the felt one, 1
-    // from the felt to the real one by the elapsed part of [t0, t1].
-    _vec3<float> position_at(u32 now) const
-    {
-        if (position_mode == 2)
-            return real_pos;
-        if (position_mode != 1 || t1 <= t0)
-            return position_mode == 1 ? real_pos : feel_pos;
-        float k = float(now - t0) / float(t1 - t0);
-        k = k < 0 ? 0 : (k > 1 ? 1 : k);
-        return {feel_pos.x + (real_pos.x - feel_pos.x) * k, feel_pos.y + (real_pos.y - feel_pos.y) * k,
-                feel_pos.z + (real_pos.z - feel_pos.z) * k};
-    }
+    // The current perceived position: kind 2 the real one, 0 the felt one,
+    // 1 from the felt to the real one by the elapsed part of the motion's
+    // times (the fraction clamped to [0, 1]).
+    _vec3<float> position_at(u32 now) const;
+
+    // How the senses fill a record (the object's current place snaps the
+    // real position within 0.5 m per axis or as the object's similar_pos
+    // says). True when the object died since it was last perceived alive
+    // (the first time restarts; the caller resets its masks).
+    bool fill(const gtl::weak_ptr<uobject>& obj, const _vec3<float>* real, const _vec3<float>& feel,
+              u32 motion_time, u32 now);
+
+    // Active data: "feel", "real", "ground0".."ground2", "obj_reg",
+    // "obj_alive", "obj" (entity id), "first_time", "level_time",
+    // "valid_time" (saved times). The motion kind is not saved.
+    void save_active(u_archive& out, u32 now) const;
+    void load_active(u_archive& in, u32 now);
 };
 
-// A record as the memories together know it: in which of them the object
-// is (an empty record when in none).
-struct memory_info : object_data {
-    u8 visual = 0, sound = 0, hit = 0;
+struct memory_object : object_data {
+    u32 owner_mask = 0;
+    u32 squad_mask = 0;
+    bool visual = false, sound = false, hit = false;
+
     bool remembered() const { return visual || sound || hit; }
+    // object_data, then "owner_mask", "squad_mask", "visual_info",
+    // "sound_info", "hit_info".
+    void save_active(u_archive& out, u32 now) const;
+    void load_active(u_archive& in, u32 now);
 };
+
+// The merged view: exactly a memory_object. The default's first and valid
+// times are 0 (level time 0 marks it empty).
+struct memory_info : memory_object {};
+
+struct visible_data {
+    u32 los_mask = 0;
+    u32 visible_mask = 0;
+    u32 strictly_visible_mask = 0;
+};
+struct visible_object : memory_object, visible_data {};
+
+struct sound_data {
+    str_shared name;
+    u8 type = 0;
+    u32 disturb_mask = 0, light_alert_mask = 0, alert_mask = 0, danger_mask = 0;
+};
+struct sound_object : memory_object, sound_data {};
+
+struct hit_object : memory_object {};
+
+// One sense list of a squad: at most Capacity records, one per object.
+template <class T, u32 Capacity = 32>
+struct objects {
+    static constexpr u32 capacity = Capacity;
+    mutable threading::spin_lock lock;
+    T records[Capacity];
+    u16 count = 0;
+
+    T* begin() { return records; }
+    T* end() { return records + count; }
+    const T* begin() const { return records; }
+    const T* end() const { return records + count; }
+};
+
+// The copy of a record's memory_object fields into an info (the merge step
+// of a per-object query).
+inline void copy_record(memory_info& to, const memory_object& from)
+{
+    static_cast<memory_object&>(to) = from;
+}
 
 } // namespace memory_space
 

@@ -131,6 +131,9 @@ struct blend {
     // Play time of that root key; below 0 before the first (and after a
     // load), when no wrap of a looped motion can be seen. Not saved.
     float root_time = -1;
+
+    // A blend that is not looped stops at its end and stays there.
+    bool holds_at_end() const { return (flags & flag_looped) == 0; }
 };
 
 // Fade rates of this size or more are instant.
@@ -192,6 +195,17 @@ public:
     // Empties every motion's callback and stop callback equal to
     // `callback` (or aimed at its target without a function).
     virtual void remove_callbacks(const serializable_callback& callback) = 0;
+    // The blend's id within its channel: its place among that channel's
+    // playing blends in start order. A save keeps the order, so the id finds
+    // the blend again after a load. 0xFFFF when the record does not play;
+    // only addresses are compared, so a record the player let go is never
+    // read.
+    virtual u16 blend_id(const uskeleton::blend* b) const = 0;
+    // The playing blend of that id on the channel; null when none.
+    virtual uskeleton::blend* find_blend(u32 channel, u16 id) = 0;
+    // Fades that one blend out at `rate` per second (1000 or more removes it
+    // at once, with its stop callback); nothing when it does not play.
+    virtual void fade_blend(const uskeleton::blend* b, float rate) = 0;
     // Root-movement extraction on or off.
     virtual void rmove_enabled(bool on) = 0;
     // This frame's root movement.

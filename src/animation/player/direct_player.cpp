@@ -174,6 +174,48 @@ void direct_player::remove_blend(const uskeleton::blend* b)
         }
 }
 
+u16 direct_player::blend_id(const uskeleton::blend* b) const
+{
+    // The record is read only once it is known to play.
+    for (u32 i = 0; i < m_count; ++i) {
+        if (m_blends[i] != b)
+            continue;
+        u16 id = 0;
+        for (u32 j = 0; j < i; ++j)
+            id += m_blends[j]->channel == b->channel ? 1 : 0;
+        return id;
+    }
+    return 0xFFFF;
+}
+
+uskeleton::blend* direct_player::find_blend(u32 channel, u16 id)
+{
+    u32 seen = 0;
+    for (u32 i = 0; i < m_count; ++i)
+        if (m_blends[i]->channel == channel && seen++ == id)
+            return m_blends[i];
+    return nullptr;
+}
+
+void direct_player::fade_blend(const uskeleton::blend* b, float rate)
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        if (m_blends[i] != b)
+            continue;
+        blend& playing = *m_blends[i];
+        playing.state = blend::state_fading_out;
+        playing.falloff = rate;
+        if (!(playing.flags & blend::flag_looped))
+            playing.flags &= u8(~blend::flag_time_runs);
+        if (rate >= uskeleton::fade_at_once) {
+            const serializable_callback on_stop = remove_at(i);
+            if (!on_stop.empty())
+                on_stop();
+        }
+        return;
+    }
+}
+
 const uskeleton::motion* direct_player::motion_of(const uskeleton::blend& b) const
 {
     uskeleton::skeleton_value* bones = skeleton_of(m_skeleton);
@@ -422,8 +464,11 @@ bool direct_player::at_rest() const
         const bool held_out = b.state == blend::state_fading_out && (b.flags & blend::flag_hold) && b.amount <= 0;
         if (held_out)
             continue;
-        if ((b.flags & blend::flag_time_runs) || b.state == blend::state_fading_in ||
-            b.state == blend::state_fading_out || b.amount < 1 || b.accel != 0)
+        // A time that runs at no speed stands still (a track an owner holds
+        // at speed 0).
+        const bool moves = (b.flags & blend::flag_time_runs) && b.speed != 0;
+        if (moves || b.state == blend::state_fading_in || b.state == blend::state_fading_out || b.amount < 1 ||
+            b.accel != 0)
             return false;
     }
     return true;

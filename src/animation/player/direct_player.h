@@ -87,6 +87,9 @@ public:
     }
     uskeleton::blend* find_motion(u32 channel, u16 part) override { return i_find_motion(channel, part, false); }
     void remove_callbacks(const serializable_callback& callback) override;
+    u16 blend_id(const uskeleton::blend* b) const override;
+    uskeleton::blend* find_blend(u32 channel, u16 id) override;
+    void fade_blend(const uskeleton::blend* b, float rate) override;
     // Root-motion extraction: while on, the bone calculation takes the key
     // of the first bone of the bone order (the root) out of the pose, when
     // some playing motion covers that bone, and applies the root with the
@@ -137,8 +140,8 @@ public:
     // Advances by `seconds`.
     void i_update_tracks(float seconds);
 
-    // No motion's time runs and none fades in or out (also with none):
-    // updates change nothing.
+    // No motion's time runs at a speed and none fades in or out (also with
+    // none): updates change nothing.
     bool at_rest() const;
     u32 motion_count() const { return m_count; }
     // How many motions were removed since construction: an owner that keeps

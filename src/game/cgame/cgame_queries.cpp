@@ -66,7 +66,7 @@ const inventory_item* ammo_item(const cplayer& player, inventory_item* target)
     if (!weapon || !carried)
         return nullptr;
     const inventory_item* ammo = carried->get_item_sdata_key(weapon->ammo_sdata_key(), 0);
-    return ammo && carried->how_much(ammo, 1, 0, 0, 0) != 0 ? ammo : nullptr;
+    return ammo && carried->how_much(ammo, 1, 0, 0, nullptr).amount != 0 ? ammo : nullptr;
 }
 
 const inventory_item* context_item(const char* key)

@@ -6,6 +6,7 @@
 //
 // Threads: the game thread, or the level set-up on the secondary thread.
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix4.h"
 #include "core/memory/intrusive_ptr.h"
@@ -13,61 +14,168 @@
 #include "core/types.h"
 
 class heap;
+class human;
+class u_archive;
 class inventory_item;
+class inventory_owner;
 class uobject;
 struct heap_info;
+struct u_token;
 class weapon;
+namespace vs {
+class block;
+}
+class dynamite;
 
-// What a take into an inventory asks for: at most `count` units of the
-// item.
-struct take_info {
-    u32 count = 0xFFFFFFFF;
-};
-
-// Inventory slots (eslot_id). Slots 1, 2 and 16 hold weapons; 255 is no
-// slot as an argument (every slot, or the item's own).
+// Inventory slots: the 8-bit slot number of an item. Items keep their
+// slot as a 32-bit integer and every comparison is 32-bit. Slots 1, 2 and
+// 16 hold weapons; 255 is no slot as an argument (every slot, or the
+// item's own).
+using eslot_id = u8;
 namespace eslot {
-inline constexpr u32 knife = 0;
-inline constexpr u32 secondary = 1;
-inline constexpr u32 primary_1 = 2;
-inline constexpr u32 grenade = 3;
-inline constexpr u32 gasmask = 4;
-inline constexpr u32 nightvision = 5;
-inline constexpr u32 map = 6;
-inline constexpr u32 medkit = 7;
-inline constexpr u32 filter = 8;
-inline constexpr u32 grenade_sticky = 9;
-inline constexpr u32 launcher_time = 10;
-inline constexpr u32 macheta = 11;
-inline constexpr u32 charger = 12;
-inline constexpr u32 grenade_flame = 13;
-inline constexpr u32 claymore = 14;
-inline constexpr u32 heap = 15;
-inline constexpr u32 primary_2 = 16;
-inline constexpr u32 arrow = 17;
-inline constexpr u32 c4 = 18;
-inline constexpr u32 lighter = 19;
-inline constexpr u32 shield = 21;
-inline constexpr u32 no_slot = 22;
-inline constexpr u32 none = 255;
+inline constexpr eslot_id knife = 0;
+inline constexpr eslot_id secondary = 1;
+inline constexpr eslot_id primary_1 = 2;
+inline constexpr eslot_id grenade = 3;
+inline constexpr eslot_id gasmask = 4;
+inline constexpr eslot_id nightvision = 5;
+inline constexpr eslot_id map = 6;
+inline constexpr eslot_id medkit = 7;
+inline constexpr eslot_id filter = 8;
+inline constexpr eslot_id grenade_sticky = 9;
+inline constexpr eslot_id launcher_time = 10;
+inline constexpr eslot_id macheta = 11;
+inline constexpr eslot_id charger = 12;
+inline constexpr eslot_id grenade_flame = 13;
+inline constexpr eslot_id claymore = 14;
+inline constexpr eslot_id heap = 15;
+inline constexpr eslot_id primary_2 = 16;
+inline constexpr eslot_id arrow = 17;
+inline constexpr eslot_id c4 = 18;
+inline constexpr eslot_id lighter = 19;
+inline constexpr eslot_id shield = 21;
+inline constexpr eslot_id no_slot = 22;
+inline constexpr eslot_id none = 255;
+inline constexpr u32 count = 23;
 inline constexpr bool is_weapon(u32 slot) { return slot == secondary || slot == primary_1 || slot == primary_2; }
 } // namespace eslot
 
+// The slot names (the choice list of the record key "slot" and of the
+// civil-mode block), terminated.
+extern const u_token _eslot_token[];
+// Drop priority by slot (0 to 22): what a dying body lets fall first.
+extern const s32 primary[eslot::count];
+// One-shot uses (a throw, a medkit) as against items that stay in the
+// hands; the gas mask, night vision and map count as one-shot unless
+// `keep_devices`.
+bool is_transient_slot(u32 slot, int keep_devices);
+// A slot read from a record or a save: above 22 and not 255 it would
+// index the per-slot tables past their end, so it reads as 22 (one "!"
+// line naming the item).
+u32 checked_slot(u32 slot, const char* item_name);
+
+// The room for an item (how_much): how many units more may be taken and
+// the slot the item would go to (255: none). Handed on to the item's
+// before_item_take; made without values it asks for no limit.
+struct take_info {
+    u32 amount = 0xFFFFFFFF;
+    u32 slot = eslot::none;
+};
+// No room, no slot.
+inline constexpr take_info no_room = {0, eslot::none};
+
+// The base is the whole inventory of a body that is not the player: it
+// keeps the state byte, the keepsakes and the item-in-the-hands id, and
+// answers the room for an item (how_much) from the held items; every
+// other question gets a neutral answer.
+//
+// Items are never owned: an item is held while its world object is a
+// child of the holder's and has an inventory side. Each held item keeps a
+// link to the inventory (inventory_item_object::holding); the destructor
+// clears the links of the items still held, so no link outlives it.
 class inventory {
 public:
-    virtual ~inventory() = default;
+    static constexpr u16 no_item = 0xFFFF;
+    static constexpr u8 slot_bits = 0x1F;
+    static constexpr u8 gasmask_bit = 0x20;
+    static constexpr u8 nightvision_bit = 0x40;
+
+    explicit inventory(human* holder = nullptr, u8 state = eslot::no_slot) : m_holder(holder), m_state(state) {}
+    inventory(const inventory&) = delete;
+    inventory& operator=(const inventory&) = delete;
+    virtual ~inventory();
+
+    // ---- the base state ----
+    human* holder() const { return m_holder; }
+    inventory_owner* owner() const { return m_owner; }
+    void owner(inventory_owner* to) { m_owner = to; }
+    u8 state_byte() const { return m_state; }
+    // The state byte's slot in the hands (22 none).
+    u32 state_slot() const { return m_state & slot_bits; }
+    // state = gas mask on in bit 5, the slot in bits 0-4, bits 6-7 kept;
+    // 1 always. The holder sets it as its level data loads.
+    int switch_state(u32 slot, int gasmask_on);
+    // Activates the useful item of the slot; 1 when there was one.
+    int try_switch_state(u32 slot);
+    // The first useful dynamite of slots 3, 13, then 9; null when none.
+    dynamite* get_dynamite() const;
+
+    // ---- the items held (children with an inventory side) ----
+    // Calls f(item, object) for each held item in child order; f answers
+    // true to stop. `free_only` skips children hung at a point of the
+    // holder.
+    template <class F>
+    inventory_item* find_held(bool free_only, F&& wanted) const;
+
+    // ---- keepsakes: dropped items the inventory remembers ----
+    // The first remembered item of the slot, or null.
+    virtual inventory_item* find_keepsakes(u32 slot) const;
+    // Forgets the item when it is remembered (taken back).
+    void take_keepsake(const inventory_item* item);
+    // Slot 255: every keepsake is told on_keepsakes_max and the list
+    // emptied; another slot: its first keepsake is forgotten (the item
+    // itself stays).
+    virtual void destroy_keepsakes(u32 slot);
+    // A dropped item: remembered when its record keeps any; at the
+    // record's count the first of its slot is told on_keepsakes_max and
+    // its entry takes the last one's place.
+    void keepsakes_process(const inventory_item* item);
+    u32 keepsake_count() const { return m_keepsakes.size(); }
+
+    // ---- room ----
+    // The summed inventory_space of the other useful held items of the
+    // slot (255: the item's own).
+    float item_space(const inventory_item* item, u32 slot) const;
+    // How many more units of the item may be taken and into which slot. A
+    // full weapon slot moves a weapon to another (in single play); an
+    // over-full slot gives no room.
+    virtual take_info how_much(const inventory_item* item, int mode, int fast_only, u32 extra,
+                               const inventory_item* exclude) const;
+
+    // ---- taking and dropping (the holder's child hooks) ----
+    // The body got the item as a child. `merge_any` (b1), `by_slot` (b4)
+    // and `no_activate` (b6) as the body's hook passes them; b2 and b3
+    // are handed to before_item_take.
+    virtual void take(inventory_item* item, bool b1 = false, bool b2 = false, bool b3 = true, bool b4 = false,
+                      bool b5 = true, bool b6 = false);
+    // The body let the item go; unless `no_keepsake` it may be
+    // remembered. The item's link to the inventory is cleared.
+    virtual void drop(inventory_item* item, bool no_keepsake);
+    // Detaches the item's world object from the holder (deferred).
+    virtual void drop_task(inventory_item* item, const gtl::weak_ptr<uobject>& where, bool flag);
+    // The weapon slots' item becomes the one in the hands as it is taken.
+    void on_take_activate(inventory_item* item);
+    // The holder died: at most two visible items fall, the best by the
+    // drop priority first; every visible item, with drop_all.
+    void drop_mp();
+    void drop_all();
+
     // The first carried item with the static-data key, or null.
-    virtual inventory_item* get_item_sdata_key(int key, int unused) const
-    {
-        (void)key, (void)unused;
-        return nullptr;
-    }
-    // The item in the slot, or null.
-    virtual inventory_item* get_item(u32 slot, int flag) const
-    {
-        (void)slot, (void)flag;
-        return nullptr;
-    }
+    // (With `useful_only`, null when that first item is not useful.)
+    virtual inventory_item* get_item_sdata_key(int key, int useful_only) const;
+    // The first held item of the slot, or null; with `useful_only`, null
+    // when that first item is not useful.
+    virtual inventory_item* get_item(u32 slot, int useful_only) const;
     // An input action (id and the press, release and repeat flags) for the
     // carried items; true when one took it.
     virtual bool action(u32 id, u32 flags)
@@ -82,9 +190,9 @@ public:
         return nullptr;
     }
     // Busy with the gas mask (worn or being put on).
-    virtual bool is_gasmask() const { return false; }
+    virtual bool is_gasmask() const { return (m_state & gasmask_bit) != 0; }
     // Busy with night vision (worn or being put on).
-    virtual bool is_nightvision() const { return false; }
+    virtual bool is_nightvision() const { return (m_state & nightvision_bit) != 0; }
     // Civil mode: the weapons are hidden (on 1) or restored (on 0) for a
     // reason bit (a ladder's is 32).
     virtual void civil_mode(int on, u32 reason) { (void)on, (void)reason; }
@@ -97,11 +205,7 @@ public:
     // The item in the hands (with `weapons_only`, only an item of a slot
     // that holds something to strike or throw with), or null. The _mt form
     // is the one the movement asks each frame.
-    virtual inventory_item* active_item(int weapons_only, int a, int b) const
-    {
-        (void)weapons_only, (void)a, (void)b;
-        return nullptr;
-    }
+    virtual inventory_item* active_item(int weapons_only, int a, int b) const;
     virtual inventory_item* active_item_mt(int weapons_only) const { return active_item(weapons_only, 0, 0); }
     // The units of the items with the static-data key (with `all` their
     // sum, else the first useful one's); and the units held in a slot.
@@ -135,13 +239,6 @@ public:
     {
         (void)flag;
         return nullptr;
-    }
-    // How many more units of the item the inventory can take (0: none).
-    virtual u32 how_much(const inventory_item* item, int units, int a, int b, u32 c,
-                         const inventory_item* other = nullptr) const
-    {
-        (void)item, (void)units, (void)a, (void)b, (void)c, (void)other;
-        return 0;
     }
     // Appends the items attached to the owner.
     virtual void attach_list(u_vector<gtl::weak_ptr<uobject>>& out) const { (void)out; }
@@ -181,20 +278,8 @@ public:
     // Starts taking the item into the inventory: its world object becomes
     // a child of the holder.
     virtual void take_task(inventory_item* item) { (void)item; }
-    // The holder got the item as a child (take) or let it go (drop; quiet
-    // when it goes without the inventory's own bookkeeping).
-    virtual void take(inventory_item* item) { (void)item; }
-    virtual void drop(inventory_item* item, bool quiet) { (void)item, (void)quiet; }
     // An item's busy flag changed.
     virtual void notify_busy(bool busy) { (void)busy; }
-    // The keepsakes kept for a slot (a remote charge's detonator); null for
-    // none.
-    virtual const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(u32 slot) const
-    {
-        (void)slot;
-        return nullptr;
-    }
-    virtual void destroy_keepsakes(u32 slot) { (void)slot; }
 
     // ---- what the weapon widget asks ----
     // The player's money: the rounds of the money ammunition carried.
@@ -222,7 +307,52 @@ public:
     // ---- the holder's unload ----
     // The holder's dynamic data is unloaded: the keepsakes go (each told
     // on_keepsakes_max) and are forgotten.
-    virtual void unload_dynamic() {}
+    virtual void unload_dynamic() { destroy_keepsakes(eslot::none); }
+
+    // ---- persistence ----
+    // Level data: u16 "active_item", the entity id of the item in the
+    // hands (0xFFFF none). Read into the active item id, which the base
+    // only keeps; written from the item in the hands (active_item(1, 1,
+    // 0)).
+    virtual void load_dynamic(u_archive& in);
+    virtual void save_dynamic(u_archive& out) const;
+    // Saved-game data, the layout the player's inventory fills: u16
+    // "item", u8 "action", the ten u8 device and one-shot phases
+    // (fast_slot_keys), the "civil" array, u8 "_fast_slot". The base reads
+    // it and keeps nothing, and writes neutral values (0, an empty array,
+    // "_fast_slot" 255).
+    virtual void load_active(u_archive& in, u16 version);
+    virtual void save_active(u_archive& out) const;
+    u16 active_item_id_stored() const { return m_active_item; }
+    void active_item_id_stored(u16 id) { m_active_item = id; }
+
+    // ---- one inventory replacing another (inventory_owner) ----
+    // The player's inventory takes over from the plain one as the body
+    // takes control (its own init) and hands back to a new plain one as it
+    // gives control up; the base does nothing.
+    virtual void init(inventory* from) { (void)from; }
+    virtual void deinit(inventory* to) { (void)to; }
+    // What one inventory hands the next: the owner and the pointer kept
+    // with it, the state byte, and the held items' links, which point at
+    // `to` from then on. The active item id is each kind's own matter.
+    void pass_on(inventory& to) const;
+
+    // One entry of a civil-mode stack (the player's inventory keeps the
+    // stack): the callback to call, the script block that asked (may be
+    // null), the mask of the slots concerned.
+    struct s_civil {
+        serializable_callback callback;
+        vs::block* block = nullptr;
+        u32 civil = 0;
+    };
+    // The "civil" array: records "rec_%04d" of "callback", the block
+    // reference "civil_block" and u32 "civil". A stack holds at most
+    // 65,535 entries: of a longer stored array the rest is stepped over
+    // with one "!" line.
+    static void civil_load(u_archive& in, u_vector<s_civil>& stack);
+    static void civil_save(u_archive& out, const u_vector<s_civil>& stack);
+    // The keys of the ten phases after "action", in their order.
+    static const char* const fast_slot_keys[10];
 
     // ---- what a weapon's unload tells ----
     // The carried ammunition changed other than by what the hands did.
@@ -283,4 +413,42 @@ public:
     // An item in the hands tells of a step of its own: 11 its view model
     // went, 255 it is put away (inventory_item_object::inventory_step).
     virtual void on_fsm_step(u32 step) { (void)step; }
+
+protected:
+    // The state byte: bits 0-4 the slot in the hands, bit 5 the gas mask
+    // on, bit 6 the night vision on, bit 7 kept by every writer here.
+    void set_state_slot(u32 slot) { m_state = u8((m_state & ~slot_bits) | (slot & slot_bits)); }
+    void set_state(u8 state) { m_state = state; }
+
+private:
+    const u_vector<gtl::weak_ptr<uobject>>& held_children() const;
+    static inventory_item* held_item_of(uobject& object, bool free_only);
+    // Points each held item's inventory link at `to` (null: cleared).
+    void relink_held(inventory* to) const;
+
+    human* m_holder = nullptr;
+    u8 m_state;
+    // The entity id "active_item" of the level data (0xFFFF none).
+    u16 m_active_item = no_item;
+    // Dropped items remembered (placed charges and the like).
+    u_vector16<gtl::weak_ptr<uobject>> m_keepsakes;
+    // The owner part; and the pointer copied with it when one inventory
+    // replaces another (unread here).
+    inventory_owner* m_owner = nullptr;
+    void* m_extra = nullptr;
 };
+
+template <class F>
+inventory_item* inventory::find_held(bool free_only, F&& wanted) const
+{
+    if (!m_holder)
+        return nullptr;
+    for (const gtl::weak_ptr<uobject>& child : held_children()) {
+        uobject* object = child.get();
+        inventory_item* item = object ? held_item_of(*object, free_only) : nullptr;
+        if (item && wanted(*item, *object))
+            return item;
+    }
+    return nullptr;
+}
+

@@ -3,68 +3,78 @@
 #include "core/archive/u_archive.h"
 #include "game/items/inventory_player.h"
 
-inventory_owner::inventory_owner(human& body)
-    : m_body(body), m_kept_state(u8(eslot::no_slot)), m_kept_active_item(inventory_player::no_item)
+inventory_owner::inventory_owner(human& body) : m_body(body), m_inventory(std::make_unique<inventory>(&body))
 {
+    m_inventory->owner(this);
 }
 
 inventory_owner::~inventory_owner() = default;
 
 void inventory_owner::create_inventory_player()
 {
-    if (m_inventory)
+    if (m_player)
         return;
-    m_inventory = std::make_unique<inventory_player>(m_body, m_kept_state, m_kept_active_item);
-    if (m_kept_after_load)
-        m_inventory->after_load_due();
-    m_kept_after_load = false;
+    auto made = std::make_unique<inventory_player>(m_body);
+    // The const form is the player's take-over; init(inventory*) is the
+    // base's own (nothing).
+    made->init(static_cast<const inventory*>(m_inventory.get()));
+    m_player = made.get();
+    m_inventory = std::move(made);
 }
 
 void inventory_owner::destroy_inventory_player()
 {
-    if (!m_inventory)
+    if (!m_player)
         return;
-    m_kept_state = m_inventory->state_byte();
-    m_kept_active_item = m_inventory->active_item_id();
-    m_kept_after_load = m_inventory->after_load_pending();
-    m_inventory.reset();
+    auto plain = std::make_unique<inventory>(&m_body);
+    m_player->deinit(plain.get());
+    m_player = nullptr;
+    m_inventory = std::move(plain);
 }
 
-inventory* inventory_owner::owned_inventory() const { return m_inventory.get(); }
+inventory* inventory_owner::owned_inventory() const { return m_player; }
 
 void inventory_owner::load_dynamic(u_archive& in)
 {
-    m_kept_active_item = in.r_u16(0, "active_item");
-    if (m_inventory)
-        m_inventory->loaded_active_item(m_kept_active_item);
+    m_inventory->load_dynamic(in);
     // A level's own record that names the item in the hands puts it there
     // once the level runs, as a saved game's does.
-    if (m_kept_active_item != inventory_player::no_item)
+    if (m_inventory->active_item_id_stored() != inventory::no_item)
         loaded_active();
 }
 
 void inventory_owner::save_dynamic(u_archive& out) const
 {
-    const u16 id = m_inventory ? m_inventory->active_item_id() : m_kept_active_item;
-    out.w_u16(0, "active_item", "u16", id);
+    if (m_player) {
+        out.w_u16(0, "active_item", "u16", m_player->active_item_id());
+        return;
+    }
+    // A body that never took control holds the loaded id with nothing in
+    // its hands yet: the id is saved again rather than lost.
+    const inventory& plain = *m_inventory;
+    if (!plain.active_item(1, 1, 0) && plain.active_item_id_stored() != inventory::no_item) {
+        out.w_u16(0, "active_item", "u16", plain.active_item_id_stored());
+        return;
+    }
+    plain.save_dynamic(out);
 }
 
 void inventory_owner::loaded_active()
 {
-    if (m_inventory)
-        m_inventory->after_load_due();
-    else
-        m_kept_after_load = true;
+    // The plain inventory keeps the id; the player's inventory marks it due
+    // when it takes over.
+    if (m_player)
+        m_player->after_load_due();
 }
 
 void inventory_owner::update_inventory_owner()
 {
-    if (m_inventory)
-        m_inventory->update();
+    if (m_player)
+        m_player->update();
 }
 
 void inventory_owner::unload_inventory()
 {
-    if (m_inventory)
-        m_inventory->unload_dynamic();
+    m_inventory->unload_dynamic();
+    m_inventory->owner(this);
 }

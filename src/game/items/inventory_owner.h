@@ -1,15 +1,17 @@
 #pragma once
-// inventory_owner: the part of a body that owns its inventory. The player's
-// body makes its inventory_player when it takes control and destroys it
-// when it gives control up; the state byte of the inventory (the slot in
-// the hands) is kept over the gap, so a body that gives control up and
-// takes it again holds what it held.
+// inventory_owner: the part of a body that owns its inventory. It holds a
+// plain inventory (inventory.h) from its construction; the player's body
+// swaps it for its inventory_player when it takes control and back for a
+// new plain one when it gives control up (inventory::pass_on): the
+// plain inventory holds the state byte (the slot in the hands) and the
+// active item id over the gap, so a body that gives control up and takes
+// it again holds what it held.
 //
-// Its level data is the entity id of the item in the hands ("active_item",
-// 0xFFFF for none), kept here while no player inventory exists (the
-// placement is read before the body takes control) and handed to the
-// inventory, which puts that item back into the hands after a load (also
-// when the body takes control only after the load).
+// Its level data is the inventory's: the entity id of the item in the
+// hands ("active_item", 0xFFFF for none). The placement is read before the
+// body takes control, so the plain inventory keeps it and the player's
+// inventory, once made, puts that item back into the hands (also when the
+// body takes control only after a load).
 //
 // Threads: the game thread (control changes and the body's frame).
 
@@ -19,6 +21,7 @@
 
 class human;
 class inventory;
+class inventory_item;
 class inventory_player;
 class u_archive;
 
@@ -29,11 +32,21 @@ public:
     inventory_owner(const inventory_owner&) = delete;
     inventory_owner& operator=(const inventory_owner&) = delete;
 
-    // Makes the player's inventory; one already made stays.
+    // An item was taken into the owner's inventory (not one absorbed by an
+    // item held already). Nothing here; the body's kinds answer.
+    virtual void on_item_take(inventory_item* item, bool a, bool b, bool by_slot)
+    {
+        (void)item, (void)a, (void)b, (void)by_slot;
+    }
+
+    // Swaps the plain inventory for the player's (one already made
+    // stays), and back.
     void create_inventory_player();
     void destroy_inventory_player();
     // The player's inventory; null while none is made.
     inventory* owned_inventory() const;
+    // The inventory installed, plain or the player's.
+    inventory& installed_inventory() const { return *m_inventory; }
     // The body's dynamic data is unloaded: the inventory's unload.
     void unload_inventory();
 
@@ -49,9 +62,7 @@ public:
 
 private:
     human& m_body;
-    std::unique_ptr<inventory_player> m_inventory;
-    u8 m_kept_state;
-    u16 m_kept_active_item;
-    // A load's hands are still to be set when the inventory is made.
-    bool m_kept_after_load = false;
+    // Never null: plain, or the player's while m_player is set.
+    std::unique_ptr<inventory> m_inventory;
+    inventory_player* m_player = nullptr;
 };

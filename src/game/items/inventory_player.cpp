@@ -22,10 +22,6 @@ namespace {
 
 using object_ref = gtl::weak_ptr<uobject>;
 
-// No limit: stacks and ammunition hold as much as the class limits of a
-// network game would allow at most.
-constexpr u32 unlimited = 999999999;
-
 // The input codes the inventory answers itself.
 namespace code {
 inline constexpr u32 wpn_2 = 25;
@@ -34,48 +30,6 @@ inline constexpr u32 next_primary = 46;
 inline constexpr u32 special = 64;
 } // namespace code
 constexpr u32 press = 1;
-
-// How many items a slot takes: one of each weapon and device; stacks
-// (knives, grenades, medkits, filters, mines, arrows, charges, the loot
-// bundle) and the no-slot items count their units without a limit. (The
-// item record carries no per-item maximum.)
-u32 slot_capacity(u32 slot)
-{
-    switch (slot) {
-    case eslot::knife:
-    case eslot::grenade:
-    case eslot::medkit:
-    case eslot::filter:
-    case eslot::grenade_sticky:
-    case eslot::launcher_time:
-    case eslot::grenade_flame:
-    case eslot::claymore:
-    case eslot::heap:
-    case eslot::arrow:
-    case eslot::c4:
-    case eslot::no_slot: return unlimited;
-    default: return 1;
-    }
-}
-
-bool counts_units(u32 slot) { return slot_capacity(slot) == unlimited; }
-
-// Slots whose item in the hands strikes or throws.
-bool weapon_like_slot(u32 slot)
-{
-    switch (slot) {
-    case eslot::knife:
-    case eslot::secondary:
-    case eslot::primary_1:
-    case eslot::grenade:
-    case eslot::grenade_sticky:
-    case eslot::macheta:
-    case eslot::grenade_flame:
-    case eslot::claymore:
-    case eslot::primary_2: return true;
-    default: return false;
-    }
-}
 
 bool single_play() { return engine.network_mode == 0; }
 
@@ -87,26 +41,26 @@ weapon* as_weapon(inventory_item* item)
     return object ? object->dcast_weapon() : nullptr;
 }
 
-// Every held item of the holder, in child order: f(item, object) answers
-// true to stop.
-template <class F>
-inventory_item* find_held(const human& holder, F&& wanted)
-{
-    for (const object_ref& child : holder.children) {
-        uobject* object = child.get();
-        inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
-        if (item && wanted(*item, *object))
-            return item;
-    }
-    return nullptr;
-}
-
 } // namespace
 
-inventory_player::inventory_player(human& holder, u8 state, u16 active_item)
-    : m_holder(holder), m_state(state), m_loaded_active_item(active_item)
+inventory_player::inventory_player(human& holder) : inventory(&holder), m_holder(holder) { reset_taken_weapon_data(); }
+
+void inventory_player::init(const inventory* from)
 {
-    reset_taken_weapon_data();
+    if (!from)
+        return;
+    from->pass_on(*this);
+    active_item_id_stored(from->active_item_id_stored());
+    if (active_item_id_stored() != no_item)
+        after_load_due();
+}
+
+void inventory_player::deinit(inventory* to)
+{
+    if (!to)
+        return;
+    pass_on(*to);
+    to->active_item_id_stored(m_after_load_due ? active_item_id_stored() : no_item);
 }
 
 // ---- the items held ---------------------------------------------------------------------------
@@ -115,14 +69,6 @@ void inventory_player::action_hud_drop(u32 slot)
 {
     if (inventory_item* item = get_item(slot, 0))
         item->no_hud_drop();
-}
-
-inventory_item* inventory_player::get_item(u32 slot, int useful_only) const
-{
-    inventory_item* first = find_held(m_holder, [slot](inventory_item& item, uobject&) {
-        return item.item_slot() == slot;
-    });
-    return first && useful_only && !first->useful() ? nullptr : first;
 }
 
 // ---- the devices ----
@@ -148,14 +94,6 @@ bool inventory_player::is_charger() const
     return device && device->activated_item();
 }
 
-inventory_item* inventory_player::get_item_sdata_key(int key, int useful_only) const
-{
-    inventory_item* first = find_held(m_holder, [key](inventory_item&, uobject& object) {
-        return static_key(object) == u32(key);
-    });
-    return first && useful_only && !first->useful() ? nullptr : first;
-}
-
 void inventory_player::make_fucking_hell(int key)
 {
     inventory_item* item = get_item_sdata_key(key, 0);
@@ -170,7 +108,7 @@ inventory_item* inventory_player::same(const inventory_item* item) const
     if (!item)
         return nullptr;
     const u32 slot = item->item_slot();
-    return find_held(m_holder, [item, slot](inventory_item& other, uobject&) {
+    return find_held(false, [item, slot](inventory_item& other, uobject&) {
         return &other != item && other.item_slot() == slot && other.useful();
     });
 }
@@ -178,7 +116,7 @@ inventory_item* inventory_player::same(const inventory_item* item) const
 u32 inventory_player::units_count(int key, int all) const
 {
     u32 count = 0;
-    (void)find_held(m_holder, [&](inventory_item& item, uobject& object) {
+    (void)find_held(false, [&](inventory_item& item, uobject& object) {
         if (static_key(object) != u32(key) || !item.useful())
             return false;
         count += item.units();
@@ -190,7 +128,7 @@ u32 inventory_player::units_count(int key, int all) const
 u32 inventory_player::money() const
 {
     u32 count = 0;
-    (void)find_held(m_holder, [&](inventory_item& item, uobject&) {
+    (void)find_held(false, [&](inventory_item& item, uobject&) {
         if (item.is_money() && item.useful())
             count += item.units();
         return false;
@@ -202,7 +140,7 @@ u32 inventory_player::units_count(u32 slot, int all, int none_as_minus_one) cons
 {
     bool found = false;
     u32 count = 0;
-    (void)find_held(m_holder, [&](inventory_item& item, uobject&) {
+    (void)find_held(false, [&](inventory_item& item, uobject&) {
         if (item.item_slot() != slot || !item.useful())
             return false;
         found = true;
@@ -215,7 +153,7 @@ u32 inventory_player::units_count(u32 slot, int all, int none_as_minus_one) cons
 u32 inventory_player::ammo_count(int key, int with_weapons, const inventory_item* except) const
 {
     u32 sum = 0;
-    (void)find_held(m_holder, [&](inventory_item& item, uobject& object) {
+    (void)find_held(false, [&](inventory_item& item, uobject& object) {
         if (&item == except)
             return false;
         if (weapon_magazined* gun = with_weapons ? item.dcast_weapon_magazined() : nullptr) {
@@ -232,7 +170,7 @@ u32 inventory_player::ammo_count(int key, int with_weapons, const inventory_item
 u32 inventory_player::others_in_slot(const inventory_item& item, u32 slot, bool units) const
 {
     u32 count = 0;
-    (void)find_held(m_holder, [&](inventory_item& other, uobject&) {
+    (void)find_held(false, [&](inventory_item& other, uobject&) {
         if (&other != &item && other.item_slot() == slot && other.useful())
             count += units ? other.units() : 1;
         return false;
@@ -240,55 +178,7 @@ u32 inventory_player::others_in_slot(const inventory_item& item, u32 slot, bool 
     return count;
 }
 
-inventory_player::room inventory_player::room_for(const inventory_item& item, int mode, u32 extra,
-                                                  const inventory_item* except) const
-{
-    const uobject* object = item.item_object();
-    const bool ammo = const_cast<inventory_item&>(item).dcast_weapon_ammo() != nullptr;
-    u32 slot = item.item_slot() == eslot::none ? eslot::no_slot : item.item_slot();
-    if (!ammo && others_in_slot(item, slot, false) >= slot_capacity(slot)) {
-        if (!single_play() || !eslot::is_weapon(slot))
-            return {};
-        // A full weapon slot: the other two in the order of the slot.
-        const u32 tries[3][2] = {{eslot::primary_1, eslot::primary_2},
-                                 {eslot::primary_2, eslot::secondary},
-                                 {eslot::primary_1, eslot::secondary}};
-        const u32* order = slot == eslot::secondary ? tries[0] : slot == eslot::primary_1 ? tries[1] : tries[2];
-        slot = eslot::none;
-        for (u32 i = 0; i < 2 && slot == eslot::none; ++i)
-            if (others_in_slot(item, order[i], false) == 0)
-                slot = order[i];
-        if (slot == eslot::none)
-            return {};
-    }
-    u32 held = 0;
-    if (ammo)
-        held = object ? ammo_count(int(static_key(*object)), mode, except ? except : &item) : 0;
-    else
-        held = others_in_slot(item, slot, counts_units(slot));
-    // Summed wide: an extra near the top of the range cannot wrap the sum.
-    const u64 used = u64(held) + extra;
-    const u32 max = ammo ? unlimited : slot_capacity(slot);
-    return {used >= max ? 0 : u32(max - used), slot};
-}
-
-u32 inventory_player::how_much(const inventory_item* item, int mode, int, int, u32 extra,
-                               const inventory_item* except) const
-{
-    return item ? room_for(*item, mode, extra, except).amount : 0;
-}
-
 // ---- the hands --------------------------------------------------------------------------------
-
-inventory_item* inventory_player::active_item(int weapons_only, int, int) const
-{
-    const u32 slot = active_slot();
-    if (slot == eslot::no_slot || (weapons_only && !weapon_like_slot(slot)))
-        return nullptr;
-    return find_held(m_holder, [slot](inventory_item& item, uobject&) {
-        return item.item_slot() == slot && item.useful();
-    });
-}
 
 weapon* inventory_player::active_weapon(int) const
 {
@@ -372,7 +262,7 @@ u16 inventory_player::active_item_id() const
     const uobject* object = held ? held->item_object() : nullptr;
     if (object)
         return object->id;
-    return m_after_load_due ? m_loaded_active_item : no_item;
+    return m_after_load_due ? active_item_id_stored() : no_item;
 }
 
 void inventory_player::update()
@@ -384,8 +274,8 @@ void inventory_player::update()
 void inventory_player::on_after_load(int)
 {
     m_after_load_due = false;
-    uobject* object = m_loaded_active_item != no_item && g_entities ? g_entities->e_find(m_loaded_active_item).get()
-                                                                    : nullptr;
+    const u16 id = active_item_id_stored();
+    uobject* object = id != no_item && g_entities ? g_entities->e_find(id).get() : nullptr;
     const inventory_item* item = object && object->parent.get() == &m_holder ? object->dcast_inventory_item() : nullptr;
     const u32 slot = item ? item->item_slot() : eslot::none;
     (void)select_slot(slot == eslot::secondary || slot == eslot::primary_2 ? slot : eslot::primary_1);
@@ -415,7 +305,7 @@ void inventory_player::take_task(inventory_item* item)
     if (!object || object->parent.get() == &m_holder)
         return;
     const u32 slot = item->item_slot();
-    if (eslot::is_weapon(slot) && room_for(*item, 1, 0, nullptr).slot == eslot::none)
+    if (eslot::is_weapon(slot) && how_much(item, 1, 0, 0, nullptr).slot == eslot::none)
         replace_in_slot(slot, *item);
     (void)object->set_parent(object_ref(&m_holder), parent_context{});
 }
@@ -487,17 +377,21 @@ void inventory_player::place_dropped(uobject& dropped, const _matrix& where)
     dropped.force_transform(where, 0);
 }
 
-void inventory_player::take(inventory_item* item)
+void inventory_player::take(inventory_item* item, bool, bool, bool, bool, bool, bool)
 {
     uobject* object = item ? item->item_object() : nullptr;
     if (!object)
         return;
-    const room r = room_for(*item, 1, 0, nullptr);
+    item->holding_inventory(this);
+    const take_info r = how_much(item, 1, 0, 0, nullptr);
     if (r.slot == eslot::none)
         return;
     const u32 slot = eslot::is_weapon(r.slot) ? weapon_slot_for(r.slot, *item) : r.slot;
     inventory_item_object* part = item->dcast_inventory_item_object();
-    if (part && part->before_item_take(&m_holder, false, true, take_info{r.amount}, false)) {
+    // The room was asked before the take (the use and the pick-up refuse
+    // an item without it); what arrives now is held already and pours in
+    // whole, as a split stack coming back does.
+    if (part && part->before_item_take(&m_holder, false, true, take_info{take_info{}.amount, r.slot}, false)) {
         // Its units went into the item of its kind; an emptied item goes.
         if (item->units() == 0)
             (void)detach_destroy(object_ref(object));
@@ -531,8 +425,7 @@ void inventory_player::drop(inventory_item* item, bool quiet)
 {
     if (!item)
         return;
-    if (!quiet)
-        m_keepsakes.process(*item, item->item_slot());
+    inventory::drop(item, quiet);
     item->item_slot(item->static_slot());
     if (!quiet)
         item->on_item_drop();
@@ -584,7 +477,7 @@ void inventory_player::load_network(u8) {}
 
 void inventory_player::save_network(u8& state) const
 {
-    state = u8((state & 0xC0) | (m_state & (slot_bits | gasmask_bit)));
+    state = u8((state & 0xC0) | (state_byte() & (slot_bits | gasmask_bit)));
 }
 
 // ---- a bundle of loot ----------------------------------------------------------------------
@@ -639,7 +532,7 @@ weapon_ammo* inventory_player::carried_box(const uobject& like) const
 {
     // Of the same record: a static-data key alone names items of other
     // kinds too (a grenade and a box may share one).
-    inventory_item* held = find_held(m_holder, [&](inventory_item& item, uobject& object) {
+    inventory_item* held = find_held(false, [&](inventory_item& item, uobject& object) {
         return object.params == like.params && item.dcast_weapon_ammo() != nullptr;
     });
     return held ? held->dcast_weapon_ammo() : nullptr;
@@ -682,7 +575,7 @@ bool inventory_player::can_heap(const heap* bundle, heap_info& info) const
         inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
         if (!item || kind == loot_info::c4)
             continue;
-        u32 count = std::min(bundle->count_of(kind), how_much(item, 0, 0, 0, 0));
+        u32 count = std::min(bundle->count_of(kind), how_much(item, 0, 0, 0, nullptr).amount);
         if (kind == loot_info::filter)
             count -= count % filter_unit;
         info.counts[kind] = count;
@@ -696,7 +589,7 @@ void inventory_player::heap_knife(const gtl::weak_ptr<uobject>& item, u32 count)
     const uobject* model = item.get();
     if (count == 0 || !model)
         return;
-    inventory_item* stack = find_held(m_holder, [&](inventory_item& held, uobject& object) {
+    inventory_item* stack = find_held(false, [&](inventory_item& held, uobject& object) {
         return object.params == model->params && held.item_slot() == eslot::knife && held.useful();
     });
     if (!stack) {

@@ -28,22 +28,25 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/items/inventory.h"
-#include "game/items/item_keepsakes.h"
 
 class human;
 class weapon_ammo;
 
 class inventory_player final : public inventory {
 public:
-    static constexpr u16 no_item = 0xFFFF;
-    // `state` is the state byte to start with (the one the body's inventory
-    // owner kept while it had no player inventory), `active_item` the
-    // entity id of the item loaded as the one in the hands.
-    explicit inventory_player(human& holder, u8 state = eslot::no_slot, u16 active_item = no_item);
+    explicit inventory_player(human& holder);
+
+    // Takes over from the plain inventory the body held while nobody
+    // controlled it (inventory::pass_on); an active item id it kept (a
+    // level's record or a save named the item in the hands) goes into the
+    // hands once the level runs.
+    using inventory::init;
+    void init(const inventory* from);
+    // Hands over to the plain inventory that follows; the active item id
+    // goes with it only while the hands still wait for it.
+    void deinit(inventory* to) override;
 
     // ---- the items held ----
-    inventory_item* get_item(u32 slot, int useful_only) const override;
-    inventory_item* get_item_sdata_key(int key, int useful_only) const override;
     // The quick throw's tag: the item of the slot throws without its view
     // model (a knife of the fast slot).
     void action_hud_drop(u32 slot) override;
@@ -51,13 +54,10 @@ public:
     u32 units_count(int key, int all) const override;
     u32 units_count(u32 slot, int all, int none_as_minus_one) const override;
     u32 ammo_count(int key, int with_weapons, const inventory_item* except) const override;
-    u32 how_much(const inventory_item* item, int mode, int fast_only, int unused, u32 extra,
-                 const inventory_item* except = nullptr) const override;
 
     // ---- the hands ----
-    inventory_item* active_item(int weapons_only, int a, int b) const override;
     weapon* active_weapon(int flag) const override;
-    u32 active_slot() const { return m_state & slot_bits; }
+    u32 active_slot() const { return state_slot(); }
     bool busy(int pending, int mt) const override;
     bool transient_action() const override { return false; }
     u32 replace_slot(int weapon_fallback) const override;
@@ -98,7 +98,8 @@ public:
 
     // ---- taking and dropping ----
     void take_task(inventory_item* item) override;
-    void take(inventory_item* item) override;
+    void take(inventory_item* item, bool b1 = false, bool b2 = false, bool b3 = true, bool b4 = false,
+              bool b5 = true, bool b6 = false) override;
     void drop(inventory_item* item, bool quiet) override;
     void taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
                            const _matrix& transform) override;
@@ -113,7 +114,7 @@ public:
     // The entity id saved as the item in the hands: the weapon in the hands
     // (0xFFFF none), or the loaded one while the hands wait for it.
     u16 active_item_id() const;
-    void loaded_active_item(u16 id) { m_loaded_active_item = id; }
+    void loaded_active_item(u16 id) { active_item_id_stored(id); }
     // A saved game was loaded (or a level's record named the item in the
     // hands): the next update of a running level puts the loaded item back
     // into the hands, unless a slot was chosen meanwhile.
@@ -131,22 +132,10 @@ public:
     void load_network(u8 state) override;
     // Bits 0-5 from the state; bits 6 and 7 of `state` are kept.
     void save_network(u8& state) const override;
-    u8 state_byte() const { return m_state; }
 
-    // The room for an item: how many units more, and the slot it would go
-    // to (255: none).
-    struct room {
-        u32 amount = 0;
-        u32 slot = eslot::none;
-    };
-    room room_for(const inventory_item& item, int mode, u32 extra, const inventory_item* except) const;
 
     // ---- keepsakes, the remote charge and the slots' special use ----
-    // The items let go of that the slot remembers (item_keepsakes.h); an
-    // item dropped without quiet joins them.
-    const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(u32 slot) const override { return m_keepsakes.find(slot); }
-    void destroy_keepsakes(u32 slot) override { m_keepsakes.destroy(slot); }
-    void unload_dynamic() override { m_keepsakes.unload(); }
+    // An item dropped without quiet may join the keepsakes (inventory.h).
     // "wpn_c4": on a press, with a remote charge carried or placed and no
     // transient action, the weapon in the hands is asked for its left-hand
     // action of slot 18 (telling it whether a charge is placed) when a
@@ -178,11 +167,6 @@ public:
     void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
 
 private:
-    item_keepsakes m_keepsakes;
-
-    static constexpr u8 slot_bits = 0x1F;
-    static constexpr u8 gasmask_bit = 0x20;
-
     // The useful items of the slot other than `item`: how many, or with
     // `units` their units.
     u32 others_in_slot(const inventory_item& item, u32 slot, bool units) const;
@@ -202,7 +186,7 @@ private:
     // Lets the weapon of the slot go where the taken weapon was.
     void replace_in_slot(u32 slot, const inventory_item& incoming);
     void place_dropped(uobject& dropped, const _matrix& where);
-    void set_active_slot(u32 slot) { m_state = u8((m_state & ~slot_bits) | (slot & slot_bits)); }
+    void set_active_slot(u32 slot) { set_state_slot(slot); }
     bool level_running() const;
     // The holder's item-taken step once the item is held: its forced take,
     // then for the level's player in a running level its clamp and its
@@ -210,8 +194,6 @@ private:
     void item_taken(inventory_item& item);
 
     human& m_holder;
-    u8 m_state;
-    u16 m_loaded_active_item;
     bool m_after_load_due = false;
     bool m_items_busy = false;
     gtl::weak_ptr<uobject> m_taken_holder;

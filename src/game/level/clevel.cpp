@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/nav_service.h"
 #include "core/log/log.h"
@@ -82,6 +83,8 @@ bool clevel::load_static(const str_shared& level)
     trace_only_flag = 0;
     load_navigation();
     engine.loader_log("navigation");
+    ucover_manager->load_static();
+    engine.loader_log("covers");
     return true;
 }
 
@@ -149,7 +152,14 @@ void clevel::unload()
     clear_patch_base();
     unload_type_tables();
     m_bullets.clear();
+    ucover_manager->unload_dynamic();
     igame_level::unload();
+}
+
+void clevel::unload_dynamic()
+{
+    igame_level::unload_dynamic();
+    ucover_manager->unload_dynamic();
 }
 
 void clevel::on_map_end()

@@ -62,6 +62,8 @@ public:
 
     // ---- this level's slots ----
     void unload() override;
+    // Also drops the level's covers.
+    void unload_dynamic() override;
     // The load step "bullets": the server's bullets go, its parameters are
     // read again.
     void load_bullets();

@@ -9,11 +9,13 @@
 #include "game/items/inventory_player.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -125,6 +127,46 @@ bool human::need_crosshair() const
 {
     const weapon* held = active_weapon(0);
     return held && held->need_crosshair();
+}
+
+namespace {
+
+::inventory* inventory_of(human& body)
+{
+    cplayer* player = body.dcast_cplayer();
+    return player ? player->player_inventory() : nullptr;
+}
+
+// The attach switch that the take hands on as its second flag.
+constexpr u8 context_bit_3 = 1u << 3;
+
+} // namespace
+
+void human::add_child(uobject* child, const parent_context& context)
+{
+    base_npc::add_child(child, context);
+    ::inventory* items = inventory_of(*this);
+    inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr;
+    if (!item || context.has(parent_context::to_point))
+        return;
+    items->take(item, context.has(parent_context::switch_0), context.has(context_bit_3), true,
+                context.has(parent_context::switch_2), true, false);
+}
+
+void human::remove_child(uobject* child, const parent_context& context)
+{
+    base_npc::remove_child(child, context);
+    ::inventory* items = inventory_of(*this);
+    if (inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr)
+        items->drop(item, context.has(parent_context::kind_destroy));
+}
+
+uobject* human::active_child(int weapons_only) const
+{
+    // dcast_cplayer is not const; nothing is changed.
+    const ::inventory* items = inventory_of(const_cast<human&>(*this));
+    inventory_item* item = items ? items->active_item_mt(weapons_only) : nullptr;
+    return item ? item->item_object() : nullptr;
 }
 
 void human::update_xform(u32 dt, _matrix& xform)

@@ -79,22 +79,6 @@ const cplayer::balance_set_rec* cplayer::balance_set(u8 difficulty) const
     return &m_price_balance;
 }
 
-void cplayer::add_child(uobject* child, const parent_context& context)
-{
-    human::add_child(child, context);
-    inventory* items = player_inventory();
-    if (inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr)
-        items->take(item);
-}
-
-void cplayer::remove_child(uobject* child, const parent_context& context)
-{
-    human::remove_child(child, context);
-    inventory* items = player_inventory();
-    if (inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr)
-        items->drop(item, context.has(parent_context::kind_destroy));
-}
-
 bool cplayer::can_use_medkit() const
 {
     return m_params && health < m_params->boost_threshold;

@@ -41,7 +41,7 @@ void player_brain_unit::update_mem(u32 step)
     const cplayer::static_params* record = player ? player->player_params() : nullptr;
     if (record && memory.complete()) {
         visual_memory_manager& visual = *memory.visual();
-        for (visual_memory_params& block : visual.params)
+        for (vision_parameters& block : visual.params)
             block = record->player_vision;
         visual.state = 0;
     }
@@ -76,7 +76,7 @@ void player_brain_unit::cover_update_light(const _vec3<float>& position, float r
         if (within_tolerance(position, m_query_position, radius))
             return;
         if (const ucover::cover* current = cover.get()) {
-            const _vec3<float> at = current->position();
+            const _vec3<float> at = {current->position.x, current->position.y, current->position.z};
             if (within_tolerance(position, at, radius)) {
                 m_query_position = at;
                 m_tracked = cover;

@@ -34,6 +34,15 @@ const char* hud_mode_name()
     return mode < 4 ? names[mode] : "none";
 }
 
+// The use prompt's first action while it shows ("none" otherwise).
+const char* use_prompt_name()
+{
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud || !hud->use_icons().showing() || !hud->use_icons().first_action().size())
+        return "none";
+    return hud->use_icons().first_action().c_str();
+}
+
 } // namespace
 
 void player_register_desktop_settings()
@@ -65,9 +74,9 @@ void player_desktop_step(cplayer& player)
     const u32 loaded = held && held->ammo_loaded() != 0xFFFFFFFFu ? held->ammo_loaded() : 0;
     const u32 carried = held && items ? items->ammo_count(s32(held->ammo_sdata_key()), 0, nullptr) : 0;
     const upapi::particle_manager::playing_counts particles = g_particles->playing();
-    rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s "
+    rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
          "particles %u/%u",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
-         hud_mode_name(), particles.effects, particles.particles);
+         hud_mode_name(), use_prompt_name(), particles.effects, particles.particles);
 }

@@ -83,7 +83,7 @@ struct cplayer::static_params : human::static_params {
     // The player-vision group: what the player's brain reads. The brain's
     // visual memory takes the group as it stands (player_brain_unit), so
     // the group is the memory's parameter block.
-    using vision = visual_memory_params;
+    using vision = vision_parameters;
 
     // The constant the loader keeps whatever "default_convergerence" says.
     static constexpr float default_convergence = 0.18214809894561768f;

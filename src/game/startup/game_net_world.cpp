@@ -68,6 +68,17 @@ void game_net_world::prop_value_check(u32 id, s32& value) const
         (void)game->net_prop_value_check(id, value, 0);
 }
 
+str_shared game_net_world::level_map() const
+{
+    return g_level ? g_level->name() : str_shared();
+}
+
+bool game_net_world::level_running() const
+{
+    // Past the start frames of igame_level::load_state.
+    return g_level && g_level->load_state() > 4;
+}
+
 void game_net_world::host_lost()
 {
     umainmenu::menu_manager* menus = mainmenu();

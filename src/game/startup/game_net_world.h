@@ -18,6 +18,9 @@ public:
     u32 prop_count() const override;
     bool prop_persistent(u32 id, s32& default_value) const override;
     void prop_value_check(u32 id, s32& value) const override;
+    // The level's name; it runs past its start frames.
+    str_shared level_map() const override;
+    bool level_running() const override;
     // Hides the current page and shows "mp_game_disconnect".
     void host_lost() override;
     // "change_map_cl" while a level is loaded, else "map", then the

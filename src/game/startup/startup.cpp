@@ -81,7 +81,11 @@ void create_game_object()
 }
 
 // "-server " and "-map " start the session and load the map through the
-// console; each line runs to the end of the parameter text.
+// console; each line runs to the end of the parameter text. The player's
+// start (no "-map" given: the core added the menu level's) then opens the
+// main menu's page "default" over that level, once "map" has loaded it; a
+// start that names its map (the headless demo, the tools, a developer)
+// goes straight into play.
 void queue_start_map()
 {
     const char* params = core.params();
@@ -91,6 +95,8 @@ void queue_start_map()
         console()->execute_deferred("%s", map + 1);
     if (server)
         console()->execute_deferred("%s", server + 1);
+    if (core.map_added())
+        console()->execute_deferred("mainmenu default");
 }
 
 // The streaming threads run work that reaches the game and the profile

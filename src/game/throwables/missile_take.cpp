@@ -26,7 +26,7 @@ bool missile_weapon::before_item_take(uobject* taker, bool a, bool b, take_info 
     if (g_level && taker == g_level->player() && !get_missile_loot(player, factor))
         return true;
     const u32 held = count < 0 ? 0 : u32(count);
-    const u32 taken = info.count < held ? info.count : held;
+    const u32 taken = info.amount < held ? info.amount : held;
     if (!quiet) {
         if (taken == 0)
             return true;
@@ -44,7 +44,7 @@ bool missile_weapon::before_item_take(uobject* taker, bool a, bool b, take_info 
         count = s32(taken);
         return false;
     }
-    if (info.count == 0)
+    if (info.amount == 0)
         return true;
     stack->units(stack->units() + taken);
     count = 0;

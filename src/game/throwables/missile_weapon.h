@@ -200,7 +200,7 @@ public:
     // ---- taking (missile_take.cpp) ----------------------------------------
     // Whether the ordinary take goes on (true) or this object moves into
     // the taker's inventory as the stack of its kind (false, "count" the
-    // number taken: at most info.count). A taker carrying the stack of its
+    // number taken: at most info.amount). A taker carrying the stack of its
     // slot gets the count added to it; this object is left with none and
     // marked consumed. Unless `quiet`, the HUD shows the missiles taken and
     // a take of none goes on as an ordinary take. The level's player takes

@@ -439,7 +439,7 @@ bool weapon::nearest_rui() const
         return false;
     for (u32 key : {other->ammo_sdata_key(), other->golden_ammo_sdata_key()}) {
         const inventory_item* ammo = items->get_item_sdata_key(int(key), 0);
-        if (ammo && items->how_much(ammo, 1, 0, 0, 0, nullptr) != 0)
+        if (ammo && items->how_much(ammo, 1, 0, 0, nullptr).amount != 0)
             return true;
     }
     return false;

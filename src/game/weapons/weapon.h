@@ -357,7 +357,7 @@ public:
     virtual bool is_left_hand() const;
     virtual bool is_time() const { return in(16) || in(17) || in(18) || in(59) || in(60); }
     bool is_item_busy() const override;
-    virtual bool check_ammo_for_player() const;
+    bool check_ammo_for_player() const override;
     virtual bool ignore_difficulty_flag() const { return ignore_difficulty; }
     virtual const str_shared& idle_comp_track() const { return str_shared::empty; }
     virtual void stop_comp_track() {}
@@ -560,7 +560,7 @@ public:
     // The first queued special slot, 255 for none.
     u32 special_slot_target() const { return special_targets.empty() ? slot_none : special_targets[0]; }
     void update_special_target() { left_hand_slot = special_slot_target(); }
-    const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(int special) const;
+    inventory_item* find_keepsakes(int special) const;
     void destroy_keepsakes();
 
     // ---- fields, in order ----

@@ -172,7 +172,7 @@ bool weapon_ammo::before_item_take(uobject* taker, bool, bool, take_info info, b
 {
     if (!is_boxable() || !params)
         return false;
-    const s32 wanted = std::min<s64>(std::max(box_curr(), 0), info.count);
+    const s32 wanted = std::min<s64>(std::max(box_curr(), 0), info.amount);
     inventory* carried = inventory_of(taker);
     weapon_ammo* found =
         carried ? same_kind(*this, carried->get_item_sdata_key(s32(params->info.static_id), 0)) : nullptr;

@@ -91,9 +91,9 @@ public:
 
     // ---- taking ----
     // Merges into the box of the same key that the taker carries: moves
-    // what fits (at most info.count) and keeps the rest; marked taken once
+    // what fits (at most info.amount) and keeps the rest; marked taken once
     // empty. False when the taker carries none (the box is taken whole,
-    // with at most info.count cartridges).
+    // with at most info.amount cartridges).
     bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override;
     void on_item_take(int flag) override;
     bool can_be_taken(const cplayer* player, int check_useless, int& reason, int reserved, u32 taken) const override;

@@ -298,7 +298,7 @@ void weapon::special_slot_target(u32 wanted)
 
 // ---- keepsakes ------------------------------------------------------------------------------------
 
-const u_vector<gtl::weak_ptr<uobject>>* weapon::find_keepsakes(int special) const
+inventory_item* weapon::find_keepsakes(int special) const
 {
     const uobject* holder = parent.get();
     const inventory* items = holder && holder->is_alive() ? owner_inventory() : nullptr;

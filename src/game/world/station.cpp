@@ -58,7 +58,30 @@ void station::get_angles(float& pitch, float& yaw) const
     pitch = std::atan2(-f.y, flat);
 }
 
-void station::update_state(u32 dt) { centity::update_state(dt); }
+void station::update_state(u32 dt)
+{
+    centity::update_state(dt);
+    if (std::exchange(m_state_ending, false))
+        next_state(control);
+}
+
+void station::switch_state(u32 code)
+{
+    state = code;
+    m_state_ending = true;
+}
+
+void station::next_state(station_control* block)
+{
+    if (block != control)
+        return;
+    if (state == state_refuses_modes) {
+        deactivate();
+        switch_state(0);
+    } else if (state == state_getting_on) {
+        switch_state(state_seated);
+    }
+}
 
 void station::update_xform(u32 dt, _matrix& out) { centity::update_xform(dt, out); }
 
@@ -85,6 +108,8 @@ void station::load_active(u_archive& in, u16 version)
 {
     centity::load_active(in, version);
     state = in.r_u32(0, "_state");
+    // A state saved mid-transition ends as its animation would have.
+    m_state_ending = true;
     manned = in.r_bool(0, "_in_use");
     const gtl::weak_ptr<uobject> player = find_saved(in.r_entity_link(0, "_player").id);
     m_player = player.get() ? player.get()->dcast_cplayer() : nullptr;
@@ -111,6 +136,8 @@ base_npc* station::npc_user() const
 
 bool station::npc_plus(base_npc* npc)
 {
+    if (!npc && control)
+        npc = control->mode_npc();
     if (!npc_user() && npc) {
         m_npc = static_cast<uobject*>(npc);
         manned = true;
@@ -137,14 +164,20 @@ void station::vs_station_mode(station_control* mode, bool on)
     control = mode;
     uobject* player = g_level ? g_level->player() : nullptr;
     m_player = player ? player->dcast_cplayer() : nullptr;
+    driver = mode && mode->seats_driver() && m_player.get();
     manned = true;
-    state |= state_aim_allowed;
+    // A driver gets on (130), then sits at rest (81) once that ends.
+    if (driver)
+        switch_state(state_getting_on);
+    else
+        state |= state_aim_allowed;
 }
 
 void station::reset()
 {
     m_player = nullptr;
     hands = nullptr;
+    driver = false;
     manned = npc_user() != nullptr;
     state = 0;
 }
@@ -154,6 +187,7 @@ void station::deactivate()
     m_player = nullptr;
     hands = nullptr;
     control = nullptr;
+    driver = false;
     manned = npc_user() != nullptr;
     state &= ~state_aim_allowed;
 }

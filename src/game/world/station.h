@@ -5,14 +5,16 @@
 // (kulemet, game/throwables/kulemet.h) is a station that shoots; the ladder
 // is game/world/ladder.h.
 //
-// The station as the mounted gun uses it: a state word (bit 0x10 allows
-// aiming, state 3 refuses station modes), the in-use flag (`manned`), the
-// control block that a script's station mode seats (a station_control,
-// which the block library implements), the player user, the hands, the NPC
-// user, the user's attachment point, the rest direction of the forward
-// locator, and the animated channels and parameters the station's model
-// plays. The station's own motion (its seats, animation graph and the
-// user's attachment) comes with its kind.
+// The station as the mounted gun and the handcars (game/world/drezina.h)
+// use it: a state word (bit 0x10 allows aiming, state 3 refuses station
+// modes; switch_state ends a state at the next update, as its animation
+// would), the in-use flag (`manned`), the control block that a script's
+// station mode seats (a station_control, which the block library
+// implements), the driver flag of a mode that seats a driver, the player
+// user, the hands, the NPC user, the user's attachment point, the rest
+// direction of the forward locator, and the animated channels and
+// parameters the station's model plays. The station's own motion (its
+// seats, animation graph and the user's attachment) comes with its kind.
 //
 // Level data: the entity's, then "locator_forward" (stringz). Saved state:
 // the entity's, then "_state" (u32), "_in_use" (bool), "_player", "_hands",
@@ -29,6 +31,7 @@
 class cplayer;
 class base_npc;
 class station;
+class drezina_driver;
 
 // The control block of a station as the station sees it: the script's
 // station mode. The mounted gun's mode block hears the gun's signals.
@@ -48,6 +51,13 @@ public:
     // A kulemet mode block fires its output of that name; another mode
     // hears nothing.
     virtual void station_signal(signal_t signal) { (void)signal; }
+    // A handcar's driver mode (game/world/drezina_control.h); null for
+    // another mode.
+    virtual drezina_driver* dcast_drezina_driver() { return nullptr; }
+    // The mode seats its player as the driver (the driver flag).
+    virtual bool seats_driver() const { return false; }
+    // The NPC the mode names for its station; null for none.
+    virtual base_npc* mode_npc() const { return nullptr; }
 };
 
 class station : public centity {
@@ -55,6 +65,9 @@ public:
     // The state bit that lets the user aim, and the state that refuses modes.
     static constexpr u32 state_aim_allowed = 0x10;
     static constexpr u32 state_refuses_modes = 3;
+    // A driver getting on, and seated at rest.
+    static constexpr u32 state_getting_on = 130;
+    static constexpr u32 state_seated = 81;
 
     station* dcast_station() override { return this; }
 
@@ -89,20 +102,30 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
 
-    // The state the station goes to.
-    virtual void next_state(u32 mode) { state = mode; }
-    // Seats an NPC user when none sits there; true when `npc` sits there now.
+    // The state word becomes `code` (saved as "_state"). The state's
+    // animation ends at the next update: the station's model plays no state
+    // animations yet, so update_state then calls next_state(control).
+    void switch_state(u32 code);
+    // The animation of the state ended for `block`: from state 3 the player
+    // is let go and the state becomes 0; state 130 becomes 81. Other states
+    // stay.
+    virtual void next_state(station_control* block);
+    // Seats an NPC user when none sits there (a null `npc`: the NPC the
+    // control block names); true when that NPC sits there now.
     virtual bool npc_plus(base_npc* npc);
     // Lets the NPC user go.
     virtual void npc_minus();
     // A station mode block takes (`on`) or leaves the station. Taking
     // seats the level's player as the player user under `mode`, the station
-    // in use with aiming allowed; nothing in state 3. Leaving by the seated
-    // mode deactivates.
+    // in use with aiming allowed; a mode that seats a driver sets the
+    // driver flag and the state 130 instead (getting on, then 81); nothing
+    // in state 3. Leaving by the seated mode
+    // deactivates.
     virtual void vs_station_mode(station_control* mode, bool on);
     // Back to rest: no user, not in use, state 0.
     virtual void reset();
-    // The user leaves: no player user or hands, not in use, aiming off.
+    // The user leaves: no player user or hands, no driver, not in use,
+    // aiming off.
     virtual void deactivate();
 
     // a and b wrapped into (-pi, pi], their difference wrapped again.
@@ -127,6 +150,8 @@ public:
     u32 state = 0;
     // Not owned: the block unseats itself before it goes.
     station_control* control = nullptr;
+    // A driver is seated: the player under a mode that seats a driver.
+    bool driver = false;
     gtl::weak_ptr<uobject> hands;
     u16 user_attp = 0xFFFF;
     str_shared forward_locator;
@@ -148,4 +173,6 @@ private:
     u_vector<anim_value> m_params;
     u32 m_next_channel = 0;
     mutable bool m_forward_reported = false;
+    // The state's animation is still to end (switch_state).
+    bool m_state_ending = false;
 };

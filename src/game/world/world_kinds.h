@@ -5,6 +5,8 @@
 // placeholder.
 
 #include "game/throwables/siege_bomb.h"
+#include "game/world/drezina_hand.h"
+#include "game/world/drezina_moto.h"
 #include "game/world/ladder.h"
 #include "game/world/torchlight.h"
 #include "game/world/waterzone.h"
@@ -18,8 +20,8 @@ using flower_kind = placeholder_kind<centity>;
 using waterzone_kind = waterzone;
 using lamp_kind = placeholder_kind<centity>;
 using torchlight_kind = torchlight;
-using drezina_moto_kind = placeholder_kind<centity>;
-using drezina_hand_kind = placeholder_kind<centity>;
+using drezina_moto_kind = drezina_moto;
+using drezina_hand_kind = drezina_hand;
 using station_stand_kind = placeholder_kind<centity>;
 using ladder_kind = ladder;
 using siege_bomb_kind = siege_bomb;

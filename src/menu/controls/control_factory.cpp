@@ -6,6 +6,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "menu/controls/ui_group_control.h"
+#include "menu/controls/ui_local_label.h"
 #include "menu/ui_menu.h"
 
 namespace umainmenu {
@@ -58,6 +59,10 @@ ui_control* create_control(ui_menu* page, ui_control::control_type type)
     switch (type) {
     case ui_group_control::type_number:
         return new (std::nothrow) ui_group_control(page);
+    case ui_local_label::type_number:
+        return new (std::nothrow) ui_local_label(page);
+    case ui_faded_label::type_number:
+        return new (std::nothrow) ui_faded_label(page);
     default:
         return nullptr;
     }

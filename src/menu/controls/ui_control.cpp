@@ -285,42 +285,40 @@ bool ui_control::r_on_pad(float, float, float, float, float, float)
 
 // ---- drawing ---------------------------------------------------------------------------
 
+namespace {
+
+// One axis of a control's screen rectangle from its anchor: alignment 0
+// extends from the anchor, 1 ends at it, 2 centres on it; any other value
+// leaves an empty span at the anchor.
+void align_span(float& low, float& high, float length, u32 alignment)
+{
+    switch (alignment) {
+    case 0:
+        high = low + length;
+        break;
+    case 1:
+        high = low;
+        low = high - length;
+        break;
+    case 2:
+        low -= length / 2;
+        high = low + length;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void ui_control::calculate_screen_rect()
 {
     float left = ui_item::client_to_screen_x(m_position.x, int(m_align_screen));
     float top = ui_item::client_to_screen_y(m_position.y, int(m_align_screen));
     float right = left, bottom = top;
     const _vec2<float> extent = size();
-    switch (m_h_alignment) {
-    case 0:
-        right = left + extent.x;
-        break;
-    case 1:
-        right = left;
-        left = right - extent.x;
-        break;
-    case 2:
-        left -= extent.x / 2;
-        right = left + extent.x;
-        break;
-    default:
-        break;
-    }
-    switch (m_v_alignment) {
-    case 0:
-        bottom = top + extent.y;
-        break;
-    case 1:
-        bottom = top;
-        top = bottom - extent.y;
-        break;
-    case 2:
-        top -= extent.y / 2;
-        bottom = top + extent.y;
-        break;
-    default:
-        break;
-    }
+    align_span(left, right, extent.x, m_h_alignment);
+    align_span(top, bottom, extent.y, m_v_alignment);
     m_screen_rect = {left, top, right, bottom};
 }
 

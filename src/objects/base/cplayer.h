@@ -278,10 +278,6 @@ public:
     // null before the record is attached.
     virtual const balance_set_rec* balance_set(u8 difficulty) const;
     virtual ::inventory* player_inventory() const { return nullptr; }
-    // The human's; an inventory item that becomes a child is taken by the
-    // inventory, one that stops being a child is dropped by it.
-    void add_child(uobject* child, const parent_context& context) override;
-    void remove_child(uobject* child, const parent_context& context) override;
 
     // ---- the movement state ----
     // "_state_real": player_state bits.

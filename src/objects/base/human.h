@@ -52,6 +52,20 @@ public:
     // level's player (for a level without one the HUD updates itself).
     void update_xform(u32 dt, _matrix& xform) override;
 
+    // An inventory item that becomes a child (not at a point) is taken by
+    // the human's inventory, with the parent context's switches as the
+    // take's flags; one that stops being a child is dropped by it (quietly
+    // when it goes to be destroyed). Only the player carries an inventory
+    // so far.
+    void add_child(uobject* child, const parent_context& context) override;
+    void remove_child(uobject* child, const parent_context& context) override;
+    // The world object of the inventory's active item (active_item_mt),
+    // or null. With it the base holder_attp answers this human's carrying
+    // places: 0 for the item in the hands, 1 for every other; the two
+    // extra places (holster links) and the hold rules of the hands wait
+    // for the bodies that have them.
+    uobject* active_child(int weapons_only) const override;
+
     // False for a human already dead; else the body's death.
     bool die(const hit_info& h) override;
     // Told when the human's death went through (its death voice).

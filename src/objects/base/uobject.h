@@ -645,7 +645,9 @@ public:
     virtual void on_after_detach(const object_ref& parent, const parent_context& context);
     virtual uobject* active_child(int) const { return nullptr; }
     virtual uobject* activated_weapon() const { return nullptr; }
-    virtual bool holder_attp(const uobject* o) const { return o != active_child(0); }
+    // Where a held item hangs: 0 in the hands, 1 the ordinary carrying
+    // place, 2 and 3 the extra carrying places.
+    virtual u32 holder_attp(const uobject* o) const { return o != active_child(0) ? 1 : 0; }
     // The render-commit recursion (process_renderable): `i` is the index of
     // the parent's entry, `j` the entry a drawing child links as `next`;
     // -1 for none. True when something was committed.

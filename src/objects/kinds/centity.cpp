@@ -309,13 +309,18 @@ void centity::update_state(u32 dt)
 {
     uobject::update_state(dt);
     check_ph_sleeping();
-    if (!velocity_listeners.empty()) {
-        const float speed = std::fabs(calc_velocity());
-        for (vs::trigger_velocity* listener : velocity_listeners)
-            listener->test_velocity(speed);
-    }
+    update_vs_triggers();
     if (!velocity_listeners.empty() || !close_watches.empty())
         notify_object_is_close();
+}
+
+void centity::update_vs_triggers()
+{
+    if (velocity_listeners.empty())
+        return;
+    const float speed = std::fabs(calc_velocity());
+    for (vs::trigger_velocity* listener : velocity_listeners)
+        listener->test_velocity(speed);
 }
 
 u32 centity::update_type() const

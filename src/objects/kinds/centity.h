@@ -121,6 +121,9 @@ public:
     virtual void destroy_cform();
     virtual void create_physics_shell_on_death();
     virtual float calc_velocity() const;
+    // Passes the entity's speed (calc_velocity) to the velocity triggers
+    // that listen to it; update_state does it every update.
+    void update_vs_triggers();
     virtual int on_mouse_interest();
     virtual bool on_mouse_interest_timer(u32& ms) const;
     virtual bool on_mouse_interest_end();

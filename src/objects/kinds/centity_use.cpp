@@ -83,7 +83,7 @@ bool centity::can_be_taken(const cplayer* player, int check_useless, int& useles
         const inventory_item* item = item_of(object);
         if (!item)
             continue;
-        if (!item->can_take()) {
+        if (!item->taken_with_holder()) {
             blocked = true;
             continue;
         }
@@ -105,7 +105,7 @@ void centity::show_useless_item()
     for (const object_ref& child : children) {
         uobject* object = child.get();
         const inventory_item* item = item_of(object);
-        if (item && item->can_take() && item->units() != 0)
+        if (item && item->taken_with_holder() && item->units() != 0)
             object->show_useless_item();
     }
 }
@@ -121,7 +121,7 @@ void centity::pre_take_attached_items(const cplayer* player, u_hvector<object_re
     for (const object_ref& child : children) {
         uobject* object = child.get();
         const inventory_item* item = item_of(object);
-        if (!item || !item->can_take())
+        if (!item || !item->taken_with_holder())
             continue;
         const u32 static_id = static_id_of(*object);
         u32 at = 0;

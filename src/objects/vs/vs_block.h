@@ -45,6 +45,8 @@
 class u_archive;
 class itrigger_autosave_info;
 
+class drezina_block;
+
 namespace vs {
 
 class block;
@@ -61,7 +63,6 @@ class iaction_set_aux_value;
 class iaction_play_path;
 class iaction_play_sound;
 class itrigger_object_is_close;
-class drezina_start_drezina;
 class iaction_text_hud;
 class dialog_ref;
 class action_lead;
@@ -259,7 +260,8 @@ public:
     virtual iaction_play_path* dcast_iaction_play_path() { return nullptr; }
     virtual iaction_play_sound* dcast_iaction_play_sound() { return nullptr; }
     virtual itrigger_object_is_close* dcast_itrigger_object_is_close() { return nullptr; }
-    virtual drezina_start_drezina* dcast_drezina_start_drezina() { return nullptr; }
+    // A trolley block as the handcars see it (game/world/drezina_control.h).
+    virtual ::drezina_block* dcast_drezina_block() { return nullptr; }
     virtual iaction_text_hud* dcast_iaction_text_hud() { return nullptr; }
     virtual dialog_ref* dcast_dialog_ref() { return nullptr; }
     virtual action_lead* dcast_action_lead() { return nullptr; }

@@ -37,6 +37,7 @@ play_feedback::play_feedback(const usound::play_params& params, sound_source* so
     const bool non_positional = (m_flags & usound::play_flag::at_listener) != 0;
     if (!(non_positional && sector_given) && (m_flags & usound::play_flag::positioned)) {
         m_position = params.position;
+        m_position_set = true;
         object_xform(params.owner);
     }
 }
@@ -87,13 +88,16 @@ void play_feedback::apply_xform()
 {
     if (m_flags & usound::play_flag::listener_position) {
         m_position = sound_manager_impl().listener_position();
+        m_position_set = true;
         return;
     }
     usound::owner_interface* owners = usound::owners();
     _matrix xform;
     // A gone owner leaves the position where it was last computed.
-    if (owners && owners->world_xform(m_owner, xform))
+    if (owners && owners->world_xform(m_owner, xform)) {
         m_position = transform_point(m_offset, xform);
+        m_position_set = true;
+    }
 }
 
 void play_feedback::slave(const gtl::intrusive_ptr<play_feedback>& slave, float factor)

@@ -34,6 +34,7 @@ public:
     using usound::play_feedback::position;
     using usound::play_feedback::stop;
     using usound::play_feedback::volume;
+    using usound::play_feedback::bus;
     void volume(float value) override;
     void stop(float fade_seconds) override;
     usound::play_feedback* cast_feedback() override { return this; }

@@ -75,10 +75,12 @@ void sound_manager::_initialize(usound::configuration* configuration)
     m_cache_l2.initialize(m_config.file_cache_size);
     memory().log_usage(false);
     m_aio = std::make_unique<aio_thread>();
+    create_voices();
 }
 
 void sound_manager::_destroy()
 {
+    destroy_voices();
     m_aio.reset();
     m_running = false;
     m_cache_l1.destroy();

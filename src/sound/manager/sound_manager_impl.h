@@ -11,9 +11,11 @@
 // definition to one source and hands the handle a play feedback (with a
 // pair's slave beside it). It owns the two sound caches (sound/io/: the
 // file data of "sound_cache_L2", the decoded blocks of sound_cache_L1) and
-// the I/O threads that decode into them; the voices and the emitters come
-// with their own parts: until then a started sound ends at the next update
-// and hands its end callback back.
+// the I/O threads that decode into them. Every played sound becomes an
+// emitter at the next update; the emitters win the manager's voices (made
+// at _initialize) by priority while they are audible and run virtually
+// otherwise. The voices' mixing thread comes with the audio device: until
+// then whoever mixes calls the voices' produce under the update lock.
 //
 // Threads and locks (taken in this order when nested: the update lock,
 // then the active-list lock, then the play lock, then the started-list
@@ -47,9 +49,12 @@
 #include "sound/io/sound_cache_l2.h"
 #include "sound/manager/play_feedback.h"
 #include "sound/sound_manager.h"
+#include "sound/voice/sound_emitter.h"
+#include "sound/voice/sound_host.h"
+#include "sound/voice/sound_panning.h"
 #include "sound/voice/sound_target.h"
 
-class sound_manager : public usound::manager {
+class sound_manager : public usound::manager, public sound_host {
 public:
     static constexpr u32 max_voices = 64;
     static constexpr u32 max_definitions = 65535;
@@ -169,7 +174,50 @@ public:
     // Null outside _initialize .. _destroy.
     aio_thread* io_threads() { return m_aio.get(); }
     // What a voice of this manager streams through.
-    sound_io io() { return {&m_cache_l2, m_aio.get()}; }
+    sound_io io() { return {&m_cache_l2, m_aio.get(), this}; }
+
+    // ---- the voices and the emitters (sound_manager_voices.cpp) ----
+    // Frames of a mixing block the voices' buffers hold until the audio
+    // device gives its own.
+    static constexpr u32 default_mix_frames = 1024;
+    u32 voice_count() const { return m_voice_count; }
+    // Someone mixes the voices (the audio device once it opens, or a test
+    // calling their produce under the update lock): without it no
+    // emitter is given a voice, and the sounds run virtually.
+    void voices_mixed(bool mixed) { m_voices_mixed.store(mixed, std::memory_order_relaxed); }
+    threading::mutex& update_lock() { return m_update_lock; }
+    // Emitters made and voices started since the manager was built.
+    u32 sounds_played_total() const { return m_sounds_played_total.load(std::memory_order_relaxed); }
+    u32 voices_started_total() const { return m_voices_started_total.load(std::memory_order_relaxed); }
+    // Events handed over by update_end_sync so far, and the game data of
+    // the last of them.
+    u32 events_handed() const { return m_events_handed.load(std::memory_order_relaxed); }
+    const void* last_event_data() const { return m_last_event_data.load(std::memory_order_relaxed); }
+    sound_target_ex& voice(u32 index) { return *m_voices[index]; }
+    const u_vector<emitter_ref>& emitters() const { return m_emitters; }
+
+    // ---- sound_host ----
+    u64 clock_us(bool game_time) const override;
+    float game_time_scale() const override { return logical_freq(); }
+    u32 frame() const override;
+    u32 engine_ms() const override;
+    bool caching_paused() const override;
+    const _matrix& listener_matrix() const override { return m_listener_matrix; }
+    bool listener_moved() const override { return m_listener_moved; }
+    u16 sector_of(const _vec3<float>& point) override;
+    float distance_to(u16 sector, const _vec3<float>& point, bool ignore_occlusion) override;
+    float bus_volume(u32 bus) const override { return bus < usound::bus_count ? m_buses.final_volume[bus] : 1.0f; }
+    float reference_level() const override { return m_reference_level; }
+    float audibility_threshold() const override { return m_audibility_threshold; }
+    float min_volume() const override { return m_config.min_gain; }
+    const source_type* preset(u32 index) const override { return index < m_presets.size() ? &m_presets[index] : nullptr; }
+    bool i_allow_play(const sound_emitter& emitter) override;
+    void i_start(sound_emitter& emitter, u32 position_us) override;
+    const sound_panning& output_panning() const override { return m_output_panning; }
+    const sound_panning& reverb_panning() const override { return m_reverb_panning; }
+    bool add_occlusion_job(sound_target_ex& voice) override;
+    void end_callback(const serializable_callback& callback) override { report_end_callback(callback); }
+    void raise_event(const usound::event& event) override;
 
     // ---- state the tests and the update read ----
     struct bus_state {
@@ -197,7 +245,7 @@ public:
     bool running() const { return m_running; }
     u32 update_count() const { return m_update_count.load(std::memory_order_relaxed); }
     // The listener vectors of the last update.
-    const _vec3<float>& listener_position() const { return m_listener.position; }
+    const _vec3<float>& listener_position() const override { return m_listener.position; }
 
     // ---- the level's sound occlusion (sound_occlusion.cpp) ----
     struct sound_portal {
@@ -249,14 +297,20 @@ private:
     // A feedback for the selected source: the bus of its preset for bus
     // 255, the distance volume of a non-positional sound with a sector.
     sound_feedback_ref made_feedback(const usound::play_params& params, sound_source* source);
-    // Ends the sounds played since the last update, handing their end
-    // callbacks over.
-    void finish_started();
+    // The sounds played since the last update become emitters.
+    void take_started();
+    void update_emitters();
+    void update_voices(float dt);
+    void create_voices();
+    void destroy_voices();
+    // Logs the sounds played and the voices started since the last report.
+    void report_played();
     void reset_buses();
     void release_pending();
 
     usound::configuration m_config{max_voices, 64, 64, 0.001f};
     listener_vectors m_listener;
+    _matrix m_listener_matrix = ::listener_matrix({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
     // What update_begin handed over for the job; written and read under
     // the update lock (the job runs on a pool worker).
     listener_vectors m_handed;
@@ -318,6 +372,24 @@ private:
     sound_cache_L1 m_cache_l1;
     sound_cache_L2 m_cache_l2;
     std::unique_ptr<aio_thread> m_aio;
+
+    std::unique_ptr<sound_target_ex> m_voices[max_voices];
+    u32 m_voice_count = 0;
+    std::atomic<bool> m_voices_mixed{false};
+    std::atomic<u32> m_events_handed{0};
+    // Emitters made, and voices started, since the last report and in all.
+    u32 m_sounds_played = 0;
+    u32 m_voices_started = 0;
+    std::atomic<u32> m_sounds_played_total{0};
+    std::atomic<u32> m_voices_started_total{0};
+    std::atomic<const void*> m_last_event_data{nullptr};
+    u_vector<emitter_ref> m_emitters;
+    sound_panning m_output_panning;
+    sound_panning m_reverb_panning;
+    // dB of sound pressure: the HDR mix's reference, and the threshold of
+    // hearing below which a sound is not heard.
+    float m_reference_level = 0.0f;
+    float m_audibility_threshold = 0.0f;
 
     music_request m_music;
     bus_state m_buses;

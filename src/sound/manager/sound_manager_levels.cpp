@@ -7,6 +7,9 @@
 
 void sound_manager::level_load()
 {
+    // The update may run on a worker while the level loads: the listener's
+    // flags are the update's, written under its lock.
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
     m_effect_chosen = false;
     m_listener_moved = true;
     m_listener_turned = true;
@@ -26,6 +29,7 @@ void sound_manager::unload_dynamic()
 void sound_manager::level_unload()
 {
     threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    report_played();
     m_music.name = str_shared();
     m_music.handle.destroy();
     m_portals.release();

@@ -1,6 +1,7 @@
 // Binding and playing sounds, end callbacks, and the frame handshake.
 
 #include "sound/manager/sound_manager_impl.h"
+#include "sound/manager/sound_math_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +125,12 @@ void sound_manager::remove_end_callback(const serializable_callback& callback)
             if (same_callback(pending, callback))
                 pending = serializable_callback();
     }
-    // The started sounds' feedbacks; the active emitters' come with them.
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_active_lock);
+        for (const emitter_ref& emitter : m_emitters)
+            if (same_callback(emitter->feedback().end_callback(), callback))
+                emitter->feedback().end_callback(serializable_callback());
+    }
     threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
     for (const sound_feedback_ref& started : m_started)
         if (same_callback(started->end_callback(), callback))
@@ -138,17 +144,20 @@ void sound_manager::update_begin(const _vec3<float>& position, const _vec3<float
 {
     {
         // A job of the last frame may still be reading the listener it was
-        // handed.
+        // handed, and its emitters their feedbacks' positions.
         threading::scoped_lock<threading::mutex> hold(m_update_lock);
         m_handed = {position, direction, up};
-    }
-    {
         // The attached sounds follow their owners here, on the game's thread
         // at its synchronisation point: the owners move in the jobs that run
         // beside the update job.
-        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
-        for (const sound_feedback_ref& started : m_started)
-            started->apply_xform();
+        {
+            threading::scoped_lock<threading::spin_lock> active(m_active_lock);
+            for (const emitter_ref& emitter : m_emitters)
+                emitter->feedback().apply_xform();
+        }
+        threading::scoped_lock<threading::spin_lock> started(m_started_lock);
+        for (const sound_feedback_ref& feedback : m_started)
+            feedback->apply_xform();
     }
     if (synchronous)
         run_update();
@@ -165,31 +174,18 @@ void sound_manager::run_update()
 void sound_manager::update(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up)
 {
     threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    const listener_vectors& was = m_listener;
+    m_listener_moved = sound_math::straight(was.position, position) > 0 ||
+                       sound_math::straight(was.direction, direction) > 0 || sound_math::straight(was.up, up) > 0;
     m_listener = {position, direction, up};
+    m_listener_matrix = ::listener_matrix(position, direction, up);
+    const u64 real_before = m_real_time_last;
     m_real_time_last = u64(engine.timing().real_ms()) * 1000;
     m_engine_time_last = engine.timing().game_us();
-    finish_started();
+    take_started();
+    update_emitters();
+    update_voices(float(m_real_time_last - real_before) / 1e6f);
     m_update_count.fetch_add(1, std::memory_order_relaxed);
-}
-
-void sound_manager::finish_started()
-{
-    // No emitter takes the started sounds yet: each ends at the update
-    // after its play, in the order they were played, and its end callback
-    // is taken once and handed over at the next update_end_sync.
-    u_vector<sound_feedback_ref> ended;
-    {
-        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
-        std::swap(ended, m_started);
-    }
-    for (const sound_feedback_ref& feedback : ended) {
-        feedback->take_request();
-        feedback->times(feedback->time_total(), feedback->time_total());
-        feedback->finish();
-        const serializable_callback callback = feedback->take_end_callback();
-        if (!callback.empty())
-            report_end_callback(callback);
-    }
 }
 
 void sound_manager::update_end_sync(u_vector<usound::event>* events, u_vector<serializable_callback>* end_callbacks)
@@ -199,6 +195,9 @@ void sound_manager::update_end_sync(u_vector<usound::event>* events, u_vector<se
     m_occlusion_job_count = 0;
     if (events) {
         std::swap(*events, m_events);
+        m_events_handed.fetch_add(events->size(), std::memory_order_relaxed);
+        if (!events->empty() && events->back().data)
+            m_last_event_data.store(events->back().data->game_data(), std::memory_order_relaxed);
         m_events.release();
         reserve_after(m_events, events->size());
     }
@@ -229,6 +228,20 @@ void sound_manager::statistic(usound::statistic& out)
 
 void sound_manager::release_pending()
 {
+    for (u32 i = 0; i < m_voice_count; ++i)
+        m_voices[i]->unload();
+    {
+        // A video's sound plays on through the unload.
+        u32 kept = 0;
+        for (u32 i = 0; i < m_emitters.size(); ++i) {
+            if (m_emitters[i]->feedback().bus() == bus_video)
+                m_emitters[kept++] = m_emitters[i];
+            else
+                m_emitters[i]->i_stop();
+        }
+        while (m_emitters.size() > kept)
+            m_emitters.pop_back();
+    }
     {
         // They end without handing their callbacks over: the level that
         // would run them is going.

@@ -36,7 +36,7 @@ void sound_target::start_stream(const stream_params& params)
     m_finished.store(false, std::memory_order_relaxed);
     m_end_reached.store(false, std::memory_order_relaxed);
     m_position_us.store(params.start_us, std::memory_order_relaxed);
-    m_started = false;
+    m_started.store(false, std::memory_order_relaxed);
     m_start_position = params.start_us;
     m_next_offset = ~0u;
     m_fade = 0;
@@ -54,6 +54,9 @@ void sound_target::try_add_io_task()
 void sound_target::unload()
 {
     wait_for_task(m_task_pending);
+    stop();
+    if (m_state == state_stopped)
+        i_release();
     detach();
     m_stream.source = nullptr;
 }
@@ -224,10 +227,10 @@ void sound_target::io_produce_mt(u32)
 {
     s32 budget = blocks_ahead_limit - blocks_ahead();
     if (m_stream.source && m_stream.source->cast_ogg()) {
-        if (!m_started)
+        if (!m_started.load(std::memory_order_relaxed))
             seed(budget);
         stream(budget);
-        m_started = true;
+        m_started.store(true, std::memory_order_release);
     } else {
         m_all_queued.store(true, std::memory_order_release);
     }

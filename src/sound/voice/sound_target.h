@@ -1,13 +1,21 @@
 #pragma once
-// A voice's streaming half: how a playing voice gets its decoded audio and
-// turns it into output. The voice's state machine, gains and panning (what
-// the game-side update does to it each frame) complete the same class.
+// A voice: one of the manager's mixing channels. An audible emitter that
+// wins it is bound to it; the voice follows the emitter from update to
+// update (position, volume, pitch, occlusion), asks the I/O threads for
+// decoded audio and on the mixing thread turns that audio into output.
 //
 //   sound_target_ex voice(0, io);
 //   voice.create_buffers(frames_per_mix);
-//   voice.start_stream(params);      // game thread
-//   voice.try_add_io_task();         // game thread, every update
-//   voice.produce(reverb);           // mixing thread, every block
+//   voice.start(emitter, position_us);   // game thread
+//   voice.update(dt);                    // game thread, every update
+//   voice.produce(reverb);               // mixing thread, every block
+//
+// States: 0 free, 1 started (next update renders), 2 rendering (filters
+// connected, decoding ahead; plays once the first block is queued and the
+// emitter's delay has run out), 3 playing (mixed), 4 stopped (released
+// after 33 ms and no pending task). A positional voice pans its emitter's
+// virtual positions (weighted) through the host's two panners; its volume
+// follows an occlusion factor smoothed at 10 units per second.
 //
 // An I/O task (io_produce_mt, on an "audio-I*" thread) keeps up to 16
 // decoded blocks of the first-level cache queued ahead of the mixer in a
@@ -47,14 +55,19 @@
 #include "sound/io/aio_thread.h"
 #include "sound/io/ogg_stream.h"
 #include "sound/io/sound_reader.h"
+#include "sound/voice/sound_emitter.h"
 
 class sound_cache_L1;
 class sound_cache_L2;
+class sound_host;
+class source_type;
 
-// The caches and the I/O threads a voice works with (the manager's).
+// The caches and the I/O threads a voice works with, and the host that
+// owns it (the manager's).
 struct sound_io {
     sound_cache_L2* l2 = nullptr;
     aio_thread* aio = nullptr;
+    sound_host* host = nullptr;
 };
 
 class sound_target : public aio_client {
@@ -80,20 +93,65 @@ public:
         bool bypass_file_cache = false;
     };
 
+    enum voice_state : u32 { state_free = 0, state_started = 1, state_rendering = 2, state_playing = 3, state_stopped = 4 };
+    // Released this long after a stop, seconds.
+    static constexpr float stop_time = 0.033f;
+    static constexpr u32 max_virtual_positions = 4;
+    static constexpr float max_virtual_distance = 10000.0f;
+    // Where propagation says the sound is heard from.
+    struct virtual_position {
+        _vec3<float> position;
+        float weight = 1.0f;
+        float distance = 0.0f;
+    };
+
     sound_target(u32 index, const sound_io& io) : m_index(index), m_io(io) {}
     // Waits for a pending task.
     virtual ~sound_target();
     sound_target(const sound_target&) = delete;
     sound_target& operator=(const sound_target&) = delete;
 
-    // ---- game thread ----
+    // ---- game thread: the state machine ----
+    // Stops and releases whatever plays (waiting for a pending task), then
+    // starts the emitter at `position_us`.
+    void start(sound_emitter& emitter, u32 position_us);
+    void stop();
+    void update(float dt);
+    // The emitter's virtual positions (one direct position until the
+    // propagation through portals gives more) into the channel gains.
+    void calculate_positional();
+    // Up to four weighted positions into the channel gains.
+    void calculate_positional(const virtual_position* positions, u32 count);
+    u32 played_time_us() const { return position(); }
+    u32 state() const { return m_state; }
+    sound_emitter* emitter() const { return m_emitter.get(); }
+    float priority() const { return m_priority; }
+    void priority(float value) { m_priority = value; }
+    float virtual_distance() const { return m_virtual_distance; }
+    float volume() const { return m_volume; }
+    float gain() const { return m_gain; }
+    float occlusion_factor() const { return m_occlusion; }
+    float lpf_factor() const { return m_lpf; }
+    const float* channel_gains() const { return m_channel_gains; }
+    const float* reverb_pan() const { return m_reverb_pan; }
+    bool positional() const { return m_positional; }
+
+    // ---- pool worker ----
+    // The line from the listener to the test position (clear until the
+    // propagation's visibility test lands).
+    void occ_update_mt();
+    void visibility(float value) { m_visibility.store(value, std::memory_order_relaxed); }
+    float visibility() const { return m_visibility.load(std::memory_order_relaxed); }
+
+    // ---- game thread: streaming ----
     // Resets the queue and the streaming state for a new sound (waits for
     // a pending task first).
     void start_stream(const stream_params& params);
     // Queues the I/O task unless one is pending, everything is queued, the
     // voice has finished or 16 blocks are ahead.
     void try_add_io_task();
-    // Waits for a pending task, closes the decoder and lets the source go.
+    // Waits for a pending task, stops and releases the voice, closes the
+    // decoder and lets the source go.
     void unload();
     // Closes the decoder and the reader (no task pending).
     virtual void detach();
@@ -114,6 +172,41 @@ public:
     ogg::decoder* ovf_mt();
 
 protected:
+    // ---- the state machine's steps (game thread) ----
+    virtual void i_start(sound_emitter& emitter, u32 position_us);
+    virtual void i_render();
+    virtual void i_play();
+    virtual void i_stop();
+    virtual void i_release();
+    virtual void i_update(float) {}
+    virtual void i_apply_params();
+    virtual void i_after_update() {}
+    void smooth_occlusion(float dt);
+    void queue_visibility_test();
+
+    emitter_ref m_emitter;
+    const source_type* m_type = nullptr;
+    u32 m_state = state_free;
+    float m_volume = 0;
+    float m_pitch = 1;
+    float m_virtual_distance = 0;
+    float m_loudness_db = -1001;
+    // Written by the HDR mix when it runs; until then the volume.
+    float m_gain = 0;
+    float m_priority = -1;
+    std::atomic<float> m_visibility{1};
+    float m_occlusion = 1;
+    float m_lpf = 1;
+    _vec3<float> m_test_position = {0, 0, 0};
+    float m_reverb_level = 0;
+    float m_channel_gains[output_channels] = {};
+    float m_reverb_pan[2] = {};
+    float m_echo_levels[4] = {};
+    float m_echo_delay = 0;
+    u8 m_unmoved = 0;
+    bool m_positional = false;
+    float m_stop_timer = 0;
+
     struct queued_block {
         const u8* data = nullptr;
         u32 length = 0;
@@ -171,7 +264,8 @@ protected:
     std::atomic<bool> m_task_pending{false};
     // Game thread and mixing thread write, the I/O task reads.
     std::atomic<u32> m_position_us{0};
-    bool m_started = false;
+    // I/O thread sets once the first data is queued; the game thread reads.
+    std::atomic<bool> m_started{false};
     u32 m_start_position = 0;
     u32 m_next_offset = ~0u;
     u32 m_fade = 0;
@@ -215,6 +309,7 @@ public:
     // right, planar).
     bool produce_flat();
 
+    const mix_params& mixing() const { return m_mix; }
     const float* output() const { return m_output; }
     const float* reverb_send() const { return m_reverb; }
     const float* flat_output() const { return m_flat; }
@@ -223,6 +318,13 @@ public:
     float loudness() const { return m_loudness.load(std::memory_order_relaxed); }
 
 protected:
+    void i_start(sound_emitter& emitter, u32 position_us) override;
+    void i_render() override;
+    void i_stop() override;
+    void i_release() override;
+    void i_update(float dt) override;
+    void i_apply_params() override;
+
     // The voice filter and the distance filter over `count` samples of one
     // channel; the filters come with their own part.
     virtual void voice_filter(float*, u32, u32) {}

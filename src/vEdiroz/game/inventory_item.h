@@ -20,6 +20,7 @@ class charger;
 class human;
 class nightvision;
 class operable_item;
+class inventory;
 class inventory_item_object;
 class weapon_ammo;
 class weapon_magazined;
@@ -37,10 +38,23 @@ public:
     // The slot of the item's static parameters, which a dropped item goes
     // back to.
     virtual u32 static_slot() const { return 22; }
-    // Bit 6 of the item's "flags0" spawn byte.
+    // Whether the item may be taken now: it has units, its record lets it
+    // be taken, and the inventory holding it (if any) lets it go to the
+    // taker.
     virtual bool can_take() const = 0;
+    // Offered together with its holder (bit 6 of "flags0"): the holder's
+    // pick-up and use prompt look at the children that say so.
+    virtual bool taken_with_holder() const { return false; }
     virtual u32 units() const = 0;
     virtual void units(u32 count) { (void)count; }
+    // What the item fills of its slot (its units); how_much sums it over
+    // the slot's other items.
+    virtual float inventory_space() const { return float(units()); }
+    // The inventory that holds the item: set by its take, cleared by its
+    // drop and by the inventory's destruction; null when none. An item
+    // without a world form keeps none.
+    virtual ::inventory* holding_inventory() const { return nullptr; }
+    virtual void holding_inventory(::inventory* to) { (void)to; }
     // Whether the item is still worth carrying; an item that may be
     // destroyed (an empty box) is not.
     virtual bool may_be_destroyed() const { return false; }

@@ -387,7 +387,7 @@ TEST_F(brain_perception, angles_dots_and_back_offs_at_their_edges)
     const _vec3<float> origin = {0, 0, 0}, up = {0.5f, 3, 0};
     EXPECT_TRUE(base_brain_unit::check_on_ai_map(origin, up, 1, 4));
     EXPECT_FALSE(base_brain_unit::check_on_ai_map(origin, up, 1, 0));
-    EXPECT_FALSE(base_brain_unit::check_on_ai_map(ground::pos::invalid(), {0, 0, 0}, 1, 0));
+    EXPECT_FALSE(brain.check_on_ai_map(ground::pos::invalid(), {0, 0, 0}, 1, 0));
 
     // Every 5 s (or once allowed) after a success: 100, 200, 400 ... ms,
     // held at 10 s.

@@ -29,7 +29,7 @@ TEST(ground_pos, records_round_trip_and_damaged_ones_give_no_position)
         for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)})
             EXPECT_EQ(load(ai_state::ground_pos_record(p, options)), p) << p.x << " options " << int(options);
     const std::vector<std::vector<u8>> seeds = ai_state::fuzz_seeds();
-    ASSERT_EQ(seeds.size(), 6u);
+    ASSERT_GE(seeds.size(), 6u);
     for (size_t i = 3; i < 5; ++i)
         EXPECT_FALSE(load(seeds[i]).valid()) << "seed " << i << ": a key missing";
     // The archive reads its fields by place: floats of the same size load

@@ -1298,8 +1298,9 @@ TEST_F(skeleton_demo, the_puppets_parametric_motion_cross_fades_as_its_parameter
     }
 
     {
-        // A frame moves game time by at most 50 ms here.
-        const support::slowed_time slow(0.25f);
+        // In frames of 33 ms as well: on a loaded machine slowed frames
+        // still came too long to time the blend.
+        const support::fixed_frame_time steps(33);
         on.set(0, walk, 10, 4, 0);
         ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == walk; }));
         EXPECT_FLOAT_EQ(own()->trans_speed, 5.0f);

@@ -15,6 +15,7 @@
 #include "animation/graph/motions/as_cover_motion.h"
 #include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "graph_fixtures.h"
 #include "ai/cover/ucover.h"
 #include "core/math/object_math.h"
@@ -182,7 +183,8 @@ TEST_F(as_cover, a_body_carried_by_its_moves_ends_at_a_cover_within_a_centimetre
     ucover::manager& table = *ucover_manager;
     ASSERT_TRUE(table.covers.resize(1));
     table.covers[0].cover_id = 0;
-    table.covers[0].xform.c = {3, 0, 1, 1};
+    table.covers[0].position = {3, 0, 1, 1};
+    table.covers[0].direction = compression::compress::normal({0, 0, 1});
     values[pose.skeleton->params.size() - 1].assign(table.find(0));
     ASSERT_TRUE(load(0x10));
     block->create_runtime_data(rd, context);

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <utility>
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "core/math/matrix4.h"
+#include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
+#include "game/records/level_table_recs.h"
 #include "game/player/player_new.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
@@ -20,8 +24,11 @@
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "formats/content_writers.h"
+#include "game_data/save_writer.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace inventory_player_test {
@@ -132,7 +139,7 @@ TEST_F(player_inventory, weapons_fill_the_weapon_slots_in_order_in_single_play_a
         engine.network_mode = r.network_mode;
         for (u32 i = 0; i < r.offered.size(); ++i) {
             weapon_object& offered = gun(r.offered[i], float(i));
-            const bool room = items().how_much(&offered, 1, 0, 0, 0) != 0;
+            const bool room = items().how_much(&offered, 1, 0, 0, nullptr).amount != 0;
             if (room)
                 take(offered);
             EXPECT_EQ(offered.slot, r.held[i]) << r.what << ", weapon " << i;
@@ -189,7 +196,7 @@ TEST_F(player_inventory, a_weapon_taken_with_its_slots_full_replaces_the_one_in_
     EXPECT_EQ(items().replace_slot(1), 2u) << "the weapon in the hands";
 
     weapon_object& found = gun(2, 7.5f);
-    EXPECT_EQ(items().how_much(&found, 1, 0, 0, 0), 0u) << "no free weapon slot";
+    EXPECT_EQ(items().how_much(&found, 1, 0, 0, nullptr).amount, 0u) << "no free weapon slot";
     found.slot = items().replace_slot(1);
     items().taken_weapon_data(object_ref(), str_shared(), found.xform);
     items().take_task(&found);
@@ -219,7 +226,7 @@ TEST_F(player_inventory, ammunition_pours_into_the_carried_box_of_its_kind_and_i
     EXPECT_EQ(items().units_count(1, 1), 30u);
     EXPECT_EQ(items().get_item_sdata_key(2, 1), static_cast<inventory_item*>(other.get()));
     EXPECT_EQ(items().get_item_sdata_key(3, 0), nullptr);
-    EXPECT_NE(items().how_much(found.get(), 1, 0, 0, 0), 0u) << "ammunition always has room";
+    EXPECT_NE(items().how_much(found.get(), 1, 0, 0, nullptr).amount, 0u) << "ammunition always has room";
 
     other->box_curr(0);
     EXPECT_EQ(items().get_item_sdata_key(2, 0), static_cast<inventory_item*>(other.get()));
@@ -272,8 +279,8 @@ TEST_F(player_inventory, a_loose_item_that_may_be_taken_is_offered_to_a_player_a
 {
     weapon_object& rifle = gun(2);
     int reason = 7;
-    EXPECT_FALSE(rifle.can_be_taken(player.get(), 1, reason, 0, 0)) << "without the may-be-taken bit";
-    rifle.flags0 = inventory_item_object::can_take_flag;
+    EXPECT_FALSE(rifle.can_be_taken(player.get(), 1, reason, 0, 0)) << "without the take permission";
+    rifle.flags0 = inventory_item_object::take_flag;
     EXPECT_TRUE(rifle.can_be_taken(player.get(), 1, reason, 0, 0));
     EXPECT_EQ(reason, 0);
     EXPECT_FALSE(rifle.can_be_taken(nullptr, 1, reason, 0, 0)) << "no player";
@@ -442,6 +449,9 @@ namespace inventory_player_test {
 // player's unload tells each keepsake to go and forgets them all.
 TEST_F(player_inventory, the_players_unload_sends_its_keepsakes_away)
 {
+    // A charge's class slot is its carried one: a dropped item goes back
+    // to its class's slot, by which it is remembered.
+    record.slot = 18;
     weapon_object& kept = gun(18);
     kept.keeps = 1;
     weapon_object& plain = gun(4);
@@ -450,12 +460,451 @@ TEST_F(player_inventory, the_players_unload_sends_its_keepsakes_away)
         items().drop(item, false);
     }
     ASSERT_NE(items().find_keepsakes(18), nullptr);
-    EXPECT_EQ(items().find_keepsakes(18)->size(), 1u);
+    EXPECT_EQ(items().keepsake_count(), 1u);
     EXPECT_EQ(items().find_keepsakes(4), nullptr) << "a kind that keeps none";
     player->unload_dynamic();
     EXPECT_EQ(kept.told_max, 1) << "told to go";
     EXPECT_EQ(plain.told_max, 0);
     EXPECT_EQ(items().find_keepsakes(18), nullptr) << "forgotten";
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// A level whose multiplayer class 3 is the test's.
+class class_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    uobject* player() const override { return the_player; }
+    dialog_mode& dialog() override { return m_dialog; }
+    const mp_class_type_rec* mp_class_type(u32 index) const override { return index == 3 ? &cls : nullptr; }
+    uobject* the_player = nullptr;
+    mp_class_type_rec cls;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+// The room for an item: the slot's limit from the record, a full weapon
+// slot moving on to the other two, an over-full slot giving no room, and
+// a multiplayer class's limits.
+TEST_F(player_inventory, how_much_answers_the_room_and_the_slot_by_the_record_and_the_class)
+{
+    struct row {
+        const char* what;
+        u32 offered;
+        std::vector<u32> held;
+        u32 slot_max_num;
+        u32 extra;
+        s32 network_mode;
+        // -1: no class; else the class's restriction for the slot's kind.
+        s32 restriction;
+        bool ranger;
+        take_info expected;
+    } rows[] = {
+        {"an item's slot 255 reads as 22", 255, {}, 1, 0, 0, -2, false, {1, 22}},
+        {"a free weapon slot", 2, {}, 1, 0, 0, -2, false, {1, 2}},
+        {"slot 2 full: slot 16", 2, {2}, 1, 0, 0, -2, false, {1, 16}},
+        {"slots 2 and 16 full: slot 1", 2, {2, 16}, 1, 0, 0, -2, false, {1, 1}},
+        {"all three full: no room", 2, {1, 2, 16}, 1, 0, 0, -2, false, {0, 255}},
+        {"slot 1 full: slot 2", 1, {1}, 1, 0, 0, -2, false, {1, 2}},
+        {"a network game refuses a full slot", 2, {2}, 1, 0, 1, -2, false, {0, 255}},
+        {"over-full by the extra: no room, not a wrapped one", 2, {}, 1, 5, 0, -2, false, {0, 2}},
+        {"a stack counts its units against the limit", 7, {7}, 3, 0, 0, -2, false, {2, 7}},
+        {"a class limit of -1 falls back to the record's", 7, {}, 3, 0, 0, -1, false, {3, 7}},
+        {"a class limit caps the record's", 7, {}, 3, 0, 0, 2, false, {2, 7}},
+        {"a record without a limit counts as 999,999,999", 4, {}, 0xFFFFFFFF, 0, 0, -1, false, {999999999, 4}},
+        {"a class never limits the loot bundle", 15, {}, 2, 0, 0, 5, false, {999999999, 15}},
+        {"ranger mode: slot 16 always holds one", 16, {}, 1, 0, 0, -1, true, {1, 2}},
+    };
+    class_level with_class;
+    with_class.the_player = player.get();
+    for (const row& r : rows) {
+        record.slot_max_num = r.slot_max_num;
+        engine.network_mode = r.network_mode;
+        std::vector<weapon_object*> held;
+        for (u32 slot : r.held) {
+            weapon_object& each = gun(slot);
+            take(each);
+            each.slot = slot;
+            held.push_back(&each);
+        }
+        weapon_object& offered = gun(r.offered);
+        player->mp_class = r.restriction == -2 ? 0 : 3;
+        g_level = r.restriction == -2 ? static_cast<igame_level*>(&level) : &with_class;
+        for (s32& limit : with_class.cls.items)
+            limit = r.restriction;
+        with_class.cls.ranger_mode = r.ranger;
+        const take_info room = items().how_much(&offered, 1, 0, r.extra, nullptr);
+        EXPECT_EQ(room.amount, r.expected.amount) << r.what;
+        EXPECT_EQ(room.slot, r.expected.slot) << r.what;
+        g_level = &level;
+        player->mp_class = 0;
+        engine.network_mode = 0;
+        for (weapon_object* each : held)
+            (void)each->set_parent(object_ref(), parent_context{});
+    }
+}
+
+// The base take: an item equal to one held (the same record) ends the
+// take without telling the owner, whether or not it was absorbed; a new
+// kind is told. The link to the inventory is set and the drop clears it,
+// as does the inventory's end.
+TEST_F(player_inventory, an_equal_item_ends_the_base_take_without_telling_the_owner)
+{
+    struct counting_owner final : inventory_owner {
+        explicit counting_owner(human& body) : inventory_owner(body) {}
+        void on_item_take(inventory_item*, bool, bool, bool) override { ++told; }
+        int told = 0;
+    } owner(*player);
+    // Stacks: room for every item, so the take drops none of the slot.
+    record.slot_max_num = 0xFFFFFFFF;
+    weapon_object& first = gun(22);
+    weapon_object& equal = gun(22);
+    take(first);
+    take(equal);
+    weapon::static_params other_record;
+    weapon_object& other = gun(22);
+    other.params = &other_record;
+    other_record.info.static_id = 9;
+    other_record.slot_max_num = 0xFFFFFFFF;
+    take(other);
+    {
+        inventory base(player.get());
+        base.owner(&owner);
+        base.take(&equal);
+        EXPECT_EQ(owner.told, 0) << "matched the first item";
+        EXPECT_EQ(equal.holding_inventory(), &base);
+        base.take(&other);
+        EXPECT_EQ(owner.told, 1) << "a kind of its own";
+        base.drop(&other, true);
+        EXPECT_EQ(other.holding_inventory(), nullptr) << "cleared by the drop";
+    }
+    EXPECT_EQ(equal.holding_inventory(), nullptr) << "cleared as the inventory went";
+    // Its record lives on this stack: the player lets it go before the
+    // fixture's tear-down reads it.
+    (void)other.set_parent(object_ref(), parent_context{});
+}
+
+// The clone lock: a copy may not be taken by the player for a second; a
+// save 400 ms in keeps the 600 left, a passed lock saves as -1 and loads
+// as none.
+TEST_F(player_inventory, the_clone_lock_survives_a_save_with_the_time_left)
+{
+    level_test::manual_clock clock;
+    clock.advance(100);
+    weapon_object& copy = gun(2);
+    copy.on_after_cloned(object_ref(player.get()));
+    const u32 start = engine.timing().engine_time();
+    EXPECT_EQ(copy.clone_lock(), start + 1000);
+    EXPECT_TRUE(copy.clone_locked(start + 999));
+    EXPECT_FALSE(copy.clone_locked(start + 1000));
+    clock.advance(200);
+    clock.advance(200);
+    vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { copy.save_active(out); });
+    weapon_object& loaded = gun(2);
+    {
+        auto in = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+        loaded.load_active(*in, 1);
+    }
+    EXPECT_EQ(loaded.clone_lock(), engine.timing().engine_time() + 600) << "the time left, from now";
+
+    for (int i = 0; i < 4; ++i)
+        clock.advance(200);
+    saved = vfx::archive_bytes(0, [&](u_archive& out) { copy.save_active(out); });
+    weapon_object& after = gun(2);
+    {
+        auto in = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+        after.load_active(*in, 1);
+    }
+    EXPECT_FALSE(after.clone_locked(engine.timing().engine_time())) << "a passed lock loads as none";
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) { after.save_active(out); });
+    EXPECT_EQ(again, saved) << "and saves again as passed";
+}
+
+// can_take: units, the record's "can_be_taken", then the holder: none,
+// the player (the take permission), another body ("useful_for_npc").
+TEST_F(player_inventory, can_take_follows_the_record_and_the_holding_inventory)
+{
+    using flags = inventory_item_object::static_params;
+    weapon_object& item = gun(2);
+    struct row {
+        const char* what;
+        u8 record_flags;
+        u8 flags0;
+        bool held_by_player;
+        bool expected;
+    } rows[] = {
+        {"the record lets no one take it", 0, 0xFF, false, false},
+        {"loose and takeable", flags::can_be_taken_flag, 0, false, true},
+        {"the player's, without the take permission", flags::can_be_taken_flag, 0, true, false},
+        {"the player's, with the take permission", flags::can_be_taken_flag, inventory_item_object::take_flag, true,
+         true},
+    };
+    for (const row& r : rows) {
+        record.flags = r.record_flags;
+        item.flags0 = r.flags0;
+        item.holding_inventory(r.held_by_player ? &items() : nullptr);
+        EXPECT_EQ(item.can_take(), r.expected) << r.what;
+    }
+    item.holding_inventory(nullptr);
+}
+
+// The transform of a carried item: without attach points it is the
+// holder's; a holder's scale under the tolerance leaves it, an item's own
+// scale multiplies its rows.
+TEST_F(player_inventory, a_carried_item_takes_the_holders_transform_and_its_own_scale)
+{
+    weapon_object& item = gun(2);
+    take(item);
+    player->xform.c = {1, 2, 3, 1};
+    struct row {
+        const char* what;
+        float holder_scale, item_scale;
+        float row_length;
+    } rows[] = {
+        {"no scale", 1, 1, 1},
+        {"the holder at 1.003: below the tolerance", 1.003f, 1, 1},
+        {"the item at 1.2", 1, 1.2f, 1.2f},
+    };
+    for (const row& r : rows) {
+        player->scale = {r.holder_scale, r.holder_scale, r.holder_scale};
+        item.scale = {r.item_scale, r.item_scale, r.item_scale};
+        _matrix out = matrix4::identity();
+        item.update_item_xform(out);
+        EXPECT_FLOAT_EQ(out.c.x, 1) << r.what;
+        EXPECT_FLOAT_EQ(out.c.z, 3) << r.what;
+        EXPECT_FLOAT_EQ(out.i.x, r.row_length) << r.what;
+        EXPECT_FLOAT_EQ(out.k.z, r.row_length) << r.what;
+    }
+    player->scale = {1, 1, 1};
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// An item kind's record reads in its order and saves back byte for byte,
+// tagged or not; a slot above 22 other than 255 reads as 22 with a line
+// naming the record; the convergence pair is the fixed one whatever the
+// file holds; run and sprint times keep at most 10 seconds.
+TEST(item_record, reads_in_order_saves_back_and_keeps_its_slot_in_range)
+{
+    struct row {
+        const char* what;
+        u32 slot;
+        u32 stored_time;
+        u32 slot_kept;
+        u32 time_kept;
+        bool logged;
+    } rows[] = {
+        {"a weapon slot", 2, 300, 2, 300, false},
+        {"every slot (255) stays", 255, 300, 255, 300, false},
+        {"slot 200 reads as 22", 200, 300, 22, 300, true},
+        {"a time of 25 s keeps 10 s", 16, 25000, 16, 10000, false},
+        {"a negative time stays", 16, 0xFFFFFF00, 16, 0xFFFFFF00, false},
+    };
+    for (const row& r : rows)
+        for (u8 options : {u8(0), u8(1)}) {
+            vfx::item_part_fields fields = {.slot = r.slot, .sprint2run_time = r.stored_time, .slot_max_num = 3,
+                                            .holder_attp = "back", .item_attp = "grip", .hr_class = "rifle",
+                                            .using_action = "take", .take_impulse = 2};
+            const vfx::bytes data = vfx::archive_bytes(options, [&](u_archive& out) {
+                vfx::write_item_object_part(out, fields, {.caption = "rifle_record"});
+            });
+            support::log_capture log;
+            inventory_item_object::static_params params;
+            auto in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+            params.load(*in, 1);
+            EXPECT_FALSE(in->failed()) << r.what;
+            EXPECT_EQ(params.slot, r.slot_kept) << r.what;
+            EXPECT_EQ(params.sprint2run_time, r.time_kept) << r.what;
+            EXPECT_EQ(log.count("rifle_record"), r.logged ? 1 : 0) << r.what;
+            EXPECT_EQ(params.slot_max_num, 3u);
+            EXPECT_EQ(params.holder_attp, str_shared("back"));
+            EXPECT_EQ(params.item_attp, str_shared("grip"));
+            EXPECT_EQ(params.hr_class, str_shared("rifle"));
+            EXPECT_FLOAT_EQ(params.take_impulse, 2);
+            EXPECT_EQ(std::bit_cast<u32>(params.convergence), 0x3E3A8508u);
+            EXPECT_EQ(std::bit_cast<u32>(params.aimed_convergence), 0x3D5646A6u);
+            if (!r.logged && r.stored_time <= 10000) {
+                const vfx::bytes again = vfx::archive_bytes(options, [&](u_archive& out) { params.save(out); });
+                EXPECT_EQ(again, data) << r.what << ": saved back byte for byte";
+            }
+        }
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// The holder rules of can_be_taken, asked without a taker: a plain child
+// of a living body only with the record's "can_be_taken_as_child" and a
+// death-notification trigger on the body; an item at a bone of a body
+// only once the body is dead.
+TEST_F(player_inventory, an_item_on_a_body_is_takeable_by_the_bodys_life_and_the_items_place)
+{
+    weapon_object& item = gun(2);
+    take(item);
+    struct row {
+        const char* what;
+        bool as_child;
+        u16 bone;
+        float health;
+        u16 zombies;
+        bool expected;
+    } rows[] = {
+        {"a plain child without can_be_taken_as_child", false, uobject::no_bone, 1, 1, false},
+        {"a plain child of a living body without zombie triggers", true, uobject::no_bone, 1, 0, false},
+        {"a plain child of a body a zombie trigger holds", true, uobject::no_bone, 1, 1, true},
+        {"at a bone of a living body", false, 3, 1, 0, false},
+        {"at a bone of a dead body", false, 3, 0, 0, true},
+    };
+    for (const row& r : rows) {
+        record.can_be_taken_as_child = r.as_child;
+        item.att_bone_id = r.bone;
+        player->health = r.health;
+        player->zombie_link_count = r.zombies;
+        int useless = 7;
+        EXPECT_EQ(item.can_be_taken(nullptr, 1, useless, 0, 0), r.expected) << r.what;
+        EXPECT_EQ(useless, 0) << r.what;
+    }
+    item.att_bone_id = uobject::no_bone;
+    player->health = 1;
+    player->zombie_link_count = 0;
+    int useless = 0;
+    item.flags0 = inventory_item_object::take_flag;
+    EXPECT_FALSE(item.can_be_taken(player.get(), 1, useless, 1, 0)) << "carried by the player, even forced";
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// The base inventory's level data keeps "active_item" and writes the item
+// in the hands; its saved-game layout is read whole and written neutral.
+TEST_F(player_inventory, the_base_formats_keep_the_active_item_id_and_read_the_whole_saved_layout)
+{
+    inventory plain;
+    const vfx::bytes level_data = vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "active_item", "u16", 782); });
+    auto in = create_u_archive_stream(support::owning_reader(level_data.data(), level_data.size()));
+    plain.load_dynamic(*in);
+    EXPECT_EQ(plain.active_item_id_stored(), 782);
+    const vfx::bytes none = vfx::archive_bytes(0, [&](u_archive& out) { plain.save_dynamic(out); });
+    const vfx::bytes expected_none =
+        vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "active_item", "u16", 0xFFFF); });
+    EXPECT_EQ(none, expected_none) << "no holder: nothing in the hands";
+
+    weapon_object& rifle = gun(2);
+    rifle.id = 321;
+    take(rifle);
+    const vfx::bytes held = vfx::archive_bytes(0, [&](u_archive& out) { items().inventory::save_dynamic(out); });
+    const vfx::bytes expected_held =
+        vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "active_item", "u16", 321); });
+    EXPECT_EQ(held, expected_held) << "the entity id of the weapon in the hands";
+
+    for (u8 options : {u8(0), u8(0x10)}) {
+        vfx::inventory_active_fields stored = {.item = 7, .action = 1, .civil = {0x2, 0x8}, .fast_slot = 3};
+        stored.phases[1] = 4;
+        const vfx::bytes saved =
+            vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_inventory_active(out, stored); });
+        auto active = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+        plain.load_active(*active, 1);
+        EXPECT_FALSE(active->failed());
+        EXPECT_EQ(active->unread(), 0) << "the base reads the layout whole";
+        const vfx::bytes neutral = vfx::archive_bytes(options, [&](u_archive& out) { plain.save_active(out); });
+        EXPECT_EQ(neutral, vfx::archive_bytes(options, [](u_archive& out) { vfx::write_inventory_active(out, {}); }));
+    }
+}
+
+// A civil stack round-trips its masks; a stored array longer than a stack
+// can hold keeps its first 65,535 entries with one line.
+TEST(inventory_civil, the_stack_round_trips_and_a_long_array_keeps_what_a_stack_holds)
+{
+    u_vector<inventory::s_civil> stack;
+    for (u32 mask : {0x1u, 0x10u, 0x8000u}) {
+        inventory::s_civil entry;
+        entry.civil = mask;
+        ASSERT_TRUE(stack.push_back(entry));
+    }
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { inventory::civil_save(out, stack); });
+    u_vector<inventory::s_civil> loaded;
+    auto in = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+    inventory::civil_load(*in, loaded);
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[2].civil, 0x8000u);
+    EXPECT_EQ(loaded[0].block, nullptr);
+
+    const vfx::bytes long_array = vfx::archive_bytes(0, [](u_archive& out) {
+        vfx::inventory_active_fields fields;
+        fields.civil.assign(70000, 0x4);
+        vfx::write_inventory_active(out, fields);
+    });
+    support::log_capture log;
+    inventory plain;
+    auto active = create_u_archive_stream(support::owning_reader(long_array.data(), long_array.size()));
+    plain.load_active(*active, 1);
+    EXPECT_EQ(log.count("civil stack of 70000"), 1);
+    EXPECT_EQ(active->r_u8(0, "_fast_slot"), 0) << "the reader stepped over the rest, to the end";
+    EXPECT_EQ(active->unread(), 0);
+    auto again = create_u_archive_stream(support::owning_reader(long_array.data(), long_array.size()));
+    (void)again->r_u16(0, "item");
+    for (u32 i = 0; i < 11; ++i)
+        (void)again->r_u8(0, "");
+    u_vector<inventory::s_civil> kept;
+    inventory::civil_load(*again, kept);
+    EXPECT_EQ(kept.size(), 65535u);
+    EXPECT_EQ(again->r_u8(0, "_fast_slot"), 255);
+}
+
+// The body's carrying places: the item in the hands at 0, every other at
+// 1; with nothing in the hands a null object is at 0.
+TEST_F(player_inventory, the_item_in_the_hands_is_at_place_0_and_a_carried_one_at_1)
+{
+    EXPECT_EQ(player->active_child(0), nullptr);
+    EXPECT_EQ(player->holder_attp(nullptr), 0u);
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    weapon_object& pistol = gun(1);
+    take(pistol);
+    const uobject* in_hands = player->active_child(0);
+    ASSERT_NE(in_hands, nullptr);
+    const uobject* carried = in_hands == &rifle ? static_cast<uobject*>(&pistol) : &rifle;
+    EXPECT_EQ(player->holder_attp(in_hands), 0u);
+    EXPECT_EQ(player->holder_attp(carried), 1u);
+    EXPECT_EQ(player->holder_attp(nullptr), 1u);
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// Every body holds a plain inventory from its making, linked to its owner
+// part, and frees it with itself when no data ever came (the sanitizers
+// see a leak); taking control swaps in the player's and back, the held
+// items' links following.
+TEST_F(player_inventory, the_owner_holds_a_plain_inventory_and_swaps_it_with_control)
+{
+    {
+        gtl::intrusive_ptr<player_object> unused{new player_object};
+        const inventory& plain = unused->installed_inventory();
+        EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(unused.get()));
+        EXPECT_EQ(plain.state_byte(), 22);
+        EXPECT_EQ(plain.active_item_id_stored(), inventory::no_item);
+        EXPECT_EQ(unused->owned_inventory(), nullptr);
+    }
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    player->deinit_control();
+    const inventory& plain = player->installed_inventory();
+    EXPECT_EQ(rifle.holding_inventory(), &plain) << "the link follows the swap";
+    EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(player.get()));
+    EXPECT_EQ(plain.active_item(1, 1, 0), &rifle) << "the plain inventory keeps the hands";
+    player->init_control();
+    EXPECT_EQ(rifle.holding_inventory(), player->player_inventory());
+    EXPECT_EQ(rifle.parent.get(), player.get()) << "the item itself untouched";
 }
 
 } // namespace inventory_player_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/cover/ucover.h"
+#include "core/fs/compression.h"
 #include "network_doubles.h"
 #include "objects/entities/entity_list_fixture.h"
 
@@ -124,7 +125,8 @@ TEST_F(serial_clones, a_request_without_place_or_cover_gives_its_ids_back)
 
     // With a cover the copies are made there.
     gtl::intrusive_ptr<ucover::cover> cover(new ucover::cover);
-    cover->xform.c.x = 42;
+    cover->position.x = 42;
+    cover->direction = compression::compress::normal({0, 0, 1});
     u_vector<clone_item> items;
     registry->e_clone_prepare(*find(300), items, 0xFFFF);
     u_vector<object_ref> sources, clones;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ai/cover/ucover.h"
 #include "core/math/urandom.h"
@@ -30,7 +31,7 @@ protected:
         clock.advance(1000);
         player->health = 1;
         player->current_params(record);
-        ucover_manager->covers.clear(true);
+        ucover_manager->unload_dynamic();
         ASSERT_TRUE(ucover_manager->covers.resize(3));
         // Two combat covers 10 m and 30 m away, and a plain cover nearer.
         place_cover(0, {10, 0, 0}, true);
@@ -40,15 +41,29 @@ protected:
         player->brain(std::make_unique<player_brain_unit>());
         unit = static_cast<player_brain_unit*>(player->brain());
     }
-    void TearDown() override { ucover_manager->covers.clear(true); }
+    void TearDown() override { ucover_manager->unload_dynamic(); }
 
-    static void place_cover(u16 id, const _vec3<float>& at, bool combat)
+    // A combat cover is one with a human combat cover record and an entry
+    // in their grid index.
+    void place_cover(u16 id, const _vec3<float>& at, bool combat)
     {
         ucover::cover& made = ucover_manager->covers[id];
         made.cover_id = id;
-        made.combat = combat;
-        made.xform.c = {at.x, at.y, at.z, 1};
+        made.position = {at.x, at.y, at.z, 1};
+        combats[id] = combat;
+        std::vector<ucover::human_combat_cover> records;
+        std::vector<ucover::hcc_index_entry> index;
+        for (u16 i = 0; i < ucover_manager->covers.size(); ++i) {
+            if (!combats[i])
+                continue;
+            const _vector& p = ucover_manager->covers[i].position;
+            index.push_back(ucover::manager::index_entry({p.x, p.y, p.z}, i, u16(records.size()), 1));
+            records.push_back({i, {}});
+        }
+        ucover_manager->set_human_combat_covers(records.data(), u32(records.size()), index.data(),
+                                                u32(index.size()), 1);
     }
+    bool combats[3] = {};
     void stand_at(float x, float y, float z) { player->xform.c = {x, y, z, 1}; }
     const ucover::cover* tracked() const { return unit->tracked().get(); }
 
@@ -72,7 +87,7 @@ TEST_F(player_brain, the_brain_answers_for_its_player)
 TEST_F(player_brain, vision_values_reach_the_visual_memory_only_when_it_is_complete)
 {
     record.player_vision.range = 42;
-    record.player_vision.fixed_e = 7;
+    record.player_vision.survival = 7;
     record.player_vision.surv_vis_threshold = 3;
     visual_memory_manager& visual = *unit->memory.visual();
     visual.state = 9;
@@ -84,9 +99,9 @@ TEST_F(player_brain, vision_values_reach_the_visual_memory_only_when_it_is_compl
     unit->memory.construct(unit->owner());
     unit->memory.visual()->state = 9;
     unit->update_mem(100);
-    for (const visual_memory_params& block : unit->memory.visual()->params) {
+    for (const vision_parameters& block : unit->memory.visual()->params) {
         EXPECT_FLOAT_EQ(block.range, 42);
-        EXPECT_EQ(block.fixed_e, 7u);
+        EXPECT_EQ(block.survival, 7u);
         EXPECT_FLOAT_EQ(block.surv_vis_threshold, 3);
         EXPECT_FLOAT_EQ(block.fov, record.player_vision.fov);
     }
@@ -103,7 +118,7 @@ TEST_F(player_brain, the_nearest_combat_cover_within_20_m_is_tracked_and_small_m
 
     // The nearer cover becomes a combat cover: a move within the tolerance
     // keeps the tracked one, a move beyond it searches again.
-    ucover_manager->covers[2].combat = true;
+    place_cover(2, {5, 0, 0}, true);
     stand_at(1.9f, 3.9f, -1.9f);
     unit->cover_update_light();
     EXPECT_EQ(tracked(), &ucover_manager->covers[0]) << "within 2 m across and 2 m plus the radius up";
@@ -126,11 +141,10 @@ TEST_F(player_brain, a_failed_search_waits_up_to_a_second_unless_forced)
     EXPECT_TRUE(unit->cover_update_heavy({-43, 0, 0}, 2, true)) << "a forced search ignores it";
     EXPECT_EQ(tracked(), &ucover_manager->covers[2]);
 
-    ucover_manager->covers[2].combat = false;
+    place_cover(2, {-45, 0, 0}, false);
     clock.advance(100);
     stand_at(-80, 0, 0);
     EXPECT_FALSE(unit->cover_update_heavy({-80, 0, 0}, 2, false));
-    ucover_manager->covers[2].combat = true;
     place_cover(2, {-85, 0, 0}, true);
     for (int step = 0; step < 10; ++step)
         clock.advance(100);  // the clock takes at most 200 ms a frame

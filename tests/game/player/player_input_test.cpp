@@ -694,7 +694,8 @@ TEST_F(player_assist, aiming_makes_the_enemy_nearest_the_view_the_assist_target)
     feel::vision& seen = player.pickup().vision;
     for (uobject* o : {static_cast<uobject*>(enemy.get()), static_cast<uobject*>(friendly.get())})
         ASSERT_TRUE(seen.add_candidate(*o));
-    seen.process_frustum(player, {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f);
+    seen.serial = true;
+    seen.process_frustum(&player, {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f, 4, 1);
 
     player.crosshair_auto_aim(0, 0);
     EXPECT_EQ(hud.sight.aim_assist_target.get(), nullptr) << "only a search looks";

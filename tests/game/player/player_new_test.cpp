@@ -803,7 +803,8 @@ TEST(player_new, a_call_out_marks_what_the_camera_looks_at)
     target->xform.c = {0.1f, 0, 5, 1};
     feel::vision& seen = caller->pickup().vision;
     ASSERT_TRUE(seen.add_candidate(*target));
-    seen.process_frustum(*caller, {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f);
+    seen.serial = true;
+    seen.process_frustum(caller.get(), {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f, 4, 1);
     const struct {
         u32 friend_type;
         u8 reaction;

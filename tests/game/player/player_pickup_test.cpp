@@ -306,12 +306,14 @@ TEST(pickup_vision, the_tracker_keeps_the_candidates_in_its_cone_but_never_its_o
 {
     gtl::intrusive_ptr<test_player> owner(new test_player);
     gtl::intrusive_ptr<item> front_item(new item({0, 0, 4})), behind(new item({0, 0, -4}));
-    gtl::intrusive_ptr<item> at_eye(new item({0, 0, 0}));
+    // Beside and a little behind: its body lies outside the cone.
+    gtl::intrusive_ptr<item> aside(new item({-4, 0, -1}));
     feel::vision vision;
     for (uobject* candidate : {static_cast<uobject*>(front_item.get()), static_cast<uobject*>(behind.get()),
-                               static_cast<uobject*>(at_eye.get()), static_cast<uobject*>(owner.get())})
+                               static_cast<uobject*>(aside.get()), static_cast<uobject*>(owner.get())})
         ASSERT_TRUE(vision.add_candidate(*candidate));
-    vision.process_frustum(*owner, {0, 0, 0}, {0, 0, 1}, 0.001f, 0);
+    vision.serial = true;
+    vision.process_frustum(owner.get(), {0, 0, 0}, {0, 0, 1}, 0.001f, 0, 4, 1);
     u_vector<feel::vision::record> records;
     vision.copy_records(records);
     ASSERT_EQ(records.size(), 1u);

@@ -324,7 +324,8 @@ TEST(player_call_out, the_search_takes_the_seen_object_nearest_the_view_below_th
     feel::vision& seen = player->pickup().vision;
     for (uobject* o : {near_line.get(), far_off.get(), behind.get()})
         ASSERT_TRUE(seen.add_candidate(*o));
-    seen.process_frustum(*player, {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f);
+    seen.serial = true;
+    seen.process_frustum(player.get(), {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f, 4, 1);
     struct row {
         float border;
         const uobject* found;

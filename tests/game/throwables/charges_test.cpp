@@ -15,7 +15,7 @@
 #include "core/fs/reader.h"
 #include "core/math/matrix4.h"
 #include "formats/content_writers.h"
-#include "game/items/item_keepsakes.h"
+#include "game/items/inventory.h"
 #include "game/throwables/grenades/c4.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
 #include "game/throwables/grenades/sticky_dynamite.h"
@@ -151,46 +151,55 @@ TEST(charges, their_records_read_back_as_written)
 
 // A world object that is its own inventory item.
 struct kept_item final : public uobject, public inventory_item {
-    explicit kept_item(u32 limit) : limit(limit) {}
+    kept_item(u32 limit, u32 slot) : limit(limit), kept_slot(slot) {}
     uobject* item_object() override { return this; }
     inventory_item* dcast_inventory_item() override { return this; }
     bool can_take() const override { return true; }
+    u32 item_slot() const override { return kept_slot; }
     using inventory_item::units;
     u32 units() const override { return 1; }
     u32 keepsakes_count() const override { return limit; }
     void on_keepsakes_max() override { ++*pushed_out; }
     u32 limit;
+    u32 kept_slot;
     int* pushed_out = nullptr;
 };
 
 TEST(keepsakes, a_slot_remembers_up_to_its_count_and_the_oldest_goes_first)
 {
-    item_keepsakes kept;
-    int told[5] = {};
-    gtl::intrusive_ptr<kept_item> never(new kept_item(0));
+    inventory kept;
+    int told[6] = {};
+    gtl::intrusive_ptr<kept_item> never(new kept_item(0, 3));
     never->pushed_out = &told[4];
-    kept.process(*never, 3);
-    EXPECT_EQ(kept.find(3), nullptr) << "a count of 0 is never remembered";
+    kept.keepsakes_process(never.get());
+    EXPECT_EQ(kept.find_keepsakes(3), nullptr) << "a count of 0 is never remembered";
 
+    gtl::intrusive_ptr<kept_item> other(new kept_item(3, 14));
+    other->pushed_out = &told[5];
+    kept.keepsakes_process(other.get());
     std::vector<gtl::intrusive_ptr<kept_item>> items;
     for (int i = 0; i < 4; ++i) {
-        items.emplace_back(new kept_item(3));
+        items.emplace_back(new kept_item(3, 18));
         items.back()->pushed_out = &told[i];
-        kept.process(*items.back(), 18);
+        kept.keepsakes_process(items.back().get());
     }
-    ASSERT_NE(kept.find(18), nullptr);
-    EXPECT_EQ(kept.find(18)->size(), 3u);
+    EXPECT_EQ(kept.keepsake_count(), 4u) << "three of slot 18 and one of slot 14";
     EXPECT_EQ(told[0], 1) << "the fourth pushed the first out";
-    EXPECT_EQ(kept.find(3), nullptr) << "other slots keep nothing";
+    EXPECT_EQ(told[5], 0) << "the other slot's item does not count";
+    EXPECT_EQ(kept.find_keepsakes(3), nullptr) << "other slots keep nothing";
 
-    kept.destroy(18);
-    EXPECT_EQ(kept.find(18)->size(), 2u) << "one slot: the first forgotten, not told";
+    kept.destroy_keepsakes(18);
+    EXPECT_EQ(kept.keepsake_count(), 3u) << "one slot: the first forgotten, not told";
     EXPECT_EQ(told[1] + told[2] + told[3], 0);
     items[3].reset();
-    EXPECT_EQ(kept.find(18)->size(), 1u) << "a gone object is dropped";
-    kept.destroy(item_keepsakes::every_slot);
-    EXPECT_EQ(kept.find(18), nullptr);
-    EXPECT_EQ(told[1] + told[2], 1) << "every slot: each told";
+    items.emplace_back(new kept_item(3, 18));
+    items.back()->pushed_out = &told[4];
+    kept.keepsakes_process(items.back().get());
+    EXPECT_EQ(kept.keepsake_count(), 3u) << "a gone object is dropped before counting";
+    kept.destroy_keepsakes(255);
+    EXPECT_EQ(kept.find_keepsakes(18), nullptr);
+    EXPECT_EQ(kept.keepsake_count(), 0u);
+    EXPECT_EQ(told[1] + told[2] + told[4] + told[5], 3) << "every slot: each told";
 }
 
 // ---- the view model -----------------------------------------------------------------------------

@@ -342,7 +342,7 @@ TEST_F(boxes, taking_merges_what_fits_into_the_carried_box_and_keeps_the_rest)
     EXPECT_EQ(player->checks, 2);
 
     box_ptr other_kind = box(30, 2);
-    EXPECT_FALSE(other_kind->before_item_take(player.get(), false, false, {.count = 12}, false));
+    EXPECT_FALSE(other_kind->before_item_take(player.get(), false, false, {.amount = 12}, false));
     EXPECT_EQ(other_kind->box_curr(), 12) << "taken whole, with the count asked for";
 }
 

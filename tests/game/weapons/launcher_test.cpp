@@ -62,7 +62,7 @@ public:
         return nullptr;
     }
     bool transient_action() const override { return busy; }
-    u32 how_much(const inventory_item*, int, int, int, u32, const inventory_item*) const override { return room; }
+    take_info how_much(const inventory_item*, int, int, u32, const inventory_item*) const override { return {room, 2}; }
     using inventory::units_count;
     u32 units_count(int key, int) const override
     {

@@ -57,7 +57,7 @@ public:
                 return item;
         return nullptr;
     }
-    u32 how_much(const inventory_item*, int, int, int, u32, const inventory_item*) const override { return room; }
+    take_info how_much(const inventory_item*, int, int, u32, const inventory_item*) const override { return {room, 2}; }
     u32 replace_slot(int) const override { return 16; }
     void taken_weapon_data(const object_ref& parent, const str_shared&, const _matrix&) override
     {
@@ -66,10 +66,10 @@ public:
     void take_task(inventory_item* item) override { tasks.push_back(item); }
     weapon* active_weapon(int) const override { return active; }
     void notify_busy(bool busy) override { busy_told += busy ? '1' : '0'; }
-    const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(u32 slot) const override
+    inventory_item* find_keepsakes(u32 slot) const override
     {
         asked_keepsakes = slot;
-        return &keepsakes;
+        return keepsake;
     }
     void destroy_keepsakes(u32 slot) override { destroyed_keepsakes = slot; }
 
@@ -79,7 +79,7 @@ public:
     std::vector<inventory_item*> tasks;
     weapon* active = nullptr;
     std::string busy_told;
-    u_vector<gtl::weak_ptr<uobject>> keepsakes;
+    inventory_item* keepsake = nullptr;
     mutable u32 asked_keepsakes = 0;
     u32 destroyed_keepsakes = 0;
 };
@@ -367,9 +367,10 @@ TEST_F(weapon_use, busy_notices_keepsakes_and_equal_items_go_through_the_owner)
     EXPECT_TRUE(gun->need_notify_busy_for()) << "no active weapon";
 
     gun->left_hand_slot = 19;
-    EXPECT_EQ(gun->find_keepsakes(1), &items.keepsakes);
+    items.keepsake = held.get();
+    EXPECT_EQ(gun->find_keepsakes(1), items.keepsake);
     EXPECT_EQ(items.asked_keepsakes, 19u) << "the special item's slot";
-    EXPECT_EQ(gun->find_keepsakes(0), &items.keepsakes);
+    EXPECT_EQ(gun->find_keepsakes(0), items.keepsake);
     EXPECT_EQ(items.asked_keepsakes, 2u) << "the weapon's own slot";
     gun->destroy_keepsakes();
     EXPECT_EQ(items.destroyed_keepsakes, 2u);

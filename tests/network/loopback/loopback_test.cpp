@@ -105,6 +105,7 @@ private:
         console()->execute("name %s", name);
         core.connect("127.0.0.1");
         bool reported_slot = false;
+        bool reported_map = false;
         bool asked = false;
         u32 peers_reported = 0;
         net_player::eteam team = net_player::team_none;
@@ -115,6 +116,11 @@ private:
                 core.disconnect(0);
                 unet = nullptr;
                 return;
+            }
+            const auto* world = static_cast<const vfx::net::table_world*>(net_world::installed());
+            if (!reported_map && world->told_map.size()) {
+                dprintf(out, "map %s\n", world->told_map.c_str());
+                reported_map = true;
             }
             if (core.local_slot <= 0)
                 continue;
@@ -208,8 +214,13 @@ TEST(loopback, clients_join_report_and_leave)
     ASSERT_TRUE(host.add_state_trigger(&ready));
     u32 frames = 0;
 
+    // The host's level: a joiner is told its map in the host's serial step.
+    world.map = str_shared("loop_map");
     client_process first("demo_client", true);
-    ASSERT_TRUE(run_until(host, frames, 10, [&] { first.poll(); return first.said("slot 1"); })) << first.seen;
+    ASSERT_TRUE(run_until(host, frames, 10, [&] {
+        first.poll();
+        return first.said("slot 1") && first.said("map loop_map");
+    })) << first.seen;
     client_process second("second", false);
     ASSERT_TRUE(run_until(host, frames, 10, [&] {
         first.poll();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "animation/player/animated_control.h"
@@ -181,6 +182,35 @@ public:
         fades.push_back({layer, part, rate, root_too, additive_only});
         return 0;
     }
+    // Ids count the channel's blends that were not let go (fade_blend).
+    u16 blend_id(const uskeleton::blend* b) const override
+    {
+        for (u32 i = 0; i < channels.size(); ++i) {
+            if (&channels[i] != b || gone.count(b))
+                continue;
+            u16 id = 0;
+            for (u32 j = 0; j < i; ++j)
+                id += !gone.count(&channels[j]) && channels[j].channel == b->channel ? 1 : 0;
+            return id;
+        }
+        return 0xFFFF;
+    }
+    uskeleton::blend* find_blend(u32 layer, u16 id) override
+    {
+        u16 seen = 0;
+        for (uskeleton::blend& each : channels)
+            if (!gone.count(&each) && each.channel == layer && seen++ == id)
+                return &each;
+        return nullptr;
+    }
+    // The blend is let go at once, whatever the rate; the rate is kept.
+    void fade_blend(const uskeleton::blend* b, float rate) override
+    {
+        if (blend_id(b) == 0xFFFF)
+            return;
+        blend_fades.push_back(rate);
+        gone.insert(b);
+    }
     void move_ideal_params(const uskeleton::variant& pos, const uskeleton::variant& rot,
                            const uskeleton::variant& attp) override
     {
@@ -207,7 +237,11 @@ public:
     void remove_callbacks(const serializable_callback&) override {}
     void clear_movement() override {}
     void init_callback(uskeleton::animated_callback*) override {}
-    void stop() override { channels.clear(); }
+    void stop() override
+    {
+        channels.clear();
+        gone.clear();
+    }
     animated_control* construct() override { return this; }
     void restart_tracks_time() override { ++track_restarts; }
     // The state of a player without motions.
@@ -230,6 +264,8 @@ public:
     // The cycle length of every motion started.
     float motion_length = 0;
     std::deque<uskeleton::blend> channels;
+    std::set<const uskeleton::blend*> gone;
+    std::vector<float> blend_fades;
     std::vector<start> starts;
     std::vector<fade> fades;
     std::vector<ideal_params> ideals;

@@ -473,6 +473,7 @@ class loot_item final : public centity, public inventory_item {
 public:
     inventory_item* dcast_inventory_item() override { return this; }
     bool can_take() const override { return take; }
+    bool taken_with_holder() const override { return take; }
     u32 units() const override { return count; }
     bool can_be_taken(const cplayer*, int, int& useless, int, u32) const override
     {

@@ -61,9 +61,80 @@ void the_rifle_s_shots_draw_from_its_bank()
         support::frames(2);
     }
     EXPECT_EQ(files.size(), 3u) << "three shots, three files of the bank";
-    support::frames(3);
+    // Nothing mixes the voices here: the shots run virtually to their ends.
+    for (u32 i = 0; i < 10000 && !shots[0]->finished(); ++i)
+        support::frames(1);
+    support::frames(2);
     EXPECT_TRUE(shots[0]->finished());
     EXPECT_EQ(ended.calls, 1);
+}
+
+// The energy of one channel of a voice's last mixed block.
+float energy(const sound_target_ex& voice, u32 channel)
+{
+    float sum = 0;
+    for (u32 i = 0; i < voice.frames(); ++i) {
+        const float x = voice.output()[i * sound_target::output_channels + channel];
+        sum += x * x;
+    }
+    return sum;
+}
+
+// The voice playing the feedback, mixed once under the update lock (as the
+// mixing thread will); null until one plays it.
+sound_target_ex* mixed_voice_of(sound_manager& sounds, const usound::play_feedback* feedback)
+{
+    threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
+    for (u32 i = 0; i < sounds.voice_count(); ++i) {
+        sound_target_ex& voice = sounds.voice(i);
+        if (voice.state() == sound_target::state_playing && voice.emitter() &&
+            &voice.emitter()->feedback() == feedback && voice.produce(false))
+            return &voice;
+    }
+    return nullptr;
+}
+
+// The rifle moved 4 m to the listener's right and fired: its shot wins a
+// voice, plays louder on the right, and its hearing event reaches the
+// level's sound step with the rifle's game data.
+void the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard()
+{
+    sound_manager& sounds = sound_manager_impl();
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    weapon_magazined* gun = found ? found->dcast_weapon_magazined() : nullptr;
+    ASSERT_NE(gun, nullptr);
+    sounds.voices_mixed(true);
+    {
+        threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
+        const _matrix& view = sounds.listener_matrix();
+        const _vec3<float>& at = sounds.listener_position();
+        const _vec3<float> right = {view.i.x, view.j.x, view.k.x};
+        gun->xform.c = {at.x + 4 * right.x, at.y + 4 * right.y, at.z + 4 * right.z, 1};
+    }
+    const u32 handed = sounds.events_handed();
+    gun->on_play_snd_shoot(1, 0, 1);
+    const usound::feedback_ref shot = gun->sounds[gun->get_shot_sound_id()].feedback;
+    ASSERT_TRUE(shot);
+    const usound::user_data_ref heard = shot->game_data();
+    ASSERT_TRUE(heard) << "the rifle's shot carries its game data";
+    sound_target_ex* voice = nullptr;
+    for (u32 i = 0; i < 1000 && !voice; ++i) {
+        support::frames(1);
+        voice = mixed_voice_of(sounds, shot.get());
+    }
+    ASSERT_NE(voice, nullptr) << "the shot won a voice";
+    {
+        threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
+        EXPECT_GT(energy(*voice, 1), 2 * energy(*voice, 0)) << "right louder than left";
+        EXPECT_GT(energy(*voice, 1), 0.0f);
+    }
+    for (u32 i = 0; i < 10 && sounds.events_handed() == handed; ++i)
+        support::frames(1);
+    EXPECT_GT(sounds.events_handed(), handed);
+    EXPECT_EQ(sounds.last_event_data(), heard->game_data());
+    sounds.voices_mixed(false);
+    shot->stop();
+    support::frames(2);
 }
 
 // The threads of the process whose names begin with `prefix`.
@@ -156,8 +227,14 @@ TEST(demo_sounds, the_demo_metadata_loads_and_the_rifle_s_shots_draw_from_its_ba
     g_sound->create(steps, str_shared("step\\concrete"));
     ASSERT_NE(steps.definition.get(), nullptr);
     EXPECT_EQ(steps.definition.get()->type, usound::handle_mask) << "the steps choose among four";
+    usound::sound hall;
+    g_sound->create(hall, str_shared("ambient\\hall"));
+    sound_handle_def* ambience = hall.definition.get() ? hall.definition.get()->cast_handle_def() : nullptr;
+    ASSERT_TRUE(ambience && ambience->cast_source_def());
+    EXPECT_TRUE(ambience->cast_source_def()->looped()) << "the hall's ambience is a loop";
     the_rifle_s_shots_draw_from_its_bank();
     the_rifle_s_shot_is_decoded_once_on_the_io_threads();
+    the_rifle_fired_to_the_right_plays_on_the_right_and_is_heard();
     vediroz_destroy();
 }
 

@@ -65,6 +65,14 @@ public:
         if (closed)
             closed->deactivated();
     }
+    // The pages here are never activated: closing one by name is closing
+    // the active one.
+    using umainmenu::menu_manager::hide;
+    void hide(const str_shared& menu) override
+    {
+        if (active && active->name == menu)
+            hide_active_menu();
+    }
     test_page& page(const char* name) { return static_cast<test_page&>(*find(str_shared(name))); }
 
     std::vector<std::unique_ptr<test_page>> pages;

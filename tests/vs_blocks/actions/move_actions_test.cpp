@@ -11,6 +11,7 @@
 
 #include "../trigger_world.h"
 #include "block_round_trip.h"
+#include "core/fs/compression.h"
 #include "core/math/matrix4.h"
 #include "support/log_capture.h"
 #include "vs_blocks/motion/vs_move_actions.h"
@@ -81,7 +82,8 @@ protected:
 TEST_F(move_actions, a_move_goes_onto_the_destination_object_else_the_cover_else_fails)
 {
     ref_test::cover_table covers(2, {});
-    covers[1].xform = placed_at(7, 8, 9);
+    covers[1].position = {7, 8, 9, 1};
+    covers[1].direction = compression::compress::normal({0, 0, 1});
     auto& crate = object_at(320);
     object_at(330, placed_at(1, 2, 3));
 

@@ -1,20 +1,44 @@
 #pragma once
 // Writer of the AI's saved records, as their loaders read them: a ground
-// position ("x", "y", "cell", s32 each, save_ground_pos). Fixtures of the
-// tests and the seeds of the AI state fuzz target.
+// position ("x", "y", "cell", s32 each, save_ground_pos), a memory record
+// (memory_space::memory_object's active data) and a vision's active data
+// (feel::vision: the seed, the "_outer" count and its items). Fixtures of
+// the tests and the seeds of the AI state fuzz target, which reads the
+// three in that order from one archive.
 
 #include <vector>
 
 #include "animation/skeleton/ground_pos.h"
 #include "core/types.h"
 
+class u_archive;
+
 namespace ai_state {
+
+// A memory record's fields as saved: times are the stored values (ages,
+// 0xFFFFFFFF unset, 0xFFFFFFFE the time 0).
+struct memory_fields {
+    float feel[3] = {1, 0, 2};
+    float real[3] = {1, 0, 2};
+    ground::pos ground = {1000, 2000, 4};
+    u16 region = 3;
+    u8 life = 1;
+    u16 object = 0xFFFF;
+    u32 first_time = 0xFFFFFFFE, level_time = 100, valid_time = 0xFFFFFFFF;
+    u32 owner_mask = 1, squad_mask = 3;
+    bool visual = true, sound = false, hit = false;
+};
+void write_memory_object(u_archive& out, const memory_fields& fields);
+// A vision's active data with `stored_count` as "_outer" and `items` items
+// written after it (object ids `object`, unset alt times).
+void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object = 0xFFFF);
 
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // The fuzz target's seeds: good positions, one without its "cell" and one
 // without every key, one whose keys carry floats (with the archive's debug
-// information, which names the fields' types).
+// information, which names the fields' types), and one followed by the
+// covers' and a cover locker's active data.
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state

@@ -1,15 +1,20 @@
 #include "demo/demo_pickup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "spatial/spatial_entity.h"
+#include "uRender/models/model.h"
 #include "game/items/inventory.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/weapon_ammo.h"
 #include "game_data/weapon_data_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
@@ -57,6 +62,15 @@ void run_frames(cplayer& player, void (*frame)(), int count)
     }
 }
 
+// The player's view turned, its pickup needs passes whose rays have run
+// (on the task pool) before an item counts as seen: frames until `name` is
+// the nearest item, at most `limit`.
+void run_frames_until_nearest(cplayer& player, void (*frame)(), const char* name, int limit)
+{
+    for (int i = 0; i < limit && nearest_name(player) != name; ++i)
+        run_frames(player, frame, 1);
+}
+
 } // namespace
 
 demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(bool down))
@@ -65,17 +79,11 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     s_mode2 = 0;
     s_mode3 = 0;
     log_add_callback(count_applied_uses);
-    // The demo's firearm model has no collision form, so its objects are
-    // not marked collideable, and the pickup asks the spatial database for
-    // collideable objects only: the two are marked here.
-    for (const char* name : {"demo_pickup_ahead", "demo_pickup_side"})
-        if (uobject* o = g_entities->e_find(str_shared(name)).get())
-            o->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
     uobject* ahead = g_entities->e_find(str_shared("demo_pickup_ahead")).get();
     if (weapon_magazined* gun = ahead ? ahead->dcast_weapon_magazined() : nullptr)
         gun->ammo_loaded(5);
     look_at_pickup(player, 0);
-    run_frames(player, frame, 20);
+    run_frames_until_nearest(player, frame, "demo_pickup_ahead", 300);
     report.first_nearest = nearest_name(player);
     // A short use: pressed and released a frame later.
     key(true);
@@ -83,7 +91,7 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     key(false);
     run_frames(player, frame, 5);
     look_at_pickup(player, demo_pickup_side_degrees);
-    run_frames(player, frame, 20);
+    run_frames_until_nearest(player, frame, "demo_pickup_side", 300);
     report.second_nearest = nearest_name(player);
     // A held use: the replace comes after the weapon's interval.
     key(true);
@@ -107,6 +115,64 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
         }
     }
     return report;
+}
+
+namespace {
+
+u32 carrying_place(const cplayer& player, const char* name)
+{
+    const uobject* item = g_entities->e_find(str_shared(name)).get();
+    return item && item->parent.get() == &player ? player.holder_attp(item) : 255;
+}
+
+} // namespace
+
+demo_take_report demo_take_box(cplayer& player, void (*frame)(), void (*key)(bool down))
+{
+    demo_take_report report;
+    gtl::intrusive_ptr<uobject> box(g_entities->e_find(str_shared("demo_pickup_box")).get());
+    if (!box)
+        return report;
+    // As the firearms beside it (demo_pickup): the pickup asks for
+    // collideable objects only.
+    box->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+    look_at_pickup(player, demo_pickup_box_degrees);
+    run_frames_until_nearest(player, frame, "demo_pickup_box", 300);
+    report.nearest = nearest_name(player);
+    key(true);
+    run_frames(player, frame, 1);
+    key(false);
+    // The move under the player is one of the registry's deferred actions.
+    run_frames(player, frame, 5);
+    // Static-data ids repeat across kinds: the box's own link tells that
+    // the player's inventory took it.
+    const inventory* items = player.player_inventory();
+    const inventory_item* taken = box->dcast_inventory_item();
+    report.box_taken = box->parent.get() == &player && items && taken && taken->holding_inventory() == items;
+    if (const weapon_ammo* ammo = box->dcast_weapon_ammo())
+        report.box_count = unsigned(std::max(ammo->box_curr(), 0));
+    report.in_hands_place = carrying_place(player, "demo_pickup_side");
+    report.carried_place = carrying_place(player, "demo_carried_ak74");
+    const uskeleton::skeleton* skeleton = player.model ? player.model->control() : nullptr;
+    report.player_has_skeleton = skeleton && skeleton->model && skeleton->model->skeleton;
+    return report;
+}
+
+bool print_demo_take(const demo_take_report& r)
+{
+    std::printf("demo_walk: take: nearest item '%s', the short use took it: %s, %u cartridges\n", r.nearest.c_str(),
+                r.box_taken ? "in the inventory" : "not in the inventory", r.box_count);
+    std::printf("demo_walk: take: 'demo_pickup_side' at carrying place %u (hands), 'demo_carried_ak74' at %u "
+                "(carried)\n",
+                r.in_hands_place, r.carried_place);
+    std::printf("demo_walk: take: the carried rifle %s\n",
+                r.player_has_skeleton ? "hangs at a bone of the player's skeleton"
+                                      : "keeps its place: the player has no skeleton whose bone could carry it");
+    const bool ok = r.nearest == "demo_pickup_box" && r.box_taken && r.box_count == demo_pickup_box_count &&
+                    r.in_hands_place == 0 && r.carried_place == 1;
+    if (ok)
+        std::printf("demo_walk: take: the player took the box by use and carries both firearms\n");
+    return ok;
 }
 
 bool print_demo_pickup(const demo_pickup_report& r)

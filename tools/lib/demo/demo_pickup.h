@@ -30,11 +30,31 @@ struct demo_pickup_report {
     bool in_hands = false;
 };
 
+// What the player carries after it took the box by a short use: the box
+// (a child of the player, found by its kind in the inventory, its
+// cartridges), and the carrying places (uobject::holder_attp) of the two
+// firearms: the one in the hands (0) and the rifle it held before (1).
+struct demo_take_report {
+    std::string nearest;
+    bool box_taken = false;
+    unsigned box_count = 0;
+    unsigned in_hands_place = 255, carried_place = 255;
+    // The carried rifle hangs at a bone of the player's skeleton only
+    // when the player has one that its record's "holder_attp" names.
+    bool player_has_skeleton = false;
+};
+
 // `key(down)` presses or releases the use key.
 demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(bool down));
 // "demo_walk: use: ..." lines; true when the one ahead was chosen, the
 // short use sent mode 2, the held use mode 3 and the player holds the side
 // firearm in its hands.
 bool print_demo_pickup(const demo_pickup_report& report);
+// After demo_pickup: the player turns to "demo_pickup_box" and takes it by
+// a short use.
+demo_take_report demo_take_box(cplayer& player, void (*frame)(), void (*key)(bool down));
+// "demo_walk: take: ..." lines; true when the box went into the inventory
+// whole and the firearms are in the hands and carried.
+bool print_demo_take(const demo_take_report& report);
 
 } // namespace vfx

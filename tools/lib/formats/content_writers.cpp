@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ai/cover_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
@@ -19,6 +20,7 @@
 #include "models/door_writer.h"
 #include "level/environment_writers.h"
 #include "level/camera_track_writer.h"
+#include "level/demo_handcar.h"
 #include "level/demo_magnet.h"
 #include "graphics/color_anim_writer.h"
 #include "models/face_writer.h"
@@ -47,6 +49,7 @@
 #include "graphics/texture_writers.h"
 #include "formats/type_record_writers.h"
 #include "game_data/weapon_data_writer.h"
+#include "menu/menu_files_writer.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
@@ -278,6 +281,16 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         // the loaded kind (keyboard, gamepad).
         {"$hint_reload", "R"},
         {"$hint_reload_pad", "X"},
+        // The main menu's page "default" and its message box.
+        {"$menu_title", "Demo"},
+        {"$menu_new_game", "New game"},
+        {"$menu_options", "Options"},
+        {"$menu_quit", "Quit"},
+        {"$menu_ok", "OK"},
+        {"$menu_cancel", "Cancel"},
+        {"$menu_yes", "Yes"},
+        {"$menu_no", "No"},
+        {"$menu_press_escape", "Press Escape to play"},
     };
 }
 
@@ -305,9 +318,13 @@ bool write_demo_content(const std::string& folder)
     // in one of the demo's frames.
     config.chunk(bullet_manager_chunk_id(), bullet_manager_bytes({.tracer_radius = 30}, false));
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
+    config.chunk(config_chunk_id("content\\scripts\\cover_manager.bin"),
+                 cover_files::type_file(cover_files::demo_types()));
     config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
     add_demo_loading_screen(config);
     config.chunk(config_chunk_id("content\\scripts\\hud_manager.bin"), hud_config_file(demo_hud_config(), 0));
+    config.chunk(config_chunk_id("content\\scripts\\mainmenu.bin"), main_menu_file(demo_main_menu(), 0));
+    config.chunk(config_chunk_id("content\\scripts\\menus.bin"), menus_file(demo_menus(), 0));
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
@@ -344,7 +361,7 @@ bool write_demo_content(const std::string& folder)
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
-           write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root) &&
+           write_demo_door(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_yard_level(root) &&
            write_demo_shotgun_view_model(root) &&
            write_file(root / "content" / "sounds" / "sounds.bin", sound_metadata_bytes(demo_sounds(), 0)) &&
            write_demo_sound_files(root);

@@ -904,8 +904,9 @@ hud_use_icons demo_use_icons()
     p.wpn_size = {128, 64};
     p.wpn_offset = 8;
     p.hint_offset = 240;
-    p.ranger_icons = {"take", "weapon_take", "gasmask_take"};
-    // The taking hand, a rifle and the gas mask, each in the picture's
+    p.ranger_icons = {"take", "weapon_take", "weapon_replace", "gasmask_take"};
+    // The taking hand, a rifle (to take, or to take in place of the one
+    // carried) and the gas mask, each in the picture's
     // aspect, at most twice as wide as the rectangle is high, centred on
     // its height.
     const auto icon = [](const char* action, const hud_atlas_cell& cell) {
@@ -918,7 +919,7 @@ hud_use_icons demo_use_icons()
         return i;
     };
     p.icons = {icon("take", hud_atlas_hand), icon("weapon_take", hud_atlas_rifle),
-               icon("gasmask_take", hud_atlas_gasmask)};
+               icon("weapon_replace", hud_atlas_rifle), icon("gasmask_take", hud_atlas_gasmask)};
     return p;
 }
 

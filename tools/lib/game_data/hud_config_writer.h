@@ -516,9 +516,9 @@ inline constexpr u32 demo_cursor_colour = 0xFFFF00FF;
 // (864, 16)-(1008, 88) stretched, its icons the demo sun's disc, 48 units
 // across, centred on (936, 52): white when lit, red when not.
 hud_config demo_hud_config();
-// The demo's use prompt: the icons "take", "weapon_take" and
-// "gasmask_take" stretched over this design rectangle left of the screen's
-// centre (x, y, width, height), the hint key beside them.
+// The demo's use prompt: the icons "take", "weapon_take", "weapon_replace"
+// and "gasmask_take" stretched over this design rectangle left of the
+// screen's centre (x, y, width, height), the hint key beside them.
 hud_use_icons demo_use_icons();
 inline constexpr float demo_use_icon_rect[4] = {400, 352, 64, 64};
 inline constexpr const char* demo_use_hint_key = "demo_use_hint";

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "formats/package_writer.h"
@@ -159,6 +160,29 @@ void write_shell_record(u_archive& out, const shell_record& record, u16 version)
         for (u32 b = 0; b < element.bones.size() && b < shapes; ++b)
             (*records->next())->w_u16(0, "bid", "u16", element.bones[b]);
     }
+}
+
+void write_inventory_active(u_archive& out, const inventory_active_fields& fields)
+{
+    out.w_u16(0, "item", "u16", fields.item);
+    out.w_u8(0, "action", "u8", fields.action);
+    const char* keys[10] = {"gasmask", "nightvision", "dynamite", "fast_knife", "drop_knife",
+                            "filter",  "medkit",      "claymore", "heap",       "charger"};
+    for (u32 i = 0; i < 10; ++i)
+        out.w_u8(0, keys[i], "u8", fields.phases[i]);
+    {
+        // The array closes before the parent's next field.
+        const u32 count = fields.civil_count ? fields.civil_count : u32(fields.civil.size());
+        auto records = out.w_array(0, "civil", "rec_%04d", count);
+        for (u32 mask : fields.civil) {
+            u_archive& record = **records->next();
+            const serializable_callback plain;
+            serializable_callback::serialize(record, "callback", &plain);
+            save_block_ref(record, nullptr);
+            record.w_u32(0, "civil", "u32", mask);
+        }
+    }
+    out.w_u8(0, "_fast_slot", "u8", fields.fast_slot);
 }
 
 } // namespace vfx

@@ -85,4 +85,20 @@ struct shell_record {
 };
 void write_shell_record(u_archive& out, const shell_record& record, u16 version);
 
+// An inventory's saved-game data: u16 "item", u8 "action", the ten u8
+// phases ("gasmask" ... "charger", inventory::fast_slot_keys' order), the
+// "civil" array (records "rec_%04d": a plain "callback", no
+// "civil_block", u32 "civil", one record a mask) and u8 "_fast_slot".
+struct inventory_active_fields {
+    u16 item = 0;
+    u8 action = 0;
+    u8 phases[10] = {};
+    std::vector<u32> civil = {};
+    // The count the array states, when not 0 (a lying count: only the
+    // masks above follow it).
+    u32 civil_count = 0;
+    u8 fast_slot = 255;
+};
+void write_inventory_active(u_archive& out, const inventory_active_fields& fields);
+
 } // namespace vfx

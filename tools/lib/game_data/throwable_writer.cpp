@@ -627,9 +627,7 @@ void write_particles_key(u_archive& out, const char* key, const std::string& nam
 
 void write_claymore_params(u_archive& out, const claymore_record& r)
 {
-    write_item_fields(out, r.item);
-    write_object_fields(out, {.caption = r.caption, .collideable = true});
-    write_entity_fields(out, {});
+    write_item_object_part(out, r.item, {.caption = r.caption, .collideable = true});
     out.w_str(0, "hud_model", "ref_model", shared_text(r.hud_model));
     write_hud_time_motions(out, {});
     out.w_bool(0, "disable_hud_anim", "bool", false);
@@ -780,7 +778,8 @@ entity_fields heap_entity(const heap_entity_record& r)
     const heap_level_record level = r.heap;
     const u16 count = r.count;
     fields.kind_data = [level, count](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 1u << 6);
+        // Taken with its holder, and the player may take it.
+        out.w_u8(0, "flags0", "u8", (1u << 6) | (1u << 1));
         out.w_u16(0, "count", "u16", count);
         write_heap_level_part(out, level);
     };

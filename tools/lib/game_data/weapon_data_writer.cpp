@@ -1,5 +1,7 @@
 #include "game_data/weapon_data_writer.h"
 
+#include <bit>
+
 #include "sound/sound_metadata_writer.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "models/model_writer.h"
+#include "models/physics_model_writer.h"
 #include "formats/static_data_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game_data/throwable_writer.h"
@@ -197,15 +200,38 @@ void write_item_fields(u_archive& out, const item_part_fields& fields)
 {
     out.w_u32(0, "slot", "u32", fields.slot);
     out.w_u8(0, "priority", "u8", fields.priority);
-    w_text(out, "attach_hud_loc", fields.attach_hud_loc);
+    out.w_fp32(0, "control_inertion_factor", "fp32", fields.control_inertion_factor);
+    out.w_fp32(0, "speed_coef", "fp32", fields.speed_coef);
+    out.w_fp32(0, "sens_coef", "fp32", fields.sens_coef);
     out.w_u32(0, "sprint2run_time", "u32", fields.sprint2run_time);
     out.w_u32(0, "run2sprint_time", "u32", fields.run2sprint_time);
-    w_text(out, "using_action", fields.using_action);
-    w_text(out, "using_action_replace", fields.using_action_replace);
-    out.w_u32(0, "flags", "u32", fields.flags);
+    // What the reader keeps whatever is stored: the fixed pair.
+    out.w_fp32(0, "convergence", "fp32", std::bit_cast<float>(0x3E3A8508u));
+    out.w_fp32(0, "aimed_convergence", "fp32", std::bit_cast<float>(0x3D5646A6u));
+    out.w_u8(0, "flags", "u8", fields.flags);
+    out.w_u32(0, "slot_max_num", "u32", fields.slot_max_num);
+    out.w_u32(0, "animation_slot", "u32", fields.animation_slot);
+    out.w_u32(0, "keepsakes_count", "u32", fields.keepsakes_count);
+    w_text(out, "attach_hud_loc", fields.attach_hud_loc);
     w_text(out, "active_holder_attp", fields.active_holder_attp);
     w_text(out, "holder_attp", fields.holder_attp);
-    out.w_u32(0, "keepsakes_count", "u32", fields.keepsakes_count);
+    w_text(out, "holder_attp1", fields.holder_attp1);
+    w_text(out, "holder_attp2", fields.holder_attp2);
+    w_text(out, "active_item_attp", fields.active_item_attp);
+    w_text(out, "item_attp", fields.item_attp);
+}
+
+void write_item_object_part(u_archive& out, const item_part_fields& item, const static_params_fields& object)
+{
+    write_item_fields(out, item);
+    write_object_fields(out, object);
+    write_entity_fields(out, {});
+    w_text(out, "hr_class", item.hr_class);
+    w_text(out, "using_action", item.using_action);
+    w_text(out, "using_action_replace", item.using_action_replace);
+    out.w_fp32(0, "take_impulse", "fp32", item.take_impulse);
+    w_text(out, "take_sound", item.take_sound);
+    out.w_bool(0, "can_be_taken_as_child", "bool", item.can_be_taken_as_child);
 }
 
 void write_ui_entity(u_archive& out, const ui_entity_record& r)
@@ -220,9 +246,8 @@ void write_ui_entity(u_archive& out, const ui_entity_record& r)
 
 void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
 {
-    write_item_fields(out, fields.item);
-    write_object_fields(out, {.caption = fields.caption, .collideable = true, .usage_distance = fields.usage_distance});
-    write_entity_fields(out, {});
+    write_item_object_part(out, fields.item,
+                           {.caption = fields.caption, .collideable = true, .usage_distance = fields.usage_distance});
     write_shooting_part(out, fields.shot);
     w_text(out, "hud_model", fields.hud_model, "ref_model");
     write_hud_time_motions(out, fields.hud_motions);
@@ -300,9 +325,7 @@ namespace {
 
 void write_item_part(u_archive& out, const std::string& caption, u32 slot)
 {
-    write_item_fields(out, {.slot = slot});
-    write_object_fields(out, {.caption = caption, .collideable = true});
-    write_entity_fields(out, {});
+    write_item_object_part(out, {.slot = slot}, {.caption = caption, .collideable = true});
 }
 
 bytes ammo_static_record(const ammo_record_fields& fields, u8 options)
@@ -418,9 +441,8 @@ void write_attachment_firearm(u_archive& out, const attachment_firearm_fields& f
 
 void write_attachment_part(u_archive& out, const attachment_record_fields& fields)
 {
-    write_item_fields(out, {.slot = 0xFFFFFFFF, .attach_hud_loc = fields.attach_hud_loc});
-    write_object_fields(out, {.caption = fields.caption, .collideable = true});
-    write_entity_fields(out, {});
+    write_item_object_part(out, {.slot = 255, .attach_hud_loc = fields.attach_hud_loc},
+                           {.caption = fields.caption, .collideable = true});
     w_text(out, "hud_model", fields.hud_model, "ref_model");
     write_hud_time_motions(out, {});
     out.w_bool(0, "disable_hud_anim", "bool", false);
@@ -830,6 +852,7 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
                              u32 static_id, const magazined_level_fields& magazined, u8 flags0)
 {
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
+    fields.entity.physics_flags = demo_firearm_physics_flags;
     fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
     const bool ubludok = ubludok_class(class_name), abzac = class_name == "WEAPON_ABZAC";
@@ -885,10 +908,30 @@ entity_fields weapon_entity(u16 id, const std::string& name, const std::string& 
 void write_weapon_active_part(u_archive& out, const weapon_active_fields& fields)
 {
     out.w_bool(0, "_was_aiming", "bool", fields.was_aiming);
+    item_active_fields item = fields.item;
+    item.flags_active = fields.flags_active;
+    write_item_active_part(out, item);
     write_object_state(out, fields.object);
     write_effect_state(out, fields.effect);
     write_entity_state(out, fields.entity);
+    out.w_u8(0, "_wish_spatial_register", "u8", fields.wish_spatial_register);
+}
+
+void write_item_active_part(u_archive& out, const item_active_fields& fields)
+{
+    out.w_fp32(0, "_condition", "fp32", fields.condition);
+    out.w_bool8_bits(0, "flags0", "bool8", fields.flags0);
+    out.w_u8(0, "_item_place", "u8", fields.item_place);
+    out.w_u32(0, "_just_cloned", "u32", fields.just_cloned);
+    out.w_u8(0, "inv_slot", "u8", fields.inv_slot);
+    for (const char* name : {"p1_fp32", "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"})
+        out.w_fp32(0, name, "fp32", 0);
+    for (const char* name : {"p1_u32", "p2_u32"})
+        out.w_u32(0, name, "u32", 0);
+    for (const char* name : {"p3_u32", "p4_u32", "p5_u32", "p6_u32"})
+        out.w_u32(0, name, "u32", 0xFFFFFFFF);
     out.w_u32(0, "flags_active", "u32", fields.flags_active);
+    out.w_vec3f(0, "vec3f_active", "vec3f", {0, 0, 0});
 }
 
 bytes weapon_active_data(const weapon_active_fields& fields, u8 options)
@@ -1019,25 +1062,40 @@ namespace {
 // that the HUD's slots, which draw the model's outline seen from the side,
 // show a rifle. The receiver and the magazine meet at the middle of the
 // whole, which the slot's centre shows.
+struct rifle_part {
+    float x0, y0, x1, y1;
+};
+constexpr rifle_part rifle_parts[] = {{-0.45f, -0.09f, -0.25f, 0.02f},   // the stock
+                                      {-0.25f, -0.04f, 0.05f, 0.05f},    // the receiver
+                                      {0.05f, -0.02f, 0.2f, 0.04f},      // the handguard
+                                      {0.2f, 0.005f, 0.45f, 0.03f},      // the barrel
+                                      {0.4f, 0.03f, 0.415f, 0.06f},      // the front sight
+                                      {-0.2f, -0.12f, -0.15f, -0.04f},   // the grip
+                                      {-0.04f, -0.14f, 0.04f, -0.04f}};  // the magazine
+constexpr float rifle_z = 0.3f, rifle_half_thickness = 0.025f;
+
 std::vector<render_model_file> rifle_skins()
 {
-    struct part {
-        float x0, y0, x1, y1;
-    };
-    const part parts[] = {{-0.45f, -0.09f, -0.25f, 0.02f},   // the stock
-                          {-0.25f, -0.04f, 0.05f, 0.05f},    // the receiver
-                          {0.05f, -0.02f, 0.2f, 0.04f},      // the handguard
-                          {0.2f, 0.005f, 0.45f, 0.03f},      // the barrel
-                          {0.4f, 0.03f, 0.415f, 0.06f},      // the front sight
-                          {-0.2f, -0.12f, -0.15f, -0.04f},   // the grip
-                          {-0.04f, -0.14f, 0.04f, -0.04f}};  // the magazine
     std::vector<render_model_file> skins;
-    for (const part& p : parts) {
-        const float centre[3] = {(p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2, 0.3f};
-        const float half[3] = {(p.x1 - p.x0) / 2, (p.y1 - p.y0) / 2, 0.025f};
+    for (const rifle_part& p : rifle_parts) {
+        const float centre[3] = {(p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2, rifle_z};
+        const float half[3] = {(p.x1 - p.x0) / 2, (p.y1 - p.y0) / 2, rifle_half_thickness};
         skins.push_back(stretched_skin_box(0, centre, half));
     }
     return skins;
+}
+
+// The world model's physics model: one box round the drawn rifle on its
+// root bone, which the skeleton's collision form answers rays with (the
+// player's pickup and bullets meet what is drawn).
+physics_model rifle_physics()
+{
+    rifle_part all = rifle_parts[0];
+    for (const rifle_part& p : rifle_parts)
+        all = {std::min(all.x0, p.x0), std::min(all.y0, p.y0), std::max(all.x1, p.x1), std::max(all.y1, p.y1)};
+    return bone_box_physics("root", demo_firearm_mass,
+                            {(all.x1 - all.x0) / 2, (all.y1 - all.y0) / 2, rifle_half_thickness},
+                            {(all.x0 + all.x1) / 2, (all.y0 + all.y1) / 2, rifle_z});
 }
 
 } // namespace
@@ -1078,8 +1136,10 @@ weapon_record_fields demo_weapon_record()
     fields.motions = {{"anim_idle", "idle"},         {"anim_draw", "draw"},       {"anim_holster", "holster"},
                       {"anim_aim_in", "aim_in"},     {"anim_aim_out", "aim_out"}, {"anim_idle_aim", "idle_aim"}};
     fields.seq_idle = "idle";
-    fields.item.using_action = "use_take_weapon";
-    fields.item.using_action_replace = "use_replace_weapon";
+    // The use prompt's icons of a firearm to take, or to take in place of
+    // the one carried in its slot.
+    fields.item.using_action = "weapon_take";
+    fields.item.using_action_replace = "weapon_replace";
     fields.shot.attack_tracks = {{.track = "shot_kick", .count = 2}};
     // Tracers a player can see in flight: with the cartridge's halves, a
     // streak 10 cm thick and 4 m long behind each bullet, shown from 5 m
@@ -1101,7 +1161,10 @@ weapon_record_fields demo_weapon_record()
 
 entity_fields demo_weapon_entity()
 {
-    return weapon_entity(demo_weapon_id, "demo_weapon", "demo_weapon", demo_weapon_position, {.flags0 = 0x04});
+    entity_fields fields =
+        weapon_entity(demo_weapon_id, "demo_weapon", "demo_weapon", demo_weapon_position, {.flags0 = 0x04});
+    fields.entity.physics_flags = demo_firearm_physics_flags;
+    return fields;
 }
 
 ammo_record_fields demo_ammo_record()
@@ -1194,7 +1257,16 @@ std::vector<entity_fields> demo_firearm_entities()
                            demo_pickup_flags0),
             firearm_entity(demo_pickup_side_id, "demo_pickup_side", "WEAPON_ABZAC",
                            pickup_at(demo_pickup_side_degrees).at, 0, {}, demo_pickup_flags0),
-            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {.medved_line = true})};
+            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {.medved_line = true}),
+            demo_pickup_box_entity()};
+}
+
+entity_fields demo_pickup_box_entity()
+{
+    entity_fields box = ammo_entity(demo_pickup_box_id, "demo_pickup_box", pickup_at(demo_pickup_box_degrees).at,
+                                    {.box_value = demo_pickup_box_count});
+    box.object.visual = "demo_weapon";
+    return box;
 }
 
 attachment_record_fields demo_scope_record()
@@ -1398,7 +1470,7 @@ bool write_demo_weapon(const std::filesystem::path& tree)
         if (!write_file(tree / "content" / "motions" / demo_weapon_motion_folder / (name + ".m2"),
                         motion_file_bytes(motion)))
             return false;
-    return true;
+    return write_file(tree / "content" / "meshes" / "demo_weapon.pbi33x", physics_model_file(rifle_physics()));
 }
 
 } // namespace vfx

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/content_writers.h"
+#include "formats/static_data_writer.h"
 #include "game_data/heat_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game_data/pneumo_writer.h"
@@ -65,21 +66,39 @@ struct weapon_shot_fields {
     float noobtube_rpm = 60, noobgun_rpm = 60;
 };
 
-// An item kind's inventory part: the slot record, the holder locator, the
-// run and sprint times, the take and replace prompts, "flags", the
-// holder's two attach points and "keepsakes_count".
+// An item kind's inventory part ("slot", "priority", the control, speed
+// and sensitivity factors, the run and sprint times, the convergence pair,
+// "flags", "slot_max_num", "animation_slot", "keepsakes_count", the hud
+// locator and the five attach points), and its world form's fields after
+// the entity part ("hr_class", the take and replace prompts,
+// "take_impulse", "take_sound", "can_be_taken_as_child").
 struct item_part_fields {
+    // "flags" bits.
+    static constexpr u8 can_be_taken = 0x02, useful_for_npc = 0x10, draw_inactive = 0x20;
     u32 slot = 22;
     u8 priority = 0;
-    std::string attach_hud_loc = {};
+    float control_inertion_factor = 1, speed_coef = 1, sens_coef = 1;
     u32 sprint2run_time = 0, run2sprint_time = 0;
-    std::string using_action = {}, using_action_replace = {};
-    u32 flags = 0;
-    std::string active_holder_attp = {}, holder_attp = {};
+    u8 flags = can_be_taken;
+    // Units the slot holds: all ones for stacks and ammunition.
+    u32 slot_max_num = 0xFFFFFFFF;
+    u32 animation_slot = 0;
     // How many dropped items of the slot the holder remembers.
     u32 keepsakes_count = 0;
+    std::string attach_hud_loc = {};
+    std::string active_holder_attp = {}, holder_attp = {}, holder_attp1 = {}, holder_attp2 = {};
+    std::string active_item_attp = {}, item_attp = {};
+    // ---- the world form ----
+    std::string hr_class = {};
+    std::string using_action = {}, using_action_replace = {};
+    float take_impulse = 0;
+    std::string take_sound = {};
+    bool can_be_taken_as_child = false;
 };
 void write_item_fields(u_archive& out, const item_part_fields& fields);
+// The item part, the object and entity parts, then the world form's
+// fields: the record of every item kind begins so.
+void write_item_object_part(u_archive& out, const item_part_fields& item, const static_params_fields& object);
 
 // The screen part of an item's record: "id" (the interface type the game's
 // icon and cost tables are keyed by), "font_pos", "description",
@@ -99,7 +118,7 @@ struct weapon_record_fields {
     // The object part's "usage_distance": how far off a player may use it.
     float usage_distance = 0;
     // The inventory part.
-    item_part_fields item = {.slot = 2, .priority = 1, .sprint2run_time = 300, .run2sprint_time = 300};
+    item_part_fields item = {.slot = 2, .priority = 1, .sprint2run_time = 300, .run2sprint_time = 300, .slot_max_num = 1};
     weapon_shot_fields shot = {};
     // The hud-container part: the view model.
     std::string hud_model = {};
@@ -230,7 +249,8 @@ bytes ammo_static_record(const ammo_record_fields& fields, u8 options = 0);
 // A box ("AMMO") with its level data "box_min", "box_max", "box_value"
 // after the item's "flags0".
 struct ammo_level_fields {
-    u8 flags0 = 0x40;
+    // Taken with its holder (bit 6), and the player may take it (bit 1).
+    u8 flags0 = 0x42;
     u16 box_min = 0, box_max = 0, box_value = 0xFFFF;
 };
 entity_fields ammo_entity(u16 id, const std::string& name, const float (&position)[3], const ammo_level_fields& level,
@@ -488,8 +508,14 @@ void write_magazined_level_part(u_archive& out, const magazined_level_fields& fi
 // A firearm of class `class_name` (the weapon's level data, then the
 // magazine weapon's; a "WEAPON_MEDVED" adds its section "launcher" with
 // no grenade loaded).
+// The entity's "physics_flags" ask for its collision form (bit 6,
+// demo_firearm_physics_flags; no body of its own): rays meet the firearm
+// lying in the world, and the player's pickup, which asks the world for
+// collideable objects, finds it.
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
                              u32 static_id = 0, const magazined_level_fields& magazined = {}, u8 flags0 = 0x04);
+inline constexpr u8 demo_firearm_physics_flags = 0x40;
+inline constexpr float demo_firearm_mass = 3.5f;
 
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
@@ -504,14 +530,29 @@ struct weapon_level_fields {
 entity_fields weapon_entity(u16 id, const std::string& name, const std::string& visual, const float (&position)[3],
                             const weapon_level_fields& level, u32 static_id = 0, const char* class_name = "WEAPON");
 
-// A weapon's saved-game data: "_was_aiming", the entity's state, then
-// "flags_active".
+// An item's saved part, before the entity's state: "_condition", "flags0",
+// "_item_place", "_just_cloned" (ms left, 0 none, -1 passed), "inv_slot",
+// five fp32 and six u32 parameters, "flags_active", "vec3f_active".
+struct item_active_fields {
+    float condition = 1;
+    u8 flags0 = 0;
+    u8 item_place = 0;
+    u32 just_cloned = 0;
+    u8 inv_slot = 22;
+    u32 flags_active = 0;
+};
+void write_item_active_part(u_archive& out, const item_active_fields& fields);
+
+// A weapon's saved-game data: "_was_aiming", the item's part, the entity's
+// state, then "_wish_spatial_register".
 struct weapon_active_fields {
     bool was_aiming = false;
     object_state_fields object = {};
     effect_state_fields effect = {};
     entity_state_fields entity = {};
     u32 flags_active = 0;
+    item_active_fields item = {};
+    u8 wish_spatial_register = 0;
 };
 bytes weapon_active_data(const weapon_active_fields& fields, u8 options = 0);
 void write_weapon_active_part(u_archive& out, const weapon_active_fields& fields);
@@ -610,6 +651,15 @@ inline constexpr float demo_pickup_from[3] = {-8, 0, 1};
 inline constexpr float demo_pickup_distance = 2.0f;
 inline constexpr float demo_pickup_side_degrees = 40.0f;
 inline constexpr u8 demo_pickup_flags0 = 0x46;
+// A box of the demo's cartridges beside them, demo_pickup_side_degrees
+// off the other way: "demo_pickup_box" (id 158, demo_pickup_box_count
+// cartridges), which the player takes by a short use. It wears the
+// firearms' world model, the demo's only small model, so that the pickup
+// sees it.
+inline constexpr u16 demo_pickup_box_id = 158;
+inline constexpr u16 demo_pickup_box_count = 20;
+inline constexpr float demo_pickup_box_degrees = -demo_pickup_side_degrees;
+entity_fields demo_pickup_box_entity();
 u32 demo_ak74_static_id();
 // The rifle's scope: its template "demo_scope" ("WEAPON_ITEM", id 154,
 // static-data id 0, attached at "pt_scope") is the level's only weapon
@@ -724,15 +774,18 @@ std::vector<entity_fields> demo_rifle_entities();
 void add_demo_rifle_static_data(chunk_file& config);
 
 // The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
-// 0) beside the puppet that takes the player's control; its record goes
-// into the configuration file and its models below the tree.
+// 0) beside the puppet that takes the player's control, with its collision
+// form as firearm_entity's; its record goes into the configuration file
+// and its models below the tree.
 inline constexpr u16 demo_weapon_id = 150;
 inline constexpr float demo_weapon_position[3] = {-3, 0, -2};
 entity_fields demo_weapon_entity();
 void add_demo_weapon_static_data(chunk_file& config);
 // The world model "demo_weapon", which every demo firearm lies as, is a
-// rifle's side view in boxes (the HUD's slots draw its outline); the view
-// model and the laser's are weapon_model_files' plain box.
+// rifle's side view in boxes (the HUD's slots draw its outline), with the
+// physics model "demo_weapon.pbi33x": one box of demo_firearm_mass round
+// it on the root bone ("root_physical"); the view model and the laser's
+// are weapon_model_files' plain box.
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_weapon(const std::filesystem::path& tree);
 

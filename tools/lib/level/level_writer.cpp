@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 #include "core/archive/u_archive.h"
 #include "demo/throwables/demo_blast.h"
@@ -12,6 +13,7 @@
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
+#include "level/demo_handcar.h"
 #include "level/demo_magnet.h"
 #include "level/demo_swing_door.h"
 #include "level/level_render_writer.h"
@@ -116,6 +118,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_blast_static_data(config);
     add_demo_grenade_static_data(config);
     add_demo_kulemet_static_data(config);
+    add_demo_handcar_static_data(config);
     add_demo_knife_static_data(config);
     add_demo_kulemet_sequences(config);
     // The trip mine.
@@ -627,6 +630,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(pulled));
     for (entity_fields& mounted : demo_kulemet_entities())
         entities.push_back(std::move(mounted));
+    for (entity_fields& handcar : demo_handcar_entities())
+        entities.push_back(std::move(handcar));
     // What the player's crosshair and lean are shown on.
     entities.push_back(demo_enemy_entity());
     entities.push_back(demo_lean_pillar_entity());
@@ -685,7 +690,8 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
                                                      entities),
                         .chunks = demo_level_render_chunks()}) &&
            write_demo_level_render(level_folder(tree, demo_level_name)) &&
-           nav_map::write_demo_nav_map(level_folder(tree, demo_level_name));
+           nav_map::write_demo_nav_map(level_folder(tree, demo_level_name)) &&
+           cover_files::write_demo_covers(level_folder(tree, demo_level_name));
 }
 
 namespace {

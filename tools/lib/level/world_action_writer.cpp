@@ -127,4 +127,76 @@ script_block texture_prestream_block(const std::vector<std::string>& textures)
             }};
 }
 
+// ---- the trolley blocks ----
+
+namespace {
+
+const char* const driver_keys[11] = {"fwd_accel",      "bwd_accel",  "speed_min", "speed_max",      "brakes_accel",
+                                     "slope_accel",    "friction_accel", "pump_power", "pump_fade", "pump_npc_speed",
+                                     "pump_npc_accel"};
+
+void write_driver_data(u_archive& out, const drezina_driver_settings& s)
+{
+    for (u32 i = 0; i < 11; ++i)
+        out.w_fp32(0, driver_keys[i], "fp32", s.data[i]);
+}
+
+} // namespace
+
+script_block drezina_start_block(const drezina_start_settings& s)
+{
+    return {"trolley/start drezina", [s](u_archive& out) {
+                out.w_str(0, "animation", "animation_str", str_shared(s.animation.c_str()));
+                out.w_fp32(0, "speed", "fp32", s.speed);
+                out.w_fp32(0, "initial_offset", "fp32", s.initial_offset);
+                out.w_fp32(0, "slope_threshold", "fp32", s.slope_threshold);
+                out.w_fp32(0, "slope_min_time", "fp32", s.slope_min_time);
+                out.w_fp32(0, "slope_cooldown", "fp32", s.slope_cooldown);
+            }};
+}
+
+script_block drezina_accel_block(float accel, float duration, float target_speed, bool speed_prop)
+{
+    return {"trolley/add accel", [=](u_archive& out) {
+                out.w_fp32(0, "accel", "fp32", accel);
+                out.w_fp32(0, "duration", "fp32", duration);
+                out.w_fp32(0, "target_speed", "fp32", target_speed);
+                out.w_bool(0, "speed_prop", "bool", speed_prop);
+            }};
+}
+
+script_block drezina_driver_block(const drezina_driver_settings& s, bool hand)
+{
+    return {hand ? "trolley/driver mode hand" : "trolley/driver mode moto", [s](u_archive& out) {
+                write_driver_data(out, s);
+                out.w_fp32(0, "tuk_tuk_len", "fp32", s.tuk_tuk_len);
+                out.w_fp32(0, "tuk_tuk_my_len", "fp32", s.tuk_tuk_my_len);
+            }};
+}
+
+script_block drezina_params_block(const drezina_driver_settings& s)
+{
+    return {"trolley/drezina params", [s](u_archive& out) { write_driver_data(out, s); }};
+}
+
+script_block drezina_goto_block(const drezina_goto_settings& s)
+{
+    return {"trolley/drezina goto target", [s](u_archive& out) {
+                out.w_fp32(0, "accel", "fp32", s.accel);
+                out.w_fp32(0, "decel", "fp32", s.decel);
+                out.w_fp32(0, "speed_min", "fp32", s.speed_min);
+                out.w_fp32(0, "speed_max", "fp32", s.speed_max);
+                out.w_fp32(0, "dist", "fp32", s.dist);
+                out.w_bool(0, "smooth_approach", "bool", s.smooth_approach);
+            }};
+}
+
+script_block drezina_stop_block(float distance)
+{
+    return {"trolley/stop drezina hand",
+            [distance](u_archive& out) { out.w_fp32(0, "tormoznoy_put", "fp32", distance); }};
+}
+
+script_block drezina_check_pumping_block() { return {"trolley/check pumping", {}}; }
+
 } // namespace vfx

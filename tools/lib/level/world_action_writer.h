@@ -53,4 +53,32 @@ script_block texture_preset_block(const std::string& tex_preset);
 script_block swap_model_block(const std::string& model);
 script_block texture_prestream_block(const std::vector<std::string>& textures);
 
+// The trolley blocks that drive the rail handcars.
+struct drezina_start_settings {
+    std::string animation = "track";
+    float speed = 0, initial_offset = 0, slope_threshold = 0, slope_min_time = 0, slope_cooldown = 0;
+};
+// "fwd_accel" ... "pump_npc_accel" in stored order.
+struct drezina_driver_settings {
+    float data[11] = {1, 1, 0, 1, 1, 0, 0.1f, 0.1f, 0.1f, 0.5f, 0.1f};
+    float tuk_tuk_len = 1, tuk_tuk_my_len = 0.5f;
+};
+struct drezina_goto_settings {
+    float accel = 1, decel = 1, speed_min = 0, speed_max = 1, dist = 0;
+    bool smooth_approach = true;
+};
+// "trolley/start drezina".
+script_block drezina_start_block(const drezina_start_settings& settings);
+// "trolley/add accel".
+script_block drezina_accel_block(float accel, float duration, float target_speed, bool speed_prop);
+// "trolley/driver mode hand" (`hand`) or "trolley/driver mode moto".
+script_block drezina_driver_block(const drezina_driver_settings& settings, bool hand);
+// "trolley/drezina params": the eleven numbers alone.
+script_block drezina_params_block(const drezina_driver_settings& settings);
+script_block drezina_goto_block(const drezina_goto_settings& settings);
+// "trolley/stop drezina hand" with its "tormoznoy_put".
+script_block drezina_stop_block(float distance);
+// "trolley/check pumping": no fields of its own.
+script_block drezina_check_pumping_block();
+
 } // namespace vfx

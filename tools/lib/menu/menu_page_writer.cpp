@@ -6,7 +6,21 @@ namespace vfx {
 
 namespace {
 
-constexpr u32 group_type = 19;
+void write_label_fields(u_archive& out, const menu_control_record& control)
+{
+    out.w_fp32(0, "font_text_size", "fp32", control.font_text_size);
+    out.w_fp32(0, "font_sym_size", "fp32", control.font_sym_size);
+    out.w_fp32(0, "font_symt_size", "fp32", control.font_symt_size);
+    out.w_u32(0, "font_text_color", "u32", control.font_text_color);
+    out.w_u32(0, "font_sym_color", "u32", control.font_sym_color);
+    out.w_u32(0, "font_symt_color", "u32", control.font_symt_color);
+    out.w_str(0, "caption", "choose", str_shared(control.caption.c_str()));
+    if (control.type != menu_faded_label_type)
+        return;
+    out.w_fp32(0, "accrue", "fp32", control.accrue);
+    out.w_fp32(0, "ttl", "fp32", control.ttl);
+    out.w_fp32(0, "falloff", "fp32", control.falloff);
+}
 
 } // namespace
 
@@ -28,8 +42,10 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
     out.w_s32(0, "level_menu_event", "s32", control.level_menu_event);
     out.w_u8(0, "color_scheme", "u8", control.color_scheme);
     out.w_u8(0, "align_screen", "u8", control.align_screen);
-    if (control.type != group_type) {
+    if (control.type != menu_group_type) {
         out.w_str(0, "group_name", "choose", str_shared(control.group_name.c_str()));
+        if (control.type == menu_local_label_type || control.type == menu_faded_label_type)
+            write_label_fields(out, control);
         return;
     }
     out.w_fp32(0, "interval", "fp32", control.interval);

@@ -6,7 +6,9 @@
 //   menu_page_file      one page record as a root archive of the options
 //   menu_control_record a control's fields: the base's record, then the
 //                       kind's own for the kinds the engine makes (groups:
-//                       "interval", "background_color", "draw_enumeration")
+//                       "interval", "background_color", "draw_enumeration";
+//                       localized labels: the font set and "caption";
+//                       fading labels: those and "accrue", "ttl", "falloff")
 //
 // Damaged variants: a control of any type number (a kind the engine does
 // not make, 17, 18) is written with the base's fields only; a control can
@@ -20,6 +22,14 @@
 #include "formats/content_writers.h"
 
 namespace vfx {
+
+// Type numbers of the kinds the writers name.
+inline constexpr u32 menu_label_type = 1;
+inline constexpr u32 menu_button_type = 3;
+inline constexpr u32 menu_hint_type = 9;
+inline constexpr u32 menu_group_type = 19;
+inline constexpr u32 menu_local_label_type = 29;
+inline constexpr u32 menu_faded_label_type = 30;
 
 struct menu_control_record {
     u32 type = 19;
@@ -42,6 +52,12 @@ struct menu_control_record {
     float interval = 0;
     u32 background_color = 0;
     bool draw_enumeration = false;
+    // A localized or fading label's: the font set, the caption (a string
+    // table key), and a fading label's phases in seconds.
+    float font_text_size = 30, font_sym_size = 30, font_symt_size = 30;
+    u32 font_text_color = 0xFFFFFFFF, font_sym_color = 0xFFFFFFFF, font_symt_color = 0xFFFFFFFF;
+    std::string caption;
+    float accrue = 0, ttl = 0, falloff = 0;
 };
 
 struct menu_page_record {

@@ -413,6 +413,25 @@ motion_file still_root_motion(u32 crc, u16 bones, u32 frames)
     return file;
 }
 
+motion_file track_motion(u32 crc, u16 bones, u32 frames, int axis, float travel)
+{
+    motion_file file = still_root_motion(crc, bones, frames);
+    file.flags = 0x0010 | 0x0100;
+    motion_curve along;
+    along.encoding = uskeleton::curve_floats;
+    const u32 last = frames > 1 ? frames - 1 : 1;
+    for (u32 frame = 0;; frame = std::min(frame + 10, last)) {
+        float at[3] = {0, 0, 0};
+        at[axis] = travel * float(frame) / float(last);
+        along.times.push_back(float(frame) / 30.0f);
+        along.values.insert(along.values.end(), at, at + 3);
+        if (frame == last)
+            break;
+    }
+    file.curves[1] = along;
+    return file;
+}
+
 motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames)
 {
     motion_file file;

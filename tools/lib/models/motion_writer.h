@@ -133,6 +133,12 @@ motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u1
 // its root where it stands: identity curves on bone 0 alone.
 motion_file still_root_motion(u32 crc, u16 bones, u32 frames);
 
+// A track: the root (bone 0 of `bones`) moves `travel` metres along the
+// axis `axis` (0 x, 1 y, 2 z) at an even pace over `frames` frames, flags
+// 0x0010 | 0x0100 (its root movement carries the object; not cyclic, so it
+// holds its last frame), a key every ten frames and at the last.
+motion_file track_motion(u32 crc, u16 bones, u32 frames, int axis, float travel);
+
 // A twister: the one bone `bone` (of `bones`) turns about its local y
 // from 0 to `angle` radians over `frames` frames (not cyclic), keeping the
 // position `t`; a key every frame, so it plays half a frame late between

@@ -188,6 +188,13 @@ sound_wave demo_sound_wave(const std::string& name)
         wave.frames = 44100 * 2 / 5;
         wave.amplitude = 0.9f;
         wave.decay = 9;
+    } else if (name == demo_hall_ambience) {
+        // A low hum of two seconds whose end meets its start.
+        wave.kind = sound_wave::tone;
+        wave.frames = 44100 * 2;
+        wave.frequency = 110;
+        wave.amplitude = 0.2f;
+        wave.decay = 0;
     } else if (name.rfind("step\\", 0) == 0) {
         wave.kind = sound_wave::thump;
         wave.frames = 44100 / 4;

@@ -279,6 +279,23 @@ sound_definition sound_definition::mask(const std::string& name)
     return d;
 }
 
+sound_definition sound_definition::looped(const std::string& name, u32 frames, u32 preset, u8 channels)
+{
+    sound_definition d = source(name, preset);
+    d.using_as_looped = true;
+    d.file.num_channels = channels;
+    d.file.bytes_total = frames * channels * 4;
+    return d;
+}
+
+sound_definition sound_definition::subtitled(const std::string& name, u8 radius, u32 preset)
+{
+    sound_definition d = source(name, preset);
+    d.sub_titles = true;
+    d.sub_radius = radius;
+    return d;
+}
+
 sound_metadata sound_metadata::with_presets()
 {
     sound_metadata meta;
@@ -310,7 +327,7 @@ namespace vfx {
 namespace {
 
 // Presets of the demo's kinds of sound (their indices in the preset list).
-constexpr u32 preset_hit_medium = 8, preset_hit_small = 9, preset_steps = 19, preset_hit_bullet = 32;
+constexpr u32 preset_hit_medium = 8, preset_hit_small = 9, preset_steps = 19, preset_hit_bullet = 32, preset_ambient = 0;
 
 void add_source(sound_metadata& meta, std::set<std::string>& named, const std::string& name, u32 preset)
 {
@@ -376,6 +393,9 @@ sound_metadata demo_sounds()
     // from a chooser of four.
     add_variants(meta, named, demo_rifle_shot_sound, 3, preset_hit_bullet, true);
     add_variants(meta, named, "step\\concrete", 4, preset_steps, false);
+    // The hall's ambience plays as a loop.
+    add_source(meta, named, demo_hall_ambience, preset_ambient);
+    meta.definitions.back().using_as_looped = true;
     return meta;
 }
 

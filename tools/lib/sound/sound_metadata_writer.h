@@ -61,6 +61,11 @@ struct sound_definition {
     static sound_definition source(const std::string& name, u32 preset = 0);
     static sound_definition bank(const std::string& name, std::vector<std::pair<std::string, float>> items);
     static sound_definition mask(const std::string& name);
+    // A source played as a loop ("using_as_looped"), `frames` long, of
+    // `channels` channels at 44.1 kHz.
+    static sound_definition looped(const std::string& name, u32 frames, u32 preset = 0, u8 channels = 1);
+    // A subtitled source shown within `radius` metres (127: anywhere).
+    static sound_definition subtitled(const std::string& name, u8 radius, u32 preset = 0);
 };
 
 // A chooser at position `mask` of the definitions gets the definitions at
@@ -145,6 +150,8 @@ std::vector<bytes> sound_metadata_cuts(const sound_metadata& meta, u8 options);
 
 // The demo rifle's shot: a bank of three sources, "<name>_1" to "_3".
 inline constexpr const char* demo_rifle_shot_sound = "weapon\\ak74\\shot";
+// The hall's looped ambience.
+inline constexpr const char* demo_hall_ambience = "ambient\\hall";
 
 // The demo's sounds: the 43 presets and a source for every sound name the
 // demo content uses; the rifle's shot a bank of three sources, the steps

@@ -209,6 +209,25 @@ void pickup_process_npc(const cplayer& player, uobject& candidate, const _vec3<f
     }
 }
 
+namespace {
+
+// The player's own vision over the pass's candidates: near 0.001, the cone
+// of 90 degrees, one extra ray, ray flag 1; the player forces the rays of
+// the objects near its aim.
+struct pickup_priority {
+    const cplayer* player;
+    bool call(const uobject& object, u32& priority) { return player->vision_priority(object, priority); }
+};
+
+void run_vision_pass(const cplayer& player, player_pickup& p)
+{
+    pickup_priority priority{&player};
+    p.vision.process_frustum(&player, p.job_origin, p.job_direction, 0.001f, 0.0f, 1, 1,
+                             feel::vision::priority_query::bind<&pickup_priority::call>(&priority));
+}
+
+} // namespace
+
 // ---- the job --------------------------------------------------------------------------------
 
 void cplayer::pickup_update_mt()
@@ -231,7 +250,7 @@ void cplayer::pickup_update_mt()
         if (list.empty())
             p.vision.clear_records();
         else
-            p.vision.process_frustum(*this, p.job_origin, p.job_direction, 0.001f, 0.0f); // cos 90 degrees
+            run_vision_pass(*this, p);
     }
     p.vision.set_front(front);
     if (g_entities)

@@ -19,7 +19,7 @@
 #include "core/math/matrix.h"
 #include "core/threading/taskpool.h"
 #include "game/player/sight/cplayer_lean.h"
-#include "game/player/sight/feel_vision.h"
+#include "ai/vision/feel_vision.h"
 #include "physics/world/ray_front.h"
 
 class cplayer;

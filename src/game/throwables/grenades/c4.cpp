@@ -56,26 +56,13 @@ void c4::calc_penetrate_mat(_matrix& pose, float, float, const _vector& origin, 
 
 dynamite* c4::placed_charge() const
 {
-    const u_vector<gtl::weak_ptr<uobject>>* kept = find_keepsakes(0);
-    if (!kept)
-        return nullptr;
-    for (const gtl::weak_ptr<uobject>& entry : *kept)
-        if (uobject* object = entry.get()) {
-            inventory_item* item = object->dcast_inventory_item();
-            return item ? item->dcast_dynamite() : nullptr;
-        }
-    return nullptr;
+    inventory_item* kept = find_keepsakes(0);
+    return kept ? kept->dcast_dynamite() : nullptr;
 }
 
 bool c4::has_placed_charge() const
 {
-    const u_vector<gtl::weak_ptr<uobject>>* kept = find_keepsakes(0);
-    if (!kept)
-        return false;
-    for (const gtl::weak_ptr<uobject>& entry : *kept)
-        if (entry.get())
-            return true;
-    return false;
+    return find_keepsakes(0) != nullptr;
 }
 
 void c4::on_hud_item_init()

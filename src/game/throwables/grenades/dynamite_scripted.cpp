@@ -24,7 +24,7 @@ float target_height(const uskeleton::variant& target)
 {
     if (target.kind() == uskeleton::variant_entity)
         return target.entity().get()->xform.c.y;
-    return target.cover().get()->xform.c.y;
+    return target.cover().get()->position.y;
 }
 
 } // namespace

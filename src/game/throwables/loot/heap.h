@@ -169,7 +169,7 @@ public:
         (void)kind, (void)flags, (void)key;
         return false;
     }
-    float inventory_space() const { return 1e-7f; }
+    float inventory_space() const override { return 1e-7f; }
     u32 missile_slot() const override { return slot & 0xFF; }
     u32 transeint() const { return slot; }
     u32 units() const override { return unit_count; }

@@ -219,7 +219,7 @@ public:
     // (weapon_attach_sync.cpp).
     virtual void set_attaches(u64 flags);
     virtual void reset_attaches() { set_attaches(firearm_record().attach_flags); }
-    virtual bool can_do_something(const cplayer*) const { return true; }
+    bool can_do_something(const cplayer*) const override { return true; }
     virtual bool patron_bone_recursive() const { return true; }
     virtual bool aimed_empty_click() const { return false; }
     virtual void on_attach_added(uobject* item) { (void)item; }

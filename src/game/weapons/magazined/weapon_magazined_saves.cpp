@@ -284,7 +284,7 @@ u32 weapon_magazined::process_unload_ammo(cplayer* player, u32 key, bool full, b
     handed = std::min<u64>(handed, u64(magazine_size()) + (chamber ? max_bullets_in_burrel() : 0));
     u64 rest = handed;
     if (g_level && g_level->player() == player && player->is_alive()) {
-        const u32 room = carried->how_much(item, full ? 1 : 0, 0, 0, 0);
+        const u32 room = carried->how_much(item, full ? 1 : 0, 0, 0, nullptr).amount;
         rest = std::min<u64>(rest, room);
         if (full) {
             if (room != 0) {

@@ -154,7 +154,7 @@ u32 weapon_magazined::apply_ammunition(human* taker, u32 key, u32 loaded)
     weapon_ammo* box = box_of(item);
     if (!box)
         return loaded;
-    const s64 room = items->how_much(item, 0, 0, 0, 0);
+    const s64 room = items->how_much(item, 0, 0, 0, nullptr).amount;
     const s64 extra = upgrades_ammunition();
     upgrades_ammunition(0);
     const s64 grown = box_count_of(*box) + extra;
@@ -189,7 +189,7 @@ void weapon_magazined::force_item_take(human* taker, bool flag)
     weapon_ammo* box = box_of(own);
     if (!box)
         return;
-    const s64 room = items->how_much(own, 1, 0, 0, 0, this);
+    const s64 room = items->how_much(own, 1, 0, 0, this).amount;
     const s64 loaded = ammo_loaded();
     if (room > loaded) {
         set_box_count(*box, box_count_of(*box) + std::min<s64>(room - loaded, carried_ammunition));
@@ -300,7 +300,7 @@ void weapon_magazined::use_action_ammo(const cplayer* player, str_shared& action
     const ::inventory* items = player->player_inventory();
     inventory_item* item = items ? items->get_item_sdata_key(s32(ammo_sdata_key()), 1) : nullptr;
     weapon_ammo* box = box_of(item);
-    if (box && items->how_much(item, 1, 0, 0, 0) != 0)
+    if (box && items->how_much(item, 1, 0, 0, nullptr).amount != 0)
         box->use_action(player, action, caption);
 }
 

@@ -113,7 +113,7 @@ void shotgun_base::take_shells(human* taker)
     const ::inventory* carried = player ? player->player_inventory() : nullptr;
     const static_params* block = shotgun_params();
     inventory_item* item = carried && block ? carried->get_item_sdata_key(s32(block->noobe_ammo_sdata), 0) : nullptr;
-    if (item && item->dcast_weapon_ammo() && carried->how_much(item, 0, 0, 0, 0) < shells_loaded())
+    if (item && item->dcast_weapon_ammo() && carried->how_much(item, 0, 0, 0, nullptr).amount < shells_loaded())
         shells_loaded(0);
 }
 

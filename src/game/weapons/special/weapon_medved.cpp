@@ -479,7 +479,7 @@ void weapon_medved::unload_magazine(int, int)
     inventory_item* box = carried ? carried->get_item_sdata_key(s32(current_key()), 0) : nullptr;
     if (!box)
         return;
-    const u32 room = carried->how_much(box, 1, 0, 0, 0);
+    const u32 room = carried->how_much(box, 1, 0, 0, nullptr).amount;
     const u32 n = std::min(room, weapon_magazined::ammo_loaded());
     if (n == 0)
         return;

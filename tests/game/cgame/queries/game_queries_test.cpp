@@ -161,9 +161,9 @@ public:
 class test_inventory final : public inventory {
 public:
     inventory_item* get_item_sdata_key(int key, int) const override { return key == 77 ? ammo : nullptr; }
-    u32 how_much(const inventory_item* item, int, int, int, u32, const inventory_item*) const override
+    take_info how_much(const inventory_item* item, int, int, u32, const inventory_item*) const override
     {
-        return item == ammo ? count : 0;
+        return {item == ammo ? count : 0, 2};
     }
     inventory_item* ammo = nullptr;
     u32 count = 0;

@@ -344,12 +344,11 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     EXPECT_EQ(held_weapon(*player), gun);
 
     // E held on the firearm the pickup names ahead takes it into the hands
-    // in the rifle's place. The demo's firearm model has no collision form,
-    // so its objects are not marked collideable, which the pickup's query
-    // asks for: the one ahead is marked here (as tools/demo_walk does).
+    // in the rifle's place. The pickup asks the world for collideable
+    // objects: the firearm lying there is one by its collision form.
     uobject* ahead = g_entities->e_find(str_shared("demo_pickup_ahead")).get();
     ASSERT_NE(ahead, nullptr);
-    ahead->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+    EXPECT_TRUE(ahead->query_flags() & query_flag::collideable) << "the firearm on the floor has its collision form";
     _matrix at = m4f_identity;
     at.c = {vfx::demo_pickup_from[0], vfx::demo_pickup_from[1], vfx::demo_pickup_from[2], 1};
     player->force_transform(at, 0);

@@ -233,7 +233,7 @@ protected:
         made->on_load_static_data();
         made->health = 1;
         // Its level data's "flags0": a loose bundle may be taken.
-        made->flags0 |= inventory_item_object::can_take_flag;
+        made->flags0 |= inventory_item_object::take_flag;
         return made;
     }
     uobject* attach_template(heap& to, inventory_item_object::static_params& kind)

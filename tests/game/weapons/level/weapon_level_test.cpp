@@ -275,6 +275,9 @@ TEST_F(weapon_level, the_level_rifle_reloads_from_the_box_and_a_save_restores_it
     uobject* level_player = g_level->player_object;
     g_level->player_object = player.get();
     rifle->parent = uobject::object_ref(player.get());
+    // Carried, the rifle's collision form no longer makes it collidable, as
+    // parenting and a load leave it.
+    rifle->set_object_flag(object_flag::collidable, false);
     const s32 lying_count = box->box_curr();
     box->box_curr(100);
     rifle->ammo_loaded(0);
@@ -365,6 +368,9 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     player->active_camera = &camera;
     EXPECT_FALSE(player->hud_visible());
     rifle->parent = uobject::object_ref(player.get());
+    // Carried, the rifle's collision form no longer makes it collidable, as
+    // parenting and a load leave it.
+    rifle->set_object_flag(object_flag::collidable, false);
     const s32 lying_count = box->box_curr();
     const u32 kept_loaded = rifle->ammo_loaded();
     box->box_curr(100);
@@ -440,6 +446,9 @@ TEST_F(weapon_level, the_level_rifle_shown_through_the_hud_loads_at_its_reload_t
     uobject* level_player = g_level->player_object;
     g_level->player_object = player.get();
     rifle->parent = uobject::object_ref(player.get());
+    // Carried, the rifle's collision form no longer makes it collidable, as
+    // parenting and a load leave it.
+    rifle->set_object_flag(object_flag::collidable, false);
     const s32 lying_count = box->box_curr();
     const u32 kept_loaded = rifle->ammo_loaded();
     const support::slowed_time slow(0.25f);

@@ -353,9 +353,9 @@ public:
                     return each;
             return nullptr;
         }
-        u32 how_much(const inventory_item* item, int, int, int, u32, const inventory_item*) const override
+        take_info how_much(const inventory_item* item, int, int, u32, const inventory_item*) const override
         {
-            return item && (item == box || item == second) ? room : 0;
+            return {item && (item == box || item == second) ? room : 0, 2};
         }
         // A second box of another kind (the golden cartridges).
         weapon_ammo* second = nullptr;
@@ -394,7 +394,8 @@ TEST_F(firearm_registry, the_level_box_of_30_fills_the_carried_box_of_90_and_kee
     ASSERT_NE(lying, nullptr) << "the demo level's box";
     ASSERT_EQ(lying->box_curr(), 30);
     EXPECT_EQ(lying->ammo_params().box_size, 100);
-    EXPECT_EQ(g_level->ammo_counters[0], 30) << "the level counts what lies in it";
+    EXPECT_EQ(g_level->ammo_counters[0], 30 + vfx::demo_pickup_box_count)
+        << "the level counts what lies in it: this box and the one beside the pickup firearms";
     uobject* abzac = g_entities->e_find(str_shared("demo_abzac")).get();
     ASSERT_NE(abzac, nullptr);
     EXPECT_NE(abzac->dcast_weapon_magazined(), nullptr);
@@ -2704,12 +2705,12 @@ TEST_F(firearm_registry, magazine_weapon_the_use_prompt_takes_into_a_free_weapon
         const char* action;
         const char* action_after;
     } cases[] = {
-        {"slot 1 empty", 2, two | sixteen, 0, "", "use_take_weapon"},
-        {"slot 2 empty", 1, one | sixteen, 0, "", "use_take_weapon"},
-        {"only slot 16 empty, no class", 2, one | two, 0, "", "use_take_weapon"},
-        {"all three filled", 16, one | two | sixteen, 0, "", "use_replace_weapon"},
-        {"a weapon of another slot always replaces", 4, 0, 0, "", "use_replace_weapon"},
-        {"a network game never has a free slot", 2, 0, 1, "", "use_replace_weapon"},
+        {"slot 1 empty", 2, two | sixteen, 0, "", "weapon_take"},
+        {"slot 2 empty", 1, one | sixteen, 0, "", "weapon_take"},
+        {"only slot 16 empty, no class", 2, one | two, 0, "", "weapon_take"},
+        {"all three filled", 16, one | two | sixteen, 0, "", "weapon_replace"},
+        {"a weapon of another slot always replaces", 4, 0, 0, "", "weapon_replace"},
+        {"a network game never has a free slot", 2, 0, 1, "", "weapon_replace"},
         {"a prompt already set stays", 2, 0, 0, "other", "other"},
     };
     for (const slot_case& c : cases) {

@@ -123,9 +123,9 @@ public:
         {
             return box && box->params->info.static_id == u32(key) ? box : nullptr;
         }
-        u32 how_much(const inventory_item* item, int, int, int, u32, const inventory_item*) const override
+        take_info how_much(const inventory_item* item, int, int, u32, const inventory_item*) const override
         {
-            return item == box ? 100u : 0u;
+            return {item == box ? 100u : 0u, 2};
         }
         weapon_ammo* box = nullptr;
     };

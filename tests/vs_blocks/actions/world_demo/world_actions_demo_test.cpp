@@ -96,10 +96,11 @@ TEST_F(world_actions_demo, the_magnet_pulls_two_crates_pushes_the_third_up_and_s
     const auto apart = [&](const centity& crate) {
         return std::hypot(crate.xform.c.x - magnet->xform.c.x, crate.xform.c.z - magnet->xform.c.z);
     };
-    // Game time at a quarter: a long frame on a loaded machine steps the
+    // Game time at an eighth: a long frame on a loaded machine steps the
     // physics by at most its substeps' worth, so unslowed frames would lose
-    // part of the pull and the push.
-    const support::slowed_time slow(0.25f);
+    // part of the pull and the push (at a quarter, a machine of load 40 on
+    // 15 processors still lost some).
+    const support::slowed_time slow(0.125f);
     // Watched until the graph's end, plus time for the last pulls to come to rest.
     const u32 end = engine.timing().engine_time() + vfx::demo_magnet_end_ms + 1000;
     ASSERT_TRUE(support::frames_until([&] {

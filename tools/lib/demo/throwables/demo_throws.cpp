@@ -148,8 +148,8 @@ void throw_charge(void (*frame)(), int limit, cplayer& player, inventory& items,
     (void)hand_frames_until(
         frame, *held,
         [&] {
-            const u_vector<gtl::weak_ptr<uobject>>* kept = items.find_keepsakes(demo_c4_slot);
-            placed = kept && !kept->empty() ? (*kept)[0] : gtl::weak_ptr<uobject>();
+            inventory_item* kept = items.find_keepsakes(demo_c4_slot);
+            placed = gtl::weak_ptr<uobject>(kept ? kept->item_object() : nullptr);
             inventory_item* item = placed.get() ? placed.get()->dcast_inventory_item() : nullptr;
             dynamite* charge = item ? item->dcast_dynamite() : nullptr;
             return charge && charge->missile_state() == missile_weapon::ms_rest && !charge->throwing;

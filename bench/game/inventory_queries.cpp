@@ -1,0 +1,117 @@
+// A body carrying 24 items, its inventory's queries against a plain loop,
+// in the same run:
+//   ours  inventory::how_much of a 25th item (the slot's space summed over
+//         the body's children), get_item_sdata_key of the last kind and
+//         inventory_item_object::update_item_xform of each carried item
+//   loop  the same sums, the same search and one matrix product each over
+//         a flat array of the same items
+// Each iteration times both in the thread's processor time; the counter
+// "vs_loop" is ours' least time over the loop's (aim: at most 2).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/math/matrix4.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_item_object.h"
+#include "objects/base/human.h"
+#include "objects/base/parent_context.h"
+#include "thread_clock.h"
+
+namespace {
+
+using bench::thread_time;
+using object_ref = gtl::weak_ptr<uobject>;
+
+constexpr u32 item_count = 24;
+constexpr u32 kinds = 6;
+
+class bench_item final : public inventory_item_object {};
+class bench_body final : public human {};
+
+struct scene {
+    scene()
+    {
+        body = new bench_body;
+        body->xform.c = {1, 2, 3, 1};
+        for (u32 k = 0; k < kinds + 1; ++k) {
+            records[k].slot = k % 4;
+            records[k].slot_max_num = 0xFFFFFFFF;
+            records[k].info.static_id = k;
+        }
+        for (u32 i = 0; i < item_count; ++i) {
+            gtl::intrusive_ptr<bench_item> item = new bench_item;
+            item->params = &records[i % kinds];
+            item->slot = records[i % kinds].slot;
+            (void)item->set_parent(object_ref(body.get()), parent_context{});
+            items.push_back(item);
+        }
+        offered = new bench_item;
+        offered->params = &records[kinds];
+        offered->slot = 1;
+        carried = std::make_unique<inventory>(body.get());
+    }
+    ~scene()
+    {
+        carried.reset();
+        for (auto& item : items)
+            (void)item->set_parent(object_ref(), parent_context{});
+    }
+    inventory_item_object::static_params records[kinds + 1];
+    gtl::intrusive_ptr<bench_body> body;
+    std::vector<gtl::intrusive_ptr<bench_item>> items;
+    gtl::intrusive_ptr<bench_item> offered;
+    std::unique_ptr<inventory> carried;
+};
+
+float ours(scene& s)
+{
+    float sum = float(s.carried->how_much(s.offered.get(), 1, 0, 0, nullptr).amount & 0xFF);
+    sum += s.carried->get_item_sdata_key(int(kinds - 1), 0) ? 1.0f : 0.0f;
+    for (auto& item : s.items) {
+        _matrix out = item->xform;
+        item->update_item_xform(out);
+        sum += out.c.x;
+    }
+    return sum;
+}
+
+float loop(const scene& s)
+{
+    float space = 0;
+    for (const auto& item : s.items)
+        if (item->slot == s.offered->slot && item->useful())
+            space += item->inventory_space();
+    float sum = float((0xFFFFFFFFu - u32(space)) & 0xFF);
+    for (const auto& item : s.items)
+        if (item->params->info.static_id == kinds - 1) {
+            sum += 1;
+            break;
+        }
+    const _matrix& holder = s.body->xform;
+    for (const auto& item : s.items) {
+        const _matrix out = matrix4::mul(item->xform, holder);
+        sum += out.c.x;
+    }
+    return sum;
+}
+
+void inventory_queries_vs_loop(benchmark::State& state)
+{
+    scene s;
+    double least_ours = 1e9, least_loop = 1e9;
+    for (auto _ : state) {
+        least_ours = std::min(least_ours, thread_time([&] { benchmark::DoNotOptimize(ours(s)); }));
+        least_loop = std::min(least_loop, thread_time([&] { benchmark::DoNotOptimize(loop(s)); }));
+    }
+    if (s.carried->how_much(s.offered.get(), 1, 0, 0, nullptr).slot != 1)
+        state.SkipWithError("the offered item found no slot");
+    state.counters["vs_loop"] = least_ours / least_loop;
+}
+
+} // namespace
+
+BENCHMARK(inventory_queries_vs_loop)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK_MAIN();

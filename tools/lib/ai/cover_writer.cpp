@@ -1,0 +1,231 @@
+#include "ai/cover_writer.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
+#include "formats/content_writers.h"
+#include "level/level_writer.h"
+
+namespace cover_files {
+
+namespace {
+
+// A manager of the writer's own installed as ucover_manager while it
+// writes, so that cover links resolve against the covers written.
+class staged_manager {
+public:
+    staged_manager() : m_previous(std::exchange(ucover_manager, &m_manager)) {}
+    ~staged_manager() { ucover_manager = m_previous; }
+    staged_manager(const staged_manager&) = delete;
+    staged_manager& operator=(const staged_manager&) = delete;
+    ucover::manager& operator*() { return m_manager; }
+    ucover::manager* operator->() { return &m_manager; }
+
+private:
+    ucover::manager m_manager;
+    ucover::manager* m_previous;
+};
+
+u16 id_of(const level_spec& level, u32 index)
+{
+    return level.covers[index].id != ucover::cover::no_id ? level.covers[index].id : u16(index);
+}
+
+void fill_covers(ucover::manager& into, const level_spec& level)
+{
+    for (u32 i = 0; i < level.covers.size(); ++i) {
+        const cover_spec& spec = level.covers[i];
+        ucover::cover* made = into.covers.emplace_back();
+        if (!made)
+            return;
+        made->position = {spec.position[0], spec.position[1], spec.position[2], 1};
+        made->direction = compression::compress::normal({spec.facing[0], spec.facing[1], spec.facing[2]});
+        made->cover_id = id_of(level, i);
+        made->cover_type_id = spec.cover_type;
+        made->group0 = spec.group0;
+        made->allowed_actions = spec.allowed_actions;
+        made->radius = spec.radius;
+        made->pe_index = spec.pe_index;
+    }
+}
+
+void fill_links(ucover::manager& into, const level_spec& level)
+{
+    for (const link_spec& spec : level.links)
+        if (ucover::link* made = into.links.emplace_back()) {
+            made->from = cover_link(spec.from);
+            made->to = cover_link(spec.to);
+            made->move_action = str_shared(spec.move_action.c_str());
+            made->cost = spec.cost;
+            made->lnk_type = spec.lnk_type;
+        }
+    for (const link_spec& spec : level.pe_links)
+        if (ucover::pe_link* made = into.pe_links.emplace_back()) {
+            made->from = cover_link(spec.from);
+            made->to = cover_link(spec.to);
+            made->cost = spec.cost;
+        }
+}
+
+void fill_level(ucover::manager& into, const level_spec& level)
+{
+    fill_covers(into, level);
+    for (const auto& [name, id] : level.names)
+        (void)into.names.push_back({str_shared(name.c_str()), id});
+    for (const std::string& name : level.groups)
+        if (ucover::group* made = into.groups.emplace_back())
+            made->name = str_shared(name.c_str());
+    fill_links(into, level);
+    for (float coef : level.dist_coefs)
+        (void)into.pe_dist_coefs.push_back(coef);
+    for (u8 info : level.dist_infos)
+        (void)into.pe_dist_infos.push_back(info);
+}
+
+} // namespace
+
+std::vector<u8> type_file(const type_spec& types, u8 options)
+{
+    staged_manager staged;
+    for (const std::string& name : types.inner_types)
+        (void)staged->cover_inner_types.push_back(str_shared(name.c_str()));
+    for (const type_spec::type& spec : types.types)
+        if (ucover::cover_type* made = staged->cover_types.emplace_back()) {
+            made->name = str_shared(spec.name.c_str());
+            made->type = spec.type_class;
+            made->shape = spec.shape;
+            made->aabb_min = {-0.5f, 0, -0.5f};
+            made->aabb_max = {0.5f, 1.2f, 0.5f};
+        }
+    for (u8 mask : types.link_masks)
+        (void)staged->link_inner_types.push_back({mask, 0});
+    return vfx::archive_bytes(options, [&](u_archive& out) { staged->save(out); });
+}
+
+std::vector<u8> level_file(const level_spec& level, u32 magic, u32 version, u8 options)
+{
+    staged_manager staged;
+    fill_level(*staged, level);
+    std::vector<u8> out;
+    vfx::put_le32(out, magic);
+    vfx::put_le32(out, version);
+    const std::vector<u8> body = vfx::archive_bytes(options, [&](u_archive& archive) { staged->save_dyn(archive, 0); });
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16>& combat, u32 version, u8 axis)
+{
+    std::vector<u8> out;
+    vfx::put_le32(out, version);
+    vfx::put_le32(out, u32(combat.size()));
+    for (u16 index : combat) {
+        ucover::human_combat_cover record{};
+        record.cover_id = id_of(level, index);
+        const u8* bytes = reinterpret_cast<const u8*>(&record);
+        out.insert(out.end(), bytes, bytes + sizeof record);
+    }
+    for (u32 r = 0; r < combat.size(); ++r) {
+        const float* at = level.covers[combat[r]].position;
+        const ucover::hcc_index_entry entry =
+            ucover::manager::index_entry({at[0], at[1], at[2]}, id_of(level, combat[r]), u16(r), axis);
+        const u8* bytes = reinterpret_cast<const u8*>(&entry);
+        out.insert(out.end(), bytes, bytes + sizeof entry);
+    }
+    out.push_back(axis);
+    return out;
+}
+
+type_spec demo_types()
+{
+    type_spec types;
+    types.inner_types = {"low_wall", "crate"};
+    types.types = {{"crate_stand", 1, 0}, {"crate_sit", 2, 0}};
+    types.link_masks = {0x01, 0x02};
+    return types;
+}
+
+level_spec demo_level()
+{
+    level_spec level;
+    for (u32 i = 0; i < 4; ++i) {
+        cover_spec cover;
+        // A metre in front of each crate of the row, facing it.
+        cover.position[0] = vfx::demo_row_position[0] + float(i) * vfx::demo_row_spacing;
+        cover.position[1] = vfx::demo_row_position[1];
+        cover.position[2] = vfx::demo_row_position[2] - 1;
+        cover.cover_type = u8(i % 2);
+        cover.group0 = 0;
+        cover.allowed_actions = ucover::action::stand_fire | ucover::action::named;
+        cover.pe_index = u16(i);
+        level.covers.push_back(cover);
+        level.names.push_back({"demo_cover_" + std::to_string(i), u16(i)});
+    }
+    level.groups = {"demo_hall"};
+    level.links = {{0, 1, "", 10, 1}, {2, 3, "", 10, 1}};
+    level.pe_links = {{0, 2, "", 20, 0}};
+    level.dist_coefs = {1.5f};
+    level.dist_infos = {0x10, 0x01, 0x00};
+    return level;
+}
+
+std::vector<u16> demo_combat_covers()
+{
+    return {1, 2};
+}
+
+bool write_demo_covers(const std::filesystem::path& level_folder)
+{
+    const level_spec level = demo_level();
+    return vfx::write_file(level_folder / "nav_map.covers", level_file(level)) &&
+           vfx::write_file(level_folder / "nav_map.human_combat_covers.pc",
+                           human_combat_file(level, demo_combat_covers()));
+}
+
+level_spec row_level(u32 covers, u32 links)
+{
+    level_spec level;
+    for (u32 i = 0; i < covers; ++i) {
+        cover_spec cover;
+        cover.position[0] = float(i % 100) * 2.0f - 100.0f;
+        cover.position[2] = float(i / 100) * 2.0f - 100.0f;
+        cover.group0 = u8(i % 4);
+        level.covers.push_back(cover);
+    }
+    level.groups = {"a", "b", "c", "d"};
+    for (u32 i = 0; i < links && covers > 1; ++i)
+        level.links.push_back({u16(i % covers), u16((i + 1) % covers), "", i, 1});
+    return level;
+}
+
+std::vector<std::vector<u8>> fuzz_seeds()
+{
+    std::vector<std::vector<u8>> seeds;
+    auto add = [&](u8 kind, const std::vector<u8>& file) {
+        std::vector<u8> seed{kind};
+        seed.insert(seed.end(), file.begin(), file.end());
+        seeds.push_back(std::move(seed));
+    };
+    const level_spec demo = demo_level();
+    add(0, type_file(demo_types()));
+    add(0, type_file(demo_types(), archive_def::debug_info));
+    add(1, level_file(demo));
+    add(1, level_file(demo, 0x63767273, 7));
+    std::vector<u8> short_body = level_file(demo);
+    short_body.resize(12);
+    add(1, short_body);
+    level_spec far = demo;
+    far.covers[3].id = 900;
+    far.links.push_back({7, 900, "", 1, 1});
+    add(1, level_file(far, 0x63767273, 8, archive_def::debug_info));
+    add(2, human_combat_file(demo, demo_combat_covers()));
+    add(2, human_combat_file(demo, demo_combat_covers(), 7));
+    std::vector<u8> short_records = human_combat_file(demo, demo_combat_covers());
+    short_records.resize(8 + 2 * sizeof(ucover::human_combat_cover) - 1);
+    add(2, short_records);
+    return seeds;
+}
+
+} // namespace cover_files

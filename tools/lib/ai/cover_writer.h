@@ -1,0 +1,89 @@
+#pragma once
+// Writer of the three cover files, as the cover manager reads them: the
+// game's cover type file (through manager::save), the level's cover file
+// ("srvc", version, then manager::save_dyn) and the human combat cover
+// file (its raw records and grid index). Fixtures of the tests, the demo
+// level's covers and the seeds of the cover files' fuzz target.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ai/cover/ucover.h"
+#include "core/types.h"
+
+namespace cover_files {
+
+struct cover_spec {
+    float position[3] = {0, 0, 0};
+    // The facing, a unit vector (packed when written).
+    float facing[3] = {0, 0, 1};
+    u8 cover_type = 0;
+    u8 group0 = ucover::cover::no_group;
+    u8 allowed_actions = 0;
+    u8 radius = 128;
+    u16 pe_index = ucover::cover::no_id;
+    // The id written; by default the cover's place in the list.
+    u16 id = ucover::cover::no_id;
+};
+
+struct link_spec {
+    u16 from = 0;
+    u16 to = 0;
+    std::string move_action;
+    u32 cost = 1;
+    u8 lnk_type = 1;
+};
+
+struct level_spec {
+    std::vector<cover_spec> covers;
+    std::vector<std::pair<std::string, u16>> names;
+    std::vector<std::string> groups;
+    std::vector<link_spec> links;
+    std::vector<link_spec> pe_links;
+    std::vector<float> dist_coefs;
+    std::vector<u8> dist_infos;
+};
+
+struct type_spec {
+    std::vector<std::string> inner_types;
+    // name, type class, shape
+    struct type {
+        std::string name;
+        u8 type_class = 1;
+        u8 shape = 0;
+    };
+    std::vector<type> types;
+    std::vector<u8> link_masks;
+};
+
+std::vector<u8> type_file(const type_spec& types, u8 options = 0);
+// The level cover file of the magic and version given; by default its
+// records lie in place (inline sections, 0x10), as the level tools write
+// them, so the loader walks them without a section per record.
+std::vector<u8> level_file(const level_spec& level, u32 magic = 0x63767273, u32 version = 8, u8 options = 0x10);
+// The human combat cover file: a record and an index entry for each of the
+// level's covers named in `combat` (ids into level.covers).
+std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16>& combat, u32 version = 8,
+                                  u8 axis = 1);
+
+// The demo: four covers at the row of crates, named "demo_cover_0" to
+// "demo_cover_3", in the group "demo_hall", with links 0 -> 1 and 2 -> 3;
+// covers 1 and 2 are human combat covers.
+type_spec demo_types();
+level_spec demo_level();
+std::vector<u16> demo_combat_covers();
+// The two level files into the level folder.
+bool write_demo_covers(const std::filesystem::path& level_folder);
+
+// A level of `covers` covers in a row, `links` links between neighbours
+// and `combat` human combat covers: the benchmark's level.
+level_spec row_level(u32 covers, u32 links);
+
+// The fuzz target's seeds: each file's good demo bytes and damaged forms
+// (version 7, "srvc" with a short body, ids past the count, N records
+// with one byte short). Each seed is one byte naming the file (0 types,
+// 1 level, 2 human combat covers) and then the file.
+std::vector<std::vector<u8>> fuzz_seeds();
+
+} // namespace cover_files

@@ -1,0 +1,139 @@
+#include "menu/menu_files_writer.h"
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+
+namespace {
+
+void write_item(u_archive& out, const char* name, const ui_item_record& item)
+{
+    if (u_archive_ptr section = out.do_w_section(0, name, "section"))
+        write_ui_item_record(*section, item);
+}
+
+void write_scheme(u_archive& out, const menu_color_scheme_record& scheme)
+{
+    out.w_vec4i(0, "button_enabled", "vec4i", scheme.button_enabled);
+    out.w_vec4i(0, "button_highlight", "vec4i", scheme.button_highlight);
+    out.w_vec4i(0, "button_selected", "vec4i", scheme.button_selected);
+    out.w_vec4i(0, "button_disabled", "vec4i", scheme.button_disabled);
+    out.w_vec4i(0, "bind_label_color", "vec4i", scheme.bind_label_color);
+    out.w_u8(0, "id", "u8", scheme.id);
+}
+
+menu_control_record control(u32 type, const char* name, s32 x, s32 y, s32 width, s32 height)
+{
+    menu_control_record made;
+    made.type = type;
+    made.name = name;
+    made.position_x = x;
+    made.position_y = y;
+    made.size_x = width;
+    made.size_y = height;
+    return made;
+}
+
+menu_page_record page(const char* name, u8 type, u32 flags, std::vector<menu_control_record> controls)
+{
+    menu_page_record made;
+    made.name = name;
+    made.menu_type = type;
+    made.menu_flags = flags;
+    made.controls = std::move(controls);
+    return made;
+}
+
+} // namespace
+
+void write_main_menu(u_archive& out, const main_menu_record& menu)
+{
+    if (u_archive_ptr section = out.do_w_section(0, "particles", "section")) {
+        section->w_str(0, "name", "particles, str_shared", str_shared(menu.particles.c_str()));
+        section->w_str(0, "select_button", "particles, str_shared", str_shared(menu.select_button.c_str()));
+    }
+    write_item(out, "line_segment", menu.line_segment);
+    write_item(out, "fill_segment", menu.fill_segment);
+    write_item(out, "list_box_nav_arrow", menu.list_box_nav_arrow);
+    write_item(out, "wait_circle", menu.wait_circle);
+    // The credits roll has no fields yet: its section is empty.
+    (void)out.do_w_section(0, "credits", "section");
+    out.w_str(0, "menu_track", "camera_track, str_shared", str_shared(menu.menu_track.c_str()));
+    auto rows = out.w_array(0, "color_schemes", "rec_%04d", u32(menu.color_schemes.size()));
+    for (const menu_color_scheme_record& scheme : menu.color_schemes)
+        write_scheme(**rows->next(), scheme);
+}
+
+bytes main_menu_file(const main_menu_record& menu, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_main_menu(out, menu); });
+}
+
+void write_menus(u_archive& out, const menus_record& menus)
+{
+    const u32 count = menus.page_count ? *menus.page_count : u32(menus.pages.size());
+    auto rows = out.w_array(0, "menus", "rec_%04d", count);
+    for (const menu_page_record& page : menus.pages)
+        write_menu_page(**rows->next(), page);
+}
+
+bytes menus_file(const menus_record& menus, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_menus(out, menus); });
+}
+
+main_menu_record demo_main_menu()
+{
+    main_menu_record menu;
+    menu_color_scheme_record in_menu;
+    in_menu.id = 1;
+    in_menu.button_enabled = {230, 200, 120, 255};
+    in_menu.button_highlight = {255, 240, 180, 255};
+    menu_color_scheme_record in_game;
+    in_game.id = 2;
+    in_game.button_enabled = {200, 220, 255, 255};
+    menu.color_schemes = {in_menu, in_game};
+    return menu;
+}
+
+menus_record demo_menus()
+{
+    menus_record menus;
+    // The title and the line that says how to play are localized labels;
+    // the buttons are read once their kind is made.
+    menu_page_record title = page("default", 0, 0, {
+        control(menu_local_label_type, "title", 312, 160, 400, 60),
+        control(menu_button_type, "btn_new_game", 412, 320, 200, 40),
+        control(menu_button_type, "btn_options", 412, 380, 200, 40),
+        control(menu_button_type, "btn_quit", 412, 440, 200, 40),
+        control(menu_local_label_type, "how_to_play", 312, 620, 400, 30),
+    });
+    title.controls[0].caption = "$menu_title";
+    title.controls[0].h_alignment = 2;
+    title.controls[0].font_text_size = 48;
+    title.controls[0].font_text_color = demo_title_color;
+    title.controls[1].command = "new_game";
+    title.controls[3].command = "quit";
+    title.controls[4].caption = "$menu_press_escape";
+    title.controls[4].h_alignment = 2;
+    menus.pages = {
+        title,
+        page("message_menu", 1, 0x8000 | 0x8, {
+            control(menu_hint_type, "message", 262, 300, 500, 100),
+            control(menu_button_type, "btn_ok", 300, 420, 120, 40),
+            control(menu_button_type, "btn_cancel", 604, 420, 120, 40),
+            control(menu_button_type, "btn_yes", 300, 420, 120, 40),
+            control(menu_button_type, "btn_no", 604, 420, 120, 40),
+        }),
+        page("ui_popup", 1, 0x8000 | 0x8, {control(menu_hint_type, "message", 312, 600, 400, 60)}),
+        page("ui_popup_big", 1, 0x8000 | 0x8, {control(menu_hint_type, "message", 212, 500, 600, 160)}),
+        page("ui_nickname", 1, 0x8000 | 0x8, {
+            control(menu_group_type, "group", 0, 700, 1024, 40),
+            control(menu_label_type, "nickname", 20, 10, 400, 30),
+        }),
+    };
+    menus.pages.back().controls[1].group_name = "group";
+    return menus;
+}
+
+} // namespace vfx
