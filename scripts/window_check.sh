@@ -164,11 +164,11 @@ last_magazine_firing() {
 logged() {
     grep -aqF -- "$1" "$log"
 }
-# The most playing particle effects the trace lines after the first
-# `since` give ("particles E/P": the playing effects and their particles).
-effects_peak() {
-    grep -a 'player: at ' "$log" | tail -n +"$(($1 + 1))" |
-        sed -n 's/.* particles \([0-9]*\)\/.*/\1/p' | sort -n | tail -n 1
+# The most live particles the trace lines after the first `$1`, up to the
+# `$2`th, give ("particles E/P": the playing effects and their particles).
+particles_peak() {
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),$2p" |
+        sed -n 's/.* particles [0-9]*\/\([0-9]*\).*/\1/p' | sort -n | tail -n 1
 }
 
 # The rifle in the hands from the start, drawn at the lower right, and the
@@ -233,12 +233,12 @@ check_fire() {
     [[ -n $lit ]] && ((lit >= least_lit)) ||
         { echo "window_check: no muzzle light or tracer shows in the window while it fires" >&2; return 1; }
     check_no_wash || return 1
-    # The shots' flashes, smoke and dust: particle effects playing while it
-    # fired.
+    # The shots' flashes, smoke and dust: live particles while the button
+    # was held.
     local peak
-    peak=$(effects_peak "$first_line")
-    echo "window_check: the fire played at most ${peak:-no} particle effects at once (the trace)"
-    [[ -n $peak ]] && ((peak > 0)) || { echo "window_check: the fire played no particle effects" >&2; return 1; }
+    peak=$(particles_peak "$first_line" "$last_line")
+    echo "window_check: the fire's particle effects held at most ${peak:-no} live particles (the trace)"
+    [[ -n $peak ]] && ((peak > 0)) || { echo "window_check: the fire made no live particles" >&2; return 1; }
 }
 
 # The sky and the far wall above the centre stay as they were under fire:
