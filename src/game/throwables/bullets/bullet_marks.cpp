@@ -64,15 +64,19 @@ void bullet_server::fire_effects(const game_material::effect_desc& effect, const
                                  bool explode, const str_shared& impact_particles, const char* name,
                                  u16 geometry_material) const
 {
-    (void)initiator, (void)start, (void)element, (void)dir, (void)sound_type, (void)name, (void)geometry_material;
+    (void)initiator, (void)start, (void)dir, (void)sound_type, (void)name, (void)geometry_material;
     game_material::mtl_play_sound(effect.sound, pos, 1.0f);
     const bool named = particles && effect.particle_count != 0;
     const bool blast = explode && impact_particles != str_shared::empty;
     if (!named && !blast)
         return;
     const matrix_43T where = game_material::pose_along(pos, normal);
-    if (named)
-        game_material::mtl_play_particles(effect, where, target);
+    if (named) {
+        // A body's element is its bone; a static object's is no bone.
+        uobject* hit = target.get();
+        const u16 bone = hit && !hit->dcast_uobject_static() ? element : u16(0xFFFF);
+        game_material::mtl_play_particles(effect, where, target, bone);
+    }
     if (blast && g_level)
         g_level->play_particles(where, {0, 0, 0}, impact_particles, {}, str_shared(), 0);
 }
