@@ -44,6 +44,9 @@ _vector unit(const _vector& v)
     return length > 0 ? _vector{v.x / length, v.y / length, v.z / length, 0} : _vector{0, 1, 0, 0};
 }
 
+// A sound of no definition plays nothing.
+bool playable(const usound::sound& sound) { return sound.id != 0 || sound.definition.get(); }
+
 bool finite(const _vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The name of `bone` of the owner's skeleton when the owner is alive, no
@@ -69,7 +72,7 @@ void mtl_play_sound(const usound::sound& sound, const _vector& point, float volu
 
 void mtl_play_sound(const usound::sound& sound, const _vector& point, float volume, const usound::user_data_ref& heard)
 {
-    if (volume < least_volume || (sound.id == 0 && !sound.definition.get()))
+    if (volume < least_volume || !playable(sound))
         return;
     // A handle of its own: the description's is shared by every impact.
     usound::sound played;
@@ -148,7 +151,8 @@ void physx_contact(float speed, u16 material0, u16 material1, const _vector& poi
     const collide_desc* pair = instance().pair(material0, material1);
     if (!pair)
         return;
-    mtl_play_sound(pair->effect.sound, point, contact_volume(speed, distance_sq));
+    if (playable(pair->effect.sound))
+        mtl_play_sound(pair->effect.sound, point, contact_volume(speed, distance_sq));
     if (pair->effect.particle_count != 0)
         mtl_play_particles(pair->effect, contact_pose(point, normal), gtl::weak_ptr<uobject>(), 0xFFFF, {0, 0, 0},
                            0xFFFFFFFFu);
