@@ -15,8 +15,8 @@
 // thread that drains its queues, bullets hit on the task pool); the
 // services called are safe so. mtl_rnd steps by an atomic compare-and-swap
 // (urandom::simple), so concurrent hits take one sequence between them. The
-// console variables are written by the console (main thread) and read
-// where they fall; a torn read is impossible for a float.
+// console variables are plain floats like the console's others: the
+// console writes them (main thread), physx_contact reads them.
 
 #include "core/math/matrix.h"
 #include "core/math/urandom.h"
