@@ -61,6 +61,7 @@
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
 #include "demo/demo_scene.h"
+#include "demo/throwables/demo_blast.h"
 #include "demo/demo_use.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
@@ -96,6 +97,7 @@
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/rlight.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/model_particles.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/benchmark.h"
@@ -1057,6 +1059,143 @@ bool capture_tracers()
     return shown;
 }
 
+// ---- the particles ----
+// A short burst at the second crate of the row, in slow motion: the frame
+// in which the muzzle's flash and the hit's dust are drawn ("particles.png")
+// must be brighter than the frame before round the muzzle and round the
+// hit point (the view's centre). Then the placed blast beside the row, in
+// the middle of the view, goes off: the frame of its fire ("blast.png")
+// must be brighter round it. Each prints the kind-11 models and particles
+// drawn in its frame.
+constexpr region muzzle_region = {0.55f, 0.6f, 0.95f, 0.98f};
+constexpr region hit_region = {0.44f, 0.42f, 0.56f, 0.58f};
+constexpr region blast_region = {0.42f, 0.35f, 0.58f, 0.6f};
+constexpr float least_brightening = 4;
+// The sky away from both stays as it was: no sprite covers the view.
+constexpr region calm_sky = {0.02f, 0.02f, 0.3f, 0.15f};
+constexpr float most_sky_brightening = 40;
+constexpr int particle_frames = 200;
+
+// The player's head turned so that the view's centre falls on `target`.
+void look_at(const _vector& target)
+{
+    base_npc* body = g_level->player() ? g_level->player()->dcast_base_npc() : nullptr;
+    if (!body)
+        return;
+    const _vector eye = engine.camera().position;
+    const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+    body->head_angles(std::atan2(-dy, std::hypot(dx, dz)), std::atan2(dx, dz), 0);
+}
+
+struct particle_frame {
+    bool captured = false;
+    urender::model_particle_effect::draw_totals drawn;
+};
+
+// One frame presented, with the particle effects and particles it drew.
+particle_frame present_counting_particles()
+{
+    const urender::model_particle_effect::draw_totals was = urender::model_particle_effect::drawn_totals();
+    particle_frame frame;
+    frame.captured = capture_presented();
+    const urender::model_particle_effect::draw_totals now = urender::model_particle_effect::drawn_totals();
+    frame.drawn = {now.effects - was.effects, now.particles - was.particles};
+    return frame;
+}
+
+bool capture_particles()
+{
+    uobject* crate = g_entities ? g_entities->e_find(str_shared("demo_row_1")).get() : nullptr;
+    if (!crate) {
+        std::printf("frame_capture: the row's second crate is missing\n");
+        return false;
+    }
+    look_at(crate->center());
+    vfx::demo_frames_until([] { return false; }, 20);
+    if (!capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    engine.timing().slowmo_debug(burst_time_scale);
+    particle_frame frame;
+    float muzzle = 0, hit = 0, sky = 0;
+    vfx::person_button(SDL_BUTTON_LEFT, true);
+    for (int i = 0; i < particle_frames; ++i) {
+        frame = present_counting_particles();
+        muzzle = frame.captured ? brightening(s_presented, before, muzzle_region) : 0;
+        hit = frame.captured ? brightening(s_presented, before, hit_region) : 0;
+        sky = frame.captured ? brightening(s_presented, before, calm_sky) : 0;
+        if (frame.drawn.effects >= 3 && muzzle >= least_brightening && hit >= least_brightening &&
+            sky <= most_sky_brightening)
+            break;
+        // The first shot's flash and dust are enough: the trigger lets go.
+        if (i == 2)
+            vfx::person_button(SDL_BUTTON_LEFT, false);
+    }
+    vfx::person_button(SDL_BUTTON_LEFT, false);
+    const bool written = frame.captured && write_presented(in_frame_folder("particles.png"), true);
+    engine.timing().slowmo_debug(1);
+    const bool shown = written && frame.drawn.effects >= 3 && muzzle >= least_brightening &&
+                       hit >= least_brightening && sky <= most_sky_brightening;
+    if (shown)
+        std::printf("frame_capture: the burst showed its muzzle flash, smoke and dust: %u effects, %u particles drawn\n",
+                    frame.drawn.effects, frame.drawn.particles);
+    else
+        std::printf("frame_capture: the burst showed no particles (%u effects, %u particles drawn; the muzzle "
+                    "brighter by %.1f, the hit point by %.1f, the sky by %.1f)\n",
+                    frame.drawn.effects, frame.drawn.particles, muzzle, hit, sky);
+    vfx::demo_frames_until([] { return false; }, 60);
+    return shown;
+}
+
+bool capture_blast()
+{
+    const _vector at = {vfx::demo_blast_position[0], vfx::demo_blast_position[1], vfx::demo_blast_position[2], 1};
+    look_at(at);
+    vfx::demo_frames_until([] { return false; }, 20);
+    if (!capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    static particle_frame s_best;
+    static float s_lift;
+    static presented_frame s_before;
+    s_best = {};
+    s_lift = 0;
+    s_before = before;
+    // Each frame of the blast is looked at; the one drawing the most
+    // particles is kept.
+    static presented_frame s_kept;
+    s_kept = {};
+    const vfx::demo_blast_result result = vfx::set_off_demo_blast(
+        [] {
+            const particle_frame frame = present_counting_particles();
+            if (!frame.captured || frame.drawn.particles <= s_best.drawn.particles)
+                return;
+            s_best = frame;
+            s_lift = brightening(s_presented, s_before, blast_region);
+            s_kept = s_presented;
+        },
+        200);
+    const bool found = result.missing.empty();
+    if (!found)
+        std::printf("frame_capture: %s is missing\n", result.missing.c_str());
+    bool written = false;
+    if (s_best.captured) {
+        std::swap(s_presented, s_kept);
+        written = write_presented(in_frame_folder("blast.png"), true);
+        std::swap(s_presented, s_kept);
+    }
+    const bool shown = found && written && s_best.drawn.effects > 0 && s_lift >= least_brightening;
+    if (shown)
+        std::printf("frame_capture: the blast showed fire and smoke: %u effects, %u particles drawn\n",
+                    s_best.drawn.effects, s_best.drawn.particles);
+    else
+        std::printf("frame_capture: the blast showed no particles (%u effects, %u particles drawn; brighter by %.1f)\n",
+                    s_best.drawn.effects, s_best.drawn.particles, s_lift);
+    look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 20);
+    return shown;
+}
+
 // ---- the reload ----
 // R loads the magazine again from the carried cartridges and the HUD's
 // ammunition pop-up shows at the right: once faded in, the frame is
@@ -1419,6 +1558,8 @@ int run()
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
     std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
+    const bool particles_shown = capture_particles();
+    const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool carried = capture_carried_selection();
     // After the carried selection: its firearms make the next weapon a
@@ -1432,7 +1573,8 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
-                             bolt && burst_shown && reloaded && carried && devices && arrow_shown && menu_shown;
+                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
+                             arrow_shown && menu_shown;
     return every_check ? 0 : 1;
 }
 

@@ -571,7 +571,43 @@ std::vector<vfx::particle_effect_record> particle_force_effects()
         }
         effects.push_back(effect);
     }
+    // The appearance kinds: targets of scale 0, 40 and NaN; animations of
+    // an animator the library lacks, of none, and looped.
+    vfx::particle_effect_record looks = vfx::particle_source_effect("appearance", "noise");
+    looks.max_particles = 50;
+    for (const float scale : {0.0f, 40.0f, NAN}) {
+        looks.actions.push_back(vfx::particle_force_action(24, {0.5f, 0.2f, 1, 0, scale}));
+        looks.actions.push_back(vfx::particle_force_action(25, {2, 3, scale, scale}));
+    }
+    for (const u16 kind : {53, 54, 55, 57})
+        for (const char* animator : {"no_such_animation", ""}) {
+            vfx::particle_action_record anim(kind, true, "appearance");
+            anim.animator = animator;
+            anim.values = {1, 1};
+            looks.actions.push_back(anim);
+        }
+    effects.push_back(looks);
     return effects;
+}
+
+// Systems of 70 items, of zero and huge timetables, of probabilities -1
+// and NaN, and one whose follow-up systems name itself.
+std::vector<vfx::particle_system_record> particle_odd_systems()
+{
+    vfx::particle_system_record crowded = vfx::particle_single_system("crowded");
+    crowded.items.assign(70, crowded.items[0]);
+    crowded.items[1].timetable_1 = 0;
+    crowded.items[1].timetable_2 = 0;
+    crowded.items[2].timetable_1 = 4e9f;
+    crowded.items[2].freeze_time_1 = 1e30f;
+    crowded.items[3].probability = -1;
+    crowded.items[4].probability = NAN;
+    vfx::particle_system_record itself = vfx::particle_single_system("itself");
+    itself.time_limit = 1;
+    vfx::particle_item_record& item = itself.items[0];
+    item.on_playing_effect_name = item.on_birth_effect_name = item.on_death_effect_name = "itself";
+    item.flags = 0xFF;
+    return {crowded, itself};
 }
 
 // The particles file: the demo's in both forms, every version, every
@@ -612,6 +648,8 @@ void particle_file_seeds(seed_folder& seeds)
         file.modifs.push_back({"wind", {{7}, {2}, {51}}, std::nullopt});
         file.systems.push_back(vfx::particle_single_system("v1"));
         file.systems.push_back(vfx::particle_single_system("v1"));
+        for (const vfx::particle_system_record& system : particle_odd_systems())
+            file.systems.push_back(system);
         file.systems[1].items[0].timetable_1 = NAN;
         file.systems[1].items[0].timetable_2 = -1;
         file.systems[1].time_limit = 1e12f;

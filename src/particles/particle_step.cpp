@@ -191,6 +191,11 @@ void particle_library::update(const frustum& view, const _vector& position, cons
     step(view, position, direction, game_ms, raw_ms, sync);
 }
 
+particle_manager::playing_counts particle_library::playing() const
+{
+    return {m_playing_effects.load(std::memory_order_relaxed), m_playing_particles.load(std::memory_order_relaxed)};
+}
+
 void particle_library::idle_update_lock::lock()
 {
     for (;;) {
@@ -208,6 +213,7 @@ void particle_library::step(const frustum& view, const _vector& position, const 
     m_time_global.fetch_add(game_ms, std::memory_order_relaxed);
     m_time_async.fetch_add(raw_ms, std::memory_order_relaxed);
     merge_new();
+    u32 playing_effects = 0, playing_particles = 0;
     for (u32 i = 0; i < m_instances.size();) {
         effect_inst* inst = m_instances[i];
         if (inst->released.load(std::memory_order_acquire)) {
@@ -220,9 +226,15 @@ void particle_library::step(const frustum& view, const _vector& position, const 
             // Its owner plays, stops and freezes it under its lock.
             threading::scoped_lock<threading::spin_lock> own(inst->lock);
             owes_tick(*inst);
+            if (inst->playing && inst->def) {
+                ++playing_effects;
+                playing_particles += inst->count;
+            }
         }
         ++i;
     }
+    m_playing_effects.store(playing_effects, std::memory_order_relaxed);
+    m_playing_particles.store(playing_particles, std::memory_order_relaxed);
     execute_task_context& job = global_context;
     job.next.store(-1, std::memory_order_relaxed);
     job.items = m_instances.data();
