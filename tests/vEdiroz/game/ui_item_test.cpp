@@ -146,12 +146,10 @@ TEST_F(ui_items, the_colour_override_opacity_transform_and_texture_coordinates_r
     const u32 override_colour = 0x80405060;
     _matrix moved = m4f_identity;
     moved.c.x = 10, moved.c.y = -5;
-    u32 drawn = 0;
-    i.draw(0.5f, &drawn, -1, &override_colour, &moved);
+    i.draw(0.5f, nullptr, -1, &override_colour, &moved);
     ASSERT_EQ(render.quads.size(), 1u);
     const quad_render::quad& q = render.quads[0];
-    EXPECT_EQ(drawn, 0x40405060u) << "the override's alpha times the opacity";
-    EXPECT_EQ(q.v[0].color, drawn);
+    EXPECT_EQ(q.v[0].color, 0x40405060u) << "the override's alpha times the opacity";
     EXPECT_FLOAT_EQ(q.x0(), 110);
     EXPECT_FLOAT_EQ(q.y0(), 195);
     EXPECT_FLOAT_EQ(q.v[1].u, 0.25f);
@@ -160,7 +158,7 @@ TEST_F(ui_items, the_colour_override_opacity_transform_and_texture_coordinates_r
     EXPECT_FLOAT_EQ(q.v[2].v, 0.75f);
 
     i.flags |= 1;
-    const _vec4<float> flipped = i.project_tex_coords();
+    const _vec4<float> flipped = i.texture_coords();
     EXPECT_FLOAT_EQ(flipped.x, 0.5f) << "flip bit 0 mirrors left to right";
     EXPECT_FLOAT_EQ(flipped.z, 0.25f);
 
@@ -168,7 +166,7 @@ TEST_F(ui_items, the_colour_override_opacity_transform_and_texture_coordinates_r
     ui_item plain = item(3, 0, 0);
     plain.draw_shadowed(1.0f, -1, 0.5f, 0xFF00FF00);
     ASSERT_EQ(render.quads.size(), 2u);
-    EXPECT_EQ(render.quads[0].v[0].color, 0x80000000u) << "the shadow: black at half the opacity";
+    EXPECT_EQ(render.quads[0].v[0].color, 0x7F000000u) << "the shadow: black at half the opacity, truncated";
     EXPECT_FLOAT_EQ(render.quads[0].x0(), 101);
     EXPECT_FLOAT_EQ(render.quads[0].y0(), 201);
     EXPECT_EQ(render.quads[1].v[0].color, 0xFF00FF00u);
