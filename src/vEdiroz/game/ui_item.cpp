@@ -152,21 +152,31 @@ float ui_item::get_align_screen_scale() { return screen_height() / design_height
 
 namespace {
 
-// Where the design space's left edge lies on screen: at the screen's right
-// for right alignment, centred for centre alignment, else at 0.
-float origin_x(int align)
+// The design space on the screen for one screen alignment, read from the
+// window once: x maps to sx x + ox, y to k y; a is the aspect factor.
+struct design_map {
+    float sx, ox, k, a;
+
+    float x(float design_x) const { return sx * design_x + ox; }
+};
+
+// The design space's left edge lies at the screen's right for right
+// alignment, centred for centre alignment, else at 0.
+design_map map_for(int align)
 {
-    if (align != ui_item::align_center && align != ui_item::align_right)
-        return 0.0f;
-    const float spare = ui_item::screen_width() - design_width * ui_item::get_scalex(align);
-    return align == ui_item::align_right ? spare : spare * 0.5f;
+    const float width = ui_item::screen_width(), k = ui_item::screen_height() / design_height;
+    const float a = ui_item::aspect_factor();
+    const float sx = align ? k * a : width / design_width;
+    const float spare = width - design_width * sx;
+    const float ox = align == ui_item::align_right ? spare : align == ui_item::align_center ? spare * 0.5f : 0.0f;
+    return {sx, ox, k, a};
 }
 
 } // namespace
 
 float ui_item::client_to_screen_x(float x, int align)
 {
-    return get_scalex(align) * x + origin_x(align);
+    return map_for(align).x(x);
 }
 
 float ui_item::client_to_screen_y(float y, int) { return y * get_scaley(0); }
@@ -178,7 +188,8 @@ _vec2<float> ui_item::client_to_screen(const _vec2<float>& point, int align)
 
 float ui_item::screen_to_client_x(float x, int align)
 {
-    return (x - origin_x(align)) / get_scalex(align);
+    const design_map map = map_for(align);
+    return (x - map.ox) / map.sx;
 }
 
 float ui_item::screen_to_client_y(float y, int) { return y / get_scaley(0); }
@@ -203,15 +214,15 @@ _vec2<float> ui_item::scale_to_safe_area(float x, float y)
 
 void ui_item::get_rect_stretch(ui_corners& out, const ui_corners& design, const _vec2<float>&) const
 {
-    const int align = int(screen_align());
+    const design_map map = map_for(int(screen_align()));
     out = design;
     if (const u32 h = align_of(flags, flag_h_alignment_shift); h != 3) {
-        out.x0 = client_to_screen_x(design.x0, align), out.x1 = client_to_screen_x(design.x1, align);
+        out.x0 = map.x(design.x0), out.x1 = map.x(design.x1);
         const float shift = h == 1 ? out.x1 - out.x0 : h == 2 ? (out.x1 - out.x0) * 0.5f : 0.0f;
         out.x0 -= shift, out.x1 -= shift;
     }
     if (const u32 v = align_of(flags, flag_v_alignment_shift); v != 3) {
-        out.y0 = client_to_screen_y(design.y0), out.y1 = client_to_screen_y(design.y1);
+        out.y0 = map.k * design.y0, out.y1 = map.k * design.y1;
         const float shift = v == 1 ? out.y1 - out.y0 : v == 2 ? (out.y1 - out.y0) * 0.5f : 0.0f;
         out.y0 -= shift, out.y1 -= shift;
     }
@@ -243,11 +254,11 @@ void place_span(float& a0, float& a1, u32 alignment, float start, float end, flo
 
 void ui_item::get_rect_min_fit(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const
 {
-    const int align = int(screen_align());
-    const float k = get_scaley(0), width = size.x * k * aspect_factor(), height = size.y * k;
+    const design_map map = map_for(int(screen_align()));
+    const float k = map.k, width = size.x * k * map.a, height = size.y * k;
     out = design;
-    place_span(out.x0, out.x1, align_of(flags, flag_h_alignment_shift), client_to_screen_x(design.x0, align),
-               client_to_screen_x(design.x1, align), client_to_screen_x((design.x0 + design.x1) * 0.5f, align), width);
+    place_span(out.x0, out.x1, align_of(flags, flag_h_alignment_shift), map.x(design.x0), map.x(design.x1),
+               map.x((design.x0 + design.x1) * 0.5f), width);
     place_span(out.y0, out.y1, align_of(flags, flag_v_alignment_shift), k * design.y0, k * design.y1,
                k * (design.y0 + design.y1) * 0.5f, height);
 }
@@ -255,12 +266,11 @@ void ui_item::get_rect_min_fit(ui_corners& out, const ui_corners& design, const 
 // Centred, the quad's centre lies on the design rectangle's start.
 void ui_item::get_rect_normal(ui_corners& out, const ui_corners& design, const _vec2<float>&) const
 {
-    const int align = int(screen_align());
-    const float k = get_scaley(0), width = rect.width * aspect_factor(), height = rect.height;
+    const design_map map = map_for(int(screen_align()));
+    const float k = map.k, width = rect.width * map.a, height = rect.height;
     out = design;
-    const float x0 = client_to_screen_x(design.x0, align);
-    place_span(out.x0, out.x1, align_of(flags, flag_h_alignment_shift), x0, client_to_screen_x(design.x1, align), x0,
-               width);
+    const float x0 = map.x(design.x0);
+    place_span(out.x0, out.x1, align_of(flags, flag_h_alignment_shift), x0, map.x(design.x1), x0, width);
     place_span(out.y0, out.y1, align_of(flags, flag_v_alignment_shift), k * design.y0, k * design.y1, k * design.y0,
                height);
 }
@@ -344,9 +354,14 @@ void ui_item::preload_hud_textures()
 
 _vec4<float> ui_item::texture_coords() const
 {
-    _vec4<float> uv{0, 0, 1, 1};
     u32 width = 0, height = 0;
     const bool sized = texture.size() != 0 && g_shell_render->ui_texture(texture, width, height);
+    return texture_coords(sized, width, height);
+}
+
+_vec4<float> ui_item::texture_coords(bool sized, u32 width, u32 height) const
+{
+    _vec4<float> uv{0, 0, 1, 1};
     if (sized && texture_rect.z != texture_rect.x && texture_rect.w != texture_rect.y)
         uv = {float(texture_rect.x) / float(width), float(texture_rect.y) / float(height),
               float(texture_rect.z) / float(width), float(texture_rect.w) / float(height)};
@@ -364,8 +379,6 @@ void ui_item::rotate_corners(_vec2<float> (&corners)[4]) const
         const engine_timing& timing = engine.timing();
         const u32 clock = (flags & flag_real_time) ? timing.real_ms() : timing.engine_time();
         angle = rotate_speed * float(clock % rotation_period(rotate_speed)) / 1000.0f;
-    } else if (!(std::fabs(rotate) >= least_turn)) {
-        return;
     }
     const cwindow& window = engine.window();
     const float a = window.aspect_factor() != 0 && std::isfinite(window.aspect_factor()) ? window.aspect_factor() : 1.0f;
@@ -385,13 +398,19 @@ void ui_item::draw(float opacity, u32* colour_state, float, const u32* colour_ov
     const u32 colour = colour_override ? *colour_override : color;
     const float factor = opacity > 0 ? std::min(opacity, 1.0f) : 0.0f;  // NaN: 0
     const u32 alpha = u32(float(colour >> 24) * factor);
-    if ((alpha & 0xFF) < least_alpha || !ready())
+    if ((alpha & 0xFF) < least_alpha)
+        return;
+    // One question to the renderer: loaded, and the size for the texture
+    // coordinates.
+    u32 width = 0, height = 0;
+    const bool loaded = g_shell_render->ui_texture(texture, width, height);
+    if (!loaded && !(flags & flag_force_ready))
         return;
     u32 drawn = alpha << 24 | (colour & 0x00FFFFFFu);
     if (colour_state)
         drawn = *colour_state = smoothed(*colour_state, drawn);
     const ui_corners at = draw_rect();
-    _vec4<float> uv = texture_coords();
+    _vec4<float> uv = texture_coords(loaded, width, height);
     float right = at.x1;
     if (fill) {
         const float part = std::clamp(*fill, 0.0f, 1.0f);
@@ -400,7 +419,8 @@ void ui_item::draw(float opacity, u32* colour_state, float, const u32* colour_ov
     }
     // Bottom left, top left, bottom right, top right: the renderer's strip.
     _vec2<float> corners[4] = {{at.x0, at.y1}, {at.x0, at.y0}, {right, at.y1}, {right, at.y0}};
-    rotate_corners(corners);
+    if (std::fabs(rotate_speed) >= least_turn || std::fabs(rotate) >= least_turn)
+        rotate_corners(corners);
     if (transform)
         for (_vec2<float>& p : corners)
             p = {p.x * transform->i.x + p.y * transform->j.x + transform->c.x,

@@ -203,7 +203,10 @@ public:
     u16 flags = 1 << flag_fit_shift;
 
 private:
-    // The corners of `at` turned about their centre by the item's rotation.
+    // texture_coords for a texture of that size (`sized` false: unknown).
+    _vec4<float> texture_coords(bool sized, u32 width, u32 height) const;
+    // The corners turned about their centre by the rotation speed or the
+    // rotation; called when either is not negligible.
     void rotate_corners(_vec2<float> (&corners)[4]) const;
 
     static inline bool s_reduce_width = true;
