@@ -26,6 +26,8 @@ void write_item(u_archive& out, const hud_ui_item& item)
     record.force_ready = item.force_ready;
     record.icon_scale = item.icon_scale;
     record.flip_tc = item.flip_tc;
+    record.rotate_speed = item.rotate_speed;
+    record.rotate = item.rotate;
     write_ui_item_record(out, record);
 }
 
