@@ -12,7 +12,6 @@
 
 #include "archive_input.h"
 #include "core/archive/u_archive.h"
-#include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 #include "menu/controls/control_factory.h"
@@ -23,14 +22,7 @@ using umainmenu::ui_control;
 
 std::vector<u8> saved(const ui_control& control)
 {
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        control.save(*out);
-    }
-    if (storage->failed())
-        return {};
-    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+    return saved_bytes([&](u_archive& out) { control.save(out); });
 }
 
 } // namespace
