@@ -658,6 +658,8 @@ if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
     exit 1
 fi
+expect "$capture_log" "the screen items of the alignments and fit modes did not show (ui_items.png)" 'frame_capture: ui:' \
+    -F 'frame_capture: ui: 4 alignments x 5 fit modes drawn'
 expect "$capture_log" "the main menu does not show its title (menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \

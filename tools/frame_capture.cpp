@@ -24,6 +24,8 @@
 // ("hud_benchmark.png"); a cross hit mark is flashed at full power
 // ("hitmark.png"), the use prompt of "take" shown ("prompt.png") and two
 // pick-ups of the ammunition box reported within 100 ms ("pickup.png"); a
+// grid of screen items of every screen alignment and fit mode is drawn in
+// the menus' pass ("ui_items.png"); a
 // script's discharge block strikes a bolt from the statue to the ragdoll
 // ("lightning.png"); the player takes the two firearms, the cartridges and
 // the money (E takes nothing lying on the floor: the demo firearms' models
@@ -107,6 +109,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/locale.h"
@@ -1480,6 +1483,92 @@ bool capture_stuck_arrow()
     return shown;
 }
 
+// Screen items of every screen alignment (rows: none, left, centre, right)
+// in every fit mode (columns: stretch, min-fit, normal, pixels, raw),
+// drawn by the main menu's pass in place of the menus, with the window's
+// aspect factor at 0.75 so that the aligned rows differ from the
+// unaligned one on the 4:3 demo window, and one item turned a quarter
+// about its centre; written as "ui_items.png". The program fails unless
+// the inner part of each of the 20 quads shows the items' green against
+// the frame without them, and the turned one covers its centre and not
+// its corners.
+class item_grid final : public umainmenu::menu_manager {
+public:
+    item_grid()
+    {
+        for (u32 align = 0; align < 4; ++align)
+            for (u32 fit = 0; fit < 5; ++fit) {
+                ui_item& item = grid.emplace_back();
+                item.texture = str_shared("demo\\sun");
+                item.color = 0xFF20FF20;
+                item.rect = {20.0f + float(fit) * 200.0f, 40.0f + float(align) * 180.0f, 120, 80};
+                item.flags = u16(fit << ui_item::flag_fit_shift);
+                item.screen_align(align);
+            }
+        turned.texture = str_shared("demo\\sun");
+        turned.color = 0xFF20FF20;
+        turned.rect = {900, 700, 100, 20};
+        turned.flags = u16(3 << ui_item::flag_fit_shift);
+        turned.rotate = 3.1415927f / 2;
+    }
+    void render() override
+    {
+        for (const ui_item& item : grid)
+            item.draw();
+        turned.draw();
+    }
+
+    std::vector<ui_item> grid;
+    ui_item turned;
+};
+
+// A region of `inside` of the quad's middle, in fractions of the frame.
+region middle_of(const ui_corners& quad, float inside, const presented_frame& frame)
+{
+    const float w = float(frame.width), h = float(frame.height);
+    const float cx = (quad.x0 + quad.x1) * 0.5f, cy = (quad.y0 + quad.y1) * 0.5f;
+    const float dx = (quad.x1 - quad.x0) * inside * 0.5f, dy = (quad.y1 - quad.y0) * inside * 0.5f;
+    return {(cx - dx) / w, (cy - dy) / h, (cx + dx) / w, (cy + dy) / h};
+}
+
+bool shows_green(const presented_frame& frame, region part)
+{
+    const mean_rgb m = mean_of(frame, part);
+    return m.g > m.r + 60 && m.g > m.b + 60;
+}
+
+bool capture_ui_items(const presented_frame& before)
+{
+    item_grid grid;
+    cwindow& window = engine.window();
+    window.ignore_aspect(false);
+    window.aspect_factor(0.75f);
+    umainmenu::install(&grid);
+    // The texture loads with the first frames that ask for it.
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool captured = write_presented(in_frame_folder("ui_items.png"), capture_presented());
+    u32 drawn = 0;
+    for (const ui_item& item : grid.grid)
+        drawn += captured && shows_green(s_presented, middle_of(item.draw_rect(), 0.4f, s_presented)) &&
+                 !shows_green(before, middle_of(item.draw_rect(), 0.4f, before));
+    // 100 x 20 at (900, 700) turned a quarter: 20 x 100 about (950, 710),
+    // so the quad's ends (its unturned corners) stay clear.
+    const ui_corners at = grid.turned.draw_rect();
+    const bool centre = captured && shows_green(s_presented, middle_of({945, 700, 955, 720}, 0.8f, s_presented));
+    const bool ends = captured && (shows_green(s_presented, middle_of({at.x0, at.y0, at.x0 + 10, at.y1}, 0.8f, s_presented)) ||
+                                   shows_green(s_presented, middle_of({at.x1 - 10, at.y0, at.x1, at.y1}, 0.8f, s_presented)));
+    umainmenu::install(nullptr);
+    window.aspect_factor(1);
+    window.ignore_aspect(true);
+    const bool every = drawn == grid.grid.size() && centre && !ends;
+    if (every)
+        std::printf("frame_capture: ui: 4 alignments x 5 fit modes drawn, the turned item about its centre\n");
+    else
+        std::printf("frame_capture: ui: %u of %zu items drawn; the turned item %s its centre%s\n", drawn,
+                    grid.grid.size(), centre ? "covers" : "does not cover", ends ? " and its unturned ends" : "");
+    return every;
+}
+
 // The main menu's page "default" opened over the demo level and written as
 // "menu.png": the program fails unless its title shows, counted as the
 // pixels of the title's colour in its box.
@@ -1566,6 +1655,7 @@ int run()
     // choice.
     const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
+    const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool menu_shown = capture_main_menu();
     flare = nullptr;
     lamp = nullptr;
@@ -1574,7 +1664,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
-                             arrow_shown && menu_shown;
+                             arrow_shown && items_shown && menu_shown;
     return every_check ? 0 : 1;
 }
 

@@ -1040,6 +1040,55 @@ void dialog_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     seeds.add("hud_config", vfx::hud_config_file(many, archive_def::debug_info));
 }
 
+// Screen items at their edges in the HUD's configuration: texture
+// rectangles negative and at the ends of 32 bits, a NaN rotation and a
+// huge rotation speed, a fit mode of 9 and an alignment of 7 (past their
+// bits), an empty texture, a colour animation that is not there.
+void hud_item_record_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config edges = demo;
+    edges.nightvision.tex_rect = {-64, -32, -16, -8};
+    edges.nightvision.wnd_rect = {std::numeric_limits<s32>::max(), std::numeric_limits<s32>::min(),
+                                  std::numeric_limits<s32>::max(), -1};
+    edges.nightvision.rotate = std::nanf("");
+    edges.nightvision.rotate_speed = 1e30f;
+    edges.nightvision_lowbat.scale = 9;
+    edges.nightvision_lowbat.h_alignment = 7;
+    edges.nightvision_lowbat.v_alignment = 7;
+    edges.nightvision_lowbat.texture.clear();
+    edges.lowbat_color_anim = "no_such_animation";
+    edges.cursor_icon.tex_rect = {std::numeric_limits<s32>::max(), 0, std::numeric_limits<s32>::max(), 1};
+    edges.cursor_icon.texture = "ui\\cursor," + std::string(2000, 'x');
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)})
+        seeds.add("hud_config", vfx::hud_config_file(edges, options));
+}
+
+// One control of every kind the factory makes and of a few it does not,
+// each after the byte that picks its type: whole, cut short, and with the
+// fields tagged.
+void menu_control_seeds(seed_folder& seeds)
+{
+    const vfx::menu_page_record demo = vfx::demo_menu_page();
+    std::vector<vfx::menu_control_record> kinds = demo.controls;
+    for (u32 type : {vfx::menu_group_type, vfx::menu_local_label_type, vfx::menu_faded_label_type, 1u, 17u, 44u, 200u}) {
+        vfx::menu_control_record control;
+        control.type = type;
+        control.name = "control";
+        control.caption = "menu_title";
+        control.group_name = "group";
+        kinds.push_back(control);
+    }
+    for (const vfx::menu_control_record& control : kinds)
+        for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+            bytes seed{u8(control.type)};
+            const bytes record =
+                vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_menu_control(out, control); });
+            seed.insert(seed.end(), record.begin(), record.end());
+            seeds.add("controls", seed);
+            seeds.add("controls", bytes(seed.begin(), seed.begin() + seed.size() / 2));
+        }
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 // Menu pages: the demo page in every archive form, pages of the numbers
@@ -1155,6 +1204,7 @@ void hud_config_seeds(seed_folder& seeds)
     weapon_widget_seeds(seeds, demo);
     quick_throw_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
+    hud_item_record_seeds(seeds, demo);
     gpad_menu_seeds(seeds, demo);
     use_prompt_seeds(seeds, demo);
     dialog_seeds(seeds, demo);
@@ -6001,6 +6051,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     menu_page_seeds(seeds);
+    menu_control_seeds(seeds);
     menu_file_seeds(seeds);
     text_markup_seeds(seeds);
     player_arms_seeds(seeds);
