@@ -69,6 +69,9 @@ public:
 
     // The position of the named parameter; no_param when the body has none.
     u32 param_index(const str_shared& name) const;
+    // The position in the skeleton definition alone, whether or not the
+    // body's graph holds a value there yet.
+    u32 definition_index(const str_shared& name) const;
     float param(u32 index, float fallback) const;
     // The parameter becomes `value`; false when there is no such parameter.
     bool set_param(u32 index, float value);

@@ -31,15 +31,20 @@ const str_shared& anim_params::lean_param()
     return name;
 }
 
-u32 anim_params::param_index(const str_shared& name) const
+u32 anim_params::definition_index(const str_shared& name) const
 {
     if (!m_definition)
         return no_param;
-    const u32 count = std::min(m_definition->params.size(), value_count());
-    for (u32 i = 0; i < count; ++i)
+    for (u32 i = 0; i < m_definition->params.size(); ++i)
         if (m_definition->params[i].name == name)
             return i;
     return no_param;
+}
+
+u32 anim_params::param_index(const str_shared& name) const
+{
+    const u32 found = definition_index(name);
+    return found < value_count() ? found : no_param;
 }
 
 float anim_params::param(u32 index, float fallback) const
@@ -108,11 +113,11 @@ void ai_animation::on_after_load_dynamic()
 {
     const anim_params view = graph();
     for (u32 i = 0; i < param_count; ++i) {
-        const u32 found = view.param_index(str_shared(param_names[i]));
+        const u32 found = view.definition_index(str_shared(param_names[i]));
         params[i] = found < no_index ? u16(found) : no_index;
     }
     if (params[p_enemy_dist_dynamic] == no_index) {
-        const u32 fallback = view.param_index(str_shared("dist_to_enemy"));
+        const u32 fallback = view.definition_index(str_shared("dist_to_enemy"));
         params[p_enemy_dist_dynamic] = fallback < no_index ? u16(fallback) : no_index;
     }
     m_params_found = view.bound();
