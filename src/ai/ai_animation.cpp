@@ -153,7 +153,8 @@ void ai_animation::scared(int value)
 
 void ai_animation::update(u32 dt)
 {
-    if (!m_params_found)
+    // The skeleton comes with the body's model, after the brain's construct.
+    if (!m_params_found && definition())
         on_after_load_dynamic();
     if (npc && (npc->is_alive() || npc->is_dying()))
         (void)move(dt);

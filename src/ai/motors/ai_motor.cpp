@@ -92,7 +92,15 @@ float ai_motor::yaw_of(float x, float z)
 
 float ai_motor::body_yaw() const
 {
-    return m_body ? base_npc::heading(m_body->xform) : 0.0f;
+    if (!m_body)
+        return 0;
+    const _matrix& m = m_body->xform;
+    const _vec4<float> axes = {m.k.x, m.k.z, m.i.x, m.i.z};
+    if (axes.x != m_yaw_axes.x || axes.y != m_yaw_axes.y || axes.z != m_yaw_axes.z || axes.w != m_yaw_axes.w) {
+        m_yaw_axes = axes;
+        m_yaw = base_npc::heading(m);
+    }
+    return m_yaw;
 }
 
 // ---- yaw control -----------------------------------------------------------------------

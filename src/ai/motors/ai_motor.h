@@ -142,4 +142,8 @@ private:
     base_brain_unit& m_brain;
     base_npc* m_body = nullptr;
     ai_animation& m_driver;
+    // The body's yaw as last computed, with the axes it was computed from:
+    // one yaw step reads it three times (atan2 is most of its cost).
+    mutable _vec4<float> m_yaw_axes = {0, 0, 0, 0};
+    mutable float m_yaw = 0;
 };
