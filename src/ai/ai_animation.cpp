@@ -252,7 +252,7 @@ int ai_animation::path_movement(u32 dt)
             break;
         }
         const float near = path_manager.goal_neighborhood;
-        if (r >= 0 && path_manager.goaltype_value != ai::goal_none && near > 0.001f &&
+        if (path_manager.goaltype_value != ai::goal_none && near > 0.001f &&
             !brain.need_complete_movement() && npc) {
             const _vector d = {npc->xform.c.x - path_manager.goalpos_value.x,
                                npc->xform.c.y - path_manager.goalpos_value.y,

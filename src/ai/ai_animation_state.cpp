@@ -202,9 +202,7 @@ void ai_animation::load_active(u_archive& in, u16 version)
     const u32 time = engine_now();
     path_manager.load_active(in, version);
     movement_blocker = ai_path_manager::entity(in.r_u16(0, "_movement_blocker"));
-    const u32 type = in.r_u32(0, "_movementtype");
-    movementtype = type == ai::movement_ground || type == ai::movement_jump ? ai::movementtype(type)
-                                                                           : ai::movement_none;
+    movementtype = ai::movementtype(in.r_u32(0, "_movementtype"));
     time_clipped = load_time(in, "_time_clipped", time);
     clipped_waypoints.clear();
     const u32 clipped = in.r_u32(0, "_clipped_waypoints");

@@ -47,9 +47,8 @@ void ai_path_manager::waypoint::load_active(u_archive& in, u16 version)
     pos = to_vector(in.r_vec4f(0, "pos"));
     load_ground_pos(in, node);
     yaw = in.r_fp32(0, "yaw");
-    const u8 type = in.r_u8(0, "movementtype");
-    movementtype = type == ai::movement_jump ? ai::movement_jump : (type == ai::movement_none ? ai::movement_none
-                                                                                              : ai::movement_ground);
+    // Kept as stored: the frame step leaves a type it does not know alone.
+    movementtype = ai::movementtype(in.r_u8(0, "movementtype"));
     dist_to_target = in.r_fp32(0, "dist_to_target");
     path_point = entity(in.r_u16(0, "path_point"));
     cover_lock.load_active(in, version);
