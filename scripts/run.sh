@@ -502,7 +502,9 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
 # tables' two inner shape types, the crate and the door's connection; a
 # guard stands on the mesh and a scripted crate turns its path to the door
 # from the next frame on. The hall's covers load with the level, and a
-# locker holds cover 2, then keeps others out for its reuse delay.
+# locker holds cover 2, then keeps others out for its reuse delay. At the
+# level's start the simple NPC turns to face the player through its
+# locomotion driver.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -513,6 +515,7 @@ ai_log="$build/demo/ai_run/demo_ai.log"
 timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
+    -xF 'demo_ai: the guard turned to face the player' \
     -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
     -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
     -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \

@@ -1,4 +1,8 @@
-// Loads the demo level headless in the real engine, in this process, and
+// Loads the demo level headless in the real engine, in this process. At
+// the level's start the simple NPC "demo_simple" turns to face the player:
+// its locomotion driver's motor is given the player as its target yaw each
+// frame, as a task would, and the driver's frame step turns the body at its
+// brain's turning speed until it faces the player within 0.05 rad. Then it
 // says what its navigation graph holds: the shapes of its slots, the fixed
 // obstacles of static_os and the connections between its regions. Then it
 // stands a guard on the mesh (a body given the brain's navigation base),
@@ -21,10 +25,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "ai/ai_animation.h"
+#include "ai/brain/base_brain_unit.h"
 #include "ai/brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/memory/visibility.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
@@ -32,7 +39,10 @@
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "level/level_writer.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -170,6 +180,35 @@ bool report_player_vision()
     return seen > 0;
 }
 
+// The simple NPC turns toward the player until it faces it; it starts
+// facing away (+z, the player behind it to the left).
+bool guard_faces_player()
+{
+    uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    uobject* player = g_level->player();
+    if (!brain || !brain->animation.motor || !player) {
+        std::printf("demo_ai: the level has no guard with a driver, or no player\n");
+        return false;
+    }
+    ai_animation& driver = brain->animation;
+    ai_motor& motor = *driver.motor;
+    const float away = std::fabs(ai_motor::wrap_difference(motor.target_yaw_target(player->xform.c, "demo_ai", 0),
+                                                           base_npc::heading(found->xform)));
+    const bool faced = vfx::demo_frames_until(
+        [&] {
+            motor.target_yaw_target_update(player->xform.c, "demo_ai", 0, -1);
+            return driver.facing_target(0.05f) != 0;
+        },
+        5000);
+    if (faced && away > 0.5f)
+        std::printf("demo_ai: the guard turned to face the player\n");
+    else
+        std::printf("demo_ai: the guard %s the player (%.2f rad away at the start)\n", faced ? "faced" : "never faced",
+                    away);
+    return faced && away > 0.5f;
+}
+
 // A locker holds cover 2 for one body; after unlock(3000) another body's
 // locker is refused until 3,000 ms of engine time have passed.
 bool hold_cover_2()
@@ -207,12 +246,12 @@ int run()
         std::printf("demo_ai: the demo level did not start\n");
         return 1;
     }
+    bool whole = guard_faces_player();
     ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
-    bool whole = false;
     if (!graph || !graph->mesh)
         std::printf("demo_ai: the demo level has no navigation mesh\n");
     else
-        whole = report_graph(*graph) && guard_round_the_crate(*graph);
+        whole = report_graph(*graph) && guard_round_the_crate(*graph) && whole;
     whole = report_player_vision() && whole;
     whole = hold_cover_2() && whole;
     console()->execute("quit");

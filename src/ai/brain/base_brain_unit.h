@@ -75,6 +75,7 @@
 #include "core/strings/str_shared.h"
 
 class ai_brain_unit;
+class ai_motor;
 class base_npc;
 class base_task;
 class do_nothing_task;
@@ -170,6 +171,45 @@ public:
 
     // ---- 10. movement ----
     virtual void complete_movement() {}
+    // The motors of the brain's locomotion driver: every brain gets its
+    // scripted motor as primary (the base motor until that motor is
+    // built); the human brains add a secondary one.
+    virtual void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                               ai_motor*& sec);
+    // The driver's reports: a movement failed (with the reason the current
+    // task hears), the turning bit cleared.
+    virtual void on_movement_failed() {}
+    virtual void on_movement_failed(const char* reason);
+    virtual void stop_turning() { state_bits &= ~1u; }
+    // The action the path manager plays is under way.
+    virtual bool is_action_started1() const { return action_started(); }
+    // The largest turning rate (rad/s) of the brain's animation state.
+    virtual float max_yaw_speed() const;
+    virtual bool yaw_speed_fixed() const { return false; }
+    virtual void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const
+    {
+        (void)speed, (void)torso_yaw, (void)legs_yaw;
+    }
+    // Non-zero when the brain turns the body itself this frame.
+    virtual int override_update_yaw(float delta) { return (void)delta, 0; }
+    virtual bool can_turn_body() const { return turn_body != 0; }
+    virtual int aimap_clamp_mode() const { return 0; }
+    virtual bool only_cover_route(int flags) const { return (void)flags, false; }
+    virtual bool only_cover_route() const { return false; }
+    virtual bool interrupt_ground_jumping() const { return false; }
+    virtual bool trace_ai_map_height(u32 flags) const { return (void)flags, false; }
+    virtual void on_patrol_path_point(uobject* point) { (void)point; }
+    // A cover to land on in place of `to` (empty: none).
+    virtual gtl::weak_ptr<ucover::cover> dynamic_cover_path(const ucover::cover* to) const
+    {
+        return (void)to, gtl::weak_ptr<ucover::cover>();
+    }
+    // Non-zero when the jump along `link` may go on; `mode` the jump's mode
+    // (non-zero: in attack mode).
+    virtual int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag)
+    {
+        return (void)link, (void)near_end, (void)mode, (void)flag, 1;
+    }
 
     // ---- 11. perception ----
     virtual bool is_valid_for_me(const uobject* object);
@@ -423,6 +463,9 @@ public:
     u32 mem_update_count = 0;
     gtl::weak_ptr<uobject> part_object;
     float step_acceleration = 0;
+    // The brain's state bits ("_mem"): bit 0 turning, bit 2 a failed path
+    // waiting for its rebuild.
+    u32 state_bits = 0;
     const void* params = nullptr;
 
     // Heavy updates run since construction (the demo walk reads it).
