@@ -2,8 +2,9 @@
 // A memory that owns its sense lists, for tests of the memory hub and the
 // visual memory without a squad: owning_visual_memory makes its two lists
 // itself; owning_memory embeds the six sub-managers (the threat memory
-// keeps its candidates while they are valid, the enemy memory is the
-// engine's own) and gives hearing and hits lists of their own too. Two
+// keeps its candidates while they are valid, the enemy memory takes every
+// existing object, none better than another) and gives hearing and hits
+// lists of their own too. Two
 // owning_memory may share one set of lists (share_lists), as squad mates
 // do.
 
@@ -55,6 +56,16 @@ public:
     {
         return time < memory_now();
     }
+};
+
+// Every existing object is an enemy, none better than another.
+class any_enemies : public enemy_memory_manager {
+public:
+    bool useful(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info&) const override
+    {
+        return key.get() != nullptr;
+    }
+    float evaluate(const gtl::weak_ptr<uobject>&, const memory_space::memory_info&) const override { return 0; }
 };
 
 class owning_memory : public memory_manager {
@@ -110,7 +121,7 @@ public:
     owning_visual_memory visual;
     sound_memory_manager sound;
     hit_memory_manager hit;
-    enemy_memory_manager enemy;
+    any_enemies enemy;
     valid_threats threat;
     object_memory_manager object;
     memory_space::objects<memory_space::sound_object> sounds, sound_threats;

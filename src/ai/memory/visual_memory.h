@@ -112,6 +112,28 @@ public:
     u32 interest_count() const;
     void clear_interests();
 
+    // ---- queries (visual_queries.cpp); an empty or dead object answers 0 ----
+    // The object's record's masks and'ed with this member's bit (0 when
+    // the record's squad mask lacks the bit; los answers regardless).
+    u32 los(const gtl::weak_ptr<uobject>& object) const;
+    u32 visible(const gtl::weak_ptr<uobject>& object) const;
+    u32 visible_strict(const gtl::weak_ptr<uobject>& object) const;
+    // True when the object's record is known to this member; then its
+    // three masks and'ed with the member's bit.
+    bool visible(const gtl::weak_ptr<uobject>& object, u32& los_out, u32& visible_out, u32& strict_out) const;
+    // The snapshot item's main los (visible) bit, else whether its time is
+    // within `t` ms of now.
+    bool los_feel(const gtl::weak_ptr<uobject>& object, u32 t) const;
+    bool visible_feel(const gtl::weak_ptr<uobject>& object, u32 t) const;
+    // The grade (0 to 4) of the object's main-channel value; without a
+    // value 1 when `data` has this member in its visible mask, else 0.
+    int border_type(const gtl::weak_ptr<uobject>& object, const memory_space::visible_data* data) const;
+    // A threat this member knows lies within 15 degrees of the data's
+    // direction from the owner.
+    bool valid_threat(const memory_space::object_data& data) const;
+    // Every record of both lists emptied, for all members.
+    void clear_lists();
+
     // The object's snapshot item's time, flags and value (false without).
     bool snapshot_item(const uobject* object, feel::vision::item& out) const;
     bool value(const uobject* object, u8 channel, float& out) const
