@@ -68,16 +68,18 @@ public:
     float evaluate(const gtl::weak_ptr<uobject>&, const memory_space::memory_info&) const override { return 0; }
 };
 
-class owning_memory : public memory_manager {
+// Enemy and Threat: the enemy and threat memories it embeds.
+template <class Enemy, class Threat>
+class owning_memory_of : public memory_manager {
 public:
-    owning_memory()
+    owning_memory_of()
     {
         sound.object_list = &sounds;
         sound.threat_list = &sound_threats;
         hit.object_list = &hits;
         hit.threat_list = &hit_threats;
     }
-    ~owning_memory() override { destroy(); }
+    ~owning_memory_of() override { destroy(); }
 
     memory_manager* construct(uobject* owner) override
     {
@@ -101,7 +103,7 @@ public:
         memory_manager::destroy();
     }
     // This memory's lists become `mate`'s (before construct).
-    void share_lists(owning_memory& mate)
+    void share_lists(owning_memory_of& mate)
     {
         visual.shared_visibles = &mate.visual.own_visibles;
         visual.shared_threats = &mate.visual.own_threats;
@@ -121,11 +123,13 @@ public:
     owning_visual_memory visual;
     sound_memory_manager sound;
     hit_memory_manager hit;
-    any_enemies enemy;
-    valid_threats threat;
+    Enemy enemy;
+    Threat threat;
     object_memory_manager object;
     memory_space::objects<memory_space::sound_object> sounds, sound_threats;
     memory_space::objects<memory_space::hit_object> hits, hit_threats;
 };
+
+using owning_memory = owning_memory_of<any_enemies, valid_threats>;
 
 } // namespace memory_test
