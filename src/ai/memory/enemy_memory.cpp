@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr u8 var_flags = uconsole::command::flag_enabled | uconsole::command::flag_lower_case;
+constexpr u8 enemy_var_flags = uconsole::command::flag_enabled | uconsole::command::flag_lower_case;
 
-uconsole::c_fp s_los_bonus("los_bonus", var_flags, 0.0f, 10000.0f, 1000.0f);
-uconsole::c_fp s_visible_bonus("visible_bonus", var_flags, 0.0f, 1000.0f, 5.0f);
-uconsole::c_fp s_visible_strict_bonus("visible_strict_bonus", var_flags, 0.0f, 1000.0f, 2.0f);
-uconsole::c_fp s_change_enemy("change_enemy", var_flags, 1.0f, 10000.0f, 10.0f);
+uconsole::c_fp s_los_bonus("los_bonus", enemy_var_flags, 0.0f, 10000.0f, 1000.0f);
+uconsole::c_fp s_visible_bonus("visible_bonus", enemy_var_flags, 0.0f, 1000.0f, 5.0f);
+uconsole::c_fp s_visible_strict_bonus("visible_strict_bonus", enemy_var_flags, 0.0f, 1000.0f, 2.0f);
+uconsole::c_fp s_change_enemy("change_enemy", enemy_var_flags, 1.0f, 10000.0f, 10.0f);
 
 } // namespace
 

@@ -87,16 +87,17 @@ public:
     vision_parameters params[2];
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
-    // Updates asked for by the brain's frame (try_update); the perception
-    // that answers them comes with the AI's perception work.
-    u32 update_requests = 0;
-
-    // Asks for a vision update when one is due.
-    void try_update() { ++update_requests; }
+    // The engine's update, then the passes' due times pulled earlier when
+    // the parameters ask for shorter waits.
+    u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override
+    {
+        const u32 events = visual_memory_manager::update(dt, callbacks, unused);
+        (void)check_next_times();
+        return events;
+    }
     // Forgets the interests and what it saw.
     void clear();
 
-    using visual_memory_manager::update;
     // The sight of one update: every object of the view in range and field
     // of view whose line is clear is seen and recorded; records past
     // forget_ms go.

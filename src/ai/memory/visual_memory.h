@@ -26,6 +26,8 @@
 // construct/destroy and by the job and read by the brain while no job of
 // its brain runs.
 
+#include <atomic>
+
 #include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/sense_lists.h"
@@ -77,6 +79,35 @@ public:
     virtual void set_range(float range) = 0;
     // Draws nothing (no debug drawing is built).
     void debug_render(void*) {}
+
+    // ---- scheduling of the vision's passes (vision_schedule.cpp) ----
+    static constexpr u32 unscheduled = 0xFFFFFFFF;
+    // The brain's per-frame call: a frustum pass when one is due, else a
+    // ray pass, within the frame's quota for all NPCs (the player's own
+    // vision outside it); a due NPC over the quota waits in its queue.
+    void try_update();
+    // Under queue_lock: this manager was served.
+    bool try_frustum();
+    bool try_raycast();
+    // Start one pass (at most one per manager and frame) and schedule the
+    // other kind; under queue_lock.
+    void do_frustum();
+    void do_raycast();
+    // The jobs' bodies, under work_lock while bound.
+    void frustum_mt();
+    void raycasts_mt();
+    // After every game-side update: the due times pulled earlier when the
+    // parameters now ask for shorter waits; returns the ray wait.
+    u32 check_next_times();
+    u32 calc_next_frustum_time() const;
+    u32 calc_next_raycast_time() const;
+    // Under queue_lock (vision_schedule.h).
+    u32 next_frustum_time = unscheduled - 1;
+    u32 next_raycast_time = unscheduled - 1;
+    u32 frustum_interval = unscheduled - 1;
+    u32 raycast_interval = unscheduled - 1;
+    u32 last_frame = unscheduled;
+    u32 schedule_random = 1;
 
     // ---- ghosts ----
     // Hearing's ghost: when the object allows one, its ghost is prepared at
@@ -178,6 +209,27 @@ private:
     void fill_record(memory_space::visible_object& record, const gtl::weak_ptr<uobject>& object,
                      const _vec3<float>& point, const _vec3<float>* real, u32 until, u32 now);
     float highest_level() const;
+
+    // The view as the last update took it, for the pass jobs.
+    struct pass_view {
+        _vec3<float> eye = {0, 0, 0};
+        _vec3<float> direction = {0, 0, 1};
+        float size = 0;
+        float range = 0, bwd_range = 0, fov = 0;
+        u32 extra_rays = 1;
+    };
+    pass_view view_for_pass() const;
+    void post_pass(void (visual_memory_manager::*body)());
+    void end_pass();
+    // Out of both queues, the pass jobs withdrawn or finished (destroy).
+    void withdraw_passes();
+
+    // Serialises the manager's pass jobs and its destruction.
+    threading::spin_lock m_work_lock;
+    mutable threading::spin_lock m_view_lock;
+    pass_view m_pass_view;
+    // Pass jobs posted and not yet finished or withdrawn.
+    std::atomic<u32> m_passes_in_flight{0};
 
     mutable threading::spin_lock m_interests_lock;
     u_vector<feel::interest> m_interests;
