@@ -11,7 +11,9 @@
 #include "ai/memory/memory_managers.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "ai/npc_data_writer.h"
 #include "core/fs/reader.h"
+#include "core/math/urandom.h"
 #include "formats/content_writers.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
@@ -422,6 +424,46 @@ TEST_F(enemy_threat, a_saved_enemy_whose_entity_is_gone_loads_as_none)
     EXPECT_EQ(enemies.enemy.get(), nullptr);
     EXPECT_EQ(enemies.enemy_inertia_time, 500u);
     EXPECT_EQ(enemies.target_time, base_enemy_memory_manager::none);
+}
+
+TEST_F(enemy_threat, level_data_sets_the_parameters_and_a_short_record_reads_zeros)
+{
+    npc_data::threat_params t;
+    t.la_alert_time = 4321;
+    npc_data::enemy_params e;
+    e.enemy_remember_time = 9876;
+    vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
+        npc_data::write_threat_dynamic(out, t);
+        npc_data::write_enemy_dynamic(out, e);
+    });
+    u_archive_ptr in = archive_of(data);
+    enemies.has_enemy = true;
+    threats.load_dynamic(*in);
+    enemies.load_dynamic(*in);
+    EXPECT_EQ(threats.la_alert_time, 4321u);
+    EXPECT_EQ(threats.a_free_inertia_time, t.a_free_inertia_time);
+    EXPECT_EQ(enemies.enemy_remember_time, 9876u);
+    EXPECT_FALSE(enemies.has_enemy);
+
+    vfx::bytes shorter = vfx::archive_bytes(0, [&](u_archive& out) { npc_data::write_enemy_dynamic(out, e); });
+    u_archive_ptr cut = archive_of(shorter);
+    enemies.load_dynamic(*cut);
+    EXPECT_EQ(enemies.post_enemy_wait_interval_static, e.post_enemy_wait_interval_static);
+    threats.load_dynamic(*cut);
+    EXPECT_EQ(threats.a_free_inertia_time, 0u) << "past the record";
+}
+
+TEST_F(enemy_threat, a_wait_without_a_random_part_draws_nothing)
+{
+    enemies.post_enemy_wait_interval_static = 500;
+    enemies.post_enemy_wait_interval_random = 0;
+    see(foe.get());
+    update();
+    const u32 seed = urandom::game.seed;
+    see(foe.get(), 0, 0, 0);
+    update();
+    EXPECT_EQ(urandom::game.seed, seed);
+    EXPECT_EQ(enemies.target_time, enemies.last_selection_time + 500);
 }
 
 } // namespace enemy_threat_cases
