@@ -123,6 +123,7 @@ void BM_memory_update(benchmark::State& state)
 
 constexpr u32 choice_candidates = 8;
 
+// Every object regards every other as its enemy.
 class hostile : public uobject {
 public:
     bool is_enemy(const uobject*) const override { return true; }
@@ -200,7 +201,7 @@ void BM_enemy_threat_choice(benchmark::State& state)
     still_brain brain;
     std::vector<gtl::intrusive_ptr<uobject>> bodies, foes;
     for (u32 i = 0; i < npcs; ++i)
-        bodies.push_back(new uobject);
+        bodies.push_back(new hostile);
     for (u32 i = 0; i < choice_candidates; ++i)
         foes.push_back(new hostile);
     std::vector<std::unique_ptr<choosing_memory>> squad;

@@ -191,13 +191,16 @@ void BM_vision_try_update(benchmark::State& state)
         }
     };
     bench::paired_times times;
-    u32 due = 0;
+    u32 due = 0, frustum_passes = 0, ray_passes = 0;
     for (auto _ : state) {
         schedule();
         const double ours = thread_time([&] {
             for (std::unique_ptr<memory_test::owning_memory>& m : memories)
                 m->visual.try_update();
         });
+        const vision_schedule::pass_counts started = vision_schedule::passes();
+        frustum_passes = started.frustum;
+        ray_passes = started.ray;
         schedule();
         const double plain = thread_time([&] {
             due = 0;
@@ -208,10 +211,9 @@ void BM_vision_try_update(benchmark::State& state)
         times.add(ours, plain);
         state.SetIterationTime(ours);
     }
-    const vision_schedule::pass_counts counts = vision_schedule::passes();
     state.counters["ratio"] = times.ratio();
-    state.counters["frustum"] = counts.frustum;
-    state.counters["ray"] = counts.ray;
+    state.counters["frustum"] = frustum_passes;
+    state.counters["ray"] = ray_passes;
     state.counters["due"] = due;
     vision_schedule::reset();
 }

@@ -1,6 +1,7 @@
 #include "ai/memory/vision_schedule.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ai/memory/memory_manager.h"
 #include "ai/memory/visual_memory.h"
@@ -34,6 +35,18 @@ void count_pass(u32 frame, bool frustum)
 u32 later(u32 now, u32 wait)
 {
     return std::max(now + 1, now + wait);
+}
+
+// The due times are written under the queue's lock and read before it by
+// try_update's early test: both through relaxed atomic accesses.
+u32 due_time(const u32& time)
+{
+    return std::atomic_ref<u32>(const_cast<u32&>(time)).load(std::memory_order_relaxed);
+}
+
+void set_due_time(u32& time, u32 value)
+{
+    std::atomic_ref<u32>(time).store(value, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -154,6 +167,10 @@ void reset()
 
 void visual_memory_manager::try_update()
 {
+    // Nothing due: the lock would change nothing.
+    const u32 now = memory_now();
+    if (due_time(next_frustum_time) > now && due_time(next_raycast_time) > now)
+        return;
     threading::scoped_lock hold(s_queue_lock);
     if (!try_frustum())
         (void)try_raycast();
@@ -231,9 +248,9 @@ void visual_memory_manager::do_frustum()
     post_pass(&visual_memory_manager::frustum_mt);
     const u32 now = memory_now(), t = parameters.min_update_time;
     frustum_interval = std::max(t, 200u) - 199 + jitter(schedule_random);
-    next_frustum_time = unscheduled;
-    next_raycast_time =
-        later(now, std::min(std::min(t + 200, frustum_interval) / divisor_of(parameters) + 200, raycast_interval));
+    set_due_time(next_frustum_time, unscheduled);
+    set_due_time(next_raycast_time, later(now, std::min(std::min(t + 200, frustum_interval) / divisor_of(parameters) + 200,
+                                                        raycast_interval)));
 }
 
 void visual_memory_manager::do_raycast()
@@ -246,8 +263,8 @@ void visual_memory_manager::do_raycast()
     const u32 now = memory_now(), t = parameters.min_update_time;
     const u32 q = t / divisor_of(parameters);
     raycast_interval = std::max(q, 200u) - 199 + jitter(schedule_random);
-    next_frustum_time = later(now, std::min(t + 200, frustum_interval));
-    next_raycast_time = unscheduled;
+    set_due_time(next_frustum_time, later(now, std::min(t + 200, frustum_interval)));
+    set_due_time(next_raycast_time, unscheduled);
 }
 
 u32 visual_memory_manager::check_next_times()
@@ -256,10 +273,10 @@ u32 visual_memory_manager::check_next_times()
     const u32 now = memory_now();
     const u32 b = std::min(parameters.min_update_time + 200, frustum_interval);
     if (next_frustum_time != unscheduled && u64(now) + b < next_frustum_time)
-        next_frustum_time = now + b;
+        set_due_time(next_frustum_time, now + b);
     const u32 c = std::min(b / divisor_of(parameters) + 200, raycast_interval);
     if (next_raycast_time != unscheduled && u64(now) + c < next_raycast_time)
-        next_raycast_time = now + c;
+        set_due_time(next_raycast_time, now + c);
     return c;
 }
 

@@ -11,7 +11,9 @@
 //
 // Threads: try_update runs on the threads that update brains, many at
 // once; queue_lock() (a spin lock) guards both rings, the frame markers,
-// the pass counters and every manager's due times and intervals. A
+// the pass counters and every manager's due times and intervals (the due
+// times are also read before it, atomically, to skip it when nothing is
+// due). A
 // manager's entry holds its NPC (weak) and the manager; the manager takes
 // itself out of both rings under the lock in destroy, so an entry's
 // manager is always alive while it is in a ring.

@@ -242,8 +242,9 @@ TEST_F(enemy_threat, a_lost_enemy_is_kept_for_the_post_enemy_wait)
         clock.advance(200);
         see(foe.get(), 0, 0, 0);
         update();
-        if (memory_now() < last + 2000)
+        if (memory_now() < last + 2000) {
             EXPECT_EQ(enemies.enemy.get(), foe.get());
+        }
     }
     EXPECT_EQ(enemies.enemy.get(), nullptr);
     EXPECT_EQ(enemies.target_time, base_enemy_memory_manager::none);
