@@ -146,6 +146,11 @@ visual_queue& raycast_queue()
     return s_raycast_queue;
 }
 
+float auto_aim_head()
+{
+    return s_auto_aim_head.get_value();
+}
+
 pass_counts passes()
 {
     threading::scoped_lock hold(s_queue_lock);

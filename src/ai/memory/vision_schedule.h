@@ -72,6 +72,8 @@ struct pass_counts {
     u32 frustum = 0, ray = 0;
 };
 pass_counts passes();
+// The console's "auto_aim_head": the head's weight in the auto-aim point.
+float auto_aim_head();
 // The frame markers and counters back to none, both rings emptied (tests
 // and a level's start).
 void reset();

@@ -164,6 +164,19 @@ public:
     bool valid_threat(const memory_space::object_data& data) const;
     // Every record of both lists emptied, for all members.
     void clear_lists();
+    // The ghost of the object's snapshot item while its alternative
+    // channel is on: ms left until its alt time, its assumed position
+    // (v3f_max without).
+    u32 ghost_time(const gtl::weak_ptr<uobject>& object) const;
+    _vec3<float> ghost_pos(const gtl::weak_ptr<uobject>& object) const;
+    // The seen living object nearest to the aim line (friend type 2 the
+    // owner's friends, 1 its enemies, else any): score sin^2(a) d for its
+    // aim point ("auto_aim_head" of the way from its body's centre to its
+    // eye), d its distance and a its angle off the aim (at most fov / 2);
+    // the smallest below `limit` wins, the first on ties. False without.
+    bool find_ntd_enemy(const _vec3<float>& eye, const _vec3<float>& aim, float limit,
+                        gtl::weak_ptr<uobject>& out_object, _vec3<float>& out_point, float& out_score,
+                        int friend_type) const;
 
     // The object's snapshot item's time, flags and value (false without).
     bool snapshot_item(const uobject* object, feel::vision::item& out) const;

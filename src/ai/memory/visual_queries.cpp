@@ -3,9 +3,11 @@
 // threat confirmation. The list queries take the list's lock (the squad
 // mates' jobs write the lists meanwhile); threat() expects it held.
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/memory/memory_manager.h"
+#include "ai/memory/vision_schedule.h"
 #include "ai/memory/visual_memory.h"
 #include "objects/base/uobject.h"
 
@@ -133,4 +135,73 @@ void visual_memory_manager::clear_lists()
 {
     memory_space::clear_list(visibles);
     memory_space::clear_list(threats);
+}
+
+u32 visual_memory_manager::ghost_time(const gtl::weak_ptr<uobject>& object) const
+{
+    feel::vision::item it;
+    if (!object.get() || !snapshot_item(object.get(), it) || !(it.flags & feel::vision::flag_alt_on))
+        return 0;
+    const u32 now = memory_now();
+    return it.alt_time > now ? it.alt_time - now : 0;
+}
+
+_vec3<float> visual_memory_manager::ghost_pos(const gtl::weak_ptr<uobject>& object) const
+{
+    feel::vision::item it;
+    if (!object.get() || !snapshot_item(object.get(), it) || !(it.flags & feel::vision::flag_alt_on))
+        return v3f_max;
+    return it.alt_pos;
+}
+
+namespace {
+
+bool wanted_relation(const uobject& self, const uobject& other, int friend_type)
+{
+    if (friend_type == 2)
+        return self.is_friend(&other);
+    if (friend_type == 1)
+        return self.is_enemy(&other);
+    return true;
+}
+
+} // namespace
+
+bool visual_memory_manager::find_ntd_enemy(const _vec3<float>& eye, const _vec3<float>& aim, float limit,
+                                           gtl::weak_ptr<uobject>& out_object, _vec3<float>& out_point,
+                                           float& out_score, int friend_type) const
+{
+    out_object = nullptr;
+    const uobject* self = owner();
+    if (!self)
+        return false;
+    const float head = vision_schedule::auto_aim_head(), half_fov = parameters.fov * 0.5f;
+    float best = limit;
+    threading::scoped_lock hold(m_snapshot_lock);
+    for (const feel::vision::item& it : m_item_snapshot) {
+        const uobject* object = it.object.get();
+        if (!it.has(main_channel, feel::vision::visible) || !object || !object->is_alive() ||
+            !wanted_relation(*self, *object, friend_type))
+            continue;
+        _matrix body;
+        object->surface_xform(body, v3f_max, it.has(main_channel, feel::vision::probe_visible) ? 1 : 0);
+        const _vector top = object->eye_position();
+        const _vec3<float> a = {body.c.x + head * (top.x - body.c.x), body.c.y + head * (top.y - body.c.y),
+                                body.c.z + head * (top.z - body.c.z)};
+        _vec3<float> to = {a.x - eye.x, a.y - eye.y, a.z - eye.z};
+        const float d = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        if (!normalise(to))
+            continue;
+        const float c = std::clamp(to.x * aim.x + to.y * aim.y + to.z * aim.z, -1.0f, 1.0f);
+        const float angle = std::clamp(std::acos(c), 0.0f, half_fov);
+        const float s = std::sin(angle);
+        const float score = s * s * d;
+        if (score < best) {
+            best = score;
+            out_object = it.object;
+            out_point = a;
+            out_score = score;
+        }
+    }
+    return out_object.get() != nullptr;
 }
