@@ -17,10 +17,12 @@
 // owner's eye, is seen (visible, strictly, with a line of sight), and its
 // record is kept, with where (its eye) and when it was seen, until
 // forget_ms after.
-// The enemy one selects the nearest remembered living object of a hostile
-// friend type; the threat one holds the threats' mental state and current
-// record (none come from the sound and hit memories yet, which remember
-// nothing so far). A brain's memory counts as present only while all six
+// The enemy one chooses the NPC's enemy from the sense lists' candidates by
+// the game's rules (the brain answers through memory_brain.h), keeping a
+// lost enemy for its post-enemy wait; while the vision has no lists it
+// takes the nearest remembered living hostile object of its own sight. The
+// threat one grades the threats and drives the threat state (free,
+// disturbed, light alert, alert, danger). A brain's memory counts as present only while all six
 // exist: construct(owner) makes them, destroy() takes them away (a brain
 // leaving its squad), and every operation that needs the memory asks
 // complete() first.
