@@ -519,6 +519,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
     -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
     -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
+    -xF 'demo_ai: vision passes this frame: 1 frustum, 2 ray' \
     -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed'
 

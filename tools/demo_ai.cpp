@@ -10,7 +10,8 @@
 // door and waits for the frame that applies it: the path to the door goes
 // round the crate from then on. The guard's removal leaves no agent behind
 // after the next frame. Then it counts the objects a vision with the player
-// as viewer sees (its frustum pass and rays). Last it reads the hall's
+// as viewer sees (its frustum pass and rays), and the vision passes that
+// four guards due in one frame start (the frame's quota). Last it reads the hall's
 // covers (four at the row of crates, a group, two links, two human combat
 // covers), holds cover 2 in a locker for a body, and lets it go with a
 // 3,000 ms reuse delay: another locker is refused until the engine's time
@@ -30,6 +31,8 @@
 #include "ai/brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/memory_managers.h"
+#include "ai/memory/vision_schedule.h"
 #include "ai/memory/visibility.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/nav/nav_kit.h"
@@ -209,6 +212,41 @@ bool guard_faces_player()
     return faced && away > 0.5f;
 }
 
+// Four guards' memories due in the same frame, one for a frustum pass and
+// three for ray passes: the frame's quota starts one frustum and two ray
+// passes, and the fourth guard waits in the ray queue (the level's own NPCs
+// share the quota, which never grows beyond it). The passes run on this
+// thread (serial), between frames.
+bool report_vision_schedule()
+{
+    gtl::intrusive_ptr<guard_body> bodies[4];
+    std::unique_ptr<base_memory_manager> memories[4];
+    for (u32 i = 0; i < 4; ++i) {
+        bodies[i] = new guard_body;
+        memories[i] = std::make_unique<base_memory_manager>();
+        memories[i]->construct(bodies[i].get());
+        memories[i]->visual()->vision.serial = true;
+    }
+    vision_schedule::pass_counts counts;
+    (void)vfx::demo_frames_until(
+        [&] {
+            const u32 now = engine.timing().engine_time();
+            for (u32 i = 0; i < 4; ++i) {
+                base_visual_memory_manager& visual = *memories[i]->visual();
+                visual.next_frustum_time = i == 0 ? now : visual_memory_manager::unscheduled;
+                visual.next_raycast_time = i == 0 ? visual_memory_manager::unscheduled : now;
+                visual.try_update();
+            }
+            counts = vision_schedule::passes();
+            return counts.frame == engine.frame();
+        },
+        20);
+    std::printf("demo_ai: vision passes this frame: %u frustum, %u ray\n", counts.frustum, counts.ray);
+    for (std::unique_ptr<base_memory_manager>& m : memories)
+        m.reset();
+    return counts.frustum == 1 && counts.ray == 2;
+}
+
 // A locker holds cover 2 for one body; after unlock(3000) another body's
 // locker is refused until 3,000 ms of engine time have passed.
 bool hold_cover_2()
@@ -253,6 +291,7 @@ int run()
     else
         whole = report_graph(*graph) && guard_round_the_crate(*graph) && whole;
     whole = report_player_vision() && whole;
+    whole = report_vision_schedule() && whole;
     whole = hold_cover_2() && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

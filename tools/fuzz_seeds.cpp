@@ -90,6 +90,7 @@
 #include "sound/sound_file_writer.h"
 #include "sound/sound_metadata_writer.h"
 #include "ai/ai_state_writer.h"
+#include "ai/npc_data_writer.h"
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 
@@ -689,6 +690,13 @@ void ai_state_seeds(seed_folder& seeds)
 {
     for (const vfx::bytes& seed : ai_state::fuzz_seeds())
         seeds.add("ai_state", seed);
+}
+
+// An NPC's level data: the threat and enemy memories' parameters.
+void npc_level_data_seeds(seed_folder& seeds)
+{
+    for (const vfx::bytes& seed : npc_data::fuzz_seeds())
+        seeds.add("npc_level_data", seed);
 }
 
 void game_material_seeds(seed_folder& seeds)
@@ -5937,6 +5945,7 @@ int main(int argc, char** argv)
     particle_file_seeds(seeds);
     nav_map_seeds(seeds);
     ai_state_seeds(seeds);
+    npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);

@@ -5,10 +5,12 @@
 // and save again. Then, over
 // the demo level's covers, the cover manager's active data and a cover
 // locker's: counts past the level's covers are read past, owners that no
-// entity has read as none. Last a human's locomotion driver loads its
+// entity has read as none. Then a human's locomotion driver loads its
 // active data over those covers' links (a route past the data or the
 // 16-bit limit loads none, a jump script naming links past the level's or
-// with counts that disagree loads none) and saves it again.
+// with counts that disagree loads none) and saves it again. Last the
+// threat and enemy memories' active data: a state that is none loads as
+// free.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "ai/ai_state_writer.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
+#include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/visual_memory.h"
 #include "ai/vision/feel_vision.h"
@@ -102,5 +105,16 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
         brain.destroy();
     }
     covers.unload_dynamic();
+
+    base_threat_memory_manager threats;
+    threats.load_active(*input.archive, now);
+    check(threats.state == 0 || threats.state == 10 || threats.state == 20 || threats.state == 30 ||
+          threats.state == 40);
+    base_enemy_memory_manager enemies;
+    enemies.load_active(*input.archive, now);
+    check_saves([&](u_archive& out) {
+        threats.save_active(out, now);
+        enemies.save_active(out, now);
+    });
     return 0;
 }

@@ -327,6 +327,12 @@ public:
     void role(u32 wanted);
     _vec3<float> group_pos() const;
     void vs_force_free_state();
+    // Told by the enemy and threat memories after their selections changed
+    // (null for none); the base counts the enemy's changes.
+    virtual void on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy);
+    virtual void on_threat_changed(const memory_space::object_data* old_threat,
+                                   const memory_space::object_data* new_threat);
+    u32 enemy_changes = 0;
     bool is_scripted() const;
     void on_new_part() { part_counter = u8((part_counter + 1) % 32); }
     void on_new_jump() { jump_counter = u8((jump_counter + 1) % 32); }
@@ -362,7 +368,34 @@ public:
     // The owner as an NPC body (null for another owner), as construct found it.
     base_npc* body() const { return m_body; }
 
+    // What the enemy and threat memories ask of this brain (the memory
+    // job calls it; it reads what the job and the brain's thread write
+    // only between jobs).
+    class memory_side final : public memory_brain {
+    public:
+        explicit memory_side(base_brain_unit& brain) : m_brain(brain) {}
+        gtl::weak_ptr<uobject> current_enemy() const override { return m_brain.enemy; }
+        bool graph_valid() const override { return m_brain.uai::brain_unit::graph_valid(); }
+        bool on_ai_map() const override;
+        // This build's bodies all turn.
+        bool can_turn_body() const override { return true; }
+        float max_heading() const override { return m_brain.max_heading; }
+        float max_pitch() const override { return m_brain.max_pitch; }
+        bool free_state_allowed() const override { return true; }
+        bool ground_valid(const ground::pos& at) const override;
+        bool not_on_map(const uobject& target) const override;
+        bool region_reachable(u16 region) override;
+        bool melee() const override;
+        void on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy) override;
+        void on_threat_changed(const memory_space::object_data* old_threat,
+                               const memory_space::object_data* new_threat) override;
+
+    private:
+        base_brain_unit& m_brain;
+    };
+
     // ---- the brain's data, in this order ----
+    memory_side memory_brain_side{*this};
     base_memory_manager memory;
     u32 last_enemy_visible_strict_time = 0;
     _vec3<float> last_enemy_visible_strict_pos = {0, 0, 0};

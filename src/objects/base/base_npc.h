@@ -110,6 +110,8 @@ public:
     // Told that the body's blade begins a melee attack (the machete's
     // first blow). The body's brain listens; the base hears nothing.
     virtual void notify_melee_src() {}
+    // 0 when the body has no melee attack.
+    virtual int melee_attack_type() const { return 0; }
 
     // The aim assist may turn a shot's point, direction and side (the
     // player's; bodies keep them).

@@ -157,6 +157,31 @@ std::vector<u8> ground_pos_record(const ground::pos& at, u8 options)
     return vfx::archive_bytes(options, [&](u_archive& out) { save_ground_pos(out, at); });
 }
 
+void write_threat_memory(u_archive& out, const threat_fields& f)
+{
+    out.w_u32(0, "_la_free_timer", "u32", f.la_free_timer);
+    out.w_u32(0, "_la_alert_timer", "u32", f.la_alert_timer);
+    out.w_u32(0, "_a_free_timer", "u32", f.a_free_timer);
+    out.w_u32(0, "_sounds_count", "u32", f.sounds_count);
+    out.w_u32(0, "_vision_value", "u32", f.vision_value);
+    out.w_u32(0, "_sound_value", "u32", f.sound_value);
+    out.w_u32(0, "_disturb_time", "u32", f.disturb_time);
+    out.w_u8(0, "_mental_state", "u8", f.state);
+    out.w_bool(0, "_survival_mode", "bool", f.survival);
+}
+
+void write_enemy_memory(u_archive& out, const enemy_fields& f)
+{
+    out.w_u32(0, "_target_time", "u32", f.target_time);
+    out.w_u32(0, "_post_enemy_wait_interval_static", "u32", f.wait_static);
+    out.w_u32(0, "_post_enemy_wait_interval_random", "u32", f.wait_random);
+    out.w_u32(0, "_enemy_inertia_time", "u32", f.inertia);
+    out.w_u32(0, "_enemy_remember_time", "u32", f.remember);
+    out.w_u16(0, "_locked_enemy", "u16", f.locked);
+    out.w_u16(0, "_enemy", "u16", f.enemy);
+    write_memory_object(out, f.memory);
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;
@@ -210,8 +235,8 @@ std::vector<std::vector<u8>> fuzz_seeds()
         out.w_u16(0, "_reuse_delay", "u16", 3000);
         out.w_bool(0, "_realloc", "bool", true);
     }));
-    // The locomotion's records after an empty memory record and vision, no
-    // covers' data and an empty locker:
+    // The locomotion's records after an empty memory record, vision and
+    // visual memory, no covers' data and an empty locker:
     // empty and 40-waypoint routes, a jump script of 3 links, links past the
     // level's, counts that disagree, a count past the data.
     const auto locomotion = [&](const driver_fields& driver) {
@@ -219,6 +244,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
             save_ground_pos(out, {1, 2, 3});
             write_memory_object(out, memory_fields{});
             write_vision(out, 0, 0, 0xFFFF);
+            write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
             out.w_u32(0, "covers", "u32", 0);
             write_locker(out, {});
             write_driver(out, driver);
@@ -240,6 +266,27 @@ std::vector<std::vector<u8>> fuzz_seeds()
     locomotion(driver);
     driver.path.stored_waypoints = 70000;
     locomotion(driver);
+    // The memories' records after an empty driver: a good state and 25,
+    // which is none; a gone enemy.
+    for (const u8 state : {u8(20), u8(25)}) {
+        seeds.push_back(vfx::archive_bytes(0, [&](u_archive& out) {
+            save_ground_pos(out, {1, 2, 3});
+            write_memory_object(out, memory_fields{});
+            write_vision(out, 0, 0, 0xFFFF);
+            write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
+            out.w_u32(0, "covers", "u32", 0);
+            write_locker(out, {});
+            write_driver(out, driver_fields{});
+            threat_fields threat;
+            threat.state = state;
+            write_threat_memory(out, threat);
+            enemy_fields enemy;
+            enemy.locked = 4321;
+            enemy.enemy = 7;
+            enemy.target_time = 0xFFFFF000;
+            write_enemy_memory(out, enemy);
+        }));
+    }
     return seeds;
 }
 

@@ -88,15 +88,36 @@ struct driver_fields {
 void write_driver(u_archive& out, const driver_fields& fields);
 // A route of `count` ground waypoints 1 m apart along z, goal first.
 std::vector<waypoint_fields> straight_route(u32 count);
+// The threat memory's active data: the three timers and three counters as
+// stored, the disturb time as stored, the state byte, the survival flag.
+struct threat_fields {
+    u32 la_free_timer = 300, la_alert_timer = 0xFFFFFFFF, a_free_timer = 0;
+    u32 sounds_count = 1, vision_value = 200, sound_value = 1;
+    u32 disturb_time = 50;
+    u8 state = 20;
+    bool survival = false;
+};
+void write_threat_memory(u_archive& out, const threat_fields& fields);
+// The enemy memory's active data: the target time as stored, the four
+// parameters, the locked enemy's and the enemy's entity ids, the record.
+struct enemy_fields {
+    u32 target_time = 0xFFFFFFFF;
+    u32 wait_static = 2000, wait_random = 0, inertia = 2000, remember = 30000;
+    u16 locked = 0xFFFF, enemy = 0xFFFF;
+    memory_fields memory;
+};
+void write_enemy_memory(u_archive& out, const enemy_fields& fields);
 
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // The fuzz target's seeds: good positions, one without its "cell" and one
 // without every key, one whose keys carry floats (with the archive's debug
 // information, which names the fields' types), one followed by the covers'
-// and a cover locker's active data, and the locomotion driver's records
+// and a cover locker's active data, the locomotion driver's records
 // (empty and 40-waypoint routes, a jump script of 3 links, links past the
-// level's, mismatched counts, a waypoint count past the data).
+// level's, mismatched counts, a waypoint count past the data), and the
+// threat and enemy memories' after an empty driver (a good state and 25,
+// which is none; a gone enemy).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state
