@@ -156,6 +156,18 @@ void device::save_dynamic(u_archive& out)
     out.w_bool(0, "silent_mode", "bool", m_silent);
 }
 
+void device::load_active(u_archive& in, u16 version)
+{
+    inventory_item_object::load_active(in, version);
+    activated = (flags0 & activated_flag) ? 1 : 0;
+}
+
+void device::activated_flag_to(bool on)
+{
+    activated = on ? 1 : 0;
+    flags0 = u8(on ? flags0 | activated_flag : flags0 & ~activated_flag);
+}
+
 void device::update_state(u32 dt)
 {
     inventory_item_object::update_state(dt);
@@ -260,7 +272,7 @@ bool device::activate()
         do_state_switch(state_dressing, 1);
         chud_item_container::activate(parent.get());
     }
-    activated = 1;
+    activated_flag_to(true);
     return true;
 }
 
@@ -269,7 +281,7 @@ void device::deactivate()
     do_state_switch(state_removing, 1);
     chud_item_container::deactivate();
     m_idle_sound.stop();
-    activated = 0;
+    activated_flag_to(false);
 }
 
 bool device::activate_silent()

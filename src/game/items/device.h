@@ -145,8 +145,11 @@ public:
     virtual bool deactivate_silent();
     // A saved game held the device worn: state 3 without reactions.
     virtual void activate_on_load();
-    bool net_activate() { return activated = 1, true; }
-    void net_deactivate() { activated = 0; }
+    bool net_activate() { return activated_flag_to(true), true; }
+    void net_deactivate() { activated_flag_to(false); }
+    // The activated flag: the item's byte and bit 0 of "flags0", which the
+    // saved game keeps.
+    void activated_flag_to(bool on);
     void play_anim_time();
     void force_no_silent() { m_silent = false; }
     bool silent_mode() const { return m_silent; }
@@ -200,7 +203,7 @@ public:
     void save_dynamic(u_archive& out) override;
     // The saved game keeps the item's part only: the state is rebuilt by
     // activate_on_load.
-    void load_active(u_archive& in, u16 version) override { inventory_item_object::load_active(in, version); }
+    void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override { inventory_item_object::save_active(out); }
     void on_before_independent(const object_ref& parent, const parent_context& context) override;
     void on_after_child(const object_ref& parent, const parent_context& context) override;

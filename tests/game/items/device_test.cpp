@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/motion/time_tag.h"
@@ -16,6 +17,7 @@
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
 #include "game/items/device.h"
+#include "game/items/device_actions.h"
 #include "game/items/inventory.h"
 #include "game/items/operable_item.h"
 #include "game_data/device_writer.h"
@@ -344,6 +346,32 @@ TEST_F(device_fixture, a_reload_wears_it_without_reactions_and_off_it_ignores_a_
     EXPECT_TRUE(sounds_played().empty());
     d->use_begin(uobject::object_ref());
     EXPECT_FALSE(d->parent.get());
+}
+
+TEST_F(device_fixture, a_save_while_worn_loads_the_flag_and_the_reload_wears_it_quietly)
+{
+    device_object* worn = make(demo_record());
+    worn->activate();
+    worn->on_animation_end(str_shared("dress"), -1);
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { worn->save_active(out); });
+    const size_t played = sounds.journal.size();
+
+    device_object* loaded = make(demo_record(), 2);
+    u_archive_ptr in = archive_of(saved);
+    loaded->load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    EXPECT_TRUE(loaded->activated_item());
+    EXPECT_TRUE(loaded->deactivated_state()) << "the state itself is not saved";
+    loaded->activate_on_load();
+    EXPECT_TRUE(loaded->activated_state());
+    EXPECT_EQ(sounds.journal.size(), played) << "no dress reaction";
+}
+
+TEST(device_actions, each_device_action_names_its_slot)
+{
+    const std::pair<u32, u32> rows[] = {{41, 6}, {42, 4}, {43, 5}, {44, 7}, {53, 8}, {76, 12}, {29, 255}, {66, 255}};
+    for (const auto& [action, slot] : rows)
+        EXPECT_EQ(device_actions::slot_of(action), slot) << action;
 }
 
 TEST_F(device_fixture, two_devices_of_one_record_take_turns_with_the_view_model)
