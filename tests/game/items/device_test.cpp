@@ -25,6 +25,7 @@
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/journal_sounds.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 
 namespace device_cases {
@@ -283,6 +284,23 @@ TEST_F(device_fixture, removing_from_off_plays_no_remove_reaction_and_an_idle_en
     d->on_animation_end(str_shared("idle"), -1);
     EXPECT_EQ(log.count("is expected to be looped"), 2) << "once per end";
     EXPECT_TRUE(d->activated_state());
+}
+
+TEST_F(device_fixture, a_device_not_of_the_player_only_sets_its_flag)
+{
+    device_object* d = make(demo_record());
+    gtl::intrusive_ptr<uobject> someone = new centity;
+    support::player_level level;
+    level.the_player = someone.get();
+    igame_level* previous = g_level;
+    g_level = &level;
+    EXPECT_FALSE(d->holder_is_player()) << "no holder while the level has a player";
+    EXPECT_TRUE(d->activate());
+    EXPECT_TRUE(d->activated_item());
+    EXPECT_EQ(d->current_state(), operable_item::no_state);
+    EXPECT_TRUE(sounds_played().empty());
+    EXPECT_FALSE(d->hud_item());
+    g_level = previous;
 }
 
 TEST_F(device_fixture, busy_only_while_dressing_removing_and_the_kinds_passing_states)
