@@ -419,7 +419,7 @@ struct claymore_level_record {
 };
 void write_claymore_level_part(u_archive& out, const claymore_level_record& record);
 
-// The mine's saved state after the item's "flags_active": the device's
+// The mine's saved state after the item's "flags_active": its operable
 // "_device_state", the missile's state, "flags", "_water_zone" (with bit
 // 0), "_firepoint_xform" and, with bit 2, the trigger form's own state
 // ("is_dynamic", "is_obstacle").
