@@ -40,8 +40,8 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_ai frame_capture demo_net \
-        demo_listen
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_devices demo_ai frame_capture \
+        demo_net demo_listen
 fi
 
 # expect LOG FAILURE SHOWN [OPTIONS PATTERN]...: LOG holds every PATTERN
@@ -569,6 +569,22 @@ check_demo_combat() {
         -xF 'demo_combat: the drum shotgun loaded 3 shells one by one and fired'
 }
 check_demo_combat
+
+# The demo player's hand device goes on (its dress motion ends on its view
+# model) and comes off again through the inventory's gas-mask action.
+check_demo_devices() {
+    enter_stage devices
+    local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
+    timeout "$tool_limit" "$build/tools/demo_devices" "$build/src" > "$devices_log" || worn=$?
+    cat "$devices_log"
+    expect "$devices_log" 'the demo device was not worn and taken off' 'demo_devices:' \
+        -E '^demo_devices: the device was worn after [0-9]+ ms and taken off$'
+    if [ "$worn" -ne 0 ]; then
+        echo "run.sh: demo_devices failed ($worn)" >&2
+        exit 1
+    fi
+}
+check_demo_devices
 
 # The console knows the network names the configuration sets, and every
 # sound setting.

@@ -79,6 +79,7 @@
 #include "formats/static_data_writer.h"
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
+#include "game_data/device_writer.h"
 #include "game_data/throwable_writer.h"
 #include "formats/type_record_writers.h"
 #include "objects/base/chud_item.h"
@@ -5637,6 +5638,43 @@ void player_layer_seeds(seed_folder& seeds)
     seeds.add("player_carry", vfx::player_data_chunk(suited_carry));
 }
 
+// The hand device's record whole, tagged and not, with its view model's
+// block, cut in its own keys, before its tracks and one byte short; its
+// static data under "DEVICE"; and a saved device whose item part is
+// followed by the operable bytes of 0, 0x7F and 0xFF.
+void device_seeds(seed_folder& seeds)
+{
+    vfx::device_record plain;
+    vfx::device_record by_event;
+    by_event.device = {.snd_dress = "dress", .snd_remove = "remove", .device_time_anim = "time",
+                       .snd_idle = "idle", .hud_device_id = 3, .dress_by_event = true, .event_dress = "event_dress"};
+    by_event.view = {.camera_track_idle = "camera_track_idle", .camera_track_dress = "camera_track_dress",
+                     .camera_track_remove = "camera_track_remove"};
+    for (const vfx::device_record& record : {plain, by_event})
+        for (bool tagged : {false, true}) {
+            seeds.add("device_params", vfx::device_static_data(record, tagged));
+            seeds.add("static_data", vfx::device_static_data(record, tagged));
+        }
+    for (vfx::device_damage damage : {vfx::device_damage::cut_in_device_part, vfx::device_damage::cut_before_tracks,
+                                      vfx::device_damage::last_byte_missing})
+        seeds.add("device_params", vfx::damaged_device_static_data(by_event, damage));
+
+    const u8 index = object_active_class(CLSID_DEVICE);
+    for (u8 state : {u8(0), u8(0x7F), u8(0xFF)}) {
+        const vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
+            vfx::write_object_state(out, {.id = 870});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
+            out.w_u8(0, "_state", "u8", state);
+            out.w_u8(0, "_target_state", "u8", state);
+            out.w_u8(0, "_input_state", "u8", state);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, data}));
+    }
+}
+
 // A remote player's snapshots: {u32 age, u8 length, state}, the state the
 // body's three half-float offsets, yaw and pitch codes, then the two light
 // levels; one later snapshot turned across the back, one cut short, one
@@ -5977,6 +6015,7 @@ int main(int argc, char** argv)
     dagger_seeds(seeds);
     // The trip mine.
     claymore_seeds(seeds);
+    device_seeds(seeds);
     loot_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);

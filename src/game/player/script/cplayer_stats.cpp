@@ -17,6 +17,7 @@
 #include "core/math/constants.h"
 #include "ai/ai_brain_unit.h"
 #include "game/cgame/cgame.h"
+#include "game/items/device_actions.h"
 #include "game/items/inventory.h"
 #include "game/items/operable_item.h"
 #include "game/records/level_table_recs.h"
@@ -256,8 +257,10 @@ void cplayer::on_player_load()
 {
     if (npc_physics* body = physics_body())
         body->on_player_load();
-    if (inventory* items = player_inventory())
+    if (inventory* items = player_inventory()) {
         items->on_after_load(1);
+        device_actions::restore_worn(*items);
+    }
 }
 
 void cplayer::correct_links(const void* id_map)
