@@ -149,6 +149,7 @@ void execute_actions(const _vector& view_pos, const _vector& view_dir, effect_in
         inst.bbox_min = ctx.bbox_min;
         inst.bbox_max = ctx.bbox_max;
     }
+    inst.ticked = true;
     inst.current ^= 1;
     inst.publish();
     if (inst.count < inst.capacity)
@@ -161,7 +162,7 @@ void execute_actions(const _vector& view_pos, const _vector& view_dir, effect_in
 bool particle_library::owes_tick(effect_inst& inst)
 {
     inst.execute = false;
-    if (inst.stopping && inst.count == 0)
+    if (inst.stopping && inst.count == 0 && inst.ticked)
         inst.playing = false;
     if (!inst.playing || !inst.def)
         return false;

@@ -212,6 +212,7 @@ void model_particle_effect::play(const matrix_43T& transform, const _vec3<float>
         inst.time = now - 1;
         inst.warmup_left = inst.def->warmup_time;
         inst.step = 0;
+        inst.ticked = false;
         inst.step_ticks = 1;
         inst.always_update = always_update;
         inst.simple_mode = simple && !has_fluid;
