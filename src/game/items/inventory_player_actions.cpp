@@ -595,6 +595,11 @@ bool inventory_player::action_fast_drop(int press)
     if (friend_idle(m_holder) || !global_idle(1, 0))
         return false;
     const u32 s = fast_slot();
+    // No throwable chosen: nothing to throw. (The weapon's left hand
+    // answers for almost any slot, and would otherwise fall through to the
+    // remote charge.)
+    if (s == eslot::no_slot || s == eslot::none)
+        return false;
     weapon* gun = active_weapon(0);
     if (gun && gun->is_aimed())
         return false;
