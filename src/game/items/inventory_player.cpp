@@ -261,8 +261,11 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
     m_after_load_due = false;
     const u32 old_slot = active_slot();
     inventory_state now = state();
-    now.item = slot2_item(slot);
-    now.action = now.item == no_kind ? phase::none : phase::done;
+    const s32 kind = slot2_item(slot);
+    m_switched_slot = kind == no_kind ? slot : eslot::no_slot;
+    // A slot without a kind: the hand item is put away while it is held.
+    now.item = kind == no_kind ? now.item : kind;
+    now.action = kind == no_kind ? phase::none : phase::done;
     m_target.item = now.item;
     m_target.action = now.action;
     state(now);
@@ -558,7 +561,7 @@ void inventory_player::load_network(u8) {}
 
 void inventory_player::save_network(u8& state) const
 {
-    const u32 slot = state2_slot(this->state());
+    const u32 slot = active_slot();
     const u8 mask = this->state().gasmask == phase::done ? gasmask_bit : 0;
     state = u8((state & 0xC0) | (slot & slot_bits) | mask);
 }

@@ -185,7 +185,7 @@ public:
     // the HUD is disabled when `hud_check` is set.
     inventory_item* active_item(int a, int b, int hud_check) const override;
     inventory_item* active_item_mt(int a) const override;
-    u32 active_slot() const { return state2_slot(state()); }
+    u32 active_slot() const { return m_switched_slot != eslot::no_slot ? m_switched_slot : state2_slot(state()); }
     bool no_active_item() const { return state().hands_empty(); }
     bool is_gasmask() const override { return state().gasmask == phase::done; }
     bool is_nightvision() const override { return state().nightvision == phase::done; }
@@ -291,8 +291,10 @@ public:
     // the state machine's.
     using inventory::on_fsm_step;
     void on_fsm_step(int a, u32 slot, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k);
-    // Puts the useful item of the slot into the hands; false when the slot
-    // holds none. The slot already in the hands stays.
+    // Puts the useful item of the slot into the hands at once; false when
+    // the slot holds none. The slot already in the hands stays. A slot no
+    // hand item kind names (a grenade, the remote charge's detonator) is
+    // held as the switched slot until the next switch.
     bool select_slot(u32 slot);
 
     // ---- the network hooks ----
@@ -446,4 +448,8 @@ private:
     _matrix m_taken_xform;
     u32 m_civil_reasons = 0;
     u8 m_fast_slot = eslot::no_slot;
+    // The slot the immediate switch put into the hands that the states
+    // cannot name as a hand item (22: none). The stepping state machine
+    // will carry those items as its one-shots.
+    u32 m_switched_slot = eslot::no_slot;
 };

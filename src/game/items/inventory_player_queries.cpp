@@ -296,6 +296,8 @@ inventory_item* inventory_player::active_item(int weapons_only, int older, int h
             return nullptr;
         return held_by(s);
     };
+    if (m_switched_slot != eslot::no_slot)
+        return weapons_only && !weapon_like(m_switched_slot) ? nullptr : get_item(m_switched_slot, 1);
     if (inventory_item* held = lookup(state()))
         return held;
     if (!older)

@@ -486,3 +486,23 @@ TEST_F(player_keys, the_network_byte_names_a_state_and_a_slot_past_22_is_none)
 }
 
 } // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+TEST_F(player_keys, the_immediate_switch_holds_a_throwable_until_the_next_switch)
+{
+    weapon_object& rifle = taken_gun(2);
+    counted_item& grenades = item(eslot::grenade, 2);
+    ASSERT_TRUE(items().select_slot(eslot::grenade));
+    EXPECT_EQ(items().active_item(0, 0, 0), static_cast<inventory_item*>(&grenades));
+    EXPECT_EQ(items().active_slot(), u32(eslot::grenade));
+    u8 byte = 0;
+    items().save_network(byte);
+    EXPECT_EQ(byte & inventory::slot_bits, eslot::grenade) << "the network byte names it";
+    EXPECT_EQ(now().action, phase::none) << "the hand item is put away meanwhile";
+    ASSERT_TRUE(items().select_slot(eslot::primary_1));
+    EXPECT_EQ(items().active_weapon(0), &rifle);
+    EXPECT_EQ(now().item, inventory_player::primary_1_kind);
+}
+
+} // namespace inventory_player_test
