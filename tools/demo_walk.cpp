@@ -596,9 +596,9 @@ bool ride_handcar()
 // The weapon keys of the demo's control presets ("keyboard_defaults"):
 // 1 ("wpn_2") the secondary weapon's slot, 2 ("wpn_3") the first
 // primary's, Q ("inventory") the next weapon, from slot 2 slot 1 again.
-// Each key is held until the hands hold its slot (a wish made while the
-// weapon is still being shown is met once it is idle), at most 3000
-// frames; the line names the slot in the hands after each key.
+// Each key is pressed once the hands are idle and held until they hold
+// its slot, at most 3000 frames each; the line names the slot in the
+// hands after each key.
 bool switch_weapons_by_keys()
 {
     return with_player_in_control("switch weapons", [](cplayer& player) {
@@ -622,7 +622,13 @@ bool switch_weapons_by_keys()
         };
         std::string line = "demo_walk: keys:";
         bool all = true;
+        const auto* items = static_cast<const inventory_player*>(player.player_inventory());
         for (const weapon_key& k : keys) {
+            // As a person would: the next key once the firearm shown is
+            // idle (the weapon selection shown meanwhile closes on the
+            // slot it picked).
+            for (int i = 0; i < 3000 && items && !items->global_idle(0, 1); ++i)
+                run_frame();
             push_key(k.key, true);
             for (int i = 0; i < 3000 && slot_in_hands() != k.slot; ++i)
                 run_frame();
