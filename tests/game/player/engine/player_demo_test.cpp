@@ -778,7 +778,8 @@ TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
 
     player->money_change(u32(-50), 4);
     ASSERT_EQ(heard.spends.size(), 1u);
-    const s32 expected[4] = {0, -50, 0, 0};
+    // The weapon trade's place holds the amount spent, minus the change.
+    const s32 expected[4] = {0, 50, 0, 0};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(heard.spends[0].values[i], expected[i]) << i;
 
