@@ -24,6 +24,8 @@ namespace {
 
 u32 saturated(u64 sum) { return u32(std::min<u64>(sum, std::numeric_limits<u32>::max())); }
 
+bool doomed(const uobject& object) { return (object.object_flags & object_flag::destroy_requested) != 0; }
+
 // The slots the weapon-only lookup answers: something to strike or throw
 // with.
 bool weapon_like(u32 slot)
@@ -166,7 +168,9 @@ u32 inventory_player::update_item_cache() const
     (void)find_held(false, [&](inventory_item& item, uobject& object) {
         ++count;
         const u32 slot = item.item_slot();
-        if (slot < eslot::no_slot)
+        // An item whose destruction is asked (a stack merged into another)
+        // stands for nothing.
+        if (slot < eslot::no_slot && !doomed(object))
             m_slot_cache[slot] = gtl::weak_ptr<uobject>(&object);
         return false;
     });
@@ -194,7 +198,7 @@ inventory_item* inventory_player::get_item(u32 slot, int useful_only) const
     inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
     // An item gone or moved to another slot without passing take or
     // drop: the cache is rebuilt.
-    if (object && (!item || object->parent.get() != &m_holder || item->item_slot() != slot)) {
+    if (object && (!item || doomed(*object) || object->parent.get() != &m_holder || item->item_slot() != slot)) {
         (void)update_item_cache();
         object = m_slot_cache[slot].get();
         item = object ? object->dcast_inventory_item() : nullptr;
