@@ -248,7 +248,7 @@ bool inventory_player::input_state(s32 kind) const
 
 bool inventory_player::select_slot(u32 slot)
 {
-    inventory_item* next = get_item(slot, 1);
+    inventory_item* next = useful_in_slot(slot);
     if (!next)
         return false;
     hand_over(active_item(0, 0, 0), *next, slot);

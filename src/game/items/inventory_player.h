@@ -365,6 +365,10 @@ public:
     static constexpr u32 max_held_inputs = 0xFFFF;
 
 private:
+    // The immediate switch's item of the slot: the slot cache's when it is
+    // useful, else the first useful one held (a thrown grenade's kept copy,
+    // emptied, may stand last in its slot beside a full one).
+    inventory_item* useful_in_slot(u32 slot) const;
     // The item the state holds (its slot's useful item), or null.
     inventory_item* held_by(const inventory_state& s) const;
     // The HUD manager's disabled counter is non-zero.

@@ -206,6 +206,13 @@ inventory_item* inventory_player::get_item(u32 slot, int useful_only) const
     return item && useful_only && !item->useful() ? nullptr : item;
 }
 
+inventory_item* inventory_player::useful_in_slot(u32 slot) const
+{
+    if (inventory_item* cached = get_item(slot, 1))
+        return cached;
+    return find_held(false, [slot](inventory_item& item, uobject&) { return item.item_slot() == slot && item.useful(); });
+}
+
 inventory_item* inventory_player::get_item_from_all(u32 slot, int useful_only) const
 {
     inventory_item* first = find_held(false, [slot](inventory_item& item, uobject&) { return item.item_slot() == slot; });
@@ -301,7 +308,7 @@ inventory_item* inventory_player::active_item(int weapons_only, int older, int h
         return held_by(s);
     };
     if (m_switched_slot != eslot::no_slot)
-        return weapons_only && !weapon_like(m_switched_slot) ? nullptr : get_item(m_switched_slot, 1);
+        return weapons_only && !weapon_like(m_switched_slot) ? nullptr : useful_in_slot(m_switched_slot);
     if (inventory_item* held = lookup(state()))
         return held;
     if (!older)
