@@ -490,6 +490,10 @@ expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk:
     -E '^demo_walk: handcar: before braking: track position [0-9.]+, speed [0-9.]+$' \
     -xF 'demo_walk: handcar: the speed fell while braking' \
     -xE 'demo_walk: handcar: [1-9][0-9]* rail joint\(s\), [1-9][0-9]* track end\(s\)'
+# The weapon keys of the demo's control presets: 1 the secondary weapon's
+# slot, 2 the first primary's, Q (the next weapon) from slot 2 slot 1 again.
+expect "$walk_log" "the demo player's weapon keys did not switch its firearms" 'demo_walk: keys:' \
+    -xF 'demo_walk: keys: 1 -> slot 1, 2 -> slot 2, Q -> slot 1'
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.

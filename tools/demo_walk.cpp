@@ -68,6 +68,7 @@
 #include "demo/demo_use.h"
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
+#include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "level/level_writer.h"
@@ -732,6 +733,57 @@ bool ride_handcar()
     });
 }
 
+// The weapon keys of the demo's control presets ("keyboard_defaults"):
+// 1 ("wpn_2") the secondary weapon's slot, 2 ("wpn_3") the first
+// primary's, Q ("inventory") the next weapon, from slot 2 slot 1 again.
+// Each key is pressed once the hands are idle and held until they hold
+// its slot, at most 3000 frames each; the line names the slot in the
+// hands after each key.
+bool switch_weapons_by_keys()
+{
+    return with_player_in_control("switch weapons", [](cplayer& player) {
+        console()->execute("keyboard_defaults");
+        struct weapon_key {
+            const char* name;
+            SDL_Scancode key;
+            u32 slot;
+        };
+        const weapon_key keys[] = {{"1", SDL_SCANCODE_1, eslot::secondary},
+                                   {"2", SDL_SCANCODE_2, eslot::primary_1},
+                                   {"Q", SDL_SCANCODE_Q, eslot::secondary}};
+        const auto slot_in_hands = [&player] {
+            inventory* items = player.player_inventory();
+            inventory_item* held = items ? items->active_item(0, 0, 0) : nullptr;
+            return held ? held->item_slot() : u32(eslot::no_slot);
+        };
+        const auto run_frame = [&player] {
+            g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+            vfx::demo_frame();
+        };
+        std::string line = "demo_walk: keys:";
+        bool all = true;
+        const auto* items = static_cast<const inventory_player*>(player.player_inventory());
+        for (const weapon_key& k : keys) {
+            // As a person would: the next key once the firearm shown is
+            // idle (the weapon selection shown meanwhile closes on the
+            // slot it picked).
+            for (int i = 0; i < 3000 && items && !items->global_idle(0, 1); ++i)
+                run_frame();
+            push_key(k.key, true);
+            for (int i = 0; i < 3000 && slot_in_hands() != k.slot; ++i)
+                run_frame();
+            push_key(k.key, false);
+            for (int i = 0; i < 3; ++i)
+                run_frame();
+            const u32 slot = slot_in_hands();
+            all = all && slot == k.slot;
+            line += std::string(&k == keys ? " " : ", ") + k.name + " -> slot " + std::to_string(slot);
+        }
+        std::printf("%s\n", line.c_str());
+        return all;
+    });
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -772,6 +824,7 @@ int run()
     log_rem_callback(count_demo_zone_lines);
     const bool used = use_statue();
     const bool rode = ride_handcar();
+    const bool switched = switch_weapons_by_keys();
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -779,7 +832,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
-    return all && npc_zoned && npc_hit && used && rode ? 0 : 1;
+    return all && npc_zoned && npc_hit && used && rode && switched ? 0 : 1;
 }
 
 } // namespace

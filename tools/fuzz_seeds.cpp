@@ -5764,6 +5764,11 @@ void player_net_state_seeds(seed_folder& seeds)
     seeds.add("player_net_state", joined({record(60, turned), record(0, bytes(ahead.begin(), ahead.end() - 2))}));
     seeds.add("player_net_state", record(10, vfx::player_network_record({.position = {0x7C00, 0, 0}, .yaw_code = 0,
                                                                          .pitch_code = 255, .health = 0})));
+    // Inventory bytes whose slot bits name no slot (23, 31), and the gas
+    // mask's bit 5 on a body that carries none.
+    for (u8 inventory : {u8(23), u8(31), u8(0x20 | 2)})
+        seeds.add("player_net_state", record(20, vfx::player_network_record({.position = {0x3C00, 0, 0},
+                                                                             .inventory = inventory})));
 }
 
 void camera_state_seeds(seed_folder& seeds)

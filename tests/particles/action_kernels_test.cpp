@@ -154,6 +154,7 @@ TEST(source_kernel, a_stopping_instance_emits_nothing_and_keeps_its_carry)
 {
     kernel_bench b(source_of(1000));
     b.inst.stopping = true;
+    b.inst.ticked = true;  // the first tick after a play still emits
     b.ctx.emit_accumulator = 2.5f;
     b.run();
     EXPECT_EQ(b.ctx.count, 0u);

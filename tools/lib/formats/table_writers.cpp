@@ -97,10 +97,15 @@ control_presets_record demo_control_presets()
     control_presets_record presets;
     presets.menu_pc = {{"kRETURN", "use"}, {"kESCAPE", "pause"}};
     presets.menu_xbox = {{"x_a", "use"}, {"x_start", "pause"}};
+    // The weapon keys choose the slots (1 the secondary weapon, 2 the
+    // first primary, 3 the second, Q the next one); the devices and the
+    // one-shots have a key each.
     presets.keyboard_defaults = {{"kW", "forward"}, {"kS", "back"},         {"kA", "lstrafe"},
                                  {"kD", "rstrafe"}, {"kSPACE", "jump"},     {"kC", "crouch"},
                                  {"kE", "use"},     {"kR", "wpn_reload"},   {"mouse0", "wpn_fire"},
-                                 {"mouse1", "wpn_aim"}};
+                                 {"mouse1", "wpn_aim"}, {"k1", "wpn_2"},    {"k2", "wpn_3"},
+                                 {"k3", "special"}, {"kQ", "inventory"},    {"kG", "gasmask"},
+                                 {"kN", "nightvision"}, {"kH", "medkit"},   {"kT", "wpn_dynamite"}};
     presets.gamepad = {
         {{"x_a", "jump"}, {"x_b", "crouch"}, {"x_x", "wpn_reload"}, {"x_right_trigger", "wpn_fire"},
          {"x_left_trigger", "wpn_aim"}},

@@ -144,7 +144,8 @@ TEST_F(hud_engine, the_device_menu_opens_on_the_hold_and_translates_its_keys_and
 }
 
 // A gas mask for the player to wear: the demo has no mask kind, so the case
-// makes one in slot 4, switched on (the demo player's own device leaves
+// makes one in slot 4, switched on, with a full filter (the menu offers a
+// mask only while it has filter time; the demo player's own device leaves
 // that slot for it); its own step is the mask kind's and does nothing here.
 class worn_mask : public gasmask {
 public:
@@ -164,6 +165,7 @@ TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_sti
     gtl::intrusive_ptr<worn_mask_object> mask(new worn_mask_object);
     mask->item_slot(eslot::gasmask);
     mask->activated = 1;
+    mask->refresh_filters(1);
     (void)mask->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(&player)), parent_context{});
     ASSERT_TRUE(player.gasmask_activated()) << "worn";
 
