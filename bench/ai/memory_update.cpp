@@ -22,7 +22,7 @@
 #include "ai/memory/memory_manager.h"
 #include "ai/memory/memory_managers.h"
 #include "objects/base/uobject.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "thread_clock.h"
 
 namespace {

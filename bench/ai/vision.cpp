@@ -24,7 +24,7 @@
 #include "core/math/frustum.h"
 #include "models/physics_writers.h"
 #include "static_world.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "vEdiroz/engine/cengine.h"
 #include "thread_clock.h"
 

@@ -44,7 +44,7 @@
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/engine/cengine.h"
 

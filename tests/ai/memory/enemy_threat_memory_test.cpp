@@ -18,7 +18,7 @@
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/test_clock.h"
 
 namespace enemy_threat_cases {

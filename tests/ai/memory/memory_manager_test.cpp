@@ -11,7 +11,7 @@
 
 #include "ai/memory/memory_manager.h"
 #include "objects/base/uobject.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/test_clock.h"
 
 namespace {

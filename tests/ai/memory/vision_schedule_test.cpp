@@ -8,7 +8,7 @@
 
 #include "ai/memory/vision_schedule.h"
 #include "objects/base/uobject.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -12,7 +12,7 @@
 #include "formats/content_writers.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/test_clock.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
-#include "support/test_motor.h"
+#include "support/ai/test_motor.h"
 
 namespace driver_state_cases {
 

@@ -14,7 +14,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
-#include "support/test_motor.h"
+#include "support/ai/test_motor.h"
 
 namespace motor_cases {
 
