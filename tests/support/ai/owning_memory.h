@@ -10,6 +10,7 @@
 
 #include "ai/memory/memory_manager.h"
 #include "ai/memory/visual_memory.h"
+#include "objects/base/uobject.h"
 
 namespace memory_test {
 

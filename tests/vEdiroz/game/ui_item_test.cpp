@@ -13,6 +13,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/math/constants.h"
+#include "formats/content_writers.h"
 #include "menu/ui_item_writer.h"
 #include "support/default_services.h"
 #include "support/log_capture.h"
