@@ -41,23 +41,32 @@ constexpr u32 kinds = 6;
 class bench_item final : public inventory_item_object {};
 class bench_body final : public human {};
 
+using item_list = std::vector<gtl::intrusive_ptr<bench_item>>;
+
+// Records of `record_count` kinds (slots 0 to 3 in turn), and the body's
+// item_count items of the first `kinds` of them, carried by `body`.
+void carry_items(inventory_item_object::static_params* records, u32 record_count, uobject& body, item_list& items)
+{
+    for (u32 k = 0; k < record_count; ++k) {
+        records[k].slot = k % 4;
+        records[k].slot_max_num = 0xFFFFFFFF;
+        records[k].info.static_id = k;
+    }
+    for (u32 i = 0; i < item_count; ++i) {
+        gtl::intrusive_ptr<bench_item> item = new bench_item;
+        item->params = &records[i % kinds];
+        item->slot = records[i % kinds].slot;
+        (void)item->set_parent(object_ref(&body), parent_context{});
+        items.push_back(item);
+    }
+}
+
 struct scene {
     scene()
     {
         body = new bench_body;
         body->xform.c = {1, 2, 3, 1};
-        for (u32 k = 0; k < kinds + 1; ++k) {
-            records[k].slot = k % 4;
-            records[k].slot_max_num = 0xFFFFFFFF;
-            records[k].info.static_id = k;
-        }
-        for (u32 i = 0; i < item_count; ++i) {
-            gtl::intrusive_ptr<bench_item> item = new bench_item;
-            item->params = &records[i % kinds];
-            item->slot = records[i % kinds].slot;
-            (void)item->set_parent(object_ref(body.get()), parent_context{});
-            items.push_back(item);
-        }
+        carry_items(records, kinds + 1, *body, items);
         offered = new bench_item;
         offered->params = &records[kinds];
         offered->slot = 1;
@@ -71,7 +80,7 @@ struct scene {
     }
     inventory_item_object::static_params records[kinds + 1];
     gtl::intrusive_ptr<bench_body> body;
-    std::vector<gtl::intrusive_ptr<bench_item>> items;
+    item_list items;
     gtl::intrusive_ptr<bench_item> offered;
     std::unique_ptr<inventory> carried;
 };
@@ -129,18 +138,7 @@ struct player_scene {
     {
         body = new body_type;
         body->init_control();
-        for (u32 k = 0; k < kinds; ++k) {
-            records[k].slot = k % 4;
-            records[k].slot_max_num = 0xFFFFFFFF;
-            records[k].info.static_id = k;
-        }
-        for (u32 i = 0; i < item_count; ++i) {
-            gtl::intrusive_ptr<bench_item> item = new bench_item;
-            item->params = &records[i % kinds];
-            item->slot = records[i % kinds].slot;
-            (void)item->set_parent(object_ref(body.get()), parent_context{});
-            items.push_back(item);
-        }
+        carry_items(records, kinds, *body, items);
         carried = static_cast<inventory_player*>(body->player_inventory());
         (void)carried->select_slot(eslot::primary_1);
     }
@@ -152,7 +150,7 @@ struct player_scene {
     }
     inventory_item_object::static_params records[kinds];
     gtl::intrusive_ptr<body_type> body;
-    std::vector<gtl::intrusive_ptr<bench_item>> items;
+    item_list items;
     inventory_player* carried = nullptr;
 };
 
