@@ -75,9 +75,10 @@ execute_context make_context(const _vector& view_pos, const _vector& view_dir, e
     return ctx;
 }
 
-// Whether the job steps the instance it took: culling applies only to an
-// instance whose box is known and that neither stops, warms up nor asks
-// to be updated always.
+// Whether the job steps the instance it took, under the instance's lock
+// (its owner stops it and sets it up under that lock): culling applies
+// only to an instance whose box is known and that neither stops, warms up
+// nor asks to be updated always.
 bool in_view(const execute_task_context& job, const effect_inst& inst, bool physx, u32 mask)
 {
     if (inst.stopping || !box_valid(inst.bbox_min, inst.bbox_max) || inst.always_update || inst.warmup_left != 0)
@@ -88,6 +89,34 @@ bool in_view(const execute_task_context& job, const effect_inst& inst, bool phys
     if (physx && dx * dx + dy * dy + dz * dz < physx_near_sq)
         return true;
     return job.view.test_overlap_aabb({inst.bbox_min, inst.bbox_max}, mask) != overlap_outside;
+}
+
+// One tick of the instance, whose lock the caller holds.
+void execute_locked(const _vector& view_pos, const _vector& view_dir, effect_inst& inst, int physx)
+{
+    if (!inst.def)
+        return;
+    inst.count_max = inst.count;
+    execute_context ctx = make_context(view_pos, view_dir, inst, physx);
+    if (ctx.capacity == 0)
+        return;
+    std::memcpy(static_cast<void*>(ctx.particles), inst.particles[inst.current], sizeof(particle_t) * inst.count);
+    execute_alist_internal(ctx);
+    inst.count = ctx.count;
+    inst.count_max = std::max(inst.count_max, inst.count);
+    inst.next_id = ctx.next_id;
+    inst.last_frame = ctx.last_frame;
+    inst.seed = ctx.seed;
+    inst.emit_accumulator = ctx.emit_accumulator;
+    if (box_valid(ctx.bbox_min, ctx.bbox_max)) {
+        inst.bbox_min = ctx.bbox_min;
+        inst.bbox_max = ctx.bbox_max;
+    }
+    inst.ticked = true;
+    inst.current ^= 1;
+    inst.publish();
+    if (inst.count < inst.capacity)
+        inst.particles[inst.current][inst.count].set_life_state(particle_t::state_dead);
 }
 
 void queue_job()
@@ -121,39 +150,17 @@ void execute_task_context::run_slice()
         effect_inst* inst = items[index];
         if (!inst->execute)
             continue;
+        threading::scoped_lock<threading::spin_lock> hold(inst->lock);
         const bool physx = physx_world && inst->def && (inst->def->flags & effect_def::fl_physx_enabled);
         if (in_view(*this, *inst, physx, plane_mask))
-            execute_actions(view_pos, view_dir, inst, physx);
+            execute_locked(view_pos, view_dir, *inst, physx);
     }
 }
 
 void execute_actions(const _vector& view_pos, const _vector& view_dir, effect_inst* instance, int physx)
 {
-    effect_inst& inst = *instance;
-    threading::scoped_lock<threading::spin_lock> hold(inst.lock);
-    if (!inst.def)
-        return;
-    inst.count_max = inst.count;
-    execute_context ctx = make_context(view_pos, view_dir, inst, physx);
-    if (ctx.capacity == 0)
-        return;
-    std::memcpy(static_cast<void*>(ctx.particles), inst.particles[inst.current], sizeof(particle_t) * inst.count);
-    execute_alist_internal(ctx);
-    inst.count = ctx.count;
-    inst.count_max = std::max(inst.count_max, inst.count);
-    inst.next_id = ctx.next_id;
-    inst.last_frame = ctx.last_frame;
-    inst.seed = ctx.seed;
-    inst.emit_accumulator = ctx.emit_accumulator;
-    if (box_valid(ctx.bbox_min, ctx.bbox_max)) {
-        inst.bbox_min = ctx.bbox_min;
-        inst.bbox_max = ctx.bbox_max;
-    }
-    inst.ticked = true;
-    inst.current ^= 1;
-    inst.publish();
-    if (inst.count < inst.capacity)
-        inst.particles[inst.current][inst.count].set_life_state(particle_t::state_dead);
+    threading::scoped_lock<threading::spin_lock> hold(instance->lock);
+    execute_locked(view_pos, view_dir, *instance, physx);
 }
 
 // ---- the manager's step --------------------------------------------------------

@@ -16,8 +16,9 @@
 //
 // Threads: update and update_clear serialise on the manager's update lock;
 // global_context is written by update before it queues the jobs and only
-// read by them, but for `next`, taken by fetch-and-add. A tick holds its
-// instance's `lock`, which the render model takes to play, stop or read.
+// read by them, but for `next`, taken by fetch-and-add. A job holds an
+// instance's `lock` from the view test (which reads the stop flag and the
+// box) through its tick; the render model takes it to play, stop or read.
 // Every kernel gets the execute_context of its instance and tick, on the
 // job's stack; the shared `random` is stepped atomically (p_vec.h).
 

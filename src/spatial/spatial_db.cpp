@@ -501,22 +501,25 @@ void uSpatialDB::move(entity* e)
     enqueue(1, e);
 }
 
-// A change that finds 32 changes due queued commits them first, without
-// counting down the delayed removals (a commit forced by the queue is not
-// one of the commits their delay counts). A change that finds the queue
-// full of delayed removals commits with counting down, so that room is
-// made and nothing is dropped.
+// The caller is the entity's owner, perhaps on a worker of the update pass
+// while the other owners read their node fields: a change that finds 32
+// changes due queued, or the queue full, is therefore applied at once with
+// the entity's own queued ones (as insert does), and the others wait for
+// the frame's commit. So the queue never drops a change; a delayed removal
+// applied so is due at once.
 void uSpatialDB::enqueue(s32 kind, entity* e)
 {
-    if (queue_due.load(std::memory_order_relaxed) >= queue_flush)
-        _commit(0, nullptr, false);
     queue_lock.lock();
-    while (queue_count.load(std::memory_order_relaxed) == queue_size) {
-        queue_lock.unlock();
-        _commit(0, nullptr, true);
-        queue_lock.lock();
-    }
     const u16 n = queue_count.load(std::memory_order_relaxed);
+    if (n == queue_size || queue_due.load(std::memory_order_relaxed) >= queue_flush) {
+        write_lock_take();
+        apply_own(e);
+        apply(kind < 0 ? 0 : kind, e);
+        walk_start_update();
+        write_lock_release();
+        queue_lock.unlock();
+        return;
+    }
     queue[n] = {kind, e};
     if (kind >= 0)
         queue_due.fetch_add(1, std::memory_order_relaxed);
@@ -526,43 +529,41 @@ void uSpatialDB::enqueue(s32 kind, entity* e)
 
 void uSpatialDB::commit()
 {
-    _commit(0, nullptr, true);
-}
-
-void uSpatialDB::commit_for(entity* e)
-{
-    _commit(1, e, true);
-}
-
-void uSpatialDB::_commit(int mode, const entity* given, bool count_down)
-{
     if (queue_count.load(std::memory_order_acquire) == 0)
         return;
     queue_lock.lock();
     write_lock_take();
     modification kept[queue_size];
     u16 kept_count = 0;
+    u16 due = 0;
     const u16 n = queue_count.load(std::memory_order_relaxed);
     for (u16 i = 0; i < n; ++i) {
-        s32 kind = queue[i].kind;
-        entity* e = queue[i].e;
-        if (kind < 0) {
-            if (mode == 1 && e == given) {
-                kind = 0;
-            } else {
-                kept[kept_count++] = {count_down ? kind + 1 : kind, e};
-                continue;
-            }
+        const modification change = queue[i];
+        if (change.kind < 0) {
+            kept[kept_count++] = {change.kind + 1, change.e};
+            due += change.kind + 1 == 0 ? 1 : 0;
+            continue;
         }
-        apply(kind, e);
+        apply(change.kind, change.e);
     }
-    u16 due = 0;
-    for (u16 i = 0; i < kept_count; ++i) {
+    for (u16 i = 0; i < kept_count; ++i)
         queue[i] = kept[i];
-        due += kept[i].kind >= 0 ? 1 : 0;
-    }
     queue_due.store(due, std::memory_order_relaxed);
     queue_count.store(kept_count, std::memory_order_release);
+    walk_start_update();
+    write_lock_release();
+    queue_lock.unlock();
+}
+
+// The entity's destructor, on whichever thread lets the object go: only
+// its own entries are applied, as in insert.
+void uSpatialDB::commit_for(entity* e)
+{
+    if (queue_count.load(std::memory_order_acquire) == 0)
+        return;
+    queue_lock.lock();
+    write_lock_take();
+    apply_own(e);
     walk_start_update();
     write_lock_release();
     queue_lock.unlock();

@@ -13,24 +13,25 @@
 // access_root) never wait for each other. All waits spin or yield.
 //
 // Threads: an entity's `node`, `prev_node`, `node_center` and `node_reach`
-// are written under both locks by a commit (commit(), commit_for and the
-// commits the queue's size forces) for every queued entity, and by insert
-// for the inserted entity alone; remove writes `node` and `prev_node` of
-// its own entity on the owner's thread, with no lock, before queueing. The
-// owner reads them with no lock (registered, spatial_inside), so the
-// frame's commit runs while no owner updates: insert, which runs on the
-// update pass's workers too, applies only the inserted entity's own queued
-// changes and leaves the rest for that commit.
+// are written under both locks by the frame's commit (commit()) for every
+// queued entity, and on the owner's thread for its own entity alone by
+// insert, commit_for and a change the queue has no room for; remove writes
+// `node` and `prev_node` of its own entity on the owner's thread, with no
+// lock, before queueing. The owner reads them with no lock (registered,
+// spatial_inside), so the frame's commit runs while no owner updates, and
+// every other call, which may run on the update pass's workers, applies
+// only its own entity's queued changes and leaves the rest for that
+// commit.
 //
 // The nodes live in one range (uspatial::node), their children's bounds
 // (uspatial::child_bounds) in a second one of the same size and index: both
 // grow, and so may move, only under the writer lock, and freed nodes are
 // kept for reuse; readers take the ranges' addresses after they entered.
 //
-// The queue holds 128 changes; a caller that finds 32 changes due queued
-// commits first, so the queue never drops a change. Delayed removals count
-// the frame's commits (commit()), not registrations nor the commits the
-// queue's size forces.
+// The queue holds 128 changes; a caller that finds 32 changes due queued,
+// or the queue full, applies its own change at once instead of queueing it
+// (a delayed removal then is due at once), so the queue never drops a
+// change. Delayed removals count the frame's commits (commit()).
 
 #include <atomic>
 
@@ -110,17 +111,14 @@ private:
 
     void write_lock_take();
     void write_lock_release() { write_lock.store(0, std::memory_order_release); }
-    // Applies the queue; in mode 1 a delayed removal of `given` is due now.
-    // Delayed removals count down unless `count_down` is false.
-    void _commit(int mode, const uspatial::entity* given, bool count_down);
     // With both locks held: applies and drops e's own queued changes, a
     // delayed removal as due now, and keeps the others as they were.
     void apply_own(uspatial::entity* e);
     // With the writer lock held: one change; 0 removes from `prev_node`,
     // 1 files anew.
     void apply(s32 kind, uspatial::entity* e);
-    // Appends a change; commits first at 32 queued, and while the queue is
-    // full, so no change is ever dropped.
+    // Appends a change; with 32 due queued or the queue full, applies it
+    // and e's own queued ones at once instead.
     void enqueue(s32 kind, uspatial::entity* e);
     // With the writer lock held: files e from the root.
     void place(uspatial::entity* e);

@@ -97,9 +97,9 @@ public:
     explicit entity(dbase* database) : db(database) {}
     entity(const entity&) = delete;
     entity& operator=(const entity&) = delete;
-    // Unregisters and commits, so that no queued change refers to the
-    // entity when its memory goes; a delayed removal still queued is carried
-    // out at once.
+    // Unregisters and applies its own queued changes, so that none refers
+    // to the entity when its memory goes; a delayed removal still queued is
+    // carried out at once.
     virtual ~entity();
 
     // Enters the database when not in it; the sector becomes unknown. The
@@ -177,7 +177,7 @@ public:
     virtual void insert(entity* e) = 0;
     // Unregisters now; the tree lets go after `delay` more commits.
     virtual void remove(entity* e, u8 delay) = 0;
-    // Queues a re-placement.
+    // Queues a re-placement (made at once when the queue has no room).
     virtual void move(entity* e) = 0;
     // Applies the queued changes.
     virtual void commit() = 0;
@@ -211,9 +211,10 @@ public:
     // call with count 0. The last batch comes after the reader lock is left.
     virtual u32 q_frustum(const batch_receiver& receiver, u32 flags, u32 mask, const frustum* view,
                           const _vec3<float>* point, float min_ratio, float max_distance) = 0;
-    // Commits as commit() does, with any delayed removal of `e` still
-    // queued due now: what an entity's destructor needs, so that no queued
-    // change refers to it when its memory goes.
+    // Applies e's own queued changes, a delayed removal as due now, and
+    // leaves the others' for the commit: what an entity's destructor needs
+    // (on whichever thread it runs), so that no queued change refers to it
+    // when its memory goes.
     virtual void commit_for(entity* e) = 0;
 
 protected:

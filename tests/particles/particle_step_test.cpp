@@ -4,7 +4,9 @@
 // buffer, ids wrapping, the frame table), the sprite animation, the
 // published buffer and the faults of long lives and frameless sheets.
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,6 +226,28 @@ TEST_F(step_fixture, an_instance_out_of_view_is_stepped_only_without_a_box)
     inst->bbox_max = {0, 0, 0, 0};
     steps(1, 33);
     EXPECT_EQ(shown(0).age, 3) << "min above max: no culling";
+    view = frustum{};
+}
+
+// The owner stops the effect on its own thread while a job decides whether
+// to step it: the job reads the stop and the box under the instance's lock
+// (the thread sanitizer sees any read without it).
+TEST_F(step_fixture, the_view_test_reads_a_stop_made_on_another_thread_under_the_lock)
+{
+    view._add(_plane{{0, 0, -1}, 1e9f});
+    add({0, 0, 0}, {1, 0, 0}, 100000);
+    steps(1, 33);
+    std::atomic<bool> done{false};
+    std::thread owner([&] {
+        for (int i = 0; !done; ++i) {
+            const threading::scoped_lock<threading::spin_lock> hold(inst->lock);
+            inst->stopping = (i & 1) == 0;
+        }
+    });
+    steps(50, 33);
+    done = true;
+    owner.join();
+    EXPECT_EQ(inst->count, 1u) << "its long-lived particle lives on, stepped or culled";
     view = frustum{};
 }
 

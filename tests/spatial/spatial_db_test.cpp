@@ -288,7 +288,7 @@ TEST(spatial_db, removing_the_last_entity_of_a_branch_frees_it_up_to_a_kept_ance
     EXPECT_EQ(db.nodes(), 1u) << "the root stays";
 }
 
-TEST(spatial_db, the_33rd_queued_change_commits_first)
+TEST(spatial_db, a_change_past_32_due_is_made_at_once_and_the_queue_waits_for_the_commit)
 {
     uSpatialDB db;
     things all;
@@ -296,16 +296,60 @@ TEST(spatial_db, the_33rd_queued_change_commits_first)
         all.push_back(std::make_unique<thing>(db, _vec3<float>{float(i) * 10, 0, 0}));
         all.back()->spatial_register();
     }
-    for (int i = 0; i < 32; ++i) {
+    thing& late = *all[32];
+    late.center.y = 150;
+    late.spatial_move();
+    for (int i = 0; i < 31; ++i) {
         all[i]->center.y = 300;
         all[i]->spatial_move();
     }
-    EXPECT_FALSE(in_box(db, *all[0]));
-    all[32]->center.y = 300;
-    all[32]->spatial_move();
-    for (int i = 0; i < 32; ++i)
+    // 32 due: the next change is made at once, with the owner's earlier one.
+    late.center.y = 300;
+    late.spatial_move();
+    EXPECT_TRUE(in_box(db, late)) << "filed at once";
+    EXPECT_TRUE(late.spatial_inside());
+    for (int i = 0; i < 31; ++i)
+        EXPECT_FALSE(in_box(db, *all[i])) << i << ": another owner's move waits";
+    db.commit();
+    for (int i = 0; i < 33; ++i)
         EXPECT_TRUE(in_box(db, *all[i])) << i;
-    EXPECT_FALSE(in_box(db, *all[32])) << "the 33rd itself waits for the next commit";
+    EXPECT_EQ(db.entities(), 33u);
+}
+
+// The same on two threads: an owner moving many entities on a worker, past
+// the queue's 32, never writes the node fields of another owner's entity,
+// which that owner reads meanwhile (the thread sanitizer sees any write).
+TEST(spatial_db, many_moves_on_one_thread_leave_another_threads_moved_entity_alone)
+{
+    uSpatialDB db;
+    thing moved(db, {1, 1, 1});
+    moved.spatial_register();
+    moved.center = {100, 1, 1};
+    moved.spatial_move();
+    things others;
+    for (int i = 0; i < 60; ++i) {
+        others.push_back(std::make_unique<thing>(db, _vec3<float>{float(i) * 3, -40, 0}));
+        others.back()->spatial_register();
+    }
+    std::atomic<bool> started{false};
+    std::thread mover([&] {
+        while (!started)
+            std::this_thread::yield();
+        for (auto& t : others) {
+            t->center.y = 40;
+            t->spatial_move();
+        }
+        others.back()->spatial_unregister(0);
+    });
+    started = true;
+    int inside = 0;
+    for (int i = 0; i < 2000; ++i)
+        inside += moved.registered() && moved.spatial_inside() ? 1 : 0;
+    mover.join();
+    EXPECT_EQ(inside, 0) << "the move waits for the commit";
+    db.commit();
+    EXPECT_TRUE(moved.spatial_inside());
+    EXPECT_EQ(db.entities(), 60u);
 }
 
 TEST(spatial_db, many_delayed_removals_never_drop_a_queued_change)
@@ -750,8 +794,8 @@ void ask_everything(uSpatialDB& db, ordered_record& record, fixed_random& random
 TEST(spatial_db, the_answers_and_their_order_hold_over_a_changing_world)
 {
     const world_frame frames[] = {
-        {{0, 0, 0}, 1, 0x1630ea4fd1d21d3eull},
-        {{300, 300, 300}, 0.125f, 0x79a715f94c938f42ull},
+        {{0, 0, 0}, 1, 0xd86bd077b171a956ull},
+        {{300, 300, 300}, 0.125f, 0xe27d6612a409a10bull},
     };
     for (const world_frame& frame : frames) {
         uSpatialDB db;

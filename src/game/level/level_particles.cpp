@@ -71,7 +71,8 @@ void level_particle_info::save(u_archive& out) const
     out.w_u16(0, "p", "u16", living_parent ? living_parent->id : no_parent);
     out.w_str(0, "b", "stringz", locator);
     const uobject_particles* playing = particles_of(particles);
-    out.w_u32(0, "t", "u32", playing && playing->life_time >= 1 ? u32(playing->life_time) : unlimited);
+    const s32 life = playing ? playing->life_time.load(std::memory_order_relaxed) : 0;
+    out.w_u32(0, "t", "u32", life >= 1 ? u32(life) : unlimited);
     out.w_u32(0, "ac", "u32", color);
 }
 
@@ -131,13 +132,8 @@ level_particle_info level_particles::take_oldest(ring& buffer)
 
 u32 level_particles::do_put_particles(const level_particle_info& record, ring& buffer, level_particle_info& dropped)
 {
-    if (buffer.count == ring_size) {
+    if (buffer.count == ring_size)
         dropped = take_oldest(buffer);
-        if (uobject_particles* ending = particles_of(dropped.particles); ending && ending->life_time != 1) {
-            ending->life_time = 1;
-            ending->on_life_time_changed();
-        }
-    }
     const u32 index = buffer.tail;
     buffer.slots[index].info = record;
     buffer.tail = (buffer.tail + 1) % ring_size;
@@ -147,7 +143,8 @@ u32 level_particles::do_put_particles(const level_particle_info& record, ring& b
 
 void level_particles::put_particles(const level_particle_info& record, buffer_kind kind)
 {
-    // Handles of records pushed out are released after the lock.
+    // Records pushed out of a full ring: their effects end at once, and
+    // their handles are released, after the lock.
     level_particle_info dropped[2];
     u32 index;
     ring& buffer = m_rings[kind];
@@ -161,6 +158,12 @@ void level_particles::put_particles(const level_particle_info& record, buffer_ki
             }
         }
         index = do_put_particles(record, buffer, dropped[1]);
+    }
+    // The object's life is its own update's to change, under its lock.
+    for (const level_particle_info& each : dropped) {
+        const object_ptr living(each.particles.get());
+        if (uobject_particles* ending = living ? living->dcast_uobject_particles() : nullptr)
+            ending->set_life_time(1);
     }
     m_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&slot::play_particles_mt>(&buffer.slots[index]));

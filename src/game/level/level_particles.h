@@ -18,7 +18,10 @@
 //
 // Threads: play_particles and free_particles from any thread. The rings
 // change only under the particle buffer lock, the free list only under the
-// free-particles lock; the two are never held together. The job that
+// free-particles lock; the two are never held together, and neither is
+// held while a particles object is changed: the object is in the
+// scheduler once made, so the job places it and ends it through its own
+// calls, which take its update lock (uobject_particles.h). The job that
 // starts an effect is given its slot, not a copy: it checks under the lock
 // that the slot still asks for the effect before it keeps the new object.
 // The destructor withdraws every queued job of the level and waits for a
@@ -127,7 +130,9 @@ private:
         gtl::intrusive_ptr<urender::model> model;
     };
 
-    // Caller holds the buffer lock. The slot index the record went to.
+    // Caller holds the buffer lock. The slot index the record went to; a
+    // record a full ring pushed out goes to `dropped`, whose effect the
+    // caller ends once the lock is let go.
     u32 do_put_particles(const level_particle_info& record, ring& buffer, level_particle_info& dropped);
     // Takes the oldest record out (the slot is cleared, so that a job still
     // queued for it makes nothing).

@@ -277,15 +277,17 @@ void uobject::save_dynamic(u_archive& out)
     out.w_u16(0, "spatial_sector", "u16", unknown_sector);
 }
 
+// The box comes first: once registered, the object's update may run on a
+// worker at once, and it writes the box itself.
 void uobject::on_load_dynamic()
 {
+    update_bounding_box();
     set_query_flag(type_flags, query_flag::transient, false);
     spatial_register();
     const object_ref self(this);
     g_entity_scheduler.register_(self);
     scheduler_rtp_enable("spawn");
     g_entity_scheduler.run_twice(self);
-    update_bounding_box();
 }
 
 void uobject::unload_dynamic()

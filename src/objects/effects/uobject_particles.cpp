@@ -4,6 +4,7 @@
 #include "objects/effects/uobject_particles.h"
 
 #include <cfloat>
+#include <cstdint>
 
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
@@ -18,6 +19,8 @@
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
+
+using update_lock = gtl::intrusive_base::owner_lock;
 
 const bool s_particles_registered = serializable_calltarget_registry_instance().append(
     "uobject_particles:on_life_time", &uobject_particles::life_time_call, serializable_callback::kind_object);
@@ -76,31 +79,30 @@ bool uobject_particles::play_particles(const matrix_43T& where, const _vec3<floa
     const gtl::intrusive_ptr<urender::model> made = g_render->model_create_particles(effect);
     if (!made)
         return false;
-    name(effect);
     if (rparticles::effect* control = running_effect(made))
         control->play(where, velocity, 0, 1);
+    const update_lock hold(*this);
+    name(effect);
     play_particles(where, made, max_life, color);
     return true;
 }
 
+// The object is in the scheduler from its construction: its update may run
+// on another worker right now, so the effect is tinted while it is still
+// the caller's alone, and the object takes it and its place under the
+// update lock.
 void uobject_particles::play_particles(const matrix_43T& where, const gtl::intrusive_ptr<urender::model>& effect,
                                        u32 max_life, u32 color)
 {
-    model = effect;
-    rparticles::effect* control = running_effect(model);
-    if (control)
+    if (rparticles::effect* control = running_effect(effect))
         control->parent_color(unpacked_color(color));
-    const u32 limit = control ? control->time_limit() : 0;
-    const s32 life = s32(limit < max_life ? limit : max_life);
-    if (life != life_time) {
-        life_time = life;
-        on_life_time_changed();
-    }
-    {
-        gtl::intrusive_base::owner_lock lock(*this);
-        xform = urender::from_43T(where);
-        saved_time = engine.timing().engine_time();
-    }
+    const update_lock hold(*this);
+    model = effect;
+    xform = urender::from_43T(where);
+    saved_time = engine.timing().engine_time();
+    // The effect's own time limit is not put on the clock: the effect stops
+    // by its ticks, and the object ends after it (update_state).
+    set_life_time(max_life > u32(INT32_MAX) ? -1 : s32(max_life));
     // The render state takes the effect at the next commit, as every
     // object's does: the renderer may be gathering the states right now.
     spatial_move();
@@ -115,22 +117,37 @@ void uobject_particles::stop_particles(int keep)
 
 // ---- life time ---------------------------------------------------------------------
 
+void uobject_particles::set_life_time(s32 ms)
+{
+    const update_lock hold(*this);
+    if (life_time.load(std::memory_order_relaxed) == ms)
+        return;
+    life_time.store(ms, std::memory_order_relaxed);
+    on_life_time_changed();
+}
+
 void uobject_particles::on_life_time_changed()
 {
     engine.timing().queue().remove(life_time_callback());
-    if (life_time < 1) {
-        expiry = no_expiry;
+    const s32 life = life_time.load(std::memory_order_relaxed);
+    if (life < 1) {
+        expiry.store(no_expiry, std::memory_order_relaxed);
         return;
     }
-    expiry = s32(engine.timing().engine_time() + u32(life_time));
-    engine.timing().queue().add(life_time_callback(), u32(expiry));
+    const s32 due = s32(engine.timing().engine_time() + u32(life));
+    expiry.store(due, std::memory_order_relaxed);
+    engine.timing().queue().add(life_time_callback(), u32(due));
 }
 
+// The registry's destruction takes locks of its own: it runs after the
+// update lock is let go.
 void uobject_particles::on_life_time()
 {
-    if (expiry == no_expiry)
-        return;
-    expiry = no_expiry;
+    {
+        const update_lock hold(*this);
+        if (expiry.exchange(no_expiry, std::memory_order_relaxed) == no_expiry)
+            return;
+    }
     const object_ref self(this);
     if (parent.get())
         detach_destroy(self);
@@ -141,8 +158,9 @@ void uobject_particles::on_life_time()
 void uobject_particles::unload_dynamic()
 {
     uobject::unload_dynamic();
+    const update_lock hold(*this);
     engine.timing().queue().remove(life_time_callback());
-    expiry = no_expiry;
+    expiry.store(no_expiry, std::memory_order_relaxed);
 }
 
 // ---- updates -----------------------------------------------------------------------
@@ -177,10 +195,7 @@ void uobject_particles::update_state(u32 time)
         control->update(parent.get() ? 0 : 1);
         if (!control->playing()) {
             model.reset();
-            if (life_time != after_effect_ms) {
-                life_time = after_effect_ms;
-                on_life_time_changed();
-            }
+            set_life_time(after_effect_ms);
         }
     }
     uobject::update_state(time);

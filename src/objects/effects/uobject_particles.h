@@ -7,13 +7,21 @@
 // The effect is the object's render model; the object has no collision,
 // casts no shadow, has no static parameters and no state data, and is
 // updated by the scheduler (off the game thread when it may) while its
-// effect plays. Its life time runs on the engine's timer queue
-// ("uobject_particles:on_life_time"): it ends when the life time runs out,
-// or 100 ms after the effect stopped playing.
+// effect plays. It ends 100 ms after the effect stopped playing, which the
+// effect counts in its own ticks (its time limit is a soft stop there), so
+// on a slow machine, where the ticks fall behind the clock, the object
+// lives as long as its particles do. A caller's limit runs on the engine's
+// timer queue ("uobject_particles:on_life_time") and ends it sooner.
 //
-// Threads: updates may run on a task-pool worker (the transform is written
-// under the object's update lock); the life-time callback and the
-// destruction run on the game thread.
+// Threads: the object is in the scheduler from its construction, so its
+// update may run on any worker from then on, under the object's update
+// lock (gtl::intrusive_base::owner_lock). Everything the update reads or
+// writes (model, xform, saved_time, the place in the spatial database,
+// life_time, expiry) is written under that lock alone: play_particles and
+// set_life_time take it on whichever thread calls them (a task-pool job
+// of the level), the life-time callback and unload_dynamic on the
+// secondary thread. life_time and expiry are atomic so that a save or a
+// test reads them without the lock. stop_request may be set anywhere.
 
 #include <atomic>
 
@@ -49,11 +57,14 @@ public:
     bool play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect, bool,
                         u32 max_life, u32 color);
     // Takes a ready particle model: tinted by `color` (0xAARRGGBB), living
-    // the shorter of its own time limit and `max_life` (ms).
+    // until it stops playing, and at most `max_life` ms of the clock
+    // (0xFFFFFFFF: no limit).
     void play_particles(const matrix_43T& where, const gtl::intrusive_ptr<urender::model>& effect, u32 max_life,
                         u32 color);
     void stop_particles(int keep);
-    void on_life_time_changed();
+    // Sets the clock life (ms from now; below 1: none) and re-arms the
+    // timer when it changed. Any thread; takes the update lock.
+    void set_life_time(s32 ms);
     void on_life_time();
     // The function of the saved life-time callback: on_life_time, on a
     // particle object only (a damaged save may name another kind's object).
@@ -63,10 +74,12 @@ public:
     // emitting at the next state update; its particles live on.
     std::atomic<bool> stop_request{false};
     // Milliseconds from the moment it was last set; below 1: no limit.
-    s32 life_time = -1;
+    std::atomic<s32> life_time{-1};
     // Engine time the life-time callback is due; no_expiry: none pending.
-    s32 expiry = no_expiry;
+    std::atomic<s32> expiry{no_expiry};
 
 private:
     serializable_callback life_time_callback();
+    // Under the update lock: re-arms the timer for life_time.
+    void on_life_time_changed();
 };

@@ -1,10 +1,12 @@
 // Particle objects: their life time on the timer queue, the end after the
-// effect stops, the tint, the one render entry and their self-destruction
+// effect stops, their placement while another thread updates them, the tint, the one render entry and their self-destruction
 // through the registry.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "effect_doubles.h"
 #include "particle_doubles.h"
@@ -63,7 +65,9 @@ TEST_F(particle_object, is_built_without_collision_shadow_or_visibility)
     EXPECT_EQ(object.id, uobject::no_id);
 }
 
-TEST_F(particle_object, life_time_is_the_shorter_of_the_effect_and_the_limit)
+// The effect's own time limit is counted in its ticks, which fall behind
+// the clock on a slow machine: only the caller's limit goes on the clock.
+TEST_F(particle_object, the_clock_life_is_the_callers_limit_alone)
 {
     const struct {
         const char* what;
@@ -72,7 +76,8 @@ TEST_F(particle_object, life_time_is_the_shorter_of_the_effect_and_the_limit)
         bool timer;
     } cases[] = {
         {"limit shorter", 5000, 2000, 2000, true},
-        {"no limit", 3000, 0xFFFFFFFF, 3000, true},
+        {"limit longer", 1000, 2000, 2000, true},
+        {"the effect's limit alone", 3000, 0xFFFFFFFF, -1, false},
         {"neither", 0, 0, 0, false},
     };
     for (const auto& c : cases) {
@@ -80,13 +85,16 @@ TEST_F(particle_object, life_time_is_the_shorter_of_the_effect_and_the_limit)
         services.render.limit = c.effect_ms;
         uobject_particles& object = spawn();
         ASSERT_TRUE(object.play_particles(place(), {0, 0, 0}, str_shared("smoke"), false, c.max_life, 0xFFFFFFFF));
-        EXPECT_EQ(object.life_time, c.life_time);
-        EXPECT_EQ(object.expiry != uobject_particles::no_expiry, c.timer);
+        EXPECT_EQ(object.life_time.load(), c.life_time);
+        EXPECT_EQ(object.expiry.load() != uobject_particles::no_expiry, c.timer);
         EXPECT_EQ(object.name(), str_shared("smoke"));
         EXPECT_TRUE(object.object_flags & object_flag::visible);
         EXPECT_FLOAT_EQ(object.xform.c.z, 3.0f);
-        if (!c.timer)
+        if (!c.timer) {
+            advance(c.effect_ms + 1000);
+            EXPECT_FALSE(object.object_flags & object_flag::destroy_requested) << "it lives while its effect plays";
             continue;
+        }
         advance(u32(c.life_time) - 50);
         EXPECT_FALSE(object.object_flags & object_flag::destroy_requested);
         advance(100);
@@ -96,7 +104,35 @@ TEST_F(particle_object, life_time_is_the_shorter_of_the_effect_and_the_limit)
     uobject_particles& none = spawn("missing");
     EXPECT_FALSE(none.play_particles(place(), {0, 0, 0}, str_shared("missing"), false, 1000, 0));
     EXPECT_FALSE(none.model);
-    EXPECT_EQ(none.expiry, uobject_particles::no_expiry);
+    EXPECT_EQ(none.expiry.load(), uobject_particles::no_expiry);
+}
+
+// The level's job plays the effect on one worker while the scheduler
+// updates the object, already registered, on another: every write of
+// either is under the object's update lock (the thread sanitizer sees any
+// other).
+TEST_F(particle_object, plays_while_another_thread_updates_it)
+{
+    services.render.limit = 10000;
+    uobject_particles& object = spawn();
+    ASSERT_TRUE(object.play_particles(place(), {0, 0, 0}, str_shared("smoke"), false, 0xFFFFFFFF, 0xFFFFFFFF));
+    std::atomic<bool> started{false}, done{false};
+    std::thread updater([&] {
+        while (!started)
+            std::this_thread::yield();
+        while (!done) {
+            const gtl::intrusive_base::owner_lock hold(object);
+            object.update_state(16);
+        }
+    });
+    started = true;
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(object.play_particles(place(), {0, 0, 0}, str_shared("smoke"), false, 5000, 0xFFFFFFFF));
+    done = true;
+    updater.join();
+    EXPECT_TRUE(object.model);
+    EXPECT_EQ(object.life_time.load(), 5000);
+    EXPECT_FLOAT_EQ(object.xform.c.z, 3.0f);
 }
 
 TEST_F(particle_object, ends_100_ms_after_its_effect_stopped)
@@ -111,11 +147,11 @@ TEST_F(particle_object, ends_100_ms_after_its_effect_stopped)
     effect.running = false;
     object.update_state(16);
     EXPECT_FALSE(object.model);
-    EXPECT_EQ(object.life_time, 100);
+    EXPECT_EQ(object.life_time.load(), 100);
     const s32 due = object.expiry;
     advance(20);
     object.update_state(16);
-    EXPECT_EQ(object.expiry, due);  // a second finished update changes nothing
+    EXPECT_EQ(object.expiry.load(), due);  // a second finished update changes nothing
     advance(90);
     EXPECT_TRUE(object.object_flags & object_flag::destroy_requested);
 }
@@ -153,10 +189,8 @@ TEST_F(particle_object, an_attached_one_is_detached_before_it_is_destroyed)
     uobject_particles& attached = spawn();
     uobject_particles& holder = spawn();
     attached.set_parent(uobject::object_ref(&holder), parent_context{parent_context::to_point});
-    for (uobject_particles* object : {&free_one, &attached}) {
-        object->life_time = 1;
-        object->on_life_time_changed();
-    }
+    for (uobject_particles* object : {&free_one, &attached})
+        object->set_life_time(1);
     advance(10);
     EXPECT_TRUE(free_one.object_flags & object_flag::destroy_requested);
     EXPECT_TRUE(attached.object_flags & object_flag::destroy_requested);

@@ -89,7 +89,9 @@ TEST_F(particles_session, listed_effects_play_their_particles_and_script_leaves)
     EXPECT_EQ(effect_of(sparks->leaves[1].model).moves.size(), 1u);
 }
 
-TEST_F(particles_session, particle_objects_end_through_the_timer_queue_and_the_registry)
+// They outlive their effects' time limit on the clock (the effects count
+// it in their ticks) and end 100 ms after their effects stop.
+TEST_F(particles_session, particle_objects_end_after_their_effects_through_the_timer_queue_and_the_registry)
 {
     services.render.limit = 300;
     std::vector<gtl::weak_ptr<uobject>> made;
@@ -103,10 +105,18 @@ TEST_F(particles_session, particle_objects_end_through_the_timer_queue_and_the_r
                                                                           0xFFFFFFFF, 0xFFFFFFFF));
         made.push_back(object);
     }
-    advance(200);
+    advance(400);
+    session->registry->e_garbage_collect();
+    ASSERT_TRUE(made[0].get() && made[1].get()) << "their effects still play";
+    for (const gtl::weak_ptr<uobject>& each : made) {
+        uobject_particles& object = *each.get()->dcast_uobject_particles();
+        effect_of(object.model).running = false;
+        object.update_state(16);
+    }
+    advance(50);
     session->registry->e_garbage_collect();
     EXPECT_TRUE(made[0].get() && made[1].get());
-    advance(200);
+    advance(100);
     session->registry->e_garbage_collect();
     EXPECT_FALSE(made[0].get());
     EXPECT_FALSE(made[1].get());

@@ -195,10 +195,10 @@ TEST_F(level_particle_rings, above_25_the_oldest_retires_and_a_full_retired_ring
         run_jobs();
     }
     EXPECT_EQ(rings->count(level_particles::retired), 32u);
-    EXPECT_NE(first->life_time, 1);
+    EXPECT_NE(first->life_time.load(), 1);
     play("smoke58");
     EXPECT_EQ(rings->count(level_particles::retired), 32u);
-    EXPECT_EQ(first->life_time, 1);
+    EXPECT_EQ(first->life_time.load(), 1);
     EXPECT_EQ(rings->record(level_particles::retired, 0).name, str_shared("smoke1"));
     run_jobs();
 }
