@@ -1118,10 +1118,15 @@ bool capture_particles()
     if (!capture_presented())
         return false;
     const presented_frame before = s_presented;
+    human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
+    weapon* gun = body ? body->active_weapon(0) : nullptr;
+    const u32 loaded = gun ? gun->ammo_loaded() : 0;
     engine.timing().slowmo_debug(burst_time_scale);
     particle_frame frame;
     float muzzle = 0, hit = 0, sky = 0;
     vfx::person_button(SDL_BUTTON_LEFT, true);
+    bool held = true;
+    int fired_at = -1;
     for (int i = 0; i < particle_frames; ++i) {
         frame = present_counting_particles();
         muzzle = frame.captured ? brightening(s_presented, before, muzzle_region) : 0;
@@ -1130,9 +1135,13 @@ bool capture_particles()
         if (frame.drawn.effects >= 3 && muzzle >= least_brightening && hit >= least_brightening &&
             sky <= most_sky_brightening)
             break;
-        // The first shot's flash and dust are enough: the trigger lets go.
-        if (i == 2)
+        // The first shot's flash and dust are enough: the trigger lets go
+        // once a round has left, however many frames that took.
+        if (held && (!gun || gun->ammo_loaded() < loaded)) {
             vfx::person_button(SDL_BUTTON_LEFT, false);
+            held = false;
+            fired_at = i;
+        }
     }
     vfx::person_button(SDL_BUTTON_LEFT, false);
     const bool written = frame.captured && write_presented(in_frame_folder("particles.png"), true);
@@ -1143,9 +1152,11 @@ bool capture_particles()
         std::printf("frame_capture: the burst showed its muzzle flash, smoke and dust: %u effects, %u particles drawn\n",
                     frame.drawn.effects, frame.drawn.particles);
     else
-        std::printf("frame_capture: the burst showed no particles (%u effects, %u particles drawn; the muzzle "
-                    "brighter by %.1f, the hit point by %.1f, the sky by %.1f)\n",
-                    frame.drawn.effects, frame.drawn.particles, muzzle, hit, sky);
+        std::printf("frame_capture: the burst showed no particles (%u rounds fired, the first in frame %d of %d; %u "
+                    "effects, %u particles drawn; the muzzle brighter by %.1f, the hit point by %.1f, the sky by "
+                    "%.1f)\n",
+                    gun ? loaded - gun->ammo_loaded() : 0, fired_at, particle_frames, frame.drawn.effects,
+                    frame.drawn.particles, muzzle, hit, sky);
     vfx::demo_frames_until([] { return false; }, 60);
     return shown;
 }

@@ -5,11 +5,14 @@
 // avoid and bounce lie inside their list behind their action, and their
 // kernels run on a transformed copy. Every effect then plays ten
 // synchronous steps over a few particles: each live particle's position
-// stays finite and no buffer holds more than its capacity.
+// stays finite and no buffer holds more than its capacity. Every system
+// plays ten frames as the renderer's model of it, over the library's
+// steps: its render list stays within its 64 models.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "archive_input.h"
@@ -22,6 +25,9 @@
 #include "particles/particle_step.h"
 #include "particles/particle_library.h"
 #include "particles/system_def.h"
+#include "uRender/front/crender.h"
+#include "uRender/models/model_particles.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -114,6 +120,39 @@ void play_every_effect(upapi::particle_library& library)
     library.update_clear();
 }
 
+// The systems' models find their effects and instances through the
+// manager: the library stands in for it while they play.
+void play_every_system(upapi::particle_library& library)
+{
+    upapi::particle_manager* const previous = std::exchange(g_particles, &library);
+    std::vector<gtl::intrusive_ptr<urender::model>> models;
+    for (const upapi::system_def* def : library.system_defs()) {
+        gtl::intrusive_ptr<urender::model> made = rimpl.model_create_particles(def->name);
+        rparticles::effect* control = made ? made->p_control() : nullptr;
+        if (!control)
+            continue;
+        control->play(m43f_identity, {0, 0, 0}, 0, 1);
+        models.push_back(std::move(made));
+    }
+    const frustum view{};
+    u32 frame = engine.frame() + 1;
+    for (u32 step = 0; step < 10; ++step) {
+        library.update(view, {0, 0, 0, 1}, {0, 0, 1, 0}, 33, 33, 1);
+        ++frame;
+        for (const gtl::intrusive_ptr<urender::model>& model : models) {
+            auto* system = static_cast<urender::model_particle_system*>(model->dcast_model_base());
+            system->update_in_frame(frame);
+            check(system->child_count() <= urender::model_particle_system::max_drawn);
+        }
+    }
+    for (const gtl::intrusive_ptr<urender::model>& model : models)
+        model->p_control()->stop(0);
+    models.clear();
+    rimpl.meshes().destroy_all_dying();
+    library.update_clear();
+    g_particles = previous;
+}
+
 } // namespace
 
 FUZZ_TARGET(particles_file)(const uint8_t* data, size_t size)
@@ -131,6 +170,7 @@ FUZZ_TARGET(particles_file)(const uint8_t* data, size_t size)
     for (const upapi::modif_def* def : library.modif_defs())
         check_walks(*def);
     play_every_effect(library);
+    play_every_system(library);
 
     const u8 options = archive_def::inline_sections | (input.archive->options() & archive_def::debug_info);
     const vfx::bytes saved = vfx::archive_bytes(options, [&](u_archive& out) { library.save_file(out); });

@@ -108,9 +108,10 @@ private:
     threading::spin_lock m_new_lock;
     threading::spin_lock m_update_lock;
     // The update lock as a lockable that waits for the last step's jobs:
-    // the instances and the jobs' context change under it. It never helps
-    // the pool while holding the lock, since a job it runs may be the
-    // frame's own particle update, which takes it.
+    // the instances and the jobs' context change under it. It runs the
+    // step's queued jobs itself, never other jobs of the pool (one may be
+    // the frame's own particle update, which takes this lock, or take the
+    // caller's locks in the other order), and never while holding the lock.
     struct idle_update_lock {
         particle_library& owner;
         void lock();

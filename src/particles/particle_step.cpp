@@ -204,14 +204,24 @@ particle_manager::playing_counts particle_library::playing() const
     return {m_playing_effects.load(std::memory_order_relaxed), m_playing_particles.load(std::memory_order_relaxed)};
 }
 
+// Any other job of the pool could take locks the caller holds (the
+// renderer's, while it draws a loading frame) in the other order: only the
+// step's own queued jobs are taken back and run here, and those running
+// elsewhere are waited for.
 void particle_library::idle_update_lock::lock()
 {
+    using job = threading::taskpool::job;
+    const job own = job::bind<&execute_task_context::main_task>(&global_context);
     for (;;) {
         owner.m_update_lock.lock();
         if (global_context.in_flight.load(std::memory_order_acquire) == 0)
             return;
         owner.m_update_lock.unlock();
-        engine.pool().help();
+        const u32 taken = engine.pool().blank(own);
+        for (u32 i = 0; i < taken; ++i)
+            global_context.main_task();
+        if (taken == 0)
+            threading::spin_pause();
     }
 }
 

@@ -1,6 +1,7 @@
 // Particle objects: their life time on the timer queue, the end after the
-// effect stops, their placement while another thread updates them, the tint, the one render entry and their self-destruction
-// through the registry.
+// effect stops, their placement while another thread updates them, the
+// tint, the one render entry and their self-destruction through the
+// registry.
 
 #include <gtest/gtest.h>
 
