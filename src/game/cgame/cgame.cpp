@@ -351,6 +351,12 @@ void cgame::on_serial()
 
 void cgame::frame_end_work()
 {
+    // A loading frame's end runs while the secondary thread builds the
+    // level (g_level, its player and objects): nothing here may read them
+    // until the load has handed over.
+    const s32 state = engine.state();
+    if (state == cengine::state_loading || state == cengine::state_quick_loading)
+        return;
     if (engine.state() == cengine::state_running && g_input) {
         g_input->swap_left_right_thumbs(p_input_hand == 1 ? 1 : 0);
         g_input->swap_trigger_shoulder(p_swap_l1r1_l2r2 == 1 ? 1 : 0);

@@ -26,10 +26,13 @@
 //
 // Threads: the game thread (the body's frame, the serial step applying
 // uses); the queries read the body's children, which only that thread
-// changes.
+// changes. The slot cache is refreshed by whichever thread asks first
+// (the body's update on a worker, the HUD's draw on the main thread), so
+// it is read, rebuilt and invalidated under m_cache_lock.
 
 #include "core/math/matrix4.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/items/inventory.h"
 
@@ -149,7 +152,11 @@ public:
     inventory_item* get_item(u32 slot, int useful_only) const override;
     inventory_item* usefull_cahed_item(u32 slot) const;
     // Rebuilds the slot cache; the number of items held.
-    u32 update_item_cache() const;
+    u32 update_item_cache() const
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_cache_lock);
+        return rebuild_item_cache();
+    }
     // The first item of the slot, without the cache.
     inventory_item* get_item_from_all(u32 slot, int useful_only) const;
     inventory_item* get_item_clsid(u32 class_id, int useful_only) const override;
@@ -434,13 +441,20 @@ private:
     // then for the level's player in a running level its clamp and its
     // own take.
     void item_taken(inventory_item& item);
-    void invalidate_cache() { m_cache_valid = 0; }
+    // The slot cache's rebuild, m_cache_lock held.
+    u32 rebuild_item_cache() const;
+    void invalidate_cache()
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_cache_lock);
+        m_cache_valid = 0;
+    }
 
     human& m_holder;
     // The last held item of each slot 0-21, as weak links: an item that
     // goes without a drop reads as gone, and the cache is rebuilt.
     mutable gtl::weak_ptr<uobject> m_slot_cache[22];
     mutable s32 m_cache_valid = 0;
+    mutable threading::spin_lock m_cache_lock;
     inventory_state m_states[3];
     u32 m_state_count = 3;
     inventory_state m_target;

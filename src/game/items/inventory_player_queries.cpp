@@ -160,7 +160,7 @@ bool inventory_player::is_sub_item() const
 
 // ---- the slot cache and the lookups -----------------------------------------------------------
 
-u32 inventory_player::update_item_cache() const
+u32 inventory_player::rebuild_item_cache() const
 {
     for (gtl::weak_ptr<uobject>& entry : m_slot_cache)
         entry.reset();
@@ -192,14 +192,15 @@ inventory_item* inventory_player::get_item(u32 slot, int useful_only) const
     }
     if (slot >= eslot::no_slot)
         return nullptr;
+    threading::scoped_lock<threading::spin_lock> hold(m_cache_lock);
     if (!m_cache_valid)
-        (void)update_item_cache();
+        (void)rebuild_item_cache();
     uobject* object = m_slot_cache[slot].get();
     inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
     // An item gone or moved to another slot without passing take or
     // drop: the cache is rebuilt.
     if (object && (!item || doomed(*object) || object->parent.get() != &m_holder || item->item_slot() != slot)) {
-        (void)update_item_cache();
+        (void)rebuild_item_cache();
         object = m_slot_cache[slot].get();
         item = object ? object->dcast_inventory_item() : nullptr;
     }
