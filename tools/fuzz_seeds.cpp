@@ -5580,6 +5580,14 @@ void player_layer_seeds(seed_folder& seeds)
     const vfx::bytes suited_list = vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, suited)});
     seeds.add("entity_list", suited_list);
     seeds.add("entity_list", vfx::bytes(suited_list.begin(), suited_list.begin() + suited_list.size() / 2));
+    // The item in the hands names the crate beside the player: no item.
+    vfx::player_dynamic_fields crate_in_hands = placed;
+    crate_in_hands.active_item = 300;
+    vfx::entity_fields crate;
+    crate.spawn = {.class_id = CLSID_ENTITY, .id = 300};
+    crate.object = {.name = "crate", .visual = "crate"};
+    seeds.add("entity_list",
+              vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, crate_in_hands), crate}));
 
     const u8 index = object_active_class(CLSID_PLAYER);
     vfx::player_active_fields plain;

@@ -15,7 +15,8 @@
 // inventory, once made, puts that item back into the hands (also when the
 // body takes control only after a load).
 //
-// Threads: the game thread (control changes and the body's frame).
+// Threads: the game thread (control changes, the body's frame and its
+// persistence).
 
 #include <memory>
 

@@ -28,7 +28,7 @@
 // uses); the queries read the body's children, which only that thread
 // changes. A state's pending drops are the exception: any thread may
 // append one (idrop), and every read or change of them holds that state's
-// drops_lock (drop_list).
+// drops_lock (see drop_list).
 
 #include <array>
 

@@ -43,7 +43,7 @@ struct player_data_fields {
 
 // The registered player's own active data after the player's: "state"
 // (u16), "anim_global_playing" (stringz), "global_callback" (an empty
-// callback), "camera_pos" (vec3f), then its inventory owner's.
+// callback), "camera_pos" (vec3f), then the inventory owner's data.
 struct player_new_active_fields {
     u16 state = 0;
     std::string global_motion = {};

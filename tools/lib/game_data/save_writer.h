@@ -102,7 +102,7 @@ struct inventory_active_fields {
     u8 fsm_update_mode = 0;
 };
 void write_inventory_active(u_archive& out, const inventory_active_fields& fields);
-// An inventory owner's saved-game data: the inventory's, then stringz
+// An inventory owner's saved-game data: its inventory's, then stringz
 // "_item_to_spawn" and u32 "_ammo_in_box_to_spawn".
 struct inventory_owner_active_fields {
     inventory_active_fields inventory = {};
