@@ -473,7 +473,8 @@ void missile_state_seeds(seed_folder& seeds)
 // 70,000; cut short.
 void inventory_active_seeds(seed_folder& seeds)
 {
-    vfx::inventory_active_fields held = {.item = 4, .action = 7, .civil = {0x2, 0x10}, .fast_slot = 99};
+    vfx::inventory_active_fields held = {
+        .item = 4, .action = 7, .civil = {0x2, 0x10}, .fast_slot = 99, .fsm_update_mode = 200};
     held.phases[1] = 9;
     for (const vfx::inventory_active_fields& fields : {vfx::inventory_active_fields{}, held})
         for (u8 options : {u8(0), u8(0x11)})
@@ -5579,6 +5580,14 @@ void player_layer_seeds(seed_folder& seeds)
     const vfx::bytes suited_list = vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, suited)});
     seeds.add("entity_list", suited_list);
     seeds.add("entity_list", vfx::bytes(suited_list.begin(), suited_list.begin() + suited_list.size() / 2));
+    // The item in the hands names the crate beside the player: no item.
+    vfx::player_dynamic_fields crate_in_hands = placed;
+    crate_in_hands.active_item = 300;
+    vfx::entity_fields crate;
+    crate.spawn = {.class_id = CLSID_ENTITY, .id = 300};
+    crate.object = {.name = "crate", .visual = "crate"};
+    seeds.add("entity_list",
+              vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, crate_in_hands), crate}));
 
     const u8 index = object_active_class(CLSID_PLAYER);
     vfx::player_active_fields plain;
@@ -5625,6 +5634,22 @@ void player_layer_seeds(seed_folder& seeds)
                       joined({{index, u8(fields->version), 0}, vfx::bytes(state.begin(), state.begin() + state.size() / 2)}));
         }
 
+    // The player's inventory state after its own: phase codes 7 and 9, an
+    // item kind 4, a civil count of 70,000, a step mode 200 and a fast slot
+    // 99, and a spawn key.
+    vfx::player_new_active_fields odd_hands = {.state = 0xE735, .global_motion = "vault"};
+    odd_hands.owner = {.inventory = {.item = 4, .action = 7, .civil = {0x20}, .civil_count = 70000, .fast_slot = 99,
+                                     .fsm_update_mode = 200},
+                       .item_to_spawn = "ammo_box",
+                       .ammo_in_box_to_spawn = 30};
+    odd_hands.owner.inventory.phases[1] = 9;
+    const vfx::bytes odd_state = archive_bytes(0x10, [&](u_archive& out) {
+        vfx::write_object_state(out, {.id = 5});
+        vfx::write_player_active(out, full);
+        vfx::write_player_new_active(out, odd_hands);
+    });
+    seeds.add("object_active", joined({{index, u8(full.version), 0}, odd_state}));
+
     // The registered player carried to the next level, with its state.
     vfx::entity_fields gun;
     gun.spawn = {.class_id = CLSID_ENTITY, .id = 4, .parent_id = 5};
@@ -5636,6 +5661,10 @@ void player_layer_seeds(seed_folder& seeds)
     vfx::player_data_fields suited_carry{.entities = {vfx::player_entity(CLSID_PLAYER, 5, "player", at, suited), gun}};
     suited_carry.states = std::vector<vfx::carried_state>{vfx::carried_player_state({.id = 5}, hands), {.object = {.id = 4}}};
     seeds.add("player_carry", vfx::player_data_chunk(suited_carry));
+    vfx::player_data_fields odd_carry = carried;
+    odd_carry.states = std::vector<vfx::carried_state>{vfx::carried_player_state({.id = 5}, full, odd_hands),
+                                                       {.object = {.id = 4}}};
+    seeds.add("player_carry", vfx::player_data_chunk(odd_carry));
 }
 
 // The hand device's record whole, tagged and not, with its view model's

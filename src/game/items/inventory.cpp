@@ -126,6 +126,7 @@ void inventory::load_active(u_archive& in, u16)
     u_vector<s_civil> discarded;
     civil_load(in, discarded);
     (void)in.r_u8(0, "_fast_slot");
+    (void)in.r_u8(0, "_fsm_update_mode");
 }
 
 void inventory::save_active(u_archive& out) const
@@ -136,6 +137,7 @@ void inventory::save_active(u_archive& out) const
         out.w_u8(0, key, "u8", 0);
     civil_save(out, {});
     out.w_u8(0, "_fast_slot", "u8", eslot::none);
+    out.w_u8(0, "_fsm_update_mode", "u8", 0);
 }
 
 void inventory::civil_load(u_archive& in, u_vector<s_civil>& stack)

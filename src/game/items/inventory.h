@@ -329,9 +329,11 @@ public:
     virtual void save_dynamic(u_archive& out) const;
     // Saved-game data, the layout the player's inventory fills: u16
     // "item", u8 "action", the ten u8 device and one-shot phases
-    // (fast_slot_keys), the "civil" array, u8 "_fast_slot". The base reads
-    // it and keeps nothing, and writes neutral values (0, an empty array,
-    // "_fast_slot" 255).
+    // (fast_slot_keys), the "civil" array, u8 "_fast_slot", u8
+    // "_fsm_update_mode". The base reads it and keeps nothing, and writes
+    // neutral values (0, an empty array, "_fast_slot" 255): a save made
+    // while the player's inventory was installed reads into a plain one,
+    // and back.
     virtual void load_active(u_archive& in, u16 version);
     virtual void save_active(u_archive& out) const;
     u16 active_item_id_stored() const { return m_active_item; }

@@ -2,6 +2,7 @@
 
 #include "core/archive/u_archive.h"
 #include "game/items/inventory_player.h"
+#include "objects/base/human.h"
 
 inventory_owner::inventory_owner(human& body) : m_body(body), m_inventory(std::make_unique<inventory>(&body))
 {
@@ -78,3 +79,22 @@ void inventory_owner::unload_inventory()
     m_inventory->unload_dynamic();
     m_inventory->owner(this);
 }
+
+void inventory_owner::load_active(u_archive& in, u16 version)
+{
+    m_inventory->load_active(in, version);
+    m_item_to_spawn = in.r_str(0, "_item_to_spawn");
+    m_ammo_in_box_to_spawn = in.r_u32(0, "_ammo_in_box_to_spawn");
+    loaded_active();
+}
+
+void inventory_owner::save_active(u_archive& out) const
+{
+    m_inventory->save_active(out);
+    out.w_str(0, "_item_to_spawn", "stringz", m_item_to_spawn);
+    out.w_u32(0, "_ammo_in_box_to_spawn", "u32", m_ammo_in_box_to_spawn);
+}
+
+u16 inventory_owner::object_id() const { return m_body.id; }
+
+bool inventory_owner::is_player() const { return m_body.dcast_cplayer() != nullptr; }

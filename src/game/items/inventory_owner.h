@@ -7,16 +7,20 @@
 // active item id over the gap, so a body that gives control up and takes
 // it again holds what it held.
 //
+// Its saved-game data is the inventory's, then the two spawn keys.
+//
 // Its level data is the inventory's: the entity id of the item in the
 // hands ("active_item", 0xFFFF for none). The placement is read before the
 // body takes control, so the plain inventory keeps it and the player's
 // inventory, once made, puts that item back into the hands (also when the
 // body takes control only after a load).
 //
-// Threads: the game thread (control changes and the body's frame).
+// Threads: the game thread (control changes, the body's frame and its
+// persistence).
 
 #include <memory>
 
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class human;
@@ -57,11 +61,24 @@ public:
     // A saved game's state was loaded: the hands are set from the loaded
     // active item once the level runs (the inventory's frame update).
     void loaded_active();
+    // Saved games: the inventory's active data (the plain layout, or the
+    // player's state), then stringz "_item_to_spawn" and u32
+    // "_ammo_in_box_to_spawn", which the owner only keeps.
+    void load_active(u_archive& in, u16 version);
+    void save_active(u_archive& out) const;
+    const str_shared& item_to_spawn() const { return m_item_to_spawn; }
+    u32 ammo_in_box_to_spawn() const { return m_ammo_in_box_to_spawn; }
+    // The body's entity id.
+    u16 object_id() const;
+    // The body is a player character.
+    bool is_player() const;
     // The body's frame: the inventory's update.
     void update_inventory_owner();
 
 private:
     human& m_body;
+    str_shared m_item_to_spawn;
+    u32 m_ammo_in_box_to_spawn = 0;
     // Never null: plain, or the player's while m_player is set.
     std::unique_ptr<inventory> m_inventory;
     inventory_player* m_player = nullptr;

@@ -1,6 +1,8 @@
 #include "game/items/inventory_player.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
@@ -24,15 +26,26 @@ namespace {
 using object_ref = gtl::weak_ptr<uobject>;
 using namespace inventory_player_local;
 
+// The two lists have the same length and the same `field` in each place.
+template <class List, class Field>
+bool same_fields(const List& a, const List& b, Field field)
+{
+    const auto same = [field](const auto& x, const auto& y) { return x.*field == y.*field; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
 } // namespace
 
 inventory_player::inventory_player(human& holder) : inventory(&holder), m_holder(holder) { reset_taken_weapon_data(); }
 
 void inventory_player::init(const inventory* from)
 {
+    m_silent_mode = silent_init;
     invalidate_cache();
-    if (!from)
+    if (!from) {
+        m_silent_mode = silent_none;
         return;
+    }
     from->pass_on(*this);
     // The state byte the plain inventory kept over the gap names the hands
     // and the worn gas mask: they are the current state and the wish.
@@ -43,6 +56,7 @@ void inventory_player::init(const inventory* from)
     state(kept);
     m_target = kept;
     active_item_id_stored(from->active_item_id_stored());
+    m_silent_mode = silent_none;
     if (active_item_id_stored() != no_item)
         after_load_due();
 }
@@ -52,14 +66,19 @@ void inventory_player::deinit(inventory* to)
     if (!to)
         return;
     pass_on(*to);
-    to->active_item_id_stored(m_after_load_due ? active_item_id_stored() : no_item);
+    to->active_item_id_stored(after_load_pending() ? active_item_id_stored() : no_item);
 }
 
 // ---- the hands' states ------------------------------------------------------------------------
 
 void inventory_player::inventory_state::reset_state()
 {
-    *this = inventory_state{};
+    item = no_kind;
+    action = gasmask = nightvision = charger = phase::none;
+    civil.clear(true);
+    dynamite = fast_knife = drop_knife = filter = medkit = claymore = heap = 0;
+    take_item = return_item = nullptr;
+    drops.reset();
 }
 
 void inventory_player::inventory_state::set_item(s32 kind)
@@ -98,12 +117,175 @@ bool inventory_player::inventory_state::idle() const
     const bool vision = nightvision == phase::done || nightvision == phase::worn_off ||
                         nightvision == phase::ending || nightvision == phase::none;
     return (action == phase::done || action == phase::none) && mask && vision && one_shots_idle() &&
-           (charger == phase::done || charger == phase::none) && !take_item;
+           (charger == phase::done || charger == phase::none) && !take_item && drops.empty();
 }
 
 bool inventory_player::inventory_state::civil_allows(u32 bit) const
 {
     return civil.empty() || (civil.back().civil & bit) != 0;
+}
+
+// ---- the pending drops ------------------------------------------------------------------------
+
+inventory_player::drop_list& inventory_player::drop_list::operator=(const drop_list& other)
+{
+    if (this == &other)
+        return *this;
+    // The source's lock is let go before this one's is taken.
+    u_vector16<item_drop> copied = other.snapshot();
+    threading::scoped_lock<threading::spin_lock> held(m_lock);
+    m_entries = std::move(copied);
+    return *this;
+}
+
+void inventory_player::drop_list::append(const item_drop& drop)
+{
+    threading::scoped_lock<threading::spin_lock> held(m_lock);
+    if (!m_entries.push_back(drop))
+        rlog("! inventory: a drop could not be queued");
+}
+
+void inventory_player::drop_list::reset()
+{
+    u_vector16<item_drop> gone;
+    {
+        threading::scoped_lock<threading::spin_lock> held(m_lock);
+        gone = std::move(m_entries);
+        m_entries.clear(true);
+        (void)m_entries.reserve(inline_room);
+    }
+    // The targets are released outside the lock.
+    gone.clear(true);
+}
+
+bool inventory_player::drop_list::same_items(const drop_list& other) const
+{
+    threading::scoped_lock<threading::spin_lock> held(m_lock);
+    return same_fields(m_entries, other.m_entries, &item_drop::item);
+}
+
+bool inventory_player::drop_list::empty() const { return size() == 0; }
+
+u32 inventory_player::drop_list::size() const
+{
+    threading::scoped_lock<threading::spin_lock> held(m_lock);
+    return m_entries.size();
+}
+
+u_vector16<inventory_player::item_drop> inventory_player::drop_list::snapshot() const
+{
+    threading::scoped_lock<threading::spin_lock> held(m_lock);
+    return m_entries;
+}
+
+void inventory_player::inventory_state::idrop(inventory_item* dropped, const gtl::weak_ptr<uobject>& target,
+                                             const _matrix& xform, bool attach_to_target)
+{
+    drops.append({xform, target, dropped, u8(attach_to_target ? 1 : 0)});
+}
+
+// ---- a state's archive layout -----------------------------------------------------------------
+
+namespace {
+
+using phase_t = inventory_player::phase;
+
+constexpr bool one_of(s32 value, std::initializer_list<s32> codes)
+{
+    for (s32 code : codes)
+        if (code == value)
+            return true;
+    return false;
+}
+
+// The codes the rules have rows for, per phase key (fast_slot_keys).
+bool known_phase(u32 key, s32 value)
+{
+    switch (key) {
+    case 0: // gasmask
+    case 9: // charger
+        return one_of(value, {phase_t::starting, phase_t::done, phase_t::ending, phase_t::none});
+    case 1: // nightvision
+        return (value >= phase_t::starting && value <= phase_t::ending) || value == phase_t::none;
+    default: // the seven one-shots
+        return value == 0 || value == 1;
+    }
+}
+
+// The neutral value of a phase key: devices and charger 255, one-shots 0.
+s32 neutral_phase(u32 key) { return key == 0 || key == 1 || key == 9 ? phase_t::none : 0; }
+
+} // namespace
+
+std::array<s32*, 10> inventory_player::inventory_state::phase_fields()
+{
+    return {&gasmask, &nightvision, &dynamite, &fast_knife, &drop_knife, &filter, &medkit, &claymore, &heap, &charger};
+}
+
+void inventory_player::inventory_state::load(u_archive& in)
+{
+    bool odd = false;
+    const u16 stored_item = in.r_u16(0, "item");
+    item = stored_item <= map_kind ? s32(stored_item) : no_kind;
+    odd |= stored_item > map_kind && stored_item != no_kind;
+    const s32 stored_action = in.r_u8(0, "action");
+    const bool known_action = one_of(stored_action, {phase::starting, phase::done, phase::ending, phase::none});
+    action = known_action && !(stored_item > map_kind && stored_item != no_kind)
+                 ? stored_action
+                 : (item == no_kind ? phase::none : phase::done);
+    odd |= !known_action;
+    const std::array<s32*, 10> fields = phase_fields();
+    for (u32 key = 0; key < fields.size(); ++key) {
+        const s32 stored = in.r_u8(0, inventory::fast_slot_keys[key]);
+        const bool known = known_phase(key, stored);
+        *fields[key] = known ? stored : neutral_phase(key);
+        odd |= !known;
+    }
+    inventory::civil_load(in, civil);
+    if (odd && !in.failed())
+        rlog("! inventory: a saved state of the hands holds codes without a rule: they read as at rest");
+}
+
+void inventory_player::inventory_state::save(u_archive& out) const
+{
+    out.w_u16(0, "item", "u16", u16(item));
+    out.w_u8(0, "action", "u8", u8(action));
+    const std::array<s32*, 10> fields = const_cast<inventory_state&>(*this).phase_fields();
+    for (u32 key = 0; key < fields.size(); ++key)
+        out.w_u8(0, inventory::fast_slot_keys[key], "u8", u8(*fields[key]));
+    inventory::civil_save(out, civil);
+}
+
+void inventory_player::inventory_state::smart_save(u_archive& out) const
+{
+    inventory_state saved;
+    saved.item = item;
+    saved.action = item == no_kind ? phase::none : phase::done;
+    saved.gasmask = gasmask == phase::starting ? phase::done : gasmask == phase::ending ? phase::none : gasmask;
+    saved.nightvision = nightvision == phase::starting || nightvision == phase::switching_off ? phase::worn_off
+                        : nightvision == phase::switching_on                                 ? phase::done
+                        : nightvision == phase::ending                                       ? phase::none
+                                                                                             : nightvision;
+    saved.charger = charger == phase::starting ? phase::done : charger == phase::ending ? phase::none : charger;
+    saved.civil = civil;
+    saved.save(out);
+}
+
+bool inventory_player::inventory_state::equal_civil(const inventory_state& other) const
+{
+    return same_fields(civil, other.civil, &s_civil::civil);
+}
+
+bool inventory_player::inventory_state::operator==(const inventory_state& other) const
+{
+    if (item != other.item || action != other.action || !equal_civil(other) || take_item != other.take_item)
+        return false;
+    const std::array<s32*, 10> mine = const_cast<inventory_state&>(*this).phase_fields();
+    const std::array<s32*, 10> theirs = const_cast<inventory_state&>(other).phase_fields();
+    for (u32 key = 0; key < mine.size(); ++key)
+        if (*mine[key] != *theirs[key])
+            return false;
+    return equal_drop(other);
 }
 
 u32 inventory_player::item2_slot(s32 kind)
@@ -180,7 +362,7 @@ bool inventory_player::global_idle(int check_special, int current_only) const
 {
     if (!state().idle())
         return false;
-    if (!current_only && m_target.take_item)
+    if (!current_only && (m_target.take_item || !m_target.drops.empty()))
         return false;
     inventory_item* held = active_item(0, 0, 0);
     if (!held)
@@ -213,6 +395,138 @@ bool inventory_player::transient_action() const
     if (t.charger == phase::done && t.quiet_devices() && !pad)
         return true;
     return n.medkit == 1 || t.medkit == 1;
+}
+
+// ---- ending a one-shot or a device's removal ------------------------------------------------
+
+bool inventory_player::transient_item(inventory_state& s, u32 slot, int flag)
+{
+    inventory_state& t = m_target;
+    const inventory_state& n = state();
+    const auto both = [&](s32 inventory_state::*field, s32 value) { t.*field = s.*field = value; };
+    switch (slot) {
+    case eslot::knife: both(&inventory_state::drop_knife, 0); return true;
+    case eslot::grenade:
+    case eslot::grenade_sticky:
+    case eslot::grenade_flame: both(&inventory_state::dynamite, 0); return true;
+    case eslot::gasmask:
+        if (n.gasmask != phase::ending || t.gasmask != phase::ending)
+            return false;
+        both(&inventory_state::gasmask, phase::none);
+        return true;
+    case eslot::nightvision:
+        if (n.nightvision != phase::ending || t.nightvision != phase::ending)
+            return false;
+        both(&inventory_state::nightvision, phase::none);
+        return true;
+    case eslot::medkit: both(&inventory_state::medkit, 0); return true;
+    case eslot::filter: both(&inventory_state::filter, 0); return true;
+    case eslot::macheta: both(&inventory_state::fast_knife, 0); return true;
+    case eslot::charger:
+        if (n.charger != phase::ending || t.charger != phase::ending || !n.quiet_devices() || !t.quiet_devices())
+            return false;
+        both(&inventory_state::charger, phase::none);
+        return true;
+    case eslot::claymore: both(&inventory_state::claymore, 0); return true;
+    case eslot::heap: both(&inventory_state::heap, 0); return true;
+    case eslot::none:
+        if (flag) {
+            both(&inventory_state::dynamite, 0);
+            both(&inventory_state::drop_knife, 0);
+        }
+        if ((n.nightvision == phase::switching_on || n.nightvision == phase::worn_off) && !s.civil.empty() &&
+            (s.civil.back().civil & civil_bit::nightvision) == 0)
+            t.nightvision = phase::worn_off;
+        return flag != 0;
+    default: return false;
+    }
+}
+
+void inventory_player::update_target_state(u32 slot)
+{
+    if (slot == eslot::gasmask)
+        m_target.gasmask = phase::none;
+    else if (slot == eslot::nightvision)
+        m_target.nightvision = phase::none;
+}
+
+// ---- persistence ------------------------------------------------------------------------------
+
+void inventory_player::load_dynamic(u_archive& in)
+{
+    inventory::load_dynamic(in);
+    while (m_state_count < 3)
+        m_states[m_state_count++].reset_state();
+    m_target.set_item(primary_1_kind);
+    m_fast_slot = eslot::none;
+    m_fsm_update_mode = fsm_none;
+    m_silent_slots = 0;
+    invalidate_cache();
+    m_silent_mode = silent_none;
+    m_fsm_call_pending = 0;
+    reset_taken_weapon_data();
+}
+
+void inventory_player::unload_dynamic()
+{
+    inventory::unload_dynamic();
+    for (u32 i = 0; i < m_state_count; ++i)
+        m_states[i].reset_state();
+    m_target.reset_state();
+    m_held_inputs.clear(true);
+    m_fast_slot = eslot::grenade;
+    m_fsm_update_mode = fsm_none;
+}
+
+void inventory_player::load_active(u_archive& in, u16)
+{
+    m_target.load(in);
+    if (!gamepad_mode())
+        m_target.charger = phase::none;
+    // The preparation of the target (the stepping state machine's) may
+    // change this copy once it comes; until then it passes unchanged.
+    const inventory_state prepared = m_target;
+    m_silent_slots = (prepared.gasmask == phase::done ? 1u << eslot::gasmask : 0u) |
+                     (prepared.nightvision == phase::done || prepared.nightvision == phase::worn_off
+                          ? 1u << eslot::nightvision
+                          : 0u);
+    const u8 fast = in.r_u8(0, "_fast_slot");
+    if (fast <= eslot::no_slot) {
+        m_fast_slot = fast;
+    } else {
+        if (fast != eslot::none && !in.failed())
+            rlog("! inventory: a saved fast slot %u is no slot: none", fast);
+        m_fast_slot = eslot::no_slot;
+    }
+    const u8 mode = in.r_u8(0, "_fsm_update_mode");
+    if (mode > fsm_wait && !in.failed())
+        rlog("! inventory: a saved step mode %u: none", mode);
+    m_fsm_update_mode = mode > fsm_wait ? fsm_none : mode;
+    invalidate_cache();
+    m_silent_mode = silent_loaded;
+}
+
+void inventory_player::save_active(u_archive& out) const
+{
+    m_target.smart_save(out);
+    out.w_u8(0, "_fast_slot", "u8", m_fast_slot);
+    out.w_u8(0, "_fsm_update_mode", "u8", u8(m_fsm_update_mode));
+}
+
+void inventory_player::correct_links(const void* id_map)
+{
+    const auto* moved = static_cast<const entities_core::id_map*>(id_map);
+    if (!moved || active_item_id_stored() == no_item)
+        return;
+    if (const auto* found = moved->find(active_item_id_stored()); found != moved->end())
+        active_item_id_stored(found->second);
+}
+
+void inventory_player::nl_reset()
+{
+    for (u32 i = 0; i < m_state_count; ++i)
+        m_states[i].civil.clear(true);
+    m_target.civil.clear(true);
 }
 
 // ---- the keys held ----------------------------------------------------------------------------
@@ -258,7 +572,8 @@ bool inventory_player::select_slot(u32 slot)
 void inventory_player::hand_over(inventory_item* current, inventory_item& next, u32 slot)
 {
     // A slot chosen before the loaded hands were put back wins over them.
-    m_after_load_due = false;
+    if (after_load_pending())
+        m_silent_mode = m_silent_slots ? silent_pending : silent_none;
     const u32 old_slot = active_slot();
     inventory_state now = state();
     const s32 kind = slot2_item(slot);
@@ -351,12 +666,12 @@ u16 inventory_player::active_item_id() const
     const uobject* object = held ? held->item_object() : nullptr;
     if (object)
         return object->id;
-    return m_after_load_due ? active_item_id_stored() : no_item;
+    return after_load_pending() ? active_item_id_stored() : no_item;
 }
 
 void inventory_player::update()
 {
-    if (m_after_load_due && level_running())
+    if (after_load_pending() && level_running())
         on_after_load(0);
     // The throws, strikes and uses need the items' own motions, which the
     // stepping state machine runs: until then a one-shot wish is let go a
@@ -376,15 +691,24 @@ bool inventory_player::wish_pending() const
            t.charger != n.charger;
 }
 
-void inventory_player::on_after_load(int)
+void inventory_player::on_after_load(int quiet)
 {
     invalidate_cache();
-    m_after_load_due = false;
     const u16 id = active_item_id_stored();
     uobject* object = id != no_item && g_entities ? g_entities->e_find(id).get() : nullptr;
     const inventory_item* item = object && object->parent.get() == &m_holder ? object->dcast_inventory_item() : nullptr;
     const u32 slot = item ? item->item_slot() : eslot::none;
-    (void)select_slot(slot == eslot::secondary || slot == eslot::primary_2 ? slot : eslot::primary_1);
+    const s32 kind = slot2_item(slot);
+    m_target.set_item(kind == secondary_kind || kind == primary_2_kind ? kind : primary_1_kind);
+    m_silent_mode = m_silent_slots ? silent_pending : silent_none;
+    // The step meets the hands' wish: until the stepping state machine
+    // comes, a quiet load leaves it to the frame's update.
+    if (!quiet && global_idle(0, 1))
+        on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+    for (u32 weapon_slot : {eslot::secondary, eslot::primary_1, eslot::primary_2})
+        if (inventory_item* carried = get_item(weapon_slot, 1))
+            if (weapon_magazined* firearm = carried->dcast_weapon_magazined())
+                firearm->call_attacher_spawner();
 }
 
 // ---- taking and dropping ----------------------------------------------------------------------

@@ -26,9 +26,13 @@
 //
 // Threads: the game thread (the body's frame, the serial step applying
 // uses); the queries read the body's children, which only that thread
-// changes. The slot cache is refreshed by whichever thread asks first
+// changes. Two exceptions: a state's pending drops, which any thread may
+// append (idrop), are read and changed under that state's drops_lock (see
+// drop_list); the slot cache is refreshed by whichever thread asks first
 // (the body's update on a worker, the HUD's draw on the main thread), so
 // it is read, rebuilt and invalidated under m_cache_lock.
+
+#include <array>
 
 #include "core/math/matrix4.h"
 #include "core/strings/str_shared.h"
@@ -60,8 +64,42 @@ public:
                              map = 0x40, medkit = 0x80, macheta = 0x800, charger = 0x1000, claymore = 0x4000,
                              primary_2 = 0x10000, c4 = 0x40000;
     };
-    // A state of the hands and the hand-held devices. The drops waiting
-    // to be carried out come with taking and dropping.
+    // A drop waiting to be carried out: where the item goes, the object it
+    // goes to or is placed at, and whether it is attached to that object
+    // instead of placed in the world. Never stored.
+    struct item_drop {
+        _matrix xform;
+        gtl::weak_ptr<uobject> target;
+        inventory_item* item = nullptr;
+        u8 attach_to_target = 0;
+    };
+    // The pending drops, the first carried out first, with their spin lock
+    // (drops_lock). Any thread may append (idrop); every read or change
+    // takes the lock, and nothing done while holding it takes it again: a
+    // copy takes the source's lock to read it, then fills its own. A copy
+    // has a lock of its own.
+    class drop_list {
+    public:
+        drop_list() { (void)m_entries.reserve(inline_room); }
+        drop_list(const drop_list& other) : m_entries(other.snapshot()) {}
+        drop_list& operator=(const drop_list& other);
+        void append(const item_drop& drop);
+        // Emptied (each target released) and back to its room of four.
+        void reset();
+        // The same count and the same item in each place; only this list's
+        // lock is taken.
+        bool same_items(const drop_list& other) const;
+        bool empty() const;
+        u32 size() const;
+        // A copy of the entries, read under the lock.
+        u_vector16<item_drop> snapshot() const;
+
+    private:
+        static constexpr u32 inline_room = 4;
+        u_vector16<item_drop> m_entries;
+        mutable threading::spin_lock m_lock;
+    };
+    // A state of the hands and the hand-held devices.
     struct inventory_state {
         s32 item = no_kind;
         s32 action = phase::none;
@@ -75,8 +113,30 @@ public:
         inventory_item* take_item = nullptr;
         // The item to bring back into the hands after a one-shot action.
         inventory_item* return_item = nullptr;
+        drop_list drops;
 
         void reset_state();
+        // The archive layout: u16 "item", u8 "action", the ten u8 phases
+        // (fast_slot_keys), the "civil" array. A stored code no rule has a
+        // row for (an action of 7, a night vision of 9, an item of 4 to
+        // 0xFFFE) reads as the saved form's neutral value, with one "!"
+        // line for the record.
+        void load(u_archive& in);
+        void save(u_archive& out) const;
+        // The saveable form: phases under way saved as where they lead,
+        // one-shots 0, action 1 with an item and 255 without.
+        void smart_save(u_archive& out) const;
+        // The hand item, the ten phases, the civil masks, take_item and the
+        // drops' items agree (return_item and the civil callbacks are not
+        // compared); the drops under this record's lock only.
+        bool operator==(const inventory_state& other) const;
+        bool equal_civil(const inventory_state& other) const;
+        bool equal_drop(const inventory_state& other) const { return drops.same_items(other.drops); }
+        // The ten phases after "action", in fast_slot_keys' order.
+        std::array<s32*, 10> phase_fields();
+        // Appends a drop under drops_lock (from any thread).
+        void idrop(inventory_item* item, const gtl::weak_ptr<uobject>& target, const _matrix& xform,
+                   bool attach_to_target);
         // item = kind, action 1; a kind above 2 selects the first primary.
         void set_item(s32 kind);
         bool itake(u32 slot) const;
@@ -325,20 +385,59 @@ public:
     void on_owner_die() override;
     void reset_taken_weapon_data();
 
+    // ---- ending a one-shot or a device's removal ----
+    // Clears what the finished item of `slot` left, in the target state and
+    // in `s` (the step's working copy of the current state); true when the
+    // slot's rule applied. Slot 255 clears the throws with `flag` and may
+    // turn the target's night vision off; it answers `flag`.
+    bool transient_item(inventory_state& s, u32 slot, int flag);
+    // Slot 4 lets the target's gas mask go (255), slot 5 its night vision.
+    void update_target_state(u32 slot);
+
+    // ---- persistence ----
+    // How the next step is scheduled: none, a timed call now, or a wait for
+    // the active item's state change.
+    static constexpr s32 fsm_none = 0, fsm_call_now = 1, fsm_wait = 2;
+    s32 fsm_update_mode() const { return m_fsm_update_mode; }
+    void fsm_update_mode(s32 mode) { m_fsm_update_mode = mode; }
+    // The worn devices' restore after a load: 0 none; 1 the active data
+    // loaded, on_after_load due; 2 quiet re-activations pending; 255 while
+    // init runs. The slots still to restore, bit 1 << slot (4 and 5).
+    static constexpr s32 silent_none = 0, silent_loaded = 1, silent_pending = 2, silent_init = 255;
+    s32 silent_mode() const { return m_silent_mode; }
+    u32 silent_slots() const { return m_silent_slots; }
+    bool fsm_call_pending() const { return m_fsm_call_pending != 0; }
+    // Level data: the base part's "active_item"; loading resets the hands'
+    // wish to the first primary weapon, the fast slot to none and the
+    // scheduling, and unloading resets the states.
+    void load_dynamic(u_archive& in) override;
+    void unload_dynamic() override;
+    // Saved games: the target state by smart_save, u8 "_fast_slot", u8
+    // "_fsm_update_mode". A stored fast slot that is no slot reads as 22,
+    // a mode above 2 as 0 (each with one "!" line).
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) const override;
+    // The active item id follows the load's moved ids.
+    void correct_links(const void* id_map) override;
+    // Before the next level: every state's civil stack goes.
+    void nl_reset() override;
+
     // ---- the hands after a load ----
     // The entity id saved as the item in the hands: the weapon in the hands
     // (0xFFFF none), or the loaded one while the hands wait for it.
     u16 active_item_id() const;
     void loaded_active_item(u16 id) { active_item_id_stored(id); }
     // A saved game was loaded (or a level's record named the item in the
-    // hands): the next update of a running level puts the loaded item back
-    // into the hands, unless a slot was chosen meanwhile.
-    void after_load_due() { m_after_load_due = true; }
-    bool after_load_pending() const { return m_after_load_due; }
+    // hands): on_after_load is due (silent mode 1); the next update of a
+    // running level calls it, unless a slot was chosen meanwhile.
+    void after_load_due() { m_silent_mode = silent_loaded; }
+    bool after_load_pending() const { return m_silent_mode == silent_loaded; }
     void update();
-    // The loaded active item goes into the hands: a weapon of slot 1 or 16
-    // into its slot, anything else (none included) gives the first primary
-    // weapon's slot 2. An id that names no item held here counts as none.
+    // The hands' wish follows the loaded active item: a weapon of slot 1
+    // or 16 wishes its kind, anything else (none, an id that names no item
+    // held here) the first primary weapon; the worn devices' restore is
+    // pending when a slot waits for it; unless `quiet`, an idle body steps
+    // at once; the carried firearms respawn their attachments.
     void on_after_load(int quiet) override;
 
     // ---- the network state ----
@@ -458,8 +557,11 @@ private:
     inventory_state m_states[3];
     u32 m_state_count = 3;
     inventory_state m_target;
+    s32 m_fsm_update_mode = fsm_none;
     u_vector16<s32> m_held_inputs;
-    bool m_after_load_due = false;
+    s32 m_silent_mode = silent_none;
+    u32 m_silent_slots = 0;
+    u8 m_fsm_call_pending = 0;
     bool m_items_busy = false;
     gtl::weak_ptr<uobject> m_taken_holder;
     str_shared m_taken_point;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "game/items/device_actions.h"
 #include "game/items/inventory_player.h"
 #include "game/items/inventory_player_local.h"
 #include "game/weapons/magazined/weapon_magazined.h"
@@ -21,6 +22,8 @@ namespace code {
 inline constexpr u32 wpn_2 = 25, wpn_3 = 26, wpn_light = 34, map = 41, gasmask = 42, nightvision = 43, medkit = 44,
                      inventory = 46, filter = 53, wpn_dynamite = 55, wpn_fast_knife = 56, heap = 62, wpn_c4 = 63,
                      special = 64, lighter = 66, charger = 76;
+// No action of the table: a device's action goes to the device.
+inline constexpr u32 to_device = 0xFFFFFFFF;
 } // namespace code
 
 // The weapon states of aiming in and out.
@@ -80,7 +83,11 @@ bool inventory_player::action(u32 id, u32 flags)
 
 bool inventory_player::dispatch(u32 id, bool press)
 {
-    switch (id) {
+    // A hand device (device.h) in the action's slot puts itself on and
+    // takes itself off through its own motions and tells its busy flag
+    // itself: the action goes to it (the default row), not to the
+    // inventory's phase rules.
+    switch (device_actions::device_of(*this, id) ? code::to_device : id) {
     case code::wpn_2: return action_wpn_2(press);
     case code::wpn_3: return action_wpn_3_1(press);
     case code::wpn_light:
@@ -100,7 +107,7 @@ bool inventory_player::dispatch(u32 id, bool press)
         if (press && !transient_action() && can_use_lighter())
             (void)action_lighter_LH(press);
         return false;
-    default: return false;
+    default: return device_actions::apply(*this, id, press ? 1u : 0u);
     }
 }
 

@@ -289,9 +289,13 @@ TEST(player_new, its_saved_state_follows_the_players)
     EXPECT_EQ(again->net_word, 0xE735);
     EXPECT_STREQ(again->global_motion.c_str(), "vault");
 
-    // A cut state: what is missing reads as nothing.
+    // A cut state: what is missing reads as nothing (the cut ends within
+    // "camera_pos", before the inventory owner's part and the last field).
     gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> cut(new uobject_t<player_new, 0, 25>);
-    const vfx::bytes cut_bytes(saved.begin(), saved.end() - 40);
+    const size_t owner_part =
+        vfx::archive_bytes(0x10, [](u_archive& out) { vfx::write_inventory_owner_active(out, {}); }).size() -
+        vfx::archive_bytes(0x10, [](u_archive&) {}).size();
+    const vfx::bytes cut_bytes(saved.begin(), saved.end() - 40 - std::ptrdiff_t(owner_part));
     u_archive_ptr short_in = reading(cut_bytes);
     cut->load_active(*short_in, 30);
     EXPECT_EQ(cut->camera_pos.x, 0.0f);

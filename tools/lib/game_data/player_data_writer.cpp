@@ -13,6 +13,7 @@ void write_player_new_active(u_archive& out, const player_new_active_fields& fie
     serializable_callback none;
     serializable_callback::serialize(out, "global_callback", &none);
     out.w_vec3f(0, "camera_pos", "vec3f", {fields.camera_pos[0], fields.camera_pos[1], fields.camera_pos[2]});
+    write_inventory_owner_active(out, fields.owner);
 }
 
 carried_state carried_player_state(const object_state_fields& object, const player_active_fields& player,

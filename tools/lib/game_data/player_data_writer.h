@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game_data/save_writer.h"
 #include "level/entity_list_writer.h"
 #include "level/level_state_writers.h"
 
@@ -42,11 +43,12 @@ struct player_data_fields {
 
 // The registered player's own active data after the player's: "state"
 // (u16), "anim_global_playing" (stringz), "global_callback" (an empty
-// callback) and "camera_pos" (vec3f).
+// callback), "camera_pos" (vec3f), then the inventory owner's data.
 struct player_new_active_fields {
     u16 state = 0;
     std::string global_motion = {};
     float camera_pos[3] = {0, 0, 0};
+    inventory_owner_active_fields owner = {};
 };
 void write_player_new_active(u_archive& out, const player_new_active_fields& fields);
 

@@ -183,6 +183,14 @@ void write_inventory_active(u_archive& out, const inventory_active_fields& field
         }
     }
     out.w_u8(0, "_fast_slot", "u8", fields.fast_slot);
+    out.w_u8(0, "_fsm_update_mode", "u8", fields.fsm_update_mode);
+}
+
+void write_inventory_owner_active(u_archive& out, const inventory_owner_active_fields& fields)
+{
+    write_inventory_active(out, fields.inventory);
+    out.w_str(0, "_item_to_spawn", "stringz", str_shared(fields.item_to_spawn.c_str()));
+    out.w_u32(0, "_ammo_in_box_to_spawn", "u32", fields.ammo_in_box_to_spawn);
 }
 
 } // namespace vfx

@@ -88,7 +88,8 @@ void write_shell_record(u_archive& out, const shell_record& record, u16 version)
 // An inventory's saved-game data: u16 "item", u8 "action", the ten u8
 // phases ("gasmask" ... "charger", inventory::fast_slot_keys' order), the
 // "civil" array (records "rec_%04d": a plain "callback", no
-// "civil_block", u32 "civil", one record a mask) and u8 "_fast_slot".
+// "civil_block", u32 "civil", one record a mask), u8 "_fast_slot" and u8
+// "_fsm_update_mode".
 struct inventory_active_fields {
     u16 item = 0;
     u8 action = 0;
@@ -98,7 +99,16 @@ struct inventory_active_fields {
     // masks above follow it).
     u32 civil_count = 0;
     u8 fast_slot = 255;
+    u8 fsm_update_mode = 0;
 };
 void write_inventory_active(u_archive& out, const inventory_active_fields& fields);
+// An inventory owner's saved-game data: its inventory's, then stringz
+// "_item_to_spawn" and u32 "_ammo_in_box_to_spawn".
+struct inventory_owner_active_fields {
+    inventory_active_fields inventory = {};
+    std::string item_to_spawn = {};
+    u32 ammo_in_box_to_spawn = 0;
+};
+void write_inventory_owner_active(u_archive& out, const inventory_owner_active_fields& fields);
 
 } // namespace vfx

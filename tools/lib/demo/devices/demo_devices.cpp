@@ -6,6 +6,7 @@
 #include "formats/static_data_writer.h"
 #include "game/items/device.h"
 #include "game/items/device_actions.h"
+#include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "models/arms_writer.h"
 #include "models/motion_writer.h"
@@ -117,13 +118,13 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
     const device::static_params& record = worn->device_params();
     result.motions = record.device_dress_anim.count + record.device_idle_anim.count + record.device_remove_anim.count;
     const u32 start = engine.timing().engine_time();
-    (void)device_actions::apply(*items, device_actions::gasmask, 1);
+    (void)items->action(device_actions::gasmask, 1);
     result.worn = frames_until(frame, [&] { return worn->activated_state(); }, frame_limit);
     result.worn_after_ms = engine.timing().engine_time() - start;
     result.shown = worn->hud_enabled();
     if (!result.worn)
         return result;
-    (void)device_actions::apply(*items, device_actions::gasmask, 1);
+    (void)items->action(device_actions::gasmask, 1);
     result.taken_off = frames_until(frame, [&] { return worn->current_state() == device::state_deactivated; },
                                     frame_limit);
     return result;
