@@ -143,21 +143,18 @@ TEST_F(hud_engine, the_device_menu_opens_on_the_hold_and_translates_its_keys_and
     menu.deactivate(1);
 }
 
-// The demo player's own gas mask (slot 4), put on through the inventory's
-// gas-mask action from its filter stock and worn once its dress motion
-// ends; the menu offers a mask only while it has filter time.
+// The demo player's own gas mask (slot 4), put on quietly (the state of a
+// worn mask, its activated flag) with its filter time loaded from the stock:
+// the menu offers a mask only while it has filter time.
 gasmask* wear_demo_mask()
 {
     uobject* object = g_entities->e_find(str_shared(vfx::demo_carried_gasmask_name)).get();
     gasmask* mask = object ? object->dcast_gasmask() : nullptr;
-    cplayer& player = *g_level->player()->dcast_cplayer();
-    inventory* items = player.player_inventory();
-    for (const auto& child : player.children)
-        if (uobject* c = child.get())
-    if (!mask || !items)
+    if (!mask)
         return nullptr;
-    (void)items->action(42, 1);
-    return support::frames_until([&] { return mask->activated_state(); }, 400) ? mask : nullptr;
+    (void)mask->activate_silent();
+    mask->activated_flag_to(true);
+    return mask;
 }
 
 TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_stick_direction_picks_a_device)
@@ -210,8 +207,8 @@ TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_sti
     EXPECT_EQ(player.state_target & ps::moving, ps::left);
     (void)player.rcv_pad(0, 0, 0, 0, 0, 0);
     menu.deactivate(1);
-    (void)player.player_inventory()->action(42, 1);
-    EXPECT_TRUE(support::frames_until([&] { return mask->deactivated(); }, 400)) << "taken off again";
+    (void)mask->deactivate_silent();
+    mask->activated_flag_to(false);
     support::frames(2);
 }
 

@@ -241,8 +241,17 @@ demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit)
         result.missing = !mask ? demo_carried_gasmask_name : !stock ? demo_carried_filter_name : "player inventory";
         return result;
     }
-    (void)device_actions::apply(*items, device_actions::gasmask, 1);
-    result.worn = frames_until(frame, [&] { return mask->activated_state(); }, frame_limit);
+    // Asked again only when the inventory let the request go: idle for a
+    // while with the mask still off.
+    int idle_frames = 0;
+    result.worn = frames_until(
+        frame,
+        [&] {
+            if (mask->deactivated() && !items->busy(1, 0) && idle_frames++ % 60 == 0)
+                (void)device_actions::apply(*items, device_actions::gasmask, 1);
+            return mask->activated_state();
+        },
+        frame_limit);
     result.worn_seconds = mask->current_time;
     result.stock_worn = stock->time;
     if (!result.worn)
