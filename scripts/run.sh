@@ -575,7 +575,8 @@ check_demo_combat() {
 check_demo_combat
 
 # The demo player's hand device goes on (its dress motion ends on its view
-# model) and comes off again through the inventory's gas-mask action.
+# model) and comes off again through the inventory's gas-mask action; then
+# its gas mask loads 60 s from the filter stock and gives 25 s back.
 check_demo_devices() {
     enter_stage devices
     local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
@@ -583,6 +584,8 @@ check_demo_devices() {
     cat "$devices_log"
     expect "$devices_log" 'the demo device was not worn and taken off' 'demo_devices:' \
         -E '^demo_devices: the device was worn after [0-9]+ ms and taken off$'
+    expect "$devices_log" 'the demo gas mask did not load 60 s and give 25 s back' 'demo_devices:' \
+        -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
         exit 1

@@ -4,7 +4,9 @@
 // dress motion on its view model), the frames run until it is worn, and
 // action 42 takes it off again (tools/lib/demo/devices/demo_devices.h);
 // "demo_devices: the device was worn after N ms and taken off" says it was
-// so; "quit". The exit status is 0 when it was so.
+// so; then the gas mask of slot 4 is put on from the filter stock and taken
+// off with 25 s left: "demo_devices: the gas mask was worn with 60 s and
+// took 25 s back"; "quit". The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_devices <folder of the demo packages>
@@ -34,9 +36,10 @@ int run()
         return 1;
     }
     const bool worn = vfx::print_demo_device(vfx::demo_wear_device(vfx::demo_frame, 600));
+    const bool masked = vfx::print_demo_gasmask(vfx::demo_wear_gasmask(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn ? 0 : 1;
+    return worn && masked ? 0 : 1;
 }
 
 } // namespace

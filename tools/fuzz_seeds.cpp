@@ -218,13 +218,15 @@ void timer_queue_seeds(seed_folder& seeds)
             queue.save_active(out, 0);
         }));
     }
-    // The player's eight key timers and its gas-mask replacement, saved on
+    // The player's eight key timers, its gas-mask replacement and the gas
+    // mask's two call targets, saved on
     // a player id (1) and on an ordinary object (256), which no player's
     // method may reach.
     static const char* const key_timers[] = {
         "cplayer:action_charger",     "cplayer:popup_devices_delay", "cplayer:popup_weapons_delay",
         "cplayer:show_fast_drop",     "cplayer:action_nightvision",  "cplayer:action_gasmask",
-        "cplayer:action_map",         "cplayer:show_throwing_wpn",   "cplayer:replace_gasmask"};
+        "cplayer:action_map",         "cplayer:show_throwing_wpn",   "cplayer:replace_gasmask",
+        "gasmask:on_set_off_gasmask", "gasmask:silent_activation_cb"};
     for (u8 options : {u8(0x00), u8(0x34)}) {
         seeds.add("timer_queue", archive_bytes(options, [](u_archive& out) {
             const u32 count = u32(std::size(key_timers)) * 2;
@@ -5687,6 +5689,20 @@ void device_seeds(seed_folder& seeds)
     for (vfx::device_damage damage : {vfx::device_damage::cut_in_device_part, vfx::device_damage::cut_before_tracks,
                                       vfx::device_damage::last_byte_missing})
         seeds.add("device_params", vfx::damaged_device_static_data(by_event, damage));
+
+    // The gas mask's record with no stage, one, and a count of 70,000 that
+    // its data cannot hold; its static data under "GASMASK".
+    vfx::gasmask_record mask;
+    mask.camera_track_take_off = "camera_track_take_off";
+    mask.camera_gasmask_blink = "camera_gasmask_blink";
+    seeds.add("device_params", vfx::gasmask_static_data(mask, false));
+    mask.stages = {{.threshold = 0.5f, .crash_bone = "crack_1", .gh_sound = "crack"}};
+    for (bool tagged : {false, true}) {
+        seeds.add("device_params", vfx::gasmask_static_data(mask, tagged));
+        seeds.add("static_data", vfx::gasmask_static_data(mask, tagged));
+    }
+    mask.claimed_stage_count = 70000;
+    seeds.add("device_params", vfx::gasmask_static_data(mask, false));
 
     const u8 index = object_active_class(CLSID_DEVICE);
     for (u8 state : {u8(0), u8(0x7F), u8(0xFF)}) {

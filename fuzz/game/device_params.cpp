@@ -1,9 +1,11 @@
 // A hand device kind's static data over arbitrary bytes, after its
-// "version": the device's record (the item's, the hud container's and the
-// screen part, then the device's keys), then its view model's block (the
-// hud item's part and the three camera tracks). Without a view model every
-// motion set is empty; what was kept saves and loads back without failure
-// and with the same names and flags.
+// "version", read as each kind's record in turn: the device's (the item's,
+// the hud container's and the screen part, then the device's keys, then
+// its view model's block: the hud item's part and the three camera
+// tracks) and the gas mask's (the device's record, the mask's keys and its
+// condition stages, then the mask's view model with its three keys).
+// Without a view model every motion set is empty; what was kept saves and
+// loads back without failure and with the same names and flags.
 #include <cstdint>
 #include <cstring>
 
@@ -11,15 +13,17 @@
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/items/device.h"
+#include "game/items/gasmask.h"
 #include "fuzz_target.h"
 
 namespace {
 
 bool same_text(const str_shared& a, const str_shared& b) { return std::strcmp(a.c_str(), b.c_str()) == 0; }
 
+template <class Record, class View>
 struct device_block {
-    device::static_params record;
-    device_hud_item::static_params view;
+    Record record;
+    View view;
 
     void load(u_archive& in, u16 version)
     {
@@ -28,15 +32,32 @@ struct device_block {
     }
 };
 
-} // namespace
+void check_same(const device::static_params& a, const device::static_params& b)
+{
+    check(b.hud_device_id == a.hud_device_id);
+    check(b.dress_by_event == a.dress_by_event);
+    check(b.ui.ui_type == a.ui.ui_type);
+    check(same_text(b.event_dress, a.event_dress));
+    check(same_text(b.device_idle_anim.name, a.device_idle_anim.name));
+}
 
-FUZZ_TARGET(device_params)(const uint8_t* data, size_t size)
+void check_same(const gasmask::static_params& a, const gasmask::static_params& b)
+{
+    check_same(static_cast<const device::static_params&>(a), static_cast<const device::static_params&>(b));
+    check(b.max_filter_time == a.max_filter_time);
+    check(b.health_sets.size() == a.health_sets.size());
+    for (size_t i = 1; i < a.health_sets.size(); ++i)
+        check(!(a.health_sets[i].threshold > a.health_sets[i - 1].threshold));
+}
+
+template <class Record, class View>
+void round_trip(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)
-        return 0;
+        return;
     const u16 version = input.archive->r_u16(0, "version");
-    device_block first;
+    device_block<Record, View> first;
     first.load(*input.archive, version);
     if (!first.record.hud_model) {
         check(first.record.device_idle_anim.count == 0);
@@ -49,14 +70,18 @@ FUZZ_TARGET(device_params)(const uint8_t* data, size_t size)
     });
     archive_input reread(again.data(), again.size());
     check(reread.archive != nullptr);
-    device_block second;
+    device_block<Record, View> second;
     second.load(*reread.archive, reread.archive->r_u16(0, "version"));
     check(!reread.archive->failed());
-    check(second.record.hud_device_id == first.record.hud_device_id);
-    check(second.record.dress_by_event == first.record.dress_by_event);
-    check(second.record.ui.ui_type == first.record.ui.ui_type);
-    check(same_text(second.record.event_dress, first.record.event_dress));
-    check(same_text(second.record.device_idle_anim.name, first.record.device_idle_anim.name));
+    check_same(first.record, second.record);
     check(same_text(second.view.camera_track_dress, first.view.camera_track_dress));
+}
+
+} // namespace
+
+FUZZ_TARGET(device_params)(const uint8_t* data, size_t size)
+{
+    round_trip<device::static_params, device_hud_item::static_params>(data, size);
+    round_trip<gasmask::static_params, gasmask_hud_item::static_params>(data, size);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/object_sounds.h"
+#include "physics/shells/physics_shell.h"
 #include "sound/sound_fields.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -174,6 +175,14 @@ void device::update_state(u32 dt)
     chud_item_container::update_state(parent.get());
 }
 
+bool device::hit(hit_info& h)
+{
+    if (!inventory_item_object::hit(h))
+        return false;
+    (void)hit_condition(h.power);
+    return true;
+}
+
 void device::use_begin(const object_ref& user)
 {
     if (current_state() == state_deactivated)
@@ -191,6 +200,13 @@ void device::on_after_child(const object_ref& new_parent, const parent_context& 
 {
     inventory_item_object::on_after_child(new_parent, context);
     chud_item_container::on_after_child();
+}
+
+void device::create_physics_shell(int kind, u16 group, const u_vector16<str_shared>& fixed_bones, const _matrix* pose)
+{
+    centity::create_physics_shell(kind, group, fixed_bones, pose);
+    if (physics_shell)
+        physics_shell->set_collision_group(item_collision_group);
 }
 
 bool device::holder_is_player() const

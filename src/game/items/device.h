@@ -153,6 +153,7 @@ public:
     void play_anim_time();
     void force_no_silent() { m_silent = false; }
     bool silent_mode() const { return m_silent; }
+    void silent_mode(bool on) { m_silent = on; }
 
     // ---- the states ----
     bool activated_state() const { return current_state() == state_activated; }
@@ -197,6 +198,8 @@ public:
     // world is taken.
     void use_begin(const object_ref& user) override;
     void update_state(u32 dt) override;
+    // The entity's hit; a hit taken also wears the item's condition.
+    bool hit(hit_info& h) override;
     void on_load_static_data() override;
     void unload_dynamic() override;
     void load_dynamic(u_archive& in, u16 version) override;
@@ -207,6 +210,10 @@ public:
     void save_active(u_archive& out) override { inventory_item_object::save_active(out); }
     void on_before_independent(const object_ref& parent, const parent_context& context) override;
     void on_after_child(const object_ref& parent, const parent_context& context) override;
+    // The entity's shell, put into collision group 8 (carried items).
+    void create_physics_shell(int kind, u16 group, const u_vector16<str_shared>& fixed_bones,
+                              const _matrix* pose) override;
+    static constexpr u16 item_collision_group = 8;
 
     // ---- the screen part ----
     const ui_item* get_icon() const override { return ui_entity::get_icon(); }

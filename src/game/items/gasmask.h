@@ -1,60 +1,246 @@
 #pragma once
-// gasmask: the gas mask the player wears from inventory slot 4. Here what
-// the HUD needs of it: the blink that marks the HUD's gas-mask mode
-// switching on or off, played as its view model's "camera_gasmask_blink"
-// camera track. The mask's filters, condition, fogging and class record
-// come with the gas mask's own kind (items_kinds.h still names a
-// placeholder); until then `blink_track` and `silent` are set by whoever
-// makes the mask.
+// gasmask: the hand device worn against bad air, the item of inventory
+// slot 4 ("GASMASK", made by object_manager_hud<gasmask, gasmask_hud_item>).
+// It holds the filter time loaded into it (seconds): while worn it spends
+// that time each update at a speed scripts may change, tells the player
+// what it spent, warns once when the filter gets critical, reloads itself
+// from the wearer's filter stock (filter.h, slot 8) and, when nothing is
+// left, has the wearer take it off; taking it off gives the unspent time
+// back to the stock. Its condition is the entity's health: hits lower it
+// in stages (health_set), each with a crack mesh on the world and view
+// models, and a broken mask is dropped and destroyed (gasmask_hits.cpp).
 //
-// Threads: the game thread (the HUD's mode switch and the mask's update).
+// Record, after the device's: "gasmask_take_off_anim",
+// "gasmask_change_filter_anim" (motion sets of the view model),
+// "after_take_off_time", "gasmask_filter_id", "gasmask_replace_interval",
+// the four intact overlay textures, "event_enable_crash",
+// "event_disable_crash", the fogging curve ("mid_usage_time" ...
+// "critical_usage_value"), "mp_hit", "mp_hit_apply_speed",
+// "single_hit_apply_speed", "particles_bone", "max_filter_time" (u16),
+// "snd_lowfilter", "snd_lowfilter_surv", then "gasmask_health_sets"; the
+// view model's record (gasmask_hud_item) follows.
+//
+// Level data after the device's: "current_time", "total_time",
+// "hit_force", "vs_effect" (fp32), "current_filter" (u16 entity id).
+// Saved games after the device's: "LAST_STATE" (u32), "_take_off_timemark"
+// (u32, relative to the engine time; all ones for none); the flag bits go
+// in the item's "flags_active" and the spend vector in "vec3f_active".
+//
+// Threads: the game thread (the mask's update, its view model's motion
+// events, the inventory's steps, the timer queue's call targets).
+
+#include <vector>
 
 #include "core/strings/str_shared.h"
 #include "game/items/device.h"
+#include "uRender/front/texture.h"
 
 class cplayer;
+class filter;
+
+// The mask's first-person model, shown while it is put on or taken off:
+// the device's view model with the take-off's track and sound and the
+// track of the HUD's gas-mask blink.
+class gasmask_hud_item : public device_hud_item {
+public:
+    struct static_params : device_hud_item::static_params {
+        str_shared camera_track_take_off;
+        usound::sound snd_take_off;
+        str_shared camera_gasmask_blink;
+
+        // The device view model's record, then the three keys; both
+        // tracks precached.
+        void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& model, u16 version);
+        void save(u_archive& out) const;
+    };
+
+    using device_hud_item::device_hud_item;
+
+    void on_load_static_data() override;
+    // The take-off of a spent (or broken) mask: its track, its sound on the
+    // control entity, the HUD's gas-mask mode off, the player's take-off.
+    void on_take_off(uobject* wearer);
+
+    const static_params* params = nullptr;
+};
 
 class gasmask : public device {
 public:
-    // Plays the blink track through the game's camera manager unless the
-    // mask is silent; `length` gets the track's length in seconds, 0 when
-    // no track started.
-    void blink(float& length);
+    // Bits of the item's flags_active, above the item's own (its low bits
+    // are the take request, the aim and the held mark).
+    static constexpr u32 take_off_started = 1u << 8;
+    static constexpr u32 take_off_sent = 1u << 9;
+    static constexpr u32 broken_removal = 1u << 10;
+    static constexpr u32 broken_dropped = 1u << 11;
+    static constexpr u32 no_mark = 0xFFFFFFFFu;
+
+    // A condition stage, one record "rec_%04d" of "gasmask_health_sets".
+    struct health_set {
+        float threshold = 0;
+        str_shared texture_dif;
+        str_shared texture_dis;
+        str_shared crash_bone;
+        str_shared gh_hud_particles;
+        str_shared gh_particles;
+        usound::sound gh_sound;
+    };
+
+    struct static_params : device::static_params {
+        motions_t take_off_anim;
+        motions_t change_filter_anim;
+        float after_take_off_time = 0;
+        str_shared gasmask_filter_id;
+        u32 gasmask_replace_interval = 0;
+        str_shared indoor_hud_gasmask, indoor_hud_gasmask_dist, outdoor_hud_gasmask, outdoor_hud_gasmask_dist;
+        str_shared event_enable_crash, event_disable_crash;
+        float mid_usage_time = 0, mid_usage_value = 0, critical_usage_time = 0, critical_usage_value = 0;
+        float mp_hit = 0, mp_hit_apply_speed = 0, single_hit_apply_speed = 0;
+        str_shared particles_bone;
+        u16 max_filter_time = 0;
+        usound::sound snd_lowfilter, snd_lowfilter_surv;
+        urender::texture_ptr hud_gasmask, hud_gasmask_dist;
+        // Highest threshold first.
+        std::vector<health_set> health_sets;
+
+        // The device's record, then the mask's keys (the header's list).
+        // A stage count the data cannot hold fails the archive with a "!"
+        // line and leaves no stage.
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+
+        // The stage for a condition: the one with the lowest threshold not
+        // below it; null above the highest (intact) or without stages.
+        const health_set* current_health_set(float condition) const;
+
+    private:
+        void load_health_sets(u_archive& in);
+        void save_health_sets(u_archive& out) const;
+    };
+
+    // The spend vector (the item's "vec3f_active") starts at (1, 1, 0): a
+    // multiplier of 1, no change under way.
+    gasmask() { active_vec = {1, 1, 0}; }
 
     gasmask* dcast_gasmask() override { return this; }
+    const static_params* mask_params() const
+    {
+        return params ? static_cast<const static_params*>(&device_params()) : nullptr;
+    }
+    virtual bool is_gm() const { return true; }
+    virtual void on_refresh_filter();
 
-    // A hit on the wearer damaged the mask (the wearer decides which hits
-    // do): counted; the mask's condition and cracks come with its kind.
-    virtual void on_hit(const hit_info& h);
-    u32 hits_taken = 0;
+    // ---- filter time ----
+    // Seconds left in the mask, and right after its last load.
+    float current_time = 0;
+    float total_time = 0;
+    // Power of one hit passed on by the player in single play.
+    float hit_force = 0;
+    // The script's forced fogging; negative: automatic.
+    float vs_effect = -1.0f;
 
-    // The view model's blink track; empty for none.
-    str_shared blink_track;
-    // The device's silent mode: the blink plays no track.
-    bool silent = false;
-
-    // ---- what the player's devices ask ----
-    // The script's settings: the screen's fogging time and delay
-    // ("vs_gasmask_ss") and the strength of the mask's screen effect (0 to
-    // 1; "vs_gasmask_effect").
-    void vs_gasmask_ss(float time, u32 ms) { ss_time = time, ss_ms = ms; }
-    void vs_gasmask_effect(float value) { effect = value; }
-    // New filters: the filter time starts again from a full filter.
-    void refresh_filters(int full) { filter_time = full ? full_filter_time : filter_time; }
-    // A new filter would add time: the current one is not full.
-    bool can_refresh_filters() const { return filter_time < full_filter_time; }
-    // Seconds of filter left.
-    float current_filter_time() const { return filter_time; }
-    // The engine's gas-mask amount moves to the mask's effect while worn.
+    // The capacity: the wearer player's override when set, else
+    // "max_filter_time".
+    float max_filter_time() const;
+    // The filter stock of the wearer's inventory, or null.
+    filter* current_filter() const;
+    // current_time with a stock, else 0.
+    float current_filter_time() const;
+    bool can_refresh_filters() const;
+    // Loads filter time from the stock (force 0: only an empty mask
+    // loads; a kept filter only caps the stock); 0 without a stock.
+    int refresh_filters(int force);
+    // The script's spend speed: the multiplier moves to `multiplier` in
+    // `time` ms (at once for 0).
+    void vs_gasmask_ss(float multiplier, u32 time);
+    void vs_gasmask_effect(float value) { vs_effect = value; }
+    // The engine's gas-mask amount follows the mask's forced effect while
+    // worn.
     void update_effects();
-    // A found mask is to replace the worn one: the replacement starts with
-    // `player` as the one who takes it.
-    void use_begin_replace(cplayer* player);
+    void change_filter() {}
+    // The two fractions current_time / total_time the breathing hears;
+    // 0 (empty) while total_time is 0.
+    float filter_fraction() const;
 
-    float ss_time = 0;
-    u32 ss_ms = 0;
-    float effect = 1.0f;
-    float filter_time = 0;
-    float full_filter_time = 300.0f;
+    // ---- the device's road with the mask's additions ----
+    bool activate() override;
+    bool activate_silent() override;
+    void deactivate() override;
+    bool deactivate_silent() override;
+    void silent_activation() override;
+    void do_state_switch(u8 state, int flag) override;
+    void on_animation_end(const str_shared& name, s32 tag) override;
+    void on_dress(int by_event) override;
+    void on_remove() override;
+    void on_active(int full);
+    bool is_hidden() const override;
+    void update_state(u32 dt) override;
+
+    // The HUD's blink: the view model's "camera_gasmask_blink" unless the
+    // mask is silent; `length` gets the track's seconds, 0 when none.
+    void blink(float& length);
+    // Where the blink track is read from: the record's view model part
+    // (object_manager_hud hands it over when the record attaches).
+    void on_view_params(const gasmask_hud_item::static_params& view) { m_view = &view; }
+    const gasmask_hud_item::static_params* view_params() const { return m_view; }
+
+    // ---- the call targets, on the timer queue ----
+    static void on_set_off_gasmask_cb(void* target);
+    static void silent_activation_cb(void* target);
+    void on_set_off_gasmask();
+    void finish_silent_activation();
+
+    // ---- condition, cracks and hits (gasmask_hits.cpp) ----
+    const health_set* current_health_set() const;
+    bool hit(hit_info& h) override;
+    // A hit on the wearer passed on to the mask, scaled by the time since
+    // the last one.
+    virtual void on_hit(const hit_info& h);
+    void reduce_health(const hit_info& h, float& value) override;
+    void update_bone_visibility();
+    void update_hud_crash_bones();
+    void play_hit_sound(const usound::sound& sound);
+    bool can_be_taken(const cplayer* player, int code, int& out, int force, u32 extra) const override;
+    void use_action(const cplayer* player, str_shared& action, str_shared& hint) override;
+    // A mask always has a use for the player (it may replace the worn one).
+    bool can_do_something(const cplayer* player) const override { return (void)player, true; }
+    void on_item_drop() override;
+    void on_item_take(int how) override;
+
+    // A found mask is to replace the worn one: it starts with `player` as
+    // the one who takes it.
+    void use_begin_replace(cplayer* player);
     gtl::weak_ptr<uobject> replaced_by;
+
+    // ---- persistence ----
+    void unload_dynamic() override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    void on_after_child(const object_ref& parent, const parent_context& context) override;
+
+    bool take_off_pending = false;
+    bool filter_change_pending = false;
+    bool net_use_active = false;
+    bool low_filter_warned = false;
+    u32 last_hit_time = 0;
+    // "LAST_STATE": the state the last switch left.
+    u32 last_state = 0x7F;
+    // "_take_off_timemark": engine ms, no_mark for none.
+    u32 take_off_timemark = no_mark;
+    u16 current_filter_id = 0xFFFF;
+
+private:
+    cplayer* wearer_player() const;
+    // The inventory holding the mask, else its wearer player's.
+    ::inventory* wearer_inventory() const;
+    void spend(u32 dt, cplayer& player);
+    void take_off_block(cplayer* player);
+    void warn_low_filter();
+    void clamp_times(const char* where);
+    void hud_gas_mask_on(bool on) const;
+    void set_crash_bones(urender::model* model);
+    void stage_reaction(const health_set& after);
+
+    const gasmask_hud_item::static_params* m_view = nullptr;
 };

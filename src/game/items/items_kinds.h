@@ -5,6 +5,8 @@
 // placeholder.
 
 #include "game/items/device.h"
+#include "game/items/filter.h"
+#include "game/items/gasmask.h"
 #include "game/items/player_map_hud_item.h"
 #include "game/throwables/loot/heap.h"
 #include "game/throwables/loot/heap_zone.h"
@@ -22,14 +24,14 @@ using lighter_kind = placeholder_item<centity>;
 using lighter_hud_item_kind = placeholder_hud_item;
 using shield_kind = placeholder_item<centity>;
 using shield_hud_item_kind = placeholder_hud_item;
-using gasmask_kind = placeholder_item<centity>;
-using gasmask_hud_item_kind = placeholder_hud_item;
+using gasmask_kind = gasmask;
+using gasmask_hud_item_kind = gasmask_hud_item;
 using device_kind = device;
 using device_hud_item_kind = device_hud_item;
 using medkit_kind = placeholder_item<centity>;
 using medkit_hud_item_kind = placeholder_hud_item;
-using filter_kind = placeholder_item<centity>;
-using filter_hud_item_kind = placeholder_hud_item;
+using filter_kind = filter;
+using filter_hud_item_kind = device_hud_item;
 using charger_kind = placeholder_item<centity>;
 using charger_hud_item_kind = placeholder_hud_item;
 using nightvision_kind = placeholder_item<centity>;

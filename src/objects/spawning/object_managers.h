@@ -286,6 +286,15 @@ public:
             params.owner.reset();
         }
         const str_shared& debug_name() const override { return this->name(); }
+        // A kind that reads its view model's part of the record (the gas
+        // mask's blink track) is handed it as the record attaches.
+        void on_load_static_data() override
+        {
+            T::on_load_static_data();
+            if constexpr (requires(T& object, const typename H::static_params& view) { object.on_view_params(view); })
+                if (this->params)
+                    this->on_view_params(own_record().hud);
+        }
         const gtl::intrusive_ptr<urender::model>& hud_model() const override
         {
             return this->params ? own_record().hud_model : uobject::hud_model();

@@ -613,7 +613,9 @@ TEST_F(hud_player, switching_the_gas_mask_mode_blinks_the_worn_mask)
     camera_manager::load_tracks(
         gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(tracks.data(), s32(tracks.size()))), "test");
     gtl::intrusive_ptr<gasmask> mask(new gasmask);
-    mask->blink_track = str_shared("masks\\blink");
+    gasmask_hud_item::static_params view;
+    view.camera_gasmask_blink = str_shared("masks\\blink");
+    mask->on_view_params(view);
     player->items.worn = mask.get();
     camera_manager& cameras = *game.cameras;
     const auto blinking = [&] { return cameras.find_track(str_shared("masks\\blink")) != nullptr; };
@@ -631,14 +633,14 @@ TEST_F(hud_player, switching_the_gas_mask_mode_blinks_the_worn_mask)
     };
     for (const step& s : steps) {
         SCOPED_TRACE(s.what);
-        mask->silent = s.silent;
+        mask->silent_mode(s.silent);
         player->items.worn = s.worn ? mask.get() : nullptr;
         hud.gas_mask_on(s.on);
         EXPECT_EQ(hud.gas_mask(), s.on);
         EXPECT_EQ(blinking(), s.blinks);
         cameras.stop_tracks();
     }
-    mask->silent = false;
+    mask->silent_mode(false);
     float length = -1;
     mask->blink(length);
     EXPECT_GT(length, 0.0f) << "the track's length";

@@ -212,8 +212,9 @@ TEST(device_record, a_cut_record_fails_the_archive_and_keeps_the_defaults_after_
         device_hud_item::static_params view;
         view.load(*in, params.hud_model, version);
         EXPECT_TRUE(in->failed()) << int(damage);
-        if (damage == vfx::device_damage::cut_in_device_part)
+        if (damage == vfx::device_damage::cut_in_device_part) {
             EXPECT_EQ(params.hud_device_id, 0u);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "game/hud/chudmanager.h"
 #include "game/items/device.h"
+#include "game/items/filter.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
@@ -21,6 +22,7 @@
 #include "game/player/player_static_params.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "sound/sound_manager.h"
@@ -38,6 +40,7 @@ namespace player_gasmask_cases {
 using mask_object = uobject_t<gasmask, 0, 25>;
 using nightvision_object = uobject_t<nightvision, 0, 25>;
 using charger_object = uobject_t<charger, 0, 25>;
+using stock_object = uobject_t<filter, 0, 25>;
 using torch_object = uobject_t<torchlight, 0, 25>;
 
 class slot_inventory final : public inventory {
@@ -112,10 +115,13 @@ protected:
         g_sound = previous_sound;
     }
 
+    // Worn, with the filter stock in slot 8.
     void wear_mask()
     {
         mask->activated = 1;
         items.slots[4] = mask.get();
+        items.slots[8] = stock.get();
+        mask->holding_inventory(&items);
     }
     // The three gas-mask values: target, smoothed, current.
     std::vector<float> screen() const
@@ -130,6 +136,7 @@ protected:
     gtl::intrusive_ptr<mask_object> mask = new mask_object;
     gtl::intrusive_ptr<nightvision_object> goggles = new nightvision_object;
     gtl::intrusive_ptr<charger_object> crank = new charger_object;
+    gtl::intrusive_ptr<stock_object> stock = new stock_object;
     naming_sounds sounds;
     usound::manager* previous_sound = nullptr;
     nightvision_hud hud;
@@ -158,7 +165,10 @@ TEST_F(player_gasmask, each_slot_answers_only_for_its_own_kind)
     EXPECT_EQ(player->nightvision_item(), goggles.get());
     EXPECT_EQ(player->charger_item(), crank.get());
     EXPECT_FALSE(player->gasmask_activated()) << "carried, not worn";
-    mask->filter_time = 42;
+    mask->current_time = 42;
+    EXPECT_EQ(player->current_filter_time(), 0.0f) << "no filter stock";
+    items.slots[8] = stock.get();
+    mask->holding_inventory(&items);
     EXPECT_EQ(player->current_filter_time(), 42.0f);
 
     mask->activated = goggles->activated = crank->activated = 1;
@@ -175,17 +185,25 @@ TEST_F(player_gasmask, the_scripts_settings_reach_the_mask)
     player->vs_gasmask_ss(2.5f, 700);
     player->vs_gasmask_effect(0.25f);
     player->change_gasmask(0);
-    EXPECT_EQ(mask->effect, 1.0f) << "nothing without a mask";
+    EXPECT_EQ(mask->vs_effect, -1.0f) << "nothing without a mask";
 
     items.slots[4] = mask.get();
     player->vs_gasmask_ss(2.5f, 700);
     player->vs_gasmask_effect(0.25f);
-    EXPECT_EQ(mask->ss_time, 2.5f);
-    EXPECT_EQ(mask->ss_ms, 700u);
-    EXPECT_EQ(mask->effect, 0.25f);
-    mask->filter_time = 1;
+    EXPECT_EQ(mask->active_vec.y, 2.5f) << "the target multiplier";
+    EXPECT_FLOAT_EQ(mask->active_vec.z, 1000.0f / 700.0f) << "reached in 700 ms";
+    EXPECT_EQ(mask->vs_effect, 0.25f);
+    // A forced change loads the stock up to the player's capacity.
+    wear_mask();
+    (void)mask->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(player.get())), parent_context{});
+    player->vs_max_filter_time = 60;
+    stock->time = 100;
+    mask->current_time = 1;
     player->vs_gasmask_change_filters();
-    EXPECT_EQ(mask->filter_time, mask->full_filter_time);
+    EXPECT_EQ(mask->current_time, 60.0f);
+    EXPECT_EQ(mask->total_time, 60.0f);
+    EXPECT_EQ(stock->time, 41.0f);
+    (void)mask->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
 
     mask->do_state_switch(3, 1);
     player->change_gasmask(1);
@@ -480,7 +498,7 @@ TEST_F(player_gasmask, the_worn_watch_shows_the_masks_filter_time_in_whole_secon
     };
     for (const filter_case& each : cases) {
         SCOPED_TRACE(each.seconds);
-        mask->filter_time = each.seconds;
+        mask->current_time = each.seconds;
         items.mask_busy = each.worn;
         player->update_timer_device(16);
         EXPECT_EQ(shown->told.seconds, each.want);

@@ -476,10 +476,17 @@ TEST_F(player_hits, a_dead_network_players_heap_holds_its_share_of_the_money)
 // The worn mask takes the hits from the front and the sides: always in a
 // network game, in single play by the balance's share of the class's
 // bullet or monster probability.
+// A gas mask that counts the hits the wearer passes on.
+class counting_mask final : public gasmask {
+public:
+    void on_hit(const hit_info&) override { ++hits_taken; }
+    u32 hits_taken = 0;
+};
+
 TEST_F(player_hits, hits_from_the_front_and_sides_may_damage_the_worn_gas_mask)
 {
     slot_inventory items;
-    gtl::intrusive_ptr<gasmask> mask{new gasmask};
+    gtl::intrusive_ptr<counting_mask> mask{new counting_mask};
     items.slots[4] = mask.get();
     player->items = &items;
     const struct {

@@ -99,6 +99,104 @@ void write_device_level_part(u_archive& out, bool silent_mode)
     out.w_bool(0, "silent_mode", "bool", silent_mode);
 }
 
+namespace {
+
+constexpr const char* mask_texture_kind = "texture, str_shared";
+constexpr const char* mask_particles_kind = "particles, str_shared";
+
+void write_gasmask_stage(u_archive& rec, const gasmask_stage_record& stage)
+{
+    rec.w_fp32(0, "threshold", "fp32", stage.threshold);
+    rec.w_str(0, "texture_dif", mask_texture_kind, device_text(stage.texture_dif));
+    rec.w_str(0, "texture_dis", mask_texture_kind, device_text(stage.texture_dis));
+    rec.w_str(0, "crash_bone", "locator_str", device_text(stage.crash_bone));
+    rec.w_str(0, "gh_hud_particles", mask_particles_kind, device_text(stage.gh_hud_particles));
+    rec.w_str(0, "gh_particles", mask_particles_kind, device_text(stage.gh_particles));
+    rec.w_str(0, "gh_sound", "sound", device_text(stage.gh_sound));
+}
+
+void write_gasmask_stages(u_archive& out, const gasmask_record& r)
+{
+    if (r.claimed_stage_count) {
+        // The untagged array's form by hand: its count, then the records in
+        // place, fewer than the count says.
+        out.w_u32(0, "count", "u32", r.claimed_stage_count);
+        for (const gasmask_stage_record& stage : r.stages)
+            write_gasmask_stage(out, stage);
+        return;
+    }
+    auto rows = out.w_array(0, "gasmask_health_sets", "rec_%04d", u32(r.stages.size()));
+    for (const gasmask_stage_record& stage : r.stages)
+        write_gasmask_stage(**rows->next(), stage);
+    rows->next();
+}
+
+void write_gasmask_part(u_archive& out, const gasmask_record& r)
+{
+    out.w_str(0, "gasmask_take_off_anim", "stringz", device_text(r.take_off_anim));
+    out.w_str(0, "gasmask_change_filter_anim", "stringz", device_text(r.change_filter_anim));
+    out.w_fp32(0, "after_take_off_time", "fp32", r.after_take_off_time);
+    out.w_str(0, "gasmask_filter_id", "stringz", device_text(r.filter_id));
+    out.w_u32(0, "gasmask_replace_interval", "u32", r.replace_interval);
+    out.w_str(0, "indoor_hud_gasmask", mask_texture_kind, device_text(r.indoor));
+    out.w_str(0, "indoor_hud_gasmask_dist", mask_texture_kind, device_text(r.indoor_dist));
+    out.w_str(0, "outdoor_hud_gasmask", mask_texture_kind, device_text(r.outdoor));
+    out.w_str(0, "outdoor_hud_gasmask_dist", mask_texture_kind, device_text(r.outdoor_dist));
+    out.w_str(0, "event_enable_crash", "stringz", device_text(r.event_enable_crash));
+    out.w_str(0, "event_disable_crash", "stringz", device_text(r.event_disable_crash));
+    out.w_fp32(0, "mid_usage_time", "fp32", r.mid_usage_time);
+    out.w_fp32(0, "mid_usage_value", "fp32", r.mid_usage_value);
+    out.w_fp32(0, "critical_usage_time", "fp32", r.critical_usage_time);
+    out.w_fp32(0, "critical_usage_value", "fp32", r.critical_usage_value);
+    out.w_fp32(0, "mp_hit", "fp32", r.mp_hit);
+    out.w_fp32(0, "mp_hit_apply_speed", "fp32", r.mp_hit_apply_speed);
+    out.w_fp32(0, "single_hit_apply_speed", "fp32", r.single_hit_apply_speed);
+    out.w_str(0, "particles_bone", "stringz", device_text(r.particles_bone));
+    out.w_u16(0, "max_filter_time", "u16", r.max_filter_time);
+    out.w_str(0, "snd_lowfilter", "sound", device_text(r.snd_lowfilter));
+    out.w_str(0, "snd_lowfilter_surv", "sound", device_text(r.snd_lowfilter_surv));
+    write_gasmask_stages(out, r);
+}
+
+} // namespace
+
+bytes gasmask_static_data(const gasmask_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        write_gasmask_part(out, r);
+        write_device_view(out, r.device.view);
+        out.w_str(0, "camera_track_take_off", device_track_kind, device_text(r.camera_track_take_off));
+        out.w_str(0, "snd_take_off", "sound", device_text(r.snd_take_off));
+        out.w_str(0, "camera_gasmask_blink", device_track_kind, device_text(r.camera_gasmask_blink));
+    });
+}
+
+bytes filter_static_data(const device_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.version);
+        write_device_params(out, r);
+        out.w_fp32(0, "spent_threshold", "fp32", 0);
+        write_device_view(out, r.view);
+    });
+}
+
+void write_filter_level_part(u_archive& out, float stock_seconds)
+{
+    out.w_fp32(0, "timer", "fp32", stock_seconds);
+}
+
+void write_gasmask_level_part(u_archive& out, float current_time, float total_time, float hit_force)
+{
+    out.w_fp32(0, "current_time", "fp32", current_time);
+    out.w_fp32(0, "total_time", "fp32", total_time);
+    out.w_fp32(0, "hit_force", "fp32", hit_force);
+    out.w_fp32(0, "vs_effect", "fp32", -1.0f);
+    out.w_u16(0, "current_filter", "u16", 0xFFFF);
+}
+
 bytes damaged_device_static_data(const device_record& r, device_damage damage)
 {
     bytes whole = device_static_data(r, false);

@@ -72,4 +72,43 @@ enum class device_damage : u8 {
 };
 bytes damaged_device_static_data(const device_record& record, device_damage damage);
 
+// ---- the gas mask ("GASMASK"): the device's record, the mask's keys and
+// its condition stages, then the view model's block with its three keys.
+
+struct gasmask_stage_record {
+    float threshold = 1;
+    std::string texture_dif = {}, texture_dis = {}, crash_bone = {}, gh_hud_particles = {}, gh_particles = {},
+                gh_sound = {};
+};
+
+struct gasmask_record {
+    device_record device = {.caption = "gasmask", .ui = {.id = 71, .description = "gasmask_desc"}};
+    std::string take_off_anim = "take_off", change_filter_anim = {};
+    float after_take_off_time = 0;
+    std::string filter_id = {};
+    u32 replace_interval = 500;
+    std::string indoor = {}, indoor_dist = {}, outdoor = {}, outdoor_dist = {};
+    std::string event_enable_crash = {}, event_disable_crash = {};
+    float mid_usage_time = 30, mid_usage_value = 0.5f, critical_usage_time = 10, critical_usage_value = 1;
+    float mp_hit = 1, mp_hit_apply_speed = 1, single_hit_apply_speed = 2;
+    std::string particles_bone = {};
+    u16 max_filter_time = 60;
+    std::string snd_lowfilter = {}, snd_lowfilter_surv = {};
+    std::vector<gasmask_stage_record> stages = {};
+    // The view model's three keys after the device view's.
+    std::string camera_track_take_off = {}, snd_take_off = {}, camera_gasmask_blink = {};
+    // Written as the stage count in place of the stages' number (0: the
+    // real count); the records written stay `stages`.
+    u32 claimed_stage_count = 0;
+};
+bytes gasmask_static_data(const gasmask_record& record, bool tagged);
+// The filter stock's record ("FILTER"): the device's record, then
+// "spent_threshold", then the device view model's block; its level data
+// after the device's: "timer" (the stock in seconds).
+bytes filter_static_data(const device_record& record, bool tagged);
+void write_filter_level_part(u_archive& out, float stock_seconds);
+
+// The mask's level data after the device's.
+void write_gasmask_level_part(u_archive& out, float current_time, float total_time, float hit_force);
+
 } // namespace vfx

@@ -141,6 +141,34 @@ bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32
     return out;
 }
 
+namespace {
+
+// A relative nod of the view's pitch over `frames` (30 a second), its top
+// `pitch` radians at the middle; a pitch of 0 is a still track.
+camera_track_record device_nod(const char* name, const char* inner, float frames, float pitch)
+{
+    camera_track_record nod;
+    nod.name = name;
+    nod.inner_name = inner;
+    nod.time_start = 0;
+    nod.time_end = frames;
+    nod.flags = 0x8;
+    nod.envelopes.resize(38);
+    nod.envelopes[3] = channel({{0, 0}, {frames / 2, pitch}, {frames, 0}});
+    return nod;
+}
+
+std::vector<camera_track_record> demo_device_tracks()
+{
+    return {device_nod(demo_device_dress_track, "device_dress", 15, 0.03f),
+            device_nod(demo_device_idle_track, "device_idle", 30, 0),
+            device_nod(demo_device_remove_track, "device_remove", 12, -0.02f),
+            device_nod(demo_gasmask_take_off_track, "gasmask_take_off", 20, 0.05f),
+            device_nod(demo_gasmask_blink_track, "gasmask_blink", 9, 0.01f)};
+}
+
+} // namespace
+
 std::vector<camera_track_record> demo_camera_tracks()
 {
     // The benchmark flies along the row of crates in ten seconds, turning
@@ -203,7 +231,10 @@ std::vector<camera_track_record> demo_camera_tracks()
     blast.envelopes.resize(38);
     blast.envelopes[3] = channel({{0, 0}, {2, 0.05f}, {5, -0.04f}, {9, 0.02f}, {30, 0}});
     blast.envelopes[5] = channel({{0, 0}, {3, -0.03f}, {7, 0.02f}, {30, 0}});
-    return {benchmark, start, hit, arms_time, blast};
+    std::vector<camera_track_record> tracks = {benchmark, start, hit, arms_time, blast};
+    for (camera_track_record& device : demo_device_tracks())
+        tracks.push_back(std::move(device));
+    return tracks;
 }
 
 } // namespace vfx

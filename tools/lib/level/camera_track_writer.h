@@ -94,9 +94,19 @@ bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32
 
 // The demo's blast shake, played by the trip mine's explosion.
 inline constexpr const char* demo_blast_track = "levels_tracks\\demo_blast";
+// The demo device's and gas mask's view-model tracks: a small nod as it is
+// put on, a still idle, a nod as it comes off, the spent mask's take-off
+// shake and the HUD's gas-mask blink (relative).
+inline constexpr const char* demo_device_dress_track = "devices\\device_dress";
+inline constexpr const char* demo_device_idle_track = "devices\\device_idle";
+inline constexpr const char* demo_device_remove_track = "devices\\device_remove";
+inline constexpr const char* demo_gasmask_take_off_track = "devices\\gasmask_take_off";
+inline constexpr const char* demo_gasmask_blink_track = "devices\\gasmask_blink";
+
 // The demo's tracks: "benchmark" (a flight over the demo level),
 // "level_start" (a short look round at the level's start), the HUD's hit
-// shake, the arms' time track "weapons\arms_time_in" and the blast shake.
+// shake, the arms' time track "weapons\arms_time_in", the blast shake and
+// the devices' tracks above.
 std::vector<camera_track_record> demo_camera_tracks();
 
 } // namespace vfx

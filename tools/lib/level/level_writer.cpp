@@ -124,7 +124,8 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_kulemet_sequences(config);
     // The trip mine.
     add_demo_claymore_static_data(config);
-    // The hand device the player wears and takes off.
+    // The hand device, the gas mask and the filter stock the player wears
+    // and takes off.
     add_demo_device_static_data(config);
     add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
@@ -685,6 +686,9 @@ std::vector<entity_fields> demo_level_entities()
                                             demo_player_position, demo_player_id));
     entities.push_back(
         demo_device_entity(demo_carried_device_id, demo_carried_device_name, demo_player_position, demo_player_id));
+    // The gas mask in slot 4 and its filter stock in slot 8.
+    entities.push_back(demo_gasmask_entity(demo_player_id, demo_player_position));
+    entities.push_back(demo_filter_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
     return entities;

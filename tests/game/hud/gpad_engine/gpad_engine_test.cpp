@@ -143,15 +143,19 @@ TEST_F(hud_engine, the_device_menu_opens_on_the_hold_and_translates_its_keys_and
     menu.deactivate(1);
 }
 
-// A gas mask for the player to wear: the demo has no mask kind, so the case
-// makes one in slot 4, switched on, with a full filter (the menu offers a
-// mask only while it has filter time; the demo player's own device leaves
-// that slot for it); its own step is the mask kind's and does nothing here.
-class worn_mask : public gasmask {
-public:
-    void update_state(u32) override {}
-};
-using worn_mask_object = uobject_t<worn_mask, 0, 25>;
+// The demo player's own gas mask (slot 4), put on quietly (the state of a
+// worn mask, its activated flag) with its filter time loaded from the stock:
+// the menu offers a mask only while it has filter time.
+gasmask* wear_demo_mask()
+{
+    uobject* object = g_entities->e_find(str_shared(vfx::demo_carried_gasmask_name)).get();
+    gasmask* mask = object ? object->dcast_gasmask() : nullptr;
+    if (!mask)
+        return nullptr;
+    (void)mask->activate_silent();
+    mask->activated_flag_to(true);
+    return mask;
+}
 
 TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_stick_direction_picks_a_device)
 {
@@ -160,14 +164,10 @@ TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_sti
     ASSERT_TRUE(support::frames_until([&] { return hud->hud_items_drawable(); }, 400));
     if (inventory_owner* owner = player.dcast_inventory_owner())
         owner->create_inventory_player();
-    if (uobject* own = g_entities->e_find(str_shared(vfx::demo_carried_device_name)).get())
-        own->dcast_inventory_item()->item_slot(eslot::no_slot);
-    gtl::intrusive_ptr<worn_mask_object> mask(new worn_mask_object);
-    mask->item_slot(eslot::gasmask);
-    mask->activated = 1;
-    mask->refresh_filters(1);
-    (void)mask->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(&player)), parent_context{});
-    ASSERT_TRUE(player.gasmask_activated()) << "worn";
+    gasmask* mask = wear_demo_mask();
+    ASSERT_NE(mask, nullptr) << "the demo mask is worn";
+    ASSERT_TRUE(player.gasmask_activated());
+    EXPECT_EQ(mask->current_time, float(vfx::demo_gasmask_capacity)) << "loaded from the stock";
 
     cui_popup_gpad_menu& menu = hud->popup();
     const int hold_key = g_input->key_to_id("x_left_shoulder");
@@ -206,8 +206,9 @@ TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_sti
     (void)player.rcv_pad(-0.8f, 0, 0, 0, 0, 0);
     EXPECT_EQ(player.state_target & ps::moving, ps::left);
     (void)player.rcv_pad(0, 0, 0, 0, 0, 0);
-    (void)mask->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
     menu.deactivate(1);
+    (void)mask->deactivate_silent();
+    mask->activated_flag_to(false);
     support::frames(2);
 }
 

@@ -6,12 +6,15 @@
 #include "formats/static_data_writer.h"
 #include "game/items/device.h"
 #include "game/items/device_actions.h"
+#include "game/items/filter.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "models/arms_writer.h"
 #include "models/motion_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "level/camera_track_writer.h"
 #include "objects/spawning/clsid.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -21,9 +24,29 @@ namespace vfx {
 
 namespace {
 
+uobject* demo_object(const char* name)
+{
+    return g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+}
+
 device* the_device()
 {
-    uobject* object = g_entities ? g_entities->e_find(str_shared(demo_carried_device_name)).get() : nullptr;
+    uobject* object = demo_object(demo_carried_device_name);
+    return object ? object->dcast_device() : nullptr;
+}
+
+// Gives inventory slot 4 to `device` and takes it from `other`.
+void lend_slot(device* to, device* from)
+{
+    if (from)
+        from->item_slot(inventory_item_object::no_slot);
+    if (to)
+        to->item_slot(demo_device_slot);
+}
+
+device* the_gasmask()
+{
+    uobject* object = demo_object(demo_carried_gasmask_name);
     return object ? object->dcast_device() : nullptr;
 }
 
@@ -72,9 +95,45 @@ device_record demo_device_record()
     r.device.device_idle_anim = "device_idle";
     r.device.device_remove_anim = "device_remove";
     r.device.event_dress = "event_dress";
-    r.view.camera_track_idle = "camera_track_idle";
-    r.view.camera_track_dress = "camera_track_dress";
-    r.view.camera_track_remove = "camera_track_remove";
+    // Outside the slots: demo_wear_device lends it the gas mask's slot.
+    r.item.slot = inventory_item_object::no_slot;
+    r.view.camera_track_idle = demo_device_idle_track;
+    r.view.camera_track_dress = demo_device_dress_track;
+    r.view.camera_track_remove = demo_device_remove_track;
+    return r;
+}
+
+gasmask_record demo_gasmask_record()
+{
+    gasmask_record r;
+    r.device = demo_device_record();
+    r.device.caption = "demo_gasmask";
+    r.device.item.slot = demo_device_slot;
+    r.device.ui = {.id = 71, .description = "gasmask_desc", .long_description = "gasmask_long_desc"};
+    r.device.device.device_dress_anim = "gasmask_dress";
+    r.device.device.device_idle_anim = "gasmask_idle";
+    r.device.device.device_remove_anim = "gasmask_remove";
+    r.device.device.event_dress = {};
+    r.take_off_anim = "gasmask_remove";
+    r.after_take_off_time = 5;
+    r.critical_usage_time = 10;
+    r.max_filter_time = demo_gasmask_capacity;
+    r.stages = {{.threshold = 0.75f, .crash_bone = "crack_1"},
+                {.threshold = 0.5f, .crash_bone = "crack_2"},
+                {.threshold = 0.25f, .crash_bone = "crack_3"}};
+    r.camera_track_take_off = demo_gasmask_take_off_track;
+    r.camera_gasmask_blink = demo_gasmask_blink_track;
+    return r;
+}
+
+device_record demo_filter_record()
+{
+    device_record r;
+    r.caption = "demo_filter";
+    r.item.slot = 8;
+    r.item.slot_max_num = 600;
+    r.hud_model = demo_arms_model;
+    r.ui = {.id = 72, .description = "filter_desc", .long_description = "filter_long_desc"};
     return r;
 }
 
@@ -82,6 +141,10 @@ void add_demo_device_static_data(chunk_file& config)
 {
     config.chunk(static_data_chunk_id(CLSID_DEVICE, CLSID_DEVICE, demo_device_static_id),
                  device_static_data(demo_device_record(), false));
+    config.chunk(static_data_chunk_id(CLSID_GASMASK, CLSID_GASMASK, demo_gasmask_static_id),
+                 gasmask_static_data(demo_gasmask_record(), false));
+    config.chunk(static_data_chunk_id(CLSID_FILTER, CLSID_FILTER, demo_filter_static_id),
+                 filter_static_data(demo_filter_record(), false));
 }
 
 bool write_demo_device_motions(const std::filesystem::path& tree)
@@ -91,6 +154,12 @@ bool write_demo_device_motions(const std::filesystem::path& tree)
                       motion_file_bytes(device_motion(demo_device_dress_frames, false, "event_dress"))) &&
            write_file(folder / "device_idle.m2", motion_file_bytes(device_motion(demo_device_idle_frames, true, nullptr))) &&
            write_file(folder / "device_remove.m2",
+                      motion_file_bytes(device_motion(demo_device_remove_frames, false, nullptr))) &&
+           write_file(folder / "gasmask_dress.m2",
+                      motion_file_bytes(device_motion(demo_device_dress_frames, false, nullptr))) &&
+           write_file(folder / "gasmask_idle.m2",
+                      motion_file_bytes(device_motion(demo_device_idle_frames, true, nullptr))) &&
+           write_file(folder / "gasmask_remove.m2",
                       motion_file_bytes(device_motion(demo_device_remove_frames, false, nullptr)));
 }
 
@@ -106,6 +175,32 @@ entity_fields demo_device_entity(u16 id, const std::string& name, const float (&
     return fields;
 }
 
+entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3])
+{
+    entity_fields fields = gameplay_entity(demo_carried_gasmask_id, demo_carried_gasmask_name, "", position, {}, "GASMASK");
+    fields.spawn.static_id = demo_gasmask_static_id;
+    fields.spawn.parent_id = parent_id;
+    fields.kind_data = [](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0x46);
+        write_device_level_part(out, false);
+        write_gasmask_level_part(out, 0, 0, 0.3f);
+    };
+    return fields;
+}
+
+entity_fields demo_filter_entity(u16 parent_id, const float (&position)[3])
+{
+    entity_fields fields = gameplay_entity(demo_carried_filter_id, demo_carried_filter_name, "", position, {}, "FILTER");
+    fields.spawn.static_id = demo_filter_static_id;
+    fields.spawn.parent_id = parent_id;
+    fields.kind_data = [](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0x46);
+        write_device_level_part(out, false);
+        write_filter_level_part(out, demo_filter_stock);
+    };
+    return fields;
+}
+
 demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
 {
     demo_device_result result;
@@ -115,6 +210,11 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
         result.missing = worn ? "player inventory" : demo_carried_device_name;
         return result;
     }
+    lend_slot(worn, the_gasmask());
+    struct give_back {
+        device* plain;
+        ~give_back() { lend_slot(the_gasmask(), plain); }
+    } slot_back{worn};
     const device::static_params& record = worn->device_params();
     result.motions = record.device_dress_anim.count + record.device_idle_anim.count + record.device_remove_anim.count;
     const u32 start = engine.timing().engine_time();
@@ -128,6 +228,59 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
     result.taken_off = frames_until(frame, [&] { return worn->current_state() == device::state_deactivated; },
                                     frame_limit);
     return result;
+}
+
+demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit)
+{
+    demo_gasmask_result result;
+    uobject* object = demo_object(demo_carried_gasmask_name);
+    gasmask* mask = object ? object->dcast_gasmask() : nullptr;
+    uobject* stock_object = demo_object(demo_carried_filter_name);
+    filter* stock = stock_object ? stock_object->dcast_filter() : nullptr;
+    ::inventory* items = player_items();
+    if (!mask || !stock || !items) {
+        result.missing = !mask ? demo_carried_gasmask_name : !stock ? demo_carried_filter_name : "player inventory";
+        return result;
+    }
+    // Asked again only when the inventory let the request go: idle for a
+    // while with the mask still off.
+    int idle_frames = 0;
+    result.worn = frames_until(
+        frame,
+        [&] {
+            if (mask->deactivated() && !items->busy(1, 0) && idle_frames++ % 60 == 0)
+                (void)device_actions::apply(*items, device_actions::gasmask, 1);
+            return mask->activated_state();
+        },
+        frame_limit);
+    result.worn_seconds = mask->current_time;
+    result.stock_worn = stock->time;
+    if (!result.worn)
+        return result;
+    mask->current_time = demo_gasmask_left;
+    const float before = stock->time;
+    (void)device_actions::apply(*items, device_actions::gasmask, 1);
+    result.taken_off = frames_until(frame, [&] { return mask->current_state() == device::state_deactivated; },
+                                    frame_limit);
+    result.taken_back = stock->time - before;
+    return result;
+}
+
+bool print_demo_gasmask(const demo_gasmask_result& result)
+{
+    if (!result.missing.empty()) {
+        std::printf("demo_devices: the level has no %s\n", result.missing.c_str());
+        return false;
+    }
+    if (!result.worn || !result.taken_off) {
+        std::printf("demo_devices: the gas mask was %s\n", result.worn ? "worn but not taken off" : "not worn");
+        return false;
+    }
+    std::printf("demo_devices: the gas mask was worn with %.0f s and took %.0f s back\n", double(result.worn_seconds),
+                double(result.taken_back));
+    if (result.stock_worn != demo_filter_stock - demo_gasmask_capacity)
+        std::printf("demo_devices: the worn mask left %.1f s in the stock\n", double(result.stock_worn));
+    return result.stock_worn == demo_filter_stock - demo_gasmask_capacity;
 }
 
 bool print_demo_device(const demo_device_result& result)

@@ -52,4 +52,39 @@ struct demo_device_result {
 demo_device_result demo_wear_device(void (*frame)(), int frame_limit);
 bool print_demo_device(const demo_device_result& result);
 
+// ---- the gas mask and its filter stock ----
+// The demo player's mask ("GASMASK", slot 4, capacity 60 s, its view model
+// the arms with "gasmask_dress", "gasmask_idle" and "gasmask_remove", three
+// condition stages) and its filter stock ("FILTER", slot 8, 100 s of a
+// capacity of 600). The plain device waits outside the slots while the
+// mask is in slot 4; demo_wear_device lends it slot 4 for its round.
+inline constexpr u32 demo_gasmask_static_id = 0, demo_filter_static_id = 0;
+inline constexpr u16 demo_carried_gasmask_id = 871, demo_carried_filter_id = 872;
+inline constexpr const char* demo_carried_gasmask_name = "demo_gasmask_0";
+inline constexpr const char* demo_carried_filter_name = "demo_filter_0";
+inline constexpr u16 demo_gasmask_capacity = 60;
+inline constexpr float demo_filter_stock = 100;
+// Seconds left in the mask when demo_wear_gasmask takes it off.
+inline constexpr float demo_gasmask_left = 25;
+
+gasmask_record demo_gasmask_record();
+device_record demo_filter_record();
+entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3]);
+entity_fields demo_filter_entity(u16 parent_id, const float (&position)[3]);
+
+// demo_wear_gasmask: action 42 puts the mask on; the frames run until it
+// is worn; the mask's time is set to demo_gasmask_left and action 42
+// takes it off; the frames run until it is off. Its line: "demo_devices:
+// the gas mask was worn with 60 s and took 25 s back".
+struct demo_gasmask_result {
+    std::string missing;
+    bool worn = false;
+    bool taken_off = false;
+    float worn_seconds = 0;
+    float stock_worn = 0;
+    float taken_back = 0;
+};
+demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit);
+bool print_demo_gasmask(const demo_gasmask_result& result);
+
 } // namespace vfx

@@ -1,0 +1,523 @@
+// The gas mask without the engine, worn by a player whose inventory holds
+// the filter stock: its record (stages sorted, a stage count past the data
+// refused), the stage of a condition, the filter time spent, ramped,
+// loaded from and given back to the stock, the empty mask taken off, the
+// low-filter warning, the saved and loaded times, the quiet activation
+// after a load, the scaled hits, the worn mask that cannot break and the
+// rules of taking a mask.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "formats/content_writers.h"
+#include "game/items/filter.h"
+#include "game/items/gasmask.h"
+#include "game/items/inventory.h"
+#include "game_data/device_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
+#include "objects/spawning/object_managers.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/journal_sounds.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace gasmask_cases {
+
+u_archive_ptr archive_of(const vfx::bytes& data)
+{
+    return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+}
+
+using mask_kind = object_manager_hud<gasmask, gasmask_hud_item, 0>;
+using mask_object = mask_kind::records::object_type;
+using stock_object = uobject_t<filter, 0, 25>;
+constexpr u32 mask_class = 0x7E5710E1u;
+
+vfx::gasmask_record staged_record()
+{
+    vfx::gasmask_record r;
+    r.after_take_off_time = 3;
+    r.critical_usage_time = 10;
+    r.snd_lowfilter = "low_filter";
+    r.snd_lowfilter_surv = "low_filter_survival";
+    r.max_filter_time = 60;
+    r.single_hit_apply_speed = 2;
+    // Out of order: the reader sorts them, highest first.
+    r.stages = {{.threshold = 0.25f, .crash_bone = "crack_3", .gh_sound = "crack_sound_3"},
+                {.threshold = 0.75f, .crash_bone = "crack_1", .gh_sound = "crack_sound_1"},
+                {.threshold = 0.5f, .crash_bone = "crack_2", .gh_sound = "crack_sound_2"}};
+    r.camera_gasmask_blink = "masks\\blink";
+    return r;
+}
+
+// ---- the record ----
+
+TEST(gasmask_record, reads_its_stages_sorted_and_the_view_models_keys)
+{
+    const vfx::bytes data = vfx::gasmask_static_data(staged_record(), false);
+    u_archive_ptr in = archive_of(data);
+    const u16 version = in->r_u16(0, "version");
+    gasmask::static_params params;
+    params.load(*in, version);
+    gasmask_hud_item::static_params view;
+    view.load(*in, params.hud_model, version);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0);
+    ASSERT_EQ(params.health_sets.size(), 3u);
+    EXPECT_EQ(params.health_sets[0].threshold, 0.75f);
+    EXPECT_EQ(params.health_sets[2].threshold, 0.25f);
+    EXPECT_STREQ(params.health_sets[1].crash_bone.c_str(), "crack_2");
+    EXPECT_EQ(params.max_filter_time, 60);
+    EXPECT_STREQ(view.camera_gasmask_blink.c_str(), "masks\\blink");
+}
+
+TEST(gasmask_record, a_stage_count_past_its_data_fails_the_record_with_one_line)
+{
+    for (const u32 claimed : {70000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(claimed);
+        vfx::gasmask_record r = staged_record();
+        r.claimed_stage_count = claimed;
+        const vfx::bytes data = vfx::gasmask_static_data(r, false);
+        u_archive_ptr in = archive_of(data);
+        const u16 version = in->r_u16(0, "version");
+        support::log_capture log;
+        gasmask::static_params params;
+        params.load(*in, version);
+        EXPECT_TRUE(in->failed());
+        EXPECT_TRUE(params.health_sets.empty());
+        EXPECT_EQ(log.count("!"), 1) << "one line";
+    }
+}
+
+TEST(gasmask_record, the_stage_of_a_condition_is_the_lowest_threshold_not_below_it)
+{
+    gasmask::static_params params;
+    EXPECT_EQ(params.current_health_set(0.5f), nullptr) << "no stages: none";
+    params.health_sets.resize(3);
+    params.health_sets[0].threshold = 0.75f;
+    params.health_sets[1].threshold = 0.5f;
+    params.health_sets[2].threshold = 0.25f;
+    const struct {
+        float condition;
+        int stage;
+    } cases[] = {{0.9f, -1}, {0.75f, 0}, {0.6f, 0}, {0.5f, 1}, {0.3f, 1}, {0.25f, 2}, {0.1f, 2}, {0.2f, 2}, {0.0f, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.condition);
+        const gasmask::health_set* got = params.current_health_set(c.condition);
+        EXPECT_EQ(got, c.stage < 0 ? nullptr : &params.health_sets[size_t(c.stage)]);
+    }
+}
+
+// ---- the worn mask ----
+
+// The filter stock in slot 8 and the mask in slot 4; never busy unless
+// told.
+class mask_inventory final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override
+    {
+        const auto found = slots.find(slot);
+        return found == slots.end() ? nullptr : found->second;
+    }
+    bool busy(int, int) const override { return is_busy; }
+    bool action(u32 id, u32 flags) override
+    {
+        actions.push_back(std::to_string(id) + "/" + std::to_string(flags));
+        return true;
+    }
+    void drop_task(inventory_item* item, const gtl::weak_ptr<uobject>&, bool) override { dropped.push_back(item); }
+
+    std::map<u32, inventory_item*> slots;
+    std::vector<std::string> actions;
+    std::vector<inventory_item*> dropped;
+    bool is_busy = false;
+};
+
+class wearer : public cplayer {
+public:
+    wearer()
+    {
+        health = 1;
+        spend_filters = true;
+    }
+    ::inventory* player_inventory() const override { return carried; }
+    void action_gasmask() override { ++gasmask_actions; }
+    mask_inventory* carried = nullptr;
+    int gasmask_actions = 0;
+};
+using wearer_object = uobject_t<wearer, 0, 25>;
+
+// The level whose player and control entity are the wearer.
+class wearer_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return hero; }
+    uobject* player() const override { return hero; }
+    dialog_mode& dialog() override { return m_dialog; }
+    uobject* hero = nullptr;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+class gasmask_fixture : public ::testing::Test {
+protected:
+    gasmask_fixture() : manager(mask_class) {}
+
+    void SetUp() override
+    {
+        engine.timing().queue().clear();
+        engine.network_mode = 0;
+        hero->carried = &items;
+        level.hero = hero.get();
+        previous_level = g_level;
+        g_level = &level;
+        stock->item_slot(8);
+        items.slots[8] = stock.get();
+        // The stock's capacity (its record's "slot_max_num" else).
+        hero->vs_slot_max_num = 600;
+    }
+    void TearDown() override
+    {
+        engine.timing().queue().clear();
+        engine.network_mode = 0;
+        for (auto& object : objects)
+            (void)object->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+        g_level = previous_level;
+    }
+
+    mask_object* make(const vfx::gasmask_record& record = staged_record(), u32 static_id = 1)
+    {
+        const vfx::bytes data = vfx::gasmask_static_data(record, false);
+        static_params_base* params = manager.cache().load_static_data({mask_class, static_id}, archive_of(data));
+        mask_object* made = static_cast<mask_object*>(manager.set_static_data(manager.cache().create_object(), params));
+        made->health = 1;
+        made->holding_inventory(&items);
+        (void)made->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(hero.get())), parent_context{});
+        items.slots[4] = made;
+        objects.push_back(made);
+        return made;
+    }
+    // A mask of the record lying in the world, which the player may take.
+    gtl::intrusive_ptr<mask_object> found_mask(u32 static_id = 1)
+    {
+        gtl::intrusive_ptr<mask_object> found = static_cast<mask_object*>(manager.set_static_data(
+            manager.cache().create_object(), manager.cache().static_data({mask_class, static_id})));
+        found->health = 1;
+        found->flags0 |= inventory_item_object::take_flag;
+        return found;
+    }
+    // Puts the mask on and ends its dress motion.
+    void wear(gasmask& mask)
+    {
+        ASSERT_TRUE(mask.activate());
+        mask.on_animation_end(str_shared("dress"), -1);
+        ASSERT_TRUE(mask.activated_state());
+    }
+
+    level_test::manual_clock clock;
+    support::journal_sounds sounds;
+    mask_kind manager;
+    mask_inventory items;
+    wearer_level level;
+    igame_level* previous_level = nullptr;
+    gtl::intrusive_ptr<wearer_object> hero = new wearer_object;
+    gtl::intrusive_ptr<stock_object> stock = new stock_object;
+    std::vector<gtl::intrusive_ptr<uobject>> objects;
+};
+
+TEST_F(gasmask_fixture, put_on_empty_it_loads_the_stock_and_taken_off_gives_the_rest_back)
+{
+    gasmask* mask = make();
+    stock->time = 100;
+    wear(*mask);
+    EXPECT_EQ(mask->current_time, 60.0f);
+    EXPECT_EQ(mask->total_time, 60.0f);
+    EXPECT_EQ(stock->time, 40.0f);
+    EXPECT_TRUE(mask->is_hidden()) << "a worn mask is not seen in first person";
+
+    mask->current_time = 25;
+    mask->deactivate();
+    EXPECT_EQ(stock->time, 65.0f) << "the 25 s left go back";
+    EXPECT_EQ(mask->current_time, 0.0f);
+    EXPECT_EQ(mask->total_time, 0.0f);
+    EXPECT_FALSE(mask->is_hidden()) << "seen while it comes off";
+}
+
+TEST_F(gasmask_fixture, the_stock_takes_back_no_more_than_its_capacity)
+{
+    gasmask* mask = make();
+    hero->vs_slot_max_num = 50;
+    stock->time = 40;
+    mask->activate();
+    EXPECT_EQ(mask->current_time, 40.0f) << "the whole stock, less than the mask holds";
+    stock->time = 40;
+    mask->current_time = 25;
+    mask->deactivate();
+    EXPECT_EQ(stock->time, 50.0f);
+}
+
+TEST_F(gasmask_fixture, each_update_spends_its_frame_and_a_script_speed_ramps_in)
+{
+    gasmask* mask = make();
+    stock->time = 100;
+    wear(*mask);
+    mask->update_state(16);
+    EXPECT_NEAR(mask->current_time, 60.0f - 0.016f, 1e-5f);
+
+    mask->vs_gasmask_ss(2, 500);
+    float before = mask->current_time;
+    float expected_x = 1;
+    for (int i = 0; i < 40; ++i) {
+        mask->update_state(16);
+        expected_x = std::fmin(expected_x + 0.032f, 2.0f);
+        ASSERT_NEAR(mask->active_vec.x, expected_x, 1e-4f) << i;
+        ASSERT_NEAR(before - mask->current_time, 0.016f * expected_x, 1e-4f) << i;
+        before = mask->current_time;
+    }
+    EXPECT_EQ(mask->active_vec.x, 2.0f);
+
+    mask->vs_gasmask_ss(1, 0);
+    mask->update_state(16);
+    EXPECT_EQ(mask->active_vec.x, 1.0f) << "a change in 0 ms takes one update";
+}
+
+TEST_F(gasmask_fixture, nothing_is_spent_while_off_switched_off_by_script_or_changing_filters)
+{
+    gasmask* mask = make();
+    stock->time = 100;
+    mask->update_state(16);
+    EXPECT_EQ(mask->current_time, 0.0f) << "off";
+    wear(*mask);
+    hero->spend_filters = false;
+    mask->update_state(16);
+    EXPECT_EQ(mask->current_time, 60.0f);
+    hero->spend_filters = true;
+    mask->filter_change_pending = true;
+    mask->update_state(16);
+    EXPECT_EQ(mask->current_time, 60.0f);
+}
+
+TEST_F(gasmask_fixture, an_empty_mask_with_an_empty_stock_is_taken_off_once)
+{
+    gasmask* mask = make();
+    stock->time = 0.0005f;
+    wear(*mask);
+    ASSERT_NEAR(mask->current_time, 0.0005f, 1e-7f);
+    mask->update_state(16);
+    EXPECT_EQ(hero->gasmask_actions, 1) << "the take-off action";
+    EXPECT_EQ(mask->current_time, 3.0f) << "after_take_off_time";
+    EXPECT_EQ(mask->total_time, 3.0f);
+    EXPECT_TRUE(mask->flags_active & gasmask::take_off_started);
+    mask->update_state(16);
+    EXPECT_EQ(hero->gasmask_actions, 1) << "no second take-off";
+
+    mask->deactivate();
+    EXPECT_EQ(stock->time, 3.0f) << "the take-off time goes to the stock";
+}
+
+TEST_F(gasmask_fixture, a_busy_inventory_defers_the_take_off)
+{
+    gasmask* mask = make();
+    stock->time = 0.0005f;
+    wear(*mask);
+    items.is_busy = true;
+    mask->update_state(16);
+    EXPECT_TRUE(mask->take_off_pending);
+    EXPECT_EQ(hero->gasmask_actions, 0);
+    mask->update_state(16);
+    EXPECT_EQ(hero->gasmask_actions, 0) << "still busy";
+    items.is_busy = false;
+    mask->update_state(16);
+    EXPECT_EQ(hero->gasmask_actions, 1);
+    EXPECT_FALSE(mask->take_off_pending);
+}
+
+TEST_F(gasmask_fixture, in_a_network_game_the_mask_never_runs_empty)
+{
+    gasmask* mask = make();
+    stock->time = 0.0005f;
+    wear(*mask);
+    engine.network_mode = 1;
+    mask->update_state(16);
+    EXPECT_EQ(mask->current_time, 0.001f);
+    EXPECT_EQ(hero->gasmask_actions, 0);
+}
+
+TEST_F(gasmask_fixture, the_low_filter_warning_plays_once_per_descent)
+{
+    gasmask* mask = make();
+    stock->time = 100;
+    wear(*mask);
+    const auto warnings = [&] {
+        int n = 0;
+        for (const auto& played : sounds.journal)
+            n += played.name == "low_filter" && played.params.flags == 0x1006;
+        return n;
+    };
+    mask->current_time = 10.01f;
+    mask->update_state(16);
+    mask->update_state(16);
+    mask->update_state(16);
+    EXPECT_EQ(warnings(), 1);
+    mask->current_time = 20;
+    mask->update_state(16);
+    mask->current_time = 9;
+    mask->update_state(16);
+    EXPECT_EQ(warnings(), 2) << "again after the time rose above the border";
+}
+
+TEST_F(gasmask_fixture, an_unloaded_mask_breathes_as_an_empty_one)
+{
+    gasmask* mask = make();
+    mask->current_time = 5;
+    mask->total_time = 0;
+    EXPECT_EQ(mask->filter_fraction(), 0.0f);
+    mask->total_time = 10;
+    EXPECT_EQ(mask->filter_fraction(), 0.5f);
+}
+
+TEST_F(gasmask_fixture, saved_times_out_of_range_are_clamped_with_one_line)
+{
+    gasmask* mask = make();
+    const struct {
+        float current, total, want_current, want_total;
+        bool logged;
+    } cases[] = {
+        {30, 40, 30, 40, false},    {-5, 40, 0, 40, true},           {50, 40, 40, 40, true},
+        {30, 90, 30, 60, true},     {std::nanf(""), 40, 0, 40, true}, {10, -1, 0, 0, true},
+        {10, std::nanf(""), 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        mask->current_time = c.current;
+        mask->total_time = c.total;
+        const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { mask->save_active(out); });
+        support::log_capture log;
+        u_archive_ptr in = archive_of(saved);
+        mask->load_active(*in, 1);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(mask->current_time, c.want_current);
+        EXPECT_EQ(mask->total_time, c.want_total);
+        EXPECT_EQ(log.count("filter time"), c.logged ? 1 : 0);
+    }
+}
+
+TEST_F(gasmask_fixture, a_worn_mask_loaded_finishes_its_quiet_activation_on_the_next_tick)
+{
+    gasmask* mask = make();
+    mask->current_time = mask->total_time = 42.4f;
+    mask->activated_flag_to(true);
+    mask->activate_on_load();
+    EXPECT_EQ(mask->current_state(), device::state_activated);
+    EXPECT_EQ(engine.timing().queue().size(), 1u) << "gasmask:silent_activation_cb";
+    mask->activate_on_load();
+    EXPECT_EQ(engine.timing().queue().size(), 1u) << "queued once";
+    clock.advance(5);
+    engine.timing().queue().execute(engine.timing().engine_time());
+    EXPECT_EQ(engine.timing().queue().size(), 0u);
+    EXPECT_EQ(mask->current_state(), device::state_activated);
+    EXPECT_EQ(mask->current_time, 42.4f) << "its time kept";
+    EXPECT_TRUE(sounds.journal.empty()) << "no dress reaction";
+}
+
+TEST_F(gasmask_fixture, a_take_off_mark_in_the_past_fires_once)
+{
+    gasmask* mask = make();
+    clock.advance(100);
+    mask->take_off_timemark = 1;
+    mask->on_set_off_gasmask();
+    EXPECT_EQ(mask->take_off_timemark, gasmask::no_mark);
+    mask->take_off_timemark = engine.timing().engine_time() + 1000;
+    mask->on_set_off_gasmask();
+    EXPECT_NE(mask->take_off_timemark, gasmask::no_mark) << "not yet due";
+}
+
+// ---- hits ----
+
+TEST_F(gasmask_fixture, hits_passed_on_close_together_do_little_damage)
+{
+    gasmask* mask = make();
+    stock->time = 100;
+    wear(*mask);
+    mask->hit_force = 0.3f;
+    hit_info h;
+    h.power = 1;
+    clock.advance(1000);
+    mask->on_hit(h);
+    EXPECT_NEAR(mask->health, 0.7f, 1e-5f) << "after a pause: full force";
+    clock.advance(100);
+    mask->on_hit(h);
+    EXPECT_NEAR(mask->health, 0.7f - 0.06f, 1e-5f) << "100 ms later at speed 2: 0.3 x 0.2";
+}
+
+TEST_F(gasmask_fixture, a_worn_mask_cannot_break_and_a_new_stage_plays_its_sound)
+{
+    gasmask* mask = make();
+    stock->time = 100;
+    wear(*mask);
+    mask->health = 0.05f;
+    hit_info h;
+    h.power = 0.2f;
+    EXPECT_TRUE(mask->hit(h));
+    EXPECT_NEAR(mask->health, 0.01f, 1e-5f);
+    EXPECT_TRUE(mask->is_alive());
+
+    mask->health = 0.8f;
+    sounds.journal.clear();
+    h.power = 0.01f;
+    EXPECT_TRUE(mask->hit(h));
+    EXPECT_TRUE(sounds.journal.empty()) << "the same stage: nothing plays";
+    h.power = 0.1f;
+    EXPECT_TRUE(mask->hit(h));
+    ASSERT_EQ(sounds.journal.size(), 1u);
+    EXPECT_EQ(sounds.journal[0].name, "crack_sound_1");
+    EXPECT_EQ(sounds.journal[0].params.flags, 0x26u) << "worn by the control entity";
+}
+
+TEST_F(gasmask_fixture, a_mask_below_the_last_stage_cannot_be_taken_and_a_better_one_replaces)
+{
+    gasmask* worn = make();
+    gtl::intrusive_ptr<mask_object> found = found_mask();
+    found->health = 0.2f;
+    int out = -1;
+    EXPECT_FALSE(found->can_be_taken(hero.get(), 5, out, 0, 0)) << "below 0.25";
+    EXPECT_EQ(out, 0);
+
+    worn->health = 0.4f;  // the 0.5 stage
+    found->health = 0.6f;
+    out = -1;
+    EXPECT_TRUE(found->can_be_taken(hero.get(), 5, out, 0, 0)) << "better than the worn one";
+    found->health = 0.45f;
+    out = -1;
+    (void)found->can_be_taken(hero.get(), 5, out, 0, 0);
+    EXPECT_EQ(out, 5) << "not better than the worn one: the caller's refusal code";
+}
+
+TEST_F(gasmask_fixture, a_kind_without_stages_counts_every_mask_as_intact)
+{
+    vfx::gasmask_record r = staged_record();
+    r.stages.clear();
+    gasmask* mask = make(r, 2);
+    gtl::intrusive_ptr<mask_object> found = found_mask(2);
+    found->health = 0.01f;
+    mask->health = 0.5f;
+    int out = -1;
+    EXPECT_TRUE(found->can_be_taken(hero.get(), 5, out, 0, 0));
+    hit_info h;
+    h.power = 0.5f;
+    EXPECT_TRUE(mask->hit(h)) << "no crack meshes, nothing read from an empty list";
+    EXPECT_EQ(mask->current_health_set(), nullptr);
+}
+
+} // namespace gasmask_cases
