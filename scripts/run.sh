@@ -687,8 +687,8 @@ if [ "$captured" -ne 0 ]; then
 fi
 expect "$capture_log" "the screen items of the alignments and fit modes did not show (ui_items.png)" 'frame_capture: ui:' \
     -F 'frame_capture: ui: 4 alignments x 5 fit modes drawn'
-expect "$capture_log" "the main menu does not show its title (menu.png)" 'frame_capture: the main menu' \
-    -F 'frame_capture: the main menu shows its title'
+expect "$capture_log" "the main menu does not show its title and 3 buttons (menu.png)" 'frame_capture: the main menu' \
+    -F 'frame_capture: the main menu shows its title and 3 buttons'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \

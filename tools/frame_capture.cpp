@@ -1580,9 +1580,27 @@ bool capture_ui_items(const presented_frame& before)
     return every;
 }
 
+// The pixels of `colour` (0xAARRGGBB, within 24 a channel) in a design box
+// (x, y, width, height) of the presented frame.
+u32 pixels_of_colour(u32 colour, s32 x, s32 y, s32 width, s32 height)
+{
+    const int r = int(colour >> 16 & 0xFF), g = int(colour >> 8 & 0xFF), b = int(colour & 0xFF);
+    const u32 x0 = s_presented.width * u32(x) / 1024, x1 = s_presented.width * u32(x + width) / 1024;
+    const u32 y0 = s_presented.height * u32(y) / 768, y1 = s_presented.height * u32(y + height) / 768;
+    u32 coloured = 0;
+    for (u32 py = y0; py < y1 && py < s_presented.height; ++py)
+        for (u32 px = x0; px < x1 && px < s_presented.width; ++px) {
+            const u8* p = &s_presented.rgb[(size_t(py) * s_presented.width + px) * 3];
+            coloured += std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
+        }
+    return coloured;
+}
+
 // The main menu's page "default" opened over the demo level and written as
 // "menu.png": the program fails unless its title shows, counted as the
-// pixels of the title's colour in its box.
+// pixels of the title's colour in its box, and each of its three buttons
+// shows its caption in the colour its scheme gives it (enabled, or
+// selected under the cursor).
 bool capture_main_menu()
 {
     if (!mainmenu()->show(str_shared("default"), {})) {
@@ -1593,19 +1611,31 @@ bool capture_main_menu()
     vfx::demo_frames_until([] { return false; }, 5);
     const bool captured = write_presented(in_frame_folder("menu.png"), capture_presented());
     mainmenu()->hide_active_menu();
-    const u32 want = vfx::demo_title_color;
-    const int r = int(want >> 16 & 0xFF), g = int(want >> 8 & 0xFF), b = int(want & 0xFF);
-    u32 coloured = 0;
-    const u32 x0 = captured ? s_presented.width * 312 / 1024 : 0, x1 = captured ? s_presented.width * 712 / 1024 : 0;
-    const u32 y0 = captured ? s_presented.height * 150 / 768 : 0, y1 = captured ? s_presented.height * 230 / 768 : 0;
-    for (u32 y = y0; y < y1; ++y)
-        for (u32 x = x0; x < x1; ++x) {
-            const u8* p = &s_presented.rgb[(size_t(y) * s_presented.width + x) * 3];
-            coloured += std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
-        }
-    const bool shown = coloured >= 20;
-    std::printf("frame_capture: the main menu %s (%u pixels of the title's colour)\n",
-                shown ? "shows its title" : "does not show its title", coloured);
+    const u32 title = captured ? pixels_of_colour(vfx::demo_title_color, 312, 150, 400, 80) : 0;
+    const umainmenu::color_scheme* scheme = mainmenu()->get_color_scheme(umainmenu::ui_control::default_color_scheme);
+    u32 buttons = 0;
+    std::string counts;
+    for (const vfx::menu_control_record& control : vfx::demo_menus().pages[0].controls) {
+        if (control.type != vfx::menu_button_type)
+            continue;
+        const auto in_box = [&](u32 colour) {
+            return pixels_of_colour(colour, control.position_x, control.position_y, control.size_x, control.size_y);
+        };
+        const u32 coloured =
+            captured && scheme ? in_box(scheme->button_enabled) + in_box(scheme->button_selected) : 0;
+        buttons += coloured >= 20;
+        counts += (counts.empty() ? "" : ", ") + std::to_string(coloured);
+    }
+    const bool shown = title >= 20 && buttons == 3;
+    if (shown)
+        std::printf("frame_capture: the main menu shows its title and 3 buttons (%u pixels of the title's colour; "
+                    "%s of the buttons')\n",
+                    title, counts.c_str());
+    else
+        std::printf("frame_capture: the main menu shows %s and %u of 3 buttons (%u pixels of the title's colour; "
+                    "%s of the buttons'%s)\n",
+                    title >= 20 ? "its title" : "no title", buttons, title, counts.c_str(),
+                    scheme ? "" : ", no colour scheme");
     return shown;
 }
 

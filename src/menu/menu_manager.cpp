@@ -313,6 +313,22 @@ void menu_manager::unlock_render()
     m_render_lock.store(0, std::memory_order_release);
 }
 
+gtl::intrusive_ptr<urender::font> menu_manager::find_font(const str_shared& name)
+{
+    if (const gtl::intrusive_ptr<urender::font>* cached = m_fonts.find(name))
+        return *cached;
+    gtl::intrusive_ptr<urender::font> made = g_render ? g_render->create_font(name) : nullptr;
+    if (made)
+        (void)m_fonts.add(name, made);
+    return made;
+}
+
+void menu_manager::release_render_resources()
+{
+    delete_menus();
+    m_fonts.clear();
+}
+
 void menu_manager::refresh_options()
 {
     lock_render();

@@ -29,12 +29,14 @@
 #include "menu/menu_handlers.h"
 #include "menu/ui_menu.h"
 #include "sound/credits.h"
+#include "uRender/front/font.h"
 #include "uRender/front/menu_drawing.h"
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/services/locale.h"
 
 class u_archive;
 class uobject;
+
 struct engine_camera;
 
 namespace umainmenu {
@@ -191,7 +193,12 @@ public:
 
     // Empties the overlays, closes and deletes every page (the renderer's
     // resources go away).
-    void release_render_resources() { delete_menus(); }
+    void release_render_resources();
+
+    // The font of the name from the cache: made by the renderer on its
+    // first use and kept while the manager lives, so every label of a name
+    // shares one font. Null without a renderer.
+    gtl::intrusive_ptr<urender::font> find_font(const str_shared& name);
 
     // The option list is rebuilt under the render lock.
     void refresh_options();
@@ -250,6 +257,8 @@ private:
     handler_table<confirm_handler> m_confirm_handlers;
     handler_table<control_handler> m_control_handlers;
     handler_table<drawing_handler> m_drawing_handlers;
+    // Sorted by the names' interned handles, as the handlers.
+    handler_table<gtl::intrusive_ptr<urender::font>> m_fonts;
     str_shared m_particles;
     str_shared m_select_button;
     u_vector<color_scheme> m_color_schemes;

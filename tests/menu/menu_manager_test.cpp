@@ -317,7 +317,7 @@ TEST_F(menu_manager_test, the_files_read_back_as_written)
         menu_manager second;
         second.load(*reading(again));
         ASSERT_EQ(second.color_schemes().size(), 2u) << int(options);
-        EXPECT_EQ(second.color_schemes()[0].button_enabled, 0xFFE6C878u);
+        EXPECT_EQ(second.color_schemes()[0].button_enabled, 0xFFEBEBE1u);
         EXPECT_EQ(std::string(second.particles().c_str()), "menu_particles");
         const std::vector<u8> saved = vfx::archive_bytes(options, [&](u_archive& out) { read.save_menus(out); });
         menu_manager third;

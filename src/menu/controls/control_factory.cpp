@@ -5,6 +5,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "menu/controls/ui_button.h"
 #include "menu/controls/ui_group_control.h"
 #include "menu/controls/ui_local_label.h"
 #include "menu/ui_menu.h"
@@ -57,6 +58,8 @@ const char* name_of(const ui_control* control)
 ui_control* create_control(ui_menu* page, ui_control::control_type type)
 {
     switch (type) {
+    case ui_button::type_number:
+        return new (std::nothrow) ui_button(page);
     case ui_group_control::type_number:
         return new (std::nothrow) ui_group_control(page);
     case ui_local_label::type_number:

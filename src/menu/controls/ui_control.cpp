@@ -17,12 +17,12 @@
 
 namespace umainmenu {
 
-namespace {
-
 bool gamepad_active()
 {
     return xbox_state::instance && xbox_state::instance->gamepad_mode();
 }
+
+namespace {
 
 // Row vector (x, y, z, 1) times the whole 4 x 4 matrix, divided by its w.
 _vec3<float> project(const _matrix& m, float x, float y, float z)

@@ -268,6 +268,8 @@ public:
 protected:
     // The visible flag alone, whatever the platform bits and the group.
     bool visible_flag() const { return m_visible; }
+    // Kinds that measure what they drew (a caption) keep that rectangle.
+    void screen_rectangle(const screen_rect& rect) { m_screen_rect = rect; }
 
 private:
     friend class ui_group_control;
@@ -297,6 +299,9 @@ private:
     bool m_visible = true;
     bool m_focused = false;
 };
+
+// The gamepad is the input device in use.
+bool gamepad_active();
 
 // check_platform of the control; false for null.
 bool check_platform_control(const ui_control* control);

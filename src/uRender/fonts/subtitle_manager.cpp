@@ -9,6 +9,7 @@
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/services/stable_text.h"
@@ -28,23 +29,12 @@ constexpr float default_hint_line_spacing = 4;
 
 gtl::intrusive_ptr<urender::font> s_fonts[font_count];
 
-struct layout_metrics {
-    float line_height;  // normalised
-    float space_width;  // normalised
-};
-
 // The width of `text` as `font` draws it at its current size (the sum of
 // its glyphs' advances), normalised: the window's width is 2.
 float drawn_width(urender::font* font, const char* text)
 {
     const float window_width = float(engine.window().width());
     return font && window_width > 0 ? font->size_of(text) / window_width * 2 : 0.0f;
-}
-
-layout_metrics metrics_of(urender::font* font, float line_spacing)
-{
-    const float size = font ? font->get_size(false) : 0.0f;
-    return {(size + line_spacing) / design_height * 2, drawn_width(font, translate_name(L" ").c_str())};
 }
 
 // The character a text to lay out starts with and its bytes. A text in the
@@ -61,68 +51,37 @@ localization::stable::stored_char char_at(const char* text)
     return {wchar_t(lead), lead ? 1u : 0u};
 }
 
-// One line's words before alignment.
-struct line_span {
-    u32 first;
-    u32 count;
-    float width;
-};
-
-// The layout's pen over the lines of one text.
-struct line_pen {
-    u32 line = 0;
-    float pen = 0;
-    u32 first = 0;
-};
-
-// Places the markup units of one line of `text` (no line feeds in it) from
-// the pen on; a "br" tag and a unit that would leave the rectangle start a
-// new line (never before a glued unit). With `glyphs` the tags take their
-// glyphs or key names (hints, captions), else they draw nothing
-// (subtitles).
-void place_line(const str_shared& text, urender::font* font, const _vec4<float>& rect, const layout_metrics& m,
-                bool glyphs, line_pen& at, text_units& out, u_vector<line_span>& lines)
+// Appends the units of one line of `text` (no line feeds in it) with
+// `font`; with `glyphs` the tags take their glyphs or key names (hints,
+// captions), else they draw nothing (subtitles). Units start at the
+// running time, which a time marker moves to `now` + its milliseconds
+// (with a `now` of 0 no unit is timed).
+void collect_line(const str_shared& text, urender::font* font, bool glyphs, u32 now, u32& running, text_units& out)
 {
-    const auto close_line = [&]() {
-        grown(lines.push_back(line_span{at.first, out.size() - at.first, at.pen}), "text layout");
-        ++at.line;
-        at.pen = 0;
-        at.first = out.size();
-    };
     text_units words;
     parse_words(words, text, localization::g_stable);
     for (text_unit& word : words) {
         word.font = font;
         if (glyphs)
             process_text_unit(word);
-        if (word.code == code_br) {
-            close_line();
+        if (now != 0 && word.code >= code_time)
+            running = u32(std::min<u64>(u64(now) + (word.code - code_time), 0xFFFFFFFFu));
+        word.start = now != 0 ? running : 0;
+        word.duration = 0;
+        // What draws nothing (a marker, a tag without a glyph) only timed
+        // the words after it; a break is kept for the lines.
+        if (word.text.size() == 0 && word.code != code_br)
             continue;
-        }
-        if (word.text.size() == 0)
-            continue;
-        const float width = drawn_width(word.font, word.text.c_str());
-        float gap = at.pen > 0 && !word.glued ? m.space_width : 0;
-        if (at.pen > 0 && !word.glued && at.pen + gap + width > rect.z) {
-            close_line();
-            gap = 0;
-        }
-        text_unit* unit = out.emplace_back(word);
-        if (!grown(unit != nullptr, "text layout"))
+        if (!grown(out.push_back(word), "text layout"))
             return;
-        unit->x = rect.x + at.pen + gap;
-        unit->y = rect.y + float(at.line) * m.line_height;
-        unit->line = at.line;
-        at.pen += gap + width;
     }
 }
 
-// Splits `text` at its line feeds and places each line's units from the
-// rectangle's top left; records each line's span.
-void place_words(const char* text, urender::font* font, const _vec4<float>& rect, const layout_metrics& m, bool glyphs,
-                 text_units& out, u_vector<line_span>& lines)
+// The units of `text`: each line's (split at the table's line feeds), a
+// line break between two lines.
+void collect_units(const char* text, urender::font* font, bool glyphs, u32 now, text_units& out)
 {
-    line_pen at;
+    u32 running = now;
     const char* line_start = text;
     for (const char* p = text;;) {
         const localization::stable::stored_char next = char_at(p);
@@ -130,20 +89,59 @@ void place_words(const char* text, urender::font* font, const _vec4<float>& rect
             p += next.bytes;
             continue;
         }
-        place_line(str_shared(line_start, u32(p - line_start), 0), font, rect, m, glyphs, at, out, lines);
+        collect_line(str_shared(line_start, u32(p - line_start), 0), font, glyphs, now, running, out);
         if (!next.bytes)
             break;
-        grown(lines.push_back(line_span{at.first, out.size() - at.first, at.pen}), "text layout");
-        ++at.line;
-        at.pen = 0;
-        at.first = out.size();
+        text_unit line_break;
+        line_break.font = font;
+        line_break.code = code_br;
+        line_break.start = now != 0 ? running : 0;
+        if (!grown(out.push_back(line_break), "text layout"))
+            return;
         p += next.bytes;
         line_start = p;
     }
-    // A text without words takes no line.
-    if (!out.empty())
-        grown(lines.push_back(line_span{at.first, out.size() - at.first, at.pen}), "text layout");
 }
+
+bool takes_part(const text_unit& unit, u32 time)
+{
+    return unit_active(unit, time) && (unit.text.size() != 0 || unit.code == code_br);
+}
+
+// The line height of the units taking part: the tallest of their fonts
+// and the spacing, normalised.
+float line_height_of(const text_units& units, float line_spacing, u32 time)
+{
+    float tallest = 0;
+    for (const text_unit& unit : units)
+        if (takes_part(unit, time) && unit.font)
+            tallest = std::max(tallest, unit.font->get_size(false));
+    return (tallest + line_spacing) / design_height * 2;
+}
+
+// The width of a space in the font; measured again only when the font
+// changes from one unit to the next.
+struct space_cache {
+    const urender::font* font = nullptr;
+    float width = 0;
+
+    float of(urender::font* unit_font)
+    {
+        if (unit_font != font) {
+            font = unit_font;
+            width = drawn_width(unit_font, translate_name(L" ").c_str());
+        }
+        return width;
+    }
+};
+
+// One line's units before alignment (indices into the list; units that do
+// not take part may stand between them).
+struct line_span {
+    u32 first;
+    u32 end;
+    float width;
+};
 
 // Where in its line a unit's y puts the text, by how its font aligns a
 // text to the y it is drawn at: a font that draws above its y (bottom
@@ -164,29 +162,138 @@ float line_offset(const urender::font* font, float line_height)
     }
 }
 
-_vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<float>& rect, float line_spacing,
-                    int h_align, int v_align, bool glyphs, text_units& out)
+// Places the units taking part left to right from the rectangle's top
+// left: a line break and a unit that would leave the rectangle (never a
+// glued one, nor the first of a line) start a new line.
+void break_lines(text_units& units, const _vec4<float>& rect, float line_height, u32 time, u_vector<line_span>& lines)
 {
-    out.clear();
-    const layout_metrics m = metrics_of(font, line_spacing);
+    space_cache space;
+    float pen = 0;
+    u32 first = 0;
+    const auto close_line = [&](u32 end) {
+        (void)grown(lines.push_back(line_span{first, end, pen}), "text layout");
+        pen = 0;
+        first = end;
+    };
+    for (u32 i = 0; i < units.size(); ++i) {
+        text_unit& unit = units[i];
+        if (!takes_part(unit, time))
+            continue;
+        if (unit.code == code_br) {
+            close_line(i + 1);
+            // A break stands at the start of the line it opens.
+            unit.x = rect.x;
+            unit.y = rect.y + float(lines.size()) * line_height;
+            unit.line = lines.size();
+            continue;
+        }
+        const float width = drawn_width(unit.font, unit.text.c_str());
+        float gap = pen > 0 && !unit.glued ? space.of(unit.font) : 0;
+        if (pen > 0 && !unit.glued && pen + gap + width > rect.z) {
+            close_line(i);
+            gap = 0;
+        }
+        unit.x = rect.x + pen + gap;
+        unit.y = rect.y + float(lines.size()) * line_height;
+        unit.line = lines.size();
+        pen += gap + width;
+    }
+    // A list with nothing after its last break takes no further line.
+    if (first < units.size() || lines.empty())
+        close_line(units.size());
+}
+
+} // namespace
+
+bool unit_active(const text_unit& unit, u32 time)
+{
+    return time == 0 || unit.start == 0 || unit.duration == 0 ||
+           (unit.start <= time && u64(time) <= u64(unit.start) + unit.duration);
+}
+
+_vec2<float> align_units(text_units& units, const _vec4<float>& rect, float line_spacing, int h_align, int v_align,
+                         u32* line_count, u32 time)
+{
+    if (line_count)
+        *line_count = 0;
+    if (units.empty())
+        return {0, 0};
+    const float line_height = line_height_of(units, line_spacing, time);
     u_vector<line_span> lines;
-    place_words(text.c_str() ? text.c_str() : "", font, rect, m, glyphs, out, lines);
+    break_lines(units, rect, line_height, time, lines);
     float widest = 0;
     for (const line_span& span : lines)
-        widest = span.width > widest ? span.width : widest;
-    const float height = float(lines.size()) * m.line_height;
+        widest = std::max(widest, span.width);
+    const float height = float(lines.size()) * line_height;
     const float shift_y = v_align == urender::v_bottom ? rect.w - height
                           : v_align == urender::v_center ? (rect.w - height) / 2
                                                           : 0;
     for (const line_span& span : lines) {
         const float free = rect.z - span.width;
         const float shift_x = h_align == urender::h_right ? free : h_align == urender::h_center ? free / 2 : 0;
-        for (u32 i = span.first; i < span.first + span.count && i < out.size(); ++i) {
-            out[i].x += shift_x;
-            out[i].y += shift_y + line_offset(out[i].font, m.line_height);
+        for (u32 i = span.first; i < span.end && i < units.size(); ++i) {
+            text_unit& unit = units[i];
+            if (!takes_part(unit, time) || unit.text.size() == 0)
+                continue;
+            unit.x += shift_x;
+            unit.y += shift_y + line_offset(unit.font, line_height);
         }
     }
+    if (line_count)
+        *line_count = lines.size();
     return {widest, height};
+}
+
+u32 layout_time(u32 now)
+{
+    return now + (g_game ? g_game->video_time.load(std::memory_order_relaxed) : 0);
+}
+
+void align_ttl(text_units& units, u32 end)
+{
+    u32 next_start = end;
+    for (u32 i = units.size(); i-- > 0;) {
+        text_unit& unit = units[i];
+        if (i + 1 < units.size() && units[i + 1].start != unit.start)
+            next_start = units[i + 1].start;
+        unit.duration = next_start > unit.start ? next_start - unit.start : 0;
+    }
+}
+
+namespace {
+
+// The breaks have made their lines: the list keeps what draws.
+void drop_breaks(text_units& units)
+{
+    u32 kept = 0;
+    for (u32 i = 0; i < units.size(); ++i)
+        if (units[i].code != code_br) {
+            if (kept != i)
+                units[kept] = std::move(units[i]);
+            ++kept;
+        }
+    while (units.size() > kept)
+        units.pop_back();
+}
+
+_vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<float>& rect, float line_spacing,
+                    int h_align, int v_align, bool glyphs, u32 now, u32* line_count, text_units& out)
+{
+    out.clear();
+    if (line_count)
+        *line_count = 0;
+    collect_units(text.c_str() ? text.c_str() : "", font, glyphs, now, out);
+    // A text without words takes no line.
+    bool any_word = false;
+    for (const text_unit& unit : out)
+        any_word = any_word || unit.text.size() != 0;
+    if (!any_word) {
+        out.clear();
+        return {0, 0};
+    }
+    const _vec2<float> block = align_units(out, rect, line_spacing, h_align, v_align, line_count, 0);
+    drop_breaks(out);
+    return block;
 }
 
 } // namespace
@@ -296,15 +403,15 @@ _vec4<float> get_irect(const _vec4<float>& design)
 }
 
 _vec2<float> get_subt_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
-                            float line_spacing, text_units& out)
+                            float line_spacing, text_units& out, u32 now, u32* line_count)
 {
-    return layout(text, font, rect, line_spacing, 0, 0, false, out);
+    return layout(text, font, rect, line_spacing, 0, 0, false, now, line_count, out);
 }
 
 _vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
-                            float line_spacing, int h_align, int v_align, text_units& out)
+                            float line_spacing, int h_align, int v_align, text_units& out, u32* line_count)
 {
-    return layout(text, font, rect, line_spacing, h_align, v_align, true, out);
+    return layout(text, font, rect, line_spacing, h_align, v_align, true, 0, line_count, out);
 }
 
 float hint_line_spacing()

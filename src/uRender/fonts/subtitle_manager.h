@@ -43,7 +43,7 @@ enum font_id : u32 { font_regular, font_regular2, font_typewriter, font_symbols,
 // stored form, its normalised position and its line (from 0). `code` is 0
 // for text, else the markup it came from (text_markup.h): an input action
 // (1..255), a tag (257..286) or a time marker (1000 + ms); `start` and
-// `duration` (ms, 0 always) time a subtitle's unit; `hold` marks a tag
+// `duration` (ms; 0: not timed) time a subtitle's unit; `hold` marks a tag
 // written with "#", `glued` a unit no space precedes (no line breaks
 // before it).
 struct text_unit {
@@ -102,17 +102,46 @@ void render_hint_fonts();
 _vec4<float> get_irect(const _vec4<float>& design);
 // Lays `text` (stored form) out into `out` (emptied first) in the
 // normalised rectangle with `line_spacing` design units between lines;
-// answers the size the text takes (normalised width, height).
+// answers the size the text takes (normalised width, height) and writes
+// the number of lines to `line_count` when given. Tags draw nothing.
+// The list holds the units that draw (words, glyphs): line feeds and
+// "br" tags have made their lines and are not kept.
+// With a `now` (ms) other than 0 the units are timed: they start at
+// `now`, and each time marker ("time=" N) starts the units after it at
+// `now` + N; with 0 no unit is timed.
 _vec2<float> get_subt_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
-                            float line_spacing, text_units& out);
-// The same for hints and status labels, aligned in the rectangle:
-// horizontally by `h_align` (urender::h_left, h_right, h_center: 0, 1, 2),
-// vertically by `v_align` (urender::v_bottom, v_top, v_center: 0, 1, 2).
+                            float line_spacing, text_units& out, u32 now = 0, u32* line_count = nullptr);
+// The same for hints and status labels, the tags drawn as their glyphs or
+// key names, aligned in the rectangle: horizontally by `h_align`
+// (urender::h_left, h_right, h_center: 0, 1, 2), vertically by `v_align`
+// (urender::v_bottom, v_top, v_center: 0, 1, 2; the block's bottom, top or
+// middle at the rectangle's). Units are not timed.
 // Each unit's y then places its text inside its line by the vertical
 // alignment its font draws with (a bottom-aligned font's y is its line's
 // top plus the font's height).
 _vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
-                            float line_spacing, int h_align, int v_align, text_units& out);
+                            float line_spacing, int h_align, int v_align, text_units& out,
+                            u32* line_count = nullptr);
+// Lines and aligns a list already made (a caption's own units, a
+// subtitle's at a later time): only the units active at `time` take part
+// (see unit_active); the others keep their places. A word wider than the
+// rectangle stands alone on its line; a glued unit never starts a line; a
+// break ("br", or a line feed of the text) starts one, so a leading break
+// leaves the first line empty. The line height is the tallest font among
+// the units taking part plus the spacing. Answers the block's size and
+// writes its lines to `line_count` when given; an empty list is 0 lines.
+_vec2<float> align_units(text_units& units, const _vec4<float>& rect, float line_spacing, int h_align, int v_align,
+                         u32* line_count = nullptr, u32 time = 0);
+// A unit shows at `time` (ms): always at time 0, when it is not timed
+// (start or duration 0), and else from its start to its start plus its
+// duration, both included.
+bool unit_active(const text_unit& unit, u32 time);
+// Each timed group (units of one start) lasts until the next group starts;
+// the last one until `end`.
+void align_ttl(text_units& units, u32 end);
+// The time a subtitle's units are measured against: `now` (ms) plus how
+// far the playing video is (0 without one).
+u32 layout_time(u32 now);
 // The design units between lines of hints.
 float hint_line_spacing();
 // ---- the hint ----

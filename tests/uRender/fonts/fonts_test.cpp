@@ -561,6 +561,117 @@ TEST_F(fonts, the_layout_splits_a_stored_text_at_its_maps_spaces)
     localization::g_stable = saved;
 }
 
+// The layout's cases, with "W" 20 pixels, "i" 4 and a space 6 (the font's
+// line is 16 design units): a rectangle narrower than a word takes one
+// word a line, overflowing; centre and right place a line by its width; a
+// leading break leaves the first line empty; vertical centring leaves as
+// much space above the block as below.
+TEST_F(fonts, the_layout_breaks_aligns_and_counts_its_lines)
+{
+    vfx::font_record record = plain_font("regular");
+    record.glyphs['W'].xadvance = 20;
+    record.glyphs['i'].xadvance = 4;
+    record.glyphs[' '].xadvance = 6;
+    load({record});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("regular"));
+    f->reset_size();
+    f->set_v_alignment(urender::v_top);
+    const auto px = [](float normalised) { return (normalised + 1) * 1024 / 2; };
+    const auto py = [](float normalised) { return (normalised + 1) * 768 / 2; };
+    const float h = f->get_size(false);
+    const struct {
+        const char* text;
+        float width;
+        int h_align;
+        int v_align;
+        u32 lines;
+        std::vector<float> x;      // design x of each unit
+        std::vector<u32> line;     // its line
+    } cases[] = {
+        {"WWW WWW", 30, urender::h_left, urender::v_top, 2, {0, 0}, {0, 1}},
+        {"WWW", 100, urender::h_center, urender::v_top, 1, {20}, {0}},
+        {"WWW iii", 100, urender::h_right, urender::v_top, 1, {22, 88}, {0, 0}},
+        {"<br>WWW", 100, urender::h_left, urender::v_top, 2, {0}, {1}},
+        {"WWW<br>iii", 100, urender::h_left, urender::v_top, 2, {0, 0}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        subtitle_manager::text_units units;
+        u32 lines = 99;
+        const _vec2<float> block = subtitle_manager::get_hint_units(
+            str_shared(c.text), f.get(), subtitle_manager::get_irect({0, 0, c.width, 768}), 0, c.h_align,
+            c.v_align, units, &lines);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_NEAR(py(-1 + block.y), float(c.lines) * h, 1e-2f) << c.text;
+        ASSERT_EQ(units.size(), c.x.size()) << c.text;
+        for (u32 i = 0; i < units.size(); ++i) {
+            EXPECT_NEAR(px(units[i].x), c.x[i], 1e-3f) << c.text << " unit " << i;
+            EXPECT_EQ(units[i].line, c.line[i]) << c.text << " unit " << i;
+        }
+    }
+    // Centred vertically, two lines in 300 design units: as much above as below.
+    subtitle_manager::text_units units;
+    subtitle_manager::get_hint_units(str_shared("WWW<br>WWW"), f.get(), subtitle_manager::get_irect({0, 100, 100, 300}),
+                                     0, urender::h_left, urender::v_center, units);
+    ASSERT_EQ(units.size(), 2u);
+    const float above = py(units[0].y) - 100;  // a top-aligned font draws below its y
+    const float below = 400 - (py(units[1].y) + h);
+    EXPECT_NEAR(above, below, 1e-2f);
+    // Nothing to lay out: no units, no lines, no size.
+    u32 lines = 99;
+    const _vec2<float> none = subtitle_manager::get_hint_units(str_shared(""), f.get(), {0, 0, 1, 1}, 0, 0, 0, units,
+                                                               &lines);
+    EXPECT_TRUE(units.empty());
+    EXPECT_EQ(lines, 0u);
+    EXPECT_EQ(none.x, 0.0f);
+}
+
+// A subtitle's units are timed by its markers: before the first they show
+// from the start, after "time=" 3000 once the video has played 3000 ms and
+// until the next marker's group starts; align_units lays out only the
+// units active at the time it is given.
+TEST_F(fonts, a_subtitles_units_show_in_their_time_windows)
+{
+    load({plain_font("regular")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("regular"));
+    f->reset_size();
+    constexpr u32 now = 10000;
+    subtitle_manager::text_units units;
+    subtitle_manager::get_subt_units(str_shared("one <time=3000>two <time=5000>three"), f.get(), {-1, -1, 2, 2}, 0,
+                                     units, now);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].start, now);
+    EXPECT_EQ(units[1].start, now + 3000);
+    EXPECT_EQ(units[2].start, now + 5000);
+    subtitle_manager::align_ttl(units, now + 8000);
+    EXPECT_EQ(units[0].duration, 3000u);
+    EXPECT_EQ(units[1].duration, 2000u);
+    EXPECT_EQ(units[2].duration, 3000u);
+    const struct {
+        u32 time;
+        bool shown[3];
+    } cases[] = {
+        {0, {true, true, true}},
+        {now + 1000, {true, false, false}},
+        {now + 3500, {false, true, false}},
+        {now + 5000, {false, true, true}},
+        {now + 9000, {false, false, false}},
+    };
+    for (const auto& c : cases)
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(subtitle_manager::unit_active(units[i], c.time), c.shown[i]) << c.time << " unit " << i;
+    // At 13500 only "two" takes part: it stands alone at the left edge.
+    units[1].x = 0.5f;
+    u32 lines = 0;
+    subtitle_manager::align_units(units, {-1, -1, 2, 2}, 0, urender::h_left, urender::v_top, &lines, now + 3500);
+    EXPECT_EQ(lines, 1u);
+    EXPECT_FLOAT_EQ(units[1].x, -1.0f);
+    // Without markers nothing is timed: every unit shows for the whole subtitle.
+    subtitle_manager::get_subt_units(str_shared("one two"), f.get(), {-1, -1, 2, 2}, 0, units, now);
+    subtitle_manager::align_ttl(units, now + 4000);
+    for (const auto& unit : units)
+        EXPECT_TRUE(subtitle_manager::unit_active(unit, now + 3999));
+}
+
 // ---- the demo's typeface ----------------------------------------------------------------
 
 TEST(typeface, glyphs_are_proportional_white_coverage_inside_the_texture)

@@ -87,11 +87,13 @@ main_menu_record demo_main_menu()
     main_menu_record menu;
     menu_color_scheme_record in_menu;
     in_menu.id = 1;
-    in_menu.button_enabled = {230, 200, 120, 255};
+    in_menu.button_enabled = {235, 235, 225, 255};
     in_menu.button_highlight = {255, 240, 180, 255};
+    in_menu.button_selected = {255, 210, 90, 255};
     menu_color_scheme_record in_game;
     in_game.id = 2;
     in_game.button_enabled = {200, 220, 255, 255};
+    in_game.button_selected = {255, 210, 90, 255};
     menu.color_schemes = {in_menu, in_game};
     return menu;
 }
@@ -100,7 +102,7 @@ menus_record demo_menus()
 {
     menus_record menus;
     // The title and the line that says how to play are localized labels;
-    // the buttons are read once their kind is made.
+    // the buttons take their colours from the level's scheme.
     menu_page_record title = page("default", 0, 0, {
         control(menu_local_label_type, "title", 312, 160, 400, 60),
         control(menu_button_type, "btn_new_game", 412, 320, 200, 40),
@@ -112,6 +114,13 @@ menus_record demo_menus()
     title.controls[0].h_alignment = 2;
     title.controls[0].font_text_size = 48;
     title.controls[0].font_text_color = demo_title_color;
+    const char* button_captions[] = {"$menu_new_game", "$menu_options", "$menu_quit"};
+    for (u32 i = 0; i < 3; ++i) {
+        title.controls[1 + i].caption = button_captions[i];
+        title.controls[1 + i].h_alignment = 2;
+        title.controls[1 + i].v_alignment = 2;
+        title.controls[1 + i].font_size = 32;
+    }
     title.controls[1].command = "new_game";
     title.controls[3].command = "quit";
     title.controls[4].caption = "$menu_press_escape";
@@ -132,6 +141,12 @@ menus_record demo_menus()
             control(menu_label_type, "nickname", 20, 10, 400, 30),
         }),
     };
+    const char* box_captions[] = {"$menu_ok", "$menu_cancel", "$menu_yes", "$menu_no"};
+    for (u32 i = 0; i < 4; ++i) {
+        menus.pages[1].controls[1 + i].caption = box_captions[i];
+        menus.pages[1].controls[1 + i].h_alignment = 2;
+        menus.pages[1].controls[1 + i].v_alignment = 2;
+    }
     menus.pages.back().controls[1].group_name = "group";
     return menus;
 }

@@ -22,6 +22,27 @@ void write_label_fields(u_archive& out, const menu_control_record& control)
     out.w_fp32(0, "falloff", "fp32", control.falloff);
 }
 
+void write_button_fields(u_archive& out, const menu_control_record& control)
+{
+    out.w_color_u32(0, "font_color", "color, u32", control.font_color);
+    out.w_str(0, "font_name", "choose", str_shared(control.font_name.c_str()));
+    out.w_u16(0, "font_size", "u16", control.font_size);
+    out.w_str(0, "caption", "choose", str_shared(control.caption.c_str()));
+    out.w_str(0, "sound", "sound", str_shared(control.sound.c_str()));
+    out.w_u32(0, "dialog_result", "u32", control.dialog_result);
+    out.w_bool(0, "draw_shortcut", "bool", control.draw_shortcut);
+    out.w_color_u32(0, "font_text_color", "color, u32", control.font_text_color);
+    out.w_color_u32(0, "font_sym_color", "color, u32", control.font_sym_color);
+    out.w_color_u32(0, "font_symt_color", "color, u32", control.font_symt_color);
+    out.w_fp32(0, "font_text_size", "fp32", control.font_text_size);
+    out.w_fp32(0, "font_sym_size", "fp32", control.font_sym_size);
+    out.w_fp32(0, "font_symt_size", "fp32", control.font_symt_size);
+    out.w_u8(0, "background_flags", "u8", control.background_flags);
+    out.w_str(0, "on_click", "choose", str_shared(control.on_click.c_str()));
+    out.w_str(0, "on_click_args", "stringz", str_shared(control.on_click_args.c_str()));
+    out.w_u32(0, "context_action", "u32", control.context_action);
+}
+
 } // namespace
 
 void write_menu_control(u_archive& out, const menu_control_record& control)
@@ -46,6 +67,8 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
         out.w_str(0, "group_name", "choose", str_shared(control.group_name.c_str()));
         if (control.type == menu_local_label_type || control.type == menu_faded_label_type)
             write_label_fields(out, control);
+        else if (control.type == menu_button_type)
+            write_button_fields(out, control);
         return;
     }
     out.w_fp32(0, "interval", "fp32", control.interval);

@@ -8,7 +8,12 @@
 //                       kind's own for the kinds the engine makes (groups:
 //                       "interval", "background_color", "draw_enumeration";
 //                       localized labels: the font set and "caption";
-//                       fading labels: those and "accrue", "ttl", "falloff")
+//                       fading labels: those and "accrue", "ttl", "falloff";
+//                       buttons: the label's "font_color", "font_name",
+//                       "font_size", "caption", then "sound",
+//                       "dialog_result", "draw_shortcut", the font set's
+//                       colours and sizes, "background_flags", "on_click",
+//                       "on_click_args", "context_action")
 //
 // Damaged variants: a control of any type number (a kind the engine does
 // not make, 17, 18) is written with the base's fields only; a control can
@@ -58,6 +63,17 @@ struct menu_control_record {
     u32 font_text_color = 0xFFFFFFFF, font_sym_color = 0xFFFFFFFF, font_symt_color = 0xFFFFFFFF;
     std::string caption;
     float accrue = 0, ttl = 0, falloff = 0;
+    // A button's label: its colour, font and height in lines of a 768-line
+    // screen; and its own fields (the font set above is its shortcut's).
+    u32 font_color = 0xFFFFFFFF;
+    std::string font_name = "regular";
+    u16 font_size = 30;
+    std::string sound;
+    u32 dialog_result = 0;
+    bool draw_shortcut = false;
+    u8 background_flags = 0;
+    std::string on_click, on_click_args;
+    u32 context_action = 0;
 };
 
 struct menu_page_record {
