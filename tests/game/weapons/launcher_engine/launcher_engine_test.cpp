@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "core/memory/intrusive_ptr.h"
 #include "demo/throwables/demo_grenade.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
@@ -116,6 +117,10 @@ protected:
         if (!grenade)
             return nullptr;
         grenade->dcast_inventory_item()->item_slot(slot);
+        // The test keeps what it made: the player's hands are its only
+        // other holder, and a throw or a reload that uses the stack up lets
+        // go of it while a case still reads it.
+        kept.emplace_back(static_cast<uobject*>(grenade));
         items->take_task(grenade->dcast_inventory_item());
         support::frames(2);
         EXPECT_EQ(grenade->parent.get(), static_cast<uobject*>(player)) << "taken";
@@ -125,6 +130,7 @@ protected:
 
     cplayer* player = nullptr;
     inventory* items = nullptr;
+    std::vector<gtl::intrusive_ptr<uobject>> kept;
 };
 
 TEST_F(launcher_engine, an_abzacs_under_barrel_launcher_fires_a_grenade_that_flies_stamped_by_the_launcher)
