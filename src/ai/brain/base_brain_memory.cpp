@@ -505,3 +505,24 @@ void base_brain_unit::memory_side::on_threat_changed(const memory_space::object_
 {
     m_brain.on_threat_changed(old_threat, new_threat);
 }
+
+// ---- script interests ----------------------------------------------------------------
+
+bool base_brain_unit::add_interest(uobject* target, u16 attp, float distance, float fov, float seconds, bool reload,
+                                   bool repeat, const serializable_callback& callback, const void* key)
+{
+    base_visual_memory_manager* visual = visual_memory();
+    if (!visual || !target)
+        return false;
+    visual->add_interest(gtl::weak_ptr<uobject>(target), attp, distance, fov, seconds, reload, repeat, callback, key);
+    return true;
+}
+
+bool base_brain_unit::remove_interest(const uobject* target, const void* key)
+{
+    base_visual_memory_manager* visual = visual_memory();
+    if (!visual || !target)
+        return false;
+    visual->remove_interest(target, key);
+    return true;
+}

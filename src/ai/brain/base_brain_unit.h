@@ -115,6 +115,10 @@ public:
     // ---- ibrain_unit ----
     base_brain_unit* base_brain() override { return this; }
     void commit_update_mem() override;
+    // Through the visual memory while the memory is complete.
+    bool add_interest(uobject* target, u16 attp, float distance, float fov, float seconds, bool reload, bool repeat,
+                      const serializable_callback& callback, const void* key) override;
+    bool remove_interest(const uobject* target, const void* key) override;
 
     // ---- 2. events from the body and the world ----
     void on_frame(u32 delta) override;

@@ -111,7 +111,6 @@ public:
     // The memory keeps no ghosts yet: no time, no position.
     u32 ghost_time(const uobject* object) const { return (void)object, 0; }
     const _vec3<float>* ghost_pos(const uobject* object) const { return (void)object, nullptr; }
-    void update_vision_triggers() {}
 
     visual_record records[capacity];
     u32 count = 0;

@@ -100,13 +100,13 @@ void visual_memory_manager::take_view()
     const uobject* self = owner();
     if (!self)
         return;
-    view_position = vec3_of(self->view_position());
-    view_direction = unit_direction(vec3_of(self->view_direction()));
+    m_view_position = vec3_of(self->view_position());
+    m_view_direction = unit_direction(vec3_of(self->view_direction()));
     _aabb3 box;
     self->physics_box(box);
     viewer_size = std::max(box.max.x - box.min.x, box.max.z - box.min.z);
     threading::scoped_lock hold(m_view_lock);
-    m_pass_view = {view_position, view_direction,        viewer_size,          parameters.range,
+    m_pass_view = {m_view_position, m_view_direction,        viewer_size,          parameters.range,
                    parameters.bwd_range, parameters.fov, parameters.extra_rays};
 }
 
@@ -130,7 +130,7 @@ u32 visual_memory_manager::update(u32 dt, u_hvector<serializable_callback, 2>& c
     take_view();
     {
         threading::scoped_lock hold(m_interests_lock);
-        vision.update_interests(view_position, view_direction, m_interests, callbacks, dt);
+        vision.update_interests(m_view_position, m_view_direction, m_interests, callbacks, dt);
     }
     lapse_lists(now);
     nyv.begin_update();

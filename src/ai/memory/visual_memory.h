@@ -185,14 +185,21 @@ public:
         return const_cast<not_yet_visible_objects&>(nyv).nyv_value(object, channel, out);
     }
 
+    // The owner's eye and unit view direction as the last update took
+    // them (what the pass jobs looked from).
+    const _vec3<float>& view_position() const { return m_view_position; }
+    const _vec3<float>& view_direction() const { return m_view_direction; }
+    // Under the snapshot lock: the owner is told the current value of every
+    // living object the snapshot has a time for, and whether it reaches the
+    // threat and visible levels (the brain's precondition update).
+    void update_vision_triggers();
+
     vision_parameters parameters;
     u32 member_mask = 0;
     list* visibles = nullptr;
     list* threats = nullptr;
     not_yet_visible_objects nyv;
     feel::vision vision;
-    _vec3<float> view_position = {0, 0, 0};
-    _vec3<float> view_direction = {0, 0, 1};
     float viewer_size = 0;
 
 private:
@@ -232,6 +239,9 @@ private:
         u32 extra_rays = 1;
     };
     pass_view view_for_pass() const;
+    // Written by the memory job (take_view), read by the brain between jobs.
+    _vec3<float> m_view_position = {0, 0, 0};
+    _vec3<float> m_view_direction = {0, 0, 1};
     void post_pass(void (visual_memory_manager::*body)());
     void end_pass();
     // Out of both queues, the pass jobs withdrawn or finished (destroy).

@@ -205,3 +205,19 @@ bool visual_memory_manager::find_ntd_enemy(const _vec3<float>& eye, const _vec3<
     }
     return out_object.get() != nullptr;
 }
+
+void visual_memory_manager::update_vision_triggers()
+{
+    const uobject* self = owner();
+    if (!self)
+        return;
+    const float threat_at = threat_level(parameters), visible_at = visible_level(parameters);
+    threading::scoped_lock hold(m_snapshot_lock);
+    for (const feel::vision::item& it : m_item_snapshot) {
+        const uobject* object = it.object.get();
+        if (!object || !object->is_alive() || it.time == 0)
+            continue;
+        const float v = nyv.nyv_update_value(it.object, main_channel, 0, 3.4e38f);
+        self->on_vision_trigger(object, v, v >= threat_at, v >= visible_at);
+    }
+}

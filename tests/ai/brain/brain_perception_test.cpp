@@ -16,6 +16,7 @@
 #include "ai/weapon_queries.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
+#include "objects/vs/entity_triggers.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
@@ -399,6 +400,36 @@ TEST_F(brain_perception, angles_dots_and_back_offs_at_their_edges)
         for (u32 waited = 0; waited < 5000 || engine.timing().engine_time() < brain.refind_next_time; waited += 100)
             clock.advance(100);
     }
+}
+
+struct counted_interest final : vs::itrigger_interest {
+    void trigger() override {}
+};
+
+TEST_F(brain_perception, a_script_interest_enters_the_brains_visual_memory_and_both_lists_once)
+{
+    gtl::intrusive_ptr<body_type> watcher = make_body(2, {0, 0, 0});
+    watcher->brain(std::make_unique<test_brain>());
+    counted_interest trigger;
+    const serializable_callback none;
+    EXPECT_EQ(watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &trigger, none), 0u);
+    const visual_memory_manager& visual = *watcher->base_brains()->visual_memory();
+    EXPECT_TRUE(visual.find_interest(player.get()));
+    EXPECT_EQ(watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &trigger, none), 1u)
+        << "the trigger's older copy in the target's list";
+    EXPECT_EQ(visual.interest_count(), 1u) << "the same object and key replaced";
+    EXPECT_EQ(player->interest_listeners.size(), 1u);
+    watcher->vs_remove_interest(player.get(), &trigger);
+    EXPECT_FALSE(visual.find_interest(player.get()));
+    EXPECT_EQ(player->interest_listeners.size(), 0u);
+    EXPECT_EQ(watcher->interests().size(), 0u);
+
+    // A brain short of a memory part takes nothing and touches no list.
+    watcher->base_brains()->memory.drop(base_memory_manager::sound_part);
+    EXPECT_EQ(watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &trigger, none), 0u);
+    EXPECT_EQ(player->interest_listeners.size(), 0u);
+    EXPECT_EQ(watcher->interests().size(), 0u);
+    watcher->brain(nullptr);
 }
 
 } // namespace brain_perception_cases

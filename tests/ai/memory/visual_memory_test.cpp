@@ -32,6 +32,16 @@ public:
     }
     void looking_at_you(const uobject*) override { ++looked_at; }
     void not_looking_at_you(const uobject*) override { --looked_at; }
+    // What the owner's visual memory told it last.
+    mutable const uobject* triggered = nullptr;
+    mutable float trigger_value = -1;
+    mutable int trigger_threat = -1, trigger_visible = -1;
+    mutable u32 triggers = 0;
+    void on_vision_trigger(const uobject* object, float value, int at_threat, int at_visible) const override
+    {
+        triggered = object, trigger_value = value, trigger_threat = at_threat, trigger_visible = at_visible;
+        ++triggers;
+    }
 };
 
 gtl::intrusive_ptr<target> target_at(float x, float y, float z)
@@ -213,6 +223,28 @@ TEST_F(visual_memory, the_nearest_to_the_aim_line_wins_and_the_friend_filter_hol
     EXPECT_FALSE(visual.find_ntd_enemy(eye, {0, 0, 1}, 100, found, point, score, 1)) << "no enemy among them";
     EXPECT_EQ(found.get(), nullptr);
     EXPECT_EQ(visual.ghost_time(other.get()), 0u) << "no ghost";
+}
+
+TEST_F(visual_memory, the_owner_is_told_each_seen_objects_value_and_levels_and_the_view_it_looked_from)
+{
+    visual.update_vision_triggers();
+    EXPECT_EQ(self->triggers, 0u) << "nothing seen yet";
+    look();
+    (void)visual.update(5, callbacks, 0);
+    visual.update_vision_triggers();
+    EXPECT_EQ(self->triggers, 1u);
+    EXPECT_EQ(self->triggered, other.get());
+    EXPECT_FLOAT_EQ(self->trigger_value, 100);
+    EXPECT_EQ(self->trigger_threat, 1);
+    EXPECT_EQ(self->trigger_visible, 1);
+    EXPECT_FLOAT_EQ(value(), 100) << "asking changes no value";
+
+    const _vector eye = self->view_position();
+    EXPECT_FLOAT_EQ(visual.view_position().x, eye.x);
+    EXPECT_FLOAT_EQ(visual.view_position().y, eye.y);
+    EXPECT_FLOAT_EQ(visual.view_position().z, eye.z);
+    const _vec3<float>& d = visual.view_direction();
+    EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-5f) << "a unit direction";
 }
 
 } // namespace
