@@ -105,11 +105,25 @@ void base_brain_unit::take_view()
         const base_brain_unit* brain = live ? live->base_brains() : nullptr;
         other.sees_owner = brain && brain->memory.complete() && brain->memory.visual()->visible(self) ? 1 : 0;
         other.locks_owner = live && live->locked_as_enemy(me) ? 1 : 0;
+        if (brain)
+            brain->take_alarm(other, view.time);
     }
     if (uobject* item = self->active_child(0); item && g_ai_weapons)
         g_ai_weapons->view(*item, view.weapon);
     view.view_position = xyz(engine.camera().position);
     view.view_direction = xyz(engine.camera().direction);
+}
+
+void base_brain_unit::take_alarm(sighted_object& seen, u32 now) const
+{
+    const uobject* threat_object = threat.object.get();
+    if (!memory.complete() || mental_state != ai::mental_40 || !threat_object || !threat_object->is_alive())
+        return;
+    seen.alarmed = 1;
+    seen.alarm_object = threat.object;
+    seen.alarm_point = threat.position_at(now);
+    seen.alarm_real = threat.real_pos;
+    seen.alarm_until = threat_valid_time();
 }
 
 bool base_brain_unit::sight_line(const _vec3<float>& from, const _vec3<float>& to, const sighted_object& looker,

@@ -282,6 +282,9 @@ public:
     _vec3<float> threat_feel_pos(const memory_space::object_data* data);
     u32 enemy_valid_time() const;
     u32 threat_valid_time() const;
+    // At the safe point: what this brain, alarmed by a living threat, hands
+    // to the friends that see it (perception_view.h).
+    void take_alarm(sighted_object& seen, u32 now) const;
     u32 enemy_ghost_time() const;
     float enemy_yaw(const sighted_object* obj, int real) const;
     float enemy_pitch(const sighted_object* obj, int real) const;

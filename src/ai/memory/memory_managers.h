@@ -89,14 +89,19 @@ public:
     vision_parameters params[2];
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
-    // The engine's update, then the passes' due times pulled earlier when
-    // the parameters ask for shorter waits.
+    // The engine's update, the threats of alarmed friends in sight (from
+    // the job's view), then the passes' due times pulled earlier when the
+    // parameters ask for shorter waits.
     u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override
     {
         const u32 events = visual_memory_manager::update(dt, callbacks, unused);
+        if (job_view)
+            take_over_threats(*job_view, memory_now());
         (void)check_next_times();
         return events;
     }
+    // The view of the memory job in progress (base_memory_manager::update).
+    const perception_view* job_view = nullptr;
     // Forgets the interests and what it saw.
     void clear();
 

@@ -383,6 +383,27 @@ u32 visual_memory_manager::update_threat(const gtl::weak_ptr<uobject>& object, c
     return at_threat && on_alert_vision(record) && !was_known ? 1 : 0;
 }
 
+void visual_memory_manager::take_over_threats(const perception_view& view, u32 now)
+{
+    const uobject* self = owner();
+    if (!self || !threats)
+        return;
+    const u32 at_least = now > 0xFFFFFFFFu - 1000 ? 0xFFFFFFFFu : now + 1000;
+    threading::scoped_lock hold(m_snapshot_lock);
+    for (const feel::vision::item& it : m_item_snapshot) {
+        const uobject* object = it.object.get();
+        if (!object || !it.has(main_channel, feel::vision::los) || !it.has(main_channel, feel::vision::visible) ||
+            !it.has(main_channel, feel::vision::probe_visible))
+            continue;
+        const sighted_object* seen = view.find(object);
+        if (!seen || !seen->alarmed || !seen->alarm_object.get() || !object->is_alive() || !object->is_friend(self))
+            continue;
+        const bool has_real = !std::isnan(seen->alarm_real.x);
+        (void)update_threat(seen->alarm_object, seen->alarm_point, has_real ? &seen->alarm_real : nullptr,
+                            std::max(at_least, seen->alarm_until), true, true, now);
+    }
+}
+
 // ---- interests ---------------------------------------------------------------------
 
 void visual_memory_manager::add_interest(const gtl::weak_ptr<uobject>& object, u16 attp, float max_distance,

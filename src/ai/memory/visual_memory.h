@@ -30,6 +30,7 @@
 
 #include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
+#include "ai/memory/perception_view.h"
 #include "ai/memory/sense_lists.h"
 #include "ai/memory/visibility.h"
 #include "ai/vision/feel_vision.h"
@@ -131,6 +132,13 @@ public:
     {
         return memory_space::find_threat(threats, member_mask, data);
     }
+
+    // ---- what friends hand over ----
+    // Under the snapshot lock: every living friend of the owner seen
+    // clearly (main los, visible and probe visible) that the view shows
+    // alarmed hands its threat to this member's threat list, valid for at
+    // least a second (its los and visible bits from the friend's item).
+    void take_over_threats(const perception_view& view, u32 now);
 
     // ---- interests ----
     // Replaces the interest of the same object and key; tells the object it
@@ -256,6 +264,9 @@ private:
 
     mutable threading::spin_lock m_interests_lock;
     u_vector<feel::interest> m_interests;
+
+protected:
+    // The vision's published items as the last update read them.
     mutable threading::spin_lock m_snapshot_lock;
     u_vector<feel::vision::item> m_item_snapshot;
 };
