@@ -73,8 +73,56 @@ struct visual_record {
     u8 visible = 0, visible_strict = 0, los = 0;
 };
 
+class base_threat_memory_manager;
+
+// The game side of sight. Beside the engine's parameters in force it keeps
+// one set for each mental state (free, alert, danger) from the level data,
+// the set the parameters move toward (dest_parameters) and the speed of
+// that move (per second, 0 for none); a change of mood switches at once or
+// starts a move, each update steps it. Changes of the parameters in force
+// are made under the work lock, which the vision's pass jobs hold.
 class base_visual_memory_manager : public visual_memory_manager {
 public:
+    enum mood_set : u8 { free_set, alert_set, danger_set, mood_sets };
+    // The eanim_state that names all three sets in set_range.
+    static constexpr u8 all_sets = 255;
+
+    vision_parameters dest_parameters;
+    float transition_speed = 0;
+    vision_parameters sets[mood_sets];
+    // Seconds; the speed toward a set is 1 / its time (0 for 0).
+    u32 transition_times[mood_sets] = {0, 0, 0};
+    bool vision_enabled = true;
+    // The threat memory the new sights are told to (base_memory_manager).
+    base_threat_memory_manager* threat_side = nullptr;
+
+    // The engine's construct, then the destination the parameters in
+    // force, no move, vision on.
+    void construct(memory_manager* memory) override;
+    bool on_alert_vision(memory_space::visible_object& record) override;
+    bool on_danger_vision(memory_space::visible_object& record) override;
+    // 0, 30 and 50 switch at once to the free, alert and danger set; 40
+    // moves toward the danger set, any other state toward the alert set.
+    void on_mental_state_change(u8 state);
+    // The range of a set (0 free, 1 alert, 2 danger, 255 all three in that
+    // order) and of the destination, the speed that set's; other values
+    // change nothing.
+    void set_range(u8 anim_state, float range);
+    // The survival word of the parameters in force and of the three sets.
+    void survival_mode(bool on);
+    // One step of the move toward dest_parameters over dt ms.
+    void step_transition(u32 dt);
+    // Level data: "vision_enabled", then the 19 keys of each set (free,
+    // alert, danger) clamped as each mood allows; the parameters in force
+    // and the destination become the free set.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // Save game, after the engine's part: "_survival_mode", the 18 saved
+    // fields of the parameters in force and of the destination (clamped),
+    // "_transition_speed".
+    void load_active(u_archive& in, u32 now) override;
+    void save_active(u_archive& out, u32 now) const override;
+
     // The squad's storage gives no lists yet: none.
     list* create_visibles() override { return nullptr; }
     void destroy_visibles() override {}
@@ -90,16 +138,10 @@ public:
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
     // The engine's update, the threats of alarmed friends in sight (from
-    // the job's view), then the passes' due times pulled earlier when the
-    // parameters ask for shorter waits.
-    u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override
-    {
-        const u32 events = visual_memory_manager::update(dt, callbacks, unused);
-        if (job_view)
-            take_over_threats(*job_view, memory_now());
-        (void)check_next_times();
-        return events;
-    }
+    // the job's view), the move of the parameters, then the passes' due
+    // times pulled earlier when the parameters ask for shorter waits.
+    // Nothing while vision is off (0); else 1.
+    u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override;
     // The view of the memory job in progress (base_memory_manager::update).
     const perception_view* job_view = nullptr;
     // Forgets the interests and what it saw.
@@ -278,7 +320,9 @@ public:
 
     // Made with all six parts (the brain constructs it for its body when
     // it joins its squad, destroys it when it leaves).
-    base_memory_manager() = default;
+    base_memory_manager() { m_visual.threat_side = &m_threat; }
+    base_memory_manager(const base_memory_manager&) = delete;
+    base_memory_manager& operator=(const base_memory_manager&) = delete;
     // The visual memory's subscription goes with it.
     ~base_memory_manager() override { destroy(); }
     // All six parts for `owner`, handed to the hub and constructed with
@@ -314,9 +358,13 @@ public:
         m_threat.brain = b;
     }
 
-    // The memory's own answer to a change of mental state (the vision
-    // parameters follow it with the perception work).
-    void on_mental_state_change(u8 state) { m_mental_state = state; }
+    // A change of mental state: the vision parameters switch or start
+    // their move (base_visual_memory_manager).
+    void on_mental_state_change(u8 state)
+    {
+        m_mental_state = state;
+        m_visual.on_mental_state_change(state);
+    }
     u8 mental_state() const { return m_mental_state; }
 
     // Ages and refreshes every memory from the view: the game side's

@@ -255,8 +255,12 @@ private:
     // Out of both queues, the pass jobs withdrawn or finished (destroy).
     void withdraw_passes();
 
-    // Serialises the manager's pass jobs and its destruction.
+protected:
+    // Serialises the manager's pass jobs, its destruction and the game
+    // side's changes of the parameters in force.
     threading::spin_lock m_work_lock;
+
+private:
     mutable threading::spin_lock m_view_lock;
     pass_view m_pass_view;
     // Pass jobs posted and not yet finished or withdrawn.
