@@ -432,4 +432,34 @@ TEST_F(brain_perception, a_script_interest_enters_the_brains_visual_memory_and_b
     watcher->brain(nullptr);
 }
 
+TEST_F(brain_perception, the_view_carries_an_alarmed_brains_living_threat_for_its_friends)
+{
+    gtl::intrusive_ptr<body_type> mate = make_body(2, {1, 0, 1});
+    mate->brain(std::make_unique<test_brain>());
+    base_brain_unit& alarmed = *mate->base_brains();
+    // The mate enters the view as the brain's threat (no entity table here).
+    auto look_at = [&](uobject& other) {
+        brain.threat.object = &other;
+        think();
+    };
+    alarmed.threat.object = player.get();
+    alarmed.threat.feel_pos = alarmed.threat.real_pos = {0, 0, 5};
+    alarmed.mental_state = ai::mental_alert;
+    look_at(*mate);
+    const sighted_object* seen = brain.view().find(mate.get());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->alarmed, 0) << "alert is not alarmed";
+    alarmed.mental_state = ai::mental_40;
+    look_at(*mate);
+    seen = brain.view().find(mate.get());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->alarmed, 1);
+    EXPECT_EQ(seen->alarm_object.get(), player.get());
+    EXPECT_FLOAT_EQ(seen->alarm_real.z, 5);
+    player->health = 0;
+    look_at(*mate);
+    EXPECT_EQ(brain.view().find(mate.get())->alarmed, 0) << "a dead threat is handed to nobody";
+    mate->brain(nullptr);
+}
+
 } // namespace brain_perception_cases
