@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/brain_group_storage.h"
 #include "ai/memory/perception_world.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"
@@ -18,6 +21,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/entity_triggers.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -460,6 +464,34 @@ TEST_F(brain_perception, the_view_carries_an_alarmed_brains_living_threat_for_it
     look_at(*mate);
     EXPECT_EQ(brain.view().find(mate.get())->alarmed, 0) << "a dead threat is handed to nobody";
     mate->brain(nullptr);
+}
+
+TEST_F(brain_perception, a_33rd_member_is_refused_with_a_line_and_joins_no_squad)
+{
+    std::vector<gtl::intrusive_ptr<body_type>> bodies;
+    std::vector<std::unique_ptr<test_brain>> brains;
+    for (u32 i = 0; i < 33; ++i) {
+        bodies.push_back(make_body(2, {float(i), 0, 0}));
+        brains.push_back(std::make_unique<test_brain>());
+        brains.back()->construct(bodies.back().get(), nullptr);
+    }
+    support::log_capture lines;
+    for (std::unique_ptr<test_brain>& b : brains) {
+        b->group_name_value = str_shared("crowd");
+        b->add_to_group();
+    }
+    ASSERT_NE(brains[0]->group_ptr(), nullptr);
+    EXPECT_EQ(brains[0]->group_ptr()->members().size(), 32u);
+    EXPECT_EQ(brains[32]->group_ptr(), nullptr);
+    EXPECT_TRUE(lines.has("!G squad crowd is full"));
+    brains[5]->add_to_group();
+    EXPECT_EQ(brains[0]->group_ptr()->members().size(), 32u) << "a member joining again is no new member";
+    for (std::unique_ptr<test_brain>& b : brains) {
+        if (b->group_ptr())
+            b->remove_from_group();
+        b->destroy();
+    }
+    group_storage().clear();
 }
 
 } // namespace brain_perception_cases
