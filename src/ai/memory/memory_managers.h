@@ -16,7 +16,10 @@
 // field of view of the second block, whose eye a clear line reaches from the
 // owner's eye, is seen (visible, strictly, with a line of sight), and its
 // record is kept, with where (its eye) and when it was seen, until
-// forget_ms after.
+// forget_ms after. Beside them it keeps the three mood sets of the
+// engine's parameters in force and moves those toward the set of the
+// current mental state (base_visual_memory.cpp), and takes over the threats
+// of alarmed friends it sees clearly.
 // The enemy one chooses the NPC's enemy from the sense lists' candidates by
 // the game's rules (the brain answers through memory_brain.h), keeping a
 // lost enemy for its post-enemy wait; while the vision has no lists it
@@ -142,7 +145,9 @@ public:
     // times pulled earlier when the parameters ask for shorter waits.
     // Nothing while vision is off (0); else 1.
     u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override;
-    // The view of the memory job in progress (base_memory_manager::update).
+    // The view of the memory job in progress (base_memory_manager::update
+    // sets it around the hub's cycle on the job's thread; null between
+    // jobs).
     const perception_view* job_view = nullptr;
     // Forgets the interests and what it saw.
     void clear();
