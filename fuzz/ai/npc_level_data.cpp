@@ -1,6 +1,8 @@
 // Arbitrary bytes as an NPC's level data: the threat memory's parameters,
-// then the enemy memory's, load to whatever values the record holds (a
-// short or mistyped record to zeros) and save again.
+// the enemy memory's, then the visual memory's three vision sets, load to
+// whatever values the record holds (a short or mistyped record to zeros;
+// the vision sets' ranges, fov and update times within their bounds) and
+// save again.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +19,19 @@ FUZZ_TARGET(npc_level_data)(const uint8_t* data, size_t size)
         return 0;
     base_threat_memory_manager threats;
     base_enemy_memory_manager enemies;
+    base_visual_memory_manager visual;
     enemies.has_enemy = true;
     threats.load_dynamic(*input.archive);
     enemies.load_dynamic(*input.archive);
+    visual.load_dynamic(*input.archive);
     check(!enemies.has_enemy);
+    for (const vision_parameters& set : visual.sets)
+        check(set.range >= 0.001f && set.range <= 1000 && set.bwd_range >= 1 && set.bwd_range <= 10 &&
+              set.fov >= 0.17453294f && set.fov <= 3.1241393f && set.min_update_time <= 100000);
     check_saves([&](u_archive& out) {
         threats.save_dynamic(out);
         enemies.save_dynamic(out);
+        visual.save_dynamic(out);
     });
     return 0;
 }

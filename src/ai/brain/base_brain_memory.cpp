@@ -105,11 +105,25 @@ void base_brain_unit::take_view()
         const base_brain_unit* brain = live ? live->base_brains() : nullptr;
         other.sees_owner = brain && brain->memory.complete() && brain->memory.visual()->visible(self) ? 1 : 0;
         other.locks_owner = live && live->locked_as_enemy(me) ? 1 : 0;
+        if (brain)
+            brain->take_alarm(other, view.time);
     }
     if (uobject* item = self->active_child(0); item && g_ai_weapons)
         g_ai_weapons->view(*item, view.weapon);
     view.view_position = xyz(engine.camera().position);
     view.view_direction = xyz(engine.camera().direction);
+}
+
+void base_brain_unit::take_alarm(sighted_object& seen, u32 now) const
+{
+    const uobject* threat_object = threat.object.get();
+    if (!memory.complete() || mental_state != ai::mental_40 || !threat_object || !threat_object->is_alive())
+        return;
+    seen.alarmed = 1;
+    seen.alarm_object = threat.object;
+    seen.alarm_point = threat.position_at(now);
+    seen.alarm_real = threat.real_pos;
+    seen.alarm_until = threat_valid_time();
 }
 
 bool base_brain_unit::sight_line(const _vec3<float>& from, const _vec3<float>& to, const sighted_object& looker,
@@ -504,4 +518,25 @@ void base_brain_unit::memory_side::on_threat_changed(const memory_space::object_
                                                      const memory_space::object_data* new_threat)
 {
     m_brain.on_threat_changed(old_threat, new_threat);
+}
+
+// ---- script interests ----------------------------------------------------------------
+
+bool base_brain_unit::add_interest(uobject* target, u16 attp, float distance, float fov, float seconds, bool reload,
+                                   bool repeat, const serializable_callback& callback, const void* key)
+{
+    base_visual_memory_manager* visual = visual_memory();
+    if (!visual || !target)
+        return false;
+    visual->add_interest(gtl::weak_ptr<uobject>(target), attp, distance, fov, seconds, reload, repeat, callback, key);
+    return true;
+}
+
+bool base_brain_unit::remove_interest(const uobject* target, const void* key)
+{
+    base_visual_memory_manager* visual = visual_memory();
+    if (!visual || !target)
+        return false;
+    visual->remove_interest(target, key);
+    return true;
 }

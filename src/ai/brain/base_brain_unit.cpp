@@ -7,6 +7,7 @@
 #include "ai/tasks/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/threading/taskpool.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
@@ -422,7 +423,14 @@ void base_brain_unit::add_to_group()
     } else {
         group = squad;
     }
-    group->members().add(owner());
+    // A squad's table has a bit for each of 32 members: one more would
+    // share a bit or write past it.
+    agent_manager_member& members = group->members();
+    if (members.index_of(owner()) == agent_manager_member::no_index && !members.add(owner())) {
+        const uobject* self = owner();
+        rlog("!G squad %s is full: %s joins no squad", group_name_value.c_str(), self ? self->name().c_str() : "unk");
+        group = nullptr;
+    }
     memory.construct(owner());
     reset(owner(), ground_holder());
 }

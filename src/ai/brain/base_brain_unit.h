@@ -115,6 +115,10 @@ public:
     // ---- ibrain_unit ----
     base_brain_unit* base_brain() override { return this; }
     void commit_update_mem() override;
+    // Through the visual memory while the memory is complete.
+    bool add_interest(uobject* target, u16 attp, float distance, float fov, float seconds, bool reload, bool repeat,
+                      const serializable_callback& callback, const void* key) override;
+    bool remove_interest(const uobject* target, const void* key) override;
 
     // ---- 2. events from the body and the world ----
     void on_frame(u32 delta) override;
@@ -278,6 +282,9 @@ public:
     _vec3<float> threat_feel_pos(const memory_space::object_data* data);
     u32 enemy_valid_time() const;
     u32 threat_valid_time() const;
+    // At the safe point: what this brain, alarmed by a living threat, hands
+    // to the friends that see it (perception_view.h).
+    void take_alarm(sighted_object& seen, u32 now) const;
     u32 enemy_ghost_time() const;
     float enemy_yaw(const sighted_object* obj, int real) const;
     float enemy_pitch(const sighted_object* obj, int real) const;

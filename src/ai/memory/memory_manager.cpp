@@ -1,5 +1,7 @@
 #include "ai/memory/memory_manager.h"
 
+#include <utility>
+
 #include "ai/memory/visual_memory.h"
 #include "objects/base/uobject.h"
 
@@ -276,9 +278,9 @@ bool memory_manager::memory_is_alive(const gtl::weak_ptr<uobject>& obj, int no_c
 
 void memory_manager::update_object_data(const gtl::weak_ptr<uobject>& obj, memory_space::memory_info& info) const
 {
-    const memory_space::memory_info result = memory_object(obj, 1, 1);
+    memory_space::memory_info result = memory_object(obj, 1, 1);
     if (result.object.get() && result.remembered()) {
-        info = result;
+        info = std::move(result);
         return;
     }
     info.visual = info.sound = info.hit = false;
@@ -286,9 +288,9 @@ void memory_manager::update_object_data(const gtl::weak_ptr<uobject>& obj, memor
 
 void memory_manager::update_threat_data(memory_space::object_data& threat, memory_space::memory_info& info) const
 {
-    const memory_space::memory_info result = memory_threat(threat, 1, 1);
+    memory_space::memory_info result = memory_threat(threat, 1, 1);
     if (result.remembered())
-        info = result;
+        info = std::move(result);
     else
         info.visual = info.sound = info.hit = false;
     threat = static_cast<const memory_space::object_data&>(info);

@@ -247,7 +247,9 @@ void base_memory_manager::update(u32 delta, u_hvector<serializable_callback, 2>&
     if (!complete())
         return;
     m_visual.update(view, line);
+    m_visual.job_view = &view;
     memory_manager::update(delta, out, 0);
+    m_visual.job_view = nullptr;
     m_enemy.update(view, m_visual);
 }
 

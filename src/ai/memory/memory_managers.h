@@ -16,7 +16,10 @@
 // field of view of the second block, whose eye a clear line reaches from the
 // owner's eye, is seen (visible, strictly, with a line of sight), and its
 // record is kept, with where (its eye) and when it was seen, until
-// forget_ms after.
+// forget_ms after. Beside them it keeps the three mood sets of the
+// engine's parameters in force and moves those toward the set of the
+// current mental state (base_visual_memory.cpp), and takes over the threats
+// of alarmed friends it sees clearly.
 // The enemy one chooses the NPC's enemy from the sense lists' candidates by
 // the game's rules (the brain answers through memory_brain.h), keeping a
 // lost enemy for its post-enemy wait; while the vision has no lists it
@@ -73,8 +76,56 @@ struct visual_record {
     u8 visible = 0, visible_strict = 0, los = 0;
 };
 
+class base_threat_memory_manager;
+
+// The game side of sight. Beside the engine's parameters in force it keeps
+// one set for each mental state (free, alert, danger) from the level data,
+// the set the parameters move toward (dest_parameters) and the speed of
+// that move (per second, 0 for none); a change of mood switches at once or
+// starts a move, each update steps it. Changes of the parameters in force
+// are made under the work lock, which the vision's pass jobs hold.
 class base_visual_memory_manager : public visual_memory_manager {
 public:
+    enum mood_set : u8 { free_set, alert_set, danger_set, mood_sets };
+    // The eanim_state that names all three sets in set_range.
+    static constexpr u8 all_sets = 255;
+
+    vision_parameters dest_parameters;
+    float transition_speed = 0;
+    vision_parameters sets[mood_sets];
+    // Seconds; the speed toward a set is 1 / its time (0 for 0).
+    u32 transition_times[mood_sets] = {0, 0, 0};
+    bool vision_enabled = true;
+    // The threat memory the new sights are told to (base_memory_manager).
+    base_threat_memory_manager* threat_side = nullptr;
+
+    // The engine's construct, then the destination the parameters in
+    // force, no move, vision on.
+    void construct(memory_manager* memory) override;
+    bool on_alert_vision(memory_space::visible_object& record) override;
+    bool on_danger_vision(memory_space::visible_object& record) override;
+    // 0, 30 and 50 switch at once to the free, alert and danger set; 40
+    // moves toward the danger set, any other state toward the alert set.
+    void on_mental_state_change(u8 state);
+    // The range of a set (0 free, 1 alert, 2 danger, 255 all three in that
+    // order) and of the destination, the speed that set's; other values
+    // change nothing.
+    void set_range(u8 anim_state, float range);
+    // The survival word of the parameters in force and of the three sets.
+    void survival_mode(bool on);
+    // One step of the move toward dest_parameters over dt ms.
+    void step_transition(u32 dt);
+    // Level data: "vision_enabled", then the 19 keys of each set (free,
+    // alert, danger) clamped as each mood allows; the parameters in force
+    // and the destination become the free set.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // Save game, after the engine's part: "_survival_mode", the 18 saved
+    // fields of the parameters in force and of the destination (clamped),
+    // "_transition_speed".
+    void load_active(u_archive& in, u32 now) override;
+    void save_active(u_archive& out, u32 now) const override;
+
     // The squad's storage gives no lists yet: none.
     list* create_visibles() override { return nullptr; }
     void destroy_visibles() override {}
@@ -89,14 +140,15 @@ public:
     vision_parameters params[2];
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
-    // The engine's update, then the passes' due times pulled earlier when
-    // the parameters ask for shorter waits.
-    u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override
-    {
-        const u32 events = visual_memory_manager::update(dt, callbacks, unused);
-        (void)check_next_times();
-        return events;
-    }
+    // The engine's update, the threats of alarmed friends in sight (from
+    // the job's view), the move of the parameters, then the passes' due
+    // times pulled earlier when the parameters ask for shorter waits.
+    // Nothing while vision is off (0); else 1.
+    u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override;
+    // The view of the memory job in progress (base_memory_manager::update
+    // sets it around the hub's cycle on the job's thread; null between
+    // jobs).
+    const perception_view* job_view = nullptr;
     // Forgets the interests and what it saw.
     void clear();
 
@@ -111,7 +163,6 @@ public:
     // The memory keeps no ghosts yet: no time, no position.
     u32 ghost_time(const uobject* object) const { return (void)object, 0; }
     const _vec3<float>* ghost_pos(const uobject* object) const { return (void)object, nullptr; }
-    void update_vision_triggers() {}
 
     visual_record records[capacity];
     u32 count = 0;
@@ -274,7 +325,9 @@ public:
 
     // Made with all six parts (the brain constructs it for its body when
     // it joins its squad, destroys it when it leaves).
-    base_memory_manager() = default;
+    base_memory_manager() { m_visual.threat_side = &m_threat; }
+    base_memory_manager(const base_memory_manager&) = delete;
+    base_memory_manager& operator=(const base_memory_manager&) = delete;
     // The visual memory's subscription goes with it.
     ~base_memory_manager() override { destroy(); }
     // All six parts for `owner`, handed to the hub and constructed with
@@ -310,9 +363,13 @@ public:
         m_threat.brain = b;
     }
 
-    // The memory's own answer to a change of mental state (the vision
-    // parameters follow it with the perception work).
-    void on_mental_state_change(u8 state) { m_mental_state = state; }
+    // A change of mental state: the vision parameters switch or start
+    // their move (base_visual_memory_manager).
+    void on_mental_state_change(u8 state)
+    {
+        m_mental_state = state;
+        m_visual.on_mental_state_change(state);
+    }
     u8 mental_state() const { return m_mental_state; }
 
     // Ages and refreshes every memory from the view: the game side's

@@ -39,6 +39,15 @@ struct sighted_object {
     // as its locked enemy (filled for the objects of a brain's view).
     u8 sees_owner = 0;
     u8 locks_owner = 0;
+    // Its brain is alarmed (mental state 40) by a current threat of a
+    // living object: that object, where the brain places it now, its real
+    // place (NaN unknown) and until when the brain holds it valid. A friend
+    // that sees this object clearly takes the threat over.
+    u8 alarmed = 0;
+    gtl::weak_ptr<uobject> alarm_object;
+    _vec3<float> alarm_point = {0, 0, 0};
+    _vec3<float> alarm_real = {0, 0, 0};
+    u32 alarm_until = 0;
 };
 
 // The owner's active item as its weapon answers: a weapon at all, a

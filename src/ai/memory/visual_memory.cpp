@@ -100,13 +100,13 @@ void visual_memory_manager::take_view()
     const uobject* self = owner();
     if (!self)
         return;
-    view_position = vec3_of(self->view_position());
-    view_direction = unit_direction(vec3_of(self->view_direction()));
+    m_view_position = vec3_of(self->view_position());
+    m_view_direction = unit_direction(vec3_of(self->view_direction()));
     _aabb3 box;
     self->physics_box(box);
     viewer_size = std::max(box.max.x - box.min.x, box.max.z - box.min.z);
     threading::scoped_lock hold(m_view_lock);
-    m_pass_view = {view_position, view_direction,        viewer_size,          parameters.range,
+    m_pass_view = {m_view_position, m_view_direction,        viewer_size,          parameters.range,
                    parameters.bwd_range, parameters.fov, parameters.extra_rays};
 }
 
@@ -130,7 +130,7 @@ u32 visual_memory_manager::update(u32 dt, u_hvector<serializable_callback, 2>& c
     take_view();
     {
         threading::scoped_lock hold(m_interests_lock);
-        vision.update_interests(view_position, view_direction, m_interests, callbacks, dt);
+        vision.update_interests(m_view_position, m_view_direction, m_interests, callbacks, dt);
     }
     lapse_lists(now);
     nyv.begin_update();
@@ -381,6 +381,27 @@ u32 visual_memory_manager::update_threat(const gtl::weak_ptr<uobject>& object, c
     set_member_bit(record.visible_mask, member_mask, at_threat);
     record.strictly_visible_mask &= ~member_mask;
     return at_threat && on_alert_vision(record) && !was_known ? 1 : 0;
+}
+
+void visual_memory_manager::take_over_threats(const perception_view& view, u32 now)
+{
+    const uobject* self = owner();
+    if (!self || !threats)
+        return;
+    const u32 at_least = now > 0xFFFFFFFFu - 1000 ? 0xFFFFFFFFu : now + 1000;
+    threading::scoped_lock hold(m_snapshot_lock);
+    for (const feel::vision::item& it : m_item_snapshot) {
+        const uobject* object = it.object.get();
+        if (!object || !it.has(main_channel, feel::vision::los) || !it.has(main_channel, feel::vision::visible) ||
+            !it.has(main_channel, feel::vision::probe_visible))
+            continue;
+        const sighted_object* seen = view.find(object);
+        if (!seen || !seen->alarmed || !seen->alarm_object.get() || !object->is_alive() || !object->is_friend(self))
+            continue;
+        const bool has_real = !std::isnan(seen->alarm_real.x);
+        (void)update_threat(seen->alarm_object, seen->alarm_point, has_real ? &seen->alarm_real : nullptr,
+                            std::max(at_least, seen->alarm_until), true, true, now);
+    }
 }
 
 // ---- interests ---------------------------------------------------------------------

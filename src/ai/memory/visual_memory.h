@@ -30,6 +30,7 @@
 
 #include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
+#include "ai/memory/perception_view.h"
 #include "ai/memory/sense_lists.h"
 #include "ai/memory/visibility.h"
 #include "ai/vision/feel_vision.h"
@@ -132,6 +133,13 @@ public:
         return memory_space::find_threat(threats, member_mask, data);
     }
 
+    // ---- what friends hand over ----
+    // Under the snapshot lock: every living friend of the owner seen
+    // clearly (main los, visible and probe visible) that the view shows
+    // alarmed hands its threat to this member's threat list, valid for at
+    // least a second (its los and visible bits from the friend's item).
+    void take_over_threats(const perception_view& view, u32 now);
+
     // ---- interests ----
     // Replaces the interest of the same object and key; tells the object it
     // is looked at.
@@ -185,14 +193,21 @@ public:
         return const_cast<not_yet_visible_objects&>(nyv).nyv_value(object, channel, out);
     }
 
+    // The owner's eye and unit view direction as the last update took
+    // them (what the pass jobs looked from).
+    const _vec3<float>& view_position() const { return m_view_position; }
+    const _vec3<float>& view_direction() const { return m_view_direction; }
+    // Under the snapshot lock: the owner is told the current value of every
+    // living object the snapshot has a time for, and whether it reaches the
+    // threat and visible levels (the brain's precondition update).
+    void update_vision_triggers();
+
     vision_parameters parameters;
     u32 member_mask = 0;
     list* visibles = nullptr;
     list* threats = nullptr;
     not_yet_visible_objects nyv;
     feel::vision vision;
-    _vec3<float> view_position = {0, 0, 0};
-    _vec3<float> view_direction = {0, 0, 1};
     float viewer_size = 0;
 
 private:
@@ -232,13 +247,20 @@ private:
         u32 extra_rays = 1;
     };
     pass_view view_for_pass() const;
+    // Written by the memory job (take_view), read by the brain between jobs.
+    _vec3<float> m_view_position = {0, 0, 0};
+    _vec3<float> m_view_direction = {0, 0, 1};
     void post_pass(void (visual_memory_manager::*body)());
     void end_pass();
     // Out of both queues, the pass jobs withdrawn or finished (destroy).
     void withdraw_passes();
 
-    // Serialises the manager's pass jobs and its destruction.
+protected:
+    // Serialises the manager's pass jobs, its destruction and the game
+    // side's changes of the parameters in force.
     threading::spin_lock m_work_lock;
+
+private:
     mutable threading::spin_lock m_view_lock;
     pass_view m_pass_view;
     // Pass jobs posted and not yet finished or withdrawn.
@@ -246,6 +268,9 @@ private:
 
     mutable threading::spin_lock m_interests_lock;
     u_vector<feel::interest> m_interests;
+
+protected:
+    // The vision's published items as the last update read them.
     mutable threading::spin_lock m_snapshot_lock;
     u_vector<feel::vision::item> m_item_snapshot;
 };

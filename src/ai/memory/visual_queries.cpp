@@ -13,16 +13,22 @@
 
 namespace {
 
-// The record's three masks under the list's lock; false without a record.
+// The masks a record holds.
+struct record_mask_set {
+    u32 squad = 0, los = 0, visible = 0, strict = 0;
+};
+
+// The record's masks under the list's lock (the masks only: copying the
+// record would take its object's reference as well); false without one.
 bool record_masks(const visual_memory_manager::list* list, const gtl::weak_ptr<uobject>& object,
-                  memory_space::visible_object& out)
+                  record_mask_set& out)
 {
     if (!list || !object.get())
         return false;
     threading::scoped_lock hold(list->lock);
     for (const memory_space::visible_object& r : *list)
         if (r.object == object) {
-            out = r;
+            out = {r.squad_mask, r.los_mask, r.visible_mask, r.strictly_visible_mask};
             return true;
         }
     return false;
@@ -51,35 +57,35 @@ bool normalise(_vec3<float>& v)
 
 u32 visual_memory_manager::los(const gtl::weak_ptr<uobject>& object) const
 {
-    memory_space::visible_object r;
-    return record_masks(visibles, object, r) ? r.los_mask & member_mask : 0;
+    record_mask_set r;
+    return record_masks(visibles, object, r) ? r.los & member_mask : 0;
 }
 
 u32 visual_memory_manager::visible(const gtl::weak_ptr<uobject>& object) const
 {
-    memory_space::visible_object r;
-    if (!record_masks(visibles, object, r) || (r.squad_mask & member_mask) == 0)
+    record_mask_set r;
+    if (!record_masks(visibles, object, r) || (r.squad & member_mask) == 0)
         return 0;
-    return r.visible_mask & member_mask;
+    return r.visible & member_mask;
 }
 
 u32 visual_memory_manager::visible_strict(const gtl::weak_ptr<uobject>& object) const
 {
-    memory_space::visible_object r;
-    if (!record_masks(visibles, object, r) || (r.squad_mask & member_mask) == 0)
+    record_mask_set r;
+    if (!record_masks(visibles, object, r) || (r.squad & member_mask) == 0)
         return 0;
-    return r.strictly_visible_mask & member_mask;
+    return r.strict & member_mask;
 }
 
 bool visual_memory_manager::visible(const gtl::weak_ptr<uobject>& object, u32& los_out, u32& visible_out,
                                     u32& strict_out) const
 {
-    memory_space::visible_object r;
-    if (!record_masks(visibles, object, r) || (r.squad_mask & member_mask) == 0)
+    record_mask_set r;
+    if (!record_masks(visibles, object, r) || (r.squad & member_mask) == 0)
         return false;
-    los_out = r.los_mask & member_mask;
-    visible_out = r.visible_mask & member_mask;
-    strict_out = r.strictly_visible_mask & member_mask;
+    los_out = r.los & member_mask;
+    visible_out = r.visible & member_mask;
+    strict_out = r.strict & member_mask;
     return true;
 }
 
@@ -204,4 +210,20 @@ bool visual_memory_manager::find_ntd_enemy(const _vec3<float>& eye, const _vec3<
         }
     }
     return out_object.get() != nullptr;
+}
+
+void visual_memory_manager::update_vision_triggers()
+{
+    const uobject* self = owner();
+    if (!self)
+        return;
+    const float threat_at = threat_level(parameters), visible_at = visible_level(parameters);
+    threading::scoped_lock hold(m_snapshot_lock);
+    for (const feel::vision::item& it : m_item_snapshot) {
+        const uobject* object = it.object.get();
+        if (!object || !object->is_alive() || it.time == 0)
+            continue;
+        const float v = nyv.nyv_update_value(it.object, main_channel, 0, 3.4e38f);
+        self->on_vision_trigger(object, v, v >= threat_at, v >= visible_at);
+    }
 }

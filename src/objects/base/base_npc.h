@@ -255,6 +255,33 @@ public:
     // over a copy of the list (a told trigger may remove itself).
     void looked_at(const uobject& object);
     const u_vector16<interest>& interests() const { return m_interests; }
+    // A script trigger's interest, under the body's lock and only while the
+    // brain has its whole memory: the brain's visual memory takes it (the
+    // time in seconds), then the body's and the target's lists; the copies
+    // of the trigger the target's list held before (0 when nothing is done).
+    u32 vs_add_interest(centity* target, u16 attp, float distance, float fov, u32 time_ms, bool reload, bool repeat,
+                        vs::itrigger_interest* trigger, const serializable_callback& callback)
+    {
+        threading::owner_spin_lock::holder hold(body_lock);
+        if (!target || !m_brain ||
+            !m_brain->add_interest(target, attp, distance, fov, float(time_ms) / 1000.0f, reload, repeat, callback,
+                                   trigger))
+            return 0;
+        u32 removed = 0;
+        for (u32 i = target->interest_listeners.size(); i-- > 0;)
+            if (target->interest_listeners[i] == trigger) {
+                target->interest_listeners.erase(i);
+                ++removed;
+            }
+        add_interest({trigger, object_ref(target), {}, distance, fov, time_ms});
+        return removed;
+    }
+    void vs_remove_interest(centity* target, vs::itrigger_interest* trigger)
+    {
+        threading::owner_spin_lock::holder hold(body_lock);
+        if (target && m_brain && m_brain->remove_interest(target, trigger))
+            remove_interests(trigger);
+    }
 
     u16 zombie_links() const override { return zombie_link_count; }
     void queue_platform_reattach() override;

@@ -14,6 +14,7 @@
 #include "core/types.h"
 
 class base_brain_unit;
+class serializable_callback;
 class u_archive;
 class uobject;
 namespace ground {
@@ -41,4 +42,15 @@ public:
     // The brain's part of the body's saved state, after the body's own.
     virtual void load_active(u_archive& in, u16 version) = 0;
     virtual void save_active(u_archive& out) = 0;
+    // A script's look interest on `target` in the brain's visual memory,
+    // `key` its trigger; only a brain with its whole memory takes or drops
+    // one (false otherwise; a brain without sight has none).
+    virtual bool add_interest(uobject* target, u16 attp, float distance, float fov, float seconds, bool reload,
+                              bool repeat, const serializable_callback& callback, const void* key)
+    {
+        (void)target, (void)attp, (void)distance, (void)fov, (void)seconds, (void)reload, (void)repeat,
+            (void)callback, (void)key;
+        return false;
+    }
+    virtual bool remove_interest(const uobject* target, const void* key) { return (void)target, (void)key, false; }
 };

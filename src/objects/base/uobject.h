@@ -358,7 +358,10 @@ public:
     virtual void surface_xform_coef(float& a, float& b, int) const { a = b = 1.0f; }
     virtual u32 vision_priority() const { return 0; }
     virtual bool vision_ghost(u32&, u32&, u32&) const { return false; }
-    virtual void on_vision_trigger(const uobject*) {}
+    // A viewer's visual memory tells it the current visibility value of an
+    // object it sees, and whether the value reaches the threat and visible
+    // levels.
+    virtual void on_vision_trigger(const uobject*, float, int, int) const {}
     virtual void on_sound_trigger(const uobject*) {}
     virtual bool ground_data_light(ground::pos&, int&) const { return false; }
     bool ground_pos(ground::pos&) const override { return false; }

@@ -9,14 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/brain_group_storage.h"
 #include "ai/memory/perception_world.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
+#include "objects/vs/entity_triggers.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -399,6 +404,94 @@ TEST_F(brain_perception, angles_dots_and_back_offs_at_their_edges)
         for (u32 waited = 0; waited < 5000 || engine.timing().engine_time() < brain.refind_next_time; waited += 100)
             clock.advance(100);
     }
+}
+
+struct counted_interest final : vs::itrigger_interest {
+    void trigger() override {}
+};
+
+TEST_F(brain_perception, a_script_interest_enters_the_brains_visual_memory_and_both_lists_once)
+{
+    gtl::intrusive_ptr<body_type> watcher = make_body(2, {0, 0, 0});
+    watcher->brain(std::make_unique<test_brain>());
+    counted_interest trigger;
+    const serializable_callback none;
+    EXPECT_EQ(watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &trigger, none), 0u);
+    const visual_memory_manager& visual = *watcher->base_brains()->visual_memory();
+    EXPECT_TRUE(visual.find_interest(player.get()));
+    EXPECT_EQ(watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &trigger, none), 1u)
+        << "the trigger's older copy in the target's list";
+    EXPECT_EQ(visual.interest_count(), 1u) << "the same object and key replaced";
+    EXPECT_EQ(player->interest_listeners.size(), 1u);
+    watcher->vs_remove_interest(player.get(), &trigger);
+    EXPECT_FALSE(visual.find_interest(player.get()));
+    EXPECT_EQ(player->interest_listeners.size(), 0u);
+    EXPECT_EQ(watcher->interests().size(), 0u);
+
+    // A brain short of a memory part takes nothing and touches no list.
+    watcher->base_brains()->memory.drop(base_memory_manager::sound_part);
+    EXPECT_EQ(watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &trigger, none), 0u);
+    EXPECT_EQ(player->interest_listeners.size(), 0u);
+    EXPECT_EQ(watcher->interests().size(), 0u);
+    watcher->brain(nullptr);
+}
+
+TEST_F(brain_perception, the_view_carries_an_alarmed_brains_living_threat_for_its_friends)
+{
+    gtl::intrusive_ptr<body_type> mate = make_body(2, {1, 0, 1});
+    mate->brain(std::make_unique<test_brain>());
+    base_brain_unit& alarmed = *mate->base_brains();
+    // The mate enters the view as the brain's threat (no entity table here).
+    auto look_at = [&](uobject& other) {
+        brain.threat.object = &other;
+        think();
+    };
+    alarmed.threat.object = player.get();
+    alarmed.threat.feel_pos = alarmed.threat.real_pos = {0, 0, 5};
+    alarmed.mental_state = ai::mental_alert;
+    look_at(*mate);
+    const sighted_object* seen = brain.view().find(mate.get());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->alarmed, 0) << "alert is not alarmed";
+    alarmed.mental_state = ai::mental_40;
+    look_at(*mate);
+    seen = brain.view().find(mate.get());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->alarmed, 1);
+    EXPECT_EQ(seen->alarm_object.get(), player.get());
+    EXPECT_FLOAT_EQ(seen->alarm_real.z, 5);
+    player->health = 0;
+    look_at(*mate);
+    EXPECT_EQ(brain.view().find(mate.get())->alarmed, 0) << "a dead threat is handed to nobody";
+    mate->brain(nullptr);
+}
+
+TEST_F(brain_perception, a_33rd_member_is_refused_with_a_line_and_joins_no_squad)
+{
+    std::vector<gtl::intrusive_ptr<body_type>> bodies;
+    std::vector<std::unique_ptr<test_brain>> brains;
+    for (u32 i = 0; i < 33; ++i) {
+        bodies.push_back(make_body(2, {float(i), 0, 0}));
+        brains.push_back(std::make_unique<test_brain>());
+        brains.back()->construct(bodies.back().get(), nullptr);
+    }
+    support::log_capture lines;
+    for (std::unique_ptr<test_brain>& b : brains) {
+        b->group_name_value = str_shared("crowd");
+        b->add_to_group();
+    }
+    ASSERT_NE(brains[0]->group_ptr(), nullptr);
+    EXPECT_EQ(brains[0]->group_ptr()->members().size(), 32u);
+    EXPECT_EQ(brains[32]->group_ptr(), nullptr);
+    EXPECT_TRUE(lines.has("!G squad crowd is full"));
+    brains[5]->add_to_group();
+    EXPECT_EQ(brains[0]->group_ptr()->members().size(), 32u) << "a member joining again is no new member";
+    for (std::unique_ptr<test_brain>& b : brains) {
+        if (b->group_ptr())
+            b->remove_from_group();
+        b->destroy();
+    }
+    group_storage().clear();
 }
 
 } // namespace brain_perception_cases

@@ -25,6 +25,8 @@ public:
     bool ghosts = false;
     u32 looked_at = 0;
     bool is_threat(const uobject*) const override { return threat; }
+    bool friendly = false;
+    bool is_friend(const uobject*) const override { return friendly; }
     bool vision_ghost(u32& max_time, u32& strict_time, u32& danger_time) const override
     {
         max_time = 3000, strict_time = 1000, danger_time = 2000;
@@ -32,6 +34,16 @@ public:
     }
     void looking_at_you(const uobject*) override { ++looked_at; }
     void not_looking_at_you(const uobject*) override { --looked_at; }
+    // What the owner's visual memory told it last.
+    mutable const uobject* triggered = nullptr;
+    mutable float trigger_value = -1;
+    mutable int trigger_threat = -1, trigger_visible = -1;
+    mutable u32 triggers = 0;
+    void on_vision_trigger(const uobject* object, float value, int at_threat, int at_visible) const override
+    {
+        triggered = object, trigger_value = value, trigger_threat = at_threat, trigger_visible = at_visible;
+        ++triggers;
+    }
 };
 
 gtl::intrusive_ptr<target> target_at(float x, float y, float z)
@@ -213,6 +225,62 @@ TEST_F(visual_memory, the_nearest_to_the_aim_line_wins_and_the_friend_filter_hol
     EXPECT_FALSE(visual.find_ntd_enemy(eye, {0, 0, 1}, 100, found, point, score, 1)) << "no enemy among them";
     EXPECT_EQ(found.get(), nullptr);
     EXPECT_EQ(visual.ghost_time(other.get()), 0u) << "no ghost";
+}
+
+TEST_F(visual_memory, the_owner_is_told_each_seen_objects_value_and_levels_and_the_view_it_looked_from)
+{
+    visual.update_vision_triggers();
+    EXPECT_EQ(self->triggers, 0u) << "nothing seen yet";
+    look();
+    (void)visual.update(5, callbacks, 0);
+    visual.update_vision_triggers();
+    EXPECT_EQ(self->triggers, 1u);
+    EXPECT_EQ(self->triggered, other.get());
+    EXPECT_FLOAT_EQ(self->trigger_value, 100);
+    EXPECT_EQ(self->trigger_threat, 1);
+    EXPECT_EQ(self->trigger_visible, 1);
+    EXPECT_FLOAT_EQ(value(), 100) << "asking changes no value";
+
+    const _vector eye = self->view_position();
+    EXPECT_FLOAT_EQ(visual.view_position().x, eye.x);
+    EXPECT_FLOAT_EQ(visual.view_position().y, eye.y);
+    EXPECT_FLOAT_EQ(visual.view_position().z, eye.z);
+    const _vec3<float>& d = visual.view_direction();
+    EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-5f) << "a unit direction";
+}
+
+TEST_F(visual_memory, an_alarmed_friend_in_clear_sight_hands_over_its_threat_for_at_least_a_second)
+{
+    gtl::intrusive_ptr<target> foe = target_at(20, 0, 20);
+    look();
+    (void)visual.update(5, callbacks, 0);
+    ASSERT_TRUE(memory.visual.see_clearly(other.get()));
+    visual.clear_lists();
+    perception_view view;
+    view.count = 1;
+    view.objects[0].identity = other.get();
+    view.objects[0].object = other.get();
+    view.objects[0].alarmed = 1;
+    view.objects[0].alarm_object = foe.get();
+    view.objects[0].alarm_point = {19, 0, 19};
+    view.objects[0].alarm_real = {20, 0, 20};
+    view.objects[0].alarm_until = 0;
+
+    visual.take_over_threats(view, memory_now());
+    EXPECT_EQ(memory_space::find_object(*visual.threats, foe.get()), nullptr) << "not a friend";
+    other->friendly = true;
+    view.objects[0].alarmed = 0;
+    visual.take_over_threats(view, memory_now());
+    EXPECT_EQ(memory_space::find_object(*visual.threats, foe.get()), nullptr) << "not alarmed";
+    view.objects[0].alarmed = 1;
+    visual.take_over_threats(view, memory_now());
+    const memory_space::visible_object* handed = memory_space::find_object(*visual.threats, foe.get());
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->squad_mask & 4u, 4u);
+    EXPECT_EQ(handed->visible_mask & 4u, 4u);
+    EXPECT_FLOAT_EQ(handed->feel_pos.x, 19);
+    EXPECT_FLOAT_EQ(handed->real_pos.x, 20);
+    EXPECT_GE(handed->valid_time, memory_now() + 1000);
 }
 
 } // namespace

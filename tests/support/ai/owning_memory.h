@@ -32,6 +32,19 @@ public:
         return accept;
     }
 
+    // The object's snapshot item as a probing ray pass leaves it: the main
+    // channel sees it clearly (los, visible, probe visible).
+    bool see_clearly(const uobject* object)
+    {
+        threading::scoped_lock hold(m_snapshot_lock);
+        for (feel::vision::item& it : m_item_snapshot)
+            if (it.object.get() == object) {
+                it.set_bits(main_channel, feel::vision::los | feel::vision::visible | feel::vision::probe_visible);
+                return true;
+            }
+        return false;
+    }
+
     list own_visibles, own_threats;
     // Another memory's lists, taken at construct when set.
     list* shared_visibles = nullptr;

@@ -1,5 +1,8 @@
 #include "ai/npc_data_writer.h"
 
+#include <cmath>
+#include <string>
+
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 
@@ -32,12 +35,47 @@ void write_enemy_dynamic(u_archive& out, const enemy_params& p)
     out.w_u32(0, "enemy_remember_time", "u32", p.enemy_remember_time);
 }
 
+void write_vision_dynamic(u_archive& out, const vision_params& p)
+{
+    static const char* const moods[] = {"free_vision_", "alert_vision_", "danger_vision_"};
+    static const char* const factors[] = {
+        "luminocity_fac",        "luminocity_factor",     "velocity_fac",          "decrease_value",
+        "min_lum_threshold",     "min_threshold",         "threat_threshold",      "light_alert_threshold",
+        "vis_threshold",         "lum_min_distance",      "surv_threat_threshold", "surv_light_alert_threshold",
+        "surv_vis_threshold",    "surv_lum_min_distance"};
+    out.w_bool(0, "vision_enabled", "bool", p.enabled);
+    for (u32 m = 0; m < 3; ++m) {
+        const vision_set& set = p.sets[m];
+        const std::string mood = moods[m];
+        out.w_fp32(0, (mood + "range").c_str(), "fp32", set.range);
+        out.w_fp32(0, (mood + "bwd_range").c_str(), "fp32", set.bwd_range);
+        out.w_angle(0, (mood + "fov").c_str(), "angle, fp32", set.fov);
+        out.w_u32(0, (mood + "min_update_time").c_str(), "u32", set.min_update_time);
+        for (u32 i = 0; i < 14; ++i)
+            out.w_fp32(0, (mood + factors[i]).c_str(), "fp32", set.factors[i]);
+        out.w_u32(0, (mood + "transition_time").c_str(), "u32", set.transition_time);
+    }
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;
     seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
         write_threat_dynamic(out, {});
         write_enemy_dynamic(out, {});
+        write_vision_dynamic(out, {});
+    }));
+    seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
+        write_threat_dynamic(out, {});
+        write_enemy_dynamic(out, {});
+        vision_params wild;
+        const float nan = std::nanf("");
+        wild.sets[0] = {nan, -1, 7, 0xFFFFFFFF};
+        wild.sets[1] = {2, 1, 3.2f, 5000};
+        wild.sets[2] = {1e30f, 1, 0, 0xFFFFFFFF};
+        wild.sets[2].factors[6] = nan;
+        wild.sets[2].transition_time = 0;
+        write_vision_dynamic(out, wild);
     }));
     seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
         write_threat_dynamic(out, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});

@@ -1,8 +1,10 @@
 #pragma once
 // Writer of an NPC's level data (dynamic data) as the memories read it: the
-// threat memory's ten "u32" parameters and the enemy memory's four, good
-// and damaged. Fixtures of the tests and the seeds of the NPC level data
-// fuzz target, which reads the threat memory's, then the enemy memory's.
+// threat memory's ten "u32" parameters, the enemy memory's four and the
+// visual memory's three sets of vision parameters, good and damaged.
+// Fixtures of the tests and the seeds of the NPC level data fuzz target,
+// which reads the threat memory's, the enemy memory's, then the visual
+// memory's.
 
 #include <vector>
 
@@ -22,7 +24,25 @@ struct enemy_params {
         enemy_remember_time = 30000;
 };
 
+// One mood's vision set ("free_vision_", "alert_vision_", "danger_vision_"
+// keys): range, backward range, fov (radians), update time, then the
+// fourteen factors and thresholds in the data's order (luminocity_fac,
+// luminocity_factor, velocity_fac, decrease_value, min_lum_threshold,
+// min_threshold, threat, light alert and vis thresholds, lum_min_distance
+// and the four survival variants), and the transition time in seconds.
+struct vision_set {
+    float range = 30, bwd_range = 5, fov = 2.0f;
+    u32 min_update_time = 200;
+    float factors[14] = {1, 0, 0.5f, 0.1f, 0, 0.1f, 5, 20, 100, 0.1f, 5, 20, 100, 0.1f};
+    u32 transition_time = 2;
+};
+struct vision_params {
+    bool enabled = true;
+    vision_set sets[3] = {{}, {40, 5, 2.2f, 100}, {60, 8, 2.6f, 50}};
+};
+
 void write_threat_dynamic(u_archive& out, const threat_params& p);
+void write_vision_dynamic(u_archive& out, const vision_params& p);
 void write_enemy_dynamic(u_archive& out, const enemy_params& p);
 
 // The fuzz target's seeds: both records whole (one with every value 0,
