@@ -324,16 +324,23 @@ uskeleton::blend* chud_item_container::play_on_channel(const str_shared& name, u
 
 void chud_item_container::add_hturn_channels(const str_shared& name)
 {
-    remove_hturn_channels();
-    if (m_hud_item && play_on_channel(name, hturn_channel, 1.0f))
-        m_hud_item->hturn = name;
+    if (g_hud_items)
+        g_hud_items->add_hturn_channels(name);
+    // A held item the HUD does not show (or no HUD) turns alone.
+    if (m_hud_item && !m_hud_item->attach_requested && m_hud_item->hturn != name)
+        m_hud_item->add_hturn_channel(name, this);
 }
 
 void chud_item_container::remove_hturn_channels()
 {
-    if (!m_hud_item || m_hud_item->hturn.size() == 0)
-        return;
-    m_hud_item->hturn = str_shared();
+    if (g_hud_items)
+        g_hud_items->remove_hturn_channels();
+    if (m_hud_item)
+        m_hud_item->remove_hturn_channel(this);
+}
+
+void chud_item_container::stop_turn_motion()
+{
     if (animated_control* player = view_player())
         (void)player->fade_motion(hturn_channel, 0xFFFF, uskeleton::fade_at_once, 1, 0);
 }

@@ -787,6 +787,19 @@ TEST_F(as_pose, a_static_motion_tells_its_next_tag)
         EXPECT_NEAR(time, c.time, 1e-4f) << c.names[0] << " " << c.with_record;
         EXPECT_EQ(name, str_shared(c.name));
     }
+    // The delay is at the speed the motion plays at now, the context's
+    // factor with it; the motion's own place of a tag is not a delay.
+    as::event_names right;
+    ASSERT_TRUE(right.push_back(str_shared("step_right")));
+    const float scale = context.time_scale;
+    context.time_scale = 2 * scale;
+    float time = -1;
+    str_shared name;
+    ASSERT_TRUE(motion.next_event(runner->root_data(), right, context, time, name));
+    EXPECT_NEAR(time, 0.1f, 1e-4f) << "twice as fast: half the delay";
+    ASSERT_TRUE(motion.next_event_nodata(right, context, time, name));
+    EXPECT_NEAR(time, 0.5f, 1e-4f);
+    context.time_scale = scale;
 }
 
 // The stride carries root movement (flag 0x0100) and movement points at
