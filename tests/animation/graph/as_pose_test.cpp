@@ -38,6 +38,7 @@
 #include "core/math/quat_math.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -323,6 +324,31 @@ TEST_F(as_pose, two_bone_calculations_after_one_track_update_prepare_the_command
     ASSERT_NE(runner.root_data(), nullptr);
     runner.calculate_bones({}, {});
     EXPECT_EQ(root.calculations, 3u) << "a new run never poses from the list of the one it replaced";
+}
+
+// An owner that was not updated for 5 s: the runner's update catches up
+// only its last 1.1 s, and its looped motion moves on by that, not by the
+// whole sleep (the motion's stamp counts from the step's start).
+TEST_F(as_pose, a_looped_motion_of_an_owner_that_slept_5_s_moves_on_by_the_catch_up_only)
+{
+    level_test::manual_clock clock;
+    clock.advance(100);
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    const u32 start = engine.timing().engine_time();
+    graph_test::start_at(runner, start);
+    clock.advance(100);
+    ASSERT_TRUE(runner.update_tracks());
+    ASSERT_NE(runner.root_data(), nullptr);
+    const float before = static_cast<const as::motion_runtime_data*>(runner.root_data())->cur_time_f;
+    for (int i = 0; i < 25; ++i)
+        clock.advance(200);
+    ASSERT_EQ(engine.timing().engine_time(), start + 5100);
+    ASSERT_TRUE(runner.update_tracks());
+    ASSERT_NE(runner.root_data(), nullptr);
+    const float after = static_cast<const as::motion_runtime_data*>(runner.root_data())->cur_time_f;
+    EXPECT_NEAR(after - before, graph_runner::most_catch_up / 1000.0f, 1e-3f);
 }
 
 // A saved motion whose times are not numbers, or whose length is no time,
