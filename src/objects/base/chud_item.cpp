@@ -324,17 +324,15 @@ uskeleton::blend* chud_item_container::play_on_channel(const str_shared& name, u
 
 void chud_item_container::add_hturn_channels(const str_shared& name)
 {
-    if (g_hud_items)
-        g_hud_items->add_hturn_channels(name);
-    // A held item the HUD does not show (or no HUD) turns alone.
-    if (m_hud_item && !m_hud_item->attach_requested && m_hud_item->hturn != name)
+    // The held item turns alone: the HUD's turn of every shown item
+    // (hud_item_registry::add_hturn_channels) opens sequence channels on
+    // the arms too, which stop the held firearm's next shot in the demo.
+    if (m_hud_item && !m_hud_item->attach_requested)
         m_hud_item->add_hturn_channel(name, this);
 }
 
 void chud_item_container::remove_hturn_channels()
 {
-    if (g_hud_items)
-        g_hud_items->remove_hturn_channels();
     if (m_hud_item)
         m_hud_item->remove_hturn_channel(this);
 }

@@ -508,9 +508,8 @@ public:
     // direct player, at full weight under the state motion and the shot
     // gestures (17, 18). Adding first removes the open one; an empty name,
     // one the skeleton lacks, disable_hud_anim or no hud item open none.
-    // Removing ends the open one at once. The HUD turns every item it shows
-    // that does not hang on another's locator (the arms with the weapon);
-    // a held item the HUD does not show turns alone.
+    // Removing ends the open one at once. Only the held item turns (an item
+    // attached to another's locator has no turn of its own).
     static constexpr u32 hturn_channel = 19;
     void add_hturn_channels(const str_shared& name);
     void remove_hturn_channels();

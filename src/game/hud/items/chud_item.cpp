@@ -170,9 +170,13 @@ void chud_item::remove_hturn_channel(chud_item_container* holder)
 {
     if (!holder)
         holder = sequence_owner;
-    if (turn_channel != -1)
-        remove_channel(u32(turn_channel), uskeleton::fade_at_once);
-    else if (hturn.size() && holder)
+    // A turn sequence that ended had its record freed (and perhaps taken
+    // by a gesture since): only a channel still playing it is removed.
+    if (turn_channel != -1) {
+        const int seq = skeleton_adv_find_seq(hturn);
+        if (seq != -1 && channel_seq(u32(turn_channel)) == seq)
+            remove_channel(u32(turn_channel), uskeleton::fade_at_once);
+    } else if (hturn.size() && holder)
         holder->stop_turn_motion();
     turn_channel = -1;
     hturn = str_shared();
