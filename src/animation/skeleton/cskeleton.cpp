@@ -590,18 +590,25 @@ void cskeleton::defer_locator(u32 index)
 
 void cskeleton::calculate_locator(u16 id, int force, int try_lock)
 {
+    (void)update_locator(id, force, try_lock);
+}
+
+bool cskeleton::update_locator(u16 id, int force, int try_lock)
+{
     const u32 i = locator_index(id);
     if (id < m_bone_count || i >= m_locator_count)
-        return;
+        return false;
     uskeleton::locator_inst& inst = m_locators[i];
+    const bool computed_before = inst.stamp != no_stamp;
     // Current, unless both stamps say never (an instance not updated yet,
     // as a load leaves it): that locator was never computed.
     if (inst.stamp == m_time && m_time != no_stamp)
-        return;
-    if (!force && inst.stamp != no_stamp && (mode & mode_update_mask) == mode_scheduled) {
+        return true;
+    if (!force && computed_before && (mode & mode_update_mask) == mode_scheduled) {
         defer_locator(i);
-        return;
+        return true;
     }
+    bool computed = false;
     {
         lock hold(*this, try_lock != 0);
         if (hold.held()) {
@@ -609,9 +616,11 @@ void cskeleton::calculate_locator(u16 id, int force, int try_lock)
                 m_control->calculate_locator(&locator_def_of(i), force);
             else
                 calculate_locator(&locator_def_of(i), force);
+            computed = true;
         }
     }
     inst.stamp = m_time;
+    return computed || computed_before;
 }
 
 void cskeleton::locator_global(u16 parent, const matrix_43T& local, matrix_43T& out, int force)
@@ -710,9 +719,11 @@ bool cskeleton::attp_transform_nodeadlock(u16 id, matrix_43T& out)
         out = m_bones[id].model;
         return true;
     }
-    if (locator_index(id) < m_locator_count) {
-        calculate_locator(id, 0, 1);
-        return attp_transform_nocalc(id, out);
+    if (const u32 l = locator_index(id); l < m_locator_count) {
+        if (!update_locator(id, 0, 1))
+            return false;
+        out = m_locators[l].transform;
+        return true;
     }
     return aux_transform(id, out, [&](u16 end, matrix_43T& m) { return attp_transform_nodeadlock(end, m); });
 }

@@ -189,6 +189,10 @@ private:
     void calc_locators(const uskeleton::bone_mask& mask);
     void notify_owner(bool notify);
     void defer_locator(u32 index);
+    // calculate_locator's work; whether the locator's matrix was ever
+    // computed once it returns (an instance never updated has no stamp to
+    // say so: what it computes now is answered all the same).
+    bool update_locator(u16 id, int force, int try_lock);
     void remark_locators(bool speaking);
     void allocate_bone_data(u32 locators);
     void fill_bind_data();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log/log.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
@@ -47,6 +48,16 @@ void ccamera_track_game::start(float fade, float position)
         g_level->force_use(true);
         m_applied |= applied_force_use;
     }
+    if (cplayer* player = controlled_player()) {
+        if (!has(record, track_enable_gasmask) && !(m_applied & applied_gasmask_off)) {
+            player->switch_gasmask(0, 0);
+            m_applied |= applied_gasmask_off;
+        }
+        if (has(record, track_disable_nightvision) && !(m_applied & applied_nightvision_off)) {
+            player->switch_nightvision(false);
+            m_applied |= applied_nightvision_off;
+        }
+    }
     igame_hud* hud = game_hud();
     if (has(record, track_disable_hud) && hud && !(m_applied & applied_hud_disabled)) {
         rlog("Hud disable called from 'CAMERA_TRACK_GAME");
@@ -86,6 +97,12 @@ void ccamera_track_game::undo_effects()
         if (m_applied & applied_floating_hidden)
             hud->add_hud_draw_disabled(-1);
     }
+    if (cplayer* player = controlled_player()) {
+        if (m_applied & applied_gasmask_off)
+            player->switch_gasmask(1, 0);
+        if (m_applied & applied_nightvision_off)
+            player->switch_nightvision(true);
+    }
     if (g_level) {
         if (m_applied & applied_input_disable)
             g_level->enable_input();
@@ -93,6 +110,12 @@ void ccamera_track_game::undo_effects()
             g_level->force_use(false);
     }
     m_applied = 0;
+}
+
+cplayer* ccamera_track_game::controlled_player()
+{
+    uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
+    return controlled ? controlled->dcast_cplayer() : nullptr;
 }
 
 void ccamera_track_game::factor(const gtl::weak_ptr<uobject>& object, float target, float max_distance, bool a,

@@ -5,7 +5,10 @@
 // "disable_moving" holds the player's input (the level's input-disable
 // counter), "force_enable_use" lets the use action through (the level's
 // force-use counter), "disable_hud" and non-relative tracks hide the HUD,
-// and every track that is not purely relative floats the HUD.
+// and every track that is not purely relative floats the HUD. On the
+// controlled player, a track without "enable_gasmask" takes the mask's
+// screen away and "disable_nightvision" switches the night vision off;
+// the stop gives both back.
 //
 // The counters are shared with other tracks and other game code, so the
 // track records what its start applied and its immediate stop undoes
@@ -20,6 +23,8 @@
 
 #include "game/camera/camera_track.h"
 
+class cplayer;
+
 class ccamera_track_game : public ccamera_track {
 public:
     // What start applied, undone by the immediate stop.
@@ -29,6 +34,8 @@ public:
         applied_hud_disabled = 0x4,
         applied_floating = 0x8,
         applied_floating_hidden = 0x10,
+        applied_gasmask_off = 0x20,
+        applied_nightvision_off = 0x40,
     };
     static constexpr u32 no_trigger = 0xFFFFFFFF;
 
@@ -49,6 +56,9 @@ public:
 
 private:
     void undo_effects();
+    // The level's controlled object as the player; null for none or
+    // another kind.
+    static cplayer* controlled_player();
 
     u32 m_trigger_time = no_trigger;
     u8 m_applied = 0;

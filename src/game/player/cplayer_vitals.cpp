@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/brain/base_brain_unit.h"
 #include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/device.h"
@@ -254,6 +255,11 @@ bool cplayer::is_lighting(const uobject* npc, float near_radius, float far_radiu
     // radius would divide by it.
     if (!torch || !torch->enabled() || !(range > 0))
         return false;
+    // The brain answers what the player sees: only with all its memory.
+    base_brain_unit* unit = const_cast<cplayer*>(this)->base_brains();
+    base_visual_memory_manager* visual = unit && unit->memory.complete() ? unit->visual_memory() : nullptr;
+    if (!visual)
+        return false;
     const _vector d = player_dir(gtl::weak_ptr<uobject>(const_cast<cplayer*>(this)));
     const _vector o = eye_position();
     const _vector c = npc ? npc->center() : o;
@@ -264,20 +270,13 @@ bool cplayer::is_lighting(const uobject* npc, float near_radius, float far_radiu
     const float v2 = v.x * v.x + v.y * v.y + v.z * v.z;
     if (r * r <= off.x * off.x + off.y * off.y + off.z * off.z || range * range <= v2)
         return false;
-    const uobject* aimed = pickup().crosshair_target.get();
-    if (npc == aimed)
+    if (npc == pickup().crosshair_target.get())
         return true;
-    u_vector<feel::vision::record> seen;
-    pickup().vision.copy_records(seen);
-    for (const feel::vision::record& each : seen) {
-        if (each.object.get() != npc || each.visibility <= 0)
-            continue;
-        const float length = std::sqrt(v2);
-        const float cone = torch->light ? std::cos(torch->light->data.cone) : 1.0f;
-        in_cone = length > 0 && t / length >= cone;
-        return true;
-    }
-    return false;
+    if (!visual->visible(npc))
+        return false;
+    const float cone = torch->light ? std::cos(torch->light->data.cone) : 1.0f;
+    in_cone = unit->in_aim_cone({c.x, c.y, c.z}, cone);
+    return true;
 }
 
 // ---- gas-mask breathing ----

@@ -324,16 +324,21 @@ uskeleton::blend* chud_item_container::play_on_channel(const str_shared& name, u
 
 void chud_item_container::add_hturn_channels(const str_shared& name)
 {
-    remove_hturn_channels();
-    if (m_hud_item && play_on_channel(name, hturn_channel, 1.0f))
-        m_hud_item->hturn = name;
+    // The held item turns alone: the HUD's turn of every shown item
+    // (hud_item_registry::add_hturn_channels) opens sequence channels on
+    // the arms too, which stop the held firearm's next shot in the demo.
+    if (m_hud_item && !m_hud_item->attach_requested)
+        m_hud_item->add_hturn_channel(name, this);
 }
 
 void chud_item_container::remove_hturn_channels()
 {
-    if (!m_hud_item || m_hud_item->hturn.size() == 0)
-        return;
-    m_hud_item->hturn = str_shared();
+    if (m_hud_item)
+        m_hud_item->remove_hturn_channel(this);
+}
+
+void chud_item_container::stop_turn_motion()
+{
     if (animated_control* player = view_player())
         (void)player->fade_motion(hturn_channel, 0xFFFF, uskeleton::fade_at_once, 1, 0);
 }

@@ -91,6 +91,10 @@ public:
     // The named animation parameter of every registered item becomes the
     // number `value` (items whose model lacks it are left alone).
     virtual void anim_param(const str_shared& name, float value) = 0;
+    // Every registered item that does not hang on another opens its turn
+    // channel on `name` (chud_item::add_hturn_channel), or closes it.
+    virtual void add_hturn_channels(const str_shared& name) = 0;
+    virtual void remove_hturn_channels() = 0;
 
 protected:
     ~hud_item_registry() = default;
@@ -249,8 +253,20 @@ public:
     virtual bool forward_rendering() const { return false; }
 
     // ---- the turn channel (chud_item_container::add_hturn_channels) ----
+    // Opens the turn channel on `name` (the one open before closes): a
+    // channel of its sequence (no fade, no autoplay, mark all ones), or,
+    // for a model whose turn pose is a plain motion, that motion held on
+    // the direct player's chud_item_container::hturn_channel by `holder`
+    // (null: the container showing the item). Nothing opens for an empty
+    // name or one the model lacks.
+    void add_hturn_channel(const str_shared& name, chud_item_container* holder = nullptr);
+    // Closes it at once.
+    void remove_hturn_channel(chud_item_container* holder = nullptr);
     // The motion its turn channel plays; empty while none is open.
     str_shared hturn;
+    // The channel of the turn sequence; -1 while none is open (or the turn
+    // is a plain motion).
+    int turn_channel = -1;
 };
 
 // The hud view: hud space (the camera's axes, x right, y up, z forward, the
@@ -492,11 +508,15 @@ public:
     // direct player, at full weight under the state motion and the shot
     // gestures (17, 18). Adding first removes the open one; an empty name,
     // one the skeleton lacks, disable_hud_anim or no hud item open none.
-    // Removing ends the open one at once. Only the container's own item
-    // turns (an item attached to another's locator has no turn of its own).
+    // Removing ends the open one at once. Only the held item turns (an item
+    // attached to another's locator has no turn of its own).
     static constexpr u32 hturn_channel = 19;
     void add_hturn_channels(const str_shared& name);
     void remove_hturn_channels();
+    // The turn's plain motion on the held item (add_hturn_channel's second
+    // way); false when none plays.
+    bool play_turn_motion(const str_shared& name) { return play_on_channel(name, hturn_channel, 1.0f) != nullptr; }
+    void stop_turn_motion();
 
     // ---- saved state ----
     // "_anim_time", "_anim_end_time" (as saved times), "flags0", "_anim",

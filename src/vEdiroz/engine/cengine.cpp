@@ -10,6 +10,7 @@
 #include "core/fs/streaming.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
+#include "core/math/constants.h"
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
 #include "vEdiroz/console/console.h"
@@ -156,6 +157,9 @@ cengine::cengine()
       m_materials(std::make_unique<engine_material_factory>()),
       m_rendered(std::make_unique<rendered_objects>())
 {
+    // No camera track sways the view models before the camera manager's
+    // first frame.
+    hud_matrix = m4f_identity;
     m_timing.set_host(&hosts::instance());
 }
 

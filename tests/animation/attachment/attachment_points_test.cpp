@@ -132,6 +132,18 @@ TEST_F(attachment_points, a_forced_locator_of_an_instance_never_updated_is_compu
     EXPECT_GT(std::fabs(out.m[1][3]), 0.4f) << "the arm's height, not the identity";
 }
 
+// Without waiting, the same instance never updated: the free lock lets
+// the locator be computed, and what was computed is the answer.
+TEST_F(attachment_points, without_waiting_a_locator_of_an_instance_never_updated_is_answered)
+{
+    ASSERT_EQ(instance->time(), cskeleton::no_stamp);
+    matrix_43T out = marked();
+    ASSERT_TRUE(made->attp_transform_nodeadlock(rig_loc_hand, out));
+    const uskeleton::locator_def& def = instance->model->skeleton->locators[0];
+    expect_near(out, uskeleton::mul_43T(uskeleton::local_43T(def.q, def.t), instance->bones()[rig_hand].model),
+                "computed now");
+}
+
 TEST_F(attachment_points, without_waiting_a_free_lock_computes_the_locator)
 {
     pose();

@@ -38,6 +38,7 @@
 #include "core/math/quat_math.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -323,6 +324,31 @@ TEST_F(as_pose, two_bone_calculations_after_one_track_update_prepare_the_command
     ASSERT_NE(runner.root_data(), nullptr);
     runner.calculate_bones({}, {});
     EXPECT_EQ(root.calculations, 3u) << "a new run never poses from the list of the one it replaced";
+}
+
+// An owner that was not updated for 5 s: the runner's update catches up
+// only its last 1.1 s, and its looped motion moves on by that, not by the
+// whole sleep (the motion's stamp counts from the step's start).
+TEST_F(as_pose, a_looped_motion_of_an_owner_that_slept_5_s_moves_on_by_the_catch_up_only)
+{
+    level_test::manual_clock clock;
+    clock.advance(100);
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    const u32 start = engine.timing().engine_time();
+    graph_test::start_at(runner, start);
+    clock.advance(100);
+    ASSERT_TRUE(runner.update_tracks());
+    ASSERT_NE(runner.root_data(), nullptr);
+    const float before = static_cast<const as::motion_runtime_data*>(runner.root_data())->cur_time_f;
+    for (int i = 0; i < 25; ++i)
+        clock.advance(200);
+    ASSERT_EQ(engine.timing().engine_time(), start + 5100);
+    ASSERT_TRUE(runner.update_tracks());
+    ASSERT_NE(runner.root_data(), nullptr);
+    const float after = static_cast<const as::motion_runtime_data*>(runner.root_data())->cur_time_f;
+    EXPECT_NEAR(after - before, graph_runner::most_catch_up / 1000.0f, 1e-3f);
 }
 
 // A saved motion whose times are not numbers, or whose length is no time,
@@ -787,6 +813,19 @@ TEST_F(as_pose, a_static_motion_tells_its_next_tag)
         EXPECT_NEAR(time, c.time, 1e-4f) << c.names[0] << " " << c.with_record;
         EXPECT_EQ(name, str_shared(c.name));
     }
+    // The delay is at the speed the motion plays at now, the context's
+    // factor with it; the motion's own place of a tag is not a delay.
+    as::event_names right;
+    ASSERT_TRUE(right.push_back(str_shared("step_right")));
+    const float scale = context.time_scale;
+    context.time_scale = 2 * scale;
+    float time = -1;
+    str_shared name;
+    ASSERT_TRUE(motion.next_event(runner->root_data(), right, context, time, name));
+    EXPECT_NEAR(time, 0.1f, 1e-4f) << "twice as fast: half the delay";
+    ASSERT_TRUE(motion.next_event_nodata(right, context, time, name));
+    EXPECT_NEAR(time, 0.5f, 1e-4f);
+    context.time_scale = scale;
 }
 
 // The stride carries root movement (flag 0x0100) and movement points at

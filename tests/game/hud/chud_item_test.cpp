@@ -156,6 +156,33 @@ TEST_F(hud_items, the_pose_follows_inertia_by_mode)
     EXPECT_FLOAT_EQ(a.hud_pose.c.x, 0.2f);
 }
 
+// The camera manager's hud transform (its tracks' sway) moves every item
+// that hangs on none: the pose is that transform over the item's own.
+TEST_F(hud_items, the_camera_managers_hud_transform_moves_the_items)
+{
+    a.hud_offset.c = {0.2f, -0.2f, 0.3f, 1};
+    registry.add_item(&a);
+    hud_camera camera;
+    g_hud_inertia.inertion = 2;
+    registry.frame_step(camera);
+    EXPECT_FLOAT_EQ(a.hud_pose.c.x, 0.2f);
+    camera.hud_transform.c = {0.05f, 0.1f, 0, 1};
+    registry.frame_step(camera);
+    EXPECT_FLOAT_EQ(a.hud_pose.c.x, 0.25f);
+    EXPECT_FLOAT_EQ(a.hud_pose.c.y, -0.1f);
+    EXPECT_FLOAT_EQ(a.hud_pose.c.z, 0.3f);
+    // It comes first, in the model's own space: a turn turns the item's
+    // rows about its own origin and leaves its place.
+    camera.hud_transform = m4f_identity;
+    camera.hud_transform.i = {0, 0, -1, 0};
+    camera.hud_transform.k = {1, 0, 0, 0};
+    registry.frame_step(camera);
+    EXPECT_NEAR(a.hud_pose.i.z, -1.0f, 1e-6f);
+    EXPECT_NEAR(a.hud_pose.k.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(a.hud_pose.c.x, 0.2f, 1e-6f);
+    EXPECT_NEAR(a.hud_pose.c.z, 0.3f, 1e-6f);
+}
+
 TEST_F(hud_items, the_turn_lag_follows_the_yaw_within_its_clamp)
 {
     registry.add_item(&a);
@@ -558,6 +585,36 @@ TEST_F(hud_item_sequences, gestures_open_marked_channels_and_parameters_reach_th
     EXPECT_FLOAT_EQ(arms.param_values[1].fp32(), 0.75f);
     EXPECT_FLOAT_EQ(weapon.param_values[1].fp32(), 0.75f);
     EXPECT_FLOAT_EQ(arms.param_values[0].fp32(), 0.0f);
+}
+
+// The HUD's turn channels reach every shown item that does not hang on
+// another (the arms turn with the weapon): a channel on the turn's
+// sequence, replaced by the next name and closed at once; a name no model
+// has opens none.
+TEST_F(hud_item_sequences, turn_channels_open_on_every_item_that_hangs_on_none)
+{
+    registry.add_hturn_channels(str_shared("loop"));
+    for (sequenced_item* item : {&arms, &weapon}) {
+        ASSERT_NE(item->turn_channel, -1);
+        EXPECT_EQ(item->channel_seq(u32(item->turn_channel)), int(seq("loop")));
+        EXPECT_EQ(item->channels()[u32(item->turn_channel)].mark, 0xFFFFFFFFu);
+        EXPECT_EQ(item->hturn, str_shared("loop"));
+    }
+    registry.add_hturn_channels(str_shared("idle"));
+    EXPECT_EQ(arms.channel_seq(u32(arms.turn_channel)), int(seq("idle"))) << "the next name replaces the turn";
+    EXPECT_EQ(arms.find_channel(seq("loop")), -1);
+
+    registry.remove_hturn_channels();
+    EXPECT_EQ(arms.turn_channel, -1);
+    EXPECT_EQ(arms.find_channel(seq("idle")), -1) << "closed at once";
+
+    weapon.request_attach(str_shared("pt_watch"));
+    registry.add_hturn_channels(str_shared("loop"));
+    EXPECT_NE(arms.turn_channel, -1);
+    EXPECT_EQ(weapon.turn_channel, -1) << "an attached item takes no turn";
+    registry.add_hturn_channels(str_shared("missing"));
+    EXPECT_EQ(arms.turn_channel, -1);
+    EXPECT_EQ(arms.hturn, str_shared());
 }
 
 TEST_F(hud_item_sequences, the_remaining_time_is_truncated_to_milliseconds)

@@ -11,9 +11,11 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/brain/base_brain_unit.h"
 #include "core/math/constants.h"
 #include "game/items/player_timer_entity.h"
 #include "game/player/cplayer_movement.h"
+#include "game/player/player_brain_unit.h"
 #include "network/net_core.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
@@ -41,6 +43,7 @@ public:
 TEST(player_frame_parts, the_torch_lights_only_lit_and_with_a_range_to_divide_by)
 {
     gtl::intrusive_ptr<player_object> player = new player_object;
+    player->brain(std::make_unique<player_brain_unit>());
     gtl::intrusive_ptr<torch_object> torch = new torch_object;
     player->health = 1;
     torch->health = 1;
@@ -68,8 +71,17 @@ TEST(player_frame_parts, the_torch_lights_only_lit_and_with_a_range_to_divide_by
         EXPECT_EQ(player->is_lighting(nullptr, c.near_radius, 4, c.range, in_cone), c.want) << c.what;
         EXPECT_FALSE(in_cone) << c.what;
     }
-    player->links[cplayer::torch].object = nullptr;
+    // An NPC in the cone that the brain's visual memory has not seen is
+    // not lit; nor is anything while the brain lacks a memory part.
+    torch->enable(true);
+    gtl::intrusive_ptr<point_object> npc = new point_object;
+    npc->xform.c = player->eye_position();
     bool in_cone = true;
+    EXPECT_FALSE(player->is_lighting(npc.get(), 0.5f, 4, 10, in_cone)) << "not seen";
+    ASSERT_NE(player->base_brains(), nullptr);
+    player->base_brains()->memory.drop(base_memory_manager::visual_part);
+    EXPECT_FALSE(player->is_lighting(nullptr, 0.5f, 4, 10, in_cone)) << "a brain short of a part";
+    player->links[cplayer::torch].object = nullptr;
     EXPECT_FALSE(player->is_lighting(nullptr, 0.5f, 4, 10, in_cone)) << "no torch";
 }
 

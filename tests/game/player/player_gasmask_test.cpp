@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "game/camera/camera_track_data.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/device.h"
 #include "game/items/filter.h"
@@ -246,6 +248,45 @@ TEST_F(player_gasmask, the_switch_sets_the_screen_values_as_the_block_and_the_in
     player->switch_gasmask(1, 0);
     player->deinit_view();
     EXPECT_EQ(screen(), off) << "the view's end clears them too";
+}
+
+// A camera track without "enable_gasmask" takes the worn mask's screen
+// away from the controlled player while it plays, "disable_nightvision"
+// the night vision; its stop gives back what its start took, once.
+TEST_F(player_gasmask, a_camera_track_takes_the_masks_screen_and_the_night_vision_while_it_plays)
+{
+    constexpr float least = engine_camera::min_value_gasmask;
+    const std::vector<float> on = {least, 0.0f, least}, off = {0.0f, 0.0f, 0.0f};
+    wear_mask();
+    items.slots[5] = goggles.get();
+    items.nightvision_busy = true;
+    const struct {
+        u16 flags;
+        bool mask_kept, vision_kept;
+    } rows[] = {{0, false, true},
+                {track_disable_nightvision, false, false},
+                {track_enable_gasmask, true, true},
+                {track_enable_gasmask | track_disable_nightvision, true, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.flags);
+        player->switch_gasmask(1, 0);
+        player->switch_nightvision(true);
+        camera_track_data record;
+        record.flags = r.flags;
+        {
+            ccamera_track_game track;
+            track.data(record);
+            track.start(0, 0);
+            EXPECT_EQ(screen(), r.mask_kept ? on : off);
+            EXPECT_EQ((goggles->nv_flags & nightvision::flag_on) != 0, r.vision_kept);
+            player->switch_gasmask(0, 0);
+            track.stop(0);
+            EXPECT_EQ(screen(), r.mask_kept ? off : on) << "the stop gives back only what the start took";
+            EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
+            player->switch_gasmask(0, 0);
+        }
+        EXPECT_EQ(screen(), off) << "and only once";
+    }
 }
 
 TEST_F(player_gasmask, a_found_mask_replaces_the_worn_one_after_its_delay)

@@ -517,6 +517,49 @@ TEST_F(abzac_queries, the_muzzle_light_goes_when_the_underbarrel_gun_comes_out_o
     }
 }
 
+// The add-on key takes a firearm with its under-barrel add-on into tube
+// mode and back through the states' entries and motion ends: in (30), rest
+// (31), out (32) and aimed (50, 51, 52); the rest's stop is taken once, not
+// every step, and aiming the own barrel leaves tube mode first.
+TEST_F(abzac_queries, the_add_on_key_goes_into_tube_mode_and_out_through_its_states)
+{
+    struct row {
+        enum { key, step, motion_end, aim_own } what;
+        u8 target;  // the target set before a step (127: left as it is)
+        u8 state;   // the state afterwards
+        bool tube;  // in tube mode afterwards
+    } rows[] = {
+        {row::key, 127, 30, true},        {row::motion_end, 127, 31, true}, {row::step, 127, 31, true},
+        {row::step, 51, 50, true},        {row::motion_end, 127, 51, true}, {row::step, 31, 52, true},
+        {row::motion_end, 127, 31, true}, {row::key, 127, 32, false},       {row::step, 127, 32, false},
+        {row::step, 127, 32, false},      {row::motion_end, 127, 0, false}, {row::key, 127, 30, true},
+        {row::motion_end, 127, 31, true}, {row::aim_own, 127, 2, false},
+    };
+    gun->set_attaches(weapon_magazined::noobtube_flag);
+    in_state(0);
+    for (u32 i = 0; i < std::size(rows); ++i) {
+        const row& r = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        if (r.target != 127)
+            gun->target_state(r.target);
+        switch (r.what) {
+        case row::key: EXPECT_TRUE(gun->action(weapon_magazined::addon_action, 1, 0)); [[fallthrough]];
+        case row::step: gun->update_fsm(); break;
+        case row::motion_end: gun->on_animation_end(str_shared::empty, -1); break;
+        case row::aim_own: gun->do_state_switch(2, 1); break;
+        }
+        EXPECT_EQ(gun->current_state(), r.state);
+        EXPECT_EQ(gun->in_tube_mode(), r.tube);
+    }
+    // Without an add-on fitted the key is the weapon's and no state moves.
+    gun->set_attaches(0);
+    in_state(0);
+    (void)gun->action(weapon_magazined::addon_action, 1, 0);
+    gun->start_tubing();
+    EXPECT_EQ(gun->current_state(), 0);
+    EXPECT_FALSE(gun->in_tube_mode());
+}
+
 // A long idle waits for a holder standing still: any movement of the
 // player's state word refuses it, and a turn starts the wait again.
 TEST_F(abzac_queries, a_long_idle_waits_for_a_holder_that_neither_moves_nor_crouches)

@@ -17,14 +17,18 @@ namespace vfx {
 
 namespace {
 
-// A player who carries the launcher's grenades.
+// A player who carries the launcher's grenades. It stands in for the
+// level's player while it fires: the HUD asks it for the kinds of
+// ammunition the level's player carries, and it answers with those.
 class grenade_carrier final : public cplayer {
 public:
     class carried final : public inventory {
     public:
-        inventory_item* get_item_sdata_key(int key, int) const override
+        inventory_item* get_item_sdata_key(int key, int useful_only) const override
         {
-            return grenade && u32(key) == demo_launcher_grenade_static_id ? grenade->dcast_inventory_item() : nullptr;
+            if (u32(key) == demo_launcher_grenade_static_id)
+                return grenade ? grenade->dcast_inventory_item() : nullptr;
+            return stood_for ? stood_for->get_item_sdata_key(key, useful_only) : nullptr;
         }
         using inventory::units_count;
         u32 units_count(int key, int) const override
@@ -33,6 +37,7 @@ public:
             return item ? item->units() : 0;
         }
         dynamite* grenade = nullptr;
+        const inventory* stood_for = nullptr;
     };
     ::inventory* player_inventory() const override { return const_cast<carried*>(&items); }
     carried items;
@@ -76,6 +81,8 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
     // The launcher's owner is the level's player while it loads and fires:
     // only the level's player throws in single play.
     uobject* level_player = g_level->player_object;
+    const cplayer* real = level_player ? level_player->dcast_cplayer() : nullptr;
+    player->items.stood_for = real ? real->player_inventory() : nullptr;
     g_level->player_object = player.get();
     auto frames_until = [&](u8 state) {
         for (int i = 0; i < frame_limit && medved->current_state() != state; ++i) {

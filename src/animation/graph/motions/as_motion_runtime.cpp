@@ -328,8 +328,17 @@ bool motion_runtime_data::fades(float dt)
     }
 }
 
+u32 motion_runtime_data::step_from(u32 step_start, u32 now) const
+{
+    // A stamp older than the step (its owner was not updated for longer
+    // than the runner catches up) starts at the step: the motion moves on
+    // by the runner's step, never by the whole sleep.
+    return cur_time < step_start && step_start <= now ? step_start : cur_time;
+}
+
 bool motion_runtime_data::update(u32 step_start, u32 now, update_context& context, int* ended)
 {
+    cur_time = step_from(step_start, now);
     if (now == cur_time)
         return true;
     const u32 before = cur_time;
@@ -357,7 +366,8 @@ bool motion_runtime_data::update(u32 step_start, u32 now, update_context& contex
 
 void motion_runtime_data::update_events_only(u32 step_start, u32 now, update_context& context, int* ended) const
 {
-    if (now == cur_time)
+    const u32 from = step_from(step_start, now);
+    if (now == from)
         return;
     if (!(flags & playing)) {
         if (ended)
@@ -365,7 +375,7 @@ void motion_runtime_data::update_events_only(u32 step_start, u32 now, update_con
         return;
     }
     clock c{cur_time_f, prev_time_f, e_time_to_fire, e_id};
-    advance(c, float(now - cur_time) / 1000.0f, cur_time, step_start, now, context.events, ended);
+    advance(c, float(now - from) / 1000.0f, from, step_start, now, context.events, ended);
 }
 
 // ---- tag searches -----------------------------------------------------------------

@@ -154,11 +154,14 @@ struct motion_runtime_data : runtime_data {
     // reference is taken again at the next movement.
     void init_movement(bool retake);
 
-    // Advances the time from the stamp `now` (the step started at
-    // `step_start`), fires the tags passed into the context's events and
-    // advances the fades. Sets *ended when a play completes or the record is
-    // not playing. False when a fade-out has finished (the block stops).
+    // Advances the time from its stamp to `now` (the step started at
+    // `step_start`; a stamp older than that counts from the step's start,
+    // so that the runner's bounded catch-up holds for its motions), fires
+    // the tags passed into the context's events and advances the fades.
+    // Sets *ended when a play completes or the record is not playing. False
+    // when a fade-out has finished (the block stops).
     bool update(u32 step_start, u32 now, update_context& context, int* ended);
+    u32 step_from(u32 step_start, u32 now) const;
     // A motion block's step of the record: a zero step (an inactive input
     // of a blender) holds it still, its stamp following the clock so that
     // it does not leap when it counts again; otherwise it plays `resident`,

@@ -274,14 +274,18 @@ bool static_motion_t<Data, Record, Final>::next_event(const runtime_data* rd, co
         return next_event_nodata(names, context, time, name);
     const motion_runtime_data& record = *motion_record(rd);
     const uskeleton::motion* m = resident(context.skeleton_data);
-    if (!m || !(record.speed > 0.0f))
+    // The delay at the speed the motion plays at now: the block's speed
+    // times the context's factor (a record's own speed is the one it was
+    // started or last set with).
+    const float speed = play_speed(context.time_scale);
+    if (!m || !(speed > 0.0f))
         return false;
     const float now = record.local_time();
     float at = 0;
     if (!next_tag(*m, names, now, record.total_time_f, (record.flags & motion_runtime_data::looped) != 0,
                   (record.flags & motion_runtime_data::backwards) != 0, at, name))
         return false;
-    time = (at - now) / record.speed;
+    time = (at - now) / speed;
     return true;
 }
 
@@ -289,15 +293,10 @@ template <class Data, class Record, class Final>
 bool static_motion_t<Data, Record, Final>::next_event_nodata(const event_names& names, update_context& context,
                                                              float& time, str_shared& name) const
 {
+    // Without a record: the first tag of the names in the motion, at its
+    // place in the motion.
     const uskeleton::motion* m = resident(context.skeleton_data);
-    const float speed = play_speed(context.time_scale);
-    float at = 0;
-    if (!m || !(speed > 0.0f) ||
-        !next_tag(*m, names, 0.0f, motion_length(context.skeleton_data), false, (m_flags & flag_backwards) != 0, at,
-                  name))
-        return false;
-    time = at / speed;
-    return true;
+    return m && !m->tags.empty() && motion_runtime_data::e_next_event(*m, names, time, name);
 }
 
 // ---- set speeds ------------------------------------------------------------------

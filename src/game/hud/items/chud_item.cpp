@@ -144,6 +144,42 @@ void chud_item::deinit()
         m_player->stop();
         on_skeleton_adv(nullptr, nullptr);
     }
+    // Letting the sequence player go freed the channels, the turn's too.
+    turn_channel = -1;
+    hturn = str_shared();
+}
+
+void chud_item::add_hturn_channel(const str_shared& name, chud_item_container* holder)
+{
+    if (!holder)
+        holder = sequence_owner;
+    remove_hturn_channel(holder);
+    if (name.size() == 0)
+        return;
+    if (const int seq = skeleton_adv_find_seq(name); seq != -1) {
+        turn_channel = add_channel(u32(seq), 0, 0, 0xFFFFFFFFu, serializable_callback());
+        if (turn_channel != -1)
+            hturn = name;
+        return;
+    }
+    if (holder && holder->play_turn_motion(name))
+        hturn = name;
+}
+
+void chud_item::remove_hturn_channel(chud_item_container* holder)
+{
+    if (!holder)
+        holder = sequence_owner;
+    // A turn sequence that ended had its record freed (and perhaps taken
+    // by a gesture since): only a channel still playing it is removed.
+    if (turn_channel != -1) {
+        const int seq = skeleton_adv_find_seq(hturn);
+        if (seq != -1 && channel_seq(u32(turn_channel)) == seq)
+            remove_channel(u32(turn_channel), uskeleton::fade_at_once);
+    } else if (hturn.size() && holder)
+        holder->stop_turn_motion();
+    turn_channel = -1;
+    hturn = str_shared();
 }
 
 void chud_item::on_deactivate()

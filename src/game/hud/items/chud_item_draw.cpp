@@ -20,6 +20,7 @@ void chudmanager::pose_hud_items()
     camera.right = {view.right.x, view.right.y, view.right.z};
     camera.fov_ratio = r_base_fov > 0 ? view.fov / r_base_fov : 1.0f;
     camera.dt = engine.timing().delta();
+    camera.hud_transform = engine.hud_matrix;
     m_hud_items.frame_step(camera);
 }
 

@@ -185,6 +185,20 @@ void chud_item_registry::anim_param(const str_shared& name, float value)
     }
 }
 
+void chud_item_registry::add_hturn_channels(const str_shared& name)
+{
+    for (chud_item* q : m_items)
+        if (!q->attach_requested)
+            q->add_hturn_channel(name);
+}
+
+void chud_item_registry::remove_hturn_channels()
+{
+    for (chud_item* q : m_items)
+        if (!q->attach_requested)
+            q->remove_hturn_channel();
+}
+
 // ---- locators -------------------------------------------------------------------------------------
 
 bool chud_item_registry::calc_attach_matrix(_matrix& out, const str_shared& locator, const matrix_43T& offset) const
@@ -301,7 +315,7 @@ void chud_item_registry::frame_step(const hud_camera& camera)
         if (item->need_attach(locator))
             continue;
         const _matrix& offset = m_main ? m_main->hud_offset : item->hud_offset;
-        item->update_hud(matrix4::mul(offset, base), m_state.turn);
+        item->update_hud(matrix4::mul(camera.hud_transform, matrix4::mul(offset, base)), m_state.turn);
     }
     place_attached();
 }

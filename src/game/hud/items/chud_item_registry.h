@@ -28,6 +28,9 @@ struct hud_camera {
     _vec3<float> direction{0, 0, 1};
     _vec3<float> up{0, 1, 0};
     _vec3<float> right{1, 0, 0};
+    // The camera manager's hud transform of the frame (its playing tracks'
+    // sway of the view models), applied over each item's pose.
+    _matrix hud_transform = m4f_identity;
     // The frame's field of view over the base one (clamped to 0..1 here).
     float fov_ratio = 1;
     float dt = 0;
@@ -78,6 +81,8 @@ public:
                           bool loop) override;
     void anim_remove_gestures(u32 mark, float fade) override;
     void anim_param(const str_shared& name, float value) override;
+    void add_hturn_channels(const str_shared& name) override;
+    void remove_hturn_channels() override;
 
     // The transform of `locator` of the first registered item whose model
     // knows it: offset x locator x the item's hud pose. False, `out`

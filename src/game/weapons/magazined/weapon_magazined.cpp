@@ -289,17 +289,25 @@ void weapon_magazined::on_hud_item_init()
     cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
     if (!view)
         return;
+    add_hturn_channels(is_left_hand() ? select_hturn_lh() : select_hturn());
     view->laser = check_attach_enable(laser_kind);
+    update_on_show_anim(available_ammo_count(false, 0));
     view->hud_offset = select_offset();
 }
 
 void weapon_magazined::on_hud_item_deinit()
 {
+    remove_hturn_channels();
+    weapons_stuff::on_hud_item_deinit();
+    // The left hand's item was out with this weapon: it goes without a view
+    // model of its own.
+    if (is_left_hand_out())
+        if (inventory_item* special = left_hand_item())
+            special->no_hud_drop();
     // The view model is the record's, lent to one firearm at a time: the
     // next one starts from the base pose.
     if (cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr)
         view->hud_offset = m4f_identity;
-    weapons_stuff::on_hud_item_deinit();
 }
 
 void weapon_magazined::play_bolt_motion(u16 magazined_hud_static_params::*motion, bool mute_events)

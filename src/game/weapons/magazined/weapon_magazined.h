@@ -204,10 +204,14 @@ public:
     void play_bolt_motion(u16 magazined_hud_static_params::*motion, bool mute_events);
     // The weapon's show motion, then the cartridges' pose and bones.
     void play_anim_show() override;
-    // The base's, then: the loaded count cut to the magazine, the view
-    // model's laser flag from "ad_laser" and its offset select_offset().
+    // The base's, then: the loaded count cut to the magazine, the HUD's
+    // turn channels on the left hand's turn (in the left hand) or the
+    // hip's, the view model's laser flag from "ad_laser", the cartridges'
+    // pose and its offset select_offset().
     void on_hud_item_init() override;
-    // The view model's offset back to its base pose, then the base's.
+    // The turn channels closed, the base's, the left hand's item dropped
+    // without a view model while it is out, the view model's offset back
+    // to its base pose.
     void on_hud_item_deinit() override;
     // The "hud" pose of the first activated attachment whose record for
     // this firearm sets need_offset, else the view model's base pose (the
@@ -325,7 +329,9 @@ public:
     // with an add-on fitted) sets the tube flag, makes the add-on that
     // shows work (the launcher, kind 12, or the gun, kind 13), tells the
     // view model and enters 30. Stopping counts only in the tubing states
-    // and 51: the add-ons stop working and the flag clears. With the
+    // and 51: the view model leaves the tube, the flag clears, the rest
+    // (31) goes out through 32 and any other state to e_idle, and the
+    // add-ons stop working (elsewhere only the flag clears). With the
     // under-barrel gun out the muzzle light goes either way (it is made
     // anew at the next flash, from the data of whichever barrel fires).
     virtual void start_tubing();
@@ -367,8 +373,29 @@ public:
     // hold none of the low 13 bits adds 0x10 while a script fires and
     // 0x1 with bit 27 of its object flags.
     u32 update_type() const override;
-    virtual void noobe_aim_start() {}
-    virtual void noobe_aim_end() {}
+    // The add-on's rest (31): the view model's tube pose, the idle motion.
+    // Leaving it (32): the holster sound and the tube's out motion. Its
+    // reload (34, 54): the reload sound, motion and camera track (the
+    // launcher's grenade textures queued). Each needs an add-on fitted.
+    virtual void tube();
+    void switch2_tube_out();
+    virtual void switch2_tube_reload();
+    // The view model's tube start track, and which add-on it shows.
+    void hud_on_tube_start();
+    // Aiming the add-on: in (50, not while busy, the auto-aim search
+    // started), aimed (51, the idle motion, the search held), out (52,
+    // only from 51). The in and out motions end with their marks.
+    virtual void noobe_aim_start();
+    virtual void noobe_aim();
+    virtual void noobe_aim_end();
+    static constexpr s32 noobe_aim_in_mark = 50, noobe_aim_out_mark = 52;
+    void switch2_noobe_aim();
+    void switch_noobe_aim_2_noobe();
+    // Without a left-hand item, aiming the add-on; with one in its no-hud
+    // idle, the left hand goes out first.
+    void try_noobe_aim_start();
+    // How far the aim's camera track (group 16) has come; 0 when none plays.
+    float aim_progress() const override;
     // Action 27 with an under-barrel add-on fitted: asks for its rest (input
     // 31), or out of it (input 0; from state 34 the state is settled at
     // once). Non-zero when the target takes the input; a reload asked

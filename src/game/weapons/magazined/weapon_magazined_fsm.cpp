@@ -14,6 +14,7 @@
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/icamera_track.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
@@ -219,11 +220,7 @@ void weapon_magazined::update_fsm()
     } else if (t == 45 && (s == 9 || s == 49)) {
         switch_to(45);
     } else if (t == 51 && s == 31) {
-        const inventory_item* special = left_hand_item();
-        if (!special)
-            noobe_aim_start();
-        else if (special->no_hud_idle())
-            (void)left_hand_out();
+        try_noobe_aim_start();
     }
 }
 
@@ -262,11 +259,7 @@ void weapon_magazined::start_tubing()
     play_sound(5, weapon_record().snd_ignore_ai_type, 0, 1, "magazined_tube::switch2_tube_out", 0.0f);
     if (gun)
         light_destroy();
-    if (cweapon_magazined_hud_item* view = firearm_view()) {
-        view->on_tube_start(state2_track(30));
-        view->tube_visible = tube;
-        view->gun_visible = gun;
-    }
+    hud_on_tube_start();
     switch_to(30);
     (void)hud_anim_play(hud_visible(), state2_anim_str(30), true, -1);
 }
@@ -274,9 +267,110 @@ void weapon_magazined::start_tubing()
 void weapon_magazined::stop_tubing()
 {
     const u8 s = current_state();
-    if (magazined_states::tubing.has(s) || s == 51)
-        stop_addons();
+    if (!magazined_states::tubing.has(s) && s != 51) {
+        // Outside the add-on's states a flag still held (a loaded game)
+        // would keep the weapon in tube mode.
+        tube_flag = false;
+        return;
+    }
+    hud_on_tube_end();
+    // The flag goes first: the state left behind is no tube state.
     tube_flag = false;
+    switch_to(s == 31 ? 32 : 0);
+    stop_addons();
+}
+
+void weapon_magazined::tube()
+{
+    if (!(attach_flags() & (noobtube_flag | noobgun_flag)))
+        return;
+    if (cweapon_magazined_hud_item* view = firearm_view())
+        view->on_tube();
+    play_anim_idle(false);
+}
+
+void weapon_magazined::switch2_tube_out()
+{
+    if (!(attach_flags() & (noobtube_flag | noobgun_flag)))
+        return;
+    play_sound(6, weapon_record().snd_ignore_ai_type, 0, 1, "magazined_tube::switch2_tube_out", 0.0f);
+    (void)hud_anim_play(hud_visible(), state2_anim_str(32), true, -1);
+}
+
+void weapon_magazined::switch2_tube_reload()
+{
+    if (!(attach_flags() & (noobtube_flag | noobgun_flag)))
+        return;
+    play_sound(8, firearm_record().snd_reload_ai_type, 0, 1, "magazined_tube::switch2_tube_out", 0.0f);
+    (void)hud_anim_play(hud_visible(), state2_anim_str(34), true, -1);
+    if (cweapon_magazined_hud_item* view = firearm_view()) {
+        play_camera_track(*view, state2_track(34), true, cweapon_magazined_hud_item::group_reload, 0.0f, -1.0f,
+                          -1.0f);
+        view->reload_track = true;
+    }
+    if (noobetube_visible())
+        update_texture_cb();
+}
+
+void weapon_magazined::hud_on_tube_start()
+{
+    if (cweapon_magazined_hud_item* view = firearm_view()) {
+        view->on_tube_start(state2_track(30));
+        view->tube_visible = noobetube_visible();
+        view->gun_visible = noobegun_visible();
+    }
+}
+
+void weapon_magazined::noobe_aim_start()
+{
+    if (is_item_busy())
+        return;
+    switch_to(50);
+    if (cweapon_magazined_hud_item* view = firearm_view())
+        view->on_noobe_aim_start(select_track(0xFFFFFFFF));
+    crosshair_auto_aim(1, 0);
+}
+
+void weapon_magazined::noobe_aim()
+{
+    play_anim_idle(false);
+    if (cweapon_magazined_hud_item* view = firearm_view())
+        view->on_noobe_aim();
+    crosshair_auto_aim(0, 0);
+}
+
+void weapon_magazined::noobe_aim_end()
+{
+    if (!in(51))
+        return;
+    if (cweapon_magazined_hud_item* view = firearm_view())
+        view->on_noobe_aim_end(select_track(51));
+    switch_to(52);
+}
+
+void weapon_magazined::try_noobe_aim_start()
+{
+    const inventory_item* special = left_hand_item();
+    if (!special)
+        noobe_aim_start();
+    else if (special->no_hud_idle())
+        (void)left_hand_out();
+}
+
+void weapon_magazined::switch2_noobe_aim()
+{
+    (void)play_state_motion(select_anim(current_state()), noobe_aim_in_mark);
+}
+
+void weapon_magazined::switch_noobe_aim_2_noobe()
+{
+    (void)play_state_motion(select_anim(current_state()), noobe_aim_out_mark);
+}
+
+float weapon_magazined::aim_progress() const
+{
+    const icamera_track* track = find_camera_track(cweapon_magazined_hud_item::group_aim);
+    return track ? track->amount() : 0.0f;
 }
 
 void weapon_magazined::stop_addons()
@@ -377,8 +471,18 @@ void weapon_magazined::do_state_switch(u8 state, int flag)
         hud_on_aiming(true);
     }
     weapon::do_state_switch(state, flag);
-    if (state == 33 || state == 53)
-        switch2_fire();
+    switch (state) {
+    case 31: tube(); break;
+    case 32: switch2_tube_out(); break;
+    case 33:
+    case 53: switch2_fire(); break;
+    case 34:
+    case 54: switch2_tube_reload(); break;
+    case 50: switch2_noobe_aim(); break;
+    case 51: noobe_aim(); break;
+    case 52: switch_noobe_aim_2_noobe(); break;
+    default: break;
+    }
 }
 
 void weapon_magazined::do_hack_state(u8 state)
