@@ -19,6 +19,22 @@
 class uobject;
 class loot_source;
 struct hit_info;
+namespace vs {
+class block;
+class inet_ctf;
+class inet_hq;
+class inet_input;
+class inet_menu_event;
+} // namespace vs
+
+// The interfaces that events call of a script block found by its
+// reference; each null when the block does not offer it.
+struct net_block_targets {
+    vs::inet_ctf* ctf = nullptr;
+    vs::inet_hq* hq = nullptr;
+    vs::inet_input* input = nullptr;
+    vs::inet_menu_event* menu_event = nullptr;
+};
 
 class net_world {
 public:
@@ -115,6 +131,19 @@ public:
     // The entity registry's deferred actions, flushed before the events
     // that must see objects made or removed earlier in the frame.
     virtual void perform_deferred() {}
+    // A script block's reference: its graph owner's entity id, the graph's
+    // index among the owner's graphs and the block's index in it
+    // (vs::block::serialize); false when its graph has no owner.
+    virtual bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const
+    {
+        return (void)block, (void)entity, (void)graph, (void)index, false;
+    }
+    // The block a reference names (vs::block::deserialize, quietly);
+    // nothing when the entity, the graph or the block is gone.
+    virtual net_block_targets find_block(u16 entity, u16 graph, u16 index) const
+    {
+        return (void)entity, (void)graph, (void)index, net_block_targets{};
+    }
 
     static net_world* installed() { return s_installed; }
     // Null uninstalls; the caller keeps the object alive while installed.

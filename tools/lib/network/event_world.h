@@ -7,9 +7,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "network/net_capture.h"
+#include "network/net_input.h"
 #include "network/net_loot.h"
 #include "network/net_world.h"
 #include "objects/spawning/uobject_t.h"
@@ -19,6 +22,26 @@ namespace vfx::net {
 
 using plain = uobject_t<uobject, 1, 25>;
 using plain_ptr = gtl::intrusive_ptr<plain>;
+
+// A script block of every interface the events call, journalling what it
+// was told ("ctf 100 left", "hq", "input 7 9 3", "menu 7").
+class script_block final : public vs::inet_ctf, public vs::inet_hq, public vs::inet_input, public vs::inet_menu_event {
+public:
+    void eval_state(const gtl::weak_ptr<uobject>& object, bool leave) override
+    {
+        told.push_back("ctf " + std::to_string(object.get() ? object.get()->id : 0xFFFF) +
+                       (leave ? " left" : " entered"));
+    }
+    void ev_captured() override { told.push_back("hq"); }
+    void net_handle(int code, int value, u32 second) override
+    {
+        told.push_back("input " + std::to_string(code) + " " + std::to_string(value) + " " + std::to_string(second));
+    }
+    void net_handle(int code) override { told.push_back("menu " + std::to_string(code)); }
+    // Offers the input interface; a menu event block offers only that one.
+    bool input = true;
+    std::vector<std::string> told;
+};
 
 class event_world final : public net_world {
 public:
@@ -123,6 +146,29 @@ public:
         chat.push_back(std::string(sender.c_str() ? sender.c_str() : "") + ": " + text);
         return true;
     }
+
+    // Blocks by reference: the owner's id, the graph's index, the block's.
+    using block_key = std::tuple<u16, u16, u16>;
+    bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override
+    {
+        for (const auto& [key, named] : block_keys)
+            if (named == block) {
+                std::tie(entity, graph, index) = key;
+                return true;
+            }
+        return false;
+    }
+    net_block_targets find_block(u16 entity, u16 graph, u16 index) const override
+    {
+        auto found = blocks.find({entity, graph, index});
+        if (found == blocks.end() || !alive(ref(entity)))
+            return {};
+        script_block* b = found->second;
+        return {b, b, b->input ? b : nullptr, b};
+    }
+    std::map<block_key, script_block*> blocks;
+    // What block_reference names: a stand-in pointer per reference.
+    std::vector<std::pair<block_key, const vs::block*>> block_keys;
 
     std::map<u16, plain_ptr> objects;
     std::map<u16, _vec3<float>> where;
