@@ -161,8 +161,8 @@ public:
 
     // The serial half's network work. In a network session it first waits
     // for the input step, dispatches what it took and, on the host, moves
-    // the joiners on (update_players); then the queued clone and capture
-    // requests apply, then the due game events in id order (apply_events);
+    // the joiners on (update_players); then the queued clone requests
+    // apply, then the due game events in id order (apply_events);
     // then the events go out (send_events) and the output step is queued,
     // which sends the batch and flushes.
     virtual void update_serial();
@@ -598,19 +598,16 @@ public:
     // This machine decides shared game state: the host of a network game
     // (player index 0), and single play (-1).
     bool is_host() const { return local_player_index() <= 0; }
-    // An entry (leave false) or exit of the object in the zone of `block`:
-    // on the host queued for the serial step, where the block's
-    // eval_state runs; on a client nothing (no transport to the host
-    // yet). Any thread of the game.
-    virtual void send_ctf(const gtl::weak_ptr<uobject>& object, vs::inet_ctf* block, bool leave);
-    // A completed headquarters capture, queued the same way for the
-    // block's ev_captured.
-    virtual void send_hq(vs::inet_hq* block);
-    // Blanks every queued or applying event of the block, which is going.
-    void forget_capture_target(const void* block);
-    // Tells the blocks of the queued events, in queue order. Main thread,
-    // serial step.
-    void apply_captures();
+    // An entry (leave false) or exit of the object in the zone of the
+    // capture trigger, and a headquarters trigger's completed capture: on
+    // the host flag capture and headquarters events, which every machine
+    // applies to the block their reference names (its eval_state,
+    // ev_captured) 66 ms later; nothing on a client. A block that cannot
+    // be referred to (its graph has no owner) is told nothing. Any thread
+    // of the game.
+    virtual void send_ctf(const gtl::weak_ptr<uobject>& object, const vs::block* trigger, bool leave);
+    virtual void send_hq(const vs::block* trigger);
+    // The capture events not applied yet.
     u32 captures_queued();
 
     // ---- team properties ----------------------------------------------------
@@ -719,19 +716,6 @@ private:
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
     u_vector<clone_event> m_applying_clones;
-    struct capture_event {
-        // Exactly one of the two is set; both null once forgotten.
-        vs::inet_ctf* ctf = nullptr;
-        vs::inet_hq* hq = nullptr;
-        gtl::weak_ptr<uobject> object;
-        bool leave = false;
-    };
-    void queue_capture(const capture_event& event);
-    // Guarded by m_capture_lock: the queue and the events of the pass that
-    // apply_captures is telling.
-    threading::spin_lock m_capture_lock;
-    u_vector<capture_event> m_captures;
-    u_vector<capture_event> m_applying;
     inline static std::atomic<s32> s_mp_mode{0};
     inline static std::atomic<u8> s_difficulty{0};
     inline static std::atomic<bool> s_survival_mode{false};
