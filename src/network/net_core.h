@@ -446,12 +446,58 @@ public:
     virtual void send_loot(const gtl::weak_ptr<uobject>& taker, const gtl::weak_ptr<uobject>& bundle,
                            const loot_info& loot);
 
-    // The object enters the network-relevant set: the object model found
-    // that it may be there and marked it (objects/base/net_relevance.h,
-    // which makes these calls). No set is kept yet.
-    virtual void relevant_register(const gtl::weak_ptr<uobject>& object) { (void)object; }
-    // The object leaves the set; the object model cleared its mark.
-    virtual void relevant_unregister(const gtl::weak_ptr<uobject>& object) { (void)object; }
+    // ---- the relevance set: what the host's snapshots carry -----------------
+    // Threads: registration and removal on the thread that spawns,
+    // attaches or unloads the object; selection and reset on the output
+    // worker; the dispatcher adds and drops a slot's keys on the main
+    // thread. All hold relevance_lock around the two arrays; the object's
+    // own tests run before it is taken.
+    struct relevant_entry {
+        u16 id = 0xFFFF;
+        gtl::weak_ptr<uobject> object;
+    };
+    // An entity's accumulated send priority for one player, keyed
+    // (slot << 16) | entity id.
+    struct priority_entry {
+        u32 key = 0;
+        float value = 0;
+    };
+    struct selection_entry {
+        u16 id = 0xFFFF;
+        gtl::weak_ptr<uobject> object;
+        float priority = 0;
+    };
+    // Ordinary objects (priority up to 1) past this many are refused.
+    static constexpr u32 relevant_limit = 256;
+    static u32 priority_key(u32 slot, u16 id) { return (slot << 16) | id; }
+    // Sorted by id, and by key.
+    u_vector<relevant_entry> relevant;
+    u_vector<priority_entry> priorities;
+    threading::spin_lock relevance_lock;
+    // The object enters the set (the object model found that it may be
+    // there and marked it: objects/base/net_relevance.h): in a network
+    // game, for an object that is not dynamic, has an active state and a
+    // priority of at least 0; one of priority up to 1 only once the level
+    // has loaded and while the set holds fewer than relevant_limit. Every
+    // player slot gets its key at priority 0. Twice changes nothing.
+    virtual void relevant_register(const gtl::weak_ptr<uobject>& object);
+    // Takes a non-dynamic object with an active state out, with its keys;
+    // true when it was there.
+    virtual bool relevant_unregister(const gtl::weak_ptr<uobject>& object);
+    void relevant_clear();
+    // Keys at priority 0 for the slot and every entity; kept values stay.
+    void relevant_new_pid(u32 slot);
+    // Drops every key of the slot (its player left).
+    void relevant_drop_pid(u32 slot);
+    // Raises the slot's priority of every entity by its own priority,
+    // weighted by its distance from the player's origin and whether the
+    // player's object looks at it, and fills `selection` with the entities,
+    // the highest accumulated priority first. An entity whose object died
+    // without leaving is skipped and taken out.
+    void relevant_select(u_vector<selection_entry>& selection, u32 slot);
+    // The entities sent drop back to 0 for the slot.
+    void relevant_reset_prio(const u_vector<selection_entry>& selection, u32 slot);
+
     // Asks every machine of the game to destroy the object and all its
     // descendants (softly: let it fade out); host only, in a network game
     // (single play destroys in place). The name is not sent.

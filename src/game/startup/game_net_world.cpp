@@ -335,3 +335,29 @@ net_block_targets game_net_world::find_block(u16 entity, u16 graph, u16 index) c
         return {};
     return {found->dcast_inet_ctf(), found->dcast_inet_hq(), found->dcast_inet_input(), found->dcast_inet_menu_event()};
 }
+
+// ---- the relevance set -------------------------------------------------------------------------
+
+bool game_net_world::relevance_candidate(const gtl::weak_ptr<uobject>& object) const
+{
+    const uobject* found = object.get();
+    return found && !found->is_dynamic() && found->has_active_state();
+}
+
+float game_net_world::net_priority(const gtl::weak_ptr<uobject>& object) const
+{
+    const uobject* found = object.get();
+    return found ? found->net_priority() : -1.0f;
+}
+
+bool game_net_world::eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const
+{
+    const uobject* found = object.get();
+    if (!found)
+        return false;
+    const _vector at = found->eye_direction();
+    out = {at.x, at.y, at.z};
+    return true;
+}
+
+bool game_net_world::level_loaded() const { return g_level && g_level->load_state() >= 5; }

@@ -147,6 +147,28 @@ public:
         return true;
     }
 
+    // The relevance set's questions: every object a candidate, of priority
+    // `priority` (1 when not listed), looking along `looks` (none when not
+    // listed), the level loaded while `loaded`.
+    bool relevance_candidate(const gtl::weak_ptr<uobject>& object) const override { return alive(object); }
+    float net_priority(const gtl::weak_ptr<uobject>& object) const override
+    {
+        auto found = priority.find(entity_id(object));
+        return found == priority.end() ? 1.0f : found->second;
+    }
+    bool eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const override
+    {
+        auto found = looks.find(entity_id(object));
+        if (found == looks.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    bool level_loaded() const override { return loaded; }
+    std::map<u16, float> priority;
+    std::map<u16, _vec3<float>> looks;
+    bool loaded = true;
+
     // Blocks by reference: the owner's id, the graph's index, the block's.
     using block_key = std::tuple<u16, u16, u16>;
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override
