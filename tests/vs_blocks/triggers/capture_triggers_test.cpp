@@ -15,6 +15,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "level/script_writer.h"
+#include "network/event_world.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vs_blocks/trigger_world.h"
@@ -53,7 +54,7 @@ public:
 // The network core's way to the registry's objects and to the blocks of
 // the test's graphs: a block is named by its graph's place in `graphs`
 // and its own in the graph, and found again only while the graph holds it.
-class capture_world final : public net_world {
+class capture_world final : public vfx::net::level_less_world {
 public:
     capture_world() { net_world::install(this); }
     ~capture_world() { net_world::install(nullptr); }
@@ -68,15 +69,6 @@ public:
     }
     str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
     bool alive(const gtl::weak_ptr<uobject>& object) const override { return object.get() != nullptr; }
-    gtl::weak_ptr<uobject> level_player() const override { return {}; }
-    bool is_level_player(const gtl::weak_ptr<uobject>&) const override { return false; }
-    u32 prop_count() const override { return 16; }
-    bool prop_persistent(u32, s32&) const override { return false; }
-    void prop_value_check(u32, s32&) const override {}
-    str_shared level_map() const override { return {}; }
-    bool level_running() const override { return true; }
-    void host_lost() override {}
-    void load_map(const char*) override {}
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override
     {
         for (u32 g = 0; g < graphs.size(); ++g)

@@ -43,7 +43,24 @@ public:
     std::vector<std::string> told;
 };
 
-class event_world final : public net_world {
+// What a net_world without a level, a property table or menus answers:
+// no player, 16 plain properties, a level that runs; the tests' worlds of
+// objects derive from it.
+class level_less_world : public net_world {
+public:
+    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
+    gtl::weak_ptr<uobject> level_player() const override { return {}; }
+    bool is_level_player(const gtl::weak_ptr<uobject>&) const override { return false; }
+    u32 prop_count() const override { return 16; }
+    bool prop_persistent(u32, s32&) const override { return false; }
+    void prop_value_check(u32, s32&) const override {}
+    str_shared level_map() const override { return {}; }
+    bool level_running() const override { return true; }
+    void host_lost() override {}
+    void load_map(const char*) override {}
+};
+
+class event_world final : public level_less_world {
 public:
     event_world() { net_world::install(this); }
     ~event_world() { net_world::install(nullptr); }
@@ -70,7 +87,6 @@ public:
         return object.get() ? object.get()->id : no_entity;
     }
     gtl::weak_ptr<uobject> find_entity(u16 id) const override { return ref(id); }
-    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
     bool alive(const gtl::weak_ptr<uobject>& object) const override
     {
         return object.get() && objects.count(object.get()->id) != 0;
@@ -80,14 +96,6 @@ public:
     {
         return entity_id(object) == local_player;
     }
-    u32 prop_count() const override { return 16; }
-    bool prop_persistent(u32, s32&) const override { return false; }
-    void prop_value_check(u32, s32&) const override {}
-    str_shared level_map() const override { return {}; }
-    bool level_running() const override { return true; }
-    void host_lost() override {}
-    void load_map(const char*) override {}
-
     bool is_player(const gtl::weak_ptr<uobject>& object) const override
     {
         return alive(object) && players.count(entity_id(object)) != 0;
