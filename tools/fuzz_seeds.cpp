@@ -424,29 +424,25 @@ void loot_record_seeds(seed_folder& seeds)
     seeds.add("throwable_params", cut);
 }
 
-// A loot event: every count at its field's maximum, a few of each, an
-// event of another kind; cut short.
+// A loot event as packet type 1 carries it: every count at its field's
+// maximum, a few of each, none; one behind a use event and a header of
+// type 20; cut short.
 void loot_event_seeds(seed_folder& seeds)
 {
-    net_loot::event full, few, other;
-    full.taker = 1;
-    full.bundle = 2;
-    few.taker = 1;
-    few.bundle = 2;
+    namespace net = vfx::net;
+    loot_info full, few;
     for (u32 kind = 0; kind < loot_info::count; ++kind) {
-        full.loot.counts[kind] = net_loot::field_max(kind);
-        few.loot.counts[kind] = kind % 3;
+        full.counts[kind] = net_loot::field_max(kind);
+        few.counts[kind] = kind % 3;
     }
-    for (const net_loot::event& event : {full, few, other}) {
-        u8 bytes[net_loot::event_size];
-        net_loot::write(event, bytes);
-        seeds.add("loot_event", vfx::bytes(bytes, bytes + sizeof bytes));
-    }
-    u8 bytes[net_loot::event_size];
-    net_loot::write(few, bytes);
-    bytes[0] = 9;
-    seeds.add("loot_event", vfx::bytes(bytes, bytes + sizeof bytes));
-    seeds.add("loot_event", vfx::bytes(bytes, bytes + 13));
+    for (const loot_info& loot : {full, few, loot_info{}})
+        seeds.add("loot_event", net::event_bytes(net_events::make_loot(1, 1, 2, net_loot::pack_counts(loot))));
+    const vfx::bytes behind = net::events_payload(
+        {{20, 0}, net::sample_event(net_events::use, 1), net::event_bytes(net_events::make_loot(1, 1, 2, 0))});
+    seeds.add("loot_event", behind);
+    vfx::bytes cut = net::event_bytes(net_events::make_loot(1, 1, 2, net_loot::pack_counts(few)));
+    cut.resize(13);
+    seeds.add("loot_event", cut);
 }
 
 // A thrown object's saved state: resting, flying with a deadline, an old
@@ -491,21 +487,29 @@ void inventory_active_seeds(seed_folder& seeds)
     seeds.add("inventory_active", cut);
 }
 
-// A throw event: plain, launched with the aim preset, without a fuse, at
-// the fuse limit, with a NaN start point and an infinite speed; cut short.
+// A throw event as packet type 1 carries it: plain, launched with the aim
+// preset, without a fuse, at the fuse limit, with a NaN start point and an
+// infinite speed; cut short.
 void throw_event_seeds(seed_folder& seeds)
 {
-    vfx::throw_event_record plain, launched, unlit, limit, nan_point, fast;
+    namespace net = vfx::net;
+    net_events::throw_record plain, launched, unlit, limit, nan_point, fast;
+    plain.thrower = 1;
+    plain.thrown = 2;
+    plain.position[1] = 1.5f;
+    plain.id = 3000;
+    plain.half = compression::compress::float2half(12.0f);
+    launched = unlit = limit = nan_point = fast = plain;
     launched.flags = 0x14;
-    launched.angles[1] = 1.2f;
+    launched.velocity[1] = 1.2f;
     unlit.flags = 0x08;
-    unlit.time = 0xFFFF;
-    limit.time = 29999;
-    nan_point.origin[0] = std::numeric_limits<float>::quiet_NaN();
-    fast.speed = std::numeric_limits<float>::infinity();
-    for (const vfx::throw_event_record& record : {plain, launched, unlit, limit, nan_point, fast})
-        seeds.add("throw_event", vfx::throw_event_bytes(record));
-    vfx::bytes cut = vfx::throw_event_bytes(plain);
+    unlit.id = 0xFFFF;
+    limit.id = 29999;
+    nan_point.position[0] = std::numeric_limits<float>::quiet_NaN();
+    fast.half = compression::compress::float2half(std::numeric_limits<float>::infinity());
+    for (const net_events::throw_record& record : {plain, launched, unlit, limit, nan_point, fast})
+        seeds.add("throw_event", net::event_bytes(net_events::make_throw(1, record)));
+    vfx::bytes cut = net::event_bytes(net_events::make_throw(1, plain));
     cut.resize(cut.size() - 1);
     seeds.add("throw_event", cut);
 }

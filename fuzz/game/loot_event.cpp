@@ -1,13 +1,15 @@
-// A loot event's 14 bytes unpacked, checked against a bundle that holds a
-// few of each kind (net_loot::check with the bundle's net_fixup_loot) and
-// applied to it: a short event or one of another kind is dropped; a
-// checked one asks no more of a kind than its field holds nor than the
-// bundle has, and applying it lowers each count by exactly that, never
-// below 0.
+// A packet of game events read as the network core reads it (read_events);
+// its first loot event's counts unpacked and checked against a bundle that
+// holds a few of each kind (net_loot::check with the bundle's
+// net_fixup_loot) and applied to it: a packet cut inside the event or
+// opening with another type gives none; a checked one asks no more of a
+// kind than its field holds nor than the bundle has, and applying it
+// lowers each count by exactly that, never below 0.
 #include <cstdint>
 
 #include "fuzz_check.h"
 #include "game/throwables/loot/heap.h"
+#include "network/net_event_reader.h"
 #include "network/net_loot.h"
 #include "objects/spawning/uobject_t.h"
 #include "fuzz_target.h"
@@ -20,12 +22,14 @@ using bundle_kind = uobject_t<heap, 1, 25>;
 
 FUZZ_TARGET(loot_event)(const uint8_t* data, size_t size)
 {
-    net_loot::event event;
-    if (!net_loot::read(data, u32(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size), event)) {
-        check(size < net_loot::event_size || (data[0] & 0x1F) != net_loot::event_kind);
+    u_vector<net_event> events;
+    (void)net_events::read_events(data, u32(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size), events);
+    if (events.empty() || events[0].type() != net_events::loot) {
+        check(size < net_loot::event_size || (data[0] & 0x1F) != net_events::loot);
         return 0;
     }
-    check(event.sequence < 8);
+    check(events[0].size() == net_loot::event_size);
+    const loot_info sent = net_loot::unpack_counts(net_events::get_u64(events[0].data() + 6));
     static heap::static_params record;
     gtl::intrusive_ptr<bundle_kind> bundle(new bundle_kind);
     bundle->uobject::params = &record;
@@ -34,12 +38,12 @@ FUZZ_TARGET(loot_event)(const uint8_t* data, size_t size)
         held[kind] = (kind * 7 + size) % 40;
         bundle->set_count(kind, held[kind]);
     }
-    loot_info loot = event.loot;
+    loot_info loot = sent;
     check(net_loot::check(true, bundle.get(), loot));
     for (u32 kind = 0; kind < loot_info::count; ++kind) {
         check(loot.counts[kind] <= net_loot::field_max(kind));
         check(loot.counts[kind] <= held[kind]);
-        check(loot.counts[kind] <= event.loot.counts[kind]);
+        check(loot.counts[kind] <= sent.counts[kind]);
     }
     // Without a taker or templates the bundle gives nothing and keeps its
     // counts; the packed form of the checked counts reads back the same.

@@ -1,16 +1,16 @@
-// A throw event's bytes, as the wire carries them (start point, angles,
-// fuse time left, five flags, a half-float speed), unpacked and applied to
-// a held hand grenade as the network core applies them. Values that are
-// not finite are refused and leave the grenade in the hand; any other
-// event throws it with a finite matrix, its fuse set only from a time the
-// grenade takes.
+// A packet of game events read as the network core reads it (read_events);
+// its first throw event (start point, velocity, fuse time left, five flags,
+// a half-float speed) unpacked and applied to a held hand grenade as the
+// network core applies it. Values that are not finite are refused and
+// leave the grenade in the hand; any other event throws it with a finite
+// matrix, its fuse set only from a time the grenade takes.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "core/fs/compression.h"
 #include "fuzz_check.h"
 #include "game/throwables/grenades/dynamite.h"
+#include "network/net_event_reader.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
 #include "fuzz_target.h"
@@ -26,24 +26,15 @@ struct event {
     float speed = 0;
 };
 
-template <class T>
-T take(const uint8_t*& at)
+event unpack(const net_event& thrown)
 {
-    T value;
-    std::memcpy(&value, at, sizeof(T));
-    at += sizeof(T);
-    return value;
-}
-
-event unpack(const uint8_t* data)
-{
+    const net_events::throw_record r = net_events::read_throw(thrown);
     event e;
-    e.origin = {take<float>(data), take<float>(data), take<float>(data)};
-    e.angles = {take<float>(data), take<float>(data), take<float>(data)};
-    const u16 time = take<u16>(data);
-    e.time = time == 0xFFFF ? 0xFFFFFFFFu : time;
-    e.flags = take<u8>(data);
-    e.speed = compression::decompress::half2float(take<u16>(data));
+    e.origin = {r.position[0], r.position[1], r.position[2]};
+    e.angles = {r.velocity[0], r.velocity[1], r.velocity[2]};
+    e.time = r.id == 0xFFFF ? 0xFFFFFFFFu : r.id;
+    e.flags = r.flags;
+    e.speed = compression::decompress::half2float(r.half);
     return e;
 }
 
@@ -63,10 +54,12 @@ int flag(u8 bits, u32 i) { return (bits >> i) & 1; }
 
 FUZZ_TARGET(throw_event)(const uint8_t* data, size_t size)
 {
-    constexpr size_t event_size = 29;
-    if (size < event_size)
+    u_vector<net_event> events;
+    (void)net_events::read_events(data, u32(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size), events);
+    if (events.empty() || events[0].type() != net_events::thrw)
         return 0;
-    const event e = unpack(data);
+    check(events[0].size() == net_events::head_size(net_events::thrw));
+    const event e = unpack(events[0]);
     static const dynamite::static_params record;
     gtl::intrusive_ptr<cplayer> holder(new cplayer);
     holder->health = 1;

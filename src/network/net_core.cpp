@@ -321,18 +321,14 @@ u32 net_core::clones_queued()
 
 void net_core::clear_events()
 {
-    u_vector<clone_event> events;
+    u_vector<clone_event> clones;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-        std::swap(events, m_clones);
+        std::swap(clones, m_clones);
     }
-    for (const clone_event& event : events)
-        net_clone_unprepare(event.items);
-    {
-        threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-        events.clear();
-        client_events.clear();
-    }
-    threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
-    m_captures.clear();
+    for (const clone_event& clone : clones)
+        net_clone_unprepare(clone.items);
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    events.clear();
+    client_events.clear();
 }

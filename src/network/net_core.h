@@ -161,8 +161,8 @@ public:
 
     // The serial half's network work. In a network session it first waits
     // for the input step, dispatches what it took and, on the host, moves
-    // the joiners on (update_players); then the queued clone and capture
-    // requests apply, then the due game events in id order (apply_events);
+    // the joiners on (update_players); then the queued clone requests
+    // apply, then the due game events in id order (apply_events);
     // then the events go out (send_events) and the output step is queued,
     // which sends the batch and flushes.
     virtual void update_serial();
@@ -446,12 +446,58 @@ public:
     virtual void send_loot(const gtl::weak_ptr<uobject>& taker, const gtl::weak_ptr<uobject>& bundle,
                            const loot_info& loot);
 
-    // The object enters the network-relevant set: the object model found
-    // that it may be there and marked it (objects/base/net_relevance.h,
-    // which makes these calls). No set is kept yet.
-    virtual void relevant_register(const gtl::weak_ptr<uobject>& object) { (void)object; }
-    // The object leaves the set; the object model cleared its mark.
-    virtual void relevant_unregister(const gtl::weak_ptr<uobject>& object) { (void)object; }
+    // ---- the relevance set: what the host's snapshots carry -----------------
+    // Threads: registration and removal on the thread that spawns,
+    // attaches or unloads the object; selection and reset on the output
+    // worker; the dispatcher adds and drops a slot's keys on the main
+    // thread. All hold relevance_lock around the two arrays; the object's
+    // own tests run before it is taken.
+    struct relevant_entry {
+        u16 id = 0xFFFF;
+        gtl::weak_ptr<uobject> object;
+    };
+    // An entity's accumulated send priority for one player, keyed
+    // (slot << 16) | entity id.
+    struct priority_entry {
+        u32 key = 0;
+        float value = 0;
+    };
+    struct selection_entry {
+        u16 id = 0xFFFF;
+        gtl::weak_ptr<uobject> object;
+        float priority = 0;
+    };
+    // Ordinary objects (priority up to 1) past this many are refused.
+    static constexpr u32 relevant_limit = 256;
+    static u32 priority_key(u32 slot, u16 id) { return (slot << 16) | id; }
+    // Sorted by id, and by key.
+    u_vector<relevant_entry> relevant;
+    u_vector<priority_entry> priorities;
+    threading::spin_lock relevance_lock;
+    // The object enters the set (the object model found that it may be
+    // there and marked it: objects/base/net_relevance.h): in a network
+    // game, for an object that is not dynamic, has an active state and a
+    // priority of at least 0; one of priority up to 1 only once the level
+    // has loaded and while the set holds fewer than relevant_limit. Every
+    // player slot gets its key at priority 0. Twice changes nothing.
+    virtual void relevant_register(const gtl::weak_ptr<uobject>& object);
+    // Takes a non-dynamic object with an active state out, with its keys;
+    // true when it was there.
+    virtual bool relevant_unregister(const gtl::weak_ptr<uobject>& object);
+    void relevant_clear();
+    // Keys at priority 0 for the slot and every entity; kept values stay.
+    void relevant_new_pid(u32 slot);
+    // Drops every key of the slot (its player left).
+    void relevant_drop_pid(u32 slot);
+    // Raises the slot's priority of every entity by its own priority,
+    // weighted by its distance from the player's origin and whether the
+    // player's object looks at it, and fills `selection` with the entities,
+    // the highest accumulated priority first. An entity whose object died
+    // without leaving is skipped and taken out.
+    void relevant_select(u_vector<selection_entry>& selection, u32 slot);
+    // The entities sent drop back to 0 for the slot.
+    void relevant_reset_prio(const u_vector<selection_entry>& selection, u32 slot);
+
     // Asks every machine of the game to destroy the object and all its
     // descendants (softly: let it fade out); host only, in a network game
     // (single play destroys in place). The name is not sent.
@@ -598,19 +644,16 @@ public:
     // This machine decides shared game state: the host of a network game
     // (player index 0), and single play (-1).
     bool is_host() const { return local_player_index() <= 0; }
-    // An entry (leave false) or exit of the object in the zone of `block`:
-    // on the host queued for the serial step, where the block's
-    // eval_state runs; on a client nothing (no transport to the host
-    // yet). Any thread of the game.
-    virtual void send_ctf(const gtl::weak_ptr<uobject>& object, vs::inet_ctf* block, bool leave);
-    // A completed headquarters capture, queued the same way for the
-    // block's ev_captured.
-    virtual void send_hq(vs::inet_hq* block);
-    // Blanks every queued or applying event of the block, which is going.
-    void forget_capture_target(const void* block);
-    // Tells the blocks of the queued events, in queue order. Main thread,
-    // serial step.
-    void apply_captures();
+    // An entry (leave false) or exit of the object in the zone of the
+    // capture trigger, and a headquarters trigger's completed capture: on
+    // the host flag capture and headquarters events, which every machine
+    // applies to the block their reference names (its eval_state,
+    // ev_captured) 66 ms later; nothing on a client. A block that cannot
+    // be referred to (its graph has no owner) is told nothing. Any thread
+    // of the game.
+    virtual void send_ctf(const gtl::weak_ptr<uobject>& object, const vs::block* trigger, bool leave);
+    virtual void send_hq(const vs::block* trigger);
+    // The capture events not applied yet.
     u32 captures_queued();
 
     // ---- team properties ----------------------------------------------------
@@ -719,19 +762,6 @@ private:
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
     u_vector<clone_event> m_applying_clones;
-    struct capture_event {
-        // Exactly one of the two is set; both null once forgotten.
-        vs::inet_ctf* ctf = nullptr;
-        vs::inet_hq* hq = nullptr;
-        gtl::weak_ptr<uobject> object;
-        bool leave = false;
-    };
-    void queue_capture(const capture_event& event);
-    // Guarded by m_capture_lock: the queue and the events of the pass that
-    // apply_captures is telling.
-    threading::spin_lock m_capture_lock;
-    u_vector<capture_event> m_captures;
-    u_vector<capture_event> m_applying;
     inline static std::atomic<s32> s_mp_mode{0};
     inline static std::atomic<u8> s_difficulty{0};
     inline static std::atomic<bool> s_survival_mode{false};

@@ -1,82 +1,42 @@
 // The network core's capture events and team properties (net_capture.h).
 
-#include <utility>
-
 #include "core/log/log.h"
 #include "network/net_core.h"
+#include "network/net_event_local.h"
 #include "vEdiroz/engine/cengine.h"
 
-void net_core::send_ctf(const gtl::weak_ptr<uobject>& object, vs::inet_ctf* block, bool leave)
+namespace {
+
+// The trigger's reference; none for a trigger that no machine could find.
+bool reference(const vs::block* trigger, net_events::vs_block_info& out)
 {
-    if (!block || !is_host())
-        return;
-    capture_event event;
-    event.ctf = block;
-    event.object = object;
-    event.leave = leave;
-    queue_capture(event);
+    out = net_events::vs_block_info::serialize(trigger);
+    return out.entity() != net_events::no_entity;
 }
 
-void net_core::send_hq(vs::inet_hq* block)
+} // namespace
+
+void net_core::send_ctf(const gtl::weak_ptr<uobject>& object, const vs::block* trigger, bool leave)
 {
-    if (!block || !is_host())
-        return;
-    capture_event event;
-    event.hq = block;
-    queue_capture(event);
+    net_events::vs_block_info block;
+    if (is_host() && reference(trigger, block))
+        route(net_events::make_ctf(session, net_event_world::id_of(object), block, leave));
 }
 
-void net_core::queue_capture(const capture_event& event)
+void net_core::send_hq(const vs::block* trigger)
 {
-    threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
-    if (!m_captures.push_back(event))
-        rlog("! net: the capture event queue is full, an event is dropped");
-}
-
-void net_core::forget_capture_target(const void* block)
-{
-    const auto blank = [block](u_vector<capture_event>& events) {
-        for (capture_event& event : events) {
-            if (static_cast<const void*>(event.ctf) == block || static_cast<const void*>(event.hq) == block) {
-                event.ctf = nullptr;
-                event.hq = nullptr;
-            }
-        }
-    };
-    threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
-    blank(m_captures);
-    blank(m_applying);
-}
-
-void net_core::apply_captures()
-{
-    {
-        threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
-        std::swap(m_applying, m_captures);
-    }
-    // Each entry is read again under the lock: a block told before may
-    // have destroyed a later one, which blanked its entries.
-    for (u32 i = 0;; ++i) {
-        capture_event event;
-        {
-            threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
-            if (i >= m_applying.size()) {
-                m_applying.clear();
-                break;
-            }
-            event = m_applying[i];
-        }
-        if (event.ctf)
-            event.ctf->eval_state(event.object, event.leave);
-        else if (event.hq)
-            event.hq->ev_captured();
-    }
+    net_events::vs_block_info block;
+    if (is_host() && reference(trigger, block))
+        route(net_events::make_hq(session, block));
 }
 
 u32 net_core::captures_queued()
 {
-    threading::scoped_lock<threading::spin_lock> hold(m_capture_lock);
-    return m_captures.size();
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    u32 count = 0;
+    for (const timed_event& entry : events)
+        count += (entry.kind == net_events::kind_ctf || entry.kind == net_events::kind_hq) && !entry.applied ? 1 : 0;
+    return count;
 }
 
 net_team* net_core::team_target(u8 team, u32 property)

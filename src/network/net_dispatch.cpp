@@ -142,6 +142,7 @@ void net_core::dispatch_connect(const enet_event& record)
         broadcast_packet(net_packets::prop_set, storage_of(empty_set), net_packets::channel[net_packets::prop_set],
                          slot);
     players[slot].peer = record.peer;
+    relevant_new_pid(slot);
     player_connect(slot);
     exchange_addresses(slot);
 }
@@ -178,6 +179,7 @@ void net_core::dispatch_disconnect(const enet_event& record)
             continue;
         rlog("[net] disconnect %X:%d", record.address, s32(record.port));
         player_disconnect(slot);
+        relevant_drop_pid(slot);
         u_vector32<u8> gone;
         if (net_packets::write_peer_gone(gone, slot))
             broadcast_packet(net_packets::peer_address, storage_of(gone), 0, slot);
@@ -229,6 +231,7 @@ void net_core::receive_slot(const u8* payload)
     if (!grow_players(slot))
         return;
     local_slot = s32(slot);
+    relevant_new_pid(slot);
     net_player& local = players[slot];
     if (local.state() == net_player::free || local.state() != (word & 7)) {
         if (entity == net_player::no_entity)

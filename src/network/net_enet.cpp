@@ -310,7 +310,6 @@ void net_core::update_serial()
         update_players();
     }
     apply_clones();
-    apply_captures();
     apply_events();
     if (state()) {
         send_events();

@@ -22,6 +22,11 @@
 
 #include "core/types.h"
 
+namespace vs {
+class block;
+}
+struct net_block_targets;
+
 namespace net_events {
 
 enum type : u8 {
@@ -110,6 +115,13 @@ struct vs_block_info {
     u32 graph() const { return (entity_graph >> 16) & 0x3FF; }
     void write(u8* at) const { put_u32(at, entity_graph), put_u16(at + 4, block); }
     static vs_block_info read(const u8* at) { return {get_u32(at), get_u16(at + 4)}; }
+    // Through the installed net_world (the script core's references): the
+    // block's reference, or the one naming nothing when its graph has no
+    // owner or an index does not fit; and the block a reference names,
+    // whose interfaces are null when it is gone. The free bits 26-31 are
+    // not part of the reference.
+    static vs_block_info serialize(const vs::block* block);
+    net_block_targets deserialize() const;
 };
 
 } // namespace net_events

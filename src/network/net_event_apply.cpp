@@ -9,7 +9,9 @@
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
+#include "network/net_capture.h"
 #include "network/net_event_local.h"
+#include "network/net_input.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -101,7 +103,65 @@ void apply_loot(const net_event& event)
         source->net_loot(looter, net_loot::unpack_counts(net_events::get_u64(event.data() + 6)));
 }
 
+// A flag capture: the capturing object enters (bit 26 clear) or leaves
+// the zone of the capture trigger.
+void apply_ctf(const net_event& event)
+{
+    net_world* w = world();
+    if (!w)
+        return;
+    w->perform_deferred();
+    const gtl::weak_ptr<uobject> object = entity(event.u16_at(2));
+    if (!exists(object))
+        return;
+    const net_events::vs_block_info trigger = net_events::vs_block_info::read(event.data() + 4);
+    if (vs::inet_ctf* ctf = trigger.deserialize().ctf)
+        ctf->eval_state(object, (trigger.entity_graph >> 26) & 1);
+}
+
+void apply_hq(const net_event& event)
+{
+    net_world* w = world();
+    if (!w)
+        return;
+    w->perform_deferred();
+    if (vs::inet_hq* hq = net_events::vs_block_info::read(event.data() + 2).deserialize().hq)
+        hq->ev_captured();
+}
+
+// A script input trigger takes the code, the value and the second byte; a
+// menu event trigger the code alone.
+void apply_input(const net_event& event)
+{
+    const net_block_targets block = net_events::vs_block_info::read(event.data() + 2).deserialize();
+    const u16 codes = event.u16_at(8);
+    const int code = codes >> 8;
+    if (block.input)
+        block.input->net_handle(code, event.data()[10], codes & 0xFF);
+    else if (block.menu_event)
+        block.menu_event->net_handle(code);
+}
+
 } // namespace
+
+// ---- script block references ----------------------------------------------------------------
+
+net_events::vs_block_info net_events::vs_block_info::serialize(const vs::block* block)
+{
+    const net_world* w = world();
+    u16 owner = no_entity, graph = 0, index = 0xFFFF;
+    if (!w || !block || !w->block_reference(block, owner, graph, index) || owner == no_entity || graph > 0x3FF)
+        return {};
+    return {u32(owner) | (u32(graph) << 16), index};
+}
+
+net_block_targets net_events::vs_block_info::deserialize() const
+{
+    const net_world* w = world();
+    if (!w || entity() == no_entity || block == 0xFFFF)
+        return {};
+    return w->find_block(entity(), u16(graph()), block);
+}
 
 // ---- hits ------------------------------------------------------------------------------------
 
@@ -239,6 +299,9 @@ void net_core::apply_event(const net_event& event, s32 kind)
     case net_events::kind_destroy: apply_destroy(event); break;
     case net_events::kind_use: apply_use(event); break;
     case net_events::kind_throw: apply_throw(event); break;
+    case net_events::kind_ctf: apply_ctf(event); break;
+    case net_events::kind_hq: apply_hq(event); break;
+    case net_events::kind_input: apply_input(event); break;
     case net_events::kind_chat: apply_chat(event); break;
     case net_events::kind_loot: apply_loot(event); break;
     default: break;

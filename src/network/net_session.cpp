@@ -130,6 +130,7 @@ void net_core::disconnect(u32 keep)
             player_clear(slot);
         players.clear();
     }
+    relevant_clear();
     m_refusals.clear();
     clear_events();
 }

@@ -9,7 +9,10 @@
 // object, level or table existed.
 //
 // Threads: installed on the main thread before the first session; the core
-// calls it on the main thread only.
+// calls it on the main thread, but for the relevance set's registration
+// (the thread that spawns, attaches or unloads the object, which it owns)
+// and selection (the output worker): what those call reads the object
+// alone.
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -19,6 +22,22 @@
 class uobject;
 class loot_source;
 struct hit_info;
+namespace vs {
+class block;
+class inet_ctf;
+class inet_hq;
+class inet_input;
+class inet_menu_event;
+} // namespace vs
+
+// The interfaces that events call of a script block found by its
+// reference; each null when the block does not offer it.
+struct net_block_targets {
+    vs::inet_ctf* ctf = nullptr;
+    vs::inet_hq* hq = nullptr;
+    vs::inet_input* input = nullptr;
+    vs::inet_menu_event* menu_event = nullptr;
+};
 
 class net_world {
 public:
@@ -115,6 +134,34 @@ public:
     // The entity registry's deferred actions, flushed before the events
     // that must see objects made or removed earlier in the frame.
     virtual void perform_deferred() {}
+    // ---- the relevance set ----
+    // The object is not dynamic and has an active state.
+    virtual bool relevance_candidate(const gtl::weak_ptr<uobject>& object) const
+    {
+        return (void)object, false;
+    }
+    // The object's send priority (uobject::net_priority).
+    virtual float net_priority(const gtl::weak_ptr<uobject>& object) const { return (void)object, -1.0f; }
+    // Where the object looks (uobject::eye_direction); false for none.
+    virtual bool eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const
+    {
+        return (void)object, (void)out, false;
+    }
+    // The level has loaded (its load state 5 or later).
+    virtual bool level_loaded() const { return false; }
+    // A script block's reference: its graph owner's entity id, the graph's
+    // index among the owner's graphs and the block's index in it
+    // (vs::block::serialize); false when its graph has no owner.
+    virtual bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const
+    {
+        return (void)block, (void)entity, (void)graph, (void)index, false;
+    }
+    // The block a reference names (vs::block::deserialize, quietly);
+    // nothing when the entity, the graph or the block is gone.
+    virtual net_block_targets find_block(u16 entity, u16 graph, u16 index) const
+    {
+        return (void)entity, (void)graph, (void)index, net_block_targets{};
+    }
 
     static net_world* installed() { return s_installed; }
     // Null uninstalls; the caller keeps the object alive while installed.

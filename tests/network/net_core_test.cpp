@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "network/event_world.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "objects/base/uobject.h"
@@ -135,88 +136,78 @@ TEST(net_core, team_property_bits_change_only_on_the_host_of_a_network_game)
     engine.network_mode = 0;
 }
 
-// Records its events; may destroy another recorder when told.
-class capture_recorder final : public vs::inet_ctf, public vs::inet_hq {
-public:
-    capture_recorder(std::vector<std::string>& journal, const char* name) : m_journal(journal), m_name(name) {}
-    ~capture_recorder()
+// A host's capture events over a world of plain objects and script blocks
+// named by their references.
+class capture_events : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        if (unet)
-            unet->forget_capture_target(static_cast<const vs::inet_ctf*>(this));
-        if (unet)
-            unet->forget_capture_target(static_cast<const vs::inet_hq*>(this));
+        world.add(60);
+        world.add(61);
+        world.blocks[{60, 0, 1}] = &first;
+        world.blocks[{60, 0, 2}] = &second;
+        world.block_keys.push_back({{60, 0, 1}, named(first)});
+        world.block_keys.push_back({{60, 0, 2}, named(second)});
+        host.local_slot = 0;
     }
-    void eval_state(const gtl::weak_ptr<uobject>&, bool leave) override
+    static const vs::block* named(const vfx::net::script_block& block)
     {
-        m_journal.push_back(m_name + (leave ? " leave" : " enter"));
-        victim.reset();
+        return reinterpret_cast<const vs::block*>(&block);
     }
-    void ev_captured() override { m_journal.push_back(m_name + " captured"); }
-    std::unique_ptr<capture_recorder> victim;
-
-private:
-    std::vector<std::string>& m_journal;
-    std::string m_name;
+    level_test::manual_clock clock;
+    vfx::net::event_world world;
+    vfx::net::script_block first, second, unnamed;
+    slot_core host{0};
 };
 
-TEST(net_core, capture_events_are_applied_in_order_and_skip_blocks_that_went)
+TEST_F(capture_events, go_from_the_host_apply_66_ms_later_and_skip_blocks_that_went)
 {
-    std::vector<std::string> journal;
-    slot_core host(0);
-    net_core* saved = std::exchange(unet, &host);
-    capture_recorder first(journal, "first");
-    first.victim = std::make_unique<capture_recorder>(journal, "second");
-    auto gone = std::make_unique<capture_recorder>(journal, "gone");
-    host.send_ctf({}, &first, false);
-    host.send_hq(first.victim.get());
-    host.send_hq(&first);
-    host.send_ctf({}, gone.get(), true);
+    host.send_ctf(world.ref(61), named(first), false);
+    host.send_hq(named(second));
+    host.send_ctf(world.ref(61), named(first), true);
+    host.send_hq(named(unnamed));
     host.send_hq(nullptr);
-    gone.reset();
-    EXPECT_EQ(host.captures_queued(), 4u);
+    EXPECT_EQ(host.captures_queued(), 3u) << "a block without a reference is told nothing";
+    world.blocks.erase({60, 0, 2});
+    clock.advance(65);
     host.update_serial();
-    EXPECT_EQ(journal, (std::vector<std::string>{"first enter", "first captured"}))
-        << "second went while the first event was applied";
+    EXPECT_TRUE(first.told.empty());
+    clock.advance(1);
+    host.update_serial();
+    EXPECT_EQ(first.told, (std::vector<std::string>{"ctf 61 entered", "ctf 61 left"}));
+    EXPECT_TRUE(second.told.empty()) << "its block went before the event applied";
     EXPECT_EQ(host.captures_queued(), 0u);
 
     slot_core client(1);
-    unet = &client;
-    client.send_hq(&first);
-    EXPECT_EQ(client.captures_queued(), 0u) << "a client has no transport yet";
-    host.send_hq(&first);
+    client.local_slot = 1;
+    client.send_hq(named(first));
+    client.send_ctf(world.ref(61), named(first), false);
+    EXPECT_TRUE(client.client_events.empty()) << "a client sends none";
+    host.send_hq(named(first));
     host.clear_events();
     EXPECT_EQ(host.captures_queued(), 0u);
-    unet = saved;
+    EXPECT_TRUE(host.events.empty());
 }
 
-// The game thread queues while the serial step applies: every event is
-// told once, in order.
-TEST(net_core, capture_events_sent_from_another_thread_arrive_once_in_order)
+// The game thread sends while the serial step walks the queue: every event
+// is told once, in order.
+TEST_F(capture_events, sent_from_another_thread_arrive_once_in_order)
 {
-    class counting final : public vs::inet_ctf {
-    public:
-        void eval_state(const gtl::weak_ptr<uobject>&, bool leave) override
-        {
-            in_order = in_order && leave == (told % 2 == 1);
-            ++told;
-        }
-        int told = 0;
-        bool in_order = true;
-    } target;
-    slot_core host(0);
     constexpr int sent = 2000;
     std::thread game([&] {
         for (int i = 0; i < sent; ++i)
-            host.send_ctf({}, &target, i % 2 == 1);
+            host.send_ctf(world.ref(61), named(first), i % 2 == 1);
     });
-    while (target.told < sent) {
-        host.apply_captures();
+    while (host.captures_queued() < u32(sent)) {
+        host.apply_events();
         std::this_thread::yield();
     }
     game.join();
-    host.apply_captures();
-    EXPECT_EQ(target.told, sent);
-    EXPECT_TRUE(target.in_order);
+    clock.advance(sent + 66);
+    host.apply_events();
+    ASSERT_EQ(first.told.size(), size_t(sent));
+    for (int i = 0; i < sent; ++i)
+        EXPECT_EQ(first.told[size_t(i)], i % 2 ? "ctf 61 left" : "ctf 61 entered") << i;
 }
 
 } // namespace

@@ -516,3 +516,61 @@ TEST_F(events_fixture, a_destroy_names_the_object_and_its_descendants_and_applie
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(events_fixture, script_block_events_find_their_block_by_reference_when_they_apply)
+{
+    world.add(60);
+    world.add(61, {}, true);
+    vfx::net::script_block capture, input, menu;
+    menu.input = false;
+    world.blocks[{60, 2, 5}] = &capture;
+    world.blocks[{60, 2, 6}] = &input;
+    world.blocks[{60, 2, 7}] = &menu;
+    const auto* named = reinterpret_cast<const vs::block*>(&input);
+    world.block_keys.push_back({{60, 2, 6}, named});
+    world.block_keys.push_back({{60, 1024, 1}, reinterpret_cast<const vs::block*>(&menu)});
+
+    const vs_block_info input_ref = vs_block_info::serialize(named);
+    EXPECT_EQ(input_ref.entity(), 60u);
+    EXPECT_EQ(input_ref.graph(), 2u);
+    EXPECT_EQ(input_ref.block, 6u);
+    EXPECT_EQ(vs_block_info::serialize(reinterpret_cast<const vs::block*>(&capture)).entity(), no_entity)
+        << "a block whose graph has no owner";
+    EXPECT_EQ(vs_block_info::serialize(reinterpret_cast<const vs::block*>(&menu)).entity(), no_entity)
+        << "a graph index past 10 bits";
+    EXPECT_EQ(vs_block_info::serialize(nullptr).block, 0xFFFFu);
+
+    // From the host, as a client reads them: the direction bit, the input's
+    // three values, a menu event's code alone, a block that is not there.
+    const vs_block_info capture_ref{60u | (2u << 16), 5};
+    std::vector<u8> packet;
+    for (const net_event& e :
+         {make_ctf(1, 61, capture_ref, false), make_ctf(1, 61, capture_ref, true), make_hq(1, capture_ref),
+          make_input(1, input_ref, 7, 3, 9), make_input(1, {60u | (2u << 16), 7}, 7, 3, 9),
+          make_input(1, {60u | (2u << 16), 8}, 1, 1, 1), make_ctf(1, 99, capture_ref, false)}) {
+        const std::vector<u8> b = bytes_of(e);
+        packet.insert(packet.end(), b.begin(), b.end());
+    }
+    client.process_events(packet.data(), u32(packet.size()), 0, 0, 0x0100007F, 1000);
+    ASSERT_EQ(client.events.size(), 7u);
+    clock.advance(67);
+    client.apply_events();
+    EXPECT_EQ(capture.told, (std::vector<std::string>{"ctf 61 entered", "ctf 61 left", "hq"}))
+        << "a capture by an object that is not there does nothing";
+    EXPECT_EQ(input.told, std::vector<std::string>{"input 7 9 3"});
+    EXPECT_EQ(menu.told, std::vector<std::string>{"menu 7"});
+
+    // Any machine sends an input; one whose graph owner went meanwhile
+    // finds no block.
+    host.send_input(input_ref, 4, 5, 6);
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].kind, kind_input);
+    world.remove(60);
+    clock.advance(67);
+    host.apply_events();
+    EXPECT_EQ(input.told.size(), 1u);
+}
+
+} // namespace

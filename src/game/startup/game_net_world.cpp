@@ -4,9 +4,11 @@
 #include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
+#include "network/net_input.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/vs/vs_block.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -318,3 +320,44 @@ void apply_object_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uo
     if (user.get())
         apply_actor_use(target, user, mode, value);
 }
+
+bool game_net_world::block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const
+{
+    str_shared name;
+    return vs::block::serialize(entity, name, graph, index, block);
+}
+
+net_block_targets game_net_world::find_block(u16 entity, u16 graph, u16 index) const
+{
+    vs::block* found = nullptr;
+    vs::block::deserialize(entity, str_shared(), graph, index, found, 1);
+    if (!found)
+        return {};
+    return {found->dcast_inet_ctf(), found->dcast_inet_hq(), found->dcast_inet_input(), found->dcast_inet_menu_event()};
+}
+
+// ---- the relevance set -------------------------------------------------------------------------
+
+bool game_net_world::relevance_candidate(const gtl::weak_ptr<uobject>& object) const
+{
+    const uobject* found = object.get();
+    return found && !found->is_dynamic() && found->has_active_state();
+}
+
+float game_net_world::net_priority(const gtl::weak_ptr<uobject>& object) const
+{
+    const uobject* found = object.get();
+    return found ? found->net_priority() : -1.0f;
+}
+
+bool game_net_world::eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const
+{
+    const uobject* found = object.get();
+    if (!found)
+        return false;
+    const _vector at = found->eye_direction();
+    out = {at.x, at.y, at.z};
+    return true;
+}
+
+bool game_net_world::level_loaded() const { return g_level && g_level->load_state() >= 5; }

@@ -50,6 +50,16 @@ public:
     // A "[chat] name: text" line, while a level exists.
     bool show_chat(const str_shared& sender, const char* text) override;
     void perform_deferred() override;
+    // The relevance set's questions, over the object's own virtuals and
+    // the level's load state.
+    bool relevance_candidate(const gtl::weak_ptr<uobject>& object) const override;
+    float net_priority(const gtl::weak_ptr<uobject>& object) const override;
+    bool eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const override;
+    bool level_loaded() const override;
+    // Through the script core's references (vs::block::serialize, the
+    // quiet deserialize).
+    bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override;
+    net_block_targets find_block(u16 entity, u16 graph, u16 index) const override;
 };
 
 // A use event's effect on the objects, in single play and from the

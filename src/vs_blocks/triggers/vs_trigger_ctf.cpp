@@ -41,8 +41,6 @@ trigger_ctf::trigger_ctf(const trigger_ctf& other)
 
 trigger_ctf::~trigger_ctf()
 {
-    if (unet)
-        unet->forget_capture_target(static_cast<const inet_ctf*>(this));
     on_hq_gone();
 }
 

@@ -2,7 +2,7 @@
 // trigger_ctf ("triggers/ctf"): the zone trigger of a multiplayer capture
 // point. Entries and exits of its zones go to the network core as capture
 // events (sent only by the host, only while "allow" is set) and come back
-// in its serial step as eval_state, which counts the players of the red (1)
+// on every machine in the core's serial step as eval_state, which counts the players of the red (1)
 // and green (2) teams inside and runs the capture state machine:
 //
 //   0 neutral  1 held by red  2 held by green
@@ -22,8 +22,9 @@
 // trigger's: "prop_id" (u32); loading it zeroes the counts. Save data after
 // the zone trigger's ("_active", "flags0", "count"): "_allow" (bool),
 // "_state", "_flag", "_flago", "_npfirst", "_npsecnd" (u8 each); counts
-// above 127 are cut to 127. The destructor withdraws the block's queued
-// capture events and its place in the capture point's listener list.
+// above 127 are cut to 127. The destructor withdraws the block's place in
+// the capture point's listener list; its queued capture events name it by
+// its reference and find nothing once it went.
 //
 // Game thread; eval_state in the network core's serial step, one at a time
 // with the game frame.

@@ -43,11 +43,7 @@ u8 local_team()
 
 } // namespace
 
-trigger_hq::~trigger_hq()
-{
-    if (unet)
-        unet->forget_capture_target(static_cast<const inet_hq*>(this));
-}
+trigger_hq::~trigger_hq() = default;
 
 void trigger_hq::enumerate_input_pins(input_enumerator each)
 {

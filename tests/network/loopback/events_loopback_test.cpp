@@ -1,6 +1,8 @@
 // Game events between a host and two client processes on loopback: a
 // client's hit on a host object is checked and applied on every machine in
-// the host's order, and a team chat line reaches the sender's team only.
+// the host's order, a team chat line reaches the sender's team only, and a
+// client's script input and the host's flag capture reach the crate's
+// script block on every machine.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "network/event_world.h"
 #include "network/net_console.h"
@@ -29,6 +32,9 @@ namespace events_loopback {
 // body, the host's crate it shoots.
 constexpr u16 shooter = 100;
 constexpr u16 crate = 101;
+// The crate's script block, by its reference: the crate's first graph, its
+// second block.
+const net_events::vs_block_info crate_trigger{crate, 1};
 
 void event_frame(net_core& core)
 {
@@ -46,6 +52,9 @@ std::string applied(const vfx::net::event_world& world)
         out += "hit " + std::to_string(hit.target) + " " + std::to_string(int(hit.hit.power + 0.5f)) + "\n";
     for (const std::string& line : world.chat)
         out += "chat " + line + "\n";
+    for (const auto& [key, block] : world.blocks)
+        for (const std::string& line : block->told)
+            out += "block " + line + "\n";
     return out;
 }
 
@@ -146,6 +155,8 @@ private:
             (void)core.send_hit(world.ref(crate), h, 0);
         } else if (command == 'c') {
             core.send_chat(str_shared("hello team"), net_core::chat_team);
+        } else if (command == 'i') {
+            core.send_input(crate_trigger, 7, 9, 3);
         } else if (command == 'q') {
             core.disconnect(0);
             unet = nullptr;
@@ -181,6 +192,10 @@ TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
     vfx::net::event_world world;
     world.add(shooter, {0, 0, 0}, true);
     world.add(crate, {0, 0, 5});
+    vfx::net::script_block trigger;
+    world.blocks[{crate, 0, 1}] = &trigger;
+    const auto* named = reinterpret_cast<const vs::block*>(&trigger);
+    world.block_keys.push_back({{crate, 0, 1}, named});
     net_console::register_commands();
     console()->execute("net_port %u", u32(vfx::net::free_udp_port()));
     engine.network_mode = 1;
@@ -219,6 +234,22 @@ TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
     EXPECT_EQ(green.seen.find("chat"), std::string::npos) << "a team line for the other team: " << green.seen;
     EXPECT_TRUE(world.chat.empty()) << "the host has no team";
     EXPECT_EQ(applied(world), "hit 101 30\n");
+
+    // A client's script input, then the host's flag capture: the crate's
+    // block is told on every machine.
+    red.tell('i');
+    ASSERT_TRUE(run_host(host, 10, [&] {
+        red.poll();
+        green.poll();
+        return !trigger.told.empty() && red.said("block input 7 9 3") && green.said("block input 7 9 3");
+    })) << red.seen << "|" << green.seen;
+    host.send_ctf(world.ref(shooter), named, true);
+    ASSERT_TRUE(run_host(host, 10, [&] {
+        red.poll();
+        green.poll();
+        return trigger.told.size() > 1 && red.said("block ctf 100 left") && green.said("block ctf 100 left");
+    })) << red.seen << "|" << green.seen;
+    EXPECT_EQ(trigger.told, (std::vector<std::string>{"input 7 9 3", "ctf 100 left"}));
 
     red.tell('q');
     green.tell('q');

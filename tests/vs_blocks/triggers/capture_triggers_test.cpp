@@ -13,8 +13,11 @@
 #include "core/archive/u_archive.h"
 #include "game/world/headquarter.h"
 #include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
 #include "level/script_writer.h"
+#include "network/event_world.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
 #include "vs_blocks/trigger_world.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
@@ -48,6 +51,44 @@ public:
     strings* journal = nullptr;
 };
 
+// The network core's way to the registry's objects and to the blocks of
+// the test's graphs: a block is named by its graph's place in `graphs`
+// and its own in the graph, and found again only while the graph holds it.
+class capture_world final : public vfx::net::level_less_world {
+public:
+    capture_world() { net_world::install(this); }
+    ~capture_world() { net_world::install(nullptr); }
+
+    u16 entity_id(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return object.get() ? object.get()->id : no_entity;
+    }
+    gtl::weak_ptr<uobject> find_entity(u16 id) const override
+    {
+        return g_entities ? g_entities->e_find(id) : gtl::weak_ptr<uobject>();
+    }
+    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
+    bool alive(const gtl::weak_ptr<uobject>& object) const override { return object.get() != nullptr; }
+    bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override
+    {
+        for (u32 g = 0; g < graphs.size(); ++g)
+            for (u32 b = 0; b < graphs[g]->blocks().size(); ++b)
+                if (graphs[g]->blocks()[b] == block) {
+                    entity = 1, graph = u16(g), index = u16(b);
+                    return true;
+                }
+        return false;
+    }
+    net_block_targets find_block(u16, u16 graph, u16 index) const override
+    {
+        if (graph >= graphs.size() || index >= graphs[graph]->blocks().size())
+            return {};
+        vs::block* found = graphs[graph]->blocks()[index];
+        return {found->dcast_inet_ctf(), found->dcast_inet_hq(), nullptr, nullptr};
+    }
+    std::vector<vs::core*> graphs;
+};
+
 // A client's core: nothing is sent from it.
 class client_network final : public net_core {
 public:
@@ -69,6 +110,7 @@ protected:
         green = add_player(804, "green", net_player::team_green);
         red1->player_class = 1;
         engine.network_mode = 1;
+        the_network.local_slot = 0;
     }
     void TearDown() override
     {
@@ -105,11 +147,25 @@ protected:
         trigger.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
     }
 
+    // A graph whose blocks the capture events can name.
+    vs::core& capture_graph()
+    {
+        vs::core& graph = graph_of(nullptr);
+        world.graphs.push_back(&graph);
+        return graph;
+    }
+    // The network core's serial step once the events sent are due.
+    void serial()
+    {
+        clock.advance(net_core::event_delay_ms);
+        the_network.update_serial();
+    }
+
     // A capture trigger from its level data, on the zone and the point,
     // activated and linked.
     ctf& capture_trigger(u32 prop_id = 7)
     {
-        vs::core& graph = graph_of(nullptr);
+        vs::core& graph = capture_graph();
         ctf* made = trigger_test::loaded<ctf>(vfx::ctf_block(false, -1, 800, prop_id));
         add(graph, made);
         link(made->target_hq, ref_to(graph, 801));
@@ -123,7 +179,7 @@ protected:
 
     hq& headquarters_trigger(u8 filters = 0)
     {
-        vs::core& graph = graph_of(nullptr);
+        vs::core& graph = capture_graph();
         hq* made = trigger_test::loaded<hq>(vfx::hq_block(true, -1, 800, filters));
         add(graph, made);
         record(*made, graph, hq::event_count);
@@ -135,12 +191,12 @@ protected:
     void enter(test_player& who)
     {
         touch(*zone, &who, hit_trigger::touch_began);
-        the_network.update_serial();
+        serial();
     }
     void leave(test_player& who)
     {
         touch(*zone, &who, hit_trigger::touch_ended);
-        the_network.update_serial();
+        serial();
     }
     strings take()
     {
@@ -159,6 +215,8 @@ protected:
         return set;
     }
 
+    level_test::manual_clock clock;
+    capture_world world;
     gtl::intrusive_ptr<zone_object> zone;
     gtl::intrusive_ptr<capture_point> point;
     gtl::intrusive_ptr<test_player> red1, red2, green;
@@ -362,7 +420,7 @@ TEST_F(capture_triggers, team_3_counts_for_nobody_counts_saturate_and_the_dead_d
 
 TEST_F(capture_triggers, events_of_a_block_that_went_do_nothing)
 {
-    vs::core& graph = graph_of(nullptr);
+    vs::core& graph = capture_graph();
     auto* trigger = new ctf;
     add(graph, trigger);
     run(graph);
@@ -374,7 +432,7 @@ TEST_F(capture_triggers, events_of_a_block_that_went_do_nothing)
     headquarters->on_captured();
     EXPECT_EQ(the_network.captures_queued(), 2u);
     graph.unload();
-    the_network.update_serial();
+    serial();
     EXPECT_EQ(the_network.captures_queued(), 0u);
 }
 
@@ -474,7 +532,7 @@ TEST_F(capture_triggers, the_headquarters_pauses_resumes_and_turns_over)
 
     trigger.on_captured();
     EXPECT_TRUE(take().empty()) << "applied in the serial step";
-    the_network.update_serial();
+    serial();
     EXPECT_EQ(take(), (strings{"Red Captured", "Hide Progress"}));
     EXPECT_EQ(trigger.holder, 0x82);
     EXPECT_EQ(trigger.capture_state, hq::idle);

@@ -426,22 +426,6 @@ bytes missile_state_bytes(const missile_state_record& record, u16 version, bool 
     });
 }
 
-bytes throw_event_bytes(const throw_event_record& record)
-{
-    bytes out;
-    auto put = [&out](const void* value, size_t size) {
-        const u8* p = static_cast<const u8*>(value);
-        out.insert(out.end(), p, p + size);
-    };
-    put(record.origin, sizeof(record.origin));
-    put(record.angles, sizeof(record.angles));
-    put(&record.time, sizeof(record.time));
-    put(&record.flags, sizeof(record.flags));
-    const u16 speed = compression::compress::float2half(record.speed);
-    put(&speed, sizeof(speed));
-    return out;
-}
-
 // ---- the throwing knife ----
 
 weapon_record_fields dagger_weapon()

@@ -255,19 +255,6 @@ void write_grenade_view(u_archive& out, const grenade_record& record);
 // the parameters, then the view model's block.
 bytes grenade_static_data(const grenade_record& record, bool tagged);
 
-// A throw event as the wire carries it, little-endian: the start point and
-// the angles (six f32), the fuse time left (u16, 0xFFFF none), the five
-// flags (u8, bits 0 to 4) and the speed (u16 half float): 29 bytes.
-struct throw_event_record {
-    float origin[3] = {0, 1.5f, 0};
-    float angles[3] = {0, 0, 0};
-    u16 time = 3000;
-    u8 flags = 0;
-    float speed = 12;
-};
-inline constexpr u32 throw_event_size = 29;
-bytes throw_event_bytes(const throw_event_record& record);
-
 // ---- the throwing knife ("WEAPON_DAGGER") ----
 // The knife's record after its "version": the weapon's part (slot 0), the
 // missile's keys, then its 23 keys ("ammo_class" a name up to version 26,

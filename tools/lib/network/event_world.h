@@ -7,9 +7,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "network/net_capture.h"
+#include "network/net_input.h"
 #include "network/net_loot.h"
 #include "network/net_world.h"
 #include "objects/spawning/uobject_t.h"
@@ -20,7 +23,44 @@ namespace vfx::net {
 using plain = uobject_t<uobject, 1, 25>;
 using plain_ptr = gtl::intrusive_ptr<plain>;
 
-class event_world final : public net_world {
+// A script block of every interface the events call, journalling what it
+// was told ("ctf 100 left", "hq", "input 7 9 3", "menu 7").
+class script_block final : public vs::inet_ctf, public vs::inet_hq, public vs::inet_input, public vs::inet_menu_event {
+public:
+    void eval_state(const gtl::weak_ptr<uobject>& object, bool leave) override
+    {
+        told.push_back("ctf " + std::to_string(object.get() ? object.get()->id : 0xFFFF) +
+                       (leave ? " left" : " entered"));
+    }
+    void ev_captured() override { told.push_back("hq"); }
+    void net_handle(int code, int value, u32 second) override
+    {
+        told.push_back("input " + std::to_string(code) + " " + std::to_string(value) + " " + std::to_string(second));
+    }
+    void net_handle(int code) override { told.push_back("menu " + std::to_string(code)); }
+    // Offers the input interface; a menu event block offers only that one.
+    bool input = true;
+    std::vector<std::string> told;
+};
+
+// What a net_world without a level, a property table or menus answers:
+// no player, 16 plain properties, a level that runs; the tests' worlds of
+// objects derive from it.
+class level_less_world : public net_world {
+public:
+    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
+    gtl::weak_ptr<uobject> level_player() const override { return {}; }
+    bool is_level_player(const gtl::weak_ptr<uobject>&) const override { return false; }
+    u32 prop_count() const override { return 16; }
+    bool prop_persistent(u32, s32&) const override { return false; }
+    void prop_value_check(u32, s32&) const override {}
+    str_shared level_map() const override { return {}; }
+    bool level_running() const override { return true; }
+    void host_lost() override {}
+    void load_map(const char*) override {}
+};
+
+class event_world final : public level_less_world {
 public:
     event_world() { net_world::install(this); }
     ~event_world() { net_world::install(nullptr); }
@@ -47,7 +87,6 @@ public:
         return object.get() ? object.get()->id : no_entity;
     }
     gtl::weak_ptr<uobject> find_entity(u16 id) const override { return ref(id); }
-    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
     bool alive(const gtl::weak_ptr<uobject>& object) const override
     {
         return object.get() && objects.count(object.get()->id) != 0;
@@ -57,14 +96,6 @@ public:
     {
         return entity_id(object) == local_player;
     }
-    u32 prop_count() const override { return 16; }
-    bool prop_persistent(u32, s32&) const override { return false; }
-    void prop_value_check(u32, s32&) const override {}
-    str_shared level_map() const override { return {}; }
-    bool level_running() const override { return true; }
-    void host_lost() override {}
-    void load_map(const char*) override {}
-
     bool is_player(const gtl::weak_ptr<uobject>& object) const override
     {
         return alive(object) && players.count(entity_id(object)) != 0;
@@ -123,6 +154,51 @@ public:
         chat.push_back(std::string(sender.c_str() ? sender.c_str() : "") + ": " + text);
         return true;
     }
+
+    // The relevance set's questions: every object a candidate, of priority
+    // `priority` (1 when not listed), looking along `looks` (none when not
+    // listed), the level loaded while `loaded`.
+    bool relevance_candidate(const gtl::weak_ptr<uobject>& object) const override { return alive(object); }
+    float net_priority(const gtl::weak_ptr<uobject>& object) const override
+    {
+        auto found = priority.find(entity_id(object));
+        return found == priority.end() ? 1.0f : found->second;
+    }
+    bool eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<float>& out) const override
+    {
+        auto found = looks.find(entity_id(object));
+        if (found == looks.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    bool level_loaded() const override { return loaded; }
+    std::map<u16, float> priority;
+    std::map<u16, _vec3<float>> looks;
+    bool loaded = true;
+
+    // Blocks by reference: the owner's id, the graph's index, the block's.
+    using block_key = std::tuple<u16, u16, u16>;
+    bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override
+    {
+        for (const auto& [key, named] : block_keys)
+            if (named == block) {
+                std::tie(entity, graph, index) = key;
+                return true;
+            }
+        return false;
+    }
+    net_block_targets find_block(u16 entity, u16 graph, u16 index) const override
+    {
+        auto found = blocks.find({entity, graph, index});
+        if (found == blocks.end() || !alive(ref(entity)))
+            return {};
+        script_block* b = found->second;
+        return {b, b, b->input ? b : nullptr, b};
+    }
+    std::map<block_key, script_block*> blocks;
+    // What block_reference names: a stand-in pointer per reference.
+    std::vector<std::pair<block_key, const vs::block*>> block_keys;
 
     std::map<u16, plain_ptr> objects;
     std::map<u16, _vec3<float>> where;

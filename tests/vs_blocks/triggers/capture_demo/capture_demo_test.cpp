@@ -101,6 +101,7 @@ using capture_point = uobject_t<headquarter, 1, 25>;
 // The host of a network game whose players are the test's.
 class host_network final : public net_core {
 public:
+    host_network() { local_slot = 0; }
     s32 local_player_index() const override { return 0; }
     const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override
     {
@@ -150,7 +151,9 @@ protected:
     }
 
     // The player steps into the zone or out of it, as the physics world
-    // reports it; frames pass and the core's serial step applies the event.
+    // reports it; frames pass, the zone tells the triggers, and more pass
+    // until the frames' serial steps applied the capture events (66 ms
+    // after they were sent).
     void step(u32 player, bool inside)
     {
         uobject* zone = object_of(vfx::demo_zone_id);
@@ -158,7 +161,11 @@ protected:
         zone->ph_on_trigger(hit_trigger{uobject::object_ref(players[player].get()),
                                         inside ? hit_trigger::touch_began : hit_trigger::touch_ended});
         support::frames(2);
-        network.update_serial();
+        ASSERT_TRUE(events_applied());
+    }
+    bool events_applied()
+    {
+        return support::frames_until([this] { return network.captures_queued() == 0; }, 20);
     }
     strings take()
     {
@@ -259,7 +266,8 @@ TEST_F(capture_demo, a_red_capture_is_paused_turned_over_and_saved_and_the_headq
     hq->holder = 1;
     hq->on_captured();
     EXPECT_TRUE(take().empty()) << "sent, not yet applied";
-    network.update_serial();
+    EXPECT_EQ(network.captures_queued(), 1u);
+    ASSERT_TRUE(events_applied());
     EXPECT_EQ(take(), (strings{"hq Red Captured", "hq Hide Progress"}));
     EXPECT_EQ(hq->holder, 0x82);
     engine.network_mode = 0;
