@@ -107,10 +107,14 @@ void base_npc::tracked_callbacks(serializable_callback& begin0, serializable_cal
 // A pending re-attach names this body: it goes with it.
 base_npc::~base_npc()
 {
-    if (g_game)
-        g_game->frame_callbacks.remove(
-            platform_reattach_callback(*this));
+    remove_pending_calls();
     brain(nullptr);
+}
+
+void base_npc::remove_pending_calls()
+{
+    if (g_game)
+        g_game->frame_callbacks.remove(platform_reattach_callback(*this));
 }
 
 void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
@@ -279,9 +283,9 @@ void base_npc::ai_update(u32 dt, _matrix& xform)
     const uskeleton::skeleton* bones = skeleton();
     if (!bones)
         return;
-    if ((type_flags.load(std::memory_order_relaxed) & query_flag::drawn) != 0 && frame_stamps[0] != engine.frame() - 1) {
-        frame_stamps[1] = frame_stamps[0];
-        frame_stamps[0] = engine.frame() - 1;
+    if ((type_flags.load(std::memory_order_relaxed) & query_flag::drawn) != 0 && cur_vis_frame != engine.frame() - 1) {
+        prev_vis_frame = cur_vis_frame;
+        cur_vis_frame = engine.frame() - 1;
     }
     if (m_brain)
         m_brain->on_frame(dt);

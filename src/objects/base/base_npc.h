@@ -38,16 +38,29 @@ struct base_npc_camera_data;
 class ccamera_base;
 class ccamera_shot_effector;
 
-// The bits of base_npc::npc_flags ("base_npc_flags").
+// The bits of base_npc::npc_flags. The six level-data bits (0x0010-0x0200)
+// are the byte "base_npc_flags" shifted by 4, stored as read and written
+// back unchanged.
 namespace base_npc_flag {
-// The NPC takes part in the level's mental state.
-inline constexpr u32 level_mental = 1u << 0;
+// The attached-transform hand-over is done.
+inline constexpr u16 attach_handed_over = 0x0001;
 // The body's limbs follow the ground (limb and ground IK).
-inline constexpr u32 update_ik = 1u << 1;
-// Blasts pass the body by.
-inline constexpr u32 explosion_proof = 1u << 3;
+inline constexpr u16 update_ik = 0x0002;
+// ai_pos waits to be copied into the transform.
+inline constexpr u16 ai_pos_pending = 0x0004;
+// The body yaw waits to be copied into the transform.
+inline constexpr u16 yaw_pending = 0x0008;
+// The level-data bits, and the byte's shift.
+inline constexpr u16 level_data = 0x03F0;
+inline constexpr u32 level_data_shift = 4;
+// Under script control: the brain counts the body as controlled and the
+// player's hits by a neutral scripted body throw no blood on the screen.
+inline constexpr u16 scripted = 0x0020;
+inline constexpr u16 vs_immortal = 0x0040;
 // Bullets fly through the body (the script action "make invulnerable").
-inline constexpr u32 invulnerable = 1u << 7;
+inline constexpr u16 vs_invulnerable = 0x0080;
+inline constexpr u16 forbid_melee_kill = 0x0100;
+inline constexpr u16 survival = 0x0200;
 } // namespace base_npc_flag
 
 class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
@@ -167,12 +180,10 @@ public:
     // speaks (last_danger_activity, 0xFF for none).
     void danger_activity(u8 activity, int a, u8 b) override;
     u8 last_danger_activity = 0xFF;
-    // Driven by a visual script (the scripted action): the brain counts the
-    // body as controlled.
-    bool scripted_mode = false;
     // The engine frames at which the body was last drawn (the two latest),
     // stamped by its update from the drawn flag of the last render commit.
-    u32 frame_stamps[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    u32 cur_vis_frame = 0xFFFFFFFF;
+    u32 prev_vis_frame = 0xFFFFFFFF;
 
     // ---- the hit pipeline (game/npc/base_npc_hits.cpp) ----
     // The direction class of a hit as the body sees where it came from:
@@ -295,12 +306,74 @@ public:
     bool wall_blood_animate = false;
     // Script zombie triggers holding the dead body.
     u16 zombie_link_count = 0;
-    // What the body is dying from: 1 fire, 0 anything else (script die
-    // triggers with "from_fire" ask).
+    // What the body is dying from: 0 a normal death, 1 a burning death, 2
+    // a burning death past its fall event (script die triggers with
+    // "from_fire" ask).
     u8 dying_from = 0;
+    // The death sequence has ended.
+    bool fully_dead = false;
 
-    // "base_npc_flags" of the spawn data.
-    u32 npc_flags = base_npc_flag::level_mental;
+    // base_npc_flag bits.
+    u16 npc_flags = 0;
+    // The NPC takes part in the level's mental state.
+    bool level_mental = true;
+    // Blasts pass the body by.
+    bool explosion_proof = false;
+
+    // ---- level data (game/npc/base_npc_state.cpp) ----
+    // The light level of the body ("luminocity").
+    float luminocity = 0;
+    // Off-mesh links: the penalty in thousandths of the level data's
+    // units, and the delays of their reuse.
+    s32 offmesh_penalty = 0;
+    u32 offmesh_reuse_delay = 0;
+    u32 offmesh_inter_reuse_delay = 0;
+    // The damage-handling preset ("damage_handle_preset").
+    u32 damage_handle_preset = 0;
+    // Script damage coefficients by hit type and the further script
+    // coefficients; active while vs_immunities_set.
+    static constexpr u32 vs_immunity_count = 14;
+    static constexpr u32 vs_immunity_scr_count = 3;
+    bool vs_immunities_set = false;
+    float vs_immunities[vs_immunity_count] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float vs_immunities_scr[vs_immunity_scr_count] = {1, 1, 1};
+    // The body's, its unaffected body's and its movement's angles (pitch,
+    // yaw, roll; radians); the head's are `head` below.
+    _vec3<float> body_angles = {0, 0, 0};
+    _vec3<float> body_angles_unaffected = {0, 0, 0};
+    _vec3<float> move_angles = {0, 0, 0};
+    // The position the AI chose, copied into the transform by
+    // apply_ai_pos_rot while base_npc_flag::ai_pos_pending is set.
+    _vec3<float> ai_pos = {0, 0, 0};
+    // The animation speed factor.
+    float anim_speed_coef_value = 1;
+    // The level data's and the save's forms of the off-mesh penalty.
+    static s32 offmesh_penalty_of(s32 stored) { return s32(float(stored) * 1000.0f); }
+    static s32 snc_workaround(s32 penalty) { return s32(float(penalty) * 0.001f); }
+    // An angle wrapped into [-pi, pi).
+    static float wrap_angle(float a);
+    // The level data: the body's keys around the entity's, its brain's and
+    // its physics body's (the brain's, constructed first).
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    virtual void load_dynamic_dhps(u_archive& in);
+    virtual void save_dynamic_dhps(u_archive& out) const;
+    // The save state: the entity's, the graph request's, the graph's
+    // parameter values, the "_flags" bits (with the cameras' and the shot
+    // effector's records when the body has cameras), the angles, the
+    // visibility frames, ai_pos, the animation speed, the brain's, the
+    // physics body's, the reserving graph and the two immunity tables.
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // Releases what the level data made: the physics body's part, the
+    // brain's, the view, the pending calls of the body; then the physics
+    // body.
+    void unload_dynamic() override;
+    float anim_speed_coef() const override { return anim_speed_coef_value; }
+    // The name of the body's own script graph ("movement_hit_vs_ref") and
+    // the graph.
+    str_shared movement_hit_vs_ref;
+    vs::core* own_vs = nullptr;
 
     // The head's three angles (pitch, yaw, roll), set all at once.
     void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }
@@ -389,9 +462,6 @@ public:
     static float heading(const _matrix& xform);
 
     // ---- the graph's request channel ----
-    // The entity's saved state; the request's is the mixin's own.
-    using centity::load_active;
-    using centity::save_active;
     using centity::on_create_model;
     using centity::on_delete_model;
     // The entity's model, then the blast and capsule bones looked up in it,
@@ -432,6 +502,15 @@ protected:
 
 private:
     void give_body_its_record();
+    // The level data's and save state's pieces (game/npc/base_npc_state.cpp).
+    void reset_for_level();
+    void set_angles_from_transform();
+    void load_param_values(u_archive& in);
+    void save_param_values(u_archive& out) const;
+    u8 saved_flags() const;
+    void load_saved_flags(u8 bits);
+    // Withdraws the calls queued for this body.
+    void remove_pending_calls();
     // die_end once: when the body is dead and not dying and has not ended.
     void end_dying_once();
 
