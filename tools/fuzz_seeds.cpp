@@ -4865,6 +4865,26 @@ void countdown_seeds(seed_folder& seeds)
                                       })}));
 }
 
+// The NPC class record: the demo player's record with and without field
+// names, a record cut after the camera sections, step volumes 5 and -1, a
+// hill byte of 7, push factors that are no numbers.
+void npc_class_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("npc_params", vfx::player_class_record(vfx::demo_player_class(), options));
+    const vfx::bytes whole = vfx::npc_static_data_record({}, {}, {}, {});
+    const vfx::bytes own = archive_bytes(0, [](u_archive& out) { vfx::write_npc_class_fields(out, {}); });
+    if (whole.size() > own.size())
+        seeds.add("npc_params", vfx::bytes(whole.begin(), whole.end() - std::ptrdiff_t(own.size())));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    seeds.add("npc_params", vfx::npc_static_data_record({}, {}, {}, {},
+                                                        {.min_pforce_coef = nan,
+                                                         .max_pforce_coef = nan,
+                                                         .foot_step_volume = 5,
+                                                         .net_foot_step_volume = -1,
+                                                         .correct_hill_orient = 7}));
+}
+
 // The player's class records: versions 26 and 27, plain, tagged and in
 // place, with the six motions; short balance and health arrays; cut.
 void player_class_seeds(seed_folder& seeds)
@@ -5909,6 +5929,7 @@ int main(int argc, char** argv)
     arrow_state_seeds(seeds);
     simple_npc_state_seeds(seeds);
     npc_state_seeds(seeds);
+    npc_class_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

@@ -151,29 +151,6 @@ base_npc::static_params::~static_params() = default;
 base_npc::static_params::static_params(static_params&&) noexcept = default;
 base_npc::static_params& base_npc::static_params::operator=(static_params&&) noexcept = default;
 
-void base_npc::static_params::load(u_archive& in, u16 version)
-{
-    centity::static_params::load(in, version);
-    physics.load(in, version);
-    bone_head = archive_fields::r_reference(in, 0, "bone_head", "bone_str");
-    bone_explosion_hit = archive_fields::r_reference(in, 0, "bone_explosion_hit", "bone_str");
-    bone_capsule_hit = archive_fields::r_reference(in, 0, "bone_capsule_hit", "bone_str");
-    camera_height_factor = mov_control::static_params::finite_or_zero(in.r_fp32(0, "camera_height_factor"),
-                                                                      "camera_height_factor");
-    cameras->load(in, version);
-}
-
-void base_npc::static_params::save(u_archive& out) const
-{
-    centity::static_params::save(out);
-    physics.save(out);
-    out.w_str(0, "bone_head", "bone_str", bone_head);
-    out.w_str(0, "bone_explosion_hit", "bone_str", bone_explosion_hit);
-    out.w_str(0, "bone_capsule_hit", "bone_str", bone_capsule_hit);
-    out.w_fp32(0, "camera_height_factor", "fp32", camera_height_factor);
-    cameras->save(out);
-}
-
 const base_npc::static_params& base_npc::npc_params() const
 {
     static const static_params defaults;
@@ -200,6 +177,13 @@ npc_physics* base_npc::physics_body()
 void base_npc::on_load_static_data()
 {
     centity::on_load_static_data();
+    if (params) {
+        const static_params& record = npc_params();
+        wall_blood_distance = record.wall_blood_distance;
+        wall_blood_dispersion = record.wall_blood_dispersion;
+        wall_blood_animate = record.wall_blood_animate;
+        hill_orientation = record.correct_hill_orient != 0;
+    }
     if (m_body)
         give_body_its_record();
 }

@@ -89,16 +89,69 @@ public:
         float camera_height_factor = 0;
         std::unique_ptr<base_npc_camera_data> cameras;
 
-        // What the player's hits on the body show and what it says near the
-        // player (the player's hits and death, game/player/cplayer_hits.cpp):
-        // the blood on the player's screen for close hits (`_gm` while the
-        // player's gas mask is on; the shotgun class's own names and
-        // distance), and the distance within which the level's first human
-        // cheers a kill of the player. Not in the class record yet: they
-        // stay empty (no blood) and 0 until the body's record carries them.
+        // ---- the record's own fields after the cameras, in file order
+        // (game/npc/base_npc_params.cpp) ----
+        // Push factors of a hit's impulse, [0, 300].
+        float min_pforce_coef = 0, max_pforce_coef = 0;
+        str_shared death_init_anim;
+        str_shared death_face_anim[4];
+        u32 footsteps_min_interval = 0;
+        // "event_step_left", "event_step_right", "event_step_left_hand",
+        // "event_step_right_hand", "event_jump_left", "event_jump_right",
+        // "event_die_complete", "event_die_fall".
+        str_shared events[8];
+        str_shared bone_foot_left, bone_foot_right, bone_hand_left, bone_hand_right;
+        // The sound types in the record's order (the file swaps sprint and
+        // crouch).
+        enum sound_type_index : u32 { st_walk, st_run, st_crouch, st_sprint, st_jump, st_landing, st_count };
+        u32 sound_type_unknown = 0;
+        u32 sound_types[st_count] = {};
+        float fall_snd_min_impulse = 0, fall_snd_max_impulse = 0;
+        // "walk_slowly_speed" .. "sprint_speed", by animation state.
+        _vec3<float> speeds[5] = {};
+        float strafe_coef = 0, backward_coef = 0, nostrafe_speed = 0;
+        float free_accel = 0, alert_accel = 0, danger_accel = 0, sprint_accel = 0;
+        u32 move_shape_type = 0, pathfind_shape_type = 0;
+        struct avoid {
+            float radius = 0, cost = 0;
+        };
+        avoid move_avoids[4], pathfind_avoids[4];
+        float hit_impulse_upper_bound = 0;
+        float wall_blood_distance = 0, wall_blood_dispersion = 0;
+        bool wall_blood_animate = false;
+        float width_coef = 0, height_coef = 0, strict_width_coef = 0, strict_height_coef = 0;
+        u32 danger_delay = 0, uber_delay = 0, alert_delay = 0;
+        bool full_scripted_motion_play = false, use_physics_in_movement = false, use_iks = false;
+        bool can_avoid = false, can_push = false;
+        float scripted_push_distance = 0, scripted_push_smooth = 0;
+        float scripted_push_min_coef = 0, scripted_push_max_coef = 0;
+        // Clamped to [0, 2].
+        float foot_step_volume = 0, net_foot_step_volume = 0;
+        u32 correct_hill_orient = 0;
+        u32 crit_slowdown_interval = 0, crit_speedup_interval = 0;
+        float die_hard_coef = 0;
+        // By weapon class: duplet, duplet_2b, duplet_3b, duplet_4b, abzac,
+        // uboynicheg, ashot, saiga, shotgun.
+        float overpower_radius[9] = {};
+        float overpower_dist_coef = 0;
+        bool four_square_hit = false;
+        float assault_taran_probability = 0;
+        float wounded_level = 0, wounded_probability = 0;
+        float illuminated_radius_near = 0, illuminated_radius_far = 0, illuminated_distance = 0;
+        u32 illuminated_react_interval = 0;
+        float illuminated_react_level = 0;
+        float burn_health_falloff = 0, burn_health_sum = 0, burn_health_border = 0, burn_health_interrupt = 0;
+        float break_attack_distance = 0;
+        float corpse_detect_distance = 0, corpse_detect_dot = 0;
+        // What the player's hits on the body show (the player's hits,
+        // game/player/cplayer_hits.cpp): the blood on the player's screen
+        // for close hits (`_gm` while the player's gas mask is on; the
+        // shotgun class's own names and distance).
+        float hud_blood_distance = 0, hud_blood_distance_shotgun = 0;
         str_shared hud_blood_particles, hud_blood_particles_gm;
         str_shared hud_blood_particles_shotgun, hud_blood_particles_shotgun_gm;
-        float hud_blood_distance = 0, hud_blood_distance_shotgun = 0;
+        // The distance within which the level's first human cheers a kill
+        // of the player; not in the record: 0.
         float cheers_distance = 0;
     };
 

@@ -174,7 +174,11 @@ void write_player_active(u_archive& out, const player_active_fields& f)
 {
     write_effect_state(out, f.effect);
     write_entity_state(out, f.entity);
-    write_npc_active(out, f.npc);
+    npc_active_fields body = f.npc;
+    // The player's brain runs no tasks: its record is the task list's.
+    if (!body.brain)
+        body.brain = [](u_archive& brain) { brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF); };
+    write_npc_active(out, body);
     if (!f.dlc) {
         out.w_bool(0, "_survival_mode", "bool", f.survival);
         for (const hud_container_state& watch : f.watches)

@@ -101,7 +101,8 @@ struct npc_active_fields {
 void write_npc_active(u_archive& out, const npc_active_fields& fields);
 
 // The player's save-game state after the object's (write_object_state):
-// the effect's and the entity's, the body's (write_npc_active), then, unless
+// the effect's and the entity's, the body's (write_npc_active; without a
+// brain writer, the player brain's "_cur_task" 0xFFFFFFFF), then, unless
 // `dlc` (a level whose name holds "dlc_"), "_survival_mode" and the two
 // watches' hud container states; the three flag
 // bytes, the camera target and every field to "_vs_new_fast_drop_slot".
