@@ -14,6 +14,7 @@
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
+#include "objects/base/object_scripts.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
@@ -105,9 +106,12 @@ void base_npc::tracked_callbacks(serializable_callback& begin0, serializable_cal
 }
 
 // A pending re-attach names this body: it goes with it.
+// A body destroyed without its unload (a failed spawn) frees its own graph
+// here; the owned parts go with their pointers.
 base_npc::~base_npc()
 {
     remove_pending_calls();
+    ::clear_vs_vs(own_vs);
     brain(nullptr);
 }
 

@@ -70,6 +70,19 @@ void save_immunities(u_archive& out, const char* key, const float* table, u32 co
 
 } // namespace
 
+s32 base_npc::offmesh_penalty_of(s32 stored)
+{
+    // The largest float below 2^31: the product is truncated within s32.
+    constexpr float limit = 2147483520.0f;
+    const float penalty = float(stored) * 1000.0f;
+    return s32(penalty > limit ? limit : penalty < -limit ? -limit : penalty);
+}
+
+s32 base_npc::snc_workaround(s32 penalty)
+{
+    return s32(float(penalty) * 0.001f);
+}
+
 float base_npc::wrap_angle(float a)
 {
     constexpr float pi = 3.14159265f;
@@ -116,6 +129,8 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
     offmesh_reuse_delay = in.r_u32(0, "offmesh_reuse_delay");
     offmesh_inter_reuse_delay = in.r_u32(0, "offmesh_inter_reuse_delay");
     load_dynamic_dhps(in);
+    // A second placement replaces the body's own graph.
+    ::clear_vs_vs(own_vs);
     load_vs_ref(in, "movement_hit_vs_ref", own_vs, movement_hit_vs_ref, this, 0);
     // The brain was constructed when the body took it (brain()).
     if (base_brain_unit* unit = base_brains())
@@ -179,6 +194,7 @@ void base_npc::unload_dynamic()
     m_effector.reset();
     active_camera = nullptr;
     remove_pending_calls();
+    ::unload_vs_vs(own_vs, 0);
     m_body.reset();
 }
 

@@ -400,9 +400,10 @@ public:
     _vec3<float> ai_pos = {0, 0, 0};
     // The animation speed factor.
     float anim_speed_coef_value = 1;
-    // The level data's and the save's forms of the off-mesh penalty.
-    static s32 offmesh_penalty_of(s32 stored) { return s32(float(stored) * 1000.0f); }
-    static s32 snc_workaround(s32 penalty) { return s32(float(penalty) * 0.001f); }
+    // The level data's and the save's forms of the off-mesh penalty (a
+    // file value past +-2147483 holds the nearest penalty an s32 keeps).
+    static s32 offmesh_penalty_of(s32 stored);
+    static s32 snc_workaround(s32 penalty);
     // An angle wrapped into [-pi, pi).
     static float wrap_angle(float a);
     // The level data: the body's keys around the entity's, its brain's and

@@ -156,12 +156,19 @@ TEST_F(base_npc_state, the_level_data_comes_back_as_written)
     high_bits.flags = 0xC2;
     vfx::npc_level_fields past_two = plain;
     past_two.dying_from = 7;
+    vfx::npc_level_fields huge_penalty = plain;
+    huge_penalty.offmesh_penalty = 1 << 30;
     const row rows[] = {
         {"the defaults", plain, 0, 0},
         {"every key set", full, 0x3F, 2},
         {"bits 6 and 7 of the flag byte", high_bits, 0x02, 0},
         {"a death kind past 2", past_two, 0, 0},
     };
+    {
+        simple_body& body = make_body();
+        ASSERT_TRUE(load_placement(body, placement(huge_penalty, 0x10)));
+        EXPECT_EQ(body.offmesh_penalty, 2147483520) << "a penalty past an s32 holds the largest it keeps";
+    }
     for (u8 options : {u8(0x10)})
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
