@@ -40,8 +40,8 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_ai frame_capture demo_net \
-        demo_listen
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_devices demo_ai frame_capture \
+        demo_net demo_listen
 fi
 
 # expect LOG FAILURE SHOWN [OPTIONS PATTERN]...: LOG holds every PATTERN
@@ -490,6 +490,10 @@ expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk:
     -E '^demo_walk: handcar: before braking: track position [0-9.]+, speed [0-9.]+$' \
     -xF 'demo_walk: handcar: the speed fell while braking' \
     -xE 'demo_walk: handcar: [1-9][0-9]* rail joint\(s\), [1-9][0-9]* track end\(s\)'
+# The weapon keys of the demo's control presets: 1 the secondary weapon's
+# slot, 2 the first primary's, Q (the next weapon) from slot 2 slot 1 again.
+expect "$walk_log" "the demo player's weapon keys did not switch its firearms" 'demo_walk: keys:' \
+    -xF 'demo_walk: keys: 1 -> slot 1, 2 -> slot 2, Q -> slot 1'
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.
@@ -502,7 +506,9 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
 # tables' two inner shape types, the crate and the door's connection; a
 # guard stands on the mesh and a scripted crate turns its path to the door
 # from the next frame on. The hall's covers load with the level, and a
-# locker holds cover 2, then keeps others out for its reuse delay.
+# locker holds cover 2, then keeps others out for its reuse delay. At the
+# level's start the simple NPC turns to face the player through its
+# locomotion driver.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -513,9 +519,11 @@ ai_log="$build/demo/ai_run/demo_ai.log"
 timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
+    -xF 'demo_ai: the guard turned to face the player' \
     -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
     -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
     -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
+    -xF 'demo_ai: vision passes this frame: 1 frustum, 2 ray' \
     -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed'
 
@@ -565,6 +573,22 @@ check_demo_combat() {
         -xF 'demo_combat: the drum shotgun loaded 3 shells one by one and fired'
 }
 check_demo_combat
+
+# The demo player's hand device goes on (its dress motion ends on its view
+# model) and comes off again through the inventory's gas-mask action.
+check_demo_devices() {
+    enter_stage devices
+    local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
+    timeout "$tool_limit" "$build/tools/demo_devices" "$build/src" > "$devices_log" || worn=$?
+    cat "$devices_log"
+    expect "$devices_log" 'the demo device was not worn and taken off' 'demo_devices:' \
+        -E '^demo_devices: the device was worn after [0-9]+ ms and taken off$'
+    if [ "$worn" -ne 0 ]; then
+        echo "run.sh: demo_devices failed ($worn)" >&2
+        exit 1
+    fi
+}
+check_demo_devices
 
 # The console knows the network names the configuration sets, and every
 # sound setting.
@@ -658,6 +682,8 @@ if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
     exit 1
 fi
+expect "$capture_log" "the screen items of the alignments and fit modes did not show (ui_items.png)" 'frame_capture: ui:' \
+    -F 'frame_capture: ui: 4 alignments x 5 fit modes drawn'
 expect "$capture_log" "the main menu does not show its title (menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
@@ -679,6 +705,10 @@ expect "$capture_log" 'the HUD did not show the gamepad device menu (devices.png
     -F 'frame_capture: the device menu shows both controls with their icons in gamepad mode'
 expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)" '' \
     -F "frame_capture: the left button's fire shows its tracers and muzzle light"
+expect "$capture_log" "the frame capture's burst showed no muzzle flash, smoke and dust (particles.png)" 'frame_capture: the burst' \
+    -E 'frame_capture: the burst showed its muzzle flash, smoke and dust: [1-9][0-9]* effects, [1-9][0-9]* particles drawn'
+expect "$capture_log" "the frame capture's blast showed no fire and smoke (blast.png)" 'frame_capture: the blast' \
+    -E 'frame_capture: the blast showed fire and smoke: [1-9][0-9]* effects, [1-9][0-9]* particles drawn'
 expect "$capture_log" "R did not reload or the ammunition pop-up did not show its count (reload.png)" '' \
     -F "the ammunition pop-up shows the magazine and the count"
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \

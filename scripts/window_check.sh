@@ -164,6 +164,12 @@ last_magazine_firing() {
 logged() {
     grep -aqF -- "$1" "$log"
 }
+# The most live particles the trace lines after the first `$1`, up to the
+# `$2`th, give ("particles E/P": the playing effects and their particles).
+particles_peak() {
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),$2p" |
+        sed -n 's/.* particles [0-9]*\/\([0-9]*\).*/\1/p' | sort -n | tail -n 1
+}
 
 # The rifle in the hands from the start, drawn at the lower right, and the
 # crosshair at the centre.
@@ -226,7 +232,13 @@ check_fire() {
     echo "window_check: the fire lit ${lit:-no} pixels of the window (at least $least_lit)"
     [[ -n $lit ]] && ((lit >= least_lit)) ||
         { echo "window_check: no muzzle light or tracer shows in the window while it fires" >&2; return 1; }
-    check_no_wash
+    check_no_wash || return 1
+    # The shots' flashes, smoke and dust: live particles while the button
+    # was held.
+    local peak
+    peak=$(particles_peak "$first_line" "$last_line")
+    echo "window_check: the fire's particle effects held at most ${peak:-no} live particles (the trace)"
+    [[ -n $peak ]] && ((peak > 0)) || { echo "window_check: the fire made no live particles" >&2; return 1; }
 }
 
 # The sky and the far wall above the centre stay as they were under fire:

@@ -1,4 +1,8 @@
-// Loads the demo level headless in the real engine, in this process, and
+// Loads the demo level headless in the real engine, in this process. At
+// the level's start the simple NPC "demo_simple" turns to face the player:
+// its locomotion driver's motor is given the player as its target yaw each
+// frame, as a task would, and the driver's frame step turns the body at its
+// brain's turning speed until it faces the player within 0.05 rad. Then it
 // says what its navigation graph holds: the shapes of its slots, the fixed
 // obstacles of static_os and the connections between its regions. Then it
 // stands a guard on the mesh (a body given the brain's navigation base),
@@ -6,7 +10,8 @@
 // door and waits for the frame that applies it: the path to the door goes
 // round the crate from then on. The guard's removal leaves no agent behind
 // after the next frame. Then it counts the objects a vision with the player
-// as viewer sees (its frustum pass and rays). Last it reads the hall's
+// as viewer sees (its frustum pass and rays), and the vision passes that
+// four guards due in one frame start (the frame's quota). Last it reads the hall's
 // covers (four at the row of crates, a group, two links, two human combat
 // covers), holds cover 2 in a locker for a body, and lets it go with a
 // 3,000 ms reuse delay: another locker is refused until the engine's time
@@ -21,10 +26,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "ai/ai_animation.h"
+#include "ai/brain/base_brain_unit.h"
 #include "ai/brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/memory_managers.h"
+#include "ai/memory/vision_schedule.h"
 #include "ai/memory/visibility.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
@@ -32,7 +42,10 @@
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "level/level_writer.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -170,6 +183,70 @@ bool report_player_vision()
     return seen > 0;
 }
 
+// The simple NPC turns toward the player until it faces it; it starts
+// facing away (+z, the player behind it to the left).
+bool guard_faces_player()
+{
+    uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    uobject* player = g_level->player();
+    if (!brain || !brain->animation.motor || !player) {
+        std::printf("demo_ai: the level has no guard with a driver, or no player\n");
+        return false;
+    }
+    ai_animation& driver = brain->animation;
+    ai_motor& motor = *driver.motor;
+    const float away = std::fabs(ai_motor::wrap_difference(motor.target_yaw_target(player->xform.c, "demo_ai", 0),
+                                                           base_npc::heading(found->xform)));
+    const bool faced = vfx::demo_frames_until(
+        [&] {
+            motor.target_yaw_target_update(player->xform.c, "demo_ai", 0, -1);
+            return driver.facing_target(0.05f) != 0;
+        },
+        5000);
+    if (faced && away > 0.5f)
+        std::printf("demo_ai: the guard turned to face the player\n");
+    else
+        std::printf("demo_ai: the guard %s the player (%.2f rad away at the start)\n", faced ? "faced" : "never faced",
+                    away);
+    return faced && away > 0.5f;
+}
+
+// Four guards' memories due in the same frame, one for a frustum pass and
+// three for ray passes: the frame's quota starts one frustum and two ray
+// passes, and the fourth guard waits in the ray queue (the level's own NPCs
+// share the quota, which never grows beyond it). The passes run on this
+// thread (serial), between frames.
+bool report_vision_schedule()
+{
+    gtl::intrusive_ptr<guard_body> bodies[4];
+    std::unique_ptr<base_memory_manager> memories[4];
+    for (u32 i = 0; i < 4; ++i) {
+        bodies[i] = new guard_body;
+        memories[i] = std::make_unique<base_memory_manager>();
+        memories[i]->construct(bodies[i].get());
+        memories[i]->visual()->vision.serial = true;
+    }
+    vision_schedule::pass_counts counts;
+    (void)vfx::demo_frames_until(
+        [&] {
+            const u32 now = engine.timing().engine_time();
+            for (u32 i = 0; i < 4; ++i) {
+                base_visual_memory_manager& visual = *memories[i]->visual();
+                visual.next_frustum_time = i == 0 ? now : visual_memory_manager::unscheduled;
+                visual.next_raycast_time = i == 0 ? visual_memory_manager::unscheduled : now;
+                visual.try_update();
+            }
+            counts = vision_schedule::passes();
+            return counts.frame == engine.frame();
+        },
+        20);
+    std::printf("demo_ai: vision passes this frame: %u frustum, %u ray\n", counts.frustum, counts.ray);
+    for (std::unique_ptr<base_memory_manager>& m : memories)
+        m.reset();
+    return counts.frustum == 1 && counts.ray == 2;
+}
+
 // A locker holds cover 2 for one body; after unlock(3000) another body's
 // locker is refused until 3,000 ms of engine time have passed.
 bool hold_cover_2()
@@ -207,13 +284,14 @@ int run()
         std::printf("demo_ai: the demo level did not start\n");
         return 1;
     }
+    bool whole = guard_faces_player();
     ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
-    bool whole = false;
     if (!graph || !graph->mesh)
         std::printf("demo_ai: the demo level has no navigation mesh\n");
     else
-        whole = report_graph(*graph) && guard_round_the_crate(*graph);
+        whole = report_graph(*graph) && guard_round_the_crate(*graph) && whole;
     whole = report_player_vision() && whole;
+    whole = report_vision_schedule() && whole;
     whole = hold_cover_2() && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

@@ -68,6 +68,7 @@
 #include "demo/demo_use.h"
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
+#include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "level/level_writer.h"
@@ -293,12 +294,17 @@ bool lean_at_pillar()
 }
 
 // The simple NPC "demo_simple": long after the level's first five frames
-// its brain runs heavy updates at least 100 ms apart, each in the first
-// update of its body at or past its deadline (how far past depends on the
-// machine's frame rate, so the check is that no update left a deadline
-// standing), with the do-nothing task current; a
+// its brain runs heavy updates by its own deadlines (each sets the next 100
+// to 499 ms ahead; a heavy update may bring it forward), with the do-nothing
+// task current; a
 // script of a 600 ms wait handed to its scripted task is current until
 // the wait's part ends, then the do-nothing task again.
+//
+// Each frame is judged against the deadline that stood when it began, so
+// neither the frame's length nor the machine's speed enters: an update of
+// the brain at or past that deadline must have run a heavy update (else it
+// skipped one), and no heavy update may come before it (else it ran early).
+// A deadline a heavy update brings forward stands for the next frame.
 bool simple_npc()
 {
     uobject* found = g_entities->e_find(str_shared("demo_simple")).get();
@@ -312,24 +318,28 @@ bool simple_npc()
         return std::string(task ? task->debug_info() : "none");
     };
     const u32 first = brain->heavy_updates;
-    u32 last = brain->last_heavy_update_time, shortest = 0xFFFFFFFF, longest = 0, late = 0;
+    u32 last = brain->last_heavy_update_time, shortest = 0xFFFFFFFF, longest = 0, skipped = 0, early = 0;
     for (int frame = 0; frame < 400 && brain->heavy_updates < first + 12; ++frame) {
+        const u32 due = brain->heavy_update_time, updated = brain->last_update, heavy_before = brain->heavy_updates;
         vfx::demo_frame();
-        // An update at or past the deadline that left it standing skipped
-        // a due heavy update; how long a frame took does not enter.
-        if (brain->last_update >= brain->heavy_update_time)
-            ++late;
-        if (brain->last_heavy_update_time == last)
+        const bool heavy = brain->heavy_updates != heavy_before;
+        const bool ran_due = brain->last_update != updated && brain->last_update >= due;
+        if (ran_due && !(heavy && brain->last_heavy_update_time >= due))
+            ++skipped;
+        if (!heavy)
             continue;
+        if (brain->last_heavy_update_time < due)
+            ++early;
         const u32 gap = brain->last_heavy_update_time - last;
         last = brain->last_heavy_update_time;
         shortest = std::min(shortest, gap);
         longest = std::max(longest, gap);
     }
     const u32 heavy = brain->heavy_updates - first;
-    if (heavy < 12 || shortest < 100 || late != 0 || current() != "do_nothing") {
-        std::printf("demo_walk: simple npc: %u heavy updates %u to %u ms apart (%u late), task %s\n", heavy,
-                    shortest, longest, late, current().c_str());
+    if (heavy < 12 || skipped != 0 || early != 0 || current() != "do_nothing") {
+        std::printf("demo_walk: simple npc: %u heavy updates %u to %u ms apart (%u due updates without one, %u before "
+                    "the deadline), task %s\n",
+                    heavy, shortest, longest, skipped, early, current().c_str());
         return false;
     }
     std::printf("demo_walk: simple npc: do_nothing after %u heavy updates\n", brain->heavy_updates);
@@ -421,28 +431,104 @@ void step_player(cplayer& player, float metres)
     vfx::demo_frame();
 }
 
+// The brain's feel rule for its enemy the player, judged at each sample
+// (frames where no memory job of the brain is in flight): a strict sight
+// makes the feel position the player's eye and sets the brain's deadline
+// 500 to 999 ms ahead; out of strict sight the feel position stays the eye
+// while the engine time is before that deadline and the memory's point is
+// within 2 m of the eye, and is the memory's point from the deadline on.
+// Each sample is judged against the brain's own deadline and memory, so
+// how many milliseconds or frames lie between samples does not enter.
+struct feel_rule {
+    u32 strict = 0, following = 0, remembering = 0;
+    // Samples that broke the rule: a strict sight with the feel position
+    // elsewhere or a deadline out of range, a following that stopped before
+    // the deadline, a feel position past it that was not the memory's.
+    u32 bad_strict = 0, stopped_early = 0, followed_late = 0;
+    // The engine time of the last strict sight and the brain's deadline
+    // (as it stood at the first sample past it); how far the player's eye
+    // was from the memory's point then.
+    u32 last_strict = 0, deadline = 0;
+    float off_m = 0;
+    // The feel position of the last sample.
+    _vec3<float> feel = {0, 0, 0};
+
+    // One sample; answers whether it fell past the deadline, out of strict
+    // sight.
+    bool sample(base_brain_unit& brain, const uobject& player);
+    bool held() const { return strict != 0 && bad_strict == 0 && stopped_early == 0 && followed_late == 0; }
+};
+
+float distance(const _vec3<float>& a, const _vec3<float>& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool same_point(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool feel_rule::sample(base_brain_unit& brain, const uobject& player)
+{
+    const u32 now = engine.timing().engine_time();
+    // Asked as the brain's users ask it: under a strict sight this call sets
+    // the deadline.
+    feel = brain.enemy_feel_pos();
+    const sighted_object* foe = brain.view().at(brain.view().enemy);
+    if (!foe || foe->identity != &player)
+        return false;
+    if (brain.memory.visual()->visible_strict(&player)) {
+        ++strict;
+        last_strict = now;
+        deadline = brain.feel_timer;
+        const u32 ahead = brain.feel_timer - now;
+        if (!same_point(feel, foe->eye) || ahead < 500 || ahead > 999)
+            ++bad_strict;
+        return false;
+    }
+    if (strict == 0)
+        return false;
+    // What the memory no longer holds has no point to judge against.
+    const memory_space::memory_info& info = brain.memory.memory_object(&player);
+    if (!info.remembered())
+        return false;
+    const _vec3<float> memory_point = info.position_at(now);
+    if (now < brain.feel_timer && distance(memory_point, foe->eye) <= 2) {
+        ++following;
+        if (!same_point(feel, foe->eye))
+            ++stopped_early;
+        return false;
+    }
+    if (!same_point(feel, memory_point))
+        ++followed_late;
+    if (remembering++ == 0) {
+        off_m = distance(memory_point, foe->eye);
+        deadline = brain.feel_timer;
+    }
+    return true;
+}
+
 // What the demo saw of the simple NPC's sight of the player.
 struct npc_sight_report {
     bool seen = false;
     bool see_player = false;
     bool enemy_is_player = false;
     u32 parts_run = 0;
-    u32 followed_ms = 0;
-    // The longest frame while it was watched: the last strict sight and the
-    // end of the following are each seen up to a frame late.
-    u32 longest_frame_ms = 0;
-    // When the feel deadline fell after the last strict sight, and how far
-    // the player's eye was then from where it was last seen.
-    u32 deadline_ms = 0;
-    float off_m = 0;
+    feel_rule feel;
+    // Out of sight, the feel position stayed within the memory's 0.5 m of
+    // its point at the first sample past the deadline for 10 more.
     bool stayed = false;
 };
 
 // Placed to the NPC's side beyond its all-around range, the player walks
 // toward it until its memory marks the player seen; then the next heavy
-// update sets precond_see_player and the enemy is the player. Turned away,
-// it walks out of sight: the feel position is the player's eye for 500 to
-// 999 ms after the last strict sight, then the remembered position.
+// update sets precond_see_player and the enemy is the player. Once the NPC
+// sees it strictly (its script turns it to face its enemy), it walks out of
+// sight: the feel position is the player's eye until the deadline the
+// brain set 500 to 999 ms after the last strict sight, then the remembered
+// position.
 npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
 {
     npc_sight_report report;
@@ -460,67 +546,43 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     report.see_player = brain.preconds.test(ai::precond_see_player);
     report.enemy_is_player = brain.enemy.get() == &player;
 
-    // A few steps back, out of its all-around range, and the player stands:
-    // the feel position (asked each frame, as the brain's users do) keeps
-    // to the player's eye while it is within 2 m of where it was last seen.
+    // The player turns away and stands until the NPC sees it strictly.
+    feel_rule& rule = report.feel;
     const _vec3<float> here = {player.xform.c.x, player.xform.c.y, player.xform.c.z};
     place_player(player, here, {2 * here.x - at.x, here.y, 2 * here.z - at.z});
-    u32 last_strict = engine.timing().engine_time();
-    const auto track = [&] {
-        report.longest_frame_ms = std::max(report.longest_frame_ms, engine.timing().delta_ms());
-        (void)brain.enemy_feel_pos();
-        if (visual.visible_strict(&player))
-            last_strict = engine.timing().engine_time();
-        return !visual.visible(&player);
-    };
+    const auto sample = [&] { return brain_settled(brain) && rule.sample(brain, player); };
+    vfx::demo_frames_until([&] { return (sample(), rule.strict != 0); }, 600);
+    if (rule.strict == 0)
+        return report;
     // Steps of a few centimetres (however long a frame is), each seen by two
     // memory jobs before the next: the player leaves the sight barely past
     // its edge, well within 2 m of where it was seen last.
     for (int step = 0; step < 200; ++step) {
         step_player(player, 0.05f);
         const u32 jobs = brain.mem_update_count;
-        vfx::demo_frames_until([&] { return brain_settled(brain) && (track(), brain.mem_update_count >= jobs + 2); },
+        vfx::demo_frames_until([&] { return (sample(), brain_settled(brain) && brain.mem_update_count >= jobs + 2); },
                                300);
-        if (brain_settled(brain) && track())
+        if (brain_settled(brain) && !visual.visible(&player))
             break;
     }
-    u32 followed_until = 0;
-    _vec3<float> remembered = {0, 0, 0};
-    vfx::demo_frames_until(
-        [&] {
-            report.longest_frame_ms = std::max(report.longest_frame_ms, engine.timing().delta_ms());
-            if (!brain_settled(brain))
-                return false;
-            const _vec3<float> feel = brain.enemy_feel_pos();
-            const sighted_object* foe = brain.view().at(brain.view().enemy);
-            if (foe && feel.x == foe->eye.x && feel.y == foe->eye.y && feel.z == foe->eye.z)
-                return false;
-            followed_until = engine.timing().engine_time();
-            remembered = feel;
-            return true;
-        },
-        600);
-    report.followed_ms = followed_until ? followed_until - last_strict : 0;
-    report.deadline_ms = brain.feel_timer - last_strict;
-    const sighted_object* seen = brain.view().at(brain.view().enemy);
-    if (seen) {
-        const _vec3<float> d = {seen->eye.x - remembered.x, seen->eye.y - remembered.y, seen->eye.z - remembered.z};
-        report.off_m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    }
-    // The feel position stays where the memory saw the player last: within
-    // the memory's 0.5 m of it (a remembered motion's perceived position
-    // may still move along its last few centimetres).
+    // Out of sight, the samples past the deadline keep to the memory's
+    // 0.5 m of the first one's point: ten of them.
+    bool anchored = false;
+    _vec3<float> anchor = {0, 0, 0};
     int still = 0;
     vfx::demo_frames_until(
         [&] {
-            if (!brain_settled(brain))
+            if (!brain_settled(brain) || !rule.sample(brain, player))
                 return false;
-            const _vec3<float> feel = brain.enemy_feel_pos();
-            const float dx = feel.x - remembered.x, dy = feel.y - remembered.y, dz = feel.z - remembered.z;
-            still = dx * dx + dy * dy + dz * dz <= 0.25f ? still + 1 : -1000;
+            if (!anchored) {
+                anchored = true;
+                anchor = rule.feel;
+                return false;
+            }
+            still = distance(rule.feel, anchor) <= 0.5f ? still + 1 : -1000;
             return still >= 10 || still < 0;
         },
-        200);
+        800);
     report.stayed = still >= 10;
     return report;
 }
@@ -551,26 +613,22 @@ bool simple_npc_sight()
     npc_sight_report report = npc_sees_player(*brain, *player);
     vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
     report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;
-    // The feel position follows until the deadline the brain set at least
-    // 500 ms after a strict sight; when the brain last saw the player
-    // strictly is the memory's to know (this loop samples it a frame late
-    // or, once the player stands still at the sight's edge, not at all), so
-    // the following is measured against that deadline.
-    const u32 slack = report.longest_frame_ms;
-    const bool followed = report.deadline_ms + slack >= 500 && report.followed_ms + slack >= report.deadline_ms &&
-                          report.followed_ms <= report.deadline_ms + slack;
-    if (!report.seen || !report.see_player || !report.enemy_is_player || report.parts_run != 3 || !followed ||
-        !report.stayed) {
+    const feel_rule& feel = report.feel;
+    if (!report.seen || !report.see_player || !report.enemy_is_player || report.parts_run != 3 || !feel.held() ||
+        feel.remembering == 0 || !report.stayed) {
         std::printf("demo_walk: simple npc: seen %d, precond_see_player %d, enemy is the player %d, %u parts run, "
-                    "feel position followed %u ms (deadline %u ms, %.2f m off, frames up to %u ms), then stayed %d\n",
-                    report.seen, report.see_player, report.enemy_is_player, report.parts_run, report.followed_ms,
-                    report.deadline_ms, double(report.off_m), report.longest_frame_ms, report.stayed);
+                    "%u strict sights (%u off the rule), %u samples following (%u stopped before the deadline), "
+                    "%u remembering (%u not the memory's point), deadline %u ms after the last strict sight, "
+                    "%.2f m off, then stayed %d\n",
+                    report.seen, report.see_player, report.enemy_is_player, report.parts_run, feel.strict,
+                    feel.bad_strict, feel.following, feel.stopped_early, feel.remembering, feel.followed_late,
+                    feel.deadline - feel.last_strict, double(feel.off_m), report.stayed);
         return false;
     }
     std::printf("demo_walk: simple npc: its script ran part by part (%u parts)\n", report.parts_run);
     std::printf("demo_walk: simple npc: sees the player\n");
     std::printf("demo_walk: simple npc: the feel position followed the player %u ms out of sight, then stayed\n",
-                report.followed_ms);
+                feel.deadline - feel.last_strict);
     return true;
 }
 
@@ -675,6 +733,57 @@ bool ride_handcar()
     });
 }
 
+// The weapon keys of the demo's control presets ("keyboard_defaults"):
+// 1 ("wpn_2") the secondary weapon's slot, 2 ("wpn_3") the first
+// primary's, Q ("inventory") the next weapon, from slot 2 slot 1 again.
+// Each key is pressed once the hands are idle and held until they hold
+// its slot, at most 3000 frames each; the line names the slot in the
+// hands after each key.
+bool switch_weapons_by_keys()
+{
+    return with_player_in_control("switch weapons", [](cplayer& player) {
+        console()->execute("keyboard_defaults");
+        struct weapon_key {
+            const char* name;
+            SDL_Scancode key;
+            u32 slot;
+        };
+        const weapon_key keys[] = {{"1", SDL_SCANCODE_1, eslot::secondary},
+                                   {"2", SDL_SCANCODE_2, eslot::primary_1},
+                                   {"Q", SDL_SCANCODE_Q, eslot::secondary}};
+        const auto slot_in_hands = [&player] {
+            inventory* items = player.player_inventory();
+            inventory_item* held = items ? items->active_item(0, 0, 0) : nullptr;
+            return held ? held->item_slot() : u32(eslot::no_slot);
+        };
+        const auto run_frame = [&player] {
+            g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+            vfx::demo_frame();
+        };
+        std::string line = "demo_walk: keys:";
+        bool all = true;
+        const auto* items = static_cast<const inventory_player*>(player.player_inventory());
+        for (const weapon_key& k : keys) {
+            // As a person would: the next key once the firearm shown is
+            // idle (the weapon selection shown meanwhile closes on the
+            // slot it picked).
+            for (int i = 0; i < 3000 && items && !items->global_idle(0, 1); ++i)
+                run_frame();
+            push_key(k.key, true);
+            for (int i = 0; i < 3000 && slot_in_hands() != k.slot; ++i)
+                run_frame();
+            push_key(k.key, false);
+            for (int i = 0; i < 3; ++i)
+                run_frame();
+            const u32 slot = slot_in_hands();
+            all = all && slot == k.slot;
+            line += std::string(&k == keys ? " " : ", ") + k.name + " -> slot " + std::to_string(slot);
+        }
+        std::printf("%s\n", line.c_str());
+        return all;
+    });
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -715,6 +824,7 @@ int run()
     log_rem_callback(count_demo_zone_lines);
     const bool used = use_statue();
     const bool rode = ride_handcar();
+    const bool switched = switch_weapons_by_keys();
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -722,7 +832,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
-    return all && npc_zoned && npc_hit && used && rode ? 0 : 1;
+    return all && npc_zoned && npc_hit && used && rode && switched ? 0 : 1;
 }
 
 } // namespace

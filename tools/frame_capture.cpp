@@ -24,6 +24,8 @@
 // ("hud_benchmark.png"); a cross hit mark is flashed at full power
 // ("hitmark.png"), the use prompt of "take" shown ("prompt.png") and two
 // pick-ups of the ammunition box reported within 100 ms ("pickup.png"); a
+// grid of screen items of every screen alignment and fit mode is drawn in
+// the menus' pass ("ui_items.png"); a
 // script's discharge block strikes a bolt from the statue to the ragdoll
 // ("lightning.png"); the player takes the two firearms, the cartridges and
 // the money (E takes nothing lying on the floor: the demo firearms' models
@@ -61,6 +63,7 @@
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
 #include "demo/demo_scene.h"
+#include "demo/throwables/demo_blast.h"
 #include "demo/demo_use.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
@@ -96,6 +99,7 @@
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/rlight.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/model_particles.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/benchmark.h"
@@ -105,6 +109,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/locale.h"
@@ -1057,6 +1062,143 @@ bool capture_tracers()
     return shown;
 }
 
+// ---- the particles ----
+// A short burst at the second crate of the row, in slow motion: the frame
+// in which the muzzle's flash and the hit's dust are drawn ("particles.png")
+// must be brighter than the frame before round the muzzle and round the
+// hit point (the view's centre). Then the placed blast beside the row, in
+// the middle of the view, goes off: the frame of its fire ("blast.png")
+// must be brighter round it. Each prints the kind-11 models and particles
+// drawn in its frame.
+constexpr region muzzle_region = {0.55f, 0.6f, 0.95f, 0.98f};
+constexpr region hit_region = {0.44f, 0.42f, 0.56f, 0.58f};
+constexpr region blast_region = {0.42f, 0.35f, 0.58f, 0.6f};
+constexpr float least_brightening = 4;
+// The sky away from both stays as it was: no sprite covers the view.
+constexpr region calm_sky = {0.02f, 0.02f, 0.3f, 0.15f};
+constexpr float most_sky_brightening = 40;
+constexpr int particle_frames = 200;
+
+// The player's head turned so that the view's centre falls on `target`.
+void look_at(const _vector& target)
+{
+    base_npc* body = g_level->player() ? g_level->player()->dcast_base_npc() : nullptr;
+    if (!body)
+        return;
+    const _vector eye = engine.camera().position;
+    const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+    body->head_angles(std::atan2(-dy, std::hypot(dx, dz)), std::atan2(dx, dz), 0);
+}
+
+struct particle_frame {
+    bool captured = false;
+    urender::model_particle_effect::draw_totals drawn;
+};
+
+// One frame presented, with the particle effects and particles it drew.
+particle_frame present_counting_particles()
+{
+    const urender::model_particle_effect::draw_totals was = urender::model_particle_effect::drawn_totals();
+    particle_frame frame;
+    frame.captured = capture_presented();
+    const urender::model_particle_effect::draw_totals now = urender::model_particle_effect::drawn_totals();
+    frame.drawn = {now.effects - was.effects, now.particles - was.particles};
+    return frame;
+}
+
+bool capture_particles()
+{
+    uobject* crate = g_entities ? g_entities->e_find(str_shared("demo_row_1")).get() : nullptr;
+    if (!crate) {
+        std::printf("frame_capture: the row's second crate is missing\n");
+        return false;
+    }
+    look_at(crate->center());
+    vfx::demo_frames_until([] { return false; }, 20);
+    if (!capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    engine.timing().slowmo_debug(burst_time_scale);
+    particle_frame frame;
+    float muzzle = 0, hit = 0, sky = 0;
+    vfx::person_button(SDL_BUTTON_LEFT, true);
+    for (int i = 0; i < particle_frames; ++i) {
+        frame = present_counting_particles();
+        muzzle = frame.captured ? brightening(s_presented, before, muzzle_region) : 0;
+        hit = frame.captured ? brightening(s_presented, before, hit_region) : 0;
+        sky = frame.captured ? brightening(s_presented, before, calm_sky) : 0;
+        if (frame.drawn.effects >= 3 && muzzle >= least_brightening && hit >= least_brightening &&
+            sky <= most_sky_brightening)
+            break;
+        // The first shot's flash and dust are enough: the trigger lets go.
+        if (i == 2)
+            vfx::person_button(SDL_BUTTON_LEFT, false);
+    }
+    vfx::person_button(SDL_BUTTON_LEFT, false);
+    const bool written = frame.captured && write_presented(in_frame_folder("particles.png"), true);
+    engine.timing().slowmo_debug(1);
+    const bool shown = written && frame.drawn.effects >= 3 && muzzle >= least_brightening &&
+                       hit >= least_brightening && sky <= most_sky_brightening;
+    if (shown)
+        std::printf("frame_capture: the burst showed its muzzle flash, smoke and dust: %u effects, %u particles drawn\n",
+                    frame.drawn.effects, frame.drawn.particles);
+    else
+        std::printf("frame_capture: the burst showed no particles (%u effects, %u particles drawn; the muzzle "
+                    "brighter by %.1f, the hit point by %.1f, the sky by %.1f)\n",
+                    frame.drawn.effects, frame.drawn.particles, muzzle, hit, sky);
+    vfx::demo_frames_until([] { return false; }, 60);
+    return shown;
+}
+
+bool capture_blast()
+{
+    const _vector at = {vfx::demo_blast_position[0], vfx::demo_blast_position[1], vfx::demo_blast_position[2], 1};
+    look_at(at);
+    vfx::demo_frames_until([] { return false; }, 20);
+    if (!capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    static particle_frame s_best;
+    static float s_lift;
+    static presented_frame s_before;
+    s_best = {};
+    s_lift = 0;
+    s_before = before;
+    // Each frame of the blast is looked at; the one drawing the most
+    // particles is kept.
+    static presented_frame s_kept;
+    s_kept = {};
+    const vfx::demo_blast_result result = vfx::set_off_demo_blast(
+        [] {
+            const particle_frame frame = present_counting_particles();
+            if (!frame.captured || frame.drawn.particles <= s_best.drawn.particles)
+                return;
+            s_best = frame;
+            s_lift = brightening(s_presented, s_before, blast_region);
+            s_kept = s_presented;
+        },
+        200);
+    const bool found = result.missing.empty();
+    if (!found)
+        std::printf("frame_capture: %s is missing\n", result.missing.c_str());
+    bool written = false;
+    if (s_best.captured) {
+        std::swap(s_presented, s_kept);
+        written = write_presented(in_frame_folder("blast.png"), true);
+        std::swap(s_presented, s_kept);
+    }
+    const bool shown = found && written && s_best.drawn.effects > 0 && s_lift >= least_brightening;
+    if (shown)
+        std::printf("frame_capture: the blast showed fire and smoke: %u effects, %u particles drawn\n",
+                    s_best.drawn.effects, s_best.drawn.particles);
+    else
+        std::printf("frame_capture: the blast showed no particles (%u effects, %u particles drawn; brighter by %.1f)\n",
+                    s_best.drawn.effects, s_best.drawn.particles, s_lift);
+    look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 20);
+    return shown;
+}
+
 // ---- the reload ----
 // R loads the magazine again from the carried cartridges and the HUD's
 // ammunition pop-up shows at the right: once faded in, the frame is
@@ -1341,6 +1483,92 @@ bool capture_stuck_arrow()
     return shown;
 }
 
+// Screen items of every screen alignment (rows: none, left, centre, right)
+// in every fit mode (columns: stretch, min-fit, normal, pixels, raw),
+// drawn by the main menu's pass in place of the menus, with the window's
+// aspect factor at 0.75 so that the aligned rows differ from the
+// unaligned one on the 4:3 demo window, and one item turned a quarter
+// about its centre; written as "ui_items.png". The program fails unless
+// the inner part of each of the 20 quads shows the items' green against
+// the frame without them, and the turned one covers its centre and not
+// its corners.
+class item_grid final : public umainmenu::menu_manager {
+public:
+    item_grid()
+    {
+        for (u32 align = 0; align < 4; ++align)
+            for (u32 fit = 0; fit < 5; ++fit) {
+                ui_item& item = grid.emplace_back();
+                item.texture = str_shared("demo\\sun");
+                item.color = 0xFF20FF20;
+                item.rect = {20.0f + float(fit) * 200.0f, 40.0f + float(align) * 180.0f, 120, 80};
+                item.flags = u16(fit << ui_item::flag_fit_shift);
+                item.screen_align(align);
+            }
+        turned.texture = str_shared("demo\\sun");
+        turned.color = 0xFF20FF20;
+        turned.rect = {900, 700, 100, 20};
+        turned.flags = u16(3 << ui_item::flag_fit_shift);
+        turned.rotate = 3.1415927f / 2;
+    }
+    void render() override
+    {
+        for (const ui_item& item : grid)
+            item.draw();
+        turned.draw();
+    }
+
+    std::vector<ui_item> grid;
+    ui_item turned;
+};
+
+// A region of `inside` of the quad's middle, in fractions of the frame.
+region middle_of(const ui_corners& quad, float inside, const presented_frame& frame)
+{
+    const float w = float(frame.width), h = float(frame.height);
+    const float cx = (quad.x0 + quad.x1) * 0.5f, cy = (quad.y0 + quad.y1) * 0.5f;
+    const float dx = (quad.x1 - quad.x0) * inside * 0.5f, dy = (quad.y1 - quad.y0) * inside * 0.5f;
+    return {(cx - dx) / w, (cy - dy) / h, (cx + dx) / w, (cy + dy) / h};
+}
+
+bool shows_green(const presented_frame& frame, region part)
+{
+    const mean_rgb m = mean_of(frame, part);
+    return m.g > m.r + 60 && m.g > m.b + 60;
+}
+
+bool capture_ui_items(const presented_frame& before)
+{
+    item_grid grid;
+    cwindow& window = engine.window();
+    window.ignore_aspect(false);
+    window.aspect_factor(0.75f);
+    umainmenu::install(&grid);
+    // The texture loads with the first frames that ask for it.
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool captured = write_presented(in_frame_folder("ui_items.png"), capture_presented());
+    u32 drawn = 0;
+    for (const ui_item& item : grid.grid)
+        drawn += captured && shows_green(s_presented, middle_of(item.draw_rect(), 0.4f, s_presented)) &&
+                 !shows_green(before, middle_of(item.draw_rect(), 0.4f, before));
+    // 100 x 20 at (900, 700) turned a quarter: 20 x 100 about (950, 710),
+    // so the quad's ends (its unturned corners) stay clear.
+    const ui_corners at = grid.turned.draw_rect();
+    const bool centre = captured && shows_green(s_presented, middle_of({945, 700, 955, 720}, 0.8f, s_presented));
+    const bool ends = captured && (shows_green(s_presented, middle_of({at.x0, at.y0, at.x0 + 10, at.y1}, 0.8f, s_presented)) ||
+                                   shows_green(s_presented, middle_of({at.x1 - 10, at.y0, at.x1, at.y1}, 0.8f, s_presented)));
+    umainmenu::install(nullptr);
+    window.aspect_factor(1);
+    window.ignore_aspect(true);
+    const bool every = drawn == grid.grid.size() && centre && !ends;
+    if (every)
+        std::printf("frame_capture: ui: 4 alignments x 5 fit modes drawn, the turned item about its centre\n");
+    else
+        std::printf("frame_capture: ui: %u of %zu items drawn; the turned item %s its centre%s\n", drawn,
+                    grid.grid.size(), centre ? "covers" : "does not cover", ends ? " and its unturned ends" : "");
+    return every;
+}
+
 // The main menu's page "default" opened over the demo level and written as
 // "menu.png": the program fails unless its title shows, counted as the
 // pixels of the title's colour in its box.
@@ -1419,12 +1647,15 @@ int run()
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
     std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
+    const bool particles_shown = capture_particles();
+    const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool carried = capture_carried_selection();
     // After the carried selection: its firearms make the next weapon a
     // choice.
     const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
+    const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool menu_shown = capture_main_menu();
     flare = nullptr;
     lamp = nullptr;
@@ -1432,7 +1663,8 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
-                             bolt && burst_shown && reloaded && carried && devices && arrow_shown && menu_shown;
+                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
+                             arrow_shown && items_shown && menu_shown;
     return every_check ? 0 : 1;
 }
 

@@ -79,6 +79,7 @@
 #include "formats/static_data_writer.h"
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
+#include "game_data/device_writer.h"
 #include "game_data/throwable_writer.h"
 #include "formats/type_record_writers.h"
 #include "objects/base/chud_item.h"
@@ -90,6 +91,7 @@
 #include "sound/sound_file_writer.h"
 #include "sound/sound_metadata_writer.h"
 #include "ai/ai_state_writer.h"
+#include "ai/npc_data_writer.h"
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 
@@ -571,7 +573,43 @@ std::vector<vfx::particle_effect_record> particle_force_effects()
         }
         effects.push_back(effect);
     }
+    // The appearance kinds: targets of scale 0, 40 and NaN; animations of
+    // an animator the library lacks, of none, and looped.
+    vfx::particle_effect_record looks = vfx::particle_source_effect("appearance", "noise");
+    looks.max_particles = 50;
+    for (const float scale : {0.0f, 40.0f, NAN}) {
+        looks.actions.push_back(vfx::particle_force_action(24, {0.5f, 0.2f, 1, 0, scale}));
+        looks.actions.push_back(vfx::particle_force_action(25, {2, 3, scale, scale}));
+    }
+    for (const u16 kind : {53, 54, 55, 57})
+        for (const char* animator : {"no_such_animation", ""}) {
+            vfx::particle_action_record anim(kind, true, "appearance");
+            anim.animator = animator;
+            anim.values = {1, 1};
+            looks.actions.push_back(anim);
+        }
+    effects.push_back(looks);
     return effects;
+}
+
+// Systems of 70 items, of zero and huge timetables, of probabilities -1
+// and NaN, and one whose follow-up systems name itself.
+std::vector<vfx::particle_system_record> particle_odd_systems()
+{
+    vfx::particle_system_record crowded = vfx::particle_single_system("crowded");
+    crowded.items.assign(70, crowded.items[0]);
+    crowded.items[1].timetable_1 = 0;
+    crowded.items[1].timetable_2 = 0;
+    crowded.items[2].timetable_1 = 4e9f;
+    crowded.items[2].freeze_time_1 = 1e30f;
+    crowded.items[3].probability = -1;
+    crowded.items[4].probability = NAN;
+    vfx::particle_system_record itself = vfx::particle_single_system("itself");
+    itself.time_limit = 1;
+    vfx::particle_item_record& item = itself.items[0];
+    item.on_playing_effect_name = item.on_birth_effect_name = item.on_death_effect_name = "itself";
+    item.flags = 0xFF;
+    return {crowded, itself};
 }
 
 // The particles file: the demo's in both forms, every version, every
@@ -612,6 +650,8 @@ void particle_file_seeds(seed_folder& seeds)
         file.modifs.push_back({"wind", {{7}, {2}, {51}}, std::nullopt});
         file.systems.push_back(vfx::particle_single_system("v1"));
         file.systems.push_back(vfx::particle_single_system("v1"));
+        for (const vfx::particle_system_record& system : particle_odd_systems())
+            file.systems.push_back(system);
         file.systems[1].items[0].timetable_1 = NAN;
         file.systems[1].items[0].timetable_2 = -1;
         file.systems[1].time_limit = 1e12f;
@@ -651,6 +691,13 @@ void ai_state_seeds(seed_folder& seeds)
 {
     for (const vfx::bytes& seed : ai_state::fuzz_seeds())
         seeds.add("ai_state", seed);
+}
+
+// An NPC's level data: the threat and enemy memories' parameters.
+void npc_level_data_seeds(seed_folder& seeds)
+{
+    for (const vfx::bytes& seed : npc_data::fuzz_seeds())
+        seeds.add("npc_level_data", seed);
 }
 
 void game_material_seeds(seed_folder& seeds)
@@ -1002,6 +1049,55 @@ void dialog_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     seeds.add("hud_config", vfx::hud_config_file(many, archive_def::debug_info));
 }
 
+// Screen items at their edges in the HUD's configuration: texture
+// rectangles negative and at the ends of 32 bits, a NaN rotation and a
+// huge rotation speed, a fit mode of 9 and an alignment of 7 (past their
+// bits), an empty texture, a colour animation that is not there.
+void hud_item_record_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config edges = demo;
+    edges.nightvision.tex_rect = {-64, -32, -16, -8};
+    edges.nightvision.wnd_rect = {std::numeric_limits<s32>::max(), std::numeric_limits<s32>::min(),
+                                  std::numeric_limits<s32>::max(), -1};
+    edges.nightvision.rotate = std::nanf("");
+    edges.nightvision.rotate_speed = 1e30f;
+    edges.nightvision_lowbat.scale = 9;
+    edges.nightvision_lowbat.h_alignment = 7;
+    edges.nightvision_lowbat.v_alignment = 7;
+    edges.nightvision_lowbat.texture.clear();
+    edges.lowbat_color_anim = "no_such_animation";
+    edges.cursor_icon.tex_rect = {std::numeric_limits<s32>::max(), 0, std::numeric_limits<s32>::max(), 1};
+    edges.cursor_icon.texture = "ui\\cursor," + std::string(2000, 'x');
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)})
+        seeds.add("hud_config", vfx::hud_config_file(edges, options));
+}
+
+// One control of every kind the factory makes and of a few it does not,
+// each after the byte that picks its type: whole, cut short, and with the
+// fields tagged.
+void menu_control_seeds(seed_folder& seeds)
+{
+    const vfx::menu_page_record demo = vfx::demo_menu_page();
+    std::vector<vfx::menu_control_record> kinds = demo.controls;
+    for (u32 type : {vfx::menu_group_type, vfx::menu_local_label_type, vfx::menu_faded_label_type, 1u, 17u, 44u, 200u}) {
+        vfx::menu_control_record control;
+        control.type = type;
+        control.name = "control";
+        control.caption = "menu_title";
+        control.group_name = "group";
+        kinds.push_back(control);
+    }
+    for (const vfx::menu_control_record& control : kinds)
+        for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+            bytes seed{u8(control.type)};
+            const bytes record =
+                vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_menu_control(out, control); });
+            seed.insert(seed.end(), record.begin(), record.end());
+            seeds.add("controls", seed);
+            seeds.add("controls", bytes(seed.begin(), seed.begin() + seed.size() / 2));
+        }
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 // Menu pages: the demo page in every archive form, pages of the numbers
@@ -1117,6 +1213,7 @@ void hud_config_seeds(seed_folder& seeds)
     weapon_widget_seeds(seeds, demo);
     quick_throw_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
+    hud_item_record_seeds(seeds, demo);
     gpad_menu_seeds(seeds, demo);
     use_prompt_seeds(seeds, demo);
     dialog_seeds(seeds, demo);
@@ -5609,6 +5706,43 @@ void player_layer_seeds(seed_folder& seeds)
     seeds.add("player_carry", vfx::player_data_chunk(suited_carry));
 }
 
+// The hand device's record whole, tagged and not, with its view model's
+// block, cut in its own keys, before its tracks and one byte short; its
+// static data under "DEVICE"; and a saved device whose item part is
+// followed by the operable bytes of 0, 0x7F and 0xFF.
+void device_seeds(seed_folder& seeds)
+{
+    vfx::device_record plain;
+    vfx::device_record by_event;
+    by_event.device = {.snd_dress = "dress", .snd_remove = "remove", .device_time_anim = "time",
+                       .snd_idle = "idle", .hud_device_id = 3, .dress_by_event = true, .event_dress = "event_dress"};
+    by_event.view = {.camera_track_idle = "camera_track_idle", .camera_track_dress = "camera_track_dress",
+                     .camera_track_remove = "camera_track_remove"};
+    for (const vfx::device_record& record : {plain, by_event})
+        for (bool tagged : {false, true}) {
+            seeds.add("device_params", vfx::device_static_data(record, tagged));
+            seeds.add("static_data", vfx::device_static_data(record, tagged));
+        }
+    for (vfx::device_damage damage : {vfx::device_damage::cut_in_device_part, vfx::device_damage::cut_before_tracks,
+                                      vfx::device_damage::last_byte_missing})
+        seeds.add("device_params", vfx::damaged_device_static_data(by_event, damage));
+
+    const u8 index = object_active_class(CLSID_DEVICE);
+    for (u8 state : {u8(0), u8(0x7F), u8(0xFF)}) {
+        const vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {});
+            vfx::write_object_state(out, {.id = 870});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
+            out.w_u8(0, "_state", "u8", state);
+            out.w_u8(0, "_target_state", "u8", state);
+            out.w_u8(0, "_input_state", "u8", state);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, data}));
+    }
+}
+
 // A remote player's snapshots: {u32 age, u8 length, state}, the state the
 // body's three half-float offsets, yaw and pitch codes, then the two light
 // levels; one later snapshot turned across the back, one cut short, one
@@ -5698,6 +5832,11 @@ void player_net_state_seeds(seed_folder& seeds)
     seeds.add("player_net_state", joined({record(60, turned), record(0, bytes(ahead.begin(), ahead.end() - 2))}));
     seeds.add("player_net_state", record(10, vfx::player_network_record({.position = {0x7C00, 0, 0}, .yaw_code = 0,
                                                                          .pitch_code = 255, .health = 0})));
+    // Inventory bytes whose slot bits name no slot (23, 31), and the gas
+    // mask's bit 5 on a body that carries none.
+    for (u8 inventory : {u8(23), u8(31), u8(0x20 | 2)})
+        seeds.add("player_net_state", record(20, vfx::player_network_record({.position = {0x3C00, 0, 0},
+                                                                             .inventory = inventory})));
 }
 
 void camera_state_seeds(seed_folder& seeds)
@@ -5917,6 +6056,7 @@ int main(int argc, char** argv)
     particle_file_seeds(seeds);
     nav_map_seeds(seeds);
     ai_state_seeds(seeds);
+    npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
@@ -5950,6 +6090,7 @@ int main(int argc, char** argv)
     dagger_seeds(seeds);
     // The trip mine.
     claymore_seeds(seeds);
+    device_seeds(seeds);
     loot_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);
@@ -6033,6 +6174,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     menu_page_seeds(seeds);
+    menu_control_seeds(seeds);
     menu_file_seeds(seeds);
     text_markup_seeds(seeds);
     player_arms_seeds(seeds);

@@ -7,16 +7,25 @@
 // the calling thread (serial). Each iteration times both in the thread's
 // processor time; the counter "vs_plain" is the ratio of the least times
 // (aim: 1.3).
+//
+// One frame's try_update of 200 NPCs, four of them due (one frustum pass
+// and two ray passes start, the fourth waits in its queue; the passes run
+// on the calling thread over an empty view), against a plain loop testing
+// the same 200 pairs of due times; counter "ratio" (aim: 1.5).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "ai/memory/vision_schedule.h"
 #include "ai/vision/feel_vision.h"
 #include "core/math/frustum.h"
 #include "models/physics_writers.h"
 #include "static_world.h"
+#include "support/ai/owning_memory.h"
+#include "vEdiroz/engine/cengine.h"
 #include "thread_clock.h"
 
 namespace {
@@ -158,8 +167,60 @@ void BM_vision_pass(benchmark::State& state)
     state.counters["found"] = double(found.size());
 }
 
+constexpr u32 scheduled_npcs = 200;
+
+void BM_vision_try_update(benchmark::State& state)
+{
+    std::vector<gtl::intrusive_ptr<uobject>> bodies;
+    std::vector<std::unique_ptr<memory_test::owning_memory>> memories;
+    for (u32 i = 0; i < scheduled_npcs; ++i) {
+        bodies.push_back(new uobject);
+        memories.push_back(std::make_unique<memory_test::owning_memory>());
+        memories.back()->construct(bodies.back().get());
+        memories.back()->visual.vision.serial = true;
+    }
+    const u32 now = memory_now();
+    // Due: one frustum pass (NPC 0), three ray passes (NPCs 50, 100, 150).
+    auto schedule = [&] {
+        vision_schedule::reset();
+        engine.next_frame();
+        for (u32 i = 0; i < scheduled_npcs; ++i) {
+            visual_memory_manager& v = memories[i]->visual;
+            v.next_frustum_time = i == 0 ? now : now + 1000 + i;
+            v.next_raycast_time = i != 0 && i % 50 == 0 ? now : now + 2000 + i;
+        }
+    };
+    bench::paired_times times;
+    u32 due = 0, frustum_passes = 0, ray_passes = 0;
+    for (auto _ : state) {
+        schedule();
+        const double ours = thread_time([&] {
+            for (std::unique_ptr<memory_test::owning_memory>& m : memories)
+                m->visual.try_update();
+        });
+        const vision_schedule::pass_counts started = vision_schedule::passes();
+        frustum_passes = started.frustum;
+        ray_passes = started.ray;
+        schedule();
+        const double plain = thread_time([&] {
+            due = 0;
+            for (std::unique_ptr<memory_test::owning_memory>& m : memories)
+                due += (m->visual.next_frustum_time <= now || m->visual.next_raycast_time <= now) ? 1 : 0;
+            benchmark::DoNotOptimize(due);
+        });
+        times.add(ours, plain);
+        state.SetIterationTime(ours);
+    }
+    state.counters["ratio"] = times.ratio();
+    state.counters["frustum"] = frustum_passes;
+    state.counters["ray"] = ray_passes;
+    state.counters["due"] = due;
+    vision_schedule::reset();
+}
+
 } // namespace
 
+BENCHMARK(BM_vision_try_update)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_vision_pass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,12 @@
 // into a buffer of room made beforehand, as a mapped vertex buffer is; the
 // font queues and draws on the recording device. The counter "ratio" is
 // the ratio of the least processor times; the aim is 1.2 or less.
+//
+// A third case draws 500 screen items through ui_item::draw (min-fit,
+// centre screen alignment on a 1920 x 1080 window, each with a colour
+// state to smooth) into the backend's vertex stream, against a plain loop
+// writing the same 28-byte vertices of the same rectangles into the
+// stream; aim 1.3.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +33,7 @@
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 
@@ -184,11 +191,93 @@ void hud_frame(benchmark::State& state, bool overlay)
     library.release_all();
 }
 
+// A renderer that writes each interface quad into the backend's vertex
+// stream, as the renderer's own quads are recorded.
+class stream_render final : public urender::server {
+public:
+    bool ui_texture(const str_shared&, u32& width, u32& height) override
+    {
+        width = height = 256;
+        return true;
+    }
+    void draw_ui_quad(const str_shared&, const urender::screen_vertex (&vertices)[4]) override
+    {
+        write_quad(vertices);
+    }
+    static void write_quad(const urender::screen_vertex (&vertices)[4])
+    {
+        u32 first = 0;
+        if (void* target = backend_mt.vs_lock(4, sizeof(urender::screen_vertex), first)) {
+            std::memcpy(target, vertices, sizeof(vertices));
+            backend_mt.vs_unlock(4, sizeof(urender::screen_vertex));
+        }
+    }
+};
+
+constexpr u32 item_count = 500;
+
+// The plain loop: the same rectangles (design units scaled by the height,
+// centred on the screen) and colours, written as the same vertices.
+void plain_items(const std::vector<ui_item>& items, std::vector<u32>& states)
+{
+    const float k = 1080.0f / 768.0f, origin = (1920.0f - 1024.0f * k) * 0.5f, aspect = 1920.0f / 1080.0f;
+    for (u32 i = 0; i < items.size(); ++i) {
+        const ui_rect& r = items[i].rect;
+        const float x0 = origin + r.x * k, y0 = r.y * k, x1 = x0 + r.width * k, y1 = y0 + r.height * k;
+        const u32 target = items[i].color, state = states[i];
+        u32 colour = 0;
+        for (u32 shift = 0; shift < 32; shift += 8)
+            colour |= ((((state >> shift) & 0xFF) + ((target >> shift) & 0xFF)) / 2) << shift;
+        states[i] = colour;
+        const urender::screen_vertex v[4] = {{x0, y1, aspect, 0, colour, 0, 1},
+                                             {x0, y0, aspect, 0, colour, 0, 0},
+                                             {x1, y1, aspect, 0, colour, 1, 1},
+                                             {x1, y0, aspect, 0, colour, 1, 0}};
+        stream_render::write_quad(v);
+    }
+}
+
+void item_draw_500(benchmark::State& state)
+{
+    static int native = 0;
+    engine.window().initialize(1920, 1080, true, &native, &native);
+    engine.window().resize(1920, 1080, false);
+    test_backend::recorder_on_double on;
+    stream_render render;
+    urender::server* const engine_render = g_render;
+    g_render = &render;
+    std::vector<ui_item> items(item_count);
+    for (u32 i = 0; i < item_count; ++i) {
+        ui_item& item = items[i];
+        item.texture = str_shared("ui\\icons");
+        item.rect = {float(i % 25) * 40, float(i / 25) * 36, 32, 32};
+        item.color = 0xFF000000u | (i * 0x010203u);
+        item.screen_align(ui_item::align_center);
+    }
+    std::vector<u32> ours(item_count, 0), plain(item_count, 0);
+    bench::paired_times times;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            for (u32 i = 0; i < item_count; ++i)
+                items[i].draw(1.0f, &ours[i]);
+        });
+        on.device.clear();
+        backend_mt.vb_restart();
+        const double peer = bench::thread_time([&] { plain_items(items, plain); });
+        on.device.clear();
+        backend_mt.vb_restart();
+        times.add(work, peer);
+    }
+    state.counters["ratio"] = times.ratio();
+    g_render = engine_render;
+}
+
 void hud_indicator(benchmark::State& state) { hud_frame(state, false); }
 void hud_overlay(benchmark::State& state) { hud_frame(state, true); }
 
 BENCHMARK(hud_indicator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hud_overlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(item_draw_500)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -5,6 +5,13 @@
 //         inventory_item_object::update_item_xform of each carried item
 //   loop  the same sums, the same search and one matrix product each over
 //         a flat array of the same items
+// and, as the movement and the HUD ask every frame of the player's
+// inventory on a player body carrying the same 24 items with one in the
+// hands:
+//   ours  inventory_player::active_item_mt, busy(1, 1) and units_count of
+//         slot 3 with all set
+//   loop  the item of the hand slot, its busy answer and the units of
+//         slot 3 over a flat array of the same items
 // Each iteration times both in the thread's processor time; the counter
 // "vs_loop" is ours' least time over the loop's (aim: at most 2).
 
@@ -16,6 +23,9 @@
 #include "core/math/matrix4.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
+#include "game/items/inventory_player.h"
+#include "game/player/player_new.h"
+#include "objects/spawning/uobject_t.h"
 #include "objects/base/human.h"
 #include "objects/base/parent_context.h"
 #include "thread_clock.h"
@@ -31,23 +41,32 @@ constexpr u32 kinds = 6;
 class bench_item final : public inventory_item_object {};
 class bench_body final : public human {};
 
+using item_list = std::vector<gtl::intrusive_ptr<bench_item>>;
+
+// Records of `record_count` kinds (slots 0 to 3 in turn), and the body's
+// item_count items of the first `kinds` of them, carried by `body`.
+void carry_items(inventory_item_object::static_params* records, u32 record_count, uobject& body, item_list& items)
+{
+    for (u32 k = 0; k < record_count; ++k) {
+        records[k].slot = k % 4;
+        records[k].slot_max_num = 0xFFFFFFFF;
+        records[k].info.static_id = k;
+    }
+    for (u32 i = 0; i < item_count; ++i) {
+        gtl::intrusive_ptr<bench_item> item = new bench_item;
+        item->params = &records[i % kinds];
+        item->slot = records[i % kinds].slot;
+        (void)item->set_parent(object_ref(&body), parent_context{});
+        items.push_back(item);
+    }
+}
+
 struct scene {
     scene()
     {
         body = new bench_body;
         body->xform.c = {1, 2, 3, 1};
-        for (u32 k = 0; k < kinds + 1; ++k) {
-            records[k].slot = k % 4;
-            records[k].slot_max_num = 0xFFFFFFFF;
-            records[k].info.static_id = k;
-        }
-        for (u32 i = 0; i < item_count; ++i) {
-            gtl::intrusive_ptr<bench_item> item = new bench_item;
-            item->params = &records[i % kinds];
-            item->slot = records[i % kinds].slot;
-            (void)item->set_parent(object_ref(body.get()), parent_context{});
-            items.push_back(item);
-        }
+        carry_items(records, kinds + 1, *body, items);
         offered = new bench_item;
         offered->params = &records[kinds];
         offered->slot = 1;
@@ -61,7 +80,7 @@ struct scene {
     }
     inventory_item_object::static_params records[kinds + 1];
     gtl::intrusive_ptr<bench_body> body;
-    std::vector<gtl::intrusive_ptr<bench_item>> items;
+    item_list items;
     gtl::intrusive_ptr<bench_item> offered;
     std::unique_ptr<inventory> carried;
 };
@@ -111,7 +130,67 @@ void inventory_queries_vs_loop(benchmark::State& state)
     state.counters["vs_loop"] = least_ours / least_loop;
 }
 
+// The player body of the frame queries: the same items, the one of slot 2
+// in the hands.
+struct player_scene {
+    using body_type = uobject_t<player_new, 0, 25>;
+    player_scene()
+    {
+        body = new body_type;
+        body->init_control();
+        carry_items(records, kinds, *body, items);
+        carried = static_cast<inventory_player*>(body->player_inventory());
+        (void)carried->select_slot(eslot::primary_1);
+    }
+    ~player_scene()
+    {
+        for (auto& item : items)
+            (void)item->set_parent(object_ref(), parent_context{});
+        body->deinit_control();
+    }
+    inventory_item_object::static_params records[kinds];
+    gtl::intrusive_ptr<body_type> body;
+    item_list items;
+    inventory_player* carried = nullptr;
+};
+
+u32 ours_frame(const player_scene& s)
+{
+    const inventory_item* held = s.carried->active_item_mt(0);
+    u32 sum = held ? 1 : 0;
+    sum += s.carried->busy(1, 1) ? 2 : 0;
+    return sum + s.carried->units_count(u32(eslot::grenade), 1, 0);
+}
+
+u32 loop_frame(const player_scene& s)
+{
+    const bench_item* held = nullptr;
+    for (const auto& item : s.items)
+        if (item->slot == eslot::primary_1 && item->useful())
+            held = item.get();
+    u32 sum = held ? 1 : 0;
+    sum += held && !held->useful() ? 2 : 0;
+    for (const auto& item : s.items)
+        if (item->slot == eslot::grenade && item->useful())
+            sum += item->units();
+    return sum;
+}
+
+void player_frame_queries_vs_loop(benchmark::State& state)
+{
+    player_scene s;
+    double least_ours = 1e9, least_loop = 1e9;
+    for (auto _ : state) {
+        least_ours = std::min(least_ours, thread_time([&] { benchmark::DoNotOptimize(ours_frame(s)); }));
+        least_loop = std::min(least_loop, thread_time([&] { benchmark::DoNotOptimize(loop_frame(s)); }));
+    }
+    if (ours_frame(s) != loop_frame(s))
+        state.SkipWithError("the inventory's answers differ from the loop's");
+    state.counters["vs_loop"] = least_ours / least_loop;
+}
+
 } // namespace
 
+BENCHMARK(player_frame_queries_vs_loop)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(inventory_queries_vs_loop)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK_MAIN();

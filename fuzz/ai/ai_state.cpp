@@ -5,21 +5,30 @@
 // and save again. Then, over
 // the demo level's covers, the cover manager's active data and a cover
 // locker's: counts past the level's covers are read past, owners that no
-// entity has read as none.
+// entity has read as none. Then a human's locomotion driver loads its
+// active data over those covers' links (a route past the data or the
+// 16-bit limit loads none, a jump script naming links past the level's or
+// with counts that disagree loads none) and saves it again. Last the
+// threat and enemy memories' active data: a state that is none loads as
+// free.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "ai/ai_brain_unit.h"
 #include "ai/ai_state_writer.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
+#include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/visual_memory.h"
 #include "ai/vision/feel_vision.h"
 #include "animation/skeleton/ground_pos.h"
 #include "archive_input.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
+#include "objects/spawning/uobject_t.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 
@@ -82,6 +91,30 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
         covers.save_active(out);
         locker.save_active(out);
     });
+
+    gtl::intrusive_ptr<uobject_t<base_npc, 0, 25>> body(new uobject_t<base_npc, 0, 25>);
+    {
+        ai_brain_unit brain;
+        brain.construct(body.get(), nullptr);
+        ai_animation& driver = brain.animation;
+        driver.load_active(*input.archive, 0);
+        check(driver.path_manager.waypoints.size() <= ai_path_manager::max_waypoints);
+        for (const ucover::link* link : driver.jump_script)
+            check(link >= covers.links.data() && link < covers.links.data() + covers.links.size());
+        check_saves([&](u_archive& out) { driver.save_active(out); });
+        brain.destroy();
+    }
     covers.unload_dynamic();
+
+    base_threat_memory_manager threats;
+    threats.load_active(*input.archive, now);
+    check(threats.state == 0 || threats.state == 10 || threats.state == 20 || threats.state == 30 ||
+          threats.state == 40);
+    base_enemy_memory_manager enemies;
+    enemies.load_active(*input.archive, now);
+    check_saves([&](u_archive& out) {
+        threats.save_active(out, now);
+        enemies.save_active(out, now);
+    });
     return 0;
 }

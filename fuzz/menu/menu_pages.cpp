@@ -10,7 +10,6 @@
 
 #include "archive_input.h"
 #include "core/archive/u_archive.h"
-#include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 #include "menu/controls/ui_group_control.h"
@@ -20,14 +19,7 @@ namespace {
 
 std::vector<u8> saved(const umainmenu::ui_menu& page)
 {
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        page.save(*out);
-    }
-    if (storage->failed())
-        return {};
-    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+    return saved_bytes([&](u_archive& out) { page.save(out); });
 }
 
 void check_groups(const umainmenu::ui_menu& page)

@@ -1,11 +1,13 @@
 // Static-data records come from "content\config.bin" unchecked. The input is
 // read as an engine kind's record, a gameplay entity's record, a hand-held
-// kind's record (the item's fields, then its hud item's) and the hand
+// kind's record (the item's fields, then its hud item's), the hand
+// device's record (the device's part, then its view model's) and the hand
 // handcar's record through the managers' reader; then an object is made
 // over each record and its flags are recomputed from it.
 #include <cstdint>
 
 #include "core/fs/reader.h"
+#include "game/items/device.h"
 #include "game/world/drezina_hand.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"
@@ -19,6 +21,7 @@ using engine_records = object_manager<placeholder_kind<uobject>, 1, 25>;
 using entity_records = object_manager<centity, 1, 25>;
 using hud_records = object_manager_hud<placeholder_item<uobject>, placeholder_hud_item, 0>;
 using handcar_records = object_manager<drezina_hand, 0, 25>;
+using device_records = object_manager_hud<device, device_hud_item, 0>;
 
 u_archive_ptr archive_over(const uint8_t* data, size_t size)
 {
@@ -51,5 +54,7 @@ FUZZ_TARGET(static_data)(const uint8_t* data, size_t size)
     read_and_use(hud_kind.cache(), CLSID_WEAPON_AK_74, data, size);
     static handcar_records handcar_kind(CLSID_DREZINA_HAND);
     read_and_use(handcar_kind, CLSID_DREZINA_HAND, data, size);
+    static device_records device_kind(CLSID_DEVICE);
+    read_and_use(device_kind.cache(), CLSID_DEVICE, data, size);
     return 0;
 }

@@ -1,8 +1,18 @@
 #include "ai/ai_brain_unit.h"
 
+#include "ai/motors/ai_motor.h"
 #include "objects/vs/attack_script.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+
+void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                                  ai_motor*& sec)
+{
+    base_brain_unit::create_motors(body, brain, driver, pri, sec);
+    // The step-planned motor of the humans, the base motor until it is
+    // built.
+    sec = (new ai_motor(brain, driver))->construct(body);
+}
 
 void ai_brain_unit::force_danger(const char* reason)
 {

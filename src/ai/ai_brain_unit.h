@@ -39,6 +39,9 @@ public:
     // The do-nothing task, the only one of the list so far.
     void add_tasks() override { tasks.add_task(&m_do_nothing); }
     class do_nothing_task* do_nothing_task() override { return &m_do_nothing; }
+    // The base's motor, and a secondary one for the step-based locomotion.
+    void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                       ai_motor*& sec) override;
     // The danger state at once (a combat task begins): the mental state
     // becomes danger, with its change's reactions when it was another.
     void force_danger(const char* reason);

@@ -3,6 +3,7 @@
 // here: an object, player or source that went meanwhile makes the event
 // do nothing, and it is still consumed.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/fs/compression.h"

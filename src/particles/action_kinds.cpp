@@ -54,6 +54,4 @@ void epa_record::build(void* start, void*& cursor) const
     cursor = at + m_record_size;
 }
 
-epa_anim::epa_anim(action_type kind) : epa_record(kind, action_record_size(kind), true) {}
-
 } // namespace upapi

@@ -3,8 +3,8 @@
 // yet: each reads the common part and builds a header of its kind's record
 // size with the rest of the record zero, so that a file with any kind
 // loads and its packed list walks like the finished one. The kinds'
-// parameters, keys and kernels come with each kind (collision_actions.h,
-// force_actions.h, source_actions.h).
+// parameters, keys and kernels come with each kind (appearance_actions.h,
+// collision_actions.h, force_actions.h, source_actions.h).
 //
 // The sizes are the kinds' own records; a kind that owns domains (avoid,
 // bounce, jet, the random actions, sink, sink velocity, source) appends
@@ -26,34 +26,6 @@ public:
 private:
     u16 m_record_size;
     bool m_with_physx;
-};
-
-// The animation family: colour, size, velocity and auxiliary channels over
-// a particle's life; each restarts its effect when it changes.
-class epa_anim : public epa_record {
-public:
-    explicit epa_anim(action_type kind);
-    virtual bool need_restart() { return true; }
-};
-
-class epa_anim_color final : public epa_anim {
-public:
-    epa_anim_color() : epa_anim(at_anim_color) {}
-};
-
-class epa_anim_size final : public epa_anim {
-public:
-    epa_anim_size() : epa_anim(at_anim_size) {}
-};
-
-class epa_anim_vel final : public epa_anim {
-public:
-    epa_anim_vel() : epa_anim(at_anim_vel) {}
-};
-
-class epa_anim_aux final : public epa_anim {
-public:
-    epa_anim_aux() : epa_anim(at_anim_aux) {}
 };
 
 // The record size of a kind; 0 for a number that names none.

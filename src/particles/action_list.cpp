@@ -7,6 +7,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
+#include "particles/appearance_actions.h"
 #include "particles/base_def.h"
 
 namespace upapi {
@@ -58,7 +59,12 @@ bool load_action_list(u_archive& in, const str_shared& owner, action_list& out)
             rlog("! particles: \"%s\": action %u of \"%s\" has a domain of no known kind: it is left out",
                  particles_file_name, i, owner.c_str());
         }
-        if (action->whole && action->enabled && kept_count < max_actions)
+        // An animation of no colour animation has nothing to run.
+        const bool unanimated = animates(action->type) && !action->valid();
+        if (unanimated)
+            rlog("! particles: \"%s\": action %u of \"%s\" animates by no known colour animation: it is left out",
+                 particles_file_name, i, owner.c_str());
+        if (action->whole && action->enabled && !unanimated && kept_count < max_actions)
             kept[kept_count++] = action;
         else
             delete action;

@@ -89,6 +89,11 @@ struct alignas(16) effect_inst {
     u32 warmup_left = 0;  // ms
     float frozen_time = 0;  // ms
     bool stopping = false;
+    // It has had a tick since it was played: a soft stop asked before that
+    // still lets the first tick emit (the owner stops by the clock, which
+    // slow frames or the game thread running ahead of the step's job can
+    // put past the stop before the step gave the effect any tick).
+    bool ticked = false;
     bool simple_mode = false;
     bool always_update = false;
     bool playing = false;

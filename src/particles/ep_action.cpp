@@ -1,8 +1,10 @@
 #include "particles/ep_action.h"
 
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "particles/action_kinds.h"
+#include "particles/appearance_actions.h"
 #include "particles/collision_actions.h"
 #include "particles/force_actions.h"
 #include "particles/source_actions.h"
@@ -29,6 +31,11 @@ bool ep_action::compatible(const ep_action* other) const
 }
 
 bool ep_action::valid() { return true; }
+
+void report_kept_default(const char* key)
+{
+    rlog("! particles: the action value \"%s\" is not a finite number: its default is kept", key);
+}
 
 void* ep_action::operator new(size_t size) noexcept
 {
@@ -58,6 +65,8 @@ ep_action* ep_action::create_action(int kind)
     case at_sink_velocity: return new epa_sink_velocity;
     case at_source: return new epa_source;
     case at_speed_limit: return new epa_speed_limit;
+    case at_target_color: return new epa_target_color;
+    case at_target_size: return new epa_target_size;
     case at_target_velocity: return new epa_target_velocity;
     case at_target_rot_velocity: return new epa_target_rot_velocity;
     case at_vortex: return new epa_vortex;

@@ -120,6 +120,10 @@ public:
     bool whole = true;
 };
 
+// Logs that a value read for `key` is not a finite number and that the
+// kind's default stays.
+void report_kept_default(const char* key);
+
 // The highest type number of a kind.
 inline constexpr int last_action_type = at_anim_aux;
 

@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "core/archive/u_archive.h"
-#include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "particles/particle_step.h"
 
@@ -68,11 +67,6 @@ template <size_t N>
 constexpr force_keys table(const force_key (&keys)[N])
 {
     return {keys, u32(N)};
-}
-
-void report_kept_default(const char* key)
-{
-    rlog("! particles: the action value \"%s\" is not a finite number: its default is kept", key);
 }
 
 // The option bit of a header when `set`.

@@ -26,12 +26,13 @@ struct particle_t {
     static constexpr u8 state_alive = 1;
     static constexpr u8 state_dying = 2;
     static constexpr u8 state_dead = 3;
-    // Bits of `flags`: an action set the colour, the size, the velocity
-    // this step; bit 3 cleared with them; bit 4 the sprite animation runs
+    // Bits of `flags`: an action set the colour, the size, the velocity,
+    // the auxiliary value this step; bit 4 the sprite animation runs
     // backwards.
     static constexpr u8 fl_color_set = 1;
     static constexpr u8 fl_size_set = 2;
     static constexpr u8 fl_velocity_set = 4;
+    static constexpr u8 fl_aux_set = 8;
     static constexpr u8 fl_step_bits = 0xF;
     static constexpr u8 fl_backwards = 16;
     // Bits 0-13 of `id`: the particle's id, which for a particle the

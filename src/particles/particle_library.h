@@ -83,6 +83,7 @@ public:
     // Instances merged into the step, and every live one (pending too).
     const u_vector<effect_inst*>& instances() const { return m_instances; }
     u32 live_instances() const { return m_live.load(std::memory_order_relaxed); }
+    playing_counts playing() const override;
 
 private:
     template <class Def>
@@ -131,6 +132,8 @@ private:
     // Instances made and not yet destroyed, pending ones counted in: the
     // lists' 16-bit counts hold no more than max_instances.
     std::atomic<u32> m_live{0};
+    // Written by the step (under m_update_lock), read by any thread.
+    std::atomic<u32> m_playing_effects{0}, m_playing_particles{0};
     // A refused alloc_inst was reported; cleared by the next that succeeds.
     bool m_full_reported = false;
 };

@@ -93,6 +93,13 @@ public:
     {
         return kind < pp_count ? &default_physx_preset(kind) : nullptr;
     }
+    // The instances playing and their particles as of the last step. Any
+    // thread.
+    struct playing_counts {
+        u32 effects = 0;
+        u32 particles = 0;
+    };
+    virtual playing_counts playing() const { return {}; }
     // Every system definition in file order.
     virtual const u_vector<system_def*>& system_defs();
 };

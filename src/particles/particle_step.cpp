@@ -149,6 +149,7 @@ void execute_actions(const _vector& view_pos, const _vector& view_dir, effect_in
         inst.bbox_min = ctx.bbox_min;
         inst.bbox_max = ctx.bbox_max;
     }
+    inst.ticked = true;
     inst.current ^= 1;
     inst.publish();
     if (inst.count < inst.capacity)
@@ -161,7 +162,7 @@ void execute_actions(const _vector& view_pos, const _vector& view_dir, effect_in
 bool particle_library::owes_tick(effect_inst& inst)
 {
     inst.execute = false;
-    if (inst.stopping && inst.count == 0)
+    if (inst.stopping && inst.count == 0 && inst.ticked)
         inst.playing = false;
     if (!inst.playing || !inst.def)
         return false;
@@ -191,6 +192,11 @@ void particle_library::update(const frustum& view, const _vector& position, cons
     step(view, position, direction, game_ms, raw_ms, sync);
 }
 
+particle_manager::playing_counts particle_library::playing() const
+{
+    return {m_playing_effects.load(std::memory_order_relaxed), m_playing_particles.load(std::memory_order_relaxed)};
+}
+
 void particle_library::idle_update_lock::lock()
 {
     for (;;) {
@@ -208,6 +214,7 @@ void particle_library::step(const frustum& view, const _vector& position, const 
     m_time_global.fetch_add(game_ms, std::memory_order_relaxed);
     m_time_async.fetch_add(raw_ms, std::memory_order_relaxed);
     merge_new();
+    u32 playing_effects = 0, playing_particles = 0;
     for (u32 i = 0; i < m_instances.size();) {
         effect_inst* inst = m_instances[i];
         if (inst->released.load(std::memory_order_acquire)) {
@@ -220,9 +227,15 @@ void particle_library::step(const frustum& view, const _vector& position, const 
             // Its owner plays, stops and freezes it under its lock.
             threading::scoped_lock<threading::spin_lock> own(inst->lock);
             owes_tick(*inst);
+            if (inst->playing && inst->def) {
+                ++playing_effects;
+                playing_particles += inst->count;
+            }
         }
         ++i;
     }
+    m_playing_effects.store(playing_effects, std::memory_order_relaxed);
+    m_playing_particles.store(playing_particles, std::memory_order_relaxed);
     execute_task_context& job = global_context;
     job.next.store(-1, std::memory_order_relaxed);
     job.items = m_instances.data();

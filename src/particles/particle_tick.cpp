@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "particles/appearance_actions.h"
 #include "particles/effect_def.h"
 #include "particles/effect_inst.h"
 #include "particles/force_actions.h"
@@ -345,6 +346,12 @@ void execute_action(const PActionBase* action, execute_context& ctx)
     case at_target_rot_velocity: run<PATargetRotVelocity>(action, ctx); break;
     case at_vortex: run<PAVortex>(action, ctx); break;
     case at_scatter: run<PAScatter>(action, ctx); break;
+    case at_target_color: run<PATargetColor>(action, ctx); break;
+    case at_target_size: run<PATargetSize>(action, ctx); break;
+    case at_anim_color: run<PAAnimColor>(action, ctx); break;
+    case at_anim_size: run<PAAnimSize>(action, ctx); break;
+    case at_anim_vel: run<PAAnimVelocity>(action, ctx); break;
+    case at_anim_aux: run<PAAnimAux>(action, ctx); break;
     case at_collision:  // carried in the list; runs nothing
     default:            // the other kinds' kernels land with their actions
         break;

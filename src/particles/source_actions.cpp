@@ -87,7 +87,7 @@ void kill(execute_context& ctx, const domain_copy& domain, bool inside, pVec par
 
 void PASource::Execute(execute_context& ctx) const
 {
-    if (ctx.inst->stopping)
+    if (ctx.inst->stopping && ctx.inst->ticked)
         return;
     const _matrix& m = ctx.current_list->transform;
     const domain_copy at(ctx, position, m);

@@ -435,13 +435,40 @@ void uSpatialDB::place(entity* e)
     }
 }
 
+// Only e's own queued changes are applied: a registration may run on a
+// worker during the update pass, while the other entities' owners read
+// their node fields, which only the frame's commit may write then.
 void uSpatialDB::insert(entity* e)
 {
-    _commit(1, e, true);
+    queue_lock.lock();
     write_lock_take();
+    apply_own(e);
     place(e);
     walk_start_update();
     write_lock_release();
+    queue_lock.unlock();
+}
+
+// The other entries keep their order and their delays. Entries of
+// different entities never meet in the tree: each unlists only its own
+// entity, and a node an entry still names lists that entity, so it is
+// never freed under it.
+void uSpatialDB::apply_own(entity* e)
+{
+    const u16 n = queue_count.load(std::memory_order_relaxed);
+    u16 kept = 0;
+    u16 due = 0;
+    for (u16 i = 0; i < n; ++i) {
+        const modification change = queue[i];
+        if (change.e == e) {
+            apply(change.kind < 0 ? 0 : change.kind, e);
+            continue;
+        }
+        queue[kept++] = change;
+        due += change.kind >= 0 ? 1 : 0;
+    }
+    queue_due.store(due, std::memory_order_relaxed);
+    queue_count.store(kept, std::memory_order_release);
 }
 
 void uSpatialDB::walk_start_update()
@@ -527,18 +554,7 @@ void uSpatialDB::_commit(int mode, const entity* given, bool count_down)
                 continue;
             }
         }
-        const u32 at = kind == 0 ? e->prev_node : e->node;
-        if (!at)
-            continue;
-        unlist(at, e);
-        if (nodes_range[at].empty())
-            _remove(nodes_range[at].parent, at);
-        else if (nodes_range[at].count == 0)
-            bounds_refresh(at);
-        e->prev_node = e->node;
-        e->node = 0;
-        if (kind == 1)
-            place(e);
+        apply(kind, e);
     }
     u16 due = 0;
     for (u16 i = 0; i < kept_count; ++i) {
@@ -550,4 +566,20 @@ void uSpatialDB::_commit(int mode, const entity* given, bool count_down)
     walk_start_update();
     write_lock_release();
     queue_lock.unlock();
+}
+
+void uSpatialDB::apply(s32 kind, entity* e)
+{
+    const u32 at = kind == 0 ? e->prev_node : e->node;
+    if (!at)
+        return;
+    unlist(at, e);
+    if (nodes_range[at].empty())
+        _remove(nodes_range[at].parent, at);
+    else if (nodes_range[at].count == 0)
+        bounds_refresh(at);
+    e->prev_node = e->node;
+    e->node = 0;
+    if (kind == 1)
+        place(e);
 }

@@ -12,6 +12,16 @@
 // after the readers inside have left). Readers (the queries and callers of
 // access_root) never wait for each other. All waits spin or yield.
 //
+// Threads: an entity's `node`, `prev_node`, `node_center` and `node_reach`
+// are written under both locks by a commit (commit(), commit_for and the
+// commits the queue's size forces) for every queued entity, and by insert
+// for the inserted entity alone; remove writes `node` and `prev_node` of
+// its own entity on the owner's thread, with no lock, before queueing. The
+// owner reads them with no lock (registered, spatial_inside), so the
+// frame's commit runs while no owner updates: insert, which runs on the
+// update pass's workers too, applies only the inserted entity's own queued
+// changes and leaves the rest for that commit.
+//
 // The nodes live in one range (uspatial::node), their children's bounds
 // (uspatial::child_bounds) in a second one of the same size and index: both
 // grow, and so may move, only under the writer lock, and freed nodes are
@@ -19,7 +29,7 @@
 //
 // The queue holds 128 changes; a caller that finds 32 changes due queued
 // commits first, so the queue never drops a change. Delayed removals count
-// commits of the frame (commit() and registrations), not the commits the
+// the frame's commits (commit()), not registrations nor the commits the
 // queue's size forces.
 
 #include <atomic>
@@ -103,6 +113,12 @@ private:
     // Applies the queue; in mode 1 a delayed removal of `given` is due now.
     // Delayed removals count down unless `count_down` is false.
     void _commit(int mode, const uspatial::entity* given, bool count_down);
+    // With both locks held: applies and drops e's own queued changes, a
+    // delayed removal as due now, and keeps the others as they were.
+    void apply_own(uspatial::entity* e);
+    // With the writer lock held: one change; 0 removes from `prev_node`,
+    // 1 files anew.
+    void apply(s32 kind, uspatial::entity* e);
     // Appends a change; commits first at 32 queued, and while the queue is
     // full, so no change is ever dropped.
     void enqueue(s32 kind, uspatial::entity* e);

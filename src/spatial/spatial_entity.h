@@ -5,11 +5,13 @@
 //
 // Things take part by deriving from uspatial::entity: they keep their own
 // bounding sphere and tell their database when they register, unregister or
-// move. Registration is immediate; removals and moves are queued and applied
-// in one batch by commit(), so objects updated on many worker threads never
-// touch the tree itself. Between commits the tree still holds a moved entity
-// in its old node (queries cull by that node's cube but test the sphere of
-// its last move) and an unregistered one until its removal is applied.
+// move. Registration is immediate and applies only the entity's own queued
+// changes; removals and moves are queued and applied in one batch by
+// commit(), so objects updated on many worker threads never touch another
+// object's place in the tree. Between commits the tree still holds a moved
+// entity in its old node (queries cull by that node's cube but test the
+// sphere of its last move) and an unregistered one until its removal is
+// applied.
 //
 // uspatial::dbase is the interface; uSpatialDB (spatial_db.h) is its one
 // implementation, and g_spatial_space the world's database. The engine's
@@ -170,7 +172,8 @@ public:
     using entity_receiver = fastdelegate::FastDelegate<bool(entity*)>;
     using batch_receiver = fastdelegate::FastDelegate<void(entity**, unsigned int)>;
 
-    // Registers now (pending removals are applied first).
+    // Registers now; e's own queued changes are applied first, those of
+    // other entities wait for the commit.
     virtual void insert(entity* e) = 0;
     // Unregisters now; the tree lets go after `delay` more commits.
     virtual void remove(entity* e, u8 delay) = 0;

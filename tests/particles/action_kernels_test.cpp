@@ -4,16 +4,23 @@
 // alive particles only; the falloff group's reach, follow and gravitate,
 // damping in the emitter's frame (and not at all in a frame of no inverse),
 // speed limits, easing, the vortex's funnel, the jet; every change to `vel`
-// also made to `vel0`. And the records the editing objects build.
+// also made to `vel0`. The appearance kinds: the targets' pull by the
+// birth value and the age, the animations' sampling times (looped, across
+// the life, of length 0, of life 0), each building on what an earlier
+// action of the tick set, the velocity animation in the emitter's frame.
+// And the records the editing objects build.
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "core/math/coloranim.h"
+
 #include <gtest/gtest.h>
 
 #include "particles/action_list.h"
+#include "particles/appearance_actions.h"
 #include "particles/effect_def.h"
 #include "particles/effect_inst.h"
 #include "particles/force_actions.h"
@@ -147,6 +154,7 @@ TEST(source_kernel, a_stopping_instance_emits_nothing_and_keeps_its_carry)
 {
     kernel_bench b(source_of(1000));
     b.inst.stopping = true;
+    b.inst.ticked = true;  // the first tick after a play still emits
     b.ctx.emit_accumulator = 2.5f;
     b.run();
     EXPECT_EQ(b.ctx.count, 0u);
@@ -509,6 +517,208 @@ TEST(force_kernels, the_records_keep_their_sizes_options_and_derived_values)
     std::memcpy(&rl, line.list.data, sizeof(rl));
     EXPECT_EQ(rl.header.size, 40);
     EXPECT_TRUE(near(rl.axis, {0, 0.6f, 0.8f}));
+}
+
+// ---- appearance ----------------------------------------------------------------
+
+// An animation of one key: the same value all along its length.
+coloranim steady(const _vec4<float>& value, u32 length = 1000)
+{
+    coloranim made;
+    made.length = length;
+    u_vector16<coloranim::key> keys;
+    (void)keys.push_back({0, value});
+    EXPECT_TRUE(made.set_keys(keys));
+    return made;
+}
+
+template <class Kind>
+Kind* animating(const coloranim* animation, bool looped = false)
+{
+    Kind* kind = new Kind;
+    kind->animation = animation;
+    kind->looped = looped;
+    return kind;
+}
+
+u8 channel_of(u32 packed, u32 index) { return u8(packed >> (index * 8)); }
+
+TEST(appearance_kernels, the_target_colour_pulls_from_the_birth_colour_by_its_age)
+{
+    // Birth colour white, tint (1, 1, 0.5, 1), target (0, 0.2, 1, 0).
+    const struct {
+        float scale;
+        u16 age;
+        float k;  // the share of the birth colour left
+    } cases[] = {{0, 5, 1}, {40, 0, 1}, {40, 1, 0}, {40, 9, 0}, {10, 2, 0.67f * 0.67f}};
+    for (const auto& c : cases) {
+        epa_target_color* kind = new epa_target_color;
+        kind->color = {0, 0.2f, 1, 0};
+        kind->scale = c.scale;
+        kernel_bench b(kind);
+        b.ctx.color = {1, 1, 0.5f, 1};
+        particle_t& p = b.add({0, 0, 0});
+        p.age = c.age;
+        // What the particle showed before does not enter.
+        p.color = 0x12345678;
+        b.run();
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " age " + std::to_string(c.age));
+        const float want[4] = {c.k, (1 - 0.2f) * c.k + 0.2f, ((1 - 1) * c.k + 1) * 0.5f, c.k};
+        for (u32 i = 0; i < 4; ++i)
+            EXPECT_NEAR(channel_of(p.color, i), want[i] * 255, 1.01f) << "channel " << i;
+        EXPECT_TRUE(p.flags & particle_t::fl_color_set);
+    }
+}
+
+TEST(appearance_kernels, the_target_size_pulls_each_axis_by_its_own_scale)
+{
+    epa_target_size* kind = new epa_target_size;
+    kind->size = {2, 3};
+    kind->scale = {10, 0};
+    kernel_bench b(kind);
+    particle_t& p = b.add({0, 0, 0});
+    p.age = 2;
+    b.run();
+    EXPECT_NEAR(p.size_x, 2 + (0.5f - 2) * 0.4489f, 1e-4f);
+    EXPECT_FLOAT_EQ(p.size_y, 0.5f) << "a scale of 0 keeps the birth height";
+    EXPECT_TRUE(p.flags & particle_t::fl_size_set);
+}
+
+TEST(appearance_kernels, the_sampling_time_spans_the_life_or_loops_by_the_age)
+{
+    const coloranim second = steady({1, 1, 1, 1}, 1000), none = steady({1, 1, 1, 1}, 0);
+    const struct {
+        const coloranim* animation;
+        bool looped;
+        u16 age, life;
+        float t;
+    } cases[] = {
+        {&second, false, 29, 30, 999},  {&second, false, 14, 30, 499.5f}, {&second, true, 0, 30, 33},
+        {&second, true, 1, 30, 66},     {&second, true, 2, 3, 99},        {&none, false, 5, 30, 0},
+        {&second, false, 0, 0, 999},  // a life of 0 counts as one tick
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(anim_sample_time(*c.animation, c.looped, c.age, c.life), c.t)
+            << "age " << c.age << " life " << c.life << (c.looped ? " looped" : "");
+}
+
+TEST(appearance_kernels, the_colour_animation_builds_on_a_colour_set_this_tick_and_fills_the_previous_at_birth)
+{
+    const coloranim half = steady({0.5f, 1, 0.25f, 1});
+    for (bool after_target : {false, true}) {
+        SCOPED_TRACE(after_target ? "after a target colour" : "alone");
+        kernel_bench b(animating<epa_anim_color>(&half));
+        b.ctx.color = {1, 0.5f, 1, 1};
+        particle_t& born = b.add({0, 0, 0});
+        particle_t& older = b.add({0, 0, 0});
+        older.age = 4;
+        const u32 before = older.color_prev;
+        if (after_target) {
+            // A target colour earlier in the tick left (0.8, 0.8, 0.8, 1).
+            for (particle_t* p : {&born, &older}) {
+                p->color = pack_color({0.8f, 0.8f, 0.8f, 1});
+                p->flags |= particle_t::fl_color_set;
+            }
+        }
+        b.run();
+        const float base[3] = {after_target ? 0.8f : 1, after_target ? 0.8f : 0.5f, after_target ? 0.8f : 1};
+        const float by[3] = {0.5f, 1, 0.25f};
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_NEAR(channel_of(older.color, i), base[i] * by[i] * 255, 1.01f) << "channel " << i;
+        EXPECT_EQ(born.color_prev, born.color) << "a new particle blends from its own colour";
+        EXPECT_EQ(older.color_prev, before) << "an older one keeps the step's previous colour";
+    }
+}
+
+TEST(appearance_kernels, the_size_and_auxiliary_animations_scale_their_base)
+{
+    const coloranim shape = steady({2, 0.5f, 1, 1});
+    kernel_bench b(animating<epa_anim_size>(&shape));
+    b.def.particle_max_size = 2;
+    particle_t& born = b.add({0, 0, 0});
+    particle_t& set = b.add({0, 0, 0});
+    set.age = 3;
+    set.size_x = set.size_y = 0.2f;
+    set.flags |= particle_t::fl_size_set;
+    const u16 kept_q = set.size_x_q;
+    b.run();
+    EXPECT_FLOAT_EQ(born.size_x, 1);
+    EXPECT_FLOAT_EQ(born.size_y, 0.25f);
+    EXPECT_EQ(born.size_x_q, quantise16(0.5f)) << "quantised against the largest size at birth";
+    EXPECT_EQ(born.size_y_q, quantise16(0.125f));
+    EXPECT_FLOAT_EQ(set.size_x, 0.4f) << "a size set this tick is the base";
+    EXPECT_EQ(set.size_x_q, kept_q);
+
+    const coloranim fade = steady({0.5f, 1, 1, 1});
+    kernel_bench a(animating<epa_anim_aux>(&fade));
+    particle_t& p = a.add({0, 0, 0});
+    p.aux0 = 200;
+    p.aux = 10;
+    a.run();
+    EXPECT_EQ(p.aux, 100) << "the birth value, halved";
+    EXPECT_TRUE(p.flags & particle_t::fl_aux_set);
+    a.run();
+    EXPECT_EQ(p.aux, 50) << "the value set this tick, halved again";
+}
+
+TEST(appearance_kernels, the_velocity_animation_scales_the_birth_velocity_along_the_emitters_axes)
+{
+    const coloranim no_x = steady({0, 1, 1, 1});
+    const struct {
+        bool ignore_rotation;
+        _matrix frame;
+        pVec after;
+    } cases[] = {
+        {true, rolled, {0, 2, 3}},         // world axes: world X goes
+        {false, identity_m, {0, 2, 3}},    // the emitter's axes are the world's
+        {false, rolled, {1, 0, 3}},        // the emitter's X is world Y
+    };
+    for (const auto& c : cases) {
+        epa_anim_vel* kind = animating<epa_anim_vel>(&no_x);
+        kind->ignore_rotation = c.ignore_rotation;
+        kernel_bench b(kind);
+        particle_t& p = b.add({0, 0, 0}, {1, 2, 3});
+        p.vel = {9, 9, 9};  // not the base: no velocity was set this tick
+        b.run(c.frame);
+        EXPECT_TRUE(near(p.vel, c.after, 1e-5f));
+        EXPECT_TRUE(near(p.vel0, {1, 2, 3})) << "the birth velocity stays";
+        EXPECT_TRUE(p.flags & particle_t::fl_velocity_set);
+    }
+    // A frame of no inverse leaves the particles alone.
+    kernel_bench flat(animating<epa_anim_vel>(&no_x));
+    particle_t& p = flat.add({0, 0, 0}, {1, 2, 3});
+    flat.run({{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+    EXPECT_TRUE(near(p.vel, {1, 2, 3}));
+}
+
+TEST(appearance_kernels, the_records_and_the_editing_rules)
+{
+    const coloranim pulse = steady({1, 1, 1, 1});
+    epa_anim_vel* vel = animating<epa_anim_vel>(&pulse, true);
+    vel->ignore_rotation = true;
+    kernel_bench v(vel);
+    PAAnim record;
+    std::memcpy(&record, v.list.data, sizeof(record));
+    EXPECT_EQ(record.header.size, 24);
+    EXPECT_EQ(record.header.flags, PActionBase::runs_with_physx | PAAnim::fl_ignore_rotation);
+    EXPECT_EQ(record.animation(), &pulse);
+    EXPECT_EQ(record.looped, 1);
+
+    epa_target_color target_color;
+    epa_target_size target_size;
+    epa_anim_color anim_color;
+    epa_anim_size anim_size;
+    epa_anim_aux anim_aux;
+    EXPECT_FALSE(target_color.compatible(&anim_color));
+    EXPECT_TRUE(target_color.compatible(&anim_size));
+    EXPECT_FALSE(target_size.compatible(&anim_size));
+    EXPECT_TRUE(target_size.compatible(&anim_color));
+    EXPECT_TRUE(anim_color.compatible(&target_color));
+    EXPECT_TRUE(target_color.valid());
+    EXPECT_FALSE(anim_aux.valid()) << "no animation";
+    anim_aux.animation = &pulse;
+    EXPECT_TRUE(anim_aux.valid());
+    EXPECT_TRUE(anim_aux.need_restart());
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include "particle_fixture.h"
 #include "particles/action_kinds.h"
+#include "particles/appearance_actions.h"
 #include "particles/effect_def.h"
 #include "particles/source_actions.h"
+#include "support/colour_animations.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -104,9 +106,12 @@ TEST_F(library_fixture, every_kind_builds_its_record_and_the_list_walks_to_its_e
     vfx::particles_file_record file;
     vfx::particle_effect_record e = vfx::particle_source_effect("all", "noise");
     e.actions.clear();
+    // The animation kinds build with an animation the library has.
+    support::colour_animations animations({{"fade", 1000}});
     u32 total = 0;
     for (int type : kinds) {
         e.actions.push_back({u16(type), true, "kind " + std::to_string(type)});
+        e.actions.back().animator = "fade";
         total += built_size(type);
     }
     file.effects.push_back(e);
@@ -137,6 +142,8 @@ TEST_F(library_fixture, gaps_and_disabled_actions_are_left_out_and_128_kept)
         {"none", {}, {}},
         {"gaps", {{22}, {2}, {7}, {19}, {26}, {49}, {53}}, {22, 7, 53}},
         {"disabled", {{22, false}, {7}, {20, false}}, {7}},
+        // An animation whose name finds nothing, or that names none.
+        {"unanimated", {{53}, {7}, {54}, {55}, {57}, {53}}, {7, 53}},
     };
     vfx::particles_file_record file;
     for (const auto& c : cases) {
@@ -144,11 +151,18 @@ TEST_F(library_fixture, gaps_and_disabled_actions_are_left_out_and_128_kept)
         e.actions = c.actions;
         file.effects.push_back(e);
     }
+    support::colour_animations animations({{"fade", 1000}});
+    file.effects[1].actions.back().animator = "fade";
+    std::vector<vfx::particle_action_record>& unanimated = file.effects[3].actions;
+    unanimated[0].animator = unanimated[2].animator = unanimated[3].animator = "missing";
+    unanimated[5].animator = "fade";
     vfx::particle_effect_record many = vfx::particle_source_effect("many", "noise");
     many.actions.assign(130, {upapi::at_gravity});
     file.effects.push_back(many);
     file.modifs.push_back({"modif", {{7}, {30}, {51}}, std::nullopt});
+    support::log_capture log;
     load(file);
+    EXPECT_EQ(log.count("animates by no known colour animation: it is left out"), 4);
     for (const auto& c : cases) {
         const upapi::effect_def* def = library.find_effect(str_shared(c.name));
         ASSERT_NE(def, nullptr) << c.name;

@@ -31,6 +31,13 @@ struct step_fixture : particle_test::library_fixture {
         effect.actions.clear();
         effect.particle_max_size = 2;
         file.effects.push_back(effect);
+        // A burst: 13 particles a tick, living 15 ticks.
+        vfx::particle_effect_record burst = vfx::particle_source_effect("burst", "noise");
+        burst.actions = {vfx::particle_source_action(400, vfx::particle_domain(0, {{0, 0, 2}}),
+                                                     vfx::particle_domain(0, {{0, 1, 0}}),
+                                                     vfx::particle_domain(0, {{0.1f, 0.1f, 0}}),
+                                                     vfx::particle_domain(0, {{1, 1, 1}}))};
+        file.effects.push_back(burst);
         load(file);
         def = library.find_effect(str_shared("fx"));
         ASSERT_NE(def, nullptr);
@@ -114,6 +121,27 @@ TEST_F(step_fixture, one_tick_a_step_at_most_every_33_ms)
             EXPECT_LT(inst->time, library.time_global() - 300);
         }
     }
+}
+
+// Its owner stops an effect by the clock, which slow frames (or the game
+// thread running before the step's job) can take past the stop before the
+// effect had a tick: the first tick emits all the same, later ones not.
+TEST_F(step_fixture, a_soft_stop_before_the_first_tick_still_lets_that_tick_emit)
+{
+    inst->def = library.find_effect(str_shared("burst"));
+    ASSERT_NE(inst->def, nullptr);
+    inst->start_time = inst->time = library.time_global();
+    inst->stopping = true;
+    EXPECT_EQ(steps(1, 300), 1u);
+    const u32 born = inst->count;
+    EXPECT_GT(born, 0u) << "the first tick emits";
+    EXPECT_TRUE(inst->playing);
+    steps(1, 300);
+    EXPECT_LE(inst->count, born) << "no tick after the first emits";
+    EXPECT_TRUE(inst->playing) << "its particles live out";
+    steps(40, 300);
+    EXPECT_EQ(inst->count, 0u);
+    EXPECT_FALSE(inst->playing) << "it ends once they are gone";
 }
 
 TEST_F(step_fixture, particles_age_and_move_by_their_velocity_each_tick)

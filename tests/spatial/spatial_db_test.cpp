@@ -179,6 +179,65 @@ TEST(spatial_db, a_delayed_removal_of_a_registering_entity_is_due_at_once)
     EXPECT_TRUE(in_box(db, t)) << "the old removal does not take the new registration out";
 }
 
+// A registration may run on a worker of the update pass: it files its own
+// entity and leaves every other entity's queued change, and the fields
+// those changes would write, to the frame's commit.
+TEST(spatial_db, a_registration_leaves_the_queued_changes_of_others_to_the_commit)
+{
+    uSpatialDB db;
+    thing moved(db, {1, 1, 1}), removed(db, {-50, 1, 1}), delayed(db, {50, 1, 1}), late(db, {1, 50, 1});
+    moved.spatial_register();
+    removed.spatial_register();
+    delayed.spatial_register();
+    moved.center = {100, 1, 1};
+    moved.spatial_move();
+    removed.spatial_unregister(0);
+    delayed.spatial_unregister(1);
+    const u32 moved_node = moved.node;
+    late.spatial_register();
+    EXPECT_TRUE(in_box(db, late));
+    EXPECT_EQ(moved.node, moved_node);
+    EXPECT_FALSE(in_box(db, moved)) << "the move waits for the commit";
+    EXPECT_EQ(db.entities(), 4u) << "so do both removals";
+    db.commit();
+    EXPECT_TRUE(in_box(db, moved));
+    EXPECT_FALSE(in_box(db, removed));
+    EXPECT_TRUE(in_box(db, delayed)) << "a registration is not one of the commits a delay counts";
+    db.commit();
+    EXPECT_FALSE(in_box(db, delayed));
+    EXPECT_EQ(db.entities(), 2u);
+}
+
+// The same on two threads: one registers while the other's owner reads its
+// moved entity's node fields (the thread sanitizer sees any write).
+TEST(spatial_db, registrations_on_one_thread_leave_another_threads_moved_entity_alone)
+{
+    uSpatialDB db;
+    thing moved(db, {1, 1, 1});
+    moved.spatial_register();
+    moved.center = {100, 1, 1};
+    moved.spatial_move();
+    things fresh;
+    for (int i = 0; i < 20; ++i)
+        fresh.push_back(std::make_unique<thing>(db, _vec3<float>{float(i) * 3, -40, 0}));
+    std::atomic<bool> started{false};
+    std::thread registrar([&] {
+        while (!started)
+            std::this_thread::yield();
+        for (auto& t : fresh)
+            t->spatial_register();
+    });
+    started = true;
+    int inside = 0;
+    for (int i = 0; i < 2000; ++i)
+        inside += moved.registered() && moved.spatial_inside() ? 1 : 0;
+    registrar.join();
+    EXPECT_EQ(inside, 0) << "the move is not applied before the commit";
+    db.commit();
+    EXPECT_TRUE(moved.spatial_inside());
+    EXPECT_EQ(db.entities(), 21u);
+}
+
 TEST(spatial_db, moves_become_visible_at_the_commit)
 {
     uSpatialDB db;

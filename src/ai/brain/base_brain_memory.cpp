@@ -446,3 +446,62 @@ bool base_brain_unit::check_on_ai_map(const ground::pos& a, const _vec3<float>& 
     const ground::holder* map = graph();
     return a.valid() && map && check_on_ai_map(xyz(map->position(a)), b, radius, height);
 }
+
+// ---- what the memory asks of the brain ------------------------------------------
+
+void base_brain_unit::on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy)
+{
+    (void)old_enemy, (void)new_enemy;
+    ++enemy_changes;
+}
+
+void base_brain_unit::on_threat_changed(const memory_space::object_data* old_threat,
+                                        const memory_space::object_data* new_threat)
+{
+    (void)old_threat, (void)new_threat;
+}
+
+bool base_brain_unit::memory_side::on_ai_map() const
+{
+    const uobject* self = m_brain.owner();
+    return self && (self->move_agent_shape() || self->parent.get());
+}
+
+bool base_brain_unit::memory_side::ground_valid(const ground::pos& at) const
+{
+    const ground::holder* map = m_brain.ground_holder();
+    return map && at.valid() && map->valid(at);
+}
+
+bool base_brain_unit::memory_side::not_on_map(const uobject& target) const
+{
+    uobject& other = const_cast<uobject&>(target);
+    const base_brain_unit* brain = other.dcast_base_npc() ? other.base_brains() : nullptr;
+    return brain && brain->preconds.test(ai::precond_not_on_map);
+}
+
+bool base_brain_unit::memory_side::region_reachable(u16 region)
+{
+    const uobject* self = m_brain.owner();
+    if (!self || region == 0xFFFF)
+        return false;
+    m_brain.update_light(self->xform.c, 0, 1, 0, 0);
+    return m_brain.accessible(m_brain.region(), int(region), 0, 0, {});
+}
+
+bool base_brain_unit::memory_side::melee() const
+{
+    const base_npc* body = m_brain.body();
+    return body && body->melee_attack_type() != 0;
+}
+
+void base_brain_unit::memory_side::on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy)
+{
+    m_brain.on_enemy_changed(old_enemy, new_enemy);
+}
+
+void base_brain_unit::memory_side::on_threat_changed(const memory_space::object_data* old_threat,
+                                                     const memory_space::object_data* new_threat)
+{
+    m_brain.on_threat_changed(old_threat, new_threat);
+}

@@ -140,12 +140,12 @@ void base_brain_unit::update_mental_state()
 {
     const uobject* foe = memory.enemy()->chosen.get();
     const base_threat_memory_manager& threat_memory = *memory.threat();
-    const u8 state = foe ? u8(ai::mental_danger) : threat_memory.mental_state;
+    const u8 state = foe ? u8(ai::mental_danger) : threat_memory.mental_state();
     if (state == mental_state)
         return;
     gtl::weak_ptr<uobject> cause = memory.enemy()->chosen;
-    if (!foe && threat_memory.current)
-        cause = threat_memory.current->object;
+    if (!foe && threat_memory.current())
+        cause = threat_memory.current()->object;
     on_mental_state_change(ai::emental_state(state), cause);
     prev_mental_state = mental_state;
     mental_state = state;
@@ -221,8 +221,8 @@ void base_brain_unit::update_mem(u32 delta)
     const sighted_object* current = m_view.at(m_view.enemy);
     const bool locked = current && current->alive && current->locks_owner;
     base_enemy_memory_manager& enemies = *memory.enemy();
-    const bool had = enemies.had_enemy != 0;
-    const u8 s0 = memory.threat()->mental_state;
+    const bool had = enemies.has_enemy;
+    const u8 s0 = memory.threat()->mental_state();
     memory.update(delta, memory_callbacks, m_view,
                   fastdelegate::MakeDelegate<&base_brain_unit::sight_line>(this));
 
@@ -232,9 +232,9 @@ void base_brain_unit::update_mem(u32 delta)
         set.set(ai::precond_enemy_appear);
     if (!has && had)
         set.set(ai::precond_enemy_lost);
-    enemies.had_enemy = has ? 1 : 0;
+    enemies.has_enemy = has;
 
-    const u8 s1 = memory.threat()->mental_state;
+    const u8 s1 = memory.threat()->mental_state();
     put(set, ai::precond_threat_appear, s1 > 0 && s0 == 0);
     put(set, ai::precond_threat_lost, s0 > 0 && s1 == 0);
     if (s1 >= 40 && s0 <= 39)
@@ -252,8 +252,8 @@ void base_brain_unit::update_mem(u32 delta)
         script_flags &= ~2u;
     }
     copy_threat();
-    if (s1 > 0 && memory.threat()->current)
-        set.set(visual.valid_threat(*memory.threat()->current) ? ai::precond_see_threat : ai::precond_hear_threat);
+    if (s1 > 0 && memory.threat()->current())
+        set.set(visual.valid_threat(*memory.threat()->current()) ? ai::precond_see_threat : ai::precond_hear_threat);
     const bool previous_died = current && !current->alive;
     update_enemy_change(chosen, previous_died);
     if (chosen) {
@@ -309,16 +309,16 @@ const sighted_object* base_brain_unit::choose_enemy(bool locked)
 void base_brain_unit::copy_threat()
 {
     base_threat_memory_manager& threats = *memory.threat();
-    if (threats.mental_state == 0) {
+    if (threats.mental_state() == 0) {
         has_threat = 0;
         return;
     }
-    if (!threats.current)
+    if (!threats.current())
         return;
     has_threat = 1;
-    if (threats.current->object.get() != threat.object.get())
+    if (threats.current()->object.get() != threat.object.get())
         prv_threat = threat.object;
-    threat = *threats.current;
+    threat = *threats.current();
 }
 
 void base_brain_unit::update_enemy_change(const sighted_object* chosen, bool previous_died)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ai/brain_group_storage.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/tasks/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "core/archive/u_archive.h"
@@ -52,7 +53,10 @@ u32 base_brain_unit::now()
     return engine.timing().engine_time();
 }
 
-base_brain_unit::base_brain_unit() : tasks(*this) {}
+base_brain_unit::base_brain_unit() : tasks(*this), animation(*this)
+{
+    memory.brain(&memory_brain_side);
+}
 
 base_brain_unit::~base_brain_unit()
 {
@@ -72,6 +76,26 @@ void base_brain_unit::construct(uobject* owner, ground::holder* holder)
     voice.construct(gtl::weak_ptr<uobject>(owner));
     capabilities |= 1u << 8;
     add_tasks();
+}
+
+void base_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                                    ai_motor*& sec)
+{
+    pri = (new ai_motor(brain, driver))->construct(body);
+    sec = nullptr;
+}
+
+void base_brain_unit::on_movement_failed(const char* reason)
+{
+    if (base_task* task = tasks.cur_task())
+        task->on_movement_failed(reason);
+}
+
+float base_brain_unit::max_yaw_speed() const
+{
+    if (anim_state == ai::anim_danger)
+        return s_danger_speed_coef_w0.get_value();
+    return anim_state == ai::anim_alert ? s_alert_speed_coef_w0.get_value() : s_free_speed_coef_w0.get_value();
 }
 
 void base_brain_unit::destroy()

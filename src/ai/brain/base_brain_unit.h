@@ -75,6 +75,7 @@
 #include "core/strings/str_shared.h"
 
 class ai_brain_unit;
+class ai_motor;
 class base_npc;
 class base_task;
 class do_nothing_task;
@@ -170,6 +171,45 @@ public:
 
     // ---- 10. movement ----
     virtual void complete_movement() {}
+    // The motors of the brain's locomotion driver: every brain gets its
+    // scripted motor as primary (the base motor until that motor is
+    // built); the human brains add a secondary one.
+    virtual void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                               ai_motor*& sec);
+    // The driver's reports: a movement failed (with the reason the current
+    // task hears), the turning bit cleared.
+    virtual void on_movement_failed() {}
+    virtual void on_movement_failed(const char* reason);
+    virtual void stop_turning() { state_bits &= ~1u; }
+    // The action the path manager plays is under way.
+    virtual bool is_action_started1() const { return action_started(); }
+    // The largest turning rate (rad/s) of the brain's animation state.
+    virtual float max_yaw_speed() const;
+    virtual bool yaw_speed_fixed() const { return false; }
+    virtual void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const
+    {
+        (void)speed, (void)torso_yaw, (void)legs_yaw;
+    }
+    // Non-zero when the brain turns the body itself this frame.
+    virtual int override_update_yaw(float delta) { return (void)delta, 0; }
+    virtual bool can_turn_body() const { return turn_body != 0; }
+    virtual int aimap_clamp_mode() const { return 0; }
+    virtual bool only_cover_route(int flags) const { return (void)flags, false; }
+    virtual bool only_cover_route() const { return false; }
+    virtual bool interrupt_ground_jumping() const { return false; }
+    virtual bool trace_ai_map_height(u32 flags) const { return (void)flags, false; }
+    virtual void on_patrol_path_point(uobject* point) { (void)point; }
+    // A cover to land on in place of `to` (empty: none).
+    virtual gtl::weak_ptr<ucover::cover> dynamic_cover_path(const ucover::cover* to) const
+    {
+        return (void)to, gtl::weak_ptr<ucover::cover>();
+    }
+    // Non-zero when the jump along `link` may go on; `mode` the jump's mode
+    // (non-zero: in attack mode).
+    virtual int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag)
+    {
+        return (void)link, (void)near_end, (void)mode, (void)flag, 1;
+    }
 
     // ---- 11. perception ----
     virtual bool is_valid_for_me(const uobject* object);
@@ -287,6 +327,12 @@ public:
     void role(u32 wanted);
     _vec3<float> group_pos() const;
     void vs_force_free_state();
+    // Told by the enemy and threat memories after their selections changed
+    // (null for none); the base counts the enemy's changes.
+    virtual void on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy);
+    virtual void on_threat_changed(const memory_space::object_data* old_threat,
+                                   const memory_space::object_data* new_threat);
+    u32 enemy_changes = 0;
     bool is_scripted() const;
     void on_new_part() { part_counter = u8((part_counter + 1) % 32); }
     void on_new_jump() { jump_counter = u8((jump_counter + 1) % 32); }
@@ -322,7 +368,34 @@ public:
     // The owner as an NPC body (null for another owner), as construct found it.
     base_npc* body() const { return m_body; }
 
+    // What the enemy and threat memories ask of this brain (the memory
+    // job calls it; it reads what the job and the brain's thread write
+    // only between jobs).
+    class memory_side final : public memory_brain {
+    public:
+        explicit memory_side(base_brain_unit& brain) : m_brain(brain) {}
+        gtl::weak_ptr<uobject> current_enemy() const override { return m_brain.enemy; }
+        bool graph_valid() const override { return m_brain.uai::brain_unit::graph_valid(); }
+        bool on_ai_map() const override;
+        // This build's bodies all turn.
+        bool can_turn_body() const override { return true; }
+        float max_heading() const override { return m_brain.max_heading; }
+        float max_pitch() const override { return m_brain.max_pitch; }
+        bool free_state_allowed() const override { return true; }
+        bool ground_valid(const ground::pos& at) const override;
+        bool not_on_map(const uobject& target) const override;
+        bool region_reachable(u16 region) override;
+        bool melee() const override;
+        void on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy) override;
+        void on_threat_changed(const memory_space::object_data* old_threat,
+                               const memory_space::object_data* new_threat) override;
+
+    private:
+        base_brain_unit& m_brain;
+    };
+
     // ---- the brain's data, in this order ----
+    memory_side memory_brain_side{*this};
     base_memory_manager memory;
     u32 last_enemy_visible_strict_time = 0;
     _vec3<float> last_enemy_visible_strict_pos = {0, 0, 0};
@@ -423,6 +496,9 @@ public:
     u32 mem_update_count = 0;
     gtl::weak_ptr<uobject> part_object;
     float step_acceleration = 0;
+    // The brain's state bits ("_mem"): bit 0 turning, bit 2 a failed path
+    // waiting for its rebuild.
+    u32 state_bits = 0;
     const void* params = nullptr;
 
     // Heavy updates run since construction (the demo walk reads it).

@@ -115,22 +115,53 @@ private:
     uobject* m_owner = nullptr;
 };
 
-// The enemy memory's engine side; the enemy choice itself is its game
-// side's (evaluate, on_changing).
-class enemy_memory_manager : public object_memory_manager {};
+// The enemy memory's engine side: a living, hostile object out of safety,
+// known to some sense (seen only while vision still reports it visible), is
+// a candidate; the nearest wins, a line of sight worth "los_bonus", sight
+// "visible_bonus" and strict sight "visible_strict_bonus" less; a newcomer
+// replaces the choice only when better by more than "change_enemy".
+class enemy_memory_manager : public object_memory_manager {
+public:
+    bool useful(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+    // The rules above; the first that fails names itself in `reason`.
+    virtual bool useful_reason(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info, int quick,
+                               const char*& reason) const;
+    float evaluate(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+    bool on_changing(const gtl::weak_ptr<uobject>& new_key, const gtl::weak_ptr<uobject>& old_key,
+                     const memory_space::memory_info& new_info,
+                     const memory_space::memory_info& old_info) const override;
+};
 
-// The threat memory's engine side: its candidates are threats' records,
-// refreshed from the senses before they are ranked.
+// The threat memory's engine side: its candidates are threats' records
+// (points, or objects while they exist), refreshed from the senses before
+// they are ranked by distance, 1000 worse when vision confirms another
+// threat in the same direction; 200 ms of inertia, a newcomer must be 50
+// better; records go 200 ms after their time.
 class threat_memory_manager : public threat_candidates {
 public:
-    virtual void construct(memory_manager* memory) { m_memory = memory; }
-    virtual void destroy() { m_memory = nullptr; }
+    virtual void construct(memory_manager* memory);
+    virtual void destroy() { m_owner = nullptr; }
     memory_manager* memory() const { return m_memory; }
+    uobject* owner() const { return m_owner; }
+
+    bool useful(const memory_space::object_data& key, const memory_space::memory_info& info) const override;
+    float evaluate(const memory_space::object_data& key, const memory_space::memory_info& info) const override;
     void update_data(memory_space::object_data& key, memory_space::memory_info& info) const override;
+    bool on_changing(const memory_space::object_data& new_key, const memory_space::object_data& old_key,
+                     const memory_space::memory_info& new_info,
+                     const memory_space::memory_info& old_info) const override;
+    unsigned inertia_time() const override { return 200; }
+    bool should_remove(const memory_space::object_data& key, u32 time,
+                       const memory_space::memory_info& info) const override;
 
 private:
     memory_manager* m_memory = nullptr;
+    uobject* m_owner = nullptr;
 };
+
+// Distance from the object's position to the info's current perceived
+// position (0 without an object).
+float distance_to(const uobject* from, const memory_space::memory_info& info, u32 now);
 
 class memory_manager {
 public:

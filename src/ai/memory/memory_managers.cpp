@@ -61,11 +61,6 @@ bool base_visual_memory_manager::los(const uobject* object) const
     return record && record->los;
 }
 
-bool base_visual_memory_manager::valid_threat(const memory_space::object_data& data) const
-{
-    return visible(data.object.get());
-}
-
 bool base_visual_memory_manager::in_view(const perception_view& view, const sighted_object& other)
 {
     const vision_parameters& vision = params[1];
@@ -141,17 +136,13 @@ void base_visual_memory_manager::update(const perception_view& view, const sight
     forget(now);
 }
 
-// ---- the enemy memory -------------------------------------------------------------
-
-void base_enemy_memory_manager::force_free_state()
-{
-    chosen = nullptr;
-    chosen_identity = nullptr;
-    had_enemy = 0;
-}
+// ---- the sight's enemy choice -----------------------------------------------------
 
 void base_enemy_memory_manager::update(const perception_view& view, const base_visual_memory_manager& visual)
 {
+    // With the sense lists the enemy memory's own choice stands.
+    if (visual.visibles)
+        return;
     const sighted_object* best = nullptr;
     float best_sq = 0;
     for (u32 i = 0; i < visual.count; ++i) {
@@ -170,38 +161,6 @@ void base_enemy_memory_manager::update(const perception_view& view, const base_v
         return;
     chosen = best ? best->object : gtl::weak_ptr<uobject>();
     chosen_identity = picked;
-}
-
-// ---- the threat memory ------------------------------------------------------------
-
-bool base_threat_memory_manager::useful(const memory_space::object_data& key,
-                                        const memory_space::memory_info& info) const
-{
-    (void)key, (void)info;
-    return true;
-}
-
-float base_threat_memory_manager::evaluate(const memory_space::object_data& key,
-                                           const memory_space::memory_info& info) const
-{
-    (void)key, (void)info;
-    return 0;
-}
-
-bool base_threat_memory_manager::on_changing(const memory_space::object_data& new_key,
-                                             const memory_space::object_data& old_key,
-                                             const memory_space::memory_info& new_info,
-                                             const memory_space::memory_info& old_info) const
-{
-    (void)new_key, (void)old_key, (void)new_info, (void)old_info;
-    return false;
-}
-
-bool base_threat_memory_manager::should_remove(const memory_space::object_data& key, u32 time,
-                                               const memory_space::memory_info& info) const
-{
-    (void)key, (void)info;
-    return time < memory_now();
 }
 
 // ---- the whole memory -------------------------------------------------------------

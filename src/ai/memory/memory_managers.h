@@ -17,10 +17,12 @@
 // owner's eye, is seen (visible, strictly, with a line of sight), and its
 // record is kept, with where (its eye) and when it was seen, until
 // forget_ms after.
-// The enemy one selects the nearest remembered living object of a hostile
-// friend type; the threat one holds the threats' mental state and current
-// record (none come from the sound and hit memories yet, which remember
-// nothing so far). A brain's memory counts as present only while all six
+// The enemy one chooses the NPC's enemy from the sense lists' candidates by
+// the game's rules (the brain answers through memory_brain.h), keeping a
+// lost enemy for its post-enemy wait; while the vision has no lists it
+// takes the nearest remembered living hostile object of its own sight. The
+// threat one grades the threats and drives the threat state (free,
+// disturbed, light alert, alert, danger). A brain's memory counts as present only while all six
 // exist: construct(owner) makes them, destroy() takes them away (a brain
 // leaving its squad), and every operation that needs the memory asks
 // complete() first.
@@ -38,6 +40,7 @@
 // memory), and other brains' views read it at the frame's safe point, when
 // no job runs; no lock.
 
+#include "ai/memory/memory_brain.h"
 #include "ai/memory/memory_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/perception_view.h"
@@ -86,16 +89,17 @@ public:
     vision_parameters params[2];
     // Reset when the parameters change, so that the next update starts over.
     u32 state = 0;
-    // Updates asked for by the brain's frame (try_update); the perception
-    // that answers them comes with the AI's perception work.
-    u32 update_requests = 0;
-
-    // Asks for a vision update when one is due.
-    void try_update() { ++update_requests; }
+    // The engine's update, then the passes' due times pulled earlier when
+    // the parameters ask for shorter waits.
+    u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override
+    {
+        const u32 events = visual_memory_manager::update(dt, callbacks, unused);
+        (void)check_next_times();
+        return events;
+    }
     // Forgets the interests and what it saw.
     void clear();
 
-    using visual_memory_manager::update;
     // The sight of one update: every object of the view in range and field
     // of view whose line is clear is seen and recorded; records past
     // forget_ms go.
@@ -107,8 +111,6 @@ public:
     // The memory keeps no ghosts yet: no time, no position.
     u32 ghost_time(const uobject* object) const { return (void)object, 0; }
     const _vec3<float>* ghost_pos(const uobject* object) const { return (void)object, nullptr; }
-    // The threat's object is in sight.
-    bool valid_threat(const memory_space::object_data& data) const;
     void update_vision_triggers() {}
 
     visual_record records[capacity];
@@ -124,43 +126,145 @@ private:
     float m_half_fov_cos = 0;
 };
 
+// The enemy memory's game side: the brain's view (the current enemy that
+// holds the NPC locked, the script's locked enemy, the navigation and the
+// body's turning limits), the current enemy with its remembered record,
+// the wait after it was lost, and its saved state. Until the squad's
+// storage gives the sense lists, an NPC whose vision has no lists chooses
+// from its own sight instead (update with the view): the nearest
+// remembered living hostile object, in `chosen`.
 class base_enemy_memory_manager : public enemy_memory_manager {
 public:
-    // The enemy the brain's sight chose; empty for none.
+    static constexpr u32 none = 0xFFFFFFFF;
+
+    memory_brain* brain = nullptr;
+    // End of the wait after the enemy was lost; none.
+    u32 target_time = none;
+    u32 post_enemy_wait_interval_static = 0;
+    u32 post_enemy_wait_interval_random = 0;
+    u32 enemy_inertia_time = 2000;
+    u32 enemy_remember_time = 10000;
+    gtl::weak_ptr<uobject> locked_enemy;
+    gtl::weak_ptr<uobject> enemy;
+    memory_space::memory_object enemy_memory;
+    // Written by the brain after each memory update.
+    bool has_enemy = false;
+
+    // The brain's choice: the current enemy, or without the sense lists the
+    // sight's (empty for none).
     gtl::weak_ptr<uobject> chosen;
     const uobject* chosen_identity = nullptr;
-    // The brain has had an enemy since its last free state.
-    u8 had_enemy = 0;
+
+    using enemy_memory_manager::useful_reason;
+    bool useful(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+    bool useful_reason(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info, int quick,
+                       const char*& reason) const override;
+    float evaluate(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+    bool should_remove(const gtl::weak_ptr<uobject>& key, u32 time,
+                       const memory_space::memory_info& info) const override;
+    unsigned inertia_time() const override { return enemy_inertia_time; }
+    void on_changed(const gtl::weak_ptr<uobject>* old_key, const gtl::weak_ptr<uobject>* new_key) override;
+    // The timed selection, the locked enemy, then the current enemy kept,
+    // changed or held for the post-enemy wait.
+    void update(unsigned delta) override;
+    // 1 (danger) unless the enemy is only heard through a sound of a type
+    // other than 4.
+    int danger_type(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const;
+    // Locks the enemy for a level script; false with the failing rule's
+    // text in `reason`.
+    bool lock_enemy(const gtl::weak_ptr<uobject>& key, const char*& reason);
+    // The enemy lies within the brain's heading and pitch limits.
+    bool process_cannot_turn_body(const gtl::weak_ptr<uobject>& key) const;
     void force_free_state();
-    // The nearest remembered object that the view shows alive and hostile
-    // (the weak reference is only written when the choice changes).
+
+    // Level data: the four "u32" parameters.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // Save game: "_target_time", the four parameters, "_locked_enemy",
+    // "_enemy", the enemy memory. An entity gone loads as none.
+    void load_active(u_archive& in, u32 now);
+    void save_active(u_archive& out, u32 now) const;
+
+    // The sight's choice (used while the vision has no lists).
     using enemy_memory_manager::update;
     void update(const perception_view& view, const base_visual_memory_manager& visual);
+
+private:
+    bool holds_owner_locked(const uobject** enemy_out) const;
+    bool locked_alive() const;
+    float target_terms(const uobject& target, const memory_space::memory_info& info) const;
+    void keep_or_change(const gtl::weak_ptr<uobject>& candidate, const memory_space::memory_info& info);
 };
 
+// The threat memory's game side: threat types from what vision, hearing
+// and hits say, the threat state (0 free, 10 disturbed, 20 light alert, 30
+// alert, 40 danger) with its timers and counters, and its saved state.
 class base_threat_memory_manager : public threat_memory_manager {
 public:
-    // Threats count while their records are valid, none better than
-    // another (the threat choice comes with the threat memory's rules).
+    static constexpr u32 none = 0xFFFFFFFF;
+
+    memory_brain* brain = nullptr;
+    // When the light-alert band was last entered; none.
+    u32 disturb_time = none;
+    int state = 0;
+    u32 la_free_inertia_time = 0, max_sounds_count = 0, la_alert_time = 0, vision_time_ms = 0,
+        vision_period_ms = 0, survival_vision_time = 0, survival_vision_period = 0, sound_count = 0,
+        sound_period = 0, a_free_inertia_time = 0;
+    // Deadlines in engine time; 0 not running.
+    u32 la_free_timer = 0, la_alert_timer = 0, a_free_timer = 0;
+    u32 sounds_count = 0, vision_value = 0, sound_value = 0;
+    bool survival_mode = false;
+
+    void construct(memory_manager* memory) override;
+    // The removal pass, then the reset of the state.
+    void clear_state();
+    void force_free_state() { clear_state(); }
+
     bool useful(const memory_space::object_data& key, const memory_space::memory_info& info) const override;
     float evaluate(const memory_space::object_data& key, const memory_space::memory_info& info) const override;
-    bool on_changing(const memory_space::object_data& new_key, const memory_space::object_data& old_key,
-                     const memory_space::memory_info& new_info,
-                     const memory_space::memory_info& old_info) const override;
-    bool should_remove(const memory_space::object_data& key, u32 time,
-                       const memory_space::memory_info& info) const override;
+    void on_changed(const memory_space::object_data* old_key, const memory_space::object_data* new_key) override;
+    // The timed selection, then the threat state machine.
+    void update(unsigned delta) override;
 
-    // The mental state the threats call for (an emental_state value).
-    u8 mental_state = 0;
-    // The current threat's record; null for none.
-    memory_space::object_data* current = nullptr;
-    void force_free_state()
+    int threat_type(const memory_space::memory_info& info) const;
+    int visual_threat_type(const memory_space::memory_info& info, bool dead, bool alive, bool enemy,
+                           bool friend_) const;
+    int sound_threat_type(const memory_space::memory_info& info, bool enemy) const;
+    int hit_threat_type(const memory_space::memory_info& info, bool enemy) const;
+    u32 vision_period() const { return survival_mode ? survival_vision_period : vision_period_ms; }
+    u32 vision_time() const { return survival_mode ? survival_vision_time : vision_time_ms; }
+
+    // Told by vision and hearing of a threat seen or heard; true when it is
+    // a threat (the vision value grows by the frame's step, the sound
+    // counters by 1).
+    bool on_vision(const memory_space::visible_object& v);
+    bool on_alert_vision(const memory_space::visible_object& v) { return on_vision(v); }
+    bool on_danger_vision(const memory_space::visible_object& v) { return on_vision(v); }
+    bool on_sound(const memory_space::sound_object& s);
+    bool on_alert_sound(const memory_space::sound_object& s) { return on_sound(s); }
+    bool on_danger_sound(const memory_space::sound_object& s) { return on_sound(s); }
+
+    // The brain's view: the state as an emental_state value and the
+    // selected threat's record (null for none).
+    u8 mental_state() const { return u8(state); }
+    const memory_space::object_data* current() const
     {
-        mental_state = 0;
-        current = nullptr;
+        const record* r = selected();
+        return r ? &r->key : nullptr;
     }
-    // The kind of threat a memory is (4 an uber threat); none is known yet.
-    u32 threat_type(const memory_space::memory_info& info) const { return (void)info, 0; }
+
+    // Level data: the ten "u32" parameters.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // Save game: the three timers, the three counters, "_disturb_time",
+    // "_mental_state", "_survival_mode". A state other than 0, 10, 20, 30
+    // or 40 loads as 0 with a "!" line.
+    void load_active(u_archive& in, u32 now);
+    void save_active(u_archive& out, u32 now) const;
+
+private:
+    void reset_state();
+    void step_state(u32 now);
 };
 
 class base_memory_manager : public memory_manager {
@@ -198,6 +302,13 @@ public:
     const base_visual_memory_manager* visual() const { return has(visual_part) ? &m_visual : nullptr; }
     const base_enemy_memory_manager* enemy() const { return has(enemy_part) ? &m_enemy : nullptr; }
     const base_threat_memory_manager* threat() const { return has(threat_part) ? &m_threat : nullptr; }
+
+    // The brain the enemy and threat memories ask (null: none).
+    void brain(memory_brain* b)
+    {
+        m_enemy.brain = b;
+        m_threat.brain = b;
+    }
 
     // The memory's own answer to a change of mental state (the vision
     // parameters follow it with the perception work).

@@ -137,6 +137,11 @@ void memory_object::load_active(u_archive& in, u32 now)
 
 } // namespace memory_space
 
+_vec3<float> memory_position(const uobject& object)
+{
+    return {object.xform.c.x, object.xform.c.y, object.xform.c.z};
+}
+
 u32 memory_now()
 {
     return engine.timing().engine_time();

@@ -25,6 +25,8 @@
 
 // The engine's current time in milliseconds (the lists' "now").
 u32 memory_now();
+// The object's world position (the translation of its transform).
+_vec3<float> memory_position(const uobject& object);
 
 namespace memory_space {
 

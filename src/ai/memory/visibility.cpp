@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/base/uobject.h"
+
 namespace {
 
 float length(const _vec3<float>& v)

@@ -75,8 +75,12 @@ void visual_memory_manager::construct(memory_manager* memory)
 
 void visual_memory_manager::destroy()
 {
+    withdraw_passes();
     vision.withdraw();
-    feel_manager::destroy();
+    {
+        threading::scoped_lock hold(m_work_lock);
+        feel_manager::destroy();
+    }
     destroy_visibles();
     destroy_threats();
     visibles = threats = nullptr;
@@ -101,6 +105,9 @@ void visual_memory_manager::take_view()
     _aabb3 box;
     self->physics_box(box);
     viewer_size = std::max(box.max.x - box.min.x, box.max.z - box.min.z);
+    threading::scoped_lock hold(m_view_lock);
+    m_pass_view = {view_position, view_direction,        viewer_size,          parameters.range,
+                   parameters.bwd_range, parameters.fov, parameters.extra_rays};
 }
 
 void visual_memory_manager::lapse_lists(u32 now)

@@ -26,6 +26,8 @@
 // construct/destroy and by the job and read by the brain while no job of
 // its brain runs.
 
+#include <atomic>
+
 #include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/sense_lists.h"
@@ -78,6 +80,35 @@ public:
     // Draws nothing (no debug drawing is built).
     void debug_render(void*) {}
 
+    // ---- scheduling of the vision's passes (vision_schedule.cpp) ----
+    static constexpr u32 unscheduled = 0xFFFFFFFF;
+    // The brain's per-frame call: a frustum pass when one is due, else a
+    // ray pass, within the frame's quota for all NPCs (the player's own
+    // vision outside it); a due NPC over the quota waits in its queue.
+    void try_update();
+    // Under queue_lock: this manager was served.
+    bool try_frustum();
+    bool try_raycast();
+    // Start one pass (at most one per manager and frame) and schedule the
+    // other kind; under queue_lock.
+    void do_frustum();
+    void do_raycast();
+    // The jobs' bodies, under work_lock while bound.
+    void frustum_mt();
+    void raycasts_mt();
+    // After every game-side update: the due times pulled earlier when the
+    // parameters now ask for shorter waits; returns the ray wait.
+    u32 check_next_times();
+    u32 calc_next_frustum_time() const;
+    u32 calc_next_raycast_time() const;
+    // Under queue_lock (vision_schedule.h).
+    u32 next_frustum_time = unscheduled - 1;
+    u32 next_raycast_time = unscheduled - 1;
+    u32 frustum_interval = unscheduled - 1;
+    u32 raycast_interval = unscheduled - 1;
+    u32 last_frame = unscheduled;
+    u32 schedule_random = 1;
+
     // ---- ghosts ----
     // Hearing's ghost: when the object allows one, its ghost is prepared at
     // `position` on both lists, for as long as until allows.
@@ -111,6 +142,41 @@ public:
     bool find_interest(const uobject* object) const;
     u32 interest_count() const;
     void clear_interests();
+
+    // ---- queries (visual_queries.cpp); an empty or dead object answers 0 ----
+    // The object's record's masks and'ed with this member's bit (0 when
+    // the record's squad mask lacks the bit; los answers regardless).
+    u32 los(const gtl::weak_ptr<uobject>& object) const;
+    u32 visible(const gtl::weak_ptr<uobject>& object) const;
+    u32 visible_strict(const gtl::weak_ptr<uobject>& object) const;
+    // True when the object's record is known to this member; then its
+    // three masks and'ed with the member's bit.
+    bool visible(const gtl::weak_ptr<uobject>& object, u32& los_out, u32& visible_out, u32& strict_out) const;
+    // The snapshot item's main los (visible) bit, else whether its time is
+    // within `t` ms of now.
+    bool los_feel(const gtl::weak_ptr<uobject>& object, u32 t) const;
+    bool visible_feel(const gtl::weak_ptr<uobject>& object, u32 t) const;
+    // The grade (0 to 4) of the object's main-channel value; without a
+    // value 1 when `data` has this member in its visible mask, else 0.
+    int border_type(const gtl::weak_ptr<uobject>& object, const memory_space::visible_data* data) const;
+    // A threat this member knows lies within 15 degrees of the data's
+    // direction from the owner.
+    bool valid_threat(const memory_space::object_data& data) const;
+    // Every record of both lists emptied, for all members.
+    void clear_lists();
+    // The ghost of the object's snapshot item while its alternative
+    // channel is on: ms left until its alt time, its assumed position
+    // (v3f_max without).
+    u32 ghost_time(const gtl::weak_ptr<uobject>& object) const;
+    _vec3<float> ghost_pos(const gtl::weak_ptr<uobject>& object) const;
+    // The seen living object nearest to the aim line (friend type 2 the
+    // owner's friends, 1 its enemies, else any): score sin^2(a) d for its
+    // aim point ("auto_aim_head" of the way from its body's centre to its
+    // eye), d its distance and a its angle off the aim (at most fov / 2);
+    // the smallest below `limit` wins, the first on ties. False without.
+    bool find_ntd_enemy(const _vec3<float>& eye, const _vec3<float>& aim, float limit,
+                        gtl::weak_ptr<uobject>& out_object, _vec3<float>& out_point, float& out_score,
+                        int friend_type) const;
 
     // The object's snapshot item's time, flags and value (false without).
     bool snapshot_item(const uobject* object, feel::vision::item& out) const;
@@ -156,6 +222,27 @@ private:
     void fill_record(memory_space::visible_object& record, const gtl::weak_ptr<uobject>& object,
                      const _vec3<float>& point, const _vec3<float>* real, u32 until, u32 now);
     float highest_level() const;
+
+    // The view as the last update took it, for the pass jobs.
+    struct pass_view {
+        _vec3<float> eye = {0, 0, 0};
+        _vec3<float> direction = {0, 0, 1};
+        float size = 0;
+        float range = 0, bwd_range = 0, fov = 0;
+        u32 extra_rays = 1;
+    };
+    pass_view view_for_pass() const;
+    void post_pass(void (visual_memory_manager::*body)());
+    void end_pass();
+    // Out of both queues, the pass jobs withdrawn or finished (destroy).
+    void withdraw_passes();
+
+    // Serialises the manager's pass jobs and its destruction.
+    threading::spin_lock m_work_lock;
+    mutable threading::spin_lock m_view_lock;
+    pass_view m_pass_view;
+    // Pass jobs posted and not yet finished or withdrawn.
+    std::atomic<u32> m_passes_in_flight{0};
 
     mutable threading::spin_lock m_interests_lock;
     u_vector<feel::interest> m_interests;

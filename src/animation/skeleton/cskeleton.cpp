@@ -342,6 +342,8 @@ u16 cskeleton::bone_of_attp(u16 id) const
     return uskeleton::no_id;
 }
 
+bool cskeleton::bone_drawn(u16 bone) const { return bone < max_bones && m_visible.test(bone); }
+
 bool cskeleton::attp_visible(u16 id) const
 {
     const u16 bone = bone_of_attp(id);

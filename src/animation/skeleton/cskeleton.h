@@ -76,6 +76,7 @@ public:
 
     // ---- uskeleton::skeleton ----
     void bone_visible(u16 bone, int visible, int recursive) override;
+    bool bone_drawn(u16 bone) const override;
     bool attp_visible(u16 id) const override;
     bool attp_visible(u16 id, int visible, int recursive) override;
     void post_smooth(u8 rate) override { m_post_smooth = rate; }

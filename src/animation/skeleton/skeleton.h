@@ -89,6 +89,12 @@ public:
     // Sets or clears the bone's drawn bit, with recursive also of every
     // bone below it.
     virtual void bone_visible(u16 bone, int visible, int recursive) { (void)bone, (void)visible, (void)recursive; }
+    // The bone's drawn bit; true for an instance without bone masks.
+    virtual bool bone_drawn(u16 bone) const
+    {
+        (void)bone;
+        return true;
+    }
     // The drawn bit of the bone an attachment point hangs from (walking up
     // locators and auxiliary bones); true when the chain ends at no bone.
     virtual bool attp_visible(u16 id) const

@@ -465,7 +465,7 @@ public:
     // record of that weapon; false (mask 0) when it has none.
     bool weapon_attach_mask(u32 wpn_id, u32 att_id, u32& mask) const;
     s32 get_item_cost(u32 key, u8 unused, int coefficients, bool ammo) override;
-    const ui_item* item_icon(u32 ui_type) const override { return get_weapon_icon(ui_type, false); }
+    const ui_item* item_icon(u32 ui_type, bool bw) const override { return get_weapon_icon(ui_type, bw); }
     s32 get_weapon_cost(u32 key, u8 unused, int coefficients) { return get_item_cost(key, unused, coefficients, false); }
     s32 get_ammo_cost(u32 key, u8 unused, int coefficients) { return get_item_cost(key, unused, coefficients, true); }
     // Appends the weapons that trade preset `preset` (0..31) offers.

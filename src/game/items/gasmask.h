@@ -41,6 +41,8 @@ public:
     void vs_gasmask_effect(float value) { effect = value; }
     // New filters: the filter time starts again from a full filter.
     void refresh_filters(int full) { filter_time = full ? full_filter_time : filter_time; }
+    // A new filter would add time: the current one is not full.
+    bool can_refresh_filters() const { return filter_time < full_filter_time; }
     // Seconds of filter left.
     float current_filter_time() const { return filter_time; }
     // The engine's gas-mask amount moves to the mask's effect while worn.

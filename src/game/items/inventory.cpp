@@ -209,6 +209,12 @@ int inventory::switch_state(u32 slot, int gasmask_on)
     return 1;
 }
 
+void inventory::load_network(u8 state)
+{
+    const u32 slot = std::min<u32>(state & slot_bits, eslot::no_slot);
+    m_state = u8((state & ~slot_bits) | slot);
+}
+
 int inventory::try_switch_state(u32 slot)
 {
     inventory_item* item = get_item(slot, 1);

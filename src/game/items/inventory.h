@@ -231,8 +231,10 @@ public:
     // medkit).
     virtual bool transient_action() const { return false; }
     // The inventory's network state, one byte: bits 0-4 the slot in the
-    // hands (22 none), bit 5 the gas mask worn.
-    virtual void load_network(u8 state) { (void)state; }
+    // hands (22 none), bit 5 the gas mask worn. A received byte becomes the
+    // state byte; slot bits above 22 (a peer's byte is unchecked) read as
+    // 22.
+    virtual void load_network(u8 state);
     virtual void save_network(u8& state) const { (void)state; }
     // The weapon in the hands, or null.
     virtual weapon* active_weapon(int flag) const
@@ -284,6 +286,10 @@ public:
     // ---- what the weapon widget asks ----
     // The player's money: the rounds of the money ammunition carried.
     virtual u32 money() const { return 0; }
+    // Income (delta above 0) or a spend, reported under `kind` (1
+    // ammunition, 2 equipment, 4 weapons, 8 customisation); the base holds
+    // no money.
+    virtual void money_change(s32 delta, u8 kind) { (void)delta, (void)kind; }
     // The quick-throw slot (eslot::no_slot: none), and making a slot the
     // quick-throw slot.
     virtual u32 fast_slot() const { return eslot::no_slot; }
@@ -294,8 +300,13 @@ public:
     virtual void on_after_load(int player) { (void)player; }
     // The holder died: what it drops goes (this base holds nothing).
     virtual void on_owner_die() {}
-    // Switches the hands to the item of the slot (the widget's pick).
-    virtual void action_slot(u32 slot, int a, int b) { (void)slot, (void)a, (void)b; }
+    // Switches the hands to the item of the slot (the widget's pick, a
+    // script's request); true when the wish was taken.
+    virtual bool action_slot(u32 slot, int press, int step)
+    {
+        (void)slot, (void)press, (void)step;
+        return false;
+    }
 
     // ---- what the player's bookkeeping asks ----
     // After a load with moved ids (old to new, entities_core::id_map).
@@ -408,6 +419,14 @@ public:
     virtual void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
     virtual void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
     virtual void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+
+    // The first carried item of the entity class (with `useful_only`,
+    // null when that first item is not useful); the base finds none.
+    virtual inventory_item* get_item_clsid(u32 class_id, int useful_only) const
+    {
+        (void)class_id, (void)useful_only;
+        return nullptr;
+    }
 
     // ---- the hands' state machine ----
     // An item in the hands tells of a step of its own: 11 its view model

@@ -303,7 +303,7 @@ u32 inventory_item_object::ui_type() const
 
 const ui_item* inventory_item_object::get_icon() const
 {
-    return g_game ? g_game->item_icon(ui_type()) : nullptr;
+    return g_game ? g_game->item_icon(ui_type(), false) : nullptr;
 }
 
 void inventory_item_object::on_load_static_data()

@@ -122,6 +122,8 @@ public:
     u32 item_slot() const override { return slot; }
     void item_slot(u32 to) override { slot = to; }
     u32 static_slot() const override { return params ? item_params().slot : no_slot; }
+    // The record's "priority": the player's next item is the highest one.
+    u8 item_priority() const { return params ? item_params().priority : 0; }
     // Units, the record's "can_be_taken"; no holding owner: true; the
     // player's: the take permission; another's: "useful_for_npc".
     bool can_take() const override;

@@ -6,6 +6,7 @@
 #include "core/math/matrix4.h"
 #include "game/items/heap_info.h"
 #include "game/items/inventory_item_object.h"
+#include "game/items/inventory_player_local.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/throwables/loot/heap.h"
 #include "game/weapons/weapon.h"
@@ -21,25 +22,7 @@
 namespace {
 
 using object_ref = gtl::weak_ptr<uobject>;
-
-// The input codes the inventory answers itself.
-namespace code {
-inline constexpr u32 wpn_2 = 25;
-inline constexpr u32 wpn_3 = 26;
-inline constexpr u32 next_primary = 46;
-inline constexpr u32 special = 64;
-} // namespace code
-constexpr u32 press = 1;
-
-bool single_play() { return engine.network_mode == 0; }
-
-u32 static_key(const uobject& object) { return object.params ? object.params->info.static_id : 0xFFFFFFFF; }
-
-weapon* as_weapon(inventory_item* item)
-{
-    uobject* object = item ? item->item_object() : nullptr;
-    return object ? object->dcast_weapon() : nullptr;
-}
+using namespace inventory_player_local;
 
 } // namespace
 
@@ -47,9 +30,18 @@ inventory_player::inventory_player(human& holder) : inventory(&holder), m_holder
 
 void inventory_player::init(const inventory* from)
 {
+    invalidate_cache();
     if (!from)
         return;
     from->pass_on(*this);
+    // The state byte the plain inventory kept over the gap names the hands
+    // and the worn gas mask: they are the current state and the wish.
+    inventory_state kept;
+    kept.item = slot2_item(state_slot());
+    kept.action = kept.item == no_kind ? phase::none : phase::done;
+    kept.gasmask = (state_byte() & gasmask_bit) ? phase::done : phase::none;
+    state(kept);
+    m_target = kept;
     active_item_id_stored(from->active_item_id_stored());
     if (active_item_id_stored() != no_item)
         after_load_due();
@@ -63,149 +55,200 @@ void inventory_player::deinit(inventory* to)
     to->active_item_id_stored(m_after_load_due ? active_item_id_stored() : no_item);
 }
 
-// ---- the items held ---------------------------------------------------------------------------
+// ---- the hands' states ------------------------------------------------------------------------
 
-void inventory_player::action_hud_drop(u32 slot)
+void inventory_player::inventory_state::reset_state()
 {
-    if (inventory_item* item = get_item(slot, 0))
-        item->no_hud_drop();
+    *this = inventory_state{};
 }
 
-// ---- the devices ----
-
-bool inventory_player::can_use_gasmask(int, int) const { return get_item(eslot::gasmask, 1) != nullptr; }
-
-bool inventory_player::can_use_nightvision(int) const { return get_item(eslot::nightvision, 1) != nullptr; }
-
-bool inventory_player::can_use_medkit(int) const { return units_count(eslot::medkit, 0, 0) > 0; }
-
-bool inventory_player::can_use_filter(int) const
+void inventory_player::inventory_state::set_item(s32 kind)
 {
-    return get_item(eslot::gasmask, 1) && units_count(eslot::filter, 0, 0) > 0;
+    item = kind > primary_2_kind ? primary_1_kind : kind;
+    action = phase::done;
 }
 
-bool inventory_player::can_use_lighter() const { return get_item(eslot::lighter, 1) != nullptr; }
+bool inventory_player::inventory_state::itake(u32 slot) const { return take_item && take_item->item_slot() == slot; }
 
-bool inventory_player::can_use_charger(int) const { return get_item(eslot::charger, 1) != nullptr; }
-
-bool inventory_player::is_charger() const
+bool inventory_player::inventory_state::one_shots_idle() const
 {
-    const inventory_item* device = get_item(eslot::charger, 0);
-    return device && device->activated_item();
+    return (dynamite | fast_knife | drop_knife | filter | medkit | claymore | heap) == 0;
 }
 
-void inventory_player::make_fucking_hell(int key)
+bool inventory_player::inventory_state::quiet_devices() const
 {
-    inventory_item* item = get_item_sdata_key(key, 0);
-    if (!item)
+    return (gasmask == phase::done || gasmask == phase::none) &&
+           (nightvision == phase::done || nightvision == phase::worn_off || nightvision == phase::none) &&
+           one_shots_idle();
+}
+
+bool inventory_player::inventory_state::hands_free() const
+{
+    return action == phase::done && quiet_devices() && charger == phase::none;
+}
+
+bool inventory_player::inventory_state::hands_empty() const
+{
+    return item == no_kind && action == phase::none && quiet_devices() && charger == phase::none;
+}
+
+bool inventory_player::inventory_state::idle() const
+{
+    const bool mask = gasmask == phase::done || gasmask == phase::ending || gasmask == phase::none;
+    const bool vision = nightvision == phase::done || nightvision == phase::worn_off ||
+                        nightvision == phase::ending || nightvision == phase::none;
+    return (action == phase::done || action == phase::none) && mask && vision && one_shots_idle() &&
+           (charger == phase::done || charger == phase::none) && !take_item;
+}
+
+bool inventory_player::inventory_state::civil_allows(u32 bit) const
+{
+    return civil.empty() || (civil.back().civil & bit) != 0;
+}
+
+u32 inventory_player::item2_slot(s32 kind)
+{
+    switch (kind) {
+    case secondary_kind: return eslot::secondary;
+    case primary_1_kind: return eslot::primary_1;
+    case primary_2_kind: return eslot::primary_2;
+    case map_kind: return eslot::map;
+    default: return eslot::no_slot;
+    }
+}
+
+s32 inventory_player::slot2_item(u32 slot)
+{
+    switch (slot) {
+    case eslot::secondary: return secondary_kind;
+    case eslot::primary_1: return primary_1_kind;
+    case eslot::primary_2: return primary_2_kind;
+    case eslot::map: return map_kind;
+    default: return no_kind;
+    }
+}
+
+u32 inventory_player::state2_slot(const inventory_state& s)
+{
+    const auto changing = [](s32 phase_code) { return phase_code == phase::starting || phase_code == phase::ending; };
+    if (s.filter == 1)
+        return eslot::filter;
+    if (s.medkit == 1)
+        return eslot::medkit;
+    if (s.claymore == 1)
+        return eslot::claymore;
+    if (s.heap == 1)
+        return eslot::heap;
+    if (s.dynamite == 1)
+        return eslot::grenade;
+    if (s.fast_knife == 1)
+        return eslot::macheta;
+    if (s.drop_knife == 1)
+        return eslot::knife;
+    if (changing(s.gasmask))
+        return eslot::gasmask;
+    if (changing(s.nightvision))
+        return eslot::nightvision;
+    if (changing(s.charger))
+        return eslot::charger;
+    return item2_slot(s.item);
+}
+
+u32 inventory_player::slot_civil_bit(u32 slot)
+{
+    static constexpr u32 bits[20] = {0x1,      0x2,      0x4,      0x8,      0x10,     0x100000, 0x40,
+                                     0x100000, 0x100000, 0x200,    0x100000, 0x800,    0x1000,   0x2000,
+                                     0x100000, 0x100000, 0x10000,  0x100000, 0x100000, 0x80000};
+    return slot < 20 ? bits[slot] : 0x100000;
+}
+
+void inventory_player::state(const inventory_state& s)
+{
+    if (m_state_count == 3 && m_states[2].item == s.item) {
+        m_states[2] = s;
         return;
-    item->units(1);
-    item->throw_item();
+    }
+    if (m_state_count == 3) {
+        m_states[0] = std::move(m_states[1]);
+        m_states[1] = std::move(m_states[2]);
+        m_state_count = 2;
+    }
+    m_states[m_state_count++] = s;
 }
 
-inventory_item* inventory_player::same(const inventory_item* item) const
+bool inventory_player::global_idle(int check_special, int current_only) const
 {
-    if (!item)
-        return nullptr;
-    const u32 slot = item->item_slot();
-    return find_held(false, [item, slot](inventory_item& other, uobject&) {
-        return &other != item && other.item_slot() == slot && other.useful();
-    });
-}
-
-u32 inventory_player::units_count(int key, int all) const
-{
-    u32 count = 0;
-    (void)find_held(false, [&](inventory_item& item, uobject& object) {
-        if (static_key(object) != u32(key) || !item.useful())
-            return false;
-        count += item.units();
-        return !all;
-    });
-    return count;
-}
-
-u32 inventory_player::money() const
-{
-    u32 count = 0;
-    (void)find_held(false, [&](inventory_item& item, uobject&) {
-        if (item.is_money() && item.useful())
-            count += item.units();
+    if (!state().idle())
         return false;
-    });
-    return count;
+    if (!current_only && m_target.take_item)
+        return false;
+    inventory_item* held = active_item(0, 0, 0);
+    if (!held)
+        return true;
+    const weapon* gun = as_weapon(held);
+    if (check_special && gun && gun->special_item_busy())
+        return false;
+    // An item that is no weapon answers as the plain item: not busy.
+    return !gun || gun->can_deactivate();
 }
 
-u32 inventory_player::units_count(u32 slot, int all, int none_as_minus_one) const
+bool inventory_player::special_item_idle() const
 {
-    bool found = false;
-    u32 count = 0;
-    (void)find_held(false, [&](inventory_item& item, uobject&) {
-        if (item.item_slot() != slot || !item.useful())
-            return false;
-        found = true;
-        count += item.units();
-        return !all;
-    });
-    return !found && none_as_minus_one ? 0xFFFFFFFF : count;
+    const weapon* gun = as_weapon(active_item(0, 0, 0));
+    return !gun || !gun->special_item_busy();
 }
 
-u32 inventory_player::ammo_count(int key, int with_weapons, const inventory_item* except) const
+bool inventory_player::transient_action() const
 {
-    u32 sum = 0;
-    (void)find_held(false, [&](inventory_item& item, uobject& object) {
-        if (&item == except)
-            return false;
-        if (weapon_magazined* gun = with_weapons ? item.dcast_weapon_magazined() : nullptr) {
-            if (gun->ammo_sdata_key() == u32(key))
-                sum += gun->available_ammo_count(true, 1);
-        } else if (static_key(object) == u32(key)) {
-            sum += item.units();
+    const inventory_state& n = state();
+    const inventory_state& t = m_target;
+    const auto running = [](const inventory_state& s) {
+        return s.fast_knife == 1 || s.drop_knife == 1 || s.dynamite == 1 || s.heap == 1 || s.claymore == 1;
+    };
+    if (running(n) || running(t))
+        return true;
+    const bool pad = gamepad_mode();
+    if (n.charger == phase::done && n.quiet_devices())
+        return !pad || t.medkit == 1;
+    if (t.charger == phase::done && t.quiet_devices() && !pad)
+        return true;
+    return n.medkit == 1 || t.medkit == 1;
+}
+
+// ---- the keys held ----------------------------------------------------------------------------
+
+void inventory_player::hold_input(s32 kind)
+{
+    // A refused press still records: without its release the list would
+    // grow past its 16-bit count.
+    if (m_held_inputs.size() >= max_held_inputs)
+        return;
+    (void)grown(m_held_inputs.push_back(kind), "held keys");
+}
+
+void inventory_player::release_input(s32 kind)
+{
+    for (u32 i = 0; i < m_held_inputs.size(); ++i)
+        if (m_held_inputs[i] == kind) {
+            m_held_inputs[i] = m_held_inputs.back();
+            m_held_inputs.pop_back();
+            return;
         }
-        return false;
-    });
-    return sum;
 }
 
-u32 inventory_player::others_in_slot(const inventory_item& item, u32 slot, bool units) const
+bool inventory_player::input_state(s32 kind) const
 {
-    u32 count = 0;
-    (void)find_held(false, [&](inventory_item& other, uobject&) {
-        if (&other != &item && other.item_slot() == slot && other.useful())
-            count += units ? other.units() : 1;
-        return false;
-    });
-    return count;
+    for (s32 held : m_held_inputs)
+        if (held == kind)
+            return true;
+    return false;
 }
 
-// ---- the hands --------------------------------------------------------------------------------
-
-weapon* inventory_player::active_weapon(int) const
-{
-    const u32 slot = active_slot();
-    if (slot == eslot::knife || slot == eslot::grenade || slot == eslot::grenade_sticky || slot == eslot::macheta ||
-        slot == eslot::grenade_flame)
-        return nullptr;
-    return as_weapon(active_item(1, 0, 0));
-}
-
-bool inventory_player::busy(int, int) const
-{
-    const weapon* held = active_weapon(0);
-    return held && held->hud_enabled() && held->is_item_busy();
-}
-
-u32 inventory_player::replace_slot(int weapon_fallback) const
-{
-    const u32 slot = active_slot();
-    if (eslot::is_weapon(slot))
-        return slot;
-    return weapon_fallback ? eslot::primary_1 : eslot::none;
-}
+// ---- the step ---------------------------------------------------------------------------------
 
 bool inventory_player::select_slot(u32 slot)
 {
-    inventory_item* next = get_item(slot, 1);
+    inventory_item* next = useful_in_slot(slot);
     if (!next)
         return false;
     hand_over(active_item(0, 0, 0), *next, slot);
@@ -216,42 +259,88 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
 {
     // A slot chosen before the loaded hands were put back wins over them.
     m_after_load_due = false;
+    const u32 old_slot = active_slot();
+    inventory_state now = state();
+    const s32 kind = slot2_item(slot);
+    m_switched_slot = kind == no_kind ? slot : eslot::no_slot;
+    // A slot without a kind: the hand item is put away while it is held.
+    now.item = kind == no_kind ? now.item : kind;
+    now.action = kind == no_kind ? phase::none : phase::done;
+    m_target.item = now.item;
+    m_target.action = now.action;
+    state(now);
+    sync_state_byte();
     if (current == &next)
         return;
     if (weapon* old = as_weapon(current))
         old->deactivate();
-    const u32 old_slot = active_slot();
-    set_active_slot(slot);
     if (weapon* gun = as_weapon(&next))
         (void)gun->activate();
     if (cplayer* player = m_holder.dcast_cplayer())
         player->on_slot_changed(old_slot, slot, current, &next);
 }
 
-bool inventory_player::action(u32 id, u32 flags)
+void inventory_player::sync_state_byte()
 {
-    const bool pressed = (flags & press) != 0;
-    switch (id) {
-    case code::wpn_2: return pressed && select_slot(eslot::secondary);
-    case code::wpn_3: return pressed && select_slot(eslot::primary_1);
-    case code::special: return pressed && single_play() && select_slot(eslot::primary_2);
-    case code::next_primary: {
-        if (!pressed)
-            return false;
-        // The weapon slots after the one in the hands, in the cycle 2, 16, 1.
-        const u32 cycle[3] = {eslot::primary_1, eslot::primary_2, eslot::secondary};
-        u32 at = 0;
-        while (at < 3 && cycle[at] != active_slot())
-            ++at;
-        for (u32 step = 1; step <= 3; ++step)
-            if (select_slot(cycle[(at + step) % 3]))
-                return true;
-        return false;
+    u8 byte = state_byte();
+    save_network(byte);
+    set_state(byte);
+}
+
+void inventory_player::on_fsm_step(int, u32, int, int, int, int, int, int, int, int, int, int)
+{
+    inventory_state next = state();
+    step_hands(next);
+    step_devices(next);
+    state(next);
+    sync_state_byte();
+}
+
+void inventory_player::step_hands(inventory_state& next)
+{
+    const inventory_state& t = m_target;
+    if (t.item == next.item && t.action == next.action)
+        return;
+    if (t.action == phase::ending || t.action == phase::none) {
+        // Put away: the hands are empty of the kind until the next wish.
+        if (weapon* gun = as_weapon(active_item(0, 0, 0)))
+            gun->deactivate();
+        next.item = t.item;
+        next.action = phase::none;
+        m_target.action = phase::none;
+        return;
     }
-    default: break;
+    if (select_slot(item2_slot(t.item))) {
+        next = state();
+        return;
     }
-    weapon* held = active_weapon(0);
-    return held && held->action(id, flags, 0);
+    // The slot emptied since the wish: the wish goes.
+    m_target.item = next.item;
+    m_target.action = next.action;
+}
+
+void inventory_player::step_devices(inventory_state& next)
+{
+    // A phase being started is done, one being ended is none; the
+    // target's settles with it so that the two agree.
+    const auto settle = [](s32 wished) {
+        switch (wished) {
+        case phase::starting: return phase::done;
+        case phase::switching_on: return phase::done;
+        case phase::switching_off: return phase::worn_off;
+        case phase::ending: return phase::none;
+        default: return wished;
+        }
+    };
+    m_target.gasmask = next.gasmask = settle(m_target.gasmask);
+    m_target.nightvision = next.nightvision = settle(m_target.nightvision);
+    m_target.charger = next.charger = settle(m_target.charger);
+}
+
+void inventory_player::let_go_one_shots()
+{
+    inventory_state& t = m_target;
+    t.dynamite = t.fast_knife = t.drop_knife = t.filter = t.medkit = t.claymore = t.heap = 0;
 }
 
 // ---- the hands after a load -------------------------------------------------------------------
@@ -269,10 +358,27 @@ void inventory_player::update()
 {
     if (m_after_load_due && level_running())
         on_after_load(0);
+    // The throws, strikes and uses need the items' own motions, which the
+    // stepping state machine runs: until then a one-shot wish is let go a
+    // frame after it was made.
+    let_go_one_shots();
+    // A wish made while the hands were busy is met once they are idle;
+    // the stepping state machine will schedule this step itself.
+    if (wish_pending() && global_idle(0, 1))
+        on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+}
+
+bool inventory_player::wish_pending() const
+{
+    const inventory_state& n = state();
+    const inventory_state& t = m_target;
+    return t.item != n.item || t.action != n.action || t.gasmask != n.gasmask || t.nightvision != n.nightvision ||
+           t.charger != n.charger;
 }
 
 void inventory_player::on_after_load(int)
 {
+    invalidate_cache();
     m_after_load_due = false;
     const u16 id = active_item_id_stored();
     uobject* object = id != no_item && g_entities ? g_entities->e_find(id).get() : nullptr;
@@ -383,6 +489,7 @@ void inventory_player::take(inventory_item* item, bool, bool, bool, bool, bool, 
     if (!object)
         return;
     item->holding_inventory(this);
+    invalidate_cache();
     const take_info r = how_much(item, 1, 0, 0, nullptr);
     if (r.slot == eslot::none)
         return;
@@ -403,6 +510,7 @@ void inventory_player::take(inventory_item* item, bool, bool, bool, bool, bool, 
     if (before == item)
         before = nullptr;
     item->item_slot(slot);
+    invalidate_cache();
     if (eslot::is_weapon(slot) && level_running() && m_holder.is_alive())
         hand_over(before, *item, slot);
     item_taken(*item);
@@ -423,6 +531,7 @@ void inventory_player::item_taken(inventory_item& item)
 
 void inventory_player::drop(inventory_item* item, bool quiet)
 {
+    invalidate_cache();
     if (!item)
         return;
     inventory::drop(item, quiet);
@@ -446,38 +555,41 @@ void inventory_player::reset_taken_weapon_data()
     m_taken_xform = matrix4::identity();
 }
 
-// ---- keepsakes, the remote charge and the slots' special use ----------------------------------
-
-bool inventory_player::action_c4(int pressed)
-{
-    const bool placed = find_keepsakes(eslot::c4) != nullptr;
-    if (!pressed || (units_count(eslot::c4, 0, 0) == 0 && !placed) || transient_action())
-        return false;
-    weapon* gun = active_weapon(0);
-    if (gun && (placed || gun->can_left_hand(eslot::c4, true)))
-        (void)gun->action_left_hand(eslot::c4, placed ? 1 : 0);
-    return false;
-}
-
-void inventory_player::action_special_on(u32 slot)
-{
-    if (inventory_item* item = slot == eslot::none ? nullptr : get_item(slot, 0))
-        item->on_special_activate();
-}
-
-void inventory_player::action_special_off(u32 slot)
-{
-    if (inventory_item* item = slot == eslot::none ? nullptr : get_item(slot, 0))
-        item->on_special_deactivate();
-}
-
 // ---- the network state ------------------------------------------------------------------------
 
 void inventory_player::load_network(u8) {}
 
 void inventory_player::save_network(u8& state) const
 {
-    state = u8((state & 0xC0) | (state_byte() & (slot_bits | gasmask_bit)));
+    const u32 slot = active_slot();
+    const u8 mask = this->state().gasmask == phase::done ? gasmask_bit : 0;
+    state = u8((state & 0xC0) | (slot & slot_bits) | mask);
+}
+
+void inventory_player::update_net_state(u8 byte)
+{
+    u32 slot = byte & slot_bits;
+    if (slot > eslot::no_slot)
+        slot = eslot::no_slot;
+    inventory_state s;
+    switch (slot) {
+    case eslot::knife: s.drop_knife = 1; break;
+    case eslot::grenade: s.dynamite = 1; break;
+    case eslot::medkit: s.medkit = 1; break;
+    case eslot::filter: s.filter = 1; break;
+    case eslot::macheta: s.fast_knife = 1; break;
+    case eslot::charger: s.charger = phase::done; break;
+    case eslot::claymore: s.claymore = 1; break;
+    case eslot::heap: s.heap = 1; break;
+    default: break;
+    }
+    if (byte & gasmask_bit)
+        s.gasmask = phase::done;
+    if (const s32 kind = slot2_item(slot); kind != no_kind) {
+        s.item = kind;
+        s.action = phase::done;
+    }
+    state(s);
 }
 
 // ---- a bundle of loot ----------------------------------------------------------------------

@@ -15,10 +15,14 @@
 // hands. A weapon taken with its slots full replaces the weapon of its
 // slot, which is dropped where the new one lay (or hung where it hung).
 //
-// Switching: action takes the weapon keys ("wpn_2" slot 1, "wpn_3" slot 2,
-// "special" slot 16, "inventory" the next weapon) and hands every other
-// code to the item in the hands. A switch is immediate: the old weapon is
-// deactivated and the new one activated in one step.
+// The hands: input (action), scripts (action_slot) and the network
+// write a wish into the target state; the applied states record what the
+// hands really hold, the newest being the current state. Until the
+// stepping state machine comes, a step meets a hand-item wish at once
+// (the old weapon deactivated, the new one activated) and settles a
+// device's phase; the frame's update lets a one-shot wish go and steps
+// for a wish made while the hands were busy, so nothing waits on a step
+// that never comes.
 //
 // Threads: the game thread (the body's frame, the serial step applying
 // uses); the queries read the body's children, which only that thread
@@ -29,11 +33,73 @@
 #include "core/types.h"
 #include "game/items/inventory.h"
 
+class gasmask;
 class human;
 class weapon_ammo;
 
 class inventory_player final : public inventory {
 public:
+    // ---- the hands' states ----
+    // The hand item kinds (item_type) and their slots (item2_slot).
+    static constexpr s32 secondary_kind = 0, primary_1_kind = 1, primary_2_kind = 2, map_kind = 3;
+    static constexpr s32 no_kind = 0xFFFF;
+    // Phases: 0 being started (shown, put on, taken up), 1 done, 5 being
+    // ended, 255 none; the night vision adds 2 switching on, 3 switching
+    // off and 4 worn and off. One-shot fields are 0 idle, 1 asked or
+    // running.
+    struct phase {
+        static constexpr s32 starting = 0, done = 1, switching_on = 2, switching_off = 3, worn_off = 4, ending = 5,
+                             none = 255;
+    };
+    // The civil-mode bits of the actions (bit n is the slot of that value).
+    struct civil_bit {
+        static constexpr u32 knife = 0x1, secondary = 0x2, primary_1 = 0x4, gasmask = 0x10, nightvision = 0x20,
+                             map = 0x40, medkit = 0x80, macheta = 0x800, charger = 0x1000, claymore = 0x4000,
+                             primary_2 = 0x10000, c4 = 0x40000;
+    };
+    // A state of the hands and the hand-held devices. The drops waiting
+    // to be carried out come with taking and dropping.
+    struct inventory_state {
+        s32 item = no_kind;
+        s32 action = phase::none;
+        // The civil-mode entries; the last one rules.
+        u_vector<s_civil> civil;
+        s32 gasmask = phase::none;
+        s32 nightvision = phase::none;
+        s32 charger = phase::none;
+        s32 dynamite = 0, fast_knife = 0, drop_knife = 0, filter = 0, medkit = 0, claymore = 0, heap = 0;
+        // The item waiting to be taken once room is made.
+        inventory_item* take_item = nullptr;
+        // The item to bring back into the hands after a one-shot action.
+        inventory_item* return_item = nullptr;
+
+        void reset_state();
+        // item = kind, action 1; a kind above 2 selects the first primary.
+        void set_item(s32 kind);
+        bool itake(u32 slot) const;
+        // The seven one-shot fields are all 0.
+        bool one_shots_idle() const;
+        // Gas mask 1 or 255, night vision 1, 4 or 255, one-shots idle.
+        bool quiet_devices() const;
+        // In the hands (action 1), quiet devices, no charger.
+        bool hands_free() const;
+        // No item (0xFFFF, 255), quiet devices, no charger.
+        bool hands_empty() const;
+        // Step 1 of global_idle: nothing under way in this state.
+        bool idle() const;
+        // The civil stack allows the bit: empty, or its last mask has it.
+        bool civil_allows(u32 bit) const;
+    };
+    // The slot of a hand item kind (22 none) and back (0xFFFF none).
+    static u32 item2_slot(s32 kind);
+    static s32 slot2_item(u32 slot);
+    // The slot a state has in hand: a running one-shot's, a device being
+    // put on or off, else the hand item's.
+    static u32 state2_slot(const inventory_state& s);
+    // The civil bit of a slot for the priority search and busy (slots 20
+    // and above share bit 20, which no slot owns).
+    static u32 slot_civil_bit(u32 slot);
+
     explicit inventory_player(human& holder);
 
     // Takes over from the plain inventory the body held while nobody
@@ -46,55 +112,197 @@ public:
     // goes with it only while the hands still wait for it.
     void deinit(inventory* to) override;
 
-    // ---- the items held ----
+    // The current state (the newest applied) and the target state.
+    const inventory_state& state() const { return m_states[m_state_count - 1]; }
+    inventory_state& target_state() { return m_target; }
+    const inventory_state& target_state() const { return m_target; }
+    // Pushes an applied state: one of the newest's hand item overwrites
+    // it; another drops the oldest of three, so the middle entry of three
+    // is the state before the current one.
+    void state(const inventory_state& s);
+    u32 state_count() const { return m_state_count; }
+    const inventory_state& state_at(u32 index) const { return m_states[index]; }
+    // Nothing under way (check_special: the active item's special use
+    // counts; current_only: the target's pending take is not looked at)
+    // and the active item may be put away.
+    bool global_idle(int check_special, int current_only) const;
+    bool special_item_idle() const;
+    bool transient_action() const override;
+
+    // ---- the keys held ----
+    // The item kinds of the selection keys held, a press appending, a
+    // release removing the first of its kind (the last moves into its
+    // place). At most 65,535 entries: a press past them is not recorded.
+    void hold_input(s32 kind);
+    void release_input(s32 kind);
+    bool input_state(s32 kind) const;
+    u32 held_input_count() const { return m_held_inputs.size(); }
+
+    // ---- the items held (inventory_player_queries.cpp) ----
     // The quick throw's tag: the item of the slot throws without its view
     // model (a knife of the fast slot).
     void action_hud_drop(u32 slot) override;
     inventory_item* same(const inventory_item* item) const override;
+    // Slot 22: the first item of the slot, null when not useful; other
+    // slots: the last item of the slot taken (the slot cache), with
+    // `useful_only` null when it is not useful.
+    inventory_item* get_item(u32 slot, int useful_only) const override;
+    inventory_item* usefull_cahed_item(u32 slot) const;
+    // Rebuilds the slot cache; the number of items held.
+    u32 update_item_cache() const;
+    // The first item of the slot, without the cache.
+    inventory_item* get_item_from_all(u32 slot, int useful_only) const;
+    inventory_item* get_item_clsid(u32 class_id, int useful_only) const override;
+    inventory_item* get_item_sdata_key(int key, int useful_only) const override;
+    inventory_item* get_item_clsid_dbg(u32 class_id) const;
+    inventory_item* get_item_sdkey_dbg(int key) const;
     u32 units_count(int key, int all) const override;
     u32 units_count(u32 slot, int all, int none_as_minus_one) const override;
+    // -1 (all ones) when no item matched; 0 when only weapons of other
+    // ammunition were looked at.
     u32 ammo_count(int key, int with_weapons, const inventory_item* except) const override;
+    // The first useful filter's units plus the worn gas mask's filter time.
+    u32 filters_time() const override;
+    u32 gasmask_time() const;
 
-    // ---- the hands ----
+    // ---- money ----
+    // The money items' units plus the money cartridges loaded in the
+    // magazine weapons (at most 0xFFFFFFFF).
+    u32 money() const override;
+    inventory_item* money_item() const;
+    // Income goes into the first money item (without one, it comes as
+    // money ammunition through the player's spawn); a spend takes from
+    // the money items, then from the money loaded in the weapons of slots
+    // 1, 2 and 16 in that order. A spend is reported to the player's
+    // spending listeners under `kind` (1 ammunition, 2 equipment, 4
+    // weapons, 8 customisation) with the full amount.
+    void money_change(s32 delta, u8 kind) override;
+
+    // ---- the hands (inventory_player_queries.cpp) ----
     weapon* active_weapon(int flag) const override;
-    u32 active_slot() const { return state_slot(); }
+    // The item the current state holds (a, b: the state's lookup; with b
+    // the older states are asked when the current holds none); null while
+    // the HUD is disabled when `hud_check` is set.
+    inventory_item* active_item(int a, int b, int hud_check) const override;
+    inventory_item* active_item_mt(int a) const override;
+    u32 active_slot() const { return m_switched_slot != eslot::no_slot ? m_switched_slot : state2_slot(state()); }
+    bool no_active_item() const { return state().hands_empty(); }
+    bool is_gasmask() const override { return state().gasmask == phase::done; }
+    bool is_nightvision() const override { return state().nightvision == phase::done; }
+    bool is_charger() const override;
+    bool is_sub_item() const;
+    bool doing_fast_macheta() const { return state().fast_knife == 1; }
+    bool is_ui_allowed() const { return true; }
     bool busy(int pending, int mt) const override;
-    bool transient_action() const override { return false; }
     u32 replace_slot(int weapon_fallback) const override;
-    bool action(u32 id, u32 flags) override;
-    // The civil-mode reasons in force (a ladder's, the scripts'); hiding
-    // and restoring the weapons for them comes with the inventory's hands.
+    // The item the state machine switches to next.
+    inventory_item* find_priority_item(const inventory_state* s, int civil_check, int no_cycle) const;
+    bool adjacent_slot(u32 a, u32 b) const;
+    void update_target(u32 slot);
+    // The civil mode's reasons in force (a ladder's, the scripts'); the
+    // civil stacks and hiding the weapons come with the civil mode.
     void civil_mode(int on, u32 reason) override
     {
         m_civil_reasons = on ? m_civil_reasons | reason : m_civil_reasons & ~reason;
     }
     u32 civil_reasons() const { return m_civil_reasons; }
-    // The units of the money ammunition carried; the weapon widget's pick
-    // of a slot switches as the weapon keys do.
-    u32 money() const override;
-    void action_slot(u32 slot, int, int) override { (void)select_slot(slot); }
-    // The item of `key` gets one unit and is thrown: a flame's fire spot.
     void make_fucking_hell(int key) override;
-    // Puts the useful item of the slot into the hands; false when the slot
-    // holds none. The slot already in the hands stays.
-    bool select_slot(u32 slot);
+    void on_ammo_changed() override;
+    void update_class_restrictions() override;
     void notify_busy(bool is_busy) override { m_items_busy = is_busy; }
     bool items_busy() const { return m_items_busy; }
-    // The quick-throw slot the weapon widget's selector picks.
     u32 fast_slot() const override { return m_fast_slot; }
     void fast_slot(u32 slot) override { m_fast_slot = u8(slot); }
 
-    // ---- the devices the gamepad device menu shows ----
-    // A device may be used while the player carries it (the medkits and the
-    // filter with units left); the charger is in use while activated.
-    bool can_use_gasmask(int a, int b) const override;
-    u32 filters_time() const override { return units_count(eslot::filter, 0, 0); }
-    bool can_use_nightvision(int flag) const override;
-    bool can_use_medkit(int flag) const override;
-    bool can_use_filter(int flag) const override;
+    // ---- what may be used now (civil gates, then the base test) ----
+    bool can_use_gasmask(int a, int flag) const override;
     bool can_use_lighter() const override;
+    bool can_use_filter(int flag) const override;
+    bool can_use_nightvision(int flag) const override;
+    bool can_use_dynamite(int flag) const;
+    bool can_use_sdynamite(int flag) const;
+    bool can_use_fdynamite(int flag) const;
+    bool can_use_knife(int flag) const;
+    bool can_drop_knife(int flag) const;
+    bool can_use_claymore(int flag) const;
+    bool can_use_c4(int flag) const;
+    bool can_use_medkit(int flag) const override;
     bool can_use_charger(int flag) const override;
-    bool is_charger() const override;
+    bool can_use_heap() const;
+
+    // ---- the actions (inventory_player_actions.cpp) ----
+    // An input action code; bit 0 of `flags` is set for a press. False
+    // while the HUD is disabled or the item in the hands may not change;
+    // a wish met starts a step at once when the hands are idle.
+    bool action(u32 id, u32 flags) override;
+    bool action_slot(u32 slot, int press, int step) override;
+    bool action_secondary(int press);
+    bool action_primary_1(int press);
+    bool action_primary_2(int press);
+    bool action_wpn_1(int press);
+    bool action_wpn_2(int press);
+    bool action_wpn_3_1(int press);
+    bool action_wpn_3_2(int) { return false; }
+    bool action_wpn_5(int) { return false; }
+    bool action_next_primary(int press);
+    bool action_special(int press);
+    bool action_map(int press);
+    bool action_gasmask(int press);
+    bool net_action_gasmask(int press);
+    bool action_nightvision(int press);
+    bool activate_nightvision();
+    bool action_nightvision_LH(int press);
+    bool can_use_nightvision_LH() const;
+    bool action_filter(int press);
+    bool action_charger(int press);
+    bool action_medkit(int press);
+    bool action_heap(int press);
+    bool action_quick_macheta(int press);
+    bool action_fast_drop(int press);
+    bool action_grenade(int press, u32 slot);
+    bool action_grenade_LH(int press, u32 slot);
+    bool action_drop_knf(int press, u32 slot);
+    bool action_drop_knf_LH(int press, u32 slot);
+    bool action_claymore(int press, u32 slot);
+    // Always false: the weapon in the hands places or sets off the charge.
+    bool action_c4(int press);
+    bool action_shield_LH(int press);
+    bool action_lighter_LH(int press);
+    bool action_knife(int) { return true; }
+    bool action_dynamite(int) { return true; }
+    bool action_dynamite_sticky(int) { return true; }
+    bool action_dynamite_flame(int) { return true; }
+    bool can_changed(u32 slot) const;
+    bool can_use_qdynamite(u32 slot) const;
+    bool is_left_hand_busy() const;
+    inventory_item* find_item(u32 slot, int skip_hidden, int useful_only, int similar) const;
+    // The HUD hooks: the slot's item (get_item(slot, 0)) is told.
+    void prepare_hud(u32 slot) override;
+    void prepare_hud_drop(u32 slot) override;
+    void action_hud_deactivate(u32 slot) override;
+    void action_special_on(u32 slot) override;
+    void action_special_off(u32 slot) override;
+
+    // ---- the step ----
+    // One step toward the target state. Until the stepping state machine
+    // comes: a hand-item wish is met at once (select_slot) and a device's
+    // phase settles (being put on: on; being ended: none); one-shot wishes
+    // wait for the frame's update, which lets them go. The arguments are
+    // the state machine's.
+    using inventory::on_fsm_step;
+    void on_fsm_step(int a, u32 slot, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k);
+    // Puts the useful item of the slot into the hands at once; false when
+    // the slot holds none. The slot already in the hands stays. A slot no
+    // hand item kind names (a grenade, the remote charge's detonator) is
+    // held as the switched slot until the next switch.
+    bool select_slot(u32 slot);
+
+    // ---- the network hooks ----
+    void net_gasmask(int on);
+    void net_nightvision(int unused);
+    // Queues the state the network byte names (bits 0-4 the slot, bit 5
+    // the gas mask); a slot above 22 reads as none.
+    void update_net_state(u8 state);
 
     // ---- taking and dropping ----
     void take_task(inventory_item* item) override;
@@ -127,23 +335,10 @@ public:
     void on_after_load(int quiet) override;
 
     // ---- the network state ----
-    // Nothing: the player's body keeps the received byte itself, and the
-    // hands follow the player's own input.
+    // Queues the state the byte names (update_net_state).
     void load_network(u8 state) override;
-    // Bits 0-5 from the state; bits 6 and 7 of `state` are kept.
+    // Bits 0-5 from the current state; bits 6 and 7 of `state` are kept.
     void save_network(u8& state) const override;
-
-
-    // ---- keepsakes, the remote charge and the slots' special use ----
-    // An item dropped without quiet may join the keepsakes (inventory.h).
-    // "wpn_c4": on a press, with a remote charge carried or placed and no
-    // transient action, the weapon in the hands is asked for its left-hand
-    // action of slot 18 (telling it whether a charge is placed) when a
-    // charge is placed or it can use that slot. Always false.
-    bool action_c4(int pressed);
-    // The slot's item is told on_special_activate / on_special_deactivate.
-    void action_special_on(u32 slot) override;
-    void action_special_off(u32 slot) override;
 
     // ---- a bundle of loot (inventory_player.cpp) ----
     // The bundle's ammunition children of the keys the carried weapons
@@ -166,7 +361,52 @@ public:
     void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
     void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
 
+    // At most this many held keys are recorded.
+    static constexpr u32 max_held_inputs = 0xFFFF;
+
 private:
+    // The immediate switch's item of the slot: the slot cache's when it is
+    // useful, else the first useful one held (a thrown grenade's kept copy,
+    // emptied, may stand last in its slot beside a full one).
+    inventory_item* useful_in_slot(u32 slot) const;
+    // The item the state holds (its slot's useful item), or null.
+    inventory_item* held_by(const inventory_state& s) const;
+    // The HUD manager's disabled counter is non-zero.
+    static bool hud_disabled();
+    // A HUD hook: the slot's item (get_item(slot, 0)) gets the call.
+    bool hud_hook(u32 slot, void (inventory_item::*call)());
+    // The refusals of action: the HUD disabled, a hand item that may not
+    // change now.
+    bool action_refused() const;
+    bool dispatch(u32 id, bool press);
+    // Civil allows the bit in the current state.
+    bool civil_allows(u32 bit) const { return state().civil_allows(bit); }
+    // The civil gates of the can_use_ queries: T's stack or N's, bit
+    // 1 << slot.
+    bool target_civil_allows_slot(u32 slot) const { return m_target.civil_allows(1u << slot); }
+    bool current_civil_allows_slot(u32 slot) const { return state().civil_allows(1u << slot); }
+    // The gamepad's charger stop before a weapon is chosen.
+    void gamepad_charger_stop();
+    // The state before the current one brings its hand item back.
+    bool previous_item_rule();
+    // Sets the target hand item to (kind, 1) when `slot` holds an item
+    // (and civil allows `bit` when one is named).
+    bool take_choice(u32 slot, u32 bit, s32 kind);
+    // The active item is busy with its special use.
+    bool special_busy() const;
+    // The weapon in the hands is aiming or aimed.
+    bool weapon_aiming() const;
+    // The wish met (a step when idle).
+    void step_when_idle();
+    // The target's hand item or a device differs from the current state.
+    bool wish_pending() const;
+    // The step's parts meanwhile: the hand item, the devices.
+    void step_hands(inventory_state& next);
+    void step_devices(inventory_state& next);
+    // The target's one-shot wishes go.
+    void let_go_one_shots();
+    // A money weapon of the slot with money loaded, or null.
+    inventory_item* money_weapon(u32 slot) const;
     // The useful items of the slot other than `item`: how many, or with
     // `units` their units.
     u32 others_in_slot(const inventory_item& item, u32 slot, bool units) const;
@@ -181,19 +421,30 @@ private:
     // Where single play puts a weapon offered the slot: the first empty
     // weapon slot in the order 1, 2, 16.
     u32 weapon_slot_for(u32 offered, const inventory_item& item) const;
-    // Puts `next` (of `slot`) into the hands in place of `current`.
+    // Puts `next` (of `slot`) into the hands in place of `current`, and
+    // records it as the current state and the target.
     void hand_over(inventory_item* current, inventory_item& next, u32 slot);
+    // The state byte follows the current state.
+    void sync_state_byte();
     // Lets the weapon of the slot go where the taken weapon was.
     void replace_in_slot(u32 slot, const inventory_item& incoming);
     void place_dropped(uobject& dropped, const _matrix& where);
-    void set_active_slot(u32 slot) { set_state_slot(slot); }
     bool level_running() const;
     // The holder's item-taken step once the item is held: its forced take,
     // then for the level's player in a running level its clamp and its
     // own take.
     void item_taken(inventory_item& item);
+    void invalidate_cache() { m_cache_valid = 0; }
 
     human& m_holder;
+    // The last held item of each slot 0-21, as weak links: an item that
+    // goes without a drop reads as gone, and the cache is rebuilt.
+    mutable gtl::weak_ptr<uobject> m_slot_cache[22];
+    mutable s32 m_cache_valid = 0;
+    inventory_state m_states[3];
+    u32 m_state_count = 3;
+    inventory_state m_target;
+    u_vector16<s32> m_held_inputs;
     bool m_after_load_due = false;
     bool m_items_busy = false;
     gtl::weak_ptr<uobject> m_taken_holder;
@@ -201,4 +452,8 @@ private:
     _matrix m_taken_xform;
     u32 m_civil_reasons = 0;
     u8 m_fast_slot = eslot::no_slot;
+    // The slot the immediate switch put into the hands that the states
+    // cannot name as a hand item (22: none). The stepping state machine
+    // will carry those items as its one-shots.
+    u32 m_switched_slot = eslot::no_slot;
 };

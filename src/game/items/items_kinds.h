@@ -4,6 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/items/device.h"
 #include "game/items/player_map_hud_item.h"
 #include "game/throwables/loot/heap.h"
 #include "game/throwables/loot/heap_zone.h"
@@ -23,8 +24,8 @@ using shield_kind = placeholder_item<centity>;
 using shield_hud_item_kind = placeholder_hud_item;
 using gasmask_kind = placeholder_item<centity>;
 using gasmask_hud_item_kind = placeholder_hud_item;
-using device_kind = placeholder_item<centity>;
-using device_hud_item_kind = placeholder_hud_item;
+using device_kind = device;
+using device_hud_item_kind = device_hud_item;
 using medkit_kind = placeholder_item<centity>;
 using medkit_hud_item_kind = placeholder_hud_item;
 using filter_kind = placeholder_item<centity>;

@@ -15,4 +15,9 @@
 class player_item : public chud_item_container, public operable_item {
 public:
     explicit player_item(uobject* holder = nullptr) : operable_item(holder) {}
+
+    // The container's saved state, as before the operable part had one of
+    // its own (the carried items' own format adds that part).
+    using chud_item_container::load_active;
+    using chud_item_container::save_active;
 };

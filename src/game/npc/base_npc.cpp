@@ -258,6 +258,26 @@ void base_npc::force_transform(const _matrix& m, int flag)
     reset_ik_info();
 }
 
+void base_npc::ai_set_yaw(float yaw)
+{
+    const float s = std::sin(yaw), c = std::cos(yaw);
+    xform.i = {c, 0, -s, 0};
+    xform.j = {0, 1, 0, 0};
+    xform.k = {s, 0, c, 0};
+}
+
+void base_npc::move(const _vector& point, float time)
+{
+    (void)time;
+    xform.c = {point.x, point.y, point.z, 1};
+}
+
+void base_npc::apply_ai_pos_rot()
+{
+    if (m_body)
+        m_body->force_position({xform.c.x, xform.c.y, xform.c.z});
+}
+
 void base_npc::update_xform(u32 dt, _matrix& xform)
 {
     centity::update_xform(dt, xform);

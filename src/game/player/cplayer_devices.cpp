@@ -286,7 +286,7 @@ void update_gasmask_effect()
     uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
     cplayer* player = controlled ? controlled->dcast_cplayer() : nullptr;
     const gasmask* mask = player ? player->gasmask_item() : nullptr;
-    if (mask && !mask->deactivated() && g_game) {
+    if (mask && (mask->activated_item() || mask->is_hiding()) && g_game) {
         g_game->frame_callbacks.add(player_callback<&cplayer::do_update_textures>(*player));
         return;
     }

@@ -5,6 +5,7 @@
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
+#include "particles/particle_manager.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -72,8 +73,10 @@ void player_desktop_step(cplayer& player)
     // A weapon without a magazine (a knife, a grenade) loads 0xFFFFFFFF.
     const u32 loaded = held && held->ammo_loaded() != 0xFFFFFFFFu ? held->ammo_loaded() : 0;
     const u32 carried = held && items ? items->ammo_count(s32(held->ammo_sdata_key()), 0, nullptr) : 0;
-    rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s",
+    const upapi::particle_manager::playing_counts particles = g_particles->playing();
+    rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
+         "particles %u/%u",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
-         hud_mode_name(), use_prompt_name());
+         hud_mode_name(), use_prompt_name(), particles.effects, particles.particles);
 }

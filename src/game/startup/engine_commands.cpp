@@ -17,6 +17,7 @@
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "uRender/front/server.h"
+#include "game/world/materials/material_effects.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/console.h"
@@ -728,6 +729,7 @@ void register_variables()
     static ai_command<cmd_mask> s_ai_vision("ai_dbg_feel_vision", flags_3, &g_ai_mask, 0x1);
     static ai_command<cmd_mask> s_ai_vision_ex("ai_dbg_feel_vision_ex", flags_3, &g_ai_mask, 0x2);
     static cmd_mask s_ranger_mode("ranger_mode_game", flags_11, &g_ui_flags, 0x1);
+    game_material::register_contact_settings();
 }
 
 } // namespace

@@ -358,6 +358,7 @@ void missile_weapon::on_pin_to_static()
     _matrix pose;
     calc_penetrate_mat(pose, m_static_pin.flown, 0, m_static_pin.origin, m_static_pin.direction, m_static_pin.range,
                        m_static_pin.normal);
+    gtl::intrusive_base::owner_lock hold(m_owner);
     m_owner.force_transform(pose, 0);
     pinned_to_static = true;
 }

@@ -23,7 +23,12 @@
 // contact_state and the pin records change only under it while a flight
 // can be stepped. The throw, the persistence
 // functions and the pin callback (run by the engine's timer queue) take no
-// lock: the object model runs them while no flight step of the owner runs.
+// flight lock: the object model runs them while no flight step of the owner
+// runs. The pin callback runs in the game half, while the frame is drawn:
+// it places the owner (force_transform) under the owner's update lock, as
+// the owner's own update writes its transform, and leaves the render state
+// (which the renderer reads while it draws) to the next commit, which shows
+// the jump without motion.
 
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"

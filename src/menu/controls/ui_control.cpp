@@ -8,10 +8,12 @@
 #include "menu/controls/ui_group_control.h"
 #include "menu/ui_menu.h"
 #include "uRender/front/server.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/services/xbox_state.h"
+#include "vEdiroz/window/window.h"
 
 namespace umainmenu {
 
@@ -209,8 +211,12 @@ bool check_platform_control(const ui_control* control)
 _vec2<float> ui_control::get_cursor_pos() const
 {
     _vec2<float> at = g_game && g_game->hud ? g_game->hud->get_cursor_pos_p() : _vec2<float>{0, 0};
-    if (ui_item::ef3_reduce_width())
-        at.x -= float(u32(ui_item::screen_width()) / 3);
+    if (ui_item::ef3_reduce_width()) {
+        // A third of the whole window (of the design width without one), not
+        // of the reduced width the design space takes.
+        const u32 width = engine.window().width();
+        at.x -= float((width ? width : 1024u) / 3);
+    }
     return at;
 }
 

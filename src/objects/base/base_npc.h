@@ -35,6 +35,10 @@
 
 class base_npc_cameras;
 struct base_npc_camera_data;
+namespace ucover {
+class cover;
+struct link;
+} // namespace ucover
 class ccamera_base;
 class ccamera_shot_effector;
 
@@ -172,6 +176,8 @@ public:
     // Told that the body's blade begins a melee attack (the machete's
     // first blow). The body's brain listens; the base hears nothing.
     virtual void notify_melee_src() {}
+    // 0 when the body has no melee attack.
+    virtual int melee_attack_type() const { return 0; }
 
     // The aim assist may turn a shot's point, direction and side (the
     // player's; bodies keep them).
@@ -428,6 +434,20 @@ public:
     // the graph.
     str_shared movement_hit_vs_ref;
     vs::core* own_vs = nullptr;
+
+    // ---- what the AI's locomotion asks of the body ----
+    // The body faces `yaw` (atan2(x, z) of its forward axis), upright.
+    void ai_set_yaw(float yaw);
+    // The body goes to `point` over `time` seconds; apply_ai_pos_rot then
+    // puts its physics body where the AI placed it.
+    void move(const _vector& point, float time);
+    void apply_ai_pos_rot();
+    // Told when a jump passes a cover of a link (the kinds react).
+    virtual void on_pass_cover(ucover::cover* cover, const ucover::link* link) { (void)cover, (void)link; }
+    // A step was clamped to the navigation mesh, by the squared distance.
+    virtual void on_ai_map_clamping(float squared_distance) { (void)squared_distance; }
+    // The body's default motion on its full-body part (the kinds' own).
+    virtual void play_default_motion() {}
 
     // The head's three angles (pitch, yaw, roll), set all at once.
     void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }

@@ -453,9 +453,8 @@ void uobject::force_transform(const _matrix& m, int)
     } else {
         scale = unit ? _vec3<float>{1, 1, 1} : _vec3<float>{lengths[0], lengths[1], lengths[2]};
     }
-    if (renderstate* state = render_state())
-        for (matrix_43T& previous : state->previous)
-            previous.m[0][0] = FLT_MAX;
+    // The render state is the commit's: the next one shows no motion.
+    reset_motion();
     if (root_mover) {
         if (root_mover->local())
             root_mover->rebind = true;

@@ -690,7 +690,8 @@ void centityscheduler::committer::commit(rcommit& record)
     state.next = record.next;
     state.next_part = record.next.get();
     state.slots = slots;
-    if (marked_unset(state.previous[0]))
+    // take_motion_reset first: the request is used up by this commit.
+    if (part->take_motion_reset() || marked_unset(state.previous[0]))
         std::memcpy(state.previous, state.current, sizeof state.current);
 
     object->update_bounding_box();

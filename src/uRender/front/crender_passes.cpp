@@ -671,6 +671,7 @@ void crender::rpass_mainmenu()
         g_menu_drawing->render();
     }
     ui_item::ef3_reduce_width(triple_wide(window.width(), window.height()));
+    engine.window().triple_screen(triple_wide(window.width(), window.height()));
 }
 
 void crender::rpass_maploader(engine_camera& camera)

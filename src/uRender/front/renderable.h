@@ -16,6 +16,8 @@
 //
 // Threads: the commit jobs run on task-pool threads, one job per object in a
 // frame; the scheduler's wait (commit_sync) orders them before the drawing.
+// Nothing else writes a state: a placement that must show no motion asks
+// the next commit for it (reset_motion, any thread).
 // Every gathering that reads a state (the main view's, and the shadow and
 // reflection jobs the drawing starts, look-ahead prefetches included) runs
 // between that wait and the end of the frame's drawing; none starts between
@@ -112,6 +114,13 @@ public:
     // Drops the state; nothing when there is none.
     void do_destroy_renderstate();
     renderstate* render_state() const { return m_state; }
+    // Asks the next commit to show no motion: it writes the new transforms
+    // into `previous` as well, so an object placed anew jumps there instead
+    // of smearing from where it was. Any thread (a timer callback of the
+    // game half places objects while the frame is drawn): the state itself
+    // is left to the commit, which takes the request (take_motion_reset).
+    void reset_motion() { m_motion_reset.store(true, std::memory_order_relaxed); }
+    bool take_motion_reset() { return m_motion_reset.exchange(false, std::memory_order_relaxed); }
 
     // The auxiliary values the render front uses (the provider is taken
     // under aux_lock and called outside it): the provider's, or the
@@ -185,4 +194,5 @@ public:
 
 private:
     renderstate* m_state = nullptr;
+    std::atomic<bool> m_motion_reset{false};
 };

@@ -34,7 +34,6 @@ constexpr u32 reg_t = 53, reg_r = 54, reg_u = 55, reg_params = 56, reg_flags = 5
 // The half size of the box of an effect that has no particles yet.
 constexpr float speck = 0.001f;
 
-const _matrix identity_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
 _vec3<float> translation(const matrix_43T& m) { return {m.m[0][3], m.m[1][3], m.m[2][3]}; }
 
@@ -75,6 +74,8 @@ _vec3<float> still_direction(const effect_def& def, const matrix_43T& m)
             m.m[2][0] * d.x + m.m[2][1] * d.y + m.m[2][2] * d.z};
 }
 
+std::atomic<u32> s_drawn_effects{0}, s_drawn_particles{0};
+
 u32 now_on(bool pausable)
 {
     return pausable ? draw_context.particle_time_global : draw_context.particle_time_async;
@@ -87,33 +88,6 @@ float particle_step_blend(u32 elapsed_ms, u32 step, u32 step_ticks)
     const float simulated = float(upapi::tick_ms * step);
     const float reached = std::min(simulated, float(elapsed_ms));
     return 1 - (simulated - reached) / float(upapi::tick_ms * std::max<u32>(step_ticks, 1));
-}
-
-// ---- the system's play state -------------------------------------------------------
-
-void particle_play_state::move(const matrix_43T& transform, const _vec3<float>& velocity, const _vec3<float>& scale)
-{
-    (void)velocity, (void)scale;
-    m_transform = transform;
-}
-
-void particle_play_state::play(const matrix_43T& transform, const _vec3<float>& velocity, int local, int reserved)
-{
-    (void)velocity, (void)local, (void)reserved;
-    m_transform = transform;
-    m_playing = true;
-}
-
-void particle_play_state::stop(int keep)
-{
-    (void)keep;
-    m_playing = false;
-}
-
-void particle_play_state::compile(upapi::system_def* first, upapi::system_def* second)
-{
-    m_system = first;
-    m_physics = second;
 }
 
 // ---- the effect: life ----------------------------------------------------------------
@@ -238,6 +212,7 @@ void model_particle_effect::play(const matrix_43T& transform, const _vec3<float>
         inst.time = now - 1;
         inst.warmup_left = inst.def->warmup_time;
         inst.step = 0;
+        inst.ticked = false;
         inst.step_ticks = 1;
         inst.always_update = always_update;
         inst.simple_mode = simple && !has_fluid;
@@ -437,6 +412,14 @@ void model_particle_effect::physx_update(u32 count, particle_t* particles,
     }
 }
 
+void model_particle_effect::physx_step()
+{
+    if (!m_inst)
+        return;
+    spin_hold hold(m_inst->lock);
+    physx_update(m_inst->count, m_inst->particles[m_inst->current], m_fluid);
+}
+
 // ---- draw ------------------------------------------------------------------------------
 
 u32 model_particle_effect::fill_gpu_particles(const particle_t* particles, u32 count, vformat::v_particle_quad* out)
@@ -469,10 +452,19 @@ void model_particle_effect::draw()
         setup = m_setup;
     }
     const float blend = particle_step_blend(now_on(setup.pausable) - setup.start_time, shown.step, shown.step_ticks);
-    // The particles are in world space, whatever placement the item has.
-    backend_mt.set_w(identity_matrix);
+    // The item's placement is in force: identity for the particles simulated
+    // in world space, the emitter's frame for those simulated in its own
+    // (a view model's flash, drawn with the view model).
     record_constants(*def, setup, blend);
-    record_batches(shown);
+    if (const u32 recorded = record_batches(shown)) {
+        s_drawn_effects.fetch_add(1, std::memory_order_relaxed);
+        s_drawn_particles.fetch_add(recorded, std::memory_order_relaxed);
+    }
+}
+
+model_particle_effect::draw_totals model_particle_effect::drawn_totals()
+{
+    return {s_drawn_effects.load(std::memory_order_relaxed), s_drawn_particles.load(std::memory_order_relaxed)};
 }
 
 void model_particle_effect::record_constants(const effect_def& def, const draw_setup_copy& setup, float blend)
@@ -495,28 +487,22 @@ void model_particle_effect::record_constants(const effect_def& def, const draw_s
 
 // Batches of at most batch_records: each locks room for all of its
 // particles, copies the born and alive ones and draws those.
-void model_particle_effect::record_batches(const effect_inst::shown_buffer& shown)
+u32 model_particle_effect::record_batches(const effect_inst::shown_buffer& shown)
 {
+    u32 recorded = 0;
     for (u32 first = 0; first < shown.count; first += batch_records) {
         const u32 n = std::min(batch_records, shown.count - first);
         u32 base = 0;
         auto* out = static_cast<vformat::v_particle_quad*>(backend_mt.vb_lock(n, record_size, base));
         if (!out)
-            return;
+            return recorded;
         const u32 written = fill_gpu_particles(shown.particles + first, n, out);
         backend_mt.vb_unlock(n, record_size);
         if (written)
             backend_mt.draw_instanced(quad_triangle_list, 0, 4, 0, 2, base * record_size, written, record_size, false);
+        recorded += written;
     }
+    return recorded;
 }
-
-// ---- the system ---------------------------------------------------------------------
-
-model_particle_system* model_particle_system::mem_allocate(const model_particle_system* source)
-{
-    return pool_allocate(source);
-}
-
-void model_particle_system::mem_deallocate() { pool_deallocate(this); }
 
 } // namespace urender

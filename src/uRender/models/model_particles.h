@@ -20,11 +20,11 @@
 // 53 to 59). The particles are simulated in world space: draw puts the
 // identity world matrix in force before it reads the world-view it inverts.
 //
-// A particle system (kind 12) is a container of effects: model_base's
-// child_count and child list them, playing says whether the gatherer walks
-// them, and children_lock guards the list while it does. Until systems
-// play their effects, a system keeps the play state the game sets
-// (particle_play_state) and has no effects.
+// A particle system (kind 12) plays the effects of its definition's items
+// by their timetables (model_particle_system, model_particles_system.cpp):
+// model_base's child_count and child list the effects and follow-up
+// systems it draws (its render list, at most 64), playing says whether the
+// gatherer walks them, and children_lock guards the list while it does.
 //
 // The mesh server makes both kinds (create_model(11) and (12),
 // create_model_pe for a named effect, crender::model_create_particles for
@@ -40,6 +40,8 @@
 // main thread (the mesh server's serial update).
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "core/math/constants.h"
 #include "core/threading/mutex.h"
@@ -47,6 +49,7 @@
 #include "particles/particle_effect.h"
 #include "particles/particle_render.h"
 #include "particles/ph_peffect.h"
+#include "particles/system_def.h"
 #include "uRender/front/shader.h"
 #include "uRender/models/model_base.h"
 
@@ -78,43 +81,6 @@ public:
 
     // Records the effect's draw after draw_setup set the shared geometry.
     virtual void draw() = 0;
-};
-
-// The play state of a particle model as the game sets it: where it stands,
-// whether it plays or stops, the definitions it was compiled from.
-class particle_play_state : public rparticles::effect {
-public:
-    void move(const matrix_43T& transform, const _vec3<float>& velocity, const _vec3<float>& scale) override;
-    void update(int detached) override { (void)detached; }
-    void play(const matrix_43T& transform, const _vec3<float>& velocity, int local, int reserved) override;
-    void rewind() override {}
-    void stop(int keep) override;
-    bool playing() const override { return m_playing; }
-    bool stopping() const override { return false; }
-    bool looped() const override { return false; }
-    bool forced_bb() const override { return false; }
-    u32 time_limit() const override { return 0; }
-    void compile(upapi::effect_def* definition) override { m_effect = definition; }
-    void compile(upapi::system_def* first, upapi::system_def* second) override;
-    void append_modifier(upapi::modif_def*, const gtl::weak_ptr<uobject>&, const str_shared&, const _matrix&) override
-    {
-    }
-    void update_modifier(const _matrix&) override {}
-    void remove_modifier(upapi::modif_def*, const gtl::weak_ptr<uobject>&) override {}
-    void parent_color(const _vec4<float>&) override {}
-    void parent_ca(const coloranim*, u32) override {}
-
-    upapi::effect_def* effect_definition() const { return m_effect; }
-    upapi::system_def* system_definition() const { return m_system; }
-    upapi::system_def* physics_definition() const { return m_physics; }
-    const matrix_43T& transform() const { return m_transform; }
-
-private:
-    matrix_43T m_transform = m43f_identity;
-    upapi::effect_def* m_effect = nullptr;
-    upapi::system_def* m_system = nullptr;
-    upapi::system_def* m_physics = nullptr;
-    bool m_playing = false;
 };
 
 class model_particle_system;
@@ -187,6 +153,10 @@ public:
     threading::spin_lock& locker();
     void freeze(bool frozen);
     upapi::effect_inst* instance_of() const { return m_inst; }
+    // The physics simulates its particles.
+    bool has_fluid() const { return !m_fluid.expired(); }
+    // Under the instance's lock: physx_update on the current particles.
+    void physx_step();
 
     // The instance records of the particles born or alive, in order: how
     // many were written.
@@ -198,6 +168,15 @@ public:
     // (dead), born ones join it (alive).
     static void physx_update(u32 count, upapi::particle_t* particles,
                              const gtl::weak_ptr<uphysics::i_ph_peffect>& fluid);
+
+    // Every effect model's draws that recorded particles, and the particles
+    // they recorded, since the start (the recording thread counts; any
+    // thread reads).
+    struct draw_totals {
+        u32 effects = 0;
+        u32 particles = 0;
+    };
+    static draw_totals drawn_totals();
 
     // A model from the pool (a chunk of pool_chunk when it is empty); null
     // when the pool cannot grow.
@@ -218,7 +197,8 @@ private:
     // The instance's box (valid) scaled, else a speck around the position.
     void refresh_bounds(const upapi::effect_inst& inst);
     void record_constants(const upapi::effect_def& definition, const draw_setup_copy& setup, float blend);
-    void record_batches(const upapi::effect_inst::shown_buffer& shown);
+    // How many particles it recorded.
+    u32 record_batches(const upapi::effect_inst::shown_buffer& shown);
 
     gtl::weak_ptr<uphysics::i_ph_peffect> m_fluid;
     upapi::effect_inst* m_inst = nullptr;
@@ -226,14 +206,139 @@ private:
     draw_setup_copy m_setup;
 };
 
-// Kind 12.
-class model_particle_system final : public model_base, public particle_play_state {
+// Kind 12. The owner (one thread at a time: the object's update, or the
+// root's update for its follow-up systems) plays, moves and updates it;
+// stop may come from any thread. i_update and the requests run under
+// m_update_lock; the render list is replaced under m_render_lock, which
+// the gatherer holds while it reads the list.
+class model_particle_system final : public model_base, public rparticles::effect {
 public:
+    static constexpr u32 max_drawn = 64;
+    // The key of a follow-up system left where a particle was born or died.
+    static constexpr u16 free_key = 0xFFFF;
+
+    model_particle_system();
+    ~model_particle_system() override;
+    model_particle_system(const model_particle_system&) = delete;
+    model_particle_system& operator=(const model_particle_system&) = delete;
+
+    // ---- model ----
     rparticles::effect* p_control() const override { return const_cast<model_particle_system*>(this); }
-    bool playing() const override { return particle_play_state::playing(); }
+    u32 child_count() const override { return u32(m_render_list.size()); }
+    model_base* child(u32 index) const override { return m_render_list[index].get(); }
+    threading::spin_lock* children_lock() override { return &m_render_lock; }
+
+    // ---- particle control ----
+    void move(const matrix_43T& transform, const _vec3<float>& velocity, const _vec3<float>& scale) override;
+    // i_update once per engine frame (the argument is not used).
+    void update(int unused) override;
+    // i_update unless the last update ran in this frame number.
+    void update_in_frame(u32 frame);
+    // Starts the system as a root: iplay with itself as parent.
+    void play(const matrix_43T& transform, const _vec3<float>& velocity, int always_update, int pausable) override;
+    void iplay(const matrix_43T& transform, const _vec3<float>& velocity, bool always_update, bool pausable,
+               model_particle_system* parent);
+    // Requests for the next update: rewind (1), hard stop (2), soft stop (3).
+    void rewind() override { m_request.store(request_rewind, std::memory_order_relaxed); }
+    void stop(int keep) override;
+    bool playing() const override { return m_playing.load(std::memory_order_acquire); }
+    bool stopping() const override { return m_stopping.load(std::memory_order_relaxed); }
+    bool looped() const override { return time_limit() == 0; }
+    bool forced_bb() const override { return m_forced_bb; }
+    u32 time_limit() const override { return m_def ? m_def->time_limit : 0; }
+    // Binds the definition (the physics one when given and different).
+    void compile(upapi::system_def* definition, upapi::system_def* physics) override;
+    void compile(upapi::effect_def*) override {}
+    void append_modifier(upapi::modif_def* definition, const gtl::weak_ptr<uobject>& object,
+                         const str_shared& locator, const _matrix& frame) override;
+    void update_modifier(const _matrix& frame) override;
+    void remove_modifier(upapi::modif_def* definition, const gtl::weak_ptr<uobject>& object) override;
+    void parent_color(const _vec4<float>& colour) override { m_parent_color = colour; }
+    void parent_ca(const coloranim* animation, u32 start) override
+    {
+        m_parent_ca = animation;
+        m_parent_ca_start = start;
+    }
+
+    // ---- queries ----
+    upapi::system_def* system_definition() const { return m_def; }
+    bool has_modifier() const { return m_modifier != nullptr; }
+    // The probability draw: x = x * 214013 + 2531011 from seed 1, giving
+    // ((x >> 16) & 0x7FFF) / 32767. Any thread.
+    static float sys_random();
+    static void seed_sys_random(u32 seed);
 
     static model_particle_system* mem_allocate(const model_particle_system* source);
     void mem_deallocate() override;
+
+private:
+    static constexpr u8 request_none = 0, request_rewind = 1, request_hard_stop = 2, request_soft_stop = 3;
+
+    struct related_system {
+        gtl::intrusive_ptr<model> model_ref;
+        model_particle_system* system = nullptr;
+        u16 key = free_key;
+    };
+    struct modifier_record {
+        upapi::modif_def* def = nullptr;
+        gtl::weak_ptr<uobject> object;
+        str_shared locator;
+        matrix_43T frame = m43f_identity;
+    };
+    struct item {
+        const upapi::sp_item* def = nullptr;
+        gtl::intrusive_ptr<model> model_ref;
+        model_particle_effect* effect = nullptr;
+        std::vector<related_system> related;
+    };
+    struct drawn_list {
+        model_base* models[max_drawn];
+        u32 count = 0;
+    };
+
+    void create_items();
+    void destroy_items();
+    void i_update();
+    void apply_request();
+    void stop_item(item& it, bool keep);
+    void play_item(item& it);
+    bool root() const { return m_parent == this; }
+    // The item's effect fed, its particles' follow-ups started and its
+    // related systems updated: whether any is alive; boxes merged in.
+    bool update_item(item& it, _vector& min, _vector& max);
+    void follow_particles(item& it);
+    void start_follow_up(item& it, u16 key, const str_shared& name, const upapi::particle_t& p, bool inherit_root);
+    bool update_related(item& it, _vector& min, _vector& max);
+    _vec4<float> effect_colour() const;
+    void collect(drawn_list& out);
+    void publish(const drawn_list& list);
+    u32 now() const;
+
+    upapi::system_def* m_def = nullptr;
+    u32 m_start_time = 0;
+    u32 m_last_update_time = 0;
+    // Compared and stored by every caller of update(int), without a lock.
+    std::atomic<u32> m_last_update_frame{0};
+    matrix_43T m_transform = m43f_identity;
+    _vec4<float> m_parent_color = {1, 1, 1, 1};
+    const coloranim* m_parent_ca = nullptr;
+    u32 m_parent_ca_start = 0;
+    _vec3<float> m_velocity = {0, 0, 0};
+    _vec3<float> m_scale = {1, 1, 1};
+    std::vector<item> m_items;
+    mutable threading::spin_lock m_render_lock;
+    std::vector<gtl::intrusive_ptr<model_base>> m_render_list;
+    threading::spin_lock m_update_lock;
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_stopping{false};
+    bool m_pausable = true;
+    bool m_always_update = false;
+    bool m_forced_bb = false;
+    // The 65th model was reported in this play.
+    bool m_skip_reported = false;
+    std::atomic<u8> m_request{request_none};
+    model_particle_system* m_parent = nullptr;
+    std::unique_ptr<modifier_record> m_modifier;
 };
 
 // The step blend factor of a draw: how far the real time since play is

@@ -217,6 +217,8 @@ public:
     s32 state() const { return m_state.load(std::memory_order_acquire); }
     void set_state(s32 state) { m_state.store(state, std::memory_order_release); }
     u32 frame() const { return m_frame.load(std::memory_order_relaxed); }
+    // The frame counter moves on: the start of a serial frame.
+    void next_frame() { m_frame.fetch_add(1, std::memory_order_relaxed); }
     bool frame_halves_met() const { return m_frame_halves; }
     void request_run() { m_run_request = true; }
     s32 network_mode = 0;

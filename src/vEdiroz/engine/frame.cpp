@@ -145,7 +145,7 @@ void cengine::run_primary()
 void cengine::run_serial()
 {
     run_oa_tests();
-    m_frame.fetch_add(1, std::memory_order_relaxed);
+    next_frame();
     // The last frame's jobs have all run and the game half waits: the one
     // point of the frame where the view other threads read may change.
     m_frame_view = m_camera.published();

@@ -121,6 +121,7 @@ void video_waiter::start()
 {
     if (g_input)
         g_input->capture(this, 0);
+    g_skip_video_time = 0;
 }
 
 void video_waiter::on_frame()
@@ -131,7 +132,7 @@ void video_waiter::on_frame()
 
 void video_waiter::stop()
 {
-    if (g_input)
+    if (g_input && g_input->captured(this))
         g_input->release(this);
 }
 
@@ -142,6 +143,16 @@ bool video_waiter::check_stop() const
 
 void video_waiter::r_on_key_press(int action, int key, int, int)
 {
-    if (video_playing() && skips_video(action, g_shell_sound->adapt_subtitle_key(key)))
+    if (!video_playing()) {
+        stop();
+        return;
+    }
+    const bool skip_press = key == int(uinput::key_pad_a) || (is_use_action(action) && !gamepad_mode());
+    const u32 now = engine.timing().uptime_now();
+    if (now < g_skip_video_time && skip_press) {
         g_shell_render->skip_video();
+        stop();
+        return;
+    }
+    g_skip_video_time = now + skip_video_window_ms;
 }

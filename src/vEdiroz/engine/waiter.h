@@ -80,20 +80,27 @@ private:
     s32 m_stop = 0;
 };
 
+// The waiter of a video that plays over the running game: it holds the
+// input while the video plays and gives it back once when the video ends,
+// when it is skipped, or at a press after the end.
 class video_waiter final : public iwaiter, public uinput::receiver {
 public:
     static video_waiter& instance();
 
-    // Captures the input (priority 0).
+    // Captures the input (priority 0) and closes the skip window.
     void start() override;
     // Once no video plays, makes the engine wait for nothing (which stops
     // this waiter).
     void on_frame() override;
-    // Releases the input.
+    // Releases the input when it still holds it (a skip stops the waiter
+    // before the engine does).
     void stop() override;
     bool check_stop() const override;
 
-    // x_start, x_a (or "use" outside gamepad mode) skip the video.
+    // Two steps: any press opens (or renews) a five-second window, and a
+    // skip press inside it (x_a, or "use" outside gamepad mode) skips the
+    // video and releases the input. A press after the video ended only
+    // releases the input.
     void r_on_key_press(int action, int key, int shift_state, int resent) override;
     void r_on_key_release(int, int, int, int) override {}
     void r_on_key_hold(int, int, int) override {}
@@ -106,8 +113,8 @@ public:
 extern wait_any_key any_key_waiter;
 extern base_waiter respawn_waiter;
 
-// Uptime milliseconds until which a press of x_start or x_a skips the video
-// that plays.
+// Uptime milliseconds until which a skip press skips the video that plays
+// (0: no window open); the video's subtitles show the skip hint meanwhile.
 extern u32 g_skip_video_time;
 
 // A video plays on the loading screen (the renderer's word; never without

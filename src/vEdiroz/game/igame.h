@@ -393,11 +393,12 @@ public:
         (void)key, (void)unused, (void)coefficients, (void)ammo;
         return 0;
     }
-    // The icon of an item's interface type (the weapon tables' icon), or
-    // null for a type the game does not know.
-    virtual const ui_item* item_icon(u32 ui_type) const
+    // The icon of an item's interface type (the weapon tables' icon), its
+    // colour or (`bw`) black-and-white version; null for a type the game
+    // does not know.
+    virtual const ui_item* item_icon(u32 ui_type, bool bw) const
     {
-        (void)ui_type;
+        (void)ui_type, (void)bw;
         return nullptr;
     }
     // Whether objects `a` and `b` can be joined, each with its bone (an

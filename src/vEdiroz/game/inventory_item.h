@@ -168,6 +168,7 @@ public:
     virtual void prepare_no_hud() {}
     virtual void prepare_no_hud_drop() {}
     virtual void no_hud_drop() {}
+    virtual void no_hud_deactivate() {}
     // The holder's inventory switches the slot's special use on or off (a
     // remote charge's detonation).
     virtual void on_special_activate() {}

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/coloranim.h"
 #include "core/math/constants.h"
@@ -46,20 +49,15 @@ u16 bits_at(u32 value, u16 shift, u16 mask)
 
 constexpr float design_width = 1024;
 constexpr float design_height = 768;
-// Below this alpha (4 of 255) an item is not drawn.
-constexpr float least_alpha = 4.0f / 255.0f;
+// Below this effective alpha (of 255) an item is not drawn.
+constexpr u32 least_alpha = 5;
+// Rotations and speeds of smaller magnitude count as none.
+constexpr float least_turn = 0.0000001f;
+constexpr float degrees_per_radian = 180.0f / 3.1415927f;
 
-// Where a span of `size` starts when `at` names its start (0), its end (1)
-// or its centre (2).
-float aligned_start(float at, float size, u32 alignment)
+u32 align_of(u16 flags, u16 shift)
 {
-    return alignment == 1 ? at - size : alignment == 2 ? at - size * 0.5f : at;
-}
-
-u32 with_alpha(u32 colour, float alpha)
-{
-    const float clamped = std::clamp(alpha, 0.0f, 1.0f);
-    return (colour & 0x00FFFFFFu) | (u32(clamped * 255.0f + 0.5f) << 24);
+    return u32(flags >> shift) & 3;
 }
 
 u8 channel(float value)
@@ -67,56 +65,121 @@ u8 channel(float value)
     return u8(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// One step of the colour smoothing: brightening follows at half the way a
+// draw, darkening at a fifth.
+u32 smoothed(u32 state, u32 target)
+{
+    bool below = false;
+    for (u32 shift = 0; shift < 32; shift += 8)
+        below |= ((state >> shift) & 0xFF) < ((target >> shift) & 0xFF);
+    const float keep = below ? 0.5f : 0.8f, take = below ? 0.5f : 0.2f;
+    u32 out = 0;
+    for (u32 shift = 0; shift < 32; shift += 8) {
+        const float mixed = float((state >> shift) & 0xFF) * keep + float((target >> shift) & 0xFF) * take;
+        out |= std::min(u32(mixed), 255u) << shift;
+    }
+    return out;
+}
+
+// The texture list's first name: the characters before the first comma.
+std::string_view first_name(const str_shared& list)
+{
+    const std::string_view all(list.c_str() ? list.c_str() : "", list.size());
+    return all.substr(0, all.find(','));
+}
+
+// The shader description "t_base=" and the names joined without commas
+// fits a description's 1,023 characters.
+bool description_fits(const str_shared& list)
+{
+    constexpr u32 prefix = 7;  // "t_base="
+    u32 length = prefix;
+    for (char c : std::string_view(list.c_str() ? list.c_str() : "", list.size()))
+        length += c != ',';
+    return length <= ui_item::shader_description_max;
+}
+
+// The rotation clock's period for a speed (radians a second), at least 1 ms
+// and within 32 bits whatever the speed.
+u32 rotation_period(float speed)
+{
+    const float period = 6283.1855f / std::fabs(speed);
+    return period >= 4294967040.0f ? 0xFFFFFF00u : period < 1.0f ? 1u : u32(period);
+}
+
 } // namespace
 
 // ---- the design space ---------------------------------------------------------------
 
+u32 ui_item::window_width()
+{
+    const cwindow& window = engine.window();
+    return window.triple_screen() && s_reduce_width ? window.width() / 3 : window.width();
+}
+
+u32 ui_item::window_height()
+{
+    return engine.window().height();
+}
+
 float ui_item::screen_width()
 {
-    const u32 width = engine.window().width();
+    const u32 width = window_width();
     return width ? float(width) : design_width;
 }
 
 float ui_item::screen_height()
 {
-    const u32 height = engine.window().height();
+    const u32 height = window_height();
     return height ? float(height) : design_height;
+}
+
+float ui_item::aspect_factor()
+{
+    const cwindow& window = engine.window();
+    const float factor = window.aspect_factor();
+    return window.ignore_aspect() || !(factor != 0) || !std::isfinite(factor) ? 1.0f : factor;
 }
 
 float ui_item::get_scalex(int align)
 {
-    const float x = screen_width() / design_width;
-    return align ? std::min(x, screen_height() / design_height) : x;
+    return align ? screen_height() / design_height * aspect_factor() : screen_width() / design_width;
 }
 
-float ui_item::get_scaley(int align)
+float ui_item::get_scaley(int) { return screen_height() / design_height; }
+
+float ui_item::get_align_screen_scale() { return screen_height() / design_height; }
+
+namespace {
+
+// The design space on the screen for one screen alignment, read from the
+// window once: x maps to sx x + ox, y to k y; a is the aspect factor.
+struct design_map {
+    float sx, ox, k, a;
+
+    float x(float design_x) const { return sx * design_x + ox; }
+};
+
+// The design space's left edge lies at the screen's right for right
+// alignment, centred for centre alignment, else at 0.
+design_map map_for(int align)
 {
-    const float y = screen_height() / design_height;
-    return align ? std::min(y, screen_width() / design_width) : y;
+    const float width = ui_item::screen_width(), k = ui_item::screen_height() / design_height;
+    const float a = ui_item::aspect_factor();
+    const float sx = align ? k * a : width / design_width;
+    const float spare = width - design_width * sx;
+    const float ox = align == ui_item::align_right ? spare : align == ui_item::align_center ? spare * 0.5f : 0.0f;
+    return {sx, ox, k, a};
 }
 
-// Where the design space's left edge lies on screen for a proportional
-// alignment: 1 at the screen's left, 3 at its right, 2 (and the others)
-// centred.
-float ui_item::proportional_left(int align)
-{
-    const float spare = screen_width() - design_width * get_scalex(align);
-    return align == 1 ? 0.0f : align == 3 ? spare : spare * 0.5f;
-}
+} // namespace
 
 float ui_item::client_to_screen_x(float x, int align)
 {
-    if (!align)
-        return x * screen_width() / design_width;
-    return proportional_left(align) + x * get_scalex(align);
+    return map_for(align).x(x);
 }
 
-float ui_item::client_to_screen_y(float y, int align)
-{
-    if (!align)
-        return y * screen_height() / design_height;
-    return screen_height() * 0.5f + (y - design_height * 0.5f) * get_scaley(align);
-}
+float ui_item::client_to_screen_y(float y, int) { return y * get_scaley(0); }
 
 _vec2<float> ui_item::client_to_screen(const _vec2<float>& point, int align)
 {
@@ -125,63 +188,180 @@ _vec2<float> ui_item::client_to_screen(const _vec2<float>& point, int align)
 
 float ui_item::screen_to_client_x(float x, int align)
 {
-    if (!align)
-        return x * design_width / screen_width();
-    return (x - proportional_left(align)) / get_scalex(align);
+    const design_map map = map_for(align);
+    return (x - map.ox) / map.sx;
 }
 
-float ui_item::screen_to_client_y(float y, int align)
-{
-    if (!align)
-        return y * design_height / screen_height();
-    return design_height * 0.5f + (y - screen_height() * 0.5f) / get_scaley(align);
-}
+float ui_item::screen_to_client_y(float y, int) { return y / get_scaley(0); }
 
 _vec2<float> ui_item::client_to_normal(float x, float y)
 {
     return {x / design_width * 2.0f - 1.0f, y / design_height * 2.0f - 1.0f};
 }
 
-// ---- drawing ------------------------------------------------------------------------
+_vec2<float> ui_item::normal_to_client(float u, float v)
+{
+    return {(u + 1.0f) * design_width / 2.0f, (v + 1.0f) * design_height / 2.0f};
+}
+
+_vec2<float> ui_item::scale_to_safe_area(float x, float y)
+{
+    const _vec2<float> normal = client_to_normal(x, y);
+    return normal_to_client(normal.x, normal.y);
+}
+
+// ---- the fit modes ------------------------------------------------------------------
+
+void ui_item::get_rect_stretch(ui_corners& out, const ui_corners& design, const _vec2<float>&) const
+{
+    const design_map map = map_for(int(screen_align()));
+    out = design;
+    if (const u32 h = align_of(flags, flag_h_alignment_shift); h != 3) {
+        out.x0 = map.x(design.x0), out.x1 = map.x(design.x1);
+        const float shift = h == 1 ? out.x1 - out.x0 : h == 2 ? (out.x1 - out.x0) * 0.5f : 0.0f;
+        out.x0 -= shift, out.x1 -= shift;
+    }
+    if (const u32 v = align_of(flags, flag_v_alignment_shift); v != 3) {
+        out.y0 = map.k * design.y0, out.y1 = map.k * design.y1;
+        const float shift = v == 1 ? out.y1 - out.y0 : v == 2 ? (out.y1 - out.y0) * 0.5f : 0.0f;
+        out.y0 -= shift, out.y1 -= shift;
+    }
+}
+
+namespace {
+
+// One axis of a quad of `length` pixels placed by its alignment: 0 from the
+// screen point `start`, 1 ending at `end`, 2 centred on `centre`; 3 keeps
+// the design span as it is.
+void place_span(float& a0, float& a1, u32 alignment, float start, float end, float centre, float length)
+{
+    switch (alignment) {
+    case 0:
+        a0 = start, a1 = start + length;
+        break;
+    case 1:
+        a0 = end - length, a1 = end;
+        break;
+    case 2:
+        a0 = centre - length * 0.5f, a1 = centre + length * 0.5f;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void ui_item::get_rect_min_fit(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const
+{
+    const design_map map = map_for(int(screen_align()));
+    const float k = map.k, width = size.x * k * map.a, height = size.y * k;
+    out = design;
+    place_span(out.x0, out.x1, align_of(flags, flag_h_alignment_shift), map.x(design.x0), map.x(design.x1),
+               map.x((design.x0 + design.x1) * 0.5f), width);
+    place_span(out.y0, out.y1, align_of(flags, flag_v_alignment_shift), k * design.y0, k * design.y1,
+               k * (design.y0 + design.y1) * 0.5f, height);
+}
+
+// Centred, the quad's centre lies on the design rectangle's start.
+void ui_item::get_rect_normal(ui_corners& out, const ui_corners& design, const _vec2<float>&) const
+{
+    const design_map map = map_for(int(screen_align()));
+    const float k = map.k, width = rect.width * map.a, height = rect.height;
+    out = design;
+    const float x0 = map.x(design.x0);
+    place_span(out.x0, out.x1, align_of(flags, flag_h_alignment_shift), x0, map.x(design.x1), x0, width);
+    place_span(out.y0, out.y1, align_of(flags, flag_v_alignment_shift), k * design.y0, k * design.y1, k * design.y0,
+               height);
+}
+
+void ui_item::get_ident_rect(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const
+{
+    const u32 h = align_of(flags, flag_h_alignment_shift), v = align_of(flags, flag_v_alignment_shift);
+    const float dx = h == 1 ? size.x : h == 2 ? size.x * 0.5f : 0.0f;
+    const float dy = v == 1 ? size.y : v == 2 ? size.y * 0.5f : 0.0f;
+    out = {design.x0 - dx, design.y0 - dy, design.x1 - dx, design.y1 - dy};
+}
 
 ui_corners ui_item::draw_rect() const
 {
-    const u32 fit = (flags & fit_bits) >> flag_fit_shift;
-    const u32 h_align = (flags & h_alignment_bits) >> flag_h_alignment_shift;
-    const u32 v_align = (flags & v_alignment_bits) >> flag_v_alignment_shift;
-    float x = rect.x, y = rect.y, w = rect.width * icon_scale.x, h = rect.height * icon_scale.y;
-    switch (fit) {
+    const _vec2<float> size{rect.width * icon_scale.x, rect.height * icon_scale.y};
+    const ui_corners design{rect.x, rect.y, rect.x + size.x, rect.y + size.y};
+    ui_corners out = design;
+    switch ((flags & fit_bits) >> flag_fit_shift) {
     case 0:
-        x = client_to_screen_x(x), y = client_to_screen_y(y);
-        w *= get_scalex(0), h *= get_scaley(0);
+        get_rect_stretch(out, design, size);
         break;
     case 1:
-        x = client_to_screen_x(x), y = client_to_screen_y(y);
-        w *= get_scalex(1), h *= get_scaley(1);
+        get_rect_min_fit(out, design, size);
         break;
     case 2:
-        x = client_to_screen_x(x), y = client_to_screen_y(y);
+        get_rect_normal(out, design, size);
         break;
-    default:  // 3 and the unused values: a pixel rectangle
+    case 3:
+        get_ident_rect(out, design, size);
+        break;
+    default:  // raw: the design rectangle as it is
         break;
     }
-    const float x0 = aligned_start(x, w, h_align), y0 = aligned_start(y, h, v_align);
-    return {x0, y0, x0 + w, y0 + h};
+    return out;
+}
+
+// ---- resources ----------------------------------------------------------------------
+
+void ui_item::init_shader(const str_shared& textures, const str_shared& shader_name, const _vec4<s32>& texels,
+                          const str_shared& technique_name)
+{
+    m_texture_list = textures;
+    shader = shader_name;
+    const std::string_view first = first_name(textures);
+    texture = first.size() == textures.size() ? textures : str_shared(std::string(first).c_str());
+    m_no_shader = first.empty() || !shader_name.size() || !description_fits(textures);
+    if (m_no_shader)
+        return;
+    texture_rect = texels;
+    technique = technique_name;
+}
+
+void ui_item::set_image(const str_shared& textures, const _vec4<s32>& texels)
+{
+    init_shader(textures, shader, texels, technique);
 }
 
 bool ui_item::ready() const
 {
-    if (flags & flag_force_ready)
+    if (!texture.size() || (flags & flag_force_ready))
         return true;
     u32 width = 0, height = 0;
-    return texture.size() != 0 && g_shell_render->ui_texture(texture, width, height);
+    return g_shell_render->ui_texture(texture, width, height);
 }
 
-_vec4<float> ui_item::project_tex_coords() const
+void ui_item::force_load() const
 {
-    _vec4<float> uv{0, 0, 1, 1};
+    u32 width = 0, height = 0;
+    if (texture.size())
+        (void)g_shell_render->ui_texture(texture, width, height);
+}
+
+void ui_item::preload_hud_textures()
+{
+    u32 width = 0, height = 0;
+    for (const char* name : {"ui\\ui_inventory_2", "ui\\ui_equipment_2"})
+        (void)g_shell_render->ui_texture(str_shared(name), width, height);
+}
+
+// ---- drawing ------------------------------------------------------------------------
+
+_vec4<float> ui_item::texture_coords() const
+{
     u32 width = 0, height = 0;
     const bool sized = texture.size() != 0 && g_shell_render->ui_texture(texture, width, height);
+    return texture_coords(sized, width, height);
+}
+
+_vec4<float> ui_item::texture_coords(bool sized, u32 width, u32 height) const
+{
+    _vec4<float> uv{0, 0, 1, 1};
     if (sized && texture_rect.z != texture_rect.x && texture_rect.w != texture_rect.y)
         uv = {float(texture_rect.x) / float(width), float(texture_rect.y) / float(height),
               float(texture_rect.z) / float(width), float(texture_rect.w) / float(height)};
@@ -192,36 +372,66 @@ _vec4<float> ui_item::project_tex_coords() const
     return uv;
 }
 
-void ui_item::draw(float opacity, u32* colour_out, float, const u32* colour_override, const _matrix* transform,
+void ui_item::rotate_corners(_vec2<float> (&corners)[4]) const
+{
+    float angle = rotate;
+    if (std::fabs(rotate_speed) >= least_turn) {
+        const engine_timing& timing = engine.timing();
+        const u32 clock = (flags & flag_real_time) ? timing.real_ms() : timing.engine_time();
+        angle = rotate_speed * float(clock % rotation_period(rotate_speed)) / 1000.0f;
+    }
+    const cwindow& window = engine.window();
+    const float a = window.aspect_factor() != 0 && std::isfinite(window.aspect_factor()) ? window.aspect_factor() : 1.0f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float cx = (corners[0].x + corners[3].x) * 0.5f, cy = (corners[0].y + corners[3].y) * 0.5f;
+    for (_vec2<float>& p : corners) {
+        const float dx = p.x - cx, dy = p.y - cy;
+        p = {cx + a * (dx * c - a * dy * s), cy + dx * s + a * dy * c};
+    }
+}
+
+void ui_item::draw(float opacity, u32* colour_state, float, const u32* colour_override, const _matrix* transform,
                    const float* fill) const
 {
-    const u32 colour = colour_override ? *colour_override : color;
-    const float alpha = float(colour >> 24) / 255.0f * opacity;
-    if (colour_out)
-        *colour_out = with_alpha(colour, alpha);
-    if (!(rect.width > 0) || !(rect.height > 0) || !(alpha > least_alpha) || !ready())
+    if (!(rect.width > 0) || !(rect.height > 0) || !texture.size() || m_no_shader)
         return;
-    ui_corners at = draw_rect();
-    _vec4<float> uv = project_tex_coords();
+    const u32 colour = colour_override ? *colour_override : color;
+    const float factor = opacity > 0 ? std::min(opacity, 1.0f) : 0.0f;  // NaN: 0
+    const u32 alpha = u32(float(colour >> 24) * factor);
+    if ((alpha & 0xFF) < least_alpha)
+        return;
+    // One question to the renderer: loaded, and the size for the texture
+    // coordinates.
+    u32 width = 0, height = 0;
+    const bool loaded = g_shell_render->ui_texture(texture, width, height);
+    if (!loaded && !(flags & flag_force_ready))
+        return;
+    u32 drawn = alpha << 24 | (colour & 0x00FFFFFFu);
+    if (colour_state)
+        drawn = *colour_state = smoothed(*colour_state, drawn);
+    const ui_corners at = draw_rect();
+    _vec4<float> uv = texture_coords(loaded, width, height);
+    float right = at.x1;
     if (fill) {
         const float part = std::clamp(*fill, 0.0f, 1.0f);
-        at.x1 = at.x0 + (at.x1 - at.x0) * part;
+        right = at.x0 + (at.x1 - at.x0) * part;
         uv.z = uv.x + (uv.z - uv.x) * part;
     }
-    const u32 drawn = with_alpha(colour, alpha);
-    const float aspect = screen_width() / screen_height();
-    ushell::ui_vertex quad[4] = {
-        {at.x0, at.y1, aspect, 0, drawn, uv.x, uv.w},
-        {at.x0, at.y0, aspect, 0, drawn, uv.x, uv.y},
-        {at.x1, at.y1, aspect, 0, drawn, uv.z, uv.w},
-        {at.x1, at.y0, aspect, 0, drawn, uv.z, uv.y},
-    };
+    // Bottom left, top left, bottom right, top right: the renderer's strip.
+    _vec2<float> corners[4] = {{at.x0, at.y1}, {at.x0, at.y0}, {right, at.y1}, {right, at.y0}};
+    if (std::fabs(rotate_speed) >= least_turn || std::fabs(rotate) >= least_turn)
+        rotate_corners(corners);
     if (transform)
-        for (ushell::ui_vertex& v : quad) {
-            const float px = v.x, py = v.y;
-            v.x = px * transform->i.x + py * transform->j.x + transform->c.x;
-            v.y = px * transform->i.y + py * transform->j.y + transform->c.y;
-        }
+        for (_vec2<float>& p : corners)
+            p = {p.x * transform->i.x + p.y * transform->j.x + transform->c.x,
+                 p.x * transform->i.y + p.y * transform->j.y + transform->c.y};
+    const float aspect = screen_width() / screen_height();
+    const ushell::ui_vertex quad[4] = {
+        {corners[0].x, corners[0].y, aspect, 0, drawn, uv.x, uv.w},
+        {corners[1].x, corners[1].y, aspect, 0, drawn, uv.x, uv.y},
+        {corners[2].x, corners[2].y, aspect, 0, drawn, uv.z, uv.w},
+        {corners[3].x, corners[3].y, aspect, 0, drawn, uv.z, uv.y},
+    };
     g_shell_render->draw_ui_quad(texture, quad);
 }
 
@@ -243,29 +453,33 @@ void ui_item::draw_line(const _vec2<float>& from, const _vec2<float>& to, u32 co
     g_shell_render->draw_ui_quad(str_shared(), quad);
 }
 
+void ui_item::draw_rect(float x, float y, float w, float h, u32 colour, float width)
+{
+    draw_line({x, y}, {x + w, y}, colour, width);
+    draw_line({x + w, y}, {x + w, y + h}, colour, width);
+    draw_line({x, y + h}, {x + w, y + h}, colour, width);
+    draw_line({x, y}, {x, y + h}, colour, width);
+}
+
 void ui_item::draw_shadowed(float opacity, float depth, float shadow, u32 colour) const
 {
     static constexpr u32 black = 0xFF000000u;
-    _matrix moved = m4f_identity;
-    moved.c.x = 1, moved.c.y = 1;
-    draw(opacity * shadow, nullptr, depth, &black, &moved);
+    ui_item moved = *this;
+    moved.rect.x += 1, moved.rect.y += 1;
+    moved.draw(opacity * shadow, nullptr, depth, &black);
     draw(opacity, nullptr, depth, &colour);
 }
 
-void ui_item::preload_hud_textures()
-{
-    u32 width = 0, height = 0;
-    for (const char* name : {"ui\\ui_inventory_2", "ui\\ui_equipment_2"})
-        (void)g_shell_render->ui_texture(str_shared(name), width, height);
-}
+// ---- the record ---------------------------------------------------------------------
 
 void ui_item::load(u_archive& archive)
 {
-    texture = archive.r_str(0, "texture");
-    shader = archive.r_str(0, "shader");
-    technique = archive.r_str(0, "technics");
+    const str_shared held_list = texture_list(), held_shader = shader;
+    const str_shared textures = archive_fields::r_reference(archive, 0, "texture", "texture, str_shared");
+    const str_shared shader_name = archive_fields::r_reference(archive, 0, "shader", "shader, str_shared");
+    const str_shared technique_name = archive.r_str(0, "technics");
     const _vec4<s32> texels = archive.r_vec4i(0, "tex_rect");
-    texture_rect = {texels.x, texels.y, wrapped_sum(texels.x, texels.z), wrapped_sum(texels.y, texels.w)};
+    const _vec4<s32> corners{texels.x, texels.y, wrapped_sum(texels.x, texels.z), wrapped_sum(texels.y, texels.w)};
     const _vec4<s32> window = archive.r_vec4i(0, "wnd_rect");
     rect = {float(window.x), float(window.y), float(window.z), float(window.w)};
     color = archive.r_u32(0, "color");
@@ -277,14 +491,20 @@ void ui_item::load(u_archive& archive)
     icon_scale = archive.r_vec2f(0, "icon_scale");
     rotate_speed = archive.r_fp32(0, "rotate_speed");
     stored |= bits_at(archive.r_u8(0, "flip_tc"), 0, flag_flip_mask);
-    rotate = archive.r_fp32(0, "rotate");
+    rotate = archive.r_fp32(0, "rotate") / degrees_per_radian;
     flags = u16((flags & ~stored_bits) | stored);
+    if (textures != held_list || shader_name != held_shader) {
+        init_shader(textures, shader_name, corners, technique_name);
+        return;
+    }
+    texture_rect = corners;
+    technique = technique_name;
 }
 
 void ui_item::save(u_archive& archive) const
 {
-    archive.w_str(0, "texture", "stringz", texture);
-    archive.w_str(0, "shader", "stringz", shader);
+    archive.w_str(0, "texture", "texture, str_shared", texture_list());
+    archive.w_str(0, "shader", "shader, str_shared", shader);
     archive.w_str(0, "technics", "stringz", technique);
     archive.w_vec4i(0, "tex_rect", "vec4i",
                     {texture_rect.x, texture_rect.y, wrapped_difference(texture_rect.z, texture_rect.x),
@@ -299,7 +519,7 @@ void ui_item::save(u_archive& archive) const
     archive.w_vec2f(0, "icon_scale", "vec2f", icon_scale);
     archive.w_fp32(0, "rotate_speed", "fp32", rotate_speed);
     archive.w_u8(0, "flip_tc", "u8", u8(flags & flag_flip_mask));
-    archive.w_fp32(0, "rotate", "fp32", rotate);
+    archive.w_fp32(0, "rotate", "fp32", rotate * degrees_per_radian);
 }
 
 // ---- ui_item_ca ---------------------------------------------------------------------
@@ -307,27 +527,24 @@ void ui_item::save(u_archive& archive) const
 void ui_item_ca::load(u_archive& archive)
 {
     ui_item::load(archive);
-    color_anim = archive.r_str(0, "color_anim");
+    color_anim = archive_fields::r_reference(archive, 0, "color_anim", "ref_coloranim");
 }
 
 void ui_item_ca::save(u_archive& archive) const
 {
     ui_item::save(archive);
-    archive.w_str(0, "color_anim", "stringz", color_anim);
+    archive.w_str(0, "color_anim", "ref_coloranim", color_anim);
 }
 
-void ui_item_ca::draw(float opacity, float depth, u32* colour_out) const
+void ui_item_ca::draw(float opacity, float depth, const u32* colour_override) const
 {
     const coloranim* animation = color_anim.size() ? canim_lib->get_animation(color_anim) : nullptr;
     if (!animation) {
-        ui_item::draw(opacity, colour_out, depth);
+        ui_item::draw(opacity, nullptr, depth, colour_override);
         return;
     }
-    const u32 now = (flags & flag_real_time) ? engine.timing().real_ms() : engine.timing().engine_time();
-    const _vec4<float> c = coloranim_calculate(float(now), animation->length, animation->keys.begin(),
-                                               animation->keys.end(), animation->smooth_type);
-    const u32 own = color;
-    const u32 animated = u32(channel(c.w * float(own >> 24) / 255.0f)) << 24 | u32(channel(c.x)) << 16 |
-                         u32(channel(c.y)) << 8 | channel(c.z);
-    ui_item::draw(opacity, colour_out, depth, &animated);
+    const _vec4<float> c = coloranim_calculate(float(engine.timing().engine_time()), animation->length,
+                                               animation->keys.begin(), animation->keys.end(), animation->smooth_type);
+    const u32 animated = u32(channel(c.w)) << 24 | u32(channel(c.x)) << 16 | u32(channel(c.y)) << 8 | channel(c.z);
+    ui_item::draw(opacity, nullptr, depth, &animated);
 }

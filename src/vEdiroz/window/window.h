@@ -141,6 +141,15 @@ public:
     float display_aspect() const { return m_display_aspect; }
     float aspect() const { return m_aspect.load(std::memory_order_relaxed); }
     float aspect_ratio() const { return m_aspect_ratio.load(std::memory_order_relaxed); }
+    // The interface's horizontal aspect factor and whether aligned items
+    // ignore it (set from the start: they use 1); the triple-screen flag,
+    // set while the window is three screens wide.
+    float aspect_factor() const { return m_aspect_factor; }
+    void aspect_factor(float factor) { m_aspect_factor = factor; }
+    bool ignore_aspect() const { return m_ignore_aspect; }
+    void ignore_aspect(bool on) { m_ignore_aspect = on; }
+    bool triple_screen() const { return m_triple_screen; }
+    void triple_screen(bool on) { m_triple_screen = on; }
     bool active() const { return m_active; }
     bool windowed() const { return m_windowed; }
     float supersampling_scale() const { return m_scale; }
@@ -182,6 +191,9 @@ private:
     float m_display_aspect = 1;
     std::atomic<float> m_aspect = 1;
     std::atomic<float> m_aspect_ratio = 1;
+    float m_aspect_factor = 1;
+    bool m_ignore_aspect = true;
+    bool m_triple_screen = false;
     bool m_active = false;
     bool m_windowed = true;
     // The first activation after start-up only switches to full-screen.

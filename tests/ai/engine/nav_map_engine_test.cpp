@@ -12,13 +12,20 @@
 // owns its lists, 10 m before the demo player in the lit hall, sees it
 // within the count of updates its visibility value needs, and once the
 // player stands behind the course's wall its line of sight clears and the
-// value falls by 20 a second. (One suite: the engine starts once per binary.)
+// value falls by 20 a second. The demo's simple NPC has its locomotion
+// driver: its body turns toward the player until it faces it, the base
+// motor's ground walk, frame by frame, brings it to a waypoint 5 m away,
+// and the driver's route, with its waypoints, a cover lock and its times,
+// survives a save and a load. (One suite: the engine starts once per
+// binary.)
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "ai/ai_animation.h"
+#include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/memory/visibility.h"
 #include "ai/memory/visual_memory.h"
@@ -26,16 +33,18 @@
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/nav_service.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -159,6 +168,110 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
     EXPECT_GE(covers.covers[2].next_lock, now + 2400);
     EXPECT_LE(covers.covers[2].next_lock, now + 2500);
     EXPECT_EQ(covers.covers[1].next_lock, 0u) << "a deadline without an owner is cleared on loading";
+}
+
+// The demo's simple NPC and its driver.
+base_npc* demo_npc()
+{
+    uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
+    return found ? found->dcast_base_npc() : nullptr;
+}
+
+TEST_F(nav_map_engine, the_demo_npc_turns_to_face_the_player_and_walks_to_a_waypoint)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ASSERT_NE(npc, nullptr);
+    base_brain_unit* brain = npc->base_brains();
+    ASSERT_NE(brain, nullptr);
+    ai_animation& driver = brain->animation;
+    ASSERT_NE(driver.motor, nullptr);
+    EXPECT_EQ(driver.motor, driver.pri_motor);
+    EXPECT_NE(driver.param_slot(ai_animation::p_move_speed), ai_animation::no_index) << "the demo body's graph";
+    EXPECT_NE(driver.param_slot(ai_animation::p_move_yaw), ai_animation::no_index);
+    uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+
+    // The yaw driven toward the player each frame, as a task would: the
+    // driver's frame step turns the body at the brain's turning speed.
+    driver.motor->target_yaw_target(player->xform.c, "test", 0);
+    EXPECT_GT(std::fabs(driver.motor->delta_yaw()), 0.5f) << "the body starts facing away";
+    const bool faced = support::frames_until(
+        [&] {
+            driver.motor->target_yaw_target_update(player->xform.c, "test", 0, -1);
+            return driver.facing_target(0.05f) != 0;
+        },
+        2000);
+    EXPECT_TRUE(faced);
+
+    // The base motor's walk, frame by frame, at 1.5 m/s.
+    const _vector start = npc->xform.c;
+    const _vector waypoint = {start.x, start.y, start.z - 5, 1};
+    float left = 5;
+    const bool arrived = support::frames_until(
+        [&] {
+            ai_local_movement_goal goal;
+            const _vector d = {waypoint.x - npc->xform.c.x, 0, waypoint.z - npc->xform.c.z, 0};
+            left = std::sqrt(d.x * d.x + d.z * d.z);
+            if (left < 0.01f)
+                return true;
+            goal.target = waypoint;
+            goal.direction = {d.x / left, 0, d.z / left, 0};
+            goal.distance = left;
+            driver.move_time_left = engine.timing().delta() > 0 ? engine.timing().delta() : 0.02f;
+            (void)driver.motor->move_ground_execute_walk(goal, 1.5f, 1.5f * driver.move_time_left, 0);
+            return false;
+        },
+        2000);
+    EXPECT_TRUE(arrived) << left << " m left";
+}
+
+TEST_F(nav_map_engine, the_demo_npcs_route_survives_a_save_and_a_load)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ASSERT_NE(npc, nullptr);
+    ai_animation& driver = npc->base_brains()->animation;
+    ucover::manager& covers = *ucover_manager;
+    ai_path_manager::waypoints_t list;
+    ASSERT_TRUE(list.resize(3));
+    for (u32 i = 0; i < 3; ++i)
+        list[i].pos = {npc->xform.c.x + float(i), 0, npc->xform.c.z, 1};
+    ASSERT_TRUE(list[2].cover_lock.lock(covers.find(1), gtl::weak_ptr<uobject>(npc), 900, true));
+    driver.path_manager.goaltype(ai::goal_point);
+    driver.path_manager.set_waypoints(list, 1, 1);
+    driver.path_manager.goal_neighborhood = 0.5f;
+    driver.time_clipped = engine.timing().engine_time() - 300;
+    // Paused in an animation-driven mode so the frames do not walk it.
+    driver.animmove_mode = 1;
+    const std::vector<u8> saved = vfx::archive_bytes(0, [&](u_archive& out) {
+        covers.save_active(out);
+        driver.save_active(out);
+    });
+    const u32 start = driver.path_manager.start_time, clipped = driver.time_clipped;
+    driver.path_manager.invalidate();
+    covers.covers[1].owner.reset();
+    covers.covers[1].lock_count = 0;
+    support::frames(3);
+
+    const u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+    ASSERT_TRUE(in);
+    const u32 before = engine.timing().engine_time();
+    covers.load_active(*in, 0);
+    driver.load_active(*in, 0);
+    const u32 moved_on = engine.timing().engine_time() - before;
+    ASSERT_EQ(driver.path_manager.waypoints.size(), 3u);
+    EXPECT_EQ(driver.path_manager.waypoints[0].pos.x, npc->xform.c.x);
+    EXPECT_TRUE(driver.path_manager.waypoints[0].flags & ai_path_manager::waypoint::wp_goal);
+    EXPECT_EQ(driver.path_manager.waypoints[2].cover_lock.cover.get(), &covers.covers[1]);
+    EXPECT_EQ(covers.covers[1].owner.get(), npc) << "the cover's own record keeps the lock";
+    EXPECT_EQ(driver.path_manager.goal_neighborhood, 0.5f);
+    EXPECT_EQ(driver.path_manager.start_time - start, driver.time_clipped - clipped) << "both times moved on alike";
+    EXPECT_GE(driver.path_manager.start_time - start, 0u + moved_on);
+    driver.path_manager.invalidate();
+    driver.animmove_mode = 0;
+    EXPECT_EQ(covers.covers[1].owner.get(), nullptr) << "released with its waypoint";
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 #include "ai/memory/memory_manager.h"
 #include "objects/base/uobject.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -170,6 +170,7 @@ TEST_F(memory_hub, squad_mates_update_over_shared_lists_while_a_sense_writes_the
     for (int i = 0; i < 40; ++i)
         seen.push_back(make_body(float(i)));
     std::atomic<bool> stop{false};
+    std::atomic<u32> writes{0};
     std::thread writer([&] {
         for (u32 round = 0; !stop.load(); ++round) {
             std::this_thread::yield();
@@ -182,6 +183,7 @@ TEST_F(memory_hub, squad_mates_update_over_shared_lists_while_a_sense_writes_the
             list.records[at].valid_time = now + 1000;
             list.records[at].level_time = now;
             list.records[at].squad_mask = 3;
+            writes.fetch_add(1);
         }
     });
     std::thread other([&] {
@@ -196,6 +198,10 @@ TEST_F(memory_hub, squad_mates_update_over_shared_lists_while_a_sense_writes_the
         (void)memory.memory_object(seen[i % seen.size()].get(), 1, 1);
     }
     other.join();
+    // At least one record written before the last update, however the
+    // threads were scheduled.
+    while (writes.load() == 0)
+        std::this_thread::yield();
     stop = true;
     writer.join();
     update();

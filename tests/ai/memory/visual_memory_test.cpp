@@ -12,7 +12,7 @@
 #include "formats/content_writers.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
-#include "support/owning_memory.h"
+#include "support/ai/owning_memory.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -192,6 +192,27 @@ TEST_F(visual_memory, active_data_keeps_the_values_and_a_damaged_count_loads_non
     loaded.visual.load_active(*bad, memory_now());
     EXPECT_EQ(loaded.visual.nyv.records.size(), 0u);
     EXPECT_TRUE(lines.has("! visual memory"));
+}
+
+TEST_F(visual_memory, the_nearest_to_the_aim_line_wins_and_the_friend_filter_holds)
+{
+    gtl::intrusive_ptr<target> aside = target_at(0.3f, 0, 0.3f);
+    visual.vision.clear_candidates();
+    ASSERT_TRUE(visual.vision.add_candidate(*aside));
+    ASSERT_TRUE(visual.vision.add_candidate(*other));
+    visual.vision.process_frustum(self.get(), {0, 0.5f, 0}, {0, 0, 1}, 5.0f, 0.5f, 4, 0);
+    (void)visual.update(5, callbacks, 0);
+    gtl::weak_ptr<uobject> found;
+    _vec3<float> point = {0, 0, 0};
+    float score = -1;
+    const _vector c = other->center();
+    const _vec3<float> eye = {c.x, c.y, c.z - 2};
+    ASSERT_TRUE(visual.find_ntd_enemy(eye, {0, 0, 1}, 100, found, point, score, 0));
+    EXPECT_EQ(found.get(), other.get()) << "the one on the aim line";
+    EXPECT_LT(score, 0.01f);
+    EXPECT_FALSE(visual.find_ntd_enemy(eye, {0, 0, 1}, 100, found, point, score, 1)) << "no enemy among them";
+    EXPECT_EQ(found.get(), nullptr);
+    EXPECT_EQ(visual.ghost_time(other.get()), 0u) << "no ghost";
 }
 
 } // namespace

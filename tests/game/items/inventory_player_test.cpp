@@ -31,93 +31,9 @@
 #include "game_data/save_writer.h"
 #include "game_data/weapon_data_writer.h"
 
+#include "player_inventory_fixture.h"
+
 namespace inventory_player_test {
-
-using object_ref = gtl::weak_ptr<uobject>;
-
-class test_weapon : public weapon {
-public:
-    chud_item* do_create_hud_item() override { return nullptr; }
-    void do_destroy_hud_item() override {}
-    const str_shared& debug_name() const override { return name(); }
-    bool action(u32 kind, u32 flags, u32) override
-    {
-        heard.push_back({kind, flags});
-        return true;
-    }
-    std::vector<std::pair<u32, u32>> heard;
-    bool draw_inactive() const override { return drawn; }
-    void owner_die_drop() override { ++die_drops; }
-    bool drawn = false;
-    int die_drops = 0;
-    u32 keepsakes_count() const override { return keeps; }
-    void on_keepsakes_max() override { ++told_max; }
-    u32 keeps = 0;
-    int told_max = 0;
-};
-using weapon_object = uobject_t<test_weapon, 1, 25>;
-using weapon_ptr = gtl::intrusive_ptr<weapon_object>;
-using player_object = uobject_t<player_new, 0, 25>;
-using ammo_manager = object_manager<weapon_ammo, 1, 25>;
-using box_ptr = gtl::intrusive_ptr<weapon_ammo>;
-
-class player_inventory : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_level = &level;
-        level.the_player = player.get();
-        level.frames = 10;
-        player->health = 1;
-        player->init_control();
-    }
-    void TearDown() override
-    {
-        engine.network_mode = 0;
-        for (weapon_ptr& gun : guns)
-            (void)gun->set_parent(object_ref(), parent_context{});
-        player->deinit_control();
-        g_level = nullptr;
-    }
-    inventory_player& items() { return *static_cast<inventory_player*>(player->player_inventory()); }
-    // A weapon of the slot lying at x.
-    weapon_object& gun(u32 slot, float x = 0)
-    {
-        weapon_ptr made(new weapon_object);
-        made->params = &record;
-        made->health = 1;
-        made->slot = slot;
-        made->xform.c = {x, 0, 0, 1};
-        guns.push_back(made);
-        return *made;
-    }
-    void take(uobject& object) { (void)object.set_parent(object_ref(player.get()), parent_context{}); }
-    box_ptr box(s32 count, u32 static_id = 1)
-    {
-        if (!known(static_id)) {
-            const vfx::bytes record_bytes = vfx::ammo_static_record({});
-            records.load_static_data({CLSID_AMMO, static_id}, create_u_archive_stream(support::owning_reader(
-                                                                   record_bytes.data(), record_bytes.size())));
-        }
-        box_ptr made(static_cast<weapon_ammo*>(records.object_instance(static_id)));
-        made->box_curr(count);
-        made->health = 1;
-        return made;
-    }
-    bool known(u32 static_id) const
-    {
-        for (u32 i = 0; i < records.cached(); ++i)
-            if (records.cached_key(i).static_id == static_id)
-                return true;
-        return false;
-    }
-
-    support::player_level level;
-    gtl::intrusive_ptr<player_object> player{new player_object};
-    weapon::static_params record;
-    std::vector<weapon_ptr> guns;
-    ammo_manager records{CLSID_AMMO};
-};
 
 TEST_F(player_inventory, weapons_fill_the_weapon_slots_in_order_in_single_play_and_keep_theirs_in_a_network_game)
 {
@@ -174,14 +90,13 @@ TEST_F(player_inventory, a_taken_weapon_goes_into_the_hands_and_the_keys_switch_
         {"special: slot 16 is empty", 64, 1, false, &rifle},
         {"inventory: the next weapon slot that holds one", 46, 1, true, &pistol},
         {"inventory again", 46, 1, true, &rifle},
-        {"fire goes to the weapon in the hands", 29, 1, true, &rifle},
+        {"fire is the weapon's own: the inventory does not take it", 29, 1, false, &rifle},
     };
     for (const row& r : rows) {
         EXPECT_EQ(items().action(r.code, r.flags), r.taken) << r.what;
         EXPECT_EQ(items().active_weapon(0), r.active) << r.what;
     }
-    ASSERT_FALSE(rifle.heard.empty());
-    EXPECT_EQ(rifle.heard.back(), std::make_pair(29u, 1u));
+    EXPECT_TRUE(rifle.heard.empty());
     EXPECT_EQ(items().active_item(1, 0, 0), static_cast<inventory_item*>(&rifle));
     EXPECT_EQ(player->active_weapon(0), &rifle) << "the human asks its inventory";
 }

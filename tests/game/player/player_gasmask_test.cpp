@@ -163,7 +163,7 @@ TEST_F(player_gasmask, each_slot_answers_only_for_its_own_kind)
 
     mask->activated = goggles->activated = crank->activated = 1;
     crank->cranking = true;
-    crank->hiding(true);
+    crank->operable_item::do_state_switch(device::state_removing, 1);
     EXPECT_TRUE(player->gasmask_activated() && player->nightvision_activated() && player->charger_activated());
     EXPECT_TRUE(player->charger_is_busy());
     EXPECT_TRUE(player->charger_is_hidding());

@@ -363,9 +363,9 @@ TEST(lean_blend, the_demo_bodys_lean_parameter_approaches_its_target_step_by_ste
     ASSERT_TRUE(values.resize(demo->params.size()));
     for (auto& v : values)
         v = uskeleton::variant_t<6>::number(0);
-    ai_animation body(demo.get(), values);
-    const u32 lean = body.param_index(ai_animation::lean_param());
-    ASSERT_NE(lean, ai_animation::no_param) << "the demo body's graph has the parameter";
+    anim_params body(demo.get(), values);
+    const u32 lean = body.param_index(anim_params::lean_param());
+    ASSERT_NE(lean, anim_params::no_param) << "the demo body's graph has the parameter";
     struct row {
         float target, step, after;
     };
@@ -375,7 +375,7 @@ TEST(lean_blend, the_demo_bodys_lean_parameter_approaches_its_target_step_by_ste
         EXPECT_FLOAT_EQ(body.param(lean, 9), r.after) << r.target << " by " << r.step;
     }
     scripted_control::params none;
-    ai_animation bare(nullptr, none);
+    anim_params bare(nullptr, none);
     EXPECT_FALSE(bare.lean_approach(1, 1)) << "a body without the parameter changes nothing";
 }
 

@@ -21,6 +21,7 @@
 #include "game/cgame/hit_stats.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
+#include "game/player/player_new.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
 #include "game/player/script/player_script.h"
@@ -768,8 +769,19 @@ TEST_F(player_script, points_seen_items_and_grenade_times)
 class money_boxes : public player_script {
 protected:
     using ammo_manager = object_manager<weapon_ammo, 1, 25>;
-    money_boxes() { g_level = &level; }
-    ~money_boxes() override { g_level = nullptr; }
+    // The money is the inventory's: the body that carries the boxes is
+    // one that takes control and so holds the player's inventory.
+    using carrier_player = uobject_t<player_new, 0, 25>;
+    money_boxes()
+    {
+        g_level = &level;
+        body->init_control();
+    }
+    ~money_boxes() override
+    {
+        body->deinit_control();
+        g_level = nullptr;
+    }
     gtl::intrusive_ptr<weapon_ammo> carried_box(s32 count)
     {
         static const vfx::ammo_record_fields money = {.cartridge = {.flags0 = 0x10}};
@@ -780,25 +792,26 @@ protected:
         }
         gtl::intrusive_ptr<weapon_ammo> box(static_cast<weapon_ammo*>(records.object_instance(1)));
         box->box_curr(count);
-        box->set_parent(gtl::weak_ptr<uobject>(player.get()), parent_context{});
+        box->set_parent(gtl::weak_ptr<uobject>(body.get()), parent_context{});
         return box;
     }
     support::player_level level;
     ammo_manager records{CLSID_AMMO};
+    gtl::intrusive_ptr<carrier_player> body{new carrier_player};
 };
 
-TEST_F(money_boxes, paying_50_from_boxes_of_30_and_40_leaves_20_in_the_second)
+TEST_F(money_boxes, paying_50_from_boxes_of_30_and_40_leaves_20)
 {
     const auto first = carried_box(30), second = carried_box(40);
-    ASSERT_EQ(player->money_count(), 70);
-    player->money_spend(0);
-    EXPECT_EQ(player->money_count(), 70) << "a spend of 0 visits nothing";
-    player->money_spend(50);
-    EXPECT_EQ(first->box_curr(), 0);
-    EXPECT_EQ(second->box_curr(), 20);
-    EXPECT_EQ(player->money_count(), 20);
-    player->money_spend(30);
-    EXPECT_EQ(second->box_curr(), 0) << "more than carried: what is there is paid, the rest stays unpaid";
+    ASSERT_EQ(body->money_count(), 70);
+    EXPECT_EQ(first->box_curr(), 70) << "the player's inventory pours a box into the one of its kind it carries";
+    body->money_spend(0);
+    EXPECT_EQ(body->money_count(), 70) << "a spend of 0 visits nothing";
+    body->money_spend(50);
+    EXPECT_EQ(first->box_curr(), 20);
+    EXPECT_EQ(body->money_count(), 20);
+    body->money_spend(30);
+    EXPECT_EQ(first->box_curr(), 0) << "more than carried: what is there is paid, the rest stays unpaid";
     first->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
     second->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
 }

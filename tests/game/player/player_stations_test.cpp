@@ -77,14 +77,14 @@ public:
     bool player_to_ladder(cplayer&) override { return attaches; }
 };
 
-// An item whose state machine watches the keys.
+// An item whose state machine watches the keys it is offered.
 class watching_device : public device {
 public:
-    void refresh_input(u32 action, u32 flags) override
+    bool action(u32 action, u32 flags, u32) override
     {
         seen.push_back(std::to_string(action) + "/" + std::to_string(flags));
+        return action == takes;
     }
-    bool action(u32 action, u32, u32) override { return action == takes; }
     std::vector<std::string> seen;
     u32 takes = 0;
 };
@@ -241,7 +241,7 @@ TEST_F(player_stations, the_charger_key_tells_the_charger_how_to_end)
     EXPECT_EQ(items.got.front(), "76/2");
 
     // A charger being put away takes no key at all.
-    crank->hiding(true);
+    crank->operable_item::do_state_switch(device::state_removing, 1);
     items.got.clear();
     EXPECT_FALSE(player->rcv_key_press(44, 0, 0, 0));
     EXPECT_TRUE(items.got.empty());

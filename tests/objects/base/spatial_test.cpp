@@ -281,12 +281,17 @@ TEST_F(spatial, force_transform_keeps_the_scale_of_a_scaled_object)
         t->scale = {c.scale_before, c.scale_before, c.scale_before};
         t->do_create_renderstate();
         t->render_state()->previous[0].m[0][0] = 1;
+        EXPECT_FALSE(t->take_motion_reset());
         _matrix m = m4f_identity;
         m.i.x = m.j.y = m.k.z = c.row_length;
         t->force_transform(m, 0);
         EXPECT_NEAR(t->scale.x, c.scale_after, 1e-5f) << c.scale_before;
         EXPECT_NEAR(t->xform.i.x, c.row_length * (c.scale_before != 1 ? c.scale_after : 1), 1e-5f);
-        EXPECT_EQ(t->render_state()->previous[0].m[0][0], FLT_MAX);
+        // The state is the commit's; the next commit is asked to show no
+        // motion, once.
+        EXPECT_EQ(t->render_state()->previous[0].m[0][0], 1);
+        EXPECT_TRUE(t->take_motion_reset());
+        EXPECT_FALSE(t->take_motion_reset());
     }
 }
 

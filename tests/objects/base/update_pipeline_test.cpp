@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "game/hud/dialog_mode.h"
@@ -206,6 +207,32 @@ TEST_F(pipeline, an_invisible_view_entity_commits_its_children_but_is_not_drawn)
     ASSERT_NE(hand->render_state(), nullptr);
     EXPECT_EQ(hand->render_state()->slots, 1u);
     EXPECT_EQ(root->query_flags() & query_flag::drawn, 0);
+}
+
+// A placement by force_transform may come from the game half while the
+// frame is drawn from the render state: it leaves the state alone, and the
+// next commit writes the new transform as the current and the previous one
+// (no motion), using the request up.
+TEST_F(pipeline, a_forced_placement_leaves_the_state_to_the_next_commit)
+{
+    auto o = make();
+    o->process_renderable();
+    commit();
+    ASSERT_NE(o->render_state(), nullptr);
+    const renderable::renderstate& state = *o->render_state();
+    matrix_43T current[renderable::max_slots], previous[renderable::max_slots];
+    std::memcpy(current, state.current, sizeof current);
+    std::memcpy(previous, state.previous, sizeof previous);
+    _matrix at = o->xform;
+    at.c.x = 5;
+    o->force_transform(at, 0);
+    EXPECT_EQ(std::memcmp(state.current, current, sizeof current), 0);
+    EXPECT_EQ(std::memcmp(state.previous, previous, sizeof previous), 0);
+    o->process_renderable();
+    commit();
+    EXPECT_EQ(state.current[0].m[0][3], 5);
+    EXPECT_EQ(state.previous[0].m[0][3], 5);
+    EXPECT_FALSE(o->take_motion_reset()) << "used up by the commit";
 }
 
 TEST_F(pipeline, a_fourth_model_is_refused)

@@ -114,7 +114,7 @@ TEST_F(particle_seen, the_demo_smoke_rises_slows_is_bounded_is_drawn_and_a_hard_
     save_picture("before.png");
     const float before = brightness_round(at);
 
-    const urender::model_ptr model = rimpl.meshes().create_model_pe(str_shared("demo\\muzzle_smoke"));
+    const urender::model_ptr model = rimpl.meshes().create_model_pe(str_shared("demo\\smoke"));
     ASSERT_NE(model, nullptr);
     auto* effect = static_cast<urender::model_particle_effect*>(model->dcast_model_base());
     ASSERT_NE(effect->inst_def(), nullptr) << "the demo's particles file has the smoke";

@@ -171,6 +171,18 @@ TEST_F(physics_demo, landings_are_heard_once_by_the_body_and_the_level_and_a_bod
     ASSERT_TRUE(statue && statue->physics_shell);
     cphysics_shell& stone = *statue->physics_shell;
     ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, stone); }, 20000));
+    // A contact's sound fades out within the square root of
+    // "ph_ce_sound_distance" (about 8.4 m) of the camera: the player stands
+    // 3 m before the statue.
+    uobject* player = g_level ? g_level->player() : nullptr;
+    ASSERT_NE(player, nullptr);
+    _matrix near_statue = player->xform;
+    near_statue.c = {vfx::demo_statue_position[0], 0, vfx::demo_statue_position[2] - 3, 1};
+    player->force_transform(near_statue, 0);
+    support::frames(3);
+    const _vector& eye = engine.camera().position;
+    const float dx = eye.x - vfx::demo_statue_position[0], dz = eye.z - vfx::demo_statue_position[2];
+    ASSERT_LT(dx * dx + dz * dz, 25.0f) << "the camera follows the player to the statue";
     world.set_static_callback(&counted_contact);
     // Its root, the pelvis, stands 1 m up.
     stone.element_set_nx_pos(0, {vfx::demo_statue_position[0], 1.5f, vfx::demo_statue_position[2]});

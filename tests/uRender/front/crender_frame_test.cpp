@@ -260,12 +260,14 @@ TEST(particle_models, named_systems_and_effects_make_models_of_kinds_12_and_11_c
         EXPECT_EQ(system->dcast_model_base()->kind(), urender::model_kind::particle_system);
         EXPECT_STREQ(system->name().c_str(), "spark") << "a running effect is told by the name it was made for";
         ASSERT_NE(system->p_control(), nullptr);
-        const auto& system_state = *static_cast<urender::model_particle_system*>(system->dcast_model_base());
+        auto& system_state = *static_cast<urender::model_particle_system*>(system->dcast_model_base());
         EXPECT_EQ(system_state.system_definition(), &systems.spark);
         EXPECT_FALSE(system_state.playing());
         system->p_control()->play(m43f_identity, {0, 0, 0}, 0, 0);
         EXPECT_TRUE(system_state.playing()) << "the gatherer walks a playing system";
         system->p_control()->stop(0);
+        EXPECT_TRUE(system_state.playing()) << "a stop waits for the next frame's update";
+        system_state.update_in_frame(engine.frame() + 1);
         EXPECT_FALSE(system_state.playing());
 
         const urender::model_ptr effect = rimpl.meshes().create_model_pe(str_shared("flash"));

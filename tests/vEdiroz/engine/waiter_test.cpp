@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "loader_fixture.h"
 #include "vEdiroz/engine/loader_local.h"
 
@@ -138,33 +140,16 @@ TEST_F(waiter_rules, while_a_video_plays_presses_skip_it_only_within_the_window)
     EXPECT_FALSE(any_key_waiter.check_stop()) << "presses under a video never end the wait";
 }
 
-TEST_F(waiter_rules, the_video_waiter_holds_the_input_while_a_video_plays_and_lets_presses_skip_it)
+TEST_F(waiter_rules, the_video_waiter_holds_the_input_while_a_video_plays_and_gives_it_back_when_it_ends)
 {
     video_waiter& waiter = video_waiter::instance();
     render.video = true;
+    g_skip_video_time = 12345;
     engine.waiter(&waiter);
     EXPECT_TRUE(input.captured(&waiter));
+    EXPECT_EQ(g_skip_video_time, 0u) << "no window open at the start";
     EXPECT_EQ(engine.state(), cengine::state_running) << "the game runs on under the video";
     EXPECT_FALSE(paused_for("cengine::loader*"));
-
-    const int use = input.action_to_id("use");
-    const struct {
-        bool gamepad;
-        int key;
-        int action;
-        int skips;
-    } presses[] = {
-        {false, key_space, 0, 0},
-        {false, int(uinput::key_pad_a), 0, 1},
-        {false, int(uinput::key_pad_start), 0, 2},
-        {false, key_space, use, 3},
-        {true, key_space, use, 3},
-    };
-    for (const auto& p : presses) {
-        input.gamepad(p.gamepad);
-        waiter.r_on_key_press(p.action, p.key, 0, 0);
-        EXPECT_EQ(render.skips, p.skips) << "gamepad " << p.gamepad << " key " << p.key;
-    }
 
     engine.current_waiter()->on_frame();
     EXPECT_EQ(engine.current_waiter(), &waiter) << "the video still plays";
@@ -173,6 +158,63 @@ TEST_F(waiter_rules, the_video_waiter_holds_the_input_while_a_video_plays_and_le
     EXPECT_EQ(engine.current_waiter(), nullptr);
     EXPECT_FALSE(input.captured(&waiter));
     EXPECT_EQ(game.ended, 0) << "no load to end";
+}
+
+// Key sequences under a playing video: (gamepad mode, key, action, ms
+// waited before the press, skips so far, the input still held after it).
+TEST_F(waiter_rules, a_video_is_skipped_by_a_second_skip_press_inside_the_five_second_window)
+{
+    const int use = input.action_to_id("use");
+    struct press {
+        bool gamepad;
+        int key;
+        int action;
+        u32 wait_ms;
+        int skips;
+        bool held;
+    };
+    struct sequence {
+        const char* what;
+        std::vector<press> presses;
+    };
+    const int x_a = int(uinput::key_pad_a), x_b = 268, x_start = int(uinput::key_pad_start);
+    const sequence sequences[] = {
+        {"x_a opens the window, a second x_a skips", {{false, x_a, 0, 0, 0, true}, {false, x_a, 0, 10, 1, false}}},
+        {"use on the keyboard inside the window skips", {{false, key_space, 0, 0, 0, true}, {false, key_space, use, 10, 1, false}}},
+        {"use in gamepad mode only renews", {{true, x_b, 0, 0, 0, true}, {true, key_space, use, 10, 0, true}, {true, x_a, 0, 4990, 1, false}}},
+        {"other keys renew and never skip", {{false, key_space, 0, 0, 0, true}, {false, x_start, 0, 4000, 0, true}, {false, x_b, 0, 4000, 0, true}, {false, x_a, 0, 4000, 1, false}}},
+        {"the window closes after five seconds", {{false, x_a, 0, 0, 0, true}, {false, x_a, 0, 5000, 0, true}, {false, x_a, 0, 10, 1, false}}},
+    };
+    video_waiter& waiter = video_waiter::instance();
+    for (const sequence& s : sequences) {
+        SCOPED_TRACE(s.what);
+        render.video = true;
+        render.skips = 0;
+        engine.waiter(&waiter);
+        for (const press& p : s.presses) {
+            let_time_pass(p.wait_ms);
+            input.gamepad(p.gamepad);
+            waiter.r_on_key_press(p.action, p.key, 0, 0);
+            EXPECT_EQ(render.skips, p.skips) << "key " << p.key;
+            EXPECT_EQ(input.captured(&waiter), p.held) << "key " << p.key;
+        }
+        engine.waiter(nullptr);
+        EXPECT_FALSE(input.captured(&waiter)) << "the engine's stop after a skip releases nothing twice";
+    }
+}
+
+TEST_F(waiter_rules, a_press_after_the_video_ended_gives_the_input_back_at_once)
+{
+    video_waiter& waiter = video_waiter::instance();
+    render.video = true;
+    engine.waiter(&waiter);
+    waiter.r_on_key_press(0, int(uinput::key_pad_a), 0, 0);
+    render.video = false;
+    waiter.r_on_key_press(0, int(uinput::key_pad_a), 0, 0);
+    EXPECT_FALSE(input.captured(&waiter));
+    EXPECT_EQ(render.skips, 0) << "nothing left to skip";
+    engine.current_waiter()->on_frame();
+    EXPECT_EQ(engine.current_waiter(), nullptr);
 }
 
 } // namespace

@@ -148,7 +148,7 @@ TEST(control_presets, saving_and_loading_again_keeps_lists_names_and_order)
         EXPECT_EQ(storage_texts(second), storage_texts(first));
         const control_presets_storage copy = second;
         EXPECT_EQ(storage_texts(copy), storage_texts(first));
-        EXPECT_EQ(storage_texts(first).size(), 1u + 10u + 2u + 5u + 5u + 1u + 8u);
+        EXPECT_EQ(storage_texts(first).size(), 1u + 18u + 2u + 5u + 5u + 1u + 8u);
     }
 }
 

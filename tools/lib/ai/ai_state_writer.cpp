@@ -1,5 +1,8 @@
 #include "ai/ai_state_writer.h"
 
+#include "animation/graph/as_block.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/variant.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 
@@ -51,9 +54,132 @@ void write_visual_memory(u_archive& out, u32 vision_count, u32 vision_items, u32
     }
 }
 
+namespace {
+
+void write_locker(u_archive& out, const locker_fields& f)
+{
+    out.w_u16(0, "_cover", "u16", f.cover);
+    out.w_u16(0, "_owner", "u16", f.owner);
+    out.w_u16(0, "_reuse_delay", "u16", f.reuse_delay);
+    out.w_bool(0, "_realloc", "bool", f.realloc);
+}
+
+} // namespace
+
+void write_waypoint(u_archive& out, const waypoint_fields& f)
+{
+    out.w_vec4f(0, "pos", "vec4f", {f.pos[0], f.pos[1], f.pos[2], f.pos[3]});
+    save_ground_pos(out, f.node);
+    out.w_fp32(0, "yaw", "fp32", f.yaw);
+    out.w_u8(0, "movementtype", "u8", f.movementtype);
+    out.w_fp32(0, "dist_to_target", "fp32", f.dist_to_target);
+    out.w_u16(0, "path_point", "u16", f.path_point);
+    write_locker(out, f.cover_lock);
+    write_locker(out, f.search_lock);
+    out.w_u16(0, "link_idx", "u16", f.link_idx);
+    out.w_flags16(0, "flags", "flags16", f.flags);
+}
+
+void write_path_manager(u_archive& out, const path_fields& f)
+{
+    out.w_u8(0, "_goaltype", "u8", f.goaltype);
+    out.w_bool(0, "_goaltype_set", "bool", f.goaltype != 0);
+    out.w_vec4f(0, "_goalpos", "vec4f", {f.goalpos[0], f.goalpos[1], f.goalpos[2], f.goalpos[3]});
+    save_ground_pos(out, ground::pos::invalid());
+    out.w_bool(0, "_goalpos_set", "bool", true);
+    out.w_flags32(0, "_goalflags", "flags32", 0);
+    out.w_vec4f(0, "_target_offset", "vec4f", {0, 0, 0, 0});
+    out.w_u32(0, "_start_time", "u32", f.start_time);
+    out.w_fp32(0, "_goal_tolerance", "fp32", 0.5f);
+    out.w_fp32(0, "_goal_stopping_dist", "fp32", 0);
+    out.w_fp32(0, "_goal_neighborhood", "fp32", f.goal_neighborhood);
+    out.w_str(0, "_action", "stringz", str_shared(f.action));
+    uskeleton::variant_t<6>().save(out);
+    uskeleton::variant_t<6>().save(out);
+    out.w_u16(0, "_goaldir_target", "u16", 0xFFFF);
+    out.w_vec4f(0, "_goaldir", "vec4f", {0, 0, 0, 0});
+    out.w_u16(0, "_goalspeed_target", "u16", 0xFFFF);
+    out.w_fp32(0, "_goalspeed", "fp32", -1);
+    out.w_u32(0, "_waypoints", "u32", f.stored_waypoints);
+    for (const waypoint_fields& w : f.waypoints)
+        write_waypoint(out, w);
+    out.w_bool(0, "_path_completed", "bool", f.completed);
+}
+
+void write_driver(u_archive& out, const driver_fields& f)
+{
+    write_path_manager(out, f.path);
+    out.w_u16(0, "_movement_blocker", "u16", 0xFFFF);
+    out.w_u32(0, "_movementtype", "u32", 0);
+    out.w_u32(0, "_time_clipped", "u32", f.time_clipped);
+    out.w_u32(0, "_clipped_waypoints", "u32", u32(f.clipped.size()));
+    for (const waypoint_fields& w : f.clipped)
+        write_waypoint(out, w);
+    out.w_str(0, "_prev_movement_action", "stringz", str_shared("walk"));
+    out.w_str(0, "_prev_arrival_action", "stringz", str_shared());
+    out.w_u32(0, "_nav_fail_counter", "u32", 2);
+    out.w_u32(0, "_last_nav_fail_time", "u32", 0xFFFFFFFF);
+    for (const char* key : {"_time_path_rebuild_max", "_time_path_rebuild_fail", "_time_path_rebuild_next",
+                            "_time_path_rebuild_delay"})
+        out.w_u32(0, key, "u32", 0xFFFFFFFE);
+    as::save_move_ideal(out, "_p2p_move_ideal", uskeleton::move_ideal{}, 0);
+    out.w_bool(0, "_updated_yaw", "bool", false);
+    out.w_u32(0, "_process_ideal", "u32", f.process_ideal);
+    out.w_vec4f(0, "_cur_vel", "vec4f", {0, 0, 1, 0});
+    out.w_fp32(0, "_avg_vel", "fp32", 1);
+    out.w_u32(0, "_jump_script_size", "u32", f.jump_script_size);
+    if (f.jump_script_size != 0) {
+        out.w_u32(0, "_jump_script", "u32", f.jump_script_count);
+        for (u32 id : f.jump_links)
+            out.w_u32(0, "id", "u32", id);
+    }
+    out.w_fp32(0, "_target_yaw", "fp32", f.target_yaw);
+    out.w_fp32(0, "_yaw_speed", "fp32", f.yaw_speed);
+    out.w_u32(0, "_animmove_mode", "u32", 0);
+    out.w_bool(0, "_attack_mode", "bool", false);
+    write_locker(out, f.lock_from);
+    write_locker(out, f.lock_to);
+    out.w_bool(0, "_sec_motor_active", "bool", f.sec_motor_active);
+}
+
+std::vector<waypoint_fields> straight_route(u32 count)
+{
+    std::vector<waypoint_fields> route(count);
+    for (u32 i = 0; i < count; ++i) {
+        route[i].pos[2] = float(count - i);
+        route[i].flags = i == 0 ? 0x0001 : 0;
+    }
+    return route;
+}
+
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options)
 {
     return vfx::archive_bytes(options, [&](u_archive& out) { save_ground_pos(out, at); });
+}
+
+void write_threat_memory(u_archive& out, const threat_fields& f)
+{
+    out.w_u32(0, "_la_free_timer", "u32", f.la_free_timer);
+    out.w_u32(0, "_la_alert_timer", "u32", f.la_alert_timer);
+    out.w_u32(0, "_a_free_timer", "u32", f.a_free_timer);
+    out.w_u32(0, "_sounds_count", "u32", f.sounds_count);
+    out.w_u32(0, "_vision_value", "u32", f.vision_value);
+    out.w_u32(0, "_sound_value", "u32", f.sound_value);
+    out.w_u32(0, "_disturb_time", "u32", f.disturb_time);
+    out.w_u8(0, "_mental_state", "u8", f.state);
+    out.w_bool(0, "_survival_mode", "bool", f.survival);
+}
+
+void write_enemy_memory(u_archive& out, const enemy_fields& f)
+{
+    out.w_u32(0, "_target_time", "u32", f.target_time);
+    out.w_u32(0, "_post_enemy_wait_interval_static", "u32", f.wait_static);
+    out.w_u32(0, "_post_enemy_wait_interval_random", "u32", f.wait_random);
+    out.w_u32(0, "_enemy_inertia_time", "u32", f.inertia);
+    out.w_u32(0, "_enemy_remember_time", "u32", f.remember);
+    out.w_u16(0, "_locked_enemy", "u16", f.locked);
+    out.w_u16(0, "_enemy", "u16", f.enemy);
+    write_memory_object(out, f.memory);
 }
 
 std::vector<std::vector<u8>> fuzz_seeds()
@@ -109,6 +235,58 @@ std::vector<std::vector<u8>> fuzz_seeds()
         out.w_u16(0, "_reuse_delay", "u16", 3000);
         out.w_bool(0, "_realloc", "bool", true);
     }));
+    // The locomotion's records after an empty memory record, vision and
+    // visual memory, no covers' data and an empty locker:
+    // empty and 40-waypoint routes, a jump script of 3 links, links past the
+    // level's, counts that disagree, a count past the data.
+    const auto locomotion = [&](const driver_fields& driver) {
+        seeds.push_back(vfx::archive_bytes(0, [&](u_archive& out) {
+            save_ground_pos(out, {1, 2, 3});
+            write_memory_object(out, memory_fields{});
+            write_vision(out, 0, 0, 0xFFFF);
+            write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
+            out.w_u32(0, "covers", "u32", 0);
+            write_locker(out, {});
+            write_driver(out, driver);
+        }));
+    };
+    driver_fields driver;
+    locomotion(driver);
+    driver.path.waypoints = straight_route(40);
+    driver.path.stored_waypoints = 40;
+    driver.clipped = straight_route(2);
+    driver.jump_script_size = driver.jump_script_count = 3;
+    driver.jump_links = {0, 1, 0};
+    driver.lock_from = {1, 0xFFFF, 3000, true};
+    locomotion(driver);
+    driver.jump_links = {0, 7, 70000};
+    locomotion(driver);
+    driver.jump_script_count = 2;
+    driver.jump_links = {0, 1};
+    locomotion(driver);
+    driver.path.stored_waypoints = 70000;
+    locomotion(driver);
+    // The memories' records after an empty driver: a good state and 25,
+    // which is none; a gone enemy.
+    for (const u8 state : {u8(20), u8(25)}) {
+        seeds.push_back(vfx::archive_bytes(0, [&](u_archive& out) {
+            save_ground_pos(out, {1, 2, 3});
+            write_memory_object(out, memory_fields{});
+            write_vision(out, 0, 0, 0xFFFF);
+            write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
+            out.w_u32(0, "covers", "u32", 0);
+            write_locker(out, {});
+            write_driver(out, driver_fields{});
+            threat_fields threat;
+            threat.state = state;
+            write_threat_memory(out, threat);
+            enemy_fields enemy;
+            enemy.locked = 4321;
+            enemy.enemy = 7;
+            enemy.target_time = 0xFFFFF000;
+            write_enemy_memory(out, enemy);
+        }));
+    }
     return seeds;
 }
 

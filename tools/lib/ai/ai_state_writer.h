@@ -1,10 +1,11 @@
 #pragma once
 // Writer of the AI's saved records, as their loaders read them: a ground
 // position ("x", "y", "cell", s32 each, save_ground_pos), a memory record
-// (memory_space::memory_object's active data) and a vision's active data
-// (feel::vision: the seed, the "_outer" count and its items) and a visual
-// memory's. Fixtures of the tests and the seeds of the AI state fuzz
-// target, which reads the four in that order from one archive.
+// (memory_space::memory_object's active data), a vision's active data
+// (feel::vision: the seed, the "_outer" count and its items), a visual
+// memory's, and the locomotion's: a route waypoint, the path manager and
+// the locomotion driver (ai_animation) with its stopping path and jump
+// script. Fixtures of the tests and the seeds of the AI state fuzz target.
 
 #include <vector>
 
@@ -39,12 +40,84 @@ void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object = 0xFF
 void write_visual_memory(u_archive& out, u32 vision_count, u32 vision_items, u32 stored_values, u32 values,
                          u16 object = 0xFFFF);
 
+// A cover locker's record ("_cover", "_owner", "_reuse_delay",
+// "_realloc").
+struct locker_fields {
+    u16 cover = 0xFFFF, owner = 0xFFFF, reuse_delay = 0;
+    bool realloc = false;
+};
+// A route waypoint's record.
+struct waypoint_fields {
+    float pos[4] = {0, 0, 0, 1};
+    ground::pos node = ground::pos::invalid();
+    float yaw = 0;
+    u8 movementtype = 0;
+    float dist_to_target = 0;
+    u16 path_point = 0xFFFF;
+    locker_fields cover_lock, search_lock;
+    u16 link_idx = 0xFFFF;
+    u16 flags = 0;
+};
+void write_waypoint(u_archive& out, const waypoint_fields& fields);
+// The path manager's record; `stored_waypoints` is the count written
+// before the waypoint records (normally their number).
+struct path_fields {
+    u8 goaltype = 4;
+    float goalpos[4] = {0, 0, 5, 1};
+    u32 start_time = 0;  // an age; 0xFFFFFFFF unset
+    float goal_neighborhood = 0;
+    const char* action = "";
+    std::vector<waypoint_fields> waypoints;
+    u32 stored_waypoints = 0;
+    bool completed = false;
+};
+void write_path_manager(u_archive& out, const path_fields& fields);
+// The driver's record, from its path manager's to "_sec_motor_active";
+// the jump script's size and its repeated count are written as given.
+struct driver_fields {
+    path_fields path;
+    u32 time_clipped = 0xFFFFFFFF;
+    std::vector<waypoint_fields> clipped;
+    u32 process_ideal = 0;  // the time left; 0xFFFFFFFF passed
+    float target_yaw = 0.5f, yaw_speed = 1;
+    u32 jump_script_size = 0, jump_script_count = 0;
+    std::vector<u32> jump_links;
+    locker_fields lock_from, lock_to;
+    bool sec_motor_active = false;
+};
+void write_driver(u_archive& out, const driver_fields& fields);
+// A route of `count` ground waypoints 1 m apart along z, goal first.
+std::vector<waypoint_fields> straight_route(u32 count);
+// The threat memory's active data: the three timers and three counters as
+// stored, the disturb time as stored, the state byte, the survival flag.
+struct threat_fields {
+    u32 la_free_timer = 300, la_alert_timer = 0xFFFFFFFF, a_free_timer = 0;
+    u32 sounds_count = 1, vision_value = 200, sound_value = 1;
+    u32 disturb_time = 50;
+    u8 state = 20;
+    bool survival = false;
+};
+void write_threat_memory(u_archive& out, const threat_fields& fields);
+// The enemy memory's active data: the target time as stored, the four
+// parameters, the locked enemy's and the enemy's entity ids, the record.
+struct enemy_fields {
+    u32 target_time = 0xFFFFFFFF;
+    u32 wait_static = 2000, wait_random = 0, inertia = 2000, remember = 30000;
+    u16 locked = 0xFFFF, enemy = 0xFFFF;
+    memory_fields memory;
+};
+void write_enemy_memory(u_archive& out, const enemy_fields& fields);
+
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // The fuzz target's seeds: good positions, one without its "cell" and one
 // without every key, one whose keys carry floats (with the archive's debug
-// information, which names the fields' types), and one followed by the
-// covers' and a cover locker's active data.
+// information, which names the fields' types), one followed by the covers'
+// and a cover locker's active data, the locomotion driver's records
+// (empty and 40-waypoint routes, a jump script of 3 links, links past the
+// level's, mismatched counts, a waypoint count past the data), and the
+// threat and enemy memories' after an empty driver (a good state and 25,
+// which is none; a gone enemy).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state

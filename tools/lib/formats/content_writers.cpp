@@ -12,6 +12,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "demo/devices/demo_devices.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
 #include "demo/throwables/demo_kulemet.h"
@@ -359,7 +360,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) &&
+           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_device_motions(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
            write_demo_door(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_yard_level(root) &&
            write_demo_shotgun_view_model(root) &&

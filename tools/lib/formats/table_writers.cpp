@@ -79,24 +79,6 @@ void write_control_presets(u_archive& out, const control_presets_record& presets
     write_preset_list(out, "popup_presets", presets.popup, write_popup_bind);
 }
 
-void write_ui_item_record(u_archive& out, const ui_item_record& record)
-{
-    write_text(out, "texture", record.texture);
-    write_text(out, "shader", record.shader);
-    write_text(out, "technics", record.technique);
-    out.w_vec4i(0, "tex_rect", "vec4i", record.texture_rect);
-    out.w_vec4i(0, "wnd_rect", "vec4i", record.window_rect);
-    out.w_u32(0, "color", "u32", record.color);
-    out.w_u32(0, "scale", "u32", record.scale);
-    out.w_u8(0, "h_alignment", "u8", record.h_alignment);
-    out.w_u8(0, "v_alignment", "u8", record.v_alignment);
-    out.w_bool(0, "force_ready", "bool", record.force_ready);
-    out.w_vec2f(0, "icon_scale", "vec2f", record.icon_scale);
-    out.w_fp32(0, "rotate_speed", "fp32", record.rotate_speed);
-    out.w_u8(0, "flip_tc", "u8", record.flip_tc);
-    out.w_fp32(0, "rotate", "fp32", record.rotate);
-}
-
 bytes gamedata_table(const control_presets_record& presets,
                      const std::function<void(u_archive&, const char*)>& write_ui_item, u8 options)
 {
@@ -115,10 +97,15 @@ control_presets_record demo_control_presets()
     control_presets_record presets;
     presets.menu_pc = {{"kRETURN", "use"}, {"kESCAPE", "pause"}};
     presets.menu_xbox = {{"x_a", "use"}, {"x_start", "pause"}};
+    // The weapon keys choose the slots (1 the secondary weapon, 2 the
+    // first primary, 3 the second, Q the next one); the devices and the
+    // one-shots have a key each.
     presets.keyboard_defaults = {{"kW", "forward"}, {"kS", "back"},         {"kA", "lstrafe"},
                                  {"kD", "rstrafe"}, {"kSPACE", "jump"},     {"kC", "crouch"},
                                  {"kE", "use"},     {"kR", "wpn_reload"},   {"mouse0", "wpn_fire"},
-                                 {"mouse1", "wpn_aim"}};
+                                 {"mouse1", "wpn_aim"}, {"k1", "wpn_2"},    {"k2", "wpn_3"},
+                                 {"k3", "special"}, {"kQ", "inventory"},    {"kG", "gasmask"},
+                                 {"kN", "nightvision"}, {"kH", "medkit"},   {"kT", "wpn_dynamite"}};
     presets.gamepad = {
         {{"x_a", "jump"}, {"x_b", "crouch"}, {"x_x", "wpn_reload"}, {"x_right_trigger", "wpn_fire"},
          {"x_left_trigger", "wpn_aim"}},

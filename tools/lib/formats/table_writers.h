@@ -11,7 +11,7 @@
 //                      one binding record of a control preset list
 //   write_control_presets
 //                      the five arrays of the control presets
-//   write_ui_item_record
+//   write_ui_item_record (menu/ui_item_writer.h)
 //                      one interface item (the record an item section holds)
 //   gamedata_table     "gamedata": the section "presets.controls_defaults",
 //                      then the four interface-item sections
@@ -27,6 +27,7 @@
 
 #include "formats/content_writers.h"
 #include "core/math/vector.h"
+#include "menu/ui_item_writer.h"
 
 namespace vfx {
 
@@ -73,29 +74,6 @@ struct control_presets_record {
 // "preset".
 void write_control_presets(u_archive& out, const control_presets_record& presets);
 
-// An interface item as its section stores it: the texture, shader and
-// technique names, the texture rectangle (x, y, width, height in texels),
-// the window rectangle (x, y, width, height in design units), the colour,
-// the fit mode ("scale"), the two alignments, the force-ready flag, the icon
-// scale, the rotation speed, the texture flip bits and the rotation.
-struct ui_item_record {
-    std::string texture;
-    std::string shader;
-    std::string technique;
-    _vec4<s32> texture_rect{0, 0, 0, 0};
-    _vec4<s32> window_rect{0, 0, 0, 0};
-    u32 color = 0xFFFFFFFFu;
-    u32 scale = 0;
-    u8 h_alignment = 0;
-    u8 v_alignment = 0;
-    bool force_ready = false;
-    _vec2<float> icon_scale{1, 1};
-    float rotate_speed = 0;
-    u8 flip_tc = 0;
-    float rotate = 0;
-};
-
-void write_ui_item_record(u_archive& out, const ui_item_record& record);
 
 // The sections of "gamedata" that follow the presets, in file order.
 inline constexpr const char* gamedata_ui_sections[] = {"ui.ui_disk_reading", "ui.ui_disk_writing",

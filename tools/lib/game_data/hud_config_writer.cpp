@@ -6,6 +6,7 @@
 
 #include "core/archive/u_archive.h"
 #include "graphics/texture_writers.h"
+#include "menu/ui_item_writer.h"
 
 namespace vfx {
 
@@ -13,20 +14,21 @@ namespace {
 
 void write_item(u_archive& out, const hud_ui_item& item)
 {
-    out.w_str(0, "texture", "stringz", str_shared(item.texture.c_str()));
-    out.w_str(0, "shader", "stringz", str_shared(item.shader.c_str()));
-    out.w_str(0, "technics", "stringz", str_shared());
-    out.w_vec4i(0, "tex_rect", "vec4i", item.tex_rect);
-    out.w_vec4i(0, "wnd_rect", "vec4i", item.wnd_rect);
-    out.w_u32(0, "color", "u32", item.color);
-    out.w_u32(0, "scale", "u32", item.scale);
-    out.w_u8(0, "h_alignment", "u8", item.h_alignment);
-    out.w_u8(0, "v_alignment", "u8", item.v_alignment);
-    out.w_bool(0, "force_ready", "bool", item.force_ready);
-    out.w_vec2f(0, "icon_scale", "vec2f", item.icon_scale);
-    out.w_fp32(0, "rotate_speed", "fp32", 0);
-    out.w_u8(0, "flip_tc", "u8", item.flip_tc);
-    out.w_fp32(0, "rotate", "fp32", 0);
+    ui_item_record record;
+    record.texture = item.texture;
+    record.shader = item.shader;
+    record.texture_rect = item.tex_rect;
+    record.window_rect = item.wnd_rect;
+    record.color = item.color;
+    record.scale = item.scale;
+    record.h_alignment = item.h_alignment;
+    record.v_alignment = item.v_alignment;
+    record.force_ready = item.force_ready;
+    record.icon_scale = item.icon_scale;
+    record.flip_tc = item.flip_tc;
+    record.rotate_speed = item.rotate_speed;
+    record.rotate = item.rotate;
+    write_ui_item_record(out, record);
 }
 
 void write_item_section(u_archive& out, const char* name, const hud_ui_item& item)
@@ -227,7 +229,7 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_item(s, c.nightvision);
     } else if (name == "ui.ui_nightvision_lowbat") {
         write_item(s, c.nightvision_lowbat);
-        s.w_str(0, "color_anim", "stringz", str_shared(c.lowbat_color_anim.c_str()));
+        s.w_str(0, "color_anim", "ref_coloranim", str_shared(c.lowbat_color_anim.c_str()));
     } else if (name == "ui.ui_nv_light_indicator") {
         s.w_vec2f(0, "icon_position", "vec2f", c.icon_position);
         write_item_section(s, "background", c.nv_background);

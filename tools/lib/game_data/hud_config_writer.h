@@ -46,6 +46,8 @@ struct hud_ui_item {
     bool force_ready = false;
     _vec2<float> icon_scale{1, 1};
     u8 flip_tc = 0;
+    // Radians a second; degrees.
+    float rotate_speed = 0, rotate = 0;
 };
 
 // The news ticker's section ("ui.game_news").

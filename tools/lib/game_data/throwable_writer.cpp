@@ -9,6 +9,7 @@
 #include "core/strings/str_shared.h"
 #include "formats/static_data_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "game_data/device_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "objects/spawning/clsid.h"
 
@@ -632,6 +633,7 @@ void write_claymore_params(u_archive& out, const claymore_record& r)
     write_hud_time_motions(out, {});
     out.w_bool(0, "disable_hud_anim", "bool", false);
     write_ui_entity(out, r.ui);
+    write_device_part(out, r.device);
     write_shooting_part(out, r.shot);
     write_missile_params(out, r.missile);
     write_laser_world_part(out, r.laser);
@@ -661,11 +663,7 @@ void write_claymore_params(u_archive& out, const claymore_record& r)
 
 void write_claymore_view(u_archive& out)
 {
-    out.w_pose(0, "hud", "pose, matrix", m4f_identity);
-    out.w_bool(0, "allow_inertion", "bool", false);
-    out.w_fp32(0, "tend_to_speed", "fp32", 0);
-    out.w_fp32(0, "fov_coef_tend", "fp32", 0);
-    out.w_fp32(0, "hud_anim_speed", "fp32", 1);
+    write_device_view(out, {});
 }
 
 bytes claymore_static_data(const claymore_record& record, bool tagged)
@@ -679,6 +677,7 @@ bytes claymore_static_data(const claymore_record& record, bool tagged)
 
 void write_claymore_level_part(u_archive& out, const claymore_level_record& r)
 {
+    write_device_level_part(out, r.silent_mode);
     out.w_u16(0, "count", "u16", r.count);
     out.w_vec3f(0, "trigger_size", "vec3f", vec3_of(r.trigger_size));
     out.w_pose_43T(0, "trigger_offset", "pose, matrix_43T", pose_43T_of(r.trigger_offset));

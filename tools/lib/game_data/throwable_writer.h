@@ -14,6 +14,7 @@
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/types.h"
+#include "game_data/device_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "formats/table_writers.h"
 #include "level/entity_list_writer.h"
@@ -369,8 +370,9 @@ void write_kulemet_state_part(u_archive& out, const kulemet_state_record& record
 
 // ---- the trip mine ("WEAPON_CLAYMORE") and its zone ("CLAYMORE_ZONE") ----
 // The mine's record after the "version": the device's part (the item's,
-// the view model's hud part, the screen part), the shooting part, the
-// missile's keys, the world laser's "thrd_" keys, then the mine's own;
+// the view model's hud part, the screen part, the device's keys), the
+// shooting part, the missile's keys, the world laser's "thrd_" keys, then
+// the mine's own;
 // "ammo_class" (its cartridge section, then the class: a name up to
 // version 26).
 struct claymore_record {
@@ -379,6 +381,7 @@ struct claymore_record {
     item_part_fields item = {.slot = 14, .priority = 1, .using_action = "take"};
     std::string hud_model = {};
     ui_entity_record ui = {.id = 62, .description = "claymore_desc", .long_description = "claymore_long_desc"};
+    device_part_record device = {};
     weapon_shot_fields shot = {.rpm = 60, .fire_bone = "fire", .shell_bone = {}, .shell_drop = false};
     missile_params_record missile = {.using_action = "", .msl_speed = 1, .fire_dispersion = 0,
                                      .throw_ang_vel = {0, 0, 0}};
@@ -403,10 +406,12 @@ void write_claymore_view(u_archive& out);
 // "version", the parameters, then the view model's block.
 bytes claymore_static_data(const claymore_record& record, bool tagged);
 
-// The mine's level data after the item's "flags0": the missile's "count",
+// The mine's level data after the item's "flags0": the device's
+// "silent_mode", the missile's "count",
 // "trigger_size", "trigger_offset" (3x4, rows of the transposed form) and
 // "active_on_level".
 struct claymore_level_record {
+    bool silent_mode = false;
     u16 count = 1;
     float trigger_size[3] = {2, 1, 4};
     float trigger_offset[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0.5f}, {0, 0, 1, 2}};
@@ -414,7 +419,7 @@ struct claymore_level_record {
 };
 void write_claymore_level_part(u_archive& out, const claymore_level_record& record);
 
-// The mine's saved state after the item's "flags_active": the device's
+// The mine's saved state after the item's "flags_active": its operable
 // "_device_state", the missile's state, "flags", "_water_zone" (with bit
 // 0), "_firepoint_xform" and, with bit 2, the trigger form's own state
 // ("is_dynamic", "is_obstacle").

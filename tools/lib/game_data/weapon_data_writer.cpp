@@ -1155,6 +1155,9 @@ weapon_record_fields demo_weapon_record()
     // second.
     fields.shot.light_type = 1;
     fields.shot.light_range = 6;
+    // Each shot's flash and smoke at the muzzle, in the world and in hand.
+    fields.shot.flame_particles = fields.shot.flame_particles_hud = "demo\\muzzle_flash";
+    fields.shot.smoke_particles = fields.shot.smoke_particles_hud = "demo\\muzzle_smoke";
     return fields;
 }
 

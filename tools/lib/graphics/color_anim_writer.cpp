@@ -32,6 +32,8 @@ std::vector<color_anim_record> demo_color_anims()
         {"demo_fire", 300, 3, {{0, {1, 0.5f, 0.1f, 1}}, {100, {1, 0.3f, 0.05f, 1}}, {200, {0.9f, 0.6f, 0.2f, 1}}}},
         // Played once on the demo lamp by the level's script.
         {"demo_glow", 1000, 0, {{0, {1, 1, 1, 1}}, {500, {1, 0.8f, 0.4f, 1}}, {1000, {1, 1, 1, 1}}}},
+        // Smoke and dust thinning over their particles' lives.
+        {"demo_fade", 1000, 0, {{0, {1, 1, 1, 1}}, {300, {1, 1, 1, 0.8f}}, {1000, {1, 1, 1, 0}}}},
     };
 }
 

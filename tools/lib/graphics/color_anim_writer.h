@@ -30,8 +30,9 @@ struct color_anim_record {
 
 bytes color_anim_library(const std::vector<color_anim_record>& animations, u8 options);
 
-// The demo's animations: "demo_pulse" (a slow white pulse) and
-// "demo_fire" (a flicker from orange to red).
+// The demo's animations: "demo_pulse" (a slow white pulse), "demo_fire" (a
+// flicker from orange to red), "demo_glow" and "demo_fade" (white whose
+// alpha falls to 0, the particles' smoke and dust thinning).
 std::vector<color_anim_record> demo_color_anims();
 
 } // namespace vfx

@@ -61,12 +61,13 @@ void write_surface_action(u_archive& out, const particle_action_record& a)
     out.w_bool(0, "dbg_draw", "bool", false);
 }
 
-// A force kind's stored value: its key, its form ('f' fp32, 'v' vec3f, 'a'
-// ang3f, 'b' bool) and its default (the first float for 'f' and 'b').
+// A force or target kind's stored value: its key, its form ('f' fp32, 'v'
+// vec3f, 'a' ang3f, 'b' bool, '2' vec2f, 'c' a colour's vec4f) and its
+// default (the first float for 'f' and 'b').
 struct particle_force_key {
     const char* key;
     char form;
-    std::array<float, 3> fallback;
+    std::array<float, 4> fallback;
 };
 
 std::vector<particle_force_key> particle_force_keys(u16 type)
@@ -82,6 +83,8 @@ std::vector<particle_force_key> particle_force_keys(u16 type)
     case 14:
     case 51: return {{"center", 'v', {0, 0, 0}}, pull[0], pull[1], pull[2], {"dbg_draw", 'b', {0}}};
     case 23: return {{"min_speed", 'f', {0}}, {"max_speed", 'f', {1}}};
+    case 24: return {{"color", 'c', {0, 0, 0, 1}}, {"scale", 'f', {0}}};
+    case 25: return {{"size", '2', {0, 0}}, {"scale", '2', {0, 0}}};
     case 27: return {{"vel", 'v', {0, 0, 0}}, {"scale", 'f', {0}}, {"ignore_rotation", 'b', {0}}};
     case 28: return {{"rvel", 'a', {0, 0, 0}}, {"scale", 'f', {0}}};
     case 29:
@@ -101,6 +104,13 @@ void write_force_action(u_archive& out, const particle_action_record& a, const s
             out.w_fp32(0, key.key, "fp32", next(key.fallback[0]));
         } else if (key.form == 'b') {
             out.w_bool(0, key.key, "bool", next(key.fallback[0]) != 0);
+        } else if (key.form == '2') {
+            const _vec2<float> v = {next(key.fallback[0]), next(key.fallback[1])};
+            out.w_vec2f(0, key.key, "vec2f", v);
+        } else if (key.form == 'c') {
+            const _vec4<float> v = {next(key.fallback[0]), next(key.fallback[1]), next(key.fallback[2]),
+                                    next(key.fallback[3])};
+            out.w_color_vec4f(0, key.key, "color, vec4f", v);
         } else {
             const _vec3<float> v = {next(key.fallback[0]), next(key.fallback[1]), next(key.fallback[2])};
             if (key.form == 'a')
@@ -161,6 +171,17 @@ void write_jet_action(u_archive& out, const particle_action_record& a)
     out.w_bool(0, "dbg_draw", "bool", false);
 }
 
+// The animation kinds: "animator", "looped" (the first value), and for the
+// velocity animation "ignore_rotation" (the second).
+void write_anim_action(u_archive& out, const particle_action_record& a)
+{
+    const auto flag = [&](size_t at) { return at < a.values.size() && a.values[at] != 0; };
+    w_particle_name(out, "animator", a.animator);
+    out.w_bool(0, "looped", "bool", flag(0));
+    if (a.type == 55)
+        out.w_bool(0, "ignore_rotation", "bool", flag(1));
+}
+
 void write_particle_actions(u_archive& out, const std::vector<particle_action_record>& actions, std::optional<u16> count)
 {
     out.w_u16(0, "action_count", "u16", count.value_or(u16(actions.size())));
@@ -182,6 +203,8 @@ void write_particle_actions(u_archive& out, const std::vector<particle_action_re
             write_sink_action(*section, actions[i]);
         else if (type == 8)
             write_jet_action(*section, actions[i]);
+        else if (type == 53 || type == 54 || type == 55 || type == 57)
+            write_anim_action(*section, actions[i]);
         else if (const std::vector<particle_force_key> keys = particle_force_keys(type); !keys.empty())
             write_force_action(*section, actions[i], keys);
     }
@@ -423,11 +446,12 @@ particle_effect_record flash_effect(const std::string& name, float rate, float s
     return effect;
 }
 
-// The muzzle's smoke: puffs from a small sphere rising at about 1.2 m/s,
-// slowed by the damping and a little gravity, growing paler as they go.
-particle_effect_record smoke_effect()
+// A column of smoke: puffs from a small sphere rising at about 1.2 m/s,
+// slowed by the damping and a little gravity, growing paler as they go,
+// for as long as it plays.
+particle_effect_record smoke_effect(const std::string& name)
 {
-    particle_effect_record effect = particle_source_effect("demo\\muzzle_smoke", "");
+    particle_effect_record effect = particle_source_effect(name, "");
     use_sheet(effect, "particles\\demo_smoke", "particles");
     effect.animated = true;
     effect.random_start_frame = true;
@@ -457,13 +481,154 @@ particle_system_record particle_single_system(const std::string& name)
     return system;
 }
 
+namespace {
+
+// The colour of the dust a bullet or a collision raises from a material.
+std::array<float, 3> dust_colour(const std::string& particle_name)
+{
+    struct shade {
+        const char* material;
+        std::array<float, 3> rgb;
+    };
+    static const shade shades[] = {{"concrete", {0.75f, 0.73f, 0.7f}}, {"wood", {0.62f, 0.45f, 0.25f}},
+                                   {"stone", {0.6f, 0.6f, 0.58f}},     {"flesh", {0.6f, 0.08f, 0.05f}},
+                                   {"metal", {0.55f, 0.55f, 0.6f}}};
+    for (const shade& each : shades)
+        if (particle_name.find(each.material) != std::string::npos)
+            return each.rgb;
+    return {0.7f, 0.68f, 0.62f};
+}
+
+// The burst effects below have no time limit of their own: an effect's
+// limit runs on the clock while its particles move by the step's ticks,
+// which fall behind the clock when frames come slowly, so a short limit
+// could end an effect before its first tick. Their items stop them by
+// the system's timetable instead, which the system looks at once a frame,
+// and their room caps a burst.
+
+// The demo's smokes and dust thin out over their particles' lives: a
+// colour animation of the alpha, across each particle's life.
+particle_action_record thinning()
+{
+    particle_action_record fade(53, true, "thinning");
+    fade.animator = "demo_fade";
+    return fade;
+}
+
+// A puff of dust at a hit: a burst of smoke sprites in the material's
+// colour, thrown out of the surface and slowed, thinning, gone in about a
+// second.
+particle_effect_record dust_effect(const std::string& name)
+{
+    particle_effect_record effect = smoke_effect(name);
+    const std::array<float, 3> rgb = dust_colour(name);
+    effect.max_particles = 16;
+    effect.particles_life_time = 0.8f;
+    effect.particle_max_size = 0.6f;
+    effect.actions = {particle_source_action(50, particle_domain(5, {{0, 0, 0}}, {0, 0.05f}),
+                                             particle_domain(5, {{0, 0.5f, 0}}, {0, 1.2f}),
+                                             particle_domain(0, {{0.35f, 0.35f, 0}}),
+                                             particle_domain(0, {{rgb[0], rgb[1], rgb[2]}})),
+                      particle_force_action(3, {0.2f, 0.2f, 0.2f}), particle_force_action(7, {0, -0.5f, 0}),
+                      thinning()};
+    return effect;
+}
+
+// Sparks: small bright added sprites flying fast and falling.
+particle_effect_record sparks_effect(const std::string& name, float rate)
+{
+    particle_effect_record effect = flash_effect(name, rate, 6, 0.06f);
+    effect.max_particles = 32;
+    effect.particles_life_time = 0.5f;
+    effect.actions.back() = particle_force_action(7, {0, -9.8f, 0});
+    return effect;
+}
+
+// A system's time limit is the life of the object that plays it: it covers
+// its effects' emission and their particles' lives.
+particle_system_record timed_system(const std::string& name, float time_limit,
+                                    std::vector<particle_item_record> items)
+{
+    particle_system_record system;
+    system.name = name;
+    system.time_limit = time_limit;
+    system.items = std::move(items);
+    return system;
+}
+
+// An item that plays `effect` from the system's start and stops it softly
+// (its particles live out) after `emitting` seconds.
+particle_item_record item_of(const std::string& effect, float emitting, const std::string& on_death = {})
+{
+    particle_item_record item;
+    item.main_effect_name = effect;
+    item.timetable_2 = emitting;
+    item.on_death_effect_name = on_death;
+    return item;
+}
+
+} // namespace
+
 particles_file_record demo_particles()
 {
-    std::vector<std::string> names = {"demo\\muzzle_flash", "demo\\muzzle_smoke", "demo\\explosion"};
+    particles_file_record file;
+    // The muzzle: a 60 ms added flash growing and fading, and grey smoke
+    // rising and thinning over a second and a half.
+    particle_effect_record flash = flash_effect("demo\\muzzle_flash", 400, 0.3f, 0.02f);
+    flash.max_particles = 24;
+    flash.particles_life_time = 0.06f;
+    file.effects.push_back(flash);
+    // A shot's smoke starts a hand from the eye and lives on while frames
+    // come slowly (the step then falls behind real time): a puff of a few
+    // small grey sprites, all born in the first tick, rising and slowing.
+    particle_effect_record puff = smoke_effect("demo\\muzzle_smoke");
+    puff.max_particles = 6;
+    puff.particles_life_time = 1.5f;
+    puff.particle_max_size = 0.1f;
+    puff.actions[0] = particle_source_action(400, particle_domain(5, {{0, 0, 0}}, {0, 0.03f}),
+                                             particle_domain(5, {{0, 0.5f, 0}}, {0, 0.15f}),
+                                             particle_domain(0, {{0.06f, 0.06f, 0}}),
+                                             particle_domain(0, {{0.55f, 0.55f, 0.55f}}));
+    puff.actions.push_back(thinning());
+    file.effects.push_back(puff);
+    // The demo's smoke column, which the particle tests watch rise, slow and
+    // stay bounded.
+    file.effects.push_back(smoke_effect("demo\\smoke"));
+    file.systems.push_back(timed_system("demo\\muzzle_flash", 0.2f, {item_of("demo\\muzzle_flash", 0.06f)}));
+    file.systems.push_back(timed_system("demo\\muzzle_smoke", 1.8f, {item_of("demo\\muzzle_smoke", 0.1f)}));
+    // The blast: a short fire burst whose particles, dying, leave smoke and
+    // sparks that last three seconds.
+    // Bursts fill their room within the first tick, however slowly frames
+    // come; the fire rises.
+    particle_effect_record fire = flash_effect("demo\\explosion", 900, 3, 0.9f);
+    fire.max_particles = 24;
+    fire.particles_life_time = 0.6f;
+    fire.actions[1] = particle_force_action(7, {0, 2, 0});
+    fire.actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
+    file.effects.push_back(fire);
+    particle_effect_record after = smoke_effect("demo\\explosion_smoke");
+    after.max_particles = 8;
+    after.particles_life_time = 3;
+    after.particle_max_size = 1.5f;
+    after.actions[0] = particle_source_action(200, particle_domain(5, {{0, 0, 0}}, {0, 0.3f}),
+                                              particle_domain(5, {{0, 1, 0}}, {0, 0.4f}),
+                                              particle_domain(0, {{0.8f, 0.8f, 0}}),
+                                              particle_domain(0, {{0.45f, 0.45f, 0.45f}}));
+    after.actions.push_back(thinning());
+    file.effects.push_back(after);
+    file.effects.push_back(sparks_effect("demo\\explosion_sparks", 300));
+    file.systems.push_back(
+        timed_system("demo\\explosion", 4, {item_of("demo\\explosion", 0.2f, "demo\\explosion_trail")}));
+    file.systems.push_back(timed_system("demo\\explosion_trail", 3.4f,
+                                        {item_of("demo\\explosion_smoke", 0.1f),
+                                         item_of("demo\\explosion_sparks", 0.1f)}));
+    // Hits: dust of the material's colour; sparks from metal and for the
+    // collisions' own "collide\\sparks".
+    std::vector<std::string> hits;
     const auto add = [&](const std::vector<std::string>& particles) {
         for (const std::string& name : particles)
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
+            if (std::find(hits.begin(), hits.end(), name) == hits.end())
+                hits.push_back(name);
     };
     const material_library library = demo_material_library();
     for (const pair_record& pair : library.pairs)
@@ -473,20 +638,16 @@ particles_file_record demo_particles()
             add(bullet.effect.particles);
             add(bullet.back_effect.particles);
         }
-    particles_file_record file;
-    for (const std::string& name : names) {
-        file.effects.push_back(name == names[1] ? smoke_effect() : flash_effect(name, 120, 1.5f, 0.25f));
-        file.systems.push_back(particle_single_system(name));
+    for (const std::string& name : hits) {
+        const bool sparks = name == "collide\\sparks";
+        file.effects.push_back(sparks ? sparks_effect(name, 80) : dust_effect(name));
+        std::vector<particle_item_record> items = {item_of(name, sparks ? 0.1f : 0.3f)};
+        if (name == "bullet\\metal") {
+            file.effects.push_back(sparks_effect("bullet\\metal_sparks", 120));
+            items.push_back(item_of("bullet\\metal_sparks", 0.1f));
+        }
+        file.systems.push_back(timed_system(name, 1, std::move(items)));
     }
-    // The flash and the explosion are short; the explosion is larger, and its
-    // rate follows the demo's fire flicker.
-    file.effects[0].time_limit = 0.1f;
-    file.effects[2] = flash_effect(names[2], 400, 4, 0.6f);
-    file.effects[2].particles_life_time = 0.8f;
-    file.effects[2].actions.push_back(particle_force_action(3, {0.5f, 0.5f, 0.5f}));
-    file.effects[2].time_limit = 1.5f;
-    file.effects[2].rate_anim = "demo_fire";
-    file.systems[2].time_limit = 2;
     file.modifs.push_back({"demo\\wind", {{7, true, "wind"}}, std::nullopt});
     return file;
 }

@@ -86,10 +86,15 @@ struct particle_action_record {
     // the sink then "dbg_draw". The jet (8): `domains` as "dom" and "acc"
     // (a sphere and a point by default), then "dbg_draw".
     //
-    // The force kinds (3 to 7, 13, 14, 23, 27 to 29, 51): `values` in the
-    // order of their keys, three floats for a vector and one (non-zero
-    // true) for a bool; the kind's defaults for those not given.
+    // The force kinds (3 to 7, 13, 14, 23, 27 to 29, 51) and the targets
+    // (24 "color", "scale"; 25 "size", "scale"): `values` in the order of
+    // their keys, three floats for a vector (two for a "vec2f", four for a
+    // colour) and one (non-zero true) for a bool; the kind's defaults for
+    // those not given. The animation kinds (53 to 55, 57): `animator` as
+    // "animator", then `values` as "looped" and, for the velocity
+    // animation, "ignore_rotation".
     std::vector<float> values;
+    std::string animator;
     std::optional<particle_domain_record> domain;
     std::vector<particle_domain_record> domains;
     std::optional<bool> flag;
@@ -178,14 +183,15 @@ bytes particles_file(const particles_file_record& file, bool tagged);
 particle_effect_record particle_source_effect(const std::string& name, const std::string& texture_name);
 particle_system_record particle_single_system(const std::string& name);
 
-// The demo's particles: "demo\muzzle_flash", "demo\muzzle_smoke",
-// "demo\explosion", and one for each particle name the demo material
-// library gives its pairs and bullets, each an effect and a system of that
-// name; one modifier, "demo\wind". The smoke rises from a sphere source,
-// slowed by damping and a little gravity, over "particles\demo_smoke"
-// (alpha-blended, "particles"); the others burst from a point source and
-// fall with gravity over "particles\demo_flash" (added, "particles_add"),
-// the explosion damped as well.
+// The demo's particles: "demo\muzzle_flash", "demo\muzzle_smoke" (a puff of
+// small grey sprites), "demo\explosion" and the effects and systems it
+// starts, the smoke column "demo\smoke" (an effect only), and a dust puff
+// (sparks for metal) for each particle name the demo material library gives
+// its pairs and bullets, each an effect and a system of that name; one
+// modifier, "demo\wind". The smokes rise from a sphere source, slowed by
+// damping and a little gravity, over "particles\demo_smoke" (alpha-blended,
+// "particles"); the flashes and sparks burst from a point source and fall
+// with gravity over "particles\demo_flash" (added, "particles_add").
 particles_file_record demo_particles();
 
 } // namespace vfx

@@ -7,6 +7,7 @@
 #include "ai/nav_map_writer.h"
 #include "core/archive/u_archive.h"
 #include "demo/throwables/demo_blast.h"
+#include "demo/devices/demo_devices.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
 #include "demo/throwables/demo_kulemet.h"
@@ -123,6 +124,8 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_kulemet_sequences(config);
     // The trip mine.
     add_demo_claymore_static_data(config);
+    // The hand device the player wears and takes off.
+    add_demo_device_static_data(config);
     add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
@@ -680,6 +683,8 @@ std::vector<entity_fields> demo_level_entities()
     // The trip mine the player sets down before the crates.
     entities.push_back(demo_claymore_entity(demo_carried_claymore_id, demo_carried_claymore_name,
                                             demo_player_position, demo_player_id));
+    entities.push_back(
+        demo_device_entity(demo_carried_device_id, demo_carried_device_name, demo_player_position, demo_player_id));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
     return entities;

@@ -17,6 +17,7 @@
 #include "core/math/constants.h"
 #include "ai/ai_brain_unit.h"
 #include "game/cgame/cgame.h"
+#include "game/items/device_actions.h"
 #include "game/items/inventory.h"
 #include "game/items/operable_item.h"
 #include "game/records/level_table_recs.h"
@@ -74,11 +75,9 @@ s32 saturating_add(s32 a, s32 b)
 
 int cplayer::money_count() const
 {
-    s64 money = 0;
-    for (const object_ref& child : children)
-        if (uobject* object = child.get())
-            if (const inventory_item* item = object->dcast_inventory_item())
-                money += item->money_count();
+    // The inventory's money, and the money ammunition on its way into it.
+    const ::inventory* items = player_inventory();
+    s64 money = items ? items->money() : 0;
     if (m_params)
         for (const ammo_spawn_rec& spawn : pending_ammo)
             if (spawn.id == m_params->sdata_money)
@@ -90,38 +89,17 @@ void cplayer::money_spend(s32 amount)
 {
     if (amount == 0)
         return;
-    // The money boxes pay first, then the weapons' own money.
-    for (const object_ref& child : children) {
-        if (amount == 0)
-            break;
-        if (uobject* object = child.get())
-            if (weapon_ammo* box = object->dcast_weapon_ammo())
-                box->money_spend(amount);
-    }
-    for (const object_ref& child : children) {
-        if (amount == 0)
-            break;
-        uobject* object = child.get();
-        inventory_item* item = object && object->dcast_weapon() ? object->dcast_inventory_item() : nullptr;
-        if (item)
-            item->money_spend(amount);
-    }
-    if (amount < 0 && m_params)
-        ammo_spawn(m_params->sdata_money, u32(-s64(amount)));
+    // A spend of kind 0 tells no listener; a negative spend is income.
+    if (::inventory* items = player_inventory())
+        items->money_change(amount == std::numeric_limits<s32>::min() ? std::numeric_limits<s32>::max() : -amount, 0);
 }
 
 void cplayer::money_change(u32 amount, u8 flag)
 {
-    // A change: positive is income, negative a spend reported to the
-    // scripts under its kind.
-    const s32 change = s32(amount);
-    if (change > 0 && m_params) {
-        ammo_spawn(m_params->sdata_money, u32(change));
-    } else if (change < 0) {
-        const s32 spent = change == std::numeric_limits<s32>::min() ? std::numeric_limits<s32>::max() : -change;
-        money_spend(spent);
-        notify_gold_spend(spent, flag);
-    }
+    // The amount is the change's two's complement: positive is income,
+    // negative a spend reported to the scripts under its kind.
+    if (::inventory* items = player_inventory())
+        items->money_change(s32(amount), flag);
     on_money_changed();
 }
 
@@ -256,8 +234,10 @@ void cplayer::on_player_load()
 {
     if (npc_physics* body = physics_body())
         body->on_player_load();
-    if (inventory* items = player_inventory())
+    if (inventory* items = player_inventory()) {
         items->on_after_load(1);
+        device_actions::restore_worn(*items);
+    }
 }
 
 void cplayer::correct_links(const void* id_map)

@@ -65,7 +65,7 @@ void bullet_server::fire_effects(const game_material::effect_desc& effect, const
                                  bool explode, const str_shared& impact_particles, const char* name,
                                  u16 geometry_material) const
 {
-    (void)element, (void)dir, (void)geometry_material;
+    (void)dir, (void)geometry_material;
     if (game_material::sound_set(effect.sound)) {
         // The level's hearers learn who fired, from where and what landed.
         const sound_game_data_ref heard =
@@ -77,8 +77,12 @@ void bullet_server::fire_effects(const game_material::effect_desc& effect, const
     if (!named && !blast)
         return;
     const matrix_43T where = game_material::pose_along(pos, normal);
-    if (named)
-        game_material::mtl_play_particles(effect, where, target);
+    if (named) {
+        // A body's element is its bone; a static object's is no bone.
+        uobject* hit = target.get();
+        const u16 bone = hit && !hit->dcast_uobject_static() ? element : u16(0xFFFF);
+        game_material::mtl_play_particles(effect, where, target, bone);
+    }
     if (blast && g_level)
         g_level->play_particles(where, {0, 0, 0}, impact_particles, {}, str_shared(), 0);
 }

@@ -177,6 +177,8 @@ public:
     void force_item_take(human* taker, bool silent) override;
     void inventory_hud_destroy() { do_state_switch(state_deactivated, 1); }
     void on_after_hud_item_destroy() override;
+    // The operable state of the saved game ("_device_state").
+    void load_device_state(u_archive& in);
     // Picked up again: a fresh collision form, no trigger, disarmed.
     void ready_for_something(int n);
     s32 get_price() const override;

@@ -5,6 +5,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "core/log/log.h"
 #include "core/fs/storage.h"
 #include "core/math/saved_pose.h"
 #include "game/throwables/claymore/claymore.h"
@@ -58,6 +59,7 @@ void claymore::save_dynamic(u_archive& out)
 void claymore::save_active(u_archive& out)
 {
     device::save_active(out);
+    out.w_u8(0, "_device_state", "u8", current_state());
     cshooting_object::save_active(out);
     missile_weapon::save_active(out);
     const bool with_form = activated_state() && trigger_form;
@@ -75,6 +77,7 @@ void claymore::save_active(u_archive& out)
 void claymore::load_active(u_archive& in, u16 version)
 {
     device::load_active(in, version);
+    load_device_state(in);
     cshooting_object::load_active(in, version);
     missile_weapon::load_active(in, version);
     const u8 flags = in.r_bool8(0, "flags");
@@ -94,6 +97,16 @@ void claymore::load_active(u_archive& in, u16 version)
         start_trigger();
     if (trigger_form)
         trigger_form->load_active(in, version);
+}
+
+// A state byte past the seven bits of a state (a damaged save) reads as
+// none. The state is set as it was, without the device's reactions.
+void claymore::load_device_state(u_archive& in)
+{
+    const u8 state = in.r_u8(0, "_device_state");
+    if (state > no_state)
+        rlog("! claymore %s: saved state %u read as none", name().c_str(), state);
+    operable_item::do_state_switch(state > no_state ? no_state : state, 1);
 }
 
 // ---- the network --------------------------------------------------------------------------------

@@ -15,10 +15,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "demo/devices/demo_devices.h"
 #include "game/hud/hud_engine_fixture.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/window/window.h"
@@ -142,8 +144,9 @@ TEST_F(hud_engine, the_device_menu_opens_on_the_hold_and_translates_its_keys_and
 }
 
 // A gas mask for the player to wear: the demo has no mask kind, so the case
-// makes one in slot 4, switched on; its own step is the mask kind's and
-// does nothing here.
+// makes one in slot 4, switched on, with a full filter (the menu offers a
+// mask only while it has filter time; the demo player's own device leaves
+// that slot for it); its own step is the mask kind's and does nothing here.
 class worn_mask : public gasmask {
 public:
     void update_state(u32) override {}
@@ -157,9 +160,12 @@ TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_sti
     ASSERT_TRUE(support::frames_until([&] { return hud->hud_items_drawable(); }, 400));
     if (inventory_owner* owner = player.dcast_inventory_owner())
         owner->create_inventory_player();
+    if (uobject* own = g_entities->e_find(str_shared(vfx::demo_carried_device_name)).get())
+        own->dcast_inventory_item()->item_slot(eslot::no_slot);
     gtl::intrusive_ptr<worn_mask_object> mask(new worn_mask_object);
     mask->item_slot(eslot::gasmask);
     mask->activated = 1;
+    mask->refresh_filters(1);
     (void)mask->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(&player)), parent_context{});
     ASSERT_TRUE(player.gasmask_activated()) << "worn";
 

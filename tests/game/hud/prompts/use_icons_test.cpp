@@ -248,7 +248,7 @@ TEST_F(use_icons, icons_are_shadowed_and_coloured_by_timing_and_the_weapon)
     prompt.activate(name("take"), name(""), 0);
     drawn();
     ASSERT_GE(render.quads.size(), 2u);
-    EXPECT_EQ(render.quads[0].colour, 0x80000000u) << "the shadow: black at half the opacity";
+    EXPECT_EQ(render.quads[0].colour, 0x7F000000u) << "the shadow: black at half the opacity, truncated";
     EXPECT_EQ(render.quads[0].x, 101.0f);
     EXPECT_EQ(render.quads[1].colour, cui_use_icons::white) << "not the icon's own colour";
 

@@ -94,7 +94,11 @@ public:
     void fast_slot(u32 slot) override { quick = slot; }
     u32 quick = 22;
     inventory_item* active_item(int, int, int) const override { return hands; }
-    void action_slot(u32 slot, int, int) override { switched.push_back(slot); }
+    bool action_slot(u32 slot, int, int) override
+    {
+        switched.push_back(slot);
+        return true;
+    }
 
     std::vector<carried_item*> slots;
     std::vector<std::pair<u32, carried_item*>> ammo;

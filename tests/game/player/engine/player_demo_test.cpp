@@ -776,9 +776,15 @@ TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
     EXPECT_EQ(echoes.count("demo: torch on"), lit) << "the graph's torch trigger heard both switches";
     EXPECT_EQ(echoes.count("demo: torch off"), 2 - lit);
 
+    // The money is the player's inventory's, which the player has while it
+    // is the controlled body.
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
     player->money_change(u32(-50), 4);
+    g_level->control_entity(controlled);
     ASSERT_EQ(heard.spends.size(), 1u);
-    const s32 expected[4] = {0, -50, 0, 0};
+    // The weapon trade's place holds the amount spent, minus the change.
+    const s32 expected[4] = {0, 50, 0, 0};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(heard.spends[0].values[i], expected[i]) << i;
 

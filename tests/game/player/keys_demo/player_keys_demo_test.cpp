@@ -24,6 +24,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_player.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/weapon.h"
 #include "game/world/torchlight.h"
@@ -373,6 +374,40 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     vfx::person_key(SDL_SCANCODE_E, false);
     player_frames(*player, 100);
     EXPECT_EQ(hud->current_ui_mode(), chudmanager::ui_game);
+
+    // The weapon keys: 1 ("wpn_2") puts the secondary weapon's slot into
+    // the hands, 2 ("wpn_3") the first primary's; a wish made while the
+    // weapon is still being shown is met once it is idle.
+    const auto slot_in_hands = [&] {
+        const weapon* held = held_weapon(*player);
+        return held ? held->item_slot() : u32(eslot::no_slot);
+    };
+    const auto key_to_slot = [&](SDL_Scancode key, u32 slot) {
+        vfx::person_key(key, true);
+        const bool reached = support::frames_until(
+            [&] {
+                player_frames(*player, 20);
+                return slot_in_hands() == slot;
+            },
+            1000);
+        vfx::person_key(key, false);
+        player_frames(*player, 40);
+        return reached;
+    };
+    EXPECT_TRUE(key_to_slot(SDL_SCANCODE_1, eslot::secondary)) << "1: in the hands: " << held_name(*player);
+    const std::string secondary = held_name(*player);
+    EXPECT_TRUE(key_to_slot(SDL_SCANCODE_2, eslot::primary_1)) << "2: in the hands: " << held_name(*player);
+    EXPECT_NE(secondary, held_name(*player)) << "the two firearms carried";
+
+    // The medkit key (Q) with full health is refused: no medkit is wished.
+    auto* hands = static_cast<inventory_player*>(player->player_inventory());
+    player->health = 1;
+    vfx::person_key(SDL_SCANCODE_Q, true);
+    player_frames(*player, 20);
+    EXPECT_EQ(hands->target_state().medkit, 0);
+    vfx::person_key(SDL_SCANCODE_Q, false);
+    player_frames(*player, 40);
+    EXPECT_FALSE(hands->can_use_medkit(0));
 
     g_level->control_entity(puppet);
 }

@@ -30,6 +30,7 @@
 #include "formats/package_writer.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
+#include "game/items/inventory_player.h"
 #include "game/hud/chudmanager.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
@@ -227,7 +228,9 @@ TEST_F(grenade_engine, only_the_charge_in_the_hands_holds_the_view_model_its_kin
         ASSERT_NE(charges.back(), nullptr);
         EXPECT_EQ(charges.back()->hud_item(), nullptr) << "carried, not in the hands";
     }
-    items->action_slot(vfx::demo_c4_slot, 0, 0);
+    // The slot entry changes nothing for a throwable's slot: the immediate
+    // switch puts the charge into the hands.
+    (void)static_cast<inventory_player&>(*items).select_slot(vfx::demo_c4_slot);
     support::frames(2);
     inventory_item* active = items->active_item(0, 0, 0);
     dynamite* held = active ? active->dcast_dynamite() : nullptr;
@@ -340,7 +343,7 @@ dynamite* grenade_in_hands(inventory*& items)
     items = player.player_inventory();
     if (!items)
         return nullptr;
-    items->action_slot(vfx::demo_grenade_slot, 0, 0);
+    (void)static_cast<inventory_player&>(*items).select_slot(vfx::demo_grenade_slot);
     support::frames(2);
     inventory_item* held = items->active_item(0, 0, 0);
     return held ? held->dcast_dynamite() : nullptr;
@@ -507,7 +510,7 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
         owner->create_inventory_player();
     inventory* items = player.player_inventory();
     ASSERT_NE(items, nullptr);
-    items->action_slot(vfx::demo_sticky_slot, 0, 0);
+    (void)static_cast<inventory_player&>(*items).select_slot(vfx::demo_sticky_slot);
     support::frames(2);
     inventory_item* active = items->active_item(0, 0, 0);
     dynamite* held = active ? active->dcast_dynamite() : nullptr;

@@ -20,6 +20,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "core/u_core.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_player.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/knife/dagger.h"
 #include "game_data/dagger_demo.h"
@@ -182,7 +183,7 @@ TEST_F(knife_engine, the_stab_combo_and_the_aimed_throw_run_through_the_view_mod
     dagger* knife = carried_knife(*items);
     ASSERT_NE(knife, nullptr) << "the player carries knives";
     knife->units(vfx::demo_carried_knife_count);
-    items->action_slot(u32(eslot::knife), 0, 0);
+    (void)static_cast<inventory_player&>(*items).select_slot(eslot::knife);
     ASSERT_TRUE(support::hand_frames_until(
         *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
         << "the knife never came into the hands (state " << int(knife->current_state()) << ")";
@@ -382,7 +383,7 @@ TEST_F(knife_engine, a_friend_in_front_refuses_the_press)
     dagger* knife = carried_knife(*items);
     ASSERT_NE(knife, nullptr);
     knife->units(3);
-    items->action_slot(u32(eslot::knife), 0, 0);
+    (void)static_cast<inventory_player&>(*items).select_slot(eslot::knife);
     ASSERT_TRUE(support::hand_frames_until(
         *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
         << "the knife never came into the hands (state " << int(knife->current_state()) << ")";
@@ -470,7 +471,7 @@ TEST_F(knife_engine, a_stab_hits_a_crate_within_its_reach_and_not_beyond)
     knife->units(3);
     ASSERT_GT(crate_health(), 0.0f) << "the demo's breakable crate";
     if (!(knife->current_state() == dagger::e_idle && knife->view()))
-        items->action_slot(u32(eslot::knife), 0, 0);
+        (void)static_cast<inventory_player&>(*items).select_slot(eslot::knife);
     ASSERT_TRUE(support::hand_frames_until(
         *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
         << "the knife never came into the hands (state " << int(knife->current_state()) << ")";

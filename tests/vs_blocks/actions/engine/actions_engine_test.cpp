@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,15 +63,26 @@ constexpr const char* probe_track = "levels_tracks\\000_start";
 support::speech_sounds* g_sounds = nullptr;
 
 // Defines the one system "probe_smoke", for the renderer to make a particle
-// model of. Any thread reads it; nothing changes after the start.
+// model of, and gives particle clocks that move, as the particle library's
+// do (a system's stop completes at an update whose clock moved): the
+// steady clock's milliseconds. Any thread reads it; nothing changes after
+// the start.
 class probe_particles_manager final : public upapi::particle_manager {
 public:
     upapi::system_def* find_system(const str_shared& name) override
     {
         return std::strcmp(name.c_str(), probe_smoke) == 0 ? &m_smoke : nullptr;
     }
+    u32 time_global() const override { return steady_ms(); }
+    u32 time_async() const override { return steady_ms(); }
 
 private:
+    static u32 steady_ms()
+    {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return u32(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    }
+
     upapi::system_def m_smoke;
 };
 

@@ -53,7 +53,7 @@ void add_demo_blast_static_data(chunk_file& config)
                      out.w_u16(0, "version", "u16", 26);
                      write_object_fields(out, {.caption = "demo_blast"});
                      explosive_params_record params;
-                     params.explode_particles = "";
+                     params.explode_particles = "demo\\explosion";
                      write_explosive_params(out, params);
                  }));
 }

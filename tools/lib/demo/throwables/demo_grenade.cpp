@@ -68,7 +68,7 @@ grenade_record demo_grenade_record(u32 static_id)
     r.weapon.ui.id = demo_grenade_ui_type;
     r.weapon.ui.description = "demo_grenade_desc";
     r.weapon.ui.long_description = "demo_grenade_long_desc";
-    r.explosive.explode_particles.clear();
+    r.explosive.explode_particles = "demo\\explosion";
     r.own.burn_particles.clear();
     r.own.burn_light_bone = burn_bone;
     r.own.explode_prob = 1;

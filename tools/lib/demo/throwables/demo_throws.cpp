@@ -7,6 +7,7 @@
 #include "demo/throwables/demo_grenade.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
+#include "game/items/inventory_player.h"
 #include "game/throwables/explosion_manager.h"
 #include "game/throwables/grenades/c4.h"
 #include "level/level_render_writer.h"
@@ -56,7 +57,9 @@ dynamite* carried(const char* name)
 
 dynamite* in_hands(inventory& items, u32 slot)
 {
-    items.action_slot(slot, 0, 0);
+    // A throwable's slot: the immediate switch puts it into the hands
+    // (the items are the player's inventory, which the demo made).
+    (void)static_cast<inventory_player&>(items).select_slot(slot);
     inventory_item* held = items.active_item(0, 0, 0);
     return held ? held->dcast_dynamite() : nullptr;
 }

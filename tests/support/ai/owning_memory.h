@@ -2,13 +2,15 @@
 // A memory that owns its sense lists, for tests of the memory hub and the
 // visual memory without a squad: owning_visual_memory makes its two lists
 // itself; owning_memory embeds the six sub-managers (the threat memory
-// keeps its candidates while they are valid, the enemy memory is the
-// engine's own) and gives hearing and hits lists of their own too. Two
+// keeps its candidates while they are valid, the enemy memory takes every
+// existing object, none better than another) and gives hearing and hits
+// lists of their own too. Two
 // owning_memory may share one set of lists (share_lists), as squad mates
 // do.
 
 #include "ai/memory/memory_manager.h"
 #include "ai/memory/visual_memory.h"
+#include "objects/base/uobject.h"
 
 namespace memory_test {
 
@@ -57,16 +59,28 @@ public:
     }
 };
 
-class owning_memory : public memory_manager {
+// Every existing object is an enemy, none better than another.
+class any_enemies : public enemy_memory_manager {
 public:
-    owning_memory()
+    bool useful(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info&) const override
+    {
+        return key.get() != nullptr;
+    }
+    float evaluate(const gtl::weak_ptr<uobject>&, const memory_space::memory_info&) const override { return 0; }
+};
+
+// Enemy and Threat: the enemy and threat memories it embeds.
+template <class Enemy, class Threat>
+class owning_memory_of : public memory_manager {
+public:
+    owning_memory_of()
     {
         sound.object_list = &sounds;
         sound.threat_list = &sound_threats;
         hit.object_list = &hits;
         hit.threat_list = &hit_threats;
     }
-    ~owning_memory() override { destroy(); }
+    ~owning_memory_of() override { destroy(); }
 
     memory_manager* construct(uobject* owner) override
     {
@@ -90,7 +104,7 @@ public:
         memory_manager::destroy();
     }
     // This memory's lists become `mate`'s (before construct).
-    void share_lists(owning_memory& mate)
+    void share_lists(owning_memory_of& mate)
     {
         visual.shared_visibles = &mate.visual.own_visibles;
         visual.shared_threats = &mate.visual.own_threats;
@@ -110,11 +124,13 @@ public:
     owning_visual_memory visual;
     sound_memory_manager sound;
     hit_memory_manager hit;
-    enemy_memory_manager enemy;
-    valid_threats threat;
+    Enemy enemy;
+    Threat threat;
     object_memory_manager object;
     memory_space::objects<memory_space::sound_object> sounds, sound_threats;
     memory_space::objects<memory_space::hit_object> hits, hit_threats;
 };
+
+using owning_memory = owning_memory_of<any_enemies, valid_threats>;
 
 } // namespace memory_test

@@ -1,0 +1,272 @@
+// The locomotion driver's graph parameters and its saved state.
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ai_animation.h"
+#include "ai/brain/base_brain_unit.h"
+#include "ai/motors/ai_motor.h"
+#include "ai/movement/movement_math.h"
+#include "animation/graph/as_block.h"
+#include "animation/skeleton/skeleton.h"
+#include "core/archive/archive_fields.h"
+#include "core/archive/u_archive.h"
+#include "core/log/log.h"
+#include "core/math/object_math.h"
+#include "objects/base/base_npc.h"
+
+namespace {
+
+using namespace movement_math;
+
+constexpr float degrees_per_radian = 180.0f / pi;
+
+} // namespace
+
+// ---- graph parameters --------------------------------------------------------------
+
+const str_shared& anim_params::lean_param()
+{
+    static const str_shared name("lean");
+    return name;
+}
+
+u32 anim_params::definition_index(const str_shared& name) const
+{
+    if (!m_definition)
+        return no_param;
+    for (u32 i = 0; i < m_definition->params.size(); ++i)
+        if (m_definition->params[i].name == name)
+            return i;
+    return no_param;
+}
+
+u32 anim_params::param_index(const str_shared& name) const
+{
+    const u32 found = definition_index(name);
+    return found < value_count() ? found : no_param;
+}
+
+float anim_params::param(u32 index, float fallback) const
+{
+    return index < value_count() ? (*m_values)[index].fp32() : fallback;
+}
+
+bool anim_params::set_param(u32 index, float value)
+{
+    if (index >= value_count())
+        return false;
+    (*m_values)[index] = uskeleton::variant_t<6>::number(value);
+    return true;
+}
+
+bool anim_params::param_approach(u32 index, float value, float step)
+{
+    if (index >= value_count() || std::isnan(value))
+        return false;
+    const float current = (*m_values)[index].fp32();
+    const float from = std::isnan(current) ? value : current;
+    (*m_values)[index] = uskeleton::variant_t<6>::number(
+        object_math::param_approach(from, value, std::isnan(step) ? 0.0f : std::max(step, 0.0f)));
+    return true;
+}
+
+bool anim_params::lean_approach(float value, float step)
+{
+    return param_approach(param_index(lean_param()), std::clamp(value, -1.0f, 1.0f), step);
+}
+
+const char* const ai_animation::param_names[param_count] = {
+    "head_yaw", "head_pitch", "head_roll", "eye_yaw", "eye_pitch", "aim_yaw", "aim_pitch", "look_yaw", "look_pitch",
+    "enemy_dist_static", "enemy_dist_dynamic", "enemy_yaw", "enemy_yaw_dynamic", "cover_to_enemy_yaw",
+    "cover_to_enemy_pitch", "me_to_cover_yaw", "cover_travel_dist", "cover_to_me_dist",
+    "cover_to_me_dist_entering", "cover_pose", "cover_to_path_yaw", "cover", "crouch", "inside_cover",
+    "combat_pose", "hit_speed", "hit_power", "hit_yaw", "hit_damage_type", "cc_lean", "step", "weapon_type",
+    "mental_state", "prev_mental_state", "next_mental_state", "move_speed", "move_yaw",
+};
+
+const uskeleton::skeleton_value* ai_animation::definition() const
+{
+    const uskeleton::skeleton* bones = npc ? npc->skeleton() : nullptr;
+    return bones && bones->model ? bones->model->skeleton.get() : nullptr;
+}
+
+anim_params ai_animation::graph() const
+{
+    const uskeleton::skeleton_value* found = definition();
+    return found && m_values ? anim_params(found, *m_values) : anim_params();
+}
+
+bool ai_animation::angle_approach(u32 index, float radians, float speed, float dt)
+{
+    const anim_params view = graph();
+    if (index == anim_params::no_param || std::isnan(radians))
+        return false;
+    const float current = view.param(index, radians * degrees_per_radian) / degrees_per_radian;
+    const float delta = ai_motor::wrap_difference(radians, current);
+    const float limit = std::max(speed * dt, 0.0f);
+    const float turned = std::clamp(delta, -limit, limit);
+    return graph().set_param(index, ai_motor::fraction_wrap(current + turned) * degrees_per_radian);
+}
+
+void ai_animation::on_after_load_dynamic()
+{
+    const anim_params view = graph();
+    for (u32 i = 0; i < param_count; ++i) {
+        const u32 found = view.definition_index(str_shared(param_names[i]));
+        params[i] = found < no_index ? u16(found) : no_index;
+    }
+    if (params[p_enemy_dist_dynamic] == no_index) {
+        const u32 fallback = view.definition_index(str_shared("dist_to_enemy"));
+        params[p_enemy_dist_dynamic] = fallback < no_index ? u16(fallback) : no_index;
+    }
+    m_params_found = view.bound();
+    const float state = float(brain.anim_state);
+    for (param_id id : {p_mental_state, p_prev_mental_state, p_next_mental_state})
+        if (params[id] != no_index)
+            (void)graph().set_param(params[id], state);
+}
+
+// ---- dynamic data -------------------------------------------------------------------
+
+void ai_animation::load_dynamic(u_archive& in, u16 version)
+{
+    (void)in, (void)version;
+    updated_yaw = false;
+    clear_move_ideal();
+}
+
+// ---- active data ----------------------------------------------------------------------
+
+void ai_animation::load_jump_script(u_archive& in)
+{
+    jump_script.clear();
+    const u32 size = in.r_u32(0, "_jump_script_size");
+    if (size == 0)
+        return;
+    const u32 count = in.r_u32(0, "_jump_script");
+    u_vector<ucover::link>& links = ucover_manager->links;
+    const s32 left = in.unread();
+    if (count != size || count > 0xFFFF || in.failed() || (left >= 0 && count > u32(left) / 4)) {
+        rlog("! [%s] saved jump script of %u links (counted %u) does not fit its data: no jump script",
+             body_name(), size, count);
+        return;
+    }
+    bool whole = true;
+    for (u32 i = 0; i < count; ++i) {
+        const u32 id = in.r_u32(0, "id");
+        if (id >= links.size())
+            whole = false;
+        else if (whole && !jump_script.push_back(&links[id]))
+            whole = false;
+    }
+    if (!whole || in.failed()) {
+        rlog("! [%s] saved jump script names links past the level's %u: no jump script", body_name(),
+             links.size());
+        jump_script.clear();
+    }
+}
+
+void ai_animation::save_jump_script(u_archive& out) const
+{
+    out.w_u32(0, "_jump_script_size", "u32", jump_script.size());
+    if (jump_script.size() == 0)
+        return;
+    out.w_u32(0, "_jump_script", "u32", jump_script.size());
+    const ucover::link* first = ucover_manager->links.data();
+    for (const ucover::link* each : jump_script)
+        out.w_u32(0, "id", "u32", u32(each - first));
+}
+
+void ai_animation::load_motors(u_archive& in, u16 version)
+{
+    if (pri_motor)
+        pri_motor->load_active(in, version);
+    if (sec_motor)
+        sec_motor->load_active(in, version);
+    if (in.r_bool(0, "_sec_motor_active") && sec_motor)
+        activate_sec_motor();
+}
+
+void ai_animation::save_motors(u_archive& out)
+{
+    if (pri_motor)
+        pri_motor->save_active(out);
+    if (sec_motor)
+        sec_motor->save_active(out);
+    out.w_bool(0, "_sec_motor_active", "bool", sec_motor && motor == sec_motor);
+}
+
+void ai_animation::load_active(u_archive& in, u16 version)
+{
+    const u32 time = engine_now();
+    path_manager.load_active(in, version);
+    movement_blocker = ai_path_manager::entity(in.r_u16(0, "_movement_blocker"));
+    movementtype = ai::movementtype(in.r_u32(0, "_movementtype"));
+    time_clipped = load_time(in, "_time_clipped", time);
+    clipped_waypoints.clear();
+    const u32 clipped = in.r_u32(0, "_clipped_waypoints");
+    const s32 left = in.unread();
+    if (clipped > ai_path_manager::max_waypoints || (left >= 0 && clipped > u32(left) / 57) ||
+        !clipped_waypoints.resize(clipped)) {
+        rlog("! [%s] saved stopping path of %u waypoints does not fit its data: none", body_name(), clipped);
+    } else {
+        for (ai_path_manager::waypoint& each : clipped_waypoints)
+            each.load_active(in, version);
+    }
+    prev_movement_action = in.r_str(0, "_prev_movement_action");
+    prev_arrival_action = in.r_str(0, "_prev_arrival_action");
+    nav_fail_counter = in.r_u32(0, "_nav_fail_counter");
+    last_nav_fail_time = load_time(in, "_last_nav_fail_time", time);
+    time_path_rebuild_max = load_time(in, "_time_path_rebuild_max", time);
+    time_path_rebuild_fail = load_time(in, "_time_path_rebuild_fail", time);
+    time_path_rebuild_next = load_time(in, "_time_path_rebuild_next", time);
+    time_path_rebuild_delay = load_time(in, "_time_path_rebuild_delay", time);
+    (void)as::load_move_ideal(in, "_p2p_move_ideal", p2p_move_ideal, time);
+    updated_yaw = in.r_bool(0, "_updated_yaw");
+    load_timer(in, "_process_ideal", time, process_ideal);
+    cur_vel = to_vector(in.r_vec4f(0, "_cur_vel"));
+    avg_vel = {};
+    avg_vel.avg = in.r_fp32(0, "_avg_vel");
+    load_jump_script(in);
+    target_yaw = in.r_fp32(0, "_target_yaw");
+    yaw_speed = in.r_fp32(0, "_yaw_speed");
+    animmove_mode = in.r_u32(0, "_animmove_mode");
+    attack_mode = in.r_bool(0, "_attack_mode");
+    lock_from.load_active(in, version);
+    lock_to.load_active(in, version);
+    load_motors(in, version);
+}
+
+void ai_animation::save_active(u_archive& out)
+{
+    const u32 time = engine_now();
+    path_manager.save_active(out);
+    out.w_u16(0, "_movement_blocker", "u16", ai_path_manager::entity_id(movement_blocker));
+    out.w_u32(0, "_movementtype", "u32", u32(movementtype));
+    save_time(out, "_time_clipped", time_clipped, time);
+    out.w_u32(0, "_clipped_waypoints", "u32", clipped_waypoints.size());
+    for (const ai_path_manager::waypoint& each : clipped_waypoints)
+        each.save_active(out);
+    out.w_str(0, "_prev_movement_action", "stringz", prev_movement_action);
+    out.w_str(0, "_prev_arrival_action", "stringz", prev_arrival_action);
+    out.w_u32(0, "_nav_fail_counter", "u32", nav_fail_counter);
+    save_time(out, "_last_nav_fail_time", last_nav_fail_time, time);
+    save_time(out, "_time_path_rebuild_max", time_path_rebuild_max, time);
+    save_time(out, "_time_path_rebuild_fail", time_path_rebuild_fail, time);
+    save_time(out, "_time_path_rebuild_next", time_path_rebuild_next, time);
+    save_time(out, "_time_path_rebuild_delay", time_path_rebuild_delay, time);
+    as::save_move_ideal(out, "_p2p_move_ideal", p2p_move_ideal, time);
+    out.w_bool(0, "_updated_yaw", "bool", updated_yaw);
+    save_timer(out, "_process_ideal", process_ideal, time);
+    out.w_vec4f(0, "_cur_vel", "vec4f", {cur_vel.x, cur_vel.y, cur_vel.z, cur_vel.w});
+    out.w_fp32(0, "_avg_vel", "fp32", avg_vel.calc_avg_speed());
+    save_jump_script(out);
+    out.w_fp32(0, "_target_yaw", "fp32", target_yaw);
+    out.w_fp32(0, "_yaw_speed", "fp32", yaw_speed);
+    out.w_u32(0, "_animmove_mode", "u32", animmove_mode);
+    out.w_bool(0, "_attack_mode", "bool", attack_mode);
+    lock_from.save_active(out);
+    lock_to.save_active(out);
+    save_motors(out);
+}

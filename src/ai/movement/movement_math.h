@@ -1,0 +1,66 @@
+#pragma once
+// The small vector and clock helpers of the locomotion (the driver, the
+// path manager and the motors): three-component and horizontal lengths,
+// the archive's four-float vectors and the engine's game time.
+//
+// Threads: pure functions; engine_now reads the engine's clock.
+
+#include <cmath>
+
+#include "core/math/vector.h"
+#include "core/types.h"
+
+namespace movement_math {
+
+inline constexpr float pi = 3.14159265f;
+inline constexpr float two_pi = 6.2831853f;
+
+inline float length3(const _vector& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+inline _vector difference(const _vector& a, const _vector& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, 0};
+}
+
+inline float distance3(const _vector& a, const _vector& b)
+{
+    return length3(difference(a, b));
+}
+
+inline float squared_distance(const _vector& a, const _vector& b)
+{
+    const _vector d = difference(a, b);
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+inline float horizontal_length(const _vector& v)
+{
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+// Divided by the three-component length; the zero vector for length 0.
+inline _vector normalised(const _vector& v)
+{
+    const float length = length3(v);
+    if (length == 0)
+        return {0, 0, 0, 0};
+    return {v.x / length, v.y / length, v.z / length, 0};
+}
+
+inline _vector to_vector(const _vec4<float>& v)
+{
+    return {v.x, v.y, v.z, v.w};
+}
+
+inline _vec4<float> to_vec4(const _vector& v)
+{
+    return {v.x, v.y, v.z, v.w};
+}
+
+// The engine's game time in ms.
+u32 engine_now();
+
+} // namespace movement_math

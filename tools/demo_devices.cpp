@@ -1,0 +1,47 @@
+// Wears and takes off the demo player's hand device in the real engine, in
+// this process: the start ("-map 000" by default), frames until the level
+// runs, then the inventory's action 42 puts the device of slot 4 on (its
+// dress motion on its view model), the frames run until it is worn, and
+// action 42 takes it off again (tools/lib/demo/devices/demo_devices.h);
+// "demo_devices: the device was worn after N ms and taken off" says it was
+// so; "quit". The exit status is 0 when it was so.
+//
+// Run from a working folder of its own, with a fresh user data folder, as
+// scripts/run.sh does:  demo_devices <folder of the demo packages>
+// Only "!" lines of the log are shown; DEMO_DEVICES_LOG=1 in the environment
+// shows every line.
+#include <cstdio>
+
+#include "demo/demo_frames.h"
+#include "demo/devices/demo_devices.h"
+#include "game/startup/startup.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+bool level_running()
+{
+    return g_level && engine.state() == cengine::state_running && g_level->frames > 30;
+}
+
+int run()
+{
+    vediroz_initialize();
+    if (!vfx::demo_frames_until(level_running, 20000)) {
+        std::printf("demo_devices: the demo level did not start\n");
+        return 1;
+    }
+    const bool worn = vfx::print_demo_device(vfx::demo_wear_device(vfx::demo_frame, 600));
+    console()->execute("quit");
+    vfx::demo_frames_until([] { return false; }, 3);
+    return worn ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vfx::demo_main(argc, argv, "demo_devices <folder of the demo packages>", "DEMO_DEVICES_LOG", run);
+}
