@@ -125,9 +125,9 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
     shoot_dispersion_coef = in.r_fp32(0, "shoot_dispersion_coef");
     hit_power_coef = in.r_fp32(0, "hit_power_coef");
     hit_impulse_coef = in.r_fp32(0, "hit_impulse_coef");
-    offmesh_penalty = offmesh_penalty_of(in.r_s32(0, "offmesh_penalty"));
-    offmesh_reuse_delay = in.r_u32(0, "offmesh_reuse_delay");
-    offmesh_inter_reuse_delay = in.r_u32(0, "offmesh_inter_reuse_delay");
+    offmesh_penalty_value = offmesh_penalty_of(in.r_s32(0, "offmesh_penalty"));
+    offmesh_reuse_delay_value = in.r_u32(0, "offmesh_reuse_delay");
+    offmesh_inter_reuse_delay_value = in.r_u32(0, "offmesh_inter_reuse_delay");
     load_dynamic_dhps(in);
     // A second placement replaces the body's own graph.
     ::clear_vs_vs(own_vs);
@@ -165,9 +165,9 @@ void base_npc::save_dynamic(u_archive& out)
     out.w_fp32(0, "shoot_dispersion_coef", "fp32", shoot_dispersion_coef);
     out.w_fp32(0, "hit_power_coef", "fp32", hit_power_coef);
     out.w_fp32(0, "hit_impulse_coef", "fp32", hit_impulse_coef);
-    out.w_s32(0, "offmesh_penalty", "s32", snc_workaround(offmesh_penalty));
-    out.w_u32(0, "offmesh_reuse_delay", "u32", offmesh_reuse_delay);
-    out.w_u32(0, "offmesh_inter_reuse_delay", "u32", offmesh_inter_reuse_delay);
+    out.w_s32(0, "offmesh_penalty", "s32", snc_workaround(offmesh_penalty_value));
+    out.w_u32(0, "offmesh_reuse_delay", "u32", offmesh_reuse_delay_value);
+    out.w_u32(0, "offmesh_inter_reuse_delay", "u32", offmesh_inter_reuse_delay_value);
     save_dynamic_dhps(out);
     save_vs_ref(out, "movement_hit_vs_ref", "Mov Hit VS", own_vs, movement_hit_vs_ref);
     physics_body()->save_dynamic(out);

@@ -384,9 +384,12 @@ public:
     float luminocity = 0;
     // Off-mesh links: the penalty in thousandths of the level data's
     // units, and the delays of their reuse.
-    s32 offmesh_penalty = 0;
-    u32 offmesh_reuse_delay = 0;
-    u32 offmesh_inter_reuse_delay = 0;
+    s32 offmesh_penalty_value = 0;
+    u32 offmesh_reuse_delay_value = 0;
+    u32 offmesh_inter_reuse_delay_value = 0;
+    float offmesh_penalty() const override { return float(offmesh_penalty_value); }
+    u32 offmesh_reuse_delay() const override { return offmesh_reuse_delay_value; }
+    u32 offmesh_inter_reuse_delay() const override { return offmesh_inter_reuse_delay_value; }
     // The damage-handling preset ("damage_handle_preset").
     u32 damage_handle_preset = 0;
     // Script damage coefficients by hit type and the further script

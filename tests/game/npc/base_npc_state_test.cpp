@@ -167,7 +167,7 @@ TEST_F(base_npc_state, the_level_data_comes_back_as_written)
     {
         simple_body& body = make_body();
         ASSERT_TRUE(load_placement(body, placement(huge_penalty, 0x10)));
-        EXPECT_EQ(body.offmesh_penalty, 2147483520) << "a penalty past an s32 holds the largest it keeps";
+        EXPECT_EQ(body.offmesh_penalty_value, 2147483520) << "a penalty past an s32 holds the largest it keeps";
     }
     for (u8 options : {u8(0x10)})
         for (const row& r : rows) {
@@ -183,15 +183,15 @@ TEST_F(base_npc_state, the_level_data_comes_back_as_written)
             EXPECT_EQ(body.shoot_dispersion_coef, r.written.shoot_dispersion_coef);
             EXPECT_EQ(body.hit_power_coef, r.written.hit_power_coef);
             EXPECT_EQ(body.hit_impulse_coef, r.written.hit_impulse_coef);
-            EXPECT_EQ(body.offmesh_penalty, r.written.offmesh_penalty * 1000);
-            EXPECT_EQ(body.offmesh_reuse_delay, r.written.offmesh_reuse_delay);
-            EXPECT_EQ(body.offmesh_inter_reuse_delay, r.written.offmesh_inter_reuse_delay);
+            EXPECT_EQ(body.offmesh_penalty_value, r.written.offmesh_penalty * 1000);
+            EXPECT_EQ(body.offmesh_reuse_delay_value, r.written.offmesh_reuse_delay);
+            EXPECT_EQ(body.offmesh_inter_reuse_delay_value, r.written.offmesh_inter_reuse_delay);
             EXPECT_EQ(body.damage_handle_preset, r.written.damage_handle_preset);
             EXPECT_EQ(body.vs_immunities[13], 1.0f);
             const vfx::bytes saved = placement_of(body, options);
             simple_body& fresh = make_body();
             ASSERT_TRUE(load_placement(fresh, saved));
-            EXPECT_EQ(fresh.offmesh_penalty, body.offmesh_penalty) << "written back in the file's units";
+            EXPECT_EQ(fresh.offmesh_penalty_value, body.offmesh_penalty_value) << "written back in the file's units";
             EXPECT_EQ(fresh.npc_flags, body.npc_flags);
             EXPECT_EQ(fresh.dying_from, body.dying_from);
             EXPECT_EQ(placement_of(fresh, options), saved) << "loaded and saved again, the same bytes";
