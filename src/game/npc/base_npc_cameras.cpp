@@ -128,12 +128,8 @@ _vec3<float> base_npc_cameras::eye_point()
     const float height = camera_height();
     if (height != m_prev_cam_height)
         m_prev_cam_height += (height - m_prev_cam_height) * eye_height_step;
-    // The eye stands straight over the feet: the player's frame turns with
-    // its view (pitch and roll included), and an eye carried round by that
-    // frame would swing down and back about the feet as the view looks up.
-    const _matrix& at = m_body.xform;
-    const float scale = object_math::axis_lengths(at).y;
-    return {at.c.x, at.c.y + m_prev_cam_height * scale, at.c.z};
+    const _vector eye = object_math::transform_point(m_body.xform, 0, m_prev_cam_height, 0, 1);
+    return {eye.x, eye.y, eye.z};
 }
 
 void base_npc_cameras::cam_set(u32 which, int take_attachment, float blend_seconds)

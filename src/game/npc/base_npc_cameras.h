@@ -75,10 +75,9 @@ public:
     // height times the class's height factor (the body's physics object is
     // made first when it has none).
     float camera_height();
-    // The eye in the world: the camera height (smoothed, in the body's
-    // scale) straight above the body's feet, however the body's frame is
-    // pitched or rolled. Moves the smoothed height a share of the way to
-    // the camera height: once an update.
+    // The eye in the world: the body's transform of the point the camera
+    // height (smoothed) stands over its feet. Moves the smoothed height a
+    // share of the way to the camera height: once an update.
     _vec3<float> eye_point();
     // The active camera's update, then the set's frame.
     void cam_update(_vec3<float>& angles, const _vec3<float>& position, const _vec3<float>& rotation_offset);

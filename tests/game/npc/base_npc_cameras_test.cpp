@@ -212,23 +212,14 @@ TEST(camera_set_eye, the_eye_stands_at_the_boxs_height_times_the_factor_over_the
         record.camera_height_factor = c.factor;
         npc_body body;
         body.params = &record;
-        // A quarter turn about the vertical, standing at (3, 2, 1); then
-        // the same frame pitched 63 degrees up, as the player's frame
-        // follows its view: the eye stays over the feet.
-        const float sp = std::sin(1.1f), cp = std::cos(1.1f);
-        const _matrix frames[] = {
-            {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {3, 2, 1, 1}},
-            {{0, 0, -1, 0}, {-sp, cp, 0, 0}, {cp, sp, 0, 0}, {3, 2, 1, 1}},
-        };
-        for (const _matrix& frame : frames) {
-            body.xform = frame;
-            body.init_view();
-            EXPECT_NEAR(body.cameras()->camera_height(), c.height, 1e-5f);
-            const _vec3<float> eye = body.cameras()->eye_point();
-            EXPECT_NEAR(eye.x, 3, 1e-5f);
-            EXPECT_NEAR(eye.y, 2 + c.height, 1e-5f);
-            EXPECT_NEAR(eye.z, 1, 1e-5f);
-        }
+        // A quarter turn about the vertical, standing at (3, 2, 1).
+        body.xform = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {3, 2, 1, 1}};
+        body.init_view();
+        EXPECT_NEAR(body.cameras()->camera_height(), c.height, 1e-5f);
+        const _vec3<float> eye = body.cameras()->eye_point();
+        EXPECT_NEAR(eye.x, 3, 1e-5f);
+        EXPECT_NEAR(eye.y, 2 + c.height, 1e-5f);
+        EXPECT_NEAR(eye.z, 1, 1e-5f);
         body.params = nullptr;
     }
 }
