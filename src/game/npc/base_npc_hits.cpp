@@ -67,9 +67,9 @@ bool base_npc::die(const hit_info& h)
 
 void base_npc::end_dying_once()
 {
-    if (fully_dead || is_alive() || is_dying())
+    if (m_die_ended || is_alive() || is_dying())
         return;
-    fully_dead = true;
+    m_die_ended = true;
     die_end();
 }
 
@@ -84,7 +84,13 @@ bool base_npc::resurrect()
         return false;
     health = 1.0f;
     dying_mask = 0;
-    fully_dead = false;
+    m_die_ended = false;
     m_killer = {};
     return true;
+}
+
+void base_npc::update_state(u32 dt)
+{
+    centity::update_state(dt);
+    end_dying_once();
 }
