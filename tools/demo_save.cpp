@@ -317,10 +317,20 @@ level_snapshot snapshot()
         const float smoothed = player ? player->delta_time_smooth : 0;
         if (player)
             player->delta_time_smooth = 0;
+        // A body stamps the engine frames in which it is drawn, and the
+        // frames run on after the load: the stamps are set aside too.
+        base_npc* body = object->dcast_base_npc();
+        const u32 seen[2] = {body ? body->cur_vis_frame : 0, body ? body->prev_vis_frame : 0};
+        if (body)
+            body->cur_vis_frame = body->prev_vis_frame = 0xFFFFFFFF;
         if (object->has_active_state())
             state.active = image([&](u_archive& out) { object->save_active(out); });
         if (player)
             player->delta_time_smooth = smoothed;
+        if (body) {
+            body->cur_vis_frame = seen[0];
+            body->prev_vis_frame = seen[1];
+        }
         if (cskeleton* bones = object->skeleton() ? object->skeleton()->is_cskeleton() : nullptr)
             for (u32 l = 0; l < bones->locator_count(); ++l)
                 state.locators.push_back(bones->attp_transform(u16(bones->bone_count() + l), 1));

@@ -366,8 +366,8 @@ bool simple_npc()
     std::printf("demo_walk: simple npc: its script ran %u ms, then do_nothing\n", ran);
     // The renderer's drawn flag stamps the body's frames (base_npc::ai_update).
     const base_npc* npc = found->dcast_base_npc();
-    if (npc && npc->frame_stamps[0] != 0xFFFFFFFF)
-        std::printf("demo_walk: simple npc: last drawn in frame %u of %u\n", npc->frame_stamps[0], engine.frame());
+    if (npc && npc->cur_vis_frame != 0xFFFFFFFF)
+        std::printf("demo_walk: simple npc: last drawn in frame %u of %u\n", npc->cur_vis_frame, engine.frame());
     else
         std::printf("demo_walk: simple npc: never drawn\n");
     return true;

@@ -1679,7 +1679,7 @@ void simple_npc_state_seeds(seed_folder& seeds)
             vfx::write_object_state(out, {.id = 314});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            vfx::write_simple_brain_active(out, row);
+            vfx::write_npc_active(out, {.brain = [&](u_archive& brain) { vfx::write_simple_brain_active(brain, row); }});
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
     }
@@ -3093,6 +3093,54 @@ void npc_body_seeds(seed_folder& seeds)
                                                         .death_anim_on = true,
                                                         .platform = 12,
                                                         .connected = true})}));
+}
+
+// The NPC body's layers: a leading byte picks the layer (0 the level data,
+// 1 the save state). A demo body's level data and save state, immunity ids
+// 14 and 255, a graph parameter count of 0xFFFFFFFF, and "_flags" with the
+// camera bit and no camera records.
+void npc_state_seeds(seed_folder& seeds)
+{
+    const auto placed = [](const vfx::npc_level_fields& npc) {
+        return archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_npc_level_head(out, npc);
+            vfx::entity_spawn_fields entity;
+            vfx::write_entity_head(out, entity);
+            vfx::write_object_spawn(out, {.name = "demo_simple"});
+            vfx::write_effect_spawn(out, {});
+            vfx::write_entity_spawn(out, entity);
+            vfx::write_npc_level_data(out, npc);
+        });
+    };
+    const auto saved = [](const vfx::npc_active_fields& npc) {
+        return archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 314});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, npc);
+        });
+    };
+    const auto brain = [](u_archive& out) { vfx::write_simple_brain_active(out, {}); };
+    seeds.add("npc_state", joined({{0}, placed({})}));
+    seeds.add("npc_state", joined({{0}, placed({.dying_from = 9, .flags = 0xFF, .offmesh_penalty = 3})}));
+    seeds.add("npc_state", joined({{1}, saved({.brain = brain})}));
+    vfx::npc_active_fields past;
+    past.brain = brain;
+    past.immunities = {{14, 2}, {255, 2}, {1, 0.5f}};
+    seeds.add("npc_state", joined({{1}, saved(past)}));
+    seeds.add("npc_state", joined({{1}, saved({.param_count = 0xFFFFFFFF, .brain = brain})}));
+    const vfx::bytes camera_bit = archive_bytes(0x10, [&](u_archive& out) {
+        vfx::write_object_state(out, {.id = 314});
+        vfx::write_effect_state(out, {});
+        vfx::write_entity_state(out, {});
+        out.w_str(0, "_request", "stringz", str_shared());
+        out.w_bool(0, "_request_begin0", "bool", false);
+        out.w_bool(0, "_request_begin1", "bool", false);
+        out.w_bool(0, "_request_end", "bool", false);
+        out.w_u32(0, "_param_values", "u32", 0);
+        out.w_bool8_bits(0, "_flags", "bool8", 0x0C);
+    });
+    seeds.add("npc_state", joined({{1}, camera_bit}));
 }
 
 // The loading screen's target: a leading byte picks the reader (0 the
@@ -4921,6 +4969,26 @@ void countdown_seeds(seed_folder& seeds)
                                       })}));
 }
 
+// The NPC class record: the demo player's record with and without field
+// names, a record cut after the camera sections, step volumes 5 and -1, a
+// hill byte of 7, push factors that are no numbers.
+void npc_class_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("npc_params", vfx::player_class_record(vfx::demo_player_class(), options));
+    const vfx::bytes whole = vfx::npc_static_data_record({}, {}, {}, {});
+    const vfx::bytes own = archive_bytes(0, [](u_archive& out) { vfx::write_npc_class_fields(out, {}); });
+    if (whole.size() > own.size())
+        seeds.add("npc_params", vfx::bytes(whole.begin(), whole.end() - std::ptrdiff_t(own.size())));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    seeds.add("npc_params", vfx::npc_static_data_record({}, {}, {}, {},
+                                                        {.min_pforce_coef = nan,
+                                                         .max_pforce_coef = nan,
+                                                         .foot_step_volume = 5,
+                                                         .net_foot_step_volume = -1,
+                                                         .correct_hill_orient = 7}));
+}
+
 // The player's class records: versions 26 and 27, plain, tagged and in
 // place, with the six motions; short balance and health arrays; cut.
 void player_class_seeds(seed_folder& seeds)
@@ -6049,6 +6117,8 @@ int main(int argc, char** argv)
     loot_event_seeds(seeds);
     arrow_state_seeds(seeds);
     simple_npc_state_seeds(seeds);
+    npc_state_seeds(seeds);
+    npc_class_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

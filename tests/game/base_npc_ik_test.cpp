@@ -160,7 +160,7 @@ TEST_F(base_npc_height, the_body_climbs_toward_its_floor_within_the_clamp_once_t
     EXPECT_FALSE(npc->should_update_ik());
     EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "a body not drawn at the last commit";
     npc->type_flags.fetch_or(query_flag::drawn);
-    npc->npc_flags &= ~base_npc_flag::update_ik;
+    npc->npc_flags &= u16(~base_npc_flag::update_ik);
     EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "limbs that do not follow the ground";
 }
 

@@ -53,16 +53,25 @@ inline uobject* spawn_entity(const vfx::entity_fields& fields)
     return in ? g_entities->e_spawn(entities_core::list_version, *in, 0, 0, entities_core::no_id).get() : nullptr;
 }
 
+// The body's placement holds the NPC body's level data around the entity's.
+inline vfx::entity_fields body_fields(u16 id, const char* name, const float (&at)[3], const char* class_name)
+{
+    vfx::entity_fields fields =
+        vfx::gameplay_entity(id, name, vfx::demo_ragdoll_model, at, {.physics_flags = 0x40}, class_name);
+    fields.kind_head = [](u_archive& placement) { vfx::write_npc_level_head(placement, {}); };
+    fields.kind_data = [](u_archive& placement) { vfx::write_npc_level_data(placement, {}); };
+    return fields;
+}
+
 inline uobject* spawn_test_body(u16 id, const float (&at)[3])
 {
-    return spawn_entity(
-        vfx::gameplay_entity(id, "test_body", vfx::demo_ragdoll_model, at, {.physics_flags = 0x40}, test_body_class));
+    return spawn_entity(body_fields(id, "test_body", at, test_body_class));
 }
 
 // A standing human of the test's own (class "TEST_HUMAN", registered as
 // the body is): the player's sight takes humans for the NPCs in front, so
 // the cases that need one stand it there. Its placement adds the human's
-// "ph_dying" and "active_item" to the body's.
+// "active_item" to the body's.
 class test_human : public human {};
 
 inline const char* const test_human_class = "TEST_HUMAN";
@@ -74,10 +83,9 @@ inline void register_test_human()
 
 inline uobject* spawn_test_human(u16 id, const float (&at)[3])
 {
-    vfx::entity_fields fields = vfx::gameplay_entity(id, "test_human", vfx::demo_ragdoll_model, at,
-                                                     {.physics_flags = 0x40}, test_human_class);
+    vfx::entity_fields fields = body_fields(id, "test_human", at, test_human_class);
     fields.kind_data = [](u_archive& placement) {
-        placement.w_bool(0, "ph_dying", "bool", false);
+        vfx::write_npc_level_data(placement, {});
         placement.w_u16(0, "active_item", "u16", 0xFFFF);
     };
     return spawn_entity(fields);

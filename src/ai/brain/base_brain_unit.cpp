@@ -189,7 +189,7 @@ void base_brain_unit::drawn_test(u32 time, const base_npc* npc)
     if (!npc)
         return;
     const u32 previous = engine.frame() - 1;
-    if (npc->frame_stamps[0] == previous || npc->frame_stamps[1] == previous)
+    if (npc->cur_vis_frame == previous || npc->prev_vis_frame == previous)
         last_vis_time = time;
     if (u64(last_vis_time) + 1000 >= time)
         preconds.set(ai::precond_in_pvs);
@@ -295,7 +295,7 @@ void base_brain_unit::react_on_member_death()
 bool base_brain_unit::is_scripted() const
 {
     const base_npc* npc = body();
-    return npc && npc->scripted_mode;
+    return npc && (npc->npc_flags & base_npc_flag::scripted) != 0;
 }
 
 int base_brain_unit::controlled() const

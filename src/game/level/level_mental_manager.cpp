@@ -10,7 +10,7 @@ namespace {
 bool has_mental_flag(uobject* object)
 {
     base_npc* npc = object ? object->dcast_base_npc() : nullptr;
-    return npc && (npc->npc_flags & base_npc_flag::level_mental);
+    return npc && npc->level_mental;
 }
 
 bool takes_part(uobject* object)

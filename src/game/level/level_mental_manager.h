@@ -4,7 +4,7 @@
 // the subscribed script triggers each change as (old, new).
 //
 // An NPC takes part while it is alive, is not the controlled object and has
-// base_npc_flag::level_mental set. NPC brains report their states
+// base_npc::level_mental set. NPC brains report their states
 // (process_mental) and take their NPC out (process_remove); every walk of
 // the list drops the entries whose NPC no longer takes part, so the level
 // state falls when an NPC dies without telling. Removal moves the last

@@ -14,6 +14,7 @@
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
+#include "objects/base/object_scripts.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
@@ -105,12 +106,19 @@ void base_npc::tracked_callbacks(serializable_callback& begin0, serializable_cal
 }
 
 // A pending re-attach names this body: it goes with it.
+// A body destroyed without its unload (a failed spawn) frees its own graph
+// here; the owned parts go with their pointers.
 base_npc::~base_npc()
 {
-    if (g_game)
-        g_game->frame_callbacks.remove(
-            platform_reattach_callback(*this));
+    remove_pending_calls();
+    ::clear_vs_vs(own_vs);
     brain(nullptr);
+}
+
+void base_npc::remove_pending_calls()
+{
+    if (g_game)
+        g_game->frame_callbacks.remove(platform_reattach_callback(*this));
 }
 
 void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
@@ -147,29 +155,6 @@ base_npc::static_params::~static_params() = default;
 base_npc::static_params::static_params(static_params&&) noexcept = default;
 base_npc::static_params& base_npc::static_params::operator=(static_params&&) noexcept = default;
 
-void base_npc::static_params::load(u_archive& in, u16 version)
-{
-    centity::static_params::load(in, version);
-    physics.load(in, version);
-    bone_head = archive_fields::r_reference(in, 0, "bone_head", "bone_str");
-    bone_explosion_hit = archive_fields::r_reference(in, 0, "bone_explosion_hit", "bone_str");
-    bone_capsule_hit = archive_fields::r_reference(in, 0, "bone_capsule_hit", "bone_str");
-    camera_height_factor = mov_control::static_params::finite_or_zero(in.r_fp32(0, "camera_height_factor"),
-                                                                      "camera_height_factor");
-    cameras->load(in, version);
-}
-
-void base_npc::static_params::save(u_archive& out) const
-{
-    centity::static_params::save(out);
-    physics.save(out);
-    out.w_str(0, "bone_head", "bone_str", bone_head);
-    out.w_str(0, "bone_explosion_hit", "bone_str", bone_explosion_hit);
-    out.w_str(0, "bone_capsule_hit", "bone_str", bone_capsule_hit);
-    out.w_fp32(0, "camera_height_factor", "fp32", camera_height_factor);
-    cameras->save(out);
-}
-
 const base_npc::static_params& base_npc::npc_params() const
 {
     static const static_params defaults;
@@ -196,6 +181,13 @@ npc_physics* base_npc::physics_body()
 void base_npc::on_load_static_data()
 {
     centity::on_load_static_data();
+    if (params) {
+        const static_params& record = npc_params();
+        wall_blood_distance = record.wall_blood_distance;
+        wall_blood_dispersion = record.wall_blood_dispersion;
+        wall_blood_animate = record.wall_blood_animate;
+        hill_orientation = record.correct_hill_orient != 0;
+    }
     if (m_body)
         give_body_its_record();
 }
@@ -299,9 +291,9 @@ void base_npc::ai_update(u32 dt, _matrix& xform)
     const uskeleton::skeleton* bones = skeleton();
     if (!bones)
         return;
-    if ((type_flags.load(std::memory_order_relaxed) & query_flag::drawn) != 0 && frame_stamps[0] != engine.frame() - 1) {
-        frame_stamps[1] = frame_stamps[0];
-        frame_stamps[0] = engine.frame() - 1;
+    if ((type_flags.load(std::memory_order_relaxed) & query_flag::drawn) != 0 && cur_vis_frame != engine.frame() - 1) {
+        prev_vis_frame = cur_vis_frame;
+        cur_vis_frame = engine.frame() - 1;
     }
     if (m_brain)
         m_brain->on_frame(dt);

@@ -178,17 +178,9 @@ void human::update_xform(u32 dt, _matrix& xform)
         g_game->hud->update(hud_visible(), this, engine.camera());
 }
 
-void human::unload_dynamic()
-{
-    if (npc_physics* body = physics_body())
-        body->unload_dynamic();
-    base_npc::unload_dynamic();
-}
-
 void human::load_dynamic(u_archive& in, u16 version)
 {
     base_npc::load_dynamic(in, version);
-    physics_body()->load_dynamic(in, version);
     // Every human's placement holds the inventory part; one without an
     // inventory owner keeps nothing of it.
     if (inventory_owner* owner = dcast_inventory_owner())
@@ -200,7 +192,6 @@ void human::load_dynamic(u_archive& in, u16 version)
 void human::save_dynamic(u_archive& out)
 {
     base_npc::save_dynamic(out);
-    physics_body()->save_dynamic(out);
     if (inventory_owner* owner = dcast_inventory_owner())
         owner->save_dynamic(out);
     else
@@ -210,15 +201,8 @@ void human::save_dynamic(u_archive& out)
 void human::load_active(u_archive& in, u16 version)
 {
     base_npc::load_active(in, version);
-    physics_body()->load_active(in, version);
     if (inventory_owner* owner = dcast_inventory_owner())
         owner->loaded_active();
-}
-
-void human::save_active(u_archive& out)
-{
-    base_npc::save_active(out);
-    physics_body()->save_active(out);
 }
 
 // ---- named integers that scripts set ----

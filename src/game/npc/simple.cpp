@@ -20,20 +20,6 @@ void simple::load_dynamic(u_archive& in, u16 version)
         physics_body()->activate_capsule(1);
 }
 
-void simple::load_active(u_archive& in, u16 version)
-{
-    base_npc::load_active(in, version);
-    if (ibrain_unit* unit = brain_link())
-        unit->load_active(in, version);
-}
-
-void simple::save_active(u_archive& out)
-{
-    base_npc::save_active(out);
-    if (ibrain_unit* unit = brain_link())
-        unit->save_active(out);
-}
-
 // ---- the brain ----------------------------------------------------------------------
 
 simple_brain_unit::~simple_brain_unit()

@@ -4,8 +4,7 @@
 // combat. Its brain is a simple_brain_unit (game/npc/simple_brain_unit.h),
 // made in _construct unless the body has one already. Its physics type is
 // the monsters' (3): once its level data is read, a living body's capsule
-// joins the physics world, so that zones, hits and queries meet it. Its
-// saved state is the body's, then its brain's.
+// joins the physics world, so that zones, hits and queries meet it.
 //
 // Threads: the thread that updates the body.
 
@@ -16,6 +15,4 @@ public:
     iconstructable* _construct() override;
     u32 physics_type() const override { return mov_control::type_monster; }
     void load_dynamic(u_archive& in, u16 version) override;
-    void load_active(u_archive& in, u16 version) override;
-    void save_active(u_archive& out) override;
 };

@@ -520,7 +520,7 @@ void cplayer::on_hit_enemy(const base_npc* enemy, const hit_info& h)
                                      : (masked ? enemy_params.hud_blood_particles_gm : enemy_params.hud_blood_particles);
     const u32 now = hits_now();
     if (name.size() == 0 || now < next_hud_blood || enemy->friend_type == friend_type ||
-        ((enemy->npc_flags & 0x20) && enemy->friend_type == 0))
+        ((enemy->npc_flags & base_npc_flag::scripted) && enemy->friend_type == 0))
         return;
     const float reach = shotgun ? enemy_params.hud_blood_distance_shotgun : enemy_params.hud_blood_distance;
     const float dx = enemy->xform.c.x - xform.c.x, dy = enemy->xform.c.y - xform.c.y, dz = enemy->xform.c.z - xform.c.z;

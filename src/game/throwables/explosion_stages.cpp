@@ -81,7 +81,7 @@ void stage_box_add_object(candidates& list, uobject* object)
     if (!(object->object_flags.load(std::memory_order_relaxed) & object_flag::collidable))
         return;
     if (base_npc* npc = object->dcast_base_npc()) {
-        if (!(npc->npc_flags & base_npc_flag::explosion_proof))
+        if (!npc->explosion_proof)
             (void)list.emplace_back(gtl::weak_ptr<uobject>(object));
         return;
     }

@@ -42,16 +42,29 @@ struct link;
 class ccamera_base;
 class ccamera_shot_effector;
 
-// The bits of base_npc::npc_flags ("base_npc_flags").
+// The bits of base_npc::npc_flags. The six level-data bits (0x0010-0x0200)
+// are the byte "base_npc_flags" shifted by 4, stored as read and written
+// back unchanged.
 namespace base_npc_flag {
-// The NPC takes part in the level's mental state.
-inline constexpr u32 level_mental = 1u << 0;
+// The attached-transform hand-over is done.
+inline constexpr u16 attach_handed_over = 0x0001;
 // The body's limbs follow the ground (limb and ground IK).
-inline constexpr u32 update_ik = 1u << 1;
-// Blasts pass the body by.
-inline constexpr u32 explosion_proof = 1u << 3;
+inline constexpr u16 update_ik = 0x0002;
+// ai_pos waits to be copied into the transform.
+inline constexpr u16 ai_pos_pending = 0x0004;
+// The body yaw waits to be copied into the transform.
+inline constexpr u16 yaw_pending = 0x0008;
+// The level-data bits, and the byte's shift.
+inline constexpr u16 level_data = 0x03F0;
+inline constexpr u32 level_data_shift = 4;
+// Under script control: the brain counts the body as controlled and the
+// player's hits by a neutral scripted body throw no blood on the screen.
+inline constexpr u16 scripted = 0x0020;
+inline constexpr u16 vs_immortal = 0x0040;
 // Bullets fly through the body (the script action "make invulnerable").
-inline constexpr u32 invulnerable = 1u << 7;
+inline constexpr u16 vs_invulnerable = 0x0080;
+inline constexpr u16 forbid_melee_kill = 0x0100;
+inline constexpr u16 survival = 0x0200;
 } // namespace base_npc_flag
 
 class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
@@ -80,16 +93,69 @@ public:
         float camera_height_factor = 0;
         std::unique_ptr<base_npc_camera_data> cameras;
 
-        // What the player's hits on the body show and what it says near the
-        // player (the player's hits and death, game/player/cplayer_hits.cpp):
-        // the blood on the player's screen for close hits (`_gm` while the
-        // player's gas mask is on; the shotgun class's own names and
-        // distance), and the distance within which the level's first human
-        // cheers a kill of the player. Not in the class record yet: they
-        // stay empty (no blood) and 0 until the body's record carries them.
+        // ---- the record's own fields after the cameras, in file order
+        // (game/npc/base_npc_params.cpp) ----
+        // Push factors of a hit's impulse, [0, 300].
+        float min_pforce_coef = 0, max_pforce_coef = 0;
+        str_shared death_init_anim;
+        str_shared death_face_anim[4];
+        u32 footsteps_min_interval = 0;
+        // "event_step_left", "event_step_right", "event_step_left_hand",
+        // "event_step_right_hand", "event_jump_left", "event_jump_right",
+        // "event_die_complete", "event_die_fall".
+        str_shared events[8];
+        str_shared bone_foot_left, bone_foot_right, bone_hand_left, bone_hand_right;
+        // The sound types in the record's order (the file swaps sprint and
+        // crouch).
+        enum sound_type_index : u32 { st_walk, st_run, st_crouch, st_sprint, st_jump, st_landing, st_count };
+        u32 sound_type_unknown = 0;
+        u32 sound_types[st_count] = {};
+        float fall_snd_min_impulse = 0, fall_snd_max_impulse = 0;
+        // "walk_slowly_speed" .. "sprint_speed", by animation state.
+        _vec3<float> speeds[5] = {};
+        float strafe_coef = 0, backward_coef = 0, nostrafe_speed = 0;
+        float free_accel = 0, alert_accel = 0, danger_accel = 0, sprint_accel = 0;
+        u32 move_shape_type = 0, pathfind_shape_type = 0;
+        struct avoid {
+            float radius = 0, cost = 0;
+        };
+        avoid move_avoids[4], pathfind_avoids[4];
+        float hit_impulse_upper_bound = 0;
+        float wall_blood_distance = 0, wall_blood_dispersion = 0;
+        bool wall_blood_animate = false;
+        float width_coef = 0, height_coef = 0, strict_width_coef = 0, strict_height_coef = 0;
+        u32 danger_delay = 0, uber_delay = 0, alert_delay = 0;
+        bool full_scripted_motion_play = false, use_physics_in_movement = false, use_iks = false;
+        bool can_avoid = false, can_push = false;
+        float scripted_push_distance = 0, scripted_push_smooth = 0;
+        float scripted_push_min_coef = 0, scripted_push_max_coef = 0;
+        // Clamped to [0, 2].
+        float foot_step_volume = 0, net_foot_step_volume = 0;
+        u32 correct_hill_orient = 0;
+        u32 crit_slowdown_interval = 0, crit_speedup_interval = 0;
+        float die_hard_coef = 0;
+        // By weapon class: duplet, duplet_2b, duplet_3b, duplet_4b, abzac,
+        // uboynicheg, ashot, saiga, shotgun.
+        float overpower_radius[9] = {};
+        float overpower_dist_coef = 0;
+        bool four_square_hit = false;
+        float assault_taran_probability = 0;
+        float wounded_level = 0, wounded_probability = 0;
+        float illuminated_radius_near = 0, illuminated_radius_far = 0, illuminated_distance = 0;
+        u32 illuminated_react_interval = 0;
+        float illuminated_react_level = 0;
+        float burn_health_falloff = 0, burn_health_sum = 0, burn_health_border = 0, burn_health_interrupt = 0;
+        float break_attack_distance = 0;
+        float corpse_detect_distance = 0, corpse_detect_dot = 0;
+        // What the player's hits on the body show (the player's hits,
+        // game/player/cplayer_hits.cpp): the blood on the player's screen
+        // for close hits (`_gm` while the player's gas mask is on; the
+        // shotgun class's own names and distance).
+        float hud_blood_distance = 0, hud_blood_distance_shotgun = 0;
         str_shared hud_blood_particles, hud_blood_particles_gm;
         str_shared hud_blood_particles_shotgun, hud_blood_particles_shotgun_gm;
-        float hud_blood_distance = 0, hud_blood_distance_shotgun = 0;
+        // The distance within which the level's first human cheers a kill
+        // of the player; not in the record: 0.
         float cheers_distance = 0;
     };
 
@@ -173,12 +239,10 @@ public:
     // speaks (last_danger_activity, 0xFF for none).
     void danger_activity(u8 activity, int a, u8 b) override;
     u8 last_danger_activity = 0xFF;
-    // Driven by a visual script (the scripted action): the brain counts the
-    // body as controlled.
-    bool scripted_mode = false;
     // The engine frames at which the body was last drawn (the two latest),
     // stamped by its update from the drawn flag of the last render commit.
-    u32 frame_stamps[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    u32 cur_vis_frame = 0xFFFFFFFF;
+    u32 prev_vis_frame = 0xFFFFFFFF;
 
     // ---- the hit pipeline (game/npc/base_npc_hits.cpp) ----
     // The direction class of a hit as the body sees where it came from:
@@ -328,12 +392,78 @@ public:
     bool wall_blood_animate = false;
     // Script zombie triggers holding the dead body.
     u16 zombie_link_count = 0;
-    // What the body is dying from: 1 fire, 0 anything else (script die
-    // triggers with "from_fire" ask).
+    // What the body is dying from: 0 a normal death, 1 a burning death, 2
+    // a burning death past its fall event (script die triggers with
+    // "from_fire" ask).
     u8 dying_from = 0;
+    // The death sequence has ended.
+    bool fully_dead = false;
 
-    // "base_npc_flags" of the spawn data.
-    u32 npc_flags = base_npc_flag::level_mental;
+    // base_npc_flag bits.
+    u16 npc_flags = 0;
+    // The NPC takes part in the level's mental state.
+    bool level_mental = true;
+    // Blasts pass the body by.
+    bool explosion_proof = false;
+
+    // ---- level data (game/npc/base_npc_state.cpp) ----
+    // The light level of the body ("luminocity").
+    float luminocity = 0;
+    // Off-mesh links: the penalty in thousandths of the level data's
+    // units, and the delays of their reuse.
+    s32 offmesh_penalty_value = 0;
+    u32 offmesh_reuse_delay_value = 0;
+    u32 offmesh_inter_reuse_delay_value = 0;
+    float offmesh_penalty() const override { return float(offmesh_penalty_value); }
+    u32 offmesh_reuse_delay() const override { return offmesh_reuse_delay_value; }
+    u32 offmesh_inter_reuse_delay() const override { return offmesh_inter_reuse_delay_value; }
+    // The damage-handling preset ("damage_handle_preset").
+    u32 damage_handle_preset = 0;
+    // Script damage coefficients by hit type and the further script
+    // coefficients; active while vs_immunities_set.
+    static constexpr u32 vs_immunity_count = 14;
+    static constexpr u32 vs_immunity_scr_count = 3;
+    bool vs_immunities_set = false;
+    float vs_immunities[vs_immunity_count] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float vs_immunities_scr[vs_immunity_scr_count] = {1, 1, 1};
+    // The body's, its unaffected body's and its movement's angles (pitch,
+    // yaw, roll; radians); the head's are `head` below.
+    _vec3<float> body_angles = {0, 0, 0};
+    _vec3<float> body_angles_unaffected = {0, 0, 0};
+    _vec3<float> move_angles = {0, 0, 0};
+    // The position the AI chose, copied into the transform by
+    // apply_ai_pos_rot while base_npc_flag::ai_pos_pending is set.
+    _vec3<float> ai_pos = {0, 0, 0};
+    // The animation speed factor.
+    float anim_speed_coef_value = 1;
+    // The level data's and the save's forms of the off-mesh penalty (a
+    // file value past +-2147483 holds the nearest penalty an s32 keeps).
+    static s32 offmesh_penalty_of(s32 stored);
+    static s32 snc_workaround(s32 penalty);
+    // An angle wrapped into [-pi, pi).
+    static float wrap_angle(float a);
+    // The level data: the body's keys around the entity's, its brain's and
+    // its physics body's (the brain's, constructed first).
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    virtual void load_dynamic_dhps(u_archive& in);
+    virtual void save_dynamic_dhps(u_archive& out) const;
+    // The save state: the entity's, the graph request's, the graph's
+    // parameter values, the "_flags" bits (with the cameras' and the shot
+    // effector's records when the body has cameras), the angles, the
+    // visibility frames, ai_pos, the animation speed, the brain's, the
+    // physics body's, the reserving graph and the two immunity tables.
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // Releases what the level data made: the physics body's part, the
+    // brain's, the view, the pending calls of the body; then the physics
+    // body.
+    void unload_dynamic() override;
+    float anim_speed_coef() const override { return anim_speed_coef_value; }
+    // The name of the body's own script graph ("movement_hit_vs_ref") and
+    // the graph.
+    str_shared movement_hit_vs_ref;
+    vs::core* own_vs = nullptr;
 
     // ---- what the AI's locomotion asks of the body ----
     // The body faces `yaw` (atan2(x, z) of its forward axis), upright.
@@ -436,9 +566,6 @@ public:
     static float heading(const _matrix& xform);
 
     // ---- the graph's request channel ----
-    // The entity's saved state; the request's is the mixin's own.
-    using centity::load_active;
-    using centity::save_active;
     using centity::on_create_model;
     using centity::on_delete_model;
     // The entity's model, then the blast and capsule bones looked up in it,
@@ -479,6 +606,15 @@ protected:
 
 private:
     void give_body_its_record();
+    // The level data's and save state's pieces (game/npc/base_npc_state.cpp).
+    void reset_for_level();
+    void set_angles_from_transform();
+    void load_param_values(u_archive& in);
+    void save_param_values(u_archive& out) const;
+    u8 saved_flags() const;
+    void load_saved_flags(u8 bits);
+    // Withdraws the calls queued for this body.
+    void remove_pending_calls();
     // die_end once: when the body is dead and not dying and has not ended.
     void end_dying_once();
 

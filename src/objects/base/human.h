@@ -33,15 +33,12 @@ public:
     using base_npc::brain;
     ai_brain_unit* brain() const;
 
-    // The entity's layers, then the physics body's: "ph_dying" in the
-    // placement; in the save the movement control's state, "_death_anim_on",
-    // "_platform", "_connected2platform". Then an inventory owner's part:
-    // "active_item" in the placement (game/items/inventory_owner.h).
-    void unload_dynamic() override;
+    // The body's layers (base_npc), then an inventory owner's part:
+    // "active_item" in the placement (game/items/inventory_owner.h); the
+    // owner hears of a loaded save.
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
     void load_active(u_archive& in, u16 version) override;
-    void save_active(u_archive& out) override;
 
     // Whether the first-person HUD is shown for this human: it is the
     // level's player, alive, and looks through a first-eye camera (its

@@ -82,7 +82,7 @@ TEST_F(level_mental, npcs_that_no_longer_take_part_drop_out_at_the_next_walk)
     };
     const case_t cases[] = {
         {"dies", [](mental_npc& npc) { npc.alive = false; }},
-        {"loses its flag", [](mental_npc& npc) { npc.npc_flags &= ~base_npc_flag::level_mental; }},
+        {"loses its flag", [](mental_npc& npc) { npc.level_mental = false; }},
     };
     for (const case_t& each : cases) {
         SCOPED_TRACE(each.what);
@@ -110,7 +110,7 @@ TEST_F(level_mental, the_controlled_object_and_unflagged_npcs_change_nothing)
 {
     auto player = make_npc(), quiet = make_npc();
     level.control_entity(player.get());
-    quiet->npc_flags = 0;
+    quiet->level_mental = false;
     manager.process_mental(ref(player), 3, 0);
     manager.process_mental(ref(quiet), 3, 0);
     manager.process_mental(uobject::object_ref(), 3, 0);

@@ -194,11 +194,11 @@ TEST_F(simple_npc, mental_states_start_their_speech_activities)
 TEST_F(simple_npc, the_body_drawn_last_frame_is_in_view)
 {
     clock.advance(3000);
-    body->frame_stamps[0] = engine.frame() - 1;
+    body->cur_vis_frame = engine.frame() - 1;
     brain->on_frame(20);
     EXPECT_TRUE(brain->preconds.test(ai::precond_in_pvs));
     EXPECT_EQ(brain->last_vis_time, engine.timing().engine_time());
-    body->frame_stamps[0] = body->frame_stamps[1] = engine.frame() - 3;
+    body->cur_vis_frame = body->prev_vis_frame = engine.frame() - 3;
     clock.advance(1001);
     brain->on_frame(20);
     EXPECT_FALSE(brain->preconds.test(ai::precond_in_pvs));

@@ -269,6 +269,8 @@ TEST(player_new, its_saved_state_follows_the_players)
         out.w_u32(0, "after", "u32", 0x5EA1ED);
     });
     gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> player(new uobject_t<player_new, 0, 25>);
+    // Constructed, the player has its brain, whose record the save holds.
+    player->_construct();
     u_archive_ptr in = reading(saved);
     player->load_active(*in, 30);
     EXPECT_EQ(in->r_u32(0, "after"), 0x5EA1EDu) << "every field was read";
@@ -283,6 +285,7 @@ TEST(player_new, its_saved_state_follows_the_players)
     player->save_active(*writing);
     writing.reset();
     gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> again(new uobject_t<player_new, 0, 25>);
+    again->_construct();
     const vfx::bytes resaved(out->begin(), out->begin() + out->size());
     u_archive_ptr back = reading(resaved);
     again->load_active(*back, 30);

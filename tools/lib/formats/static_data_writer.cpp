@@ -139,8 +139,115 @@ bytes npc_body_static_record(const npc_body_fields& fields)
     return archive_bytes(0, [&](u_archive& out) { write_npc_body_static(out, fields); });
 }
 
+namespace {
+
+void write_zero_fp32(u_archive& out, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        out.w_fp32(0, key, "fp32", 0);
+}
+
+void write_zero_u32(u_archive& out, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        out.w_u32(0, key, "u32", 0);
+}
+
+void write_empty_names(u_archive& out, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        out.w_str(0, key, "stringz", str_shared());
+}
+
+void write_npc_class_motions(u_archive& out, const npc_class_fields& f)
+{
+    out.w_fp32(0, "min_pforce_coef", "fp32", f.min_pforce_coef);
+    out.w_fp32(0, "max_pforce_coef", "fp32", f.max_pforce_coef);
+    out.w_str(0, "death_init_anim", "animation_str", str_shared(f.death_init_anim.c_str()));
+    for (int i = 0; i < 4; ++i)
+        out.w_str(0, ("death_face_anim" + std::to_string(i)).c_str(), "animation_str", str_shared());
+    out.w_u32(0, "footsteps_min_interval", "u32", 0);
+    write_empty_names(out, {"event_step_left", "event_step_right", "event_step_left_hand", "event_step_right_hand",
+                            "event_jump_left", "event_jump_right", "event_die_complete", "event_die_fall",
+                            "bone_foot_left", "bone_foot_right", "bone_hand_left", "bone_hand_right"});
+    out.w_u32(0, "sound_type_unknown", "u32", 0);
+    static const char* const sounds[6] = {"sound_type_walk",   "sound_type_run",  "sound_type_sprint",
+                                          "sound_type_crouch", "sound_type_jump", "sound_type_landing"};
+    for (int i = 0; i < 6; ++i)
+        out.w_u32(0, sounds[i], "u32", f.sound_types[i]);
+    write_zero_fp32(out, {"fall_snd_min_impulse", "fall_snd_max_impulse"});
+}
+
+void write_npc_class_movement(u_archive& out)
+{
+    for (const char* key : {"walk_slowly_speed", "walk_speed", "run_slowly_speed", "run_speed", "sprint_speed"})
+        out.w_vec3f(0, key, "vec3f", {0, 0, 0});
+    write_zero_fp32(out, {"strafe_coef", "backward_coef", "nostrafe_speed", "free_accel", "alert_accel",
+                          "danger_accel", "sprint_accel"});
+    write_zero_u32(out, {"move_shape_type", "pathfind_shape_type"});
+    for (const char* ring : {"pathfind_avoid_", "move_avoid_"})
+        for (int i = 0; i < 4; ++i)
+            for (const char* part : {"radius", "cost"})
+                out.w_fp32(0, (std::string(ring) + part + std::to_string(i)).c_str(), "fp32", 0);
+}
+
+void write_npc_class_behaviour(u_archive& out, const npc_class_fields& f)
+{
+    out.w_fp32(0, "hit_impulse_upper_bound", "fp32", 0);
+    out.w_fp32(0, "wall_blood_distance", "fp32", f.wall_blood_distance);
+    out.w_angle(0, "wall_blood_dispersion", "angle, fp32", f.wall_blood_dispersion);
+    out.w_bool(0, "wall_blood_animate", "bool", f.wall_blood_animate);
+    write_zero_fp32(out, {"width_coef", "height_coef", "strict_width_coef", "strict_height_coef"});
+    write_zero_u32(out, {"danger_delay", "uber_delay", "alert_delay"});
+    for (const char* key : {"full_scripted_motion_play", "use_physics_in_movement", "use_IKs", "can_avoid", "can_push"})
+        out.w_bool(0, key, "bool", false);
+    write_zero_fp32(out, {"scripted_push_distance", "scripted_push_smooth", "scripted_push_min_coef",
+                          "scripted_push_max_coef"});
+    out.w_fp32(0, "foot_step_volume", "fp32", f.foot_step_volume);
+    out.w_fp32(0, "net_foot_step_volume", "fp32", f.net_foot_step_volume);
+    // A byte other than 0 and 1 goes in as it stands (untagged archives).
+    if (f.correct_hill_orient <= 1)
+        out.w_bool(0, "correct_hill_orient", "bool", f.correct_hill_orient != 0);
+    else
+        out.w_u8(0, "correct_hill_orient", "bool", f.correct_hill_orient);
+}
+
+void write_npc_class_combat(u_archive& out, const npc_class_fields& f)
+{
+    write_zero_u32(out, {"crit_slowdown_interval", "crit_speedup_interval"});
+    write_zero_fp32(out, {"die_hard_coef", "overpower_radius_duplet", "overpower_radius_duplet_2b",
+                          "overpower_radius_duplet_3b", "overpower_radius_duplet_4b", "overpower_radius_abzac",
+                          "overpower_radius_uboynicheg", "overpower_radius_ashot", "overpower_radius_saiga",
+                          "overpower_radius_shotgun", "overpower_dist_coef"});
+    out.w_bool(0, "four_square_hit", "bool", false);
+    write_zero_fp32(out, {"assault_taran_probability", "wounded_level", "wounded_probability",
+                          "illuminated_radius_near", "illuminated_radius_far", "illuminated_distance"});
+    out.w_u32(0, "illuminated_react_interval", "u32", 0);
+    write_zero_fp32(out, {"illuminated_react_level", "burn_health_falloff", "burn_health_sum", "burn_health_border",
+                          "burn_health_interrupt", "break_attack_distance", "corpse_detect_distance",
+                          "corpse_detect_dot"});
+    out.w_fp32(0, "hud_blood_distance", "fp32", f.hud_blood_distance);
+    out.w_fp32(0, "hud_blood_distance_shotgun", "fp32", f.hud_blood_distance_shotgun);
+    out.w_str(0, "hud_blood_particles", "particles, str_shared", str_shared(f.hud_blood_particles.c_str()));
+    out.w_str(0, "hud_blood_particles_gm", "particles, str_shared", str_shared(f.hud_blood_particles_gm.c_str()));
+    out.w_str(0, "hud_blood_particles_shotgun", "particles, str_shared",
+              str_shared(f.hud_blood_particles_shotgun.c_str()));
+    out.w_str(0, "hud_blood_particles_shotgun_gm", "particles, str_shared",
+              str_shared(f.hud_blood_particles_shotgun_gm.c_str()));
+}
+
+} // namespace
+
+void write_npc_class_fields(u_archive& out, const npc_class_fields& fields)
+{
+    write_npc_class_motions(out, fields);
+    write_npc_class_movement(out);
+    write_npc_class_behaviour(out, fields);
+    write_npc_class_combat(out, fields);
+}
+
 bytes npc_static_data_record(const static_params_fields& object, const entity_static_fields& entity,
-                             const npc_body_fields& body, const body_bone_fields& bones)
+                             const npc_body_fields& body, const body_bone_fields& bones, const npc_class_fields& npc)
 {
     return archive_bytes(0, [&](u_archive& out) {
         write_object_params(out, object);
@@ -148,6 +255,7 @@ bytes npc_static_data_record(const static_params_fields& object, const entity_st
         write_npc_body_static(out, body);
         write_body_bones(out, bones);
         write_body_camera_sections(out, demo_body_cameras());
+        write_npc_class_fields(out, npc);
     });
 }
 

@@ -149,10 +149,39 @@ void write_body_camera_sections(u_archive& out, const body_camera_fields& fields
 // Soft-limited first eyes, a free ladder and look cameras, a station.
 body_camera_fields demo_body_cameras();
 
+// An NPC class record's own fields after the camera sections, in file
+// order: "min_pforce_coef", "max_pforce_coef", "death_init_anim", the four
+// "death_face_anim0".."3", "footsteps_min_interval", the eight event
+// names, the four step bones, "sound_type_unknown" and the six sound types
+// (walk, run, sprint, crouch, jump, landing), the fall sound's impulses,
+// the five speeds (vec3f), the movement factors and accelerations, the two
+// shape types, the four path-finding then the four movement avoidance
+// rings, "hit_impulse_upper_bound", the wall blood's three, the four
+// surface factors, the three delays, the five behaviour flags, the four
+// scripted-push values, the two step volumes, "correct_hill_orient", and
+// the combat fields to the four "hud_blood_particles*". Names and fields
+// not given here are written empty or 0.
+struct npc_class_fields {
+    float min_pforce_coef = 0, max_pforce_coef = 0;
+    std::string death_init_anim = {};
+    u32 sound_types[6] = {};  // file order: walk, run, sprint, crouch, jump, landing
+    float wall_blood_distance = 1.5f;
+    float wall_blood_dispersion = 0.52359879f;
+    bool wall_blood_animate = false;
+    float foot_step_volume = 1, net_foot_step_volume = 1;
+    // Written as a bool byte (any value; the reader keeps 0 or 1).
+    u8 correct_hill_orient = 0;
+    float hud_blood_distance = 0, hud_blood_distance_shotgun = 0;
+    std::string hud_blood_particles = {}, hud_blood_particles_gm = {};
+    std::string hud_blood_particles_shotgun = {}, hud_blood_particles_shotgun_gm = {};
+};
+void write_npc_class_fields(u_archive& out, const npc_class_fields& fields);
+
 // An NPC body's class record (base_npc's, the simple NPC's): the object's
-// and the entity's fields, the physics body's, the bones, then the demo
-// body's camera sections.
+// and the entity's fields, the physics body's, the bones, the demo body's
+// camera sections, then the record's own fields.
 bytes npc_static_data_record(const static_params_fields& object, const entity_static_fields& entity,
-                             const npc_body_fields& body, const body_bone_fields& bones);
+                             const npc_body_fields& body, const body_bone_fields& bones,
+                             const npc_class_fields& npc = {});
 
 } // namespace vfx

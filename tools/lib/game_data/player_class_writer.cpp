@@ -215,6 +215,7 @@ void write_player_class_fields(u_archive& out, const player_class_fields& f)
     f.body.save(out);
     write_body_bones(out, f.bones);
     write_body_camera_sections(out, f.cameras);
+    write_npc_class_fields(out, f.npc);
     const auto number = [&f](const char* key) {
         const auto at = f.numbers.find(key);
         return at == f.numbers.end() ? 0.0 : at->second;

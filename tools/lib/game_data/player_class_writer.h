@@ -4,7 +4,8 @@
 //
 //   u16 version (27; 26 and lower name the money item instead of its id),
 //   the object's and the entity's fields, the body's movement record
-//   (npc_physics::static_params as it saves), its six camera sections,
+//   (npc_physics::static_params as it saves), its bones, its six camera
+//   sections, the NPC class record's own fields (write_npc_class_fields),
 //   then the player's fields in their order: numbers ("fp32", "angle,
 //   fp32", "u32", "bool"), "rot_speed" (vec3f), camera tracks, sounds, the
 //   section "actor_animation_params", "sdata_money", and the arrays
@@ -59,6 +60,7 @@ struct player_class_fields {
     npc_physics::static_params body = {};
     body_bone_fields bones = {};
     body_camera_fields cameras = {};
+    npc_class_fields npc = {};
     // Numbers by key; u32 fields take the value as it stands.
     std::map<std::string, double> numbers = {};
     // Camera tracks and sounds by key.

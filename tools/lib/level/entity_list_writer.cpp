@@ -358,10 +358,36 @@ entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string&
     return gameplay_entity(id, name, visual, position, entity, "RAGDOLL");
 }
 
-entity_fields simple_npc_entity(u16 id, const std::string& name, const std::string& visual,
-                                const float (&position)[3], const entity_spawn_fields& entity)
+void write_npc_level_head(u_archive& out, const npc_level_fields& fields)
 {
-    return gameplay_entity(id, name, visual, position, entity, "SIMPLE");
+    out.w_bool(0, "fully_dead", "bool", fields.fully_dead);
+    out.w_u8(0, "dying_from", "u8", fields.dying_from);
+}
+
+void write_npc_level_data(u_archive& out, const npc_level_fields& fields)
+{
+    out.w_bool8_bits(0, "base_npc_flags", "bool8", fields.flags);
+    out.w_fp32(0, "luminocity", "fp32", fields.luminocity);
+    out.w_fp32(0, "shoot_dispersion_coef", "fp32", fields.shoot_dispersion_coef);
+    out.w_fp32(0, "hit_power_coef", "fp32", fields.hit_power_coef);
+    out.w_fp32(0, "hit_impulse_coef", "fp32", fields.hit_impulse_coef);
+    out.w_s32(0, "offmesh_penalty", "s32", fields.offmesh_penalty);
+    out.w_u32(0, "offmesh_reuse_delay", "u32", fields.offmesh_reuse_delay);
+    out.w_u32(0, "offmesh_inter_reuse_delay", "u32", fields.offmesh_inter_reuse_delay);
+    out.w_u32(0, "damage_handle_preset", "u32", fields.damage_handle_preset);
+    out.w_str(0, "movement_hit_vs_ref", "vs_ref, str_shared", str_shared());
+    out.w_bool(0, "movement_hit_vs_ref_dyn_state_exist", "bool", false);
+    out.w_bool(0, "ph_dying", "bool", fields.dying);
+}
+
+entity_fields simple_npc_entity(u16 id, const std::string& name, const std::string& visual,
+                                const float (&position)[3], const entity_spawn_fields& entity,
+                                const npc_level_fields& npc)
+{
+    entity_fields fields = gameplay_entity(id, name, visual, position, entity, "SIMPLE");
+    fields.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
+    fields.kind_data = [npc](u_archive& out) { write_npc_level_data(out, npc); };
+    return fields;
 }
 
 void write_anim_script(u_archive& out, const anim_script_fields& fields)
@@ -591,6 +617,7 @@ entity_fields force_field_entity(u16 id, const std::string& name, const float (&
 void write_player_head(u_archive& out, const player_dynamic_fields& fields)
 {
     out.w_bool(0, "reviving", "bool", fields.reviving);
+    write_npc_level_head(out, fields.npc);
 }
 
 void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields)
@@ -602,7 +629,7 @@ void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields)
         "lean_corner_fix_step",       "lean_wall_out_unlock_angle", "lean_wall_in_unlock_angle",
         "lean_add_height_to_wall",    "lean_add_width_from_corner", "lean_max_head_angle",
         "lean_lock_angle"};
-    out.w_bool(0, "ph_dying", "bool", fields.dying);
+    write_npc_level_data(out, fields.npc);
     out.w_u16(0, "active_item", "u16", fields.active_item);
     out.w_str(0, "suit_visual", "ref_model", str_shared(fields.suit_visual.c_str()));
     out.w_bool(0, "tired_for_sprint", "bool", fields.tired_for_sprint);

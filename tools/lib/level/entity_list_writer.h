@@ -356,10 +356,37 @@ entity_fields gameplay_entity(u16 id, const std::string& name, const std::string
 // A ragdoll body ("RAGDOLL") of the model `visual`.
 entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
                              const float (&position)[3], const entity_spawn_fields& entity);
+// An NPC body's level data: "fully_dead" and "dying_from" before the
+// entity's record (write_npc_level_head), then after it
+// (write_npc_level_data) "base_npc_flags" (bool8: the body's flag bits 4-9),
+// "luminocity", "shoot_dispersion_coef", "hit_power_coef",
+// "hit_impulse_coef", "offmesh_penalty" (s32, in the file's units),
+// "offmesh_reuse_delay", "offmesh_inter_reuse_delay",
+// "damage_handle_preset", the script reference "movement_hit_vs_ref" (no
+// graph: an empty name and "movement_hit_vs_ref_dyn_state_exist" false),
+// then the physics body's "ph_dying".
+struct npc_level_fields {
+    bool fully_dead = false;
+    u8 dying_from = 0;
+    u8 flags = 0;
+    float luminocity = 0;
+    float shoot_dispersion_coef = 1;
+    float hit_power_coef = 1;
+    float hit_impulse_coef = 1;
+    s32 offmesh_penalty = 0;
+    u32 offmesh_reuse_delay = 0;
+    u32 offmesh_inter_reuse_delay = 0;
+    u32 damage_handle_preset = 0;
+    bool dying = false;
+};
+void write_npc_level_head(u_archive& out, const npc_level_fields& fields);
+void write_npc_level_data(u_archive& out, const npc_level_fields& fields);
+
 // A simple NPC ("SIMPLE") of the model `visual`: a gameplay entity's
-// record (the body reads nothing of its own from the level).
+// record inside the body's level data.
 entity_fields simple_npc_entity(u16 id, const std::string& name, const std::string& visual,
-                                const float (&position)[3], const entity_spawn_fields& entity);
+                                const float (&position)[3], const entity_spawn_fields& entity,
+                                const npc_level_fields& npc = {});
 
 // An animated-script entity's own fields ("ANIMSCRIPT"): the fourteen
 // names (six pad parameters, four pad directions, four keys) and "active".
@@ -530,7 +557,8 @@ struct player_dynamic_fields {
         u32 items_mask = 0;
     };
     bool reviving = false;
-    bool dying = false;
+    // The body's level data ("ph_dying" is its `dying`).
+    npc_level_fields npc = {};
     bool tired_for_sprint = false;
     u16 links[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     float suit_luminocity = 0;
@@ -548,7 +576,7 @@ struct player_dynamic_fields {
     std::string lean_head_right_track = {};
     bool ignore_factor = false, use_sqr = false, check_static = false;
     std::vector<seen> seen_weapon_items = {};
-    // The body's inventory part, after "ph_dying": "active_item", the
+    // The body's inventory part, after the body's: "active_item", the
     // entity id of the item in the hands (0xFFFF none).
     u16 active_item = 0xFFFF;
     // The always-carried items' part, after the body's: the arms' section

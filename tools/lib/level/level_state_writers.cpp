@@ -118,11 +118,67 @@ void write_speed(u_archive& out, const float (&factors)[7])
 
 } // namespace
 
+namespace {
+
+void write_immunities(u_archive& out, const char* key, const std::vector<npc_active_fields::immunity>& given,
+                      u8 count)
+{
+    std::vector<npc_active_fields::immunity> rows = given;
+    if (rows.empty())
+        for (u8 id = 0; id < count; ++id)
+            rows.push_back({id, 1});
+    auto records = out.w_array(0, key, "rec_%04d", u32(rows.size()));
+    for (const npc_active_fields::immunity& row : rows) {
+        u_archive& record = **records->next();
+        record.w_u8(0, "id", "u8", row.id);
+        record.w_fp32(0, "value", "fp32", row.value);
+    }
+}
+
+_vec3<float> vec3_of(const float (&v)[3])
+{
+    return {v[0], v[1], v[2]};
+}
+
+} // namespace
+
+void write_npc_active(u_archive& out, const npc_active_fields& f)
+{
+    out.w_str(0, "_request", "stringz", str_shared(f.request.c_str()));
+    out.w_bool(0, "_request_begin0", "bool", f.begin0);
+    out.w_bool(0, "_request_begin1", "bool", f.begin1);
+    out.w_bool(0, "_request_end", "bool", f.end);
+    out.w_u32(0, "_param_values", "u32", f.param_count);
+    out.w_bool8_bits(0, "_flags", "bool8", f.flags);
+    if (f.flags & 0x08)
+        write_shot_effector_state(out, f.effector);
+    out.w_vec3f(0, "_head_angles", "vec3f", vec3_of(f.head));
+    out.w_vec3f(0, "_body_angles", "vec3f", vec3_of(f.body_angles));
+    out.w_vec3f(0, "_body_angles_unaffected", "vec3f", vec3_of(f.body_unaffected));
+    out.w_vec3f(0, "_move_angles", "vec3f", vec3_of(f.move));
+    out.w_u32(0, "_cur_vis_frame", "u32", f.cur_vis_frame);
+    out.w_u32(0, "_prev_vis_frame", "u32", f.prev_vis_frame);
+    out.w_vec3f(0, "_ai_pos", "vec3f", vec3_of(f.ai_pos));
+    out.w_fp32(0, "_anim_speed_coef", "fp32", f.anim_speed_coef);
+    if (f.brain)
+        f.brain(out);
+    write_npc_body_active(out, f.body);
+    out.w_u16(0, "_lock_vs_entity", "u16", f.lock_entity);
+    if (f.lock_entity != 0xFFFF)
+        out.w_u16(0, "_lock_vs_idx", "u16", f.lock_idx);
+    write_immunities(out, "_vs_immunities", f.immunities, 14);
+    write_immunities(out, "_vs_immunities_scr", f.immunities_scr, 3);
+}
+
 void write_player_active(u_archive& out, const player_active_fields& f)
 {
     write_effect_state(out, f.effect);
     write_entity_state(out, f.entity);
-    write_npc_body_active(out, f.body);
+    npc_active_fields body = f.npc;
+    // The player's brain runs no tasks: its record is the task list's.
+    if (!body.brain)
+        body.brain = [](u_archive& brain) { brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF); };
+    write_npc_active(out, body);
     if (!f.dlc) {
         out.w_bool(0, "_survival_mode", "bool", f.survival);
         for (const hud_container_state& watch : f.watches)

@@ -63,9 +63,46 @@ void write_particle_info(u_archive& out, const particle_info_record& record);
 // `count` is written as the bindings' count (their number when ~0u).
 void write_input_state(u_archive& out, s32 state, const std::vector<s32>& bindings, u32 count = ~0u);
 
+// An NPC body's save state after the entity's: the graph request's
+// "_request" (stringz), "_request_begin0", "_request_begin1",
+// "_request_end" (bool); "_param_values" (u32, `param_count` as written,
+// no values follow); "_flags" (bool8: bit 0 ai_pos pending, 1 yaw pending,
+// 2 IK, 3 cameras: the shot effector's state follows, 4 immunities set);
+// "_head_angles", "_body_angles", "_body_angles_unaffected",
+// "_move_angles" (vec3f); "_cur_vis_frame", "_prev_vis_frame" (u32);
+// "_ai_pos" (vec3f); "_anim_speed_coef" (fp32); the brain's records
+// (`brain`, none when empty); the physics body's (`body`);
+// "_lock_vs_entity" (u16) and, when not 0xFFFF, "_lock_vs_idx" (u16);
+// "_vs_immunities" and "_vs_immunities_scr", arrays of records "id" (u8),
+// "value" (fp32).
+struct npc_active_fields {
+    struct immunity {
+        u8 id = 0;
+        float value = 1;
+    };
+    std::string request = {};
+    bool begin0 = false, begin1 = false, end = false;
+    u32 param_count = 0;
+    u8 flags = 0x04;
+    shot_effector_state effector = {};
+    float head[3] = {0, 0, 0};
+    float body_angles[3] = {0, 0, 0};
+    float body_unaffected[3] = {0, 0, 0};
+    float move[3] = {0, 0, 0};
+    u32 cur_vis_frame = 0xFFFFFFFF, prev_vis_frame = 0xFFFFFFFF;
+    float ai_pos[3] = {0, 0, 0};
+    float anim_speed_coef = 1;
+    std::function<void(u_archive&)> brain = {};
+    npc_body_active_fields body = {};
+    u16 lock_entity = 0xFFFF, lock_idx = 0;
+    // Empty: ids 0-13 (0-2) at 1.0.
+    std::vector<immunity> immunities = {}, immunities_scr = {};
+};
+void write_npc_active(u_archive& out, const npc_active_fields& fields);
+
 // The player's save-game state after the object's (write_object_state):
-// the effect's and the entity's, the body's (the movement control,
-// "_death_anim_on", "_platform", "_connected2platform"), then, unless
+// the effect's and the entity's, the body's (write_npc_active; without a
+// brain writer, the player brain's "_cur_task" 0xFFFFFFFF), then, unless
 // `dlc` (a level whose name holds "dlc_"), "_survival_mode" and the two
 // watches' hud container states; the three flag
 // bytes, the camera target and every field to "_vs_new_fast_drop_slot".
@@ -81,7 +118,7 @@ struct player_active_fields {
     };
     effect_state_fields effect = {};
     entity_state_fields entity = {};
-    npc_body_active_fields body = {};
+    npc_active_fields npc = {};
     bool dlc = false;
     u16 version = 30;
     bool survival = false;

@@ -26,7 +26,6 @@ namespace {
 
 using object_ref = gtl::weak_ptr<uobject>;
 
-constexpr u32 npc_flag_nl_cleared = 0x40;
 // A fade this fast removes the motions at once.
 constexpr float motion_removal_rate = 1000.0f;
 
@@ -141,7 +140,7 @@ int cplayer::nl_player_resets(int carry)
     if (inventory* items = player_inventory())
         if (weapon* gun = items->active_weapon(0))
             gun->target_state(0);
-    npc_flags &= ~npc_flag_nl_cleared;
+    npc_flags &= u16(~base_npc_flag::vs_immortal);
     {
         threading::scoped_lock<threading::spin_lock> hold(civil_lock);
         custom_civil.release();

@@ -49,7 +49,7 @@ struct lbm_test_callback {
     static bool rejected_npc(uobject* object)
     {
         base_npc* body = object->dcast_base_npc();
-        return body && (body->npc_flags & base_npc_flag::invulnerable) != 0;
+        return body && (body->npc_flags & base_npc_flag::vs_invulnerable) != 0;
     }
     bool shooter(uobject* object) const { return object == initiator || object->root() == initiator; }
 

@@ -773,6 +773,11 @@ TEST_F(grenade_engine, a_launched_grenade_landing_before_its_arming_time_never_b
     dynamite* g = taken_up(launch_spot);
     ASSERT_NE(g, nullptr) << "a grenade in the player's hold";
     ASSERT_EQ(g->explode_time(), dynamite::no_time);
+    // The view level: a case before may leave the player looking up (the
+    // save-in-flight case's load brings its head angles back), and the
+    // player's eye follows its pitched frame down toward the feet.
+    g_level->player()->dcast_cplayer()->head_angles(0, 0, 0);
+    support::frames(3);
     g->launch_time = now() + 600000;
     throw_from_the_eye(*g, true);
     const flight seen = watch_flight(*g, 3000);

@@ -497,7 +497,7 @@ TEST_F(weapon_states, fire_is_allowed_below_the_move_speed_only_where_it_may_be)
 
 TEST_F(weapon_states, a_shot_near_the_camera_tells_a_visible_owner_and_counts_for_the_network)
 {
-    holder->frame_stamps[0] = engine.frame() - 1;
+    holder->cur_vis_frame = engine.frame() - 1;
     holder->net_shots = 255;
     const _vector camera = engine.camera().position;
     const _vector at = gun->xform.c;
@@ -513,7 +513,7 @@ TEST_F(weapon_states, a_shot_near_the_camera_tells_a_visible_owner_and_counts_fo
         // would wait out the frame helper's least wait.
         support::frames(3);
         EXPECT_EQ(holder->fire_traces != 0, r.told) << r.distance;
-        holder->frame_stamps[0] = engine.frame() - 1;
+        holder->cur_vis_frame = engine.frame() - 1;
     }
     gun->xform.c = at;
     EXPECT_EQ(holder->net_shots, 1) << "255, then wrapped";
