@@ -1007,7 +1007,7 @@ hud_config demo_hud_config()
     c.money_icon = demo_money_icon();
     c.shells = demo_shells();
     c.gpad_menu = demo_gpad_menu();
-    c.cursor_icon = atlas_item(hud_atlas_magazine, {0, 0, 16, 16}, demo_cursor_colour);
+    c.cursor_icon = atlas_item(hud_atlas_cursor, {0, 0, 16, 16}, demo_cursor_colour);
     return c;
 }
 

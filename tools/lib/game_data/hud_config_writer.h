@@ -508,9 +508,9 @@ bytes hud_saved_record(const hud_saved& record, u8 options);
 inline constexpr u32 demo_gpad_color_on = 0xFF30FF30, demo_gpad_color_off = 0xFFFFFFFF,
                      demo_gpad_color_disable = 0xFF505050;
 hud_gpad_menu demo_gpad_menu();
-// The demo's mouse cursor: a solid square of this colour, 16 units across,
-// its top left corner at the cursor.
-inline constexpr u32 demo_cursor_colour = 0xFFFF00FF;
+// The demo's mouse cursor: an arrow of this colour, 16 units across, its
+// tip at the cursor.
+inline constexpr u32 demo_cursor_colour = 0xFFF8F8F8;
 
 // The demo's configuration: hit marks at the centre, a direction marker
 // and the hit sounds (demo_hit_feedback); the night-vision light indicator

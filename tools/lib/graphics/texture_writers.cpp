@@ -799,6 +799,13 @@ std::vector<silhouette_part> next_silhouette()
     return {box(4, 11, 18, 21), polygon({{16, 4}, {29, 16}, {16, 28}})};
 }
 
+// A pointer: the head's tip a texel in from the corner, its tail down and
+// to the right.
+std::vector<silhouette_part> cursor_silhouette()
+{
+    return {polygon({{1.5f, 1.5f}, {1.5f, 25}, {8, 19.5f}, {12.5f, 29.5f}, {16.5f, 27.5f}, {12, 18}, {24, 17}})};
+}
+
 } // namespace
 
 // The demo's HUD atlas (see texture_writers.h for its cells).
@@ -864,7 +871,7 @@ rgba_image hud_atlas_image()
         {hud_atlas_gasmask, gasmask_silhouette()}, {hud_atlas_hand, hand_silhouette()},
         {hud_atlas_medkit, medkit_silhouette()},   {hud_atlas_filter, filter_silhouette()},
         {hud_atlas_goggles, goggles_silhouette()}, {hud_atlas_charger, charger_silhouette()},
-        {hud_atlas_next, next_silhouette()}};
+        {hud_atlas_next, next_silhouette()},       {hud_atlas_cursor, cursor_silhouette()}};
     for (const auto& picture : pictures) {
         const std::vector<silhouette_part>& parts = picture.second;
         fill(picture.first, [&parts](float x, float y, float, float) { return silhouette_texel(parts, x, y); });

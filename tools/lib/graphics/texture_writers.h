@@ -184,6 +184,8 @@ inline constexpr hud_atlas_cell hud_atlas_filter{224, 96, 32, 32};
 inline constexpr hud_atlas_cell hud_atlas_goggles{160, 128, 32, 32};
 inline constexpr hud_atlas_cell hud_atlas_charger{192, 128, 32, 32};
 inline constexpr hud_atlas_cell hud_atlas_next{224, 128, 32, 32};
+// The mouse cursor: a white arrow, its tip at the cell's top left corner.
+inline constexpr hud_atlas_cell hud_atlas_cursor{224, 16, 32, 32};
 rgba_image hud_atlas_image();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show; its planks are in its bump texture.

@@ -231,7 +231,7 @@ TEST_F(hud_engine, in_menu_mode_the_cursor_shows_where_the_mouse_is)
         // The read-back frame may be the window's size or the render's.
         const float sx = float(s_pixels.width) / float(w), sy = float(s_pixels.height) / float(h);
         EXPECT_TRUE(near(s_pixels.at((float(mx) + 4) * sx, (float(my) + 4) * sy), vfx::demo_cursor_colour))
-            << "the cursor's square at the mouse";
+            << "the cursor's arrow at the mouse";
     }
     console()->execute("menu_mode 0");
     support::frames(2);
