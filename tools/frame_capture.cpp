@@ -1615,7 +1615,9 @@ bool capture_main_menu()
     const umainmenu::color_scheme* scheme = mainmenu()->get_color_scheme(umainmenu::ui_control::default_color_scheme);
     u32 buttons = 0;
     std::string counts;
-    for (const vfx::menu_control_record& control : vfx::demo_menus().pages[0].controls) {
+    // The pages live through the loop (a member of a temporary would not).
+    const vfx::menus_record menus = vfx::demo_menus();
+    for (const vfx::menu_control_record& control : menus.pages[0].controls) {
         if (control.type != vfx::menu_button_type)
             continue;
         const auto in_box = [&](u32 colour) {
