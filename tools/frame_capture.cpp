@@ -1077,7 +1077,11 @@ constexpr float least_brightening = 4;
 // The sky away from both stays as it was: no sprite covers the view.
 constexpr region calm_sky = {0.02f, 0.02f, 0.3f, 0.15f};
 constexpr float most_sky_brightening = 40;
-constexpr int particle_frames = 200;
+constexpr int particle_frames = 400;
+// Slower than the tracers' burst: the flash's 60 ms then span several
+// frames even where each frame takes long.
+constexpr float particle_time_scale = 0.03f;
+constexpr int particle_settle_frames = 30;
 
 // The player's head turned so that the view's centre falls on `target`.
 void look_at(const _vector& target)
@@ -1106,6 +1110,57 @@ particle_frame present_counting_particles()
     return frame;
 }
 
+// What the burst's frames showed: the flash and the dust are each judged in
+// the frame that shows it (on a slow machine the 60 ms flash may be gone
+// before the bullet's dust is drawn), and the picture is the frame that
+// showed the most.
+struct burst_watch {
+    bool flash = false, dust = false;
+    // The flash's frame also draws the shot's smoke, the dust's frame the
+    // smoke too (or the flash and the smoke): with both, the flash, the
+    // smoke and the dust were drawn.
+    u32 flash_effects = 0, dust_effects = 0;
+    float muzzle = 0, hit = 0, sky = 0;
+    int score = -1;
+    particle_frame best;
+    presented_frame picture;
+
+    void see(const particle_frame& frame, const presented_frame& before)
+    {
+        if (!frame.captured)
+            return;
+        const float m = brightening(s_presented, before, muzzle_region);
+        const float h = brightening(s_presented, before, hit_region);
+        const float calm = brightening(s_presented, before, calm_sky);
+        muzzle = std::max(muzzle, m);
+        hit = std::max(hit, h);
+        sky = std::max(sky, calm);
+        if (calm > most_sky_brightening)
+            return;
+        // The tracer crosses the hit point while the flash still burns: the
+        // hit's light counts as dust beside the flash only with a third
+        // effect, and after the flash with the smoke beside it.
+        const bool flashed = m >= least_brightening && frame.drawn.effects >= 2;
+        const bool dusty = h >= least_brightening && frame.drawn.effects >= (flashed ? 3u : 2u);
+        if (flashed) {
+            flash = true;
+            flash_effects = std::max(flash_effects, frame.drawn.effects);
+        }
+        if (dusty) {
+            dust = true;
+            dust_effects = std::max(dust_effects, frame.drawn.effects);
+        }
+        const int shown = 1000 * (int(flashed) + int(dusty)) + int(frame.drawn.effects);
+        if ((flashed || dusty) && shown > score) {
+            score = shown;
+            best = frame;
+            picture = s_presented;
+        }
+    }
+    bool both_in_one_frame() const { return score >= 2000 + 3; }
+    bool seen() const { return flash && dust; }
+};
+
 bool capture_particles()
 {
     uobject* crate = g_entities ? g_entities->e_find(str_shared("demo_row_1")).get() : nullptr;
@@ -1121,20 +1176,13 @@ bool capture_particles()
     human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
     weapon* gun = body ? body->active_weapon(0) : nullptr;
     const u32 loaded = gun ? gun->ammo_loaded() : 0;
-    engine.timing().slowmo_debug(burst_time_scale);
-    particle_frame frame;
-    float muzzle = 0, hit = 0, sky = 0;
+    engine.timing().slowmo_debug(particle_time_scale);
+    burst_watch watch;
     vfx::person_button(SDL_BUTTON_LEFT, true);
     bool held = true;
     int fired_at = -1;
-    for (int i = 0; i < particle_frames; ++i) {
-        frame = present_counting_particles();
-        muzzle = frame.captured ? brightening(s_presented, before, muzzle_region) : 0;
-        hit = frame.captured ? brightening(s_presented, before, hit_region) : 0;
-        sky = frame.captured ? brightening(s_presented, before, calm_sky) : 0;
-        if (frame.drawn.effects >= 3 && muzzle >= least_brightening && hit >= least_brightening &&
-            sky <= most_sky_brightening)
-            break;
+    for (int i = 0; i < particle_frames && !watch.both_in_one_frame(); ++i) {
+        watch.see(present_counting_particles(), before);
         // The first shot's flash and dust are enough: the trigger lets go
         // once a round has left, however many frames that took.
         if (held && (!gun || gun->ammo_loaded() < loaded)) {
@@ -1142,23 +1190,28 @@ bool capture_particles()
             held = false;
             fired_at = i;
         }
+        // Seen each in its own frame, the dust stays and the flash will
+        // not come again: a few more frames for one that shows both.
+        if (watch.seen() && fired_at >= 0 && i > fired_at + particle_settle_frames)
+            break;
     }
     vfx::person_button(SDL_BUTTON_LEFT, false);
-    const bool written = frame.captured && write_presented(in_frame_folder("particles.png"), true);
     engine.timing().slowmo_debug(1);
-    const bool shown = written && frame.drawn.effects >= 3 && muzzle >= least_brightening &&
-                       hit >= least_brightening && sky <= most_sky_brightening;
+    const bool shown = watch.seen() && watch.best.drawn.effects > 0;
     if (shown)
+        s_presented = watch.picture;
+    const bool written = shown && write_presented(in_frame_folder("particles.png"), true);
+    if (written)
         std::printf("frame_capture: the burst showed its muzzle flash, smoke and dust: %u effects, %u particles drawn\n",
-                    frame.drawn.effects, frame.drawn.particles);
+                    watch.best.drawn.effects, watch.best.drawn.particles);
     else
-        std::printf("frame_capture: the burst showed no particles (%u rounds fired, the first in frame %d of %d; %u "
-                    "effects, %u particles drawn; the muzzle brighter by %.1f, the hit point by %.1f, the sky by "
-                    "%.1f)\n",
-                    gun ? loaded - gun->ammo_loaded() : 0, fired_at, particle_frames, frame.drawn.effects,
-                    frame.drawn.particles, muzzle, hit, sky);
+        std::printf("frame_capture: the burst showed no particles (%u rounds fired, the first in frame %d of %d; "
+                    "%u effects with the flash, %u with the dust; the muzzle brighter by %.1f, the hit point by %.1f, "
+                    "the sky by %.1f)\n",
+                    gun ? loaded - gun->ammo_loaded() : 0, fired_at, particle_frames, watch.flash_effects,
+                    watch.dust_effects, watch.muzzle, watch.hit, watch.sky);
     vfx::demo_frames_until([] { return false; }, 60);
-    return shown;
+    return written;
 }
 
 bool capture_blast()

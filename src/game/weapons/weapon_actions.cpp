@@ -607,6 +607,11 @@ void weapon::calc_fire_params(_vector& point, _vector& direction, _vector& side)
     direction = fire_deps.fire_direction;
     side = fire_deps.fire_side;
     uobject* holder = parent.get();
+    // The local player's shots leave from the eye along the view, where the
+    // crosshair points; the view model's muzzle only places the flash and
+    // the smoke.
+    if (holder && hud_visible())
+        holder->fire_params(point, direction, side);
     base_npc* npc = holder && holder->is_alive() ? holder->dcast_base_npc() : nullptr;
     if (npc)
         npc->auto_aim(point, direction, side);

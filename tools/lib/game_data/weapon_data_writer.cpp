@@ -1021,7 +1021,7 @@ std::vector<render_model_file> demo_firearm_view_skins()
     };
     // Along the view (+z) from the lower right, the grip where the arms'
     // hand is (demo_arms_pose): the stock, the body with its grip and
-    // magazine, the barrel.
+    // magazine, the barrel (which ends at demo_firearm_view_muzzle).
     const part parts[] = {{{0.12f, -0.14f, 0.36f}, {0.011f, 0.022f, 0.06f}, "demo\\crate"},
                           {{0.12f, -0.125f, 0.52f}, {0.012f, 0.018f, 0.10f}, "demo\\ragdoll"},
                           {{0.12f, -0.155f, 0.47f}, {0.008f, 0.018f, 0.012f}, "demo\\ragdoll"},
@@ -1039,10 +1039,13 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string&
                                                               const std::vector<std::string>& locators,
                                                               const std::string& motion_folder,
                                                               const std::vector<skeleton_partition>& partitions,
-                                                              std::vector<render_model_file> skins)
+                                                              std::vector<render_model_file> skins,
+                                                              const float* muzzle)
 {
     const std::vector<std::string> all = with_fire_and_shell(locators);
     skeleton_file skeleton = weapon_skeleton(all);
+    if (muzzle)
+        std::copy(muzzle, muzzle + 3, skeleton.bones[1].t);
     skeleton.motions = motion_folder;
     skeleton.partitions = partitions;
     model_file model;
@@ -1462,7 +1465,8 @@ bool write_demo_weapon(const std::filesystem::path& tree)
         const std::string folder = view ? demo_weapon_motion_folder : "";
         for (auto [path, data] : weapon_model_files(model, points, folder, {},
                                                     view ? demo_firearm_view_skins()
-                                                         : world ? rifle_skins() : std::vector<render_model_file>{})) {
+                                                         : world ? rifle_skins() : std::vector<render_model_file>{},
+                                                    view ? demo_firearm_view_muzzle : nullptr)) {
             std::replace(path.begin(), path.end(), '\\', '/');
             if (!write_file(tree / path, data))
                 return false;

@@ -594,16 +594,22 @@ skeleton_file weapon_skeleton(const std::vector<std::string>& locators);
 // The files of a skeletal weapon model `name` ("content\meshes\<name>.model",
 // its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh": `skins`
 // on the root, a small box without) with the locators "fire", "shell" and
-// `locators`, and the skeleton's `partitions` (none by default).
+// `locators`, and the skeleton's `partitions` (none by default); "fire"
+// sits at `muzzle` when given.
 std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
                                                               const std::vector<std::string>& locators,
                                                               const std::string& motion_folder = {},
                                                               const std::vector<skeleton_partition>& partitions = {},
-                                                              std::vector<render_model_file> skins = {});
+                                                              std::vector<render_model_file> skins = {},
+                                                              const float* muzzle = nullptr);
 // The demo view model's firearm, in hud space where the demo arms hold it
 // (the view models share it): boxes on the root for the wooden stock, the
 // body with its grip and magazine, and the barrel, along the view.
 std::vector<render_model_file> demo_firearm_view_skins();
+// The front end of its barrel, where the view model's "fire" locator sits:
+// the flash and the smoke are drawn there (the player's shots leave from
+// the eye).
+inline constexpr float demo_firearm_view_muzzle[3] = {0.12f, -0.12f, 0.82f};
 // The view model's state motions, by name: "draw", "holster", "aim_in",
 // "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
 // "reload_grenade", each `frames` frames of a still root (the demo's: 6, a

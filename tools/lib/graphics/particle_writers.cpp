@@ -572,13 +572,14 @@ particle_item_record item_of(const std::string& effect, float emitting, const st
 particles_file_record demo_particles()
 {
     particles_file_record file;
-    // The muzzle: a 60 ms added flash growing and fading, and grey smoke
+    // The muzzle: a 60 ms added flash growing and fading, a hand across at
+    // the view model's muzzle some 80 cm from the eye, and grey smoke
     // rising and thinning over a second and a half.
-    particle_effect_record flash = flash_effect("demo\\muzzle_flash", 400, 0.3f, 0.02f);
+    particle_effect_record flash = flash_effect("demo\\muzzle_flash", 400, 0.6f, 0.09f);
     flash.max_particles = 24;
     flash.particles_life_time = 0.06f;
     file.effects.push_back(flash);
-    // A shot's smoke starts a hand from the eye and lives on while frames
+    // A shot's smoke starts at the muzzle and lives on while frames
     // come slowly (the step then falls behind real time): a puff of a few
     // small grey sprites, all born in the first tick, rising and slowing.
     particle_effect_record puff = smoke_effect("demo\\muzzle_smoke");
