@@ -60,7 +60,9 @@ struct caption_box {
 std::vector<caption_box> demo_captions()
 {
     std::vector<caption_box> boxes;
-    for (const vfx::menu_control_record& control : vfx::demo_menus().pages[0].controls) {
+    // Held: a loop over a member of the temporary would read freed records.
+    const vfx::menus_record demo = vfx::demo_menus();
+    for (const vfx::menu_control_record& control : demo.pages[0].controls) {
         const bool button = control.type == vfx::menu_button_type;
         const float size = button ? float(control.font_size) : control.font_text_size;
         boxes.push_back({locale{str_shared(control.caption.c_str())}.value(),

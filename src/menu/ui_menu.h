@@ -126,7 +126,8 @@ public:
     // ---- drawing (main thread, under the manager's render lock) ----
     // Draws the visible controls in layer order at `alpha`, once every
     // visible control is ready or the readiness wait (500 ms, 2,000 ms with
-    // menu_flags 0x8000 or 0x40000) is over; answers whether it drew.
+    // menu_flags 0x8000 or 0x40000) is over, asking the controls only
+    // until then (again once the page reopens); answers whether it drew.
     bool render(float alpha, u32 now_ms);
     void on_frame();
 
@@ -200,6 +201,9 @@ private:
     bool m_open = false;
     // When the page first waited for its controls; all ones: not waiting.
     u32 m_wait_start = 0xFFFFFFFF;
+    // The wait is over until the page opens again: the controls are not
+    // asked each frame.
+    bool m_controls_ready = false;
 };
 
 } // namespace umainmenu

@@ -76,6 +76,7 @@ void ui_menu::activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>
     close_result = 0;
     m_open = true;
     m_wait_start = 0xFFFFFFFF;
+    m_controls_ready = false;
     if (pauses()) {
         if (g_input)
             g_input->set_vibration_camera(0, 0);
@@ -157,18 +158,22 @@ void ui_menu::on_frame()
 
 bool ui_menu::controls_ready(u32 now_ms)
 {
+    if (m_controls_ready)
+        return true;
     bool ready = true;
     for (ui_control* control : m_controls)
         if (control->visible() && !control->ready()) {
             control->force_load();
             ready = false;
         }
-    if (ready)
-        return true;
-    if (m_wait_start == 0xFFFFFFFF)
-        m_wait_start = now_ms;
-    const u32 wait = (menu_flags & (flag_flat | flag_long_wait)) ? long_wait_ms : default_wait_ms;
-    return now_ms - m_wait_start >= wait;
+    if (!ready) {
+        if (m_wait_start == 0xFFFFFFFF)
+            m_wait_start = now_ms;
+        const u32 wait = (menu_flags & (flag_flat | flag_long_wait)) ? long_wait_ms : default_wait_ms;
+        ready = now_ms - m_wait_start >= wait;
+    }
+    m_controls_ready = ready;
+    return ready;
 }
 
 bool ui_menu::render(float alpha, u32 now_ms)

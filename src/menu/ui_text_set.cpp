@@ -67,7 +67,7 @@ void ui_text_set::draw(const str_shared& text, const _vec4<float>& box, float op
     for (const sm::text_unit& unit : units)
         if (unit.font && unit.text.size() != 0)
             unit.font->outi(unit.x, unit.y, "%s", unit.text.c_str());
-    sm::render_hint_fonts();
+    sm::render_hint_fonts(units);
 }
 
 } // namespace umainmenu

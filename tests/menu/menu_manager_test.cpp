@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "core/u_core.h"
 #include "menu/controls/ui_control.h"
 #include "menu/controls/ui_local_label.h"
+#include "menu/menu_file_reading.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
@@ -97,18 +97,11 @@ void add_message_controls(ui_menu& box)
         ASSERT_TRUE(box.adopt_control(new named_control(&box, name)));
 }
 
-// The bytes of the files read so far: a reader reads them in place.
-std::deque<std::vector<u8>>& kept_files()
-{
-    static std::deque<std::vector<u8>> files;
-    return files;
-}
+using menu_test::kept_files;
 
 u_archive_ptr reading(std::vector<u8> bytes)
 {
-    const std::vector<u8>& kept = kept_files().emplace_back(std::move(bytes));
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(kept.data(), s32(kept.size())));
-    return create_u_archive_stream(reader);
+    return menu_test::read_file(std::move(bytes));
 }
 
 void load_pages(menu_manager& menus, const vfx::menus_record& record)

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "core/archive/archive_types.h"
 #include "core/archive/u_archive.h"
 #include "menu/controls/ui_button.h"
+#include "menu/menu_file_reading.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
@@ -20,15 +20,6 @@ namespace {
 using umainmenu::menu_manager;
 using umainmenu::ui_button;
 using umainmenu::ui_control;
-
-std::deque<std::vector<u8>> s_button_files;
-
-u_archive_ptr read_button_file(std::vector<u8> bytes)
-{
-    const std::vector<u8>& kept = s_button_files.emplace_back(std::move(bytes));
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(kept.data(), s32(kept.size())));
-    return create_u_archive_stream(reader);
-}
 
 vfx::menu_control_record button_record()
 {
@@ -70,14 +61,14 @@ protected:
         scheme.button_selected = {40, 50, 60, 255};
         scheme.button_disabled = {70, 80, 90, 255};
         description.color_schemes = {scheme};
-        menus.load(*read_button_file(vfx::main_menu_file(description, 0)));
+        menus.load(*menu_test::read_file(vfx::main_menu_file(description, 0)));
         menus.register_control_handler(str_shared("pressed"), umainmenu::control_handler(&pressed));
         vfx::menus_record pages;
         vfx::menu_page_record page;
         page.name = "buttons";
         page.controls = {button_record()};
         pages.pages = {page};
-        menus.load_menus(*read_button_file(vfx::menus_file(pages, 0)));
+        menus.load_menus(*menu_test::read_file(vfx::menus_file(pages, 0)));
         ASSERT_EQ(menus.menus().size(), 1u);
         ui_control* control = menus.menus()[0]->get_control_by_name(str_shared("btn"));
         ASSERT_TRUE(control);
@@ -90,7 +81,7 @@ protected:
     {
         menus.deactivate_all();
         umainmenu::install(nullptr);
-        s_button_files.clear();
+        menu_test::kept_files().clear();
     }
 
     menu_manager menus;
@@ -120,7 +111,7 @@ TEST_F(ui_button_test, the_colour_follows_the_scheme_by_state)
 TEST_F(ui_button_test, without_a_scheme_the_colour_stays)
 {
     vfx::main_menu_record none;
-    menus.load(*read_button_file(vfx::main_menu_file(none, 0)));
+    menus.load(*menu_test::read_file(vfx::main_menu_file(none, 0)));
     button->font_color(0xFF123456);
     button->focused(true);
     EXPECT_EQ(button->font_color(), 0xFF123456u);
@@ -169,7 +160,7 @@ TEST_F(ui_button_test, the_record_reads_back_as_written)
         const std::vector<u8> written =
             vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_menu_control(out, button_record()); });
         ui_button read(menus.menus()[0]);
-        read.load(*read_button_file(written));
+        read.load(*menu_test::read_file(written));
         EXPECT_EQ(std::string(read.caption().key.c_str()), "$menu_quit");
         EXPECT_EQ(read.caption().kind, locale::variants_kind);
         EXPECT_EQ(read.dialog_result(), 7u);

@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "menu/controls/ui_button.h"
 #include "menu/controls/ui_group_control.h"
+#include "menu/controls/ui_label.h"
 #include "menu/controls/ui_local_label.h"
 #include "menu/ui_menu.h"
 
@@ -58,6 +59,10 @@ const char* name_of(const ui_control* control)
 ui_control* create_control(ui_menu* page, ui_control::control_type type)
 {
     switch (type) {
+    case ui_label::type_number:
+        return new (std::nothrow) ui_label(page);
+    case ui_bind_label::type_number:
+        return new (std::nothrow) ui_bind_label(page);
     case ui_button::type_number:
         return new (std::nothrow) ui_button(page);
     case ui_group_control::type_number:

@@ -16,36 +16,19 @@ namespace umainmenu {
 
 namespace {
 
-constexpr float design_lines = 768;
-
 // Input actions and keys that press a button.
 constexpr int action_use = 35, action_menu_ok = 78;
 constexpr int key_return = 28, key_numpad_enter = 156, key_mouse0 = 240, key_pad_a = 267;
 
-u32 with_alpha(u32 colour, float alpha)
-{
-    const float scaled = float(colour >> 24) * std::clamp(alpha, 0.0f, 1.0f);
-    return u32(scaled) << 24 | (colour & 0x00FFFFFFu);
-}
-
 } // namespace
 
-ui_button::ui_button(ui_menu* page) : ui_control(page) {}
+ui_button::ui_button(ui_menu* page) : ui_label(page) {}
 
 ui_button::~ui_button() = default;
 
 void ui_button::load(u_archive& archive)
 {
-    ui_control::load(archive);
-    m_font_color = archive.r_color_u32(0, "font_color");
-    archive.r_debug_info_impl(0, "font_name", "choose");
-    m_font_name = archive.r_str(0, "font_name");
-    m_font_size = float(archive.r_u16(0, "font_size")) / design_lines;
-    archive.r_debug_info_impl(0, "caption", "choose");
-    m_caption = locale{archive.r_str(0, "caption")};
-    m_caption.kind = test_flags(flag_plain_caption) ? locale::key_kind : locale::variants_kind;
-    m_font = m_font_name.size() != 0 ? mainmenu()->find_font(m_font_name) : nullptr;
-    m_color = m_font_color;
+    ui_label::load(archive);
 
     m_sound = archive_fields::r_reference(archive, 0, "sound", "sound");
     m_dialog_result = archive.r_u32(0, "dialog_result");
@@ -65,11 +48,7 @@ void ui_button::load(u_archive& archive)
 
 void ui_button::save(u_archive& archive) const
 {
-    ui_control::save(archive);
-    archive.w_color_u32(0, "font_color", "color, u32", m_font_color);
-    archive.w_str(0, "font_name", "choose", m_font_name);
-    archive.w_u16(0, "font_size", "u16", u16(std::clamp(m_font_size * design_lines + 0.5f, 0.0f, 65535.0f)));
-    archive.w_str(0, "caption", "choose", m_caption.key);
+    ui_label::save(archive);
 
     archive.w_str(0, "sound", "sound", m_sound);
     archive.w_u32(0, "dialog_result", "u32", m_dialog_result);
@@ -92,20 +71,9 @@ void ui_button::after_load()
     apply_colors();
 }
 
-bool ui_button::ready()
-{
-    return !m_font || m_font->is_ready();
-}
-
-void ui_button::force_load()
-{
-    if (m_font)
-        m_font->force_load();
-}
-
 bool ui_button::on_activate()
 {
-    if (!ui_control::on_activate())
+    if (!ui_label::on_activate())
         return false;
     apply_colors();
     return true;
@@ -136,15 +104,6 @@ bool ui_button::r_on_key_press(int action, int key, int modifiers, int extra)
     return true;
 }
 
-_vec2<float> ui_button::text_size(const char* text)
-{
-    const float height = float(engine.window().height()) * m_font_size;
-    if (!m_font)
-        return {0, height};
-    const str_shared caption = text ? str_shared() : m_caption.value();
-    return {m_font->size_of(text ? text : caption.c_str(), height), height};
-}
-
 void ui_button::draw(float alpha)
 {
     if (alpha < 0.001f || (m_color >> 24) == 0)
@@ -161,21 +120,15 @@ void ui_button::draw(float alpha)
 // becomes the caption's.
 void ui_button::draw_caption(float alpha)
 {
-    const str_shared text = m_caption.value();
+    const str_shared& text = m_text.of(m_caption);
     if (!m_font || text.size() == 0)
         return;
-    const _vec4<float> r = get_background_rect();
-    const _vec2<float> p0 = ::ui_item::client_to_screen({r.x, r.y}, int(screen_alignment()));
-    const _vec2<float> p1 = ::ui_item::client_to_screen({r.z, r.w}, int(screen_alignment()));
-    const float h = m_font_size * design_lines * scale().y;
-    const float y = v_alignment() == 2 ? p0.y + (p1.y - p0.y) / 2
-                    : v_alignment() == 1 ? p1.y - h
-                    : v_alignment() == 0 ? p0.y + h
-                                         : p0.y;
-    const float anchor = h_alignment() == 1 ? p1.x : h_alignment() == 2 ? (p0.x + p1.x) / 2 : p0.x;
+    float h = 0;
+    const _vec2<float> anchor = text_anchor(h);
+    const float y = anchor.y;
     m_font->set_sizei(m_font_size, false);
     const float width = m_font->size_of(text.c_str());
-    const float x = h_alignment() == 1 ? anchor - width : h_alignment() == 2 ? anchor - width / 2 : anchor;
+    const float x = h_alignment() == 1 ? anchor.x - width : h_alignment() == 2 ? anchor.x - width / 2 : anchor.x;
     m_font->set_h_alignment(urender::h_left);
     m_font->set_v_alignment(urender::v_alignment(v_alignment()));
     m_font->set_color(with_alpha(m_color, alpha));

@@ -1,6 +1,5 @@
 #pragma once
-// The button (type 3): a caption drawn with one font of the menu manager's
-// cache, coloured from the control's colour scheme by state (enabled,
+// The button (type 3): a label (ui_label.h) coloured from the control's colour scheme by state (enabled,
 // focused, disabled). A press (the "menu_ok" action, a return key, the
 // pad's A, or the left mouse button over it) sets the page's dialog result
 // and calls the control handler its record names with its argument text.
@@ -11,22 +10,15 @@
 //
 // Threads: as every control (ui_control.h).
 
-#include "core/memory/intrusive_ptr.h"
-#include "menu/controls/ui_control.h"
+#include "menu/controls/ui_label.h"
 #include "menu/ui_text_set.h"
-#include "vEdiroz/services/locale.h"
-
-namespace urender {
-class font;
-}
 
 namespace umainmenu {
 
-class ui_button : public ui_control {
+class ui_button : public ui_label {
 public:
     static constexpr control_type type_number = 3;
     // Bits of the control's flags and the page's menu_flags it reads.
-    static constexpr u32 flag_plain_caption = 0x200;
     static constexpr u32 page_flag_draw_empty = 0x40000;
     static constexpr u32 page_flag_no_use_press = 0x10000;
 
@@ -44,8 +36,6 @@ public:
     void load(u_archive& archive) override;
     void save(u_archive& archive) const override;
     void after_load() override;
-    bool ready() override;
-    void force_load() override;
     bool on_activate() override;
     // The scheme's "button_selected" (focused), "button_enabled" or
     // "button_disabled" becomes the colour; without a scheme it stays.
@@ -54,31 +44,12 @@ public:
     bool r_on_key_press(int action, int key, int modifiers, int extra) override;
     void draw(float alpha) override;
 
-    // The caption's size in pixels at the font's size (the caption's
-    // current text for null).
-    _vec2<float> text_size(const char* text);
-
-    const locale& caption() const { return m_caption; }
-    void caption(const locale& text) { m_caption = text; }
-    u32 font_color() const { return m_color; }
-    void font_color(u32 color) { m_color = color; }
     u32 dialog_result() const { return m_dialog_result; }
     const str_shared& on_click() const { return m_on_click; }
-    const str_shared& font_name() const { return m_font_name; }
-    // A fraction of the screen's height.
-    float font_size() const { return m_font_size; }
 
 private:
     void draw_caption(float alpha);
 
-    // The label's part.
-    u32 m_color = 0xFFFFFFFF;
-    u32 m_font_color = 0xFFFFFFFF;
-    str_shared m_font_name;
-    float m_font_size = 30;
-    locale m_caption;
-    gtl::intrusive_ptr<urender::font> m_font;
-    // The button's own.
     str_shared m_sound;
     u32 m_dialog_result = 0;
     bool m_draw_shortcut = false;

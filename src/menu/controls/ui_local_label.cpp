@@ -27,6 +27,7 @@ void ui_local_label::load(u_archive& archive)
     archive.r_debug_info_impl(0, "caption", "choose");
     m_caption = locale{archive.r_str(0, "caption")};
     m_caption.kind = test_flags(flag_plain_caption) ? locale::key_kind : locale::variants_kind;
+    m_text.reset();
 }
 
 void ui_local_label::save(u_archive& archive) const
@@ -48,7 +49,7 @@ void ui_local_label::draw_faded(float alpha)
     font.v_alignment = v_alignment();
     const _vec2<float> at = position();
     const _vec2<float> extent = ui_control::size();
-    font.draw(m_caption.value(), {at.x, at.y, extent.x, extent.y}, alpha);
+    font.draw(m_text.of(m_caption), {at.x, at.y, extent.x, extent.y}, alpha);
 }
 
 u32 ui_local_label::font_color(u8 which) const

@@ -7,6 +7,7 @@
 //
 // Threads: as every control (ui_control.h).
 
+#include "menu/caption_text.h"
 #include "menu/controls/ui_control.h"
 #include "menu/ui_text_set.h"
 #include "vEdiroz/services/locale.h"
@@ -31,7 +32,11 @@ public:
     void draw(float alpha) override;
     bool ready() override { return true; }
 
-    void caption(const locale& text) { m_caption = text; }
+    void caption(const locale& text)
+    {
+        m_caption = text;
+        m_text.reset();
+    }
     const locale& caption() const { return m_caption; }
     // 0 the text, 1 the symbols, 2 the symbols' text; another reads 0 and
     // writes nothing.
@@ -45,6 +50,8 @@ protected:
 
 private:
     locale m_caption;
+    // The caption's text as last drawn.
+    caption_text m_text;
 };
 
 // The phases of a fade on a clock in seconds: s the start (0: idle),

@@ -137,7 +137,7 @@ void render_hint()
     for (const text_unit& unit : units)
         if (unit.font && unit.text.size() != 0)
             unit.font->outi(unit.x, unit.y, "%s", unit.text.c_str());
-    render_hint_fonts();
+    render_hint_fonts(units);
 }
 
 } // namespace subtitle_manager

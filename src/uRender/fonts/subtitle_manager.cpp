@@ -396,6 +396,20 @@ void render_hint_fonts()
             hint_font->render(urender::font::rendermode(0), 0);
 }
 
+void render_hint_fonts(const text_units& drawn)
+{
+    for (font_id id : {font_regular2, font_symbols, font_menu}) {
+        urender::font* hint_font = font(id);
+        if (!hint_font)
+            continue;
+        for (const text_unit& unit : drawn)
+            if (unit.font == hint_font && unit.text.size() != 0) {
+                hint_font->render(urender::font::rendermode(0), 0);
+                break;
+            }
+    }
+}
+
 _vec4<float> get_irect(const _vec4<float>& design)
 {
     return {design.x / design_width * 2 - 1, design.y / design_height * 2 - 1, design.z / design_width * 2,

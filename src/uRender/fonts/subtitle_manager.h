@@ -96,6 +96,9 @@ float subtitle_alpha();
 // render_hint_fonts draws what they queued.
 void set_hint_fonts(float size, float symbols_scale, u32 color);
 void render_hint_fonts();
+// Only those of the three that hold a drawn unit (one with text) of `drawn`,
+// in the same order: flushing a font that queued nothing still costs a pass.
+void render_hint_fonts(const text_units& drawn);
 
 // A design rectangle (x, y, width, height) in normalised form: x and y
 // from -1 to 1, width and height in the same scale.

@@ -22,12 +22,20 @@ void write_label_fields(u_archive& out, const menu_control_record& control)
     out.w_fp32(0, "falloff", "fp32", control.falloff);
 }
 
-void write_button_fields(u_archive& out, const menu_control_record& control)
+// A plain label's record; a bind label's and a button's begin with it.
+void write_plain_label_fields(u_archive& out, const menu_control_record& control)
 {
     out.w_color_u32(0, "font_color", "color, u32", control.font_color);
     out.w_str(0, "font_name", "choose", str_shared(control.font_name.c_str()));
     out.w_u16(0, "font_size", "u16", control.font_size);
     out.w_str(0, "caption", "choose", str_shared(control.caption.c_str()));
+    if (control.type == menu_bind_label_type)
+        out.w_str(0, "bind", "stringz", str_shared(control.bind.c_str()));
+}
+
+void write_button_fields(u_archive& out, const menu_control_record& control)
+{
+    write_plain_label_fields(out, control);
     out.w_str(0, "sound", "sound", str_shared(control.sound.c_str()));
     out.w_u32(0, "dialog_result", "u32", control.dialog_result);
     out.w_bool(0, "draw_shortcut", "bool", control.draw_shortcut);
@@ -69,6 +77,8 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
             write_label_fields(out, control);
         else if (control.type == menu_button_type)
             write_button_fields(out, control);
+        else if (control.type == menu_label_type || control.type == menu_bind_label_type)
+            write_plain_label_fields(out, control);
         return;
     }
     out.w_fp32(0, "interval", "fp32", control.interval);

@@ -30,6 +30,7 @@ namespace vfx {
 
 // Type numbers of the kinds the writers name.
 inline constexpr u32 menu_label_type = 1;
+inline constexpr u32 menu_bind_label_type = 2;
 inline constexpr u32 menu_button_type = 3;
 inline constexpr u32 menu_hint_type = 9;
 inline constexpr u32 menu_group_type = 19;
@@ -63,11 +64,13 @@ struct menu_control_record {
     u32 font_text_color = 0xFFFFFFFF, font_sym_color = 0xFFFFFFFF, font_symt_color = 0xFFFFFFFF;
     std::string caption;
     float accrue = 0, ttl = 0, falloff = 0;
-    // A button's label: its colour, font and height in lines of a 768-line
-    // screen; and its own fields (the font set above is its shortcut's).
+    // A label's (plain, bind or a button's): its colour, font and height in
+    // lines of a 768-line screen; a bind label's option; and a button's own
+    // fields (the font set above is its shortcut's).
     u32 font_color = 0xFFFFFFFF;
     std::string font_name = "regular";
     u16 font_size = 30;
+    std::string bind;
     std::string sound;
     u32 dialog_result = 0;
     bool draw_shortcut = false;

@@ -36,7 +36,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "menu/ui_label.h"
+#include "menu/ui_caption.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/services/locale.h"
@@ -270,6 +270,6 @@ private:
     ui_item m_table_frame;
     u_vector<action_icon> m_icons;
     u_vector<translation> m_log;
-    umainmenu::ui_label m_desc_label;
+    umainmenu::ui_caption m_desc_label;
     popup_menu m_popup;
 };

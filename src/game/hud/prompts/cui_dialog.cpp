@@ -18,13 +18,13 @@ using hud_prompts::write_records;
 
 
 
-void read_label_section(u_archive& archive, const char* name, umainmenu::ui_label& label)
+void read_label_section(u_archive& archive, const char* name, umainmenu::ui_caption& label)
 {
     if (u_archive_ptr section = archive.do_r_section(0, name))
         label.load(*section);
 }
 
-void write_label_section(u_archive& archive, const char* name, const umainmenu::ui_label& label)
+void write_label_section(u_archive& archive, const char* name, const umainmenu::ui_caption& label)
 {
     if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
         label.save(*section);
@@ -60,7 +60,7 @@ void cui_dialog::dialog_profile::load(u_archive& archive)
 {
     name = archive.r_str(0, "name");
     read_records(archive, "icons", icons, [](u_archive& row, ui_item& icon) { icon.load(row); });
-    read_records(archive, "labels", labels, [](u_archive& row, umainmenu::ui_label& label) { label.load(row); });
+    read_records(archive, "labels", labels, [](u_archive& row, umainmenu::ui_caption& label) { label.load(row); });
     read_label_section(archive, "confirm_label", confirm_label);
     read_label_section(archive, "cancel_label", cancel_label);
     exchange_hint = archive.r_vec4f(0, "exchange_hint");
@@ -71,7 +71,7 @@ void cui_dialog::dialog_profile::save(u_archive& archive) const
     archive.w_str(0, "name", "stringz", name);
     write_records(archive, "icons", icons, [](u_archive& row, const ui_item& icon) { icon.save(row); });
     write_records(archive, "labels", labels,
-                  [](u_archive& row, const umainmenu::ui_label& label) { label.save(row); });
+                  [](u_archive& row, const umainmenu::ui_caption& label) { label.save(row); });
     write_label_section(archive, "confirm_label", confirm_label);
     write_label_section(archive, "cancel_label", cancel_label);
     archive.w_vec4f(0, "exchange_hint", "vec4f", exchange_hint);
@@ -81,7 +81,7 @@ void cui_dialog::dialog_profile::draw(u32, float opacity, bool hide_cancel) cons
 {
     for (const ui_item& icon : icons)
         icon.draw(opacity, nullptr, -1.0f);
-    for (const umainmenu::ui_label& label : labels)
+    for (const umainmenu::ui_caption& label : labels)
         label.draw(opacity);
     if (confirm_label.caption_text().size() != 0)
         confirm_label.draw(opacity);

@@ -15,7 +15,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "menu/ui_label.h"
+#include "menu/ui_caption.h"
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/services/locale.h"
 
@@ -25,10 +25,10 @@ class cui_dialog {
 public:
     struct dialog_profile {
         str_shared name;
-        u_vector<umainmenu::ui_label> labels;
+        u_vector<umainmenu::ui_caption> labels;
         u_vector<ui_item> icons;
-        umainmenu::ui_label confirm_label;
-        umainmenu::ui_label cancel_label;
+        umainmenu::ui_caption confirm_label;
+        umainmenu::ui_caption cancel_label;
         _vec4<float> exchange_hint{0, 0, 0, 0};
 
         // "name", "icons", "labels", "confirm_label", "cancel_label",

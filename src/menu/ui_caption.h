@@ -1,7 +1,7 @@
 #pragma once
-// A text label of the interface: a caption (a localized text) drawn with a
-// font set in a design box. Widgets hold labels for their answer captions
-// and set the caption at run time.
+// A caption record of the HUD: a localized text drawn with a
+// font set in a design box. HUD widgets hold them for their answer captions
+// and set the caption at run time (the menus' label control is ui_label).
 //
 // Main thread (drawing); load and save on their caller's thread.
 
@@ -13,7 +13,7 @@ class u_archive;
 
 namespace umainmenu {
 
-class ui_label {
+class ui_caption {
 public:
     // "rect" vec4i (x, y, width, height, design units), the font set's six
     // fields, "h_alignment" and "v_alignment" u8, "caption" stringz (a

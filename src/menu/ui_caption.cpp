@@ -1,11 +1,11 @@
-#include "menu/ui_label.h"
+#include "menu/ui_caption.h"
 
 #include "core/archive/u_archive.h"
 #include "core/math/saturate.h"
 
 namespace umainmenu {
 
-void ui_label::load(u_archive& archive)
+void ui_caption::load(u_archive& archive)
 {
     const _vec4<s32> box = archive.r_vec4i(0, "rect");
     rect = {float(box.x), float(box.y), float(box.z), float(box.w)};
@@ -15,7 +15,7 @@ void ui_label::load(u_archive& archive)
     m_caption = locale{archive.r_str(0, "caption")};
 }
 
-void ui_label::save(u_archive& archive) const
+void ui_caption::save(u_archive& archive) const
 {
     // The corners came in as integers; as floats the largest round up past
     // what an s32 holds, so they go back saturated.
@@ -27,7 +27,7 @@ void ui_label::save(u_archive& archive) const
     archive.w_str(0, "caption", "stringz", m_caption.key);
 }
 
-void ui_label::draw(float opacity) const
+void ui_caption::draw(float opacity) const
 {
     if (m_caption.key.size() != 0 || m_caption.kind == locale::number_kind)
         font.draw(m_caption.value(), rect, opacity);
