@@ -80,6 +80,7 @@
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
 #include "game_data/device_writer.h"
+#include "demo/devices/demo_devices.h"
 #include "game_data/throwable_writer.h"
 #include "formats/type_record_writers.h"
 #include "objects/base/chud_item.h"
@@ -5745,6 +5746,62 @@ void player_layer_seeds(seed_folder& seeds)
 // block, cut in its own keys, before its tracks and one byte short; its
 // static data under "DEVICE"; and a saved device whose item part is
 // followed by the operable bytes of 0, 0x7F and 0xFF.
+// The gas mask's saved state after the device's: worn with its filter
+// times, the activated flag bit, its own flag bits (take-off started and
+// sent, a broken mask's removal and drop), the last state and a take-off
+// mark (none,
+// due at once, far ahead); times that are negative, no number or past the
+// capacity; cut inside its times. Its level data naming the filter stock it
+// was loaded from, a stock nobody has, and itself.
+void gasmask_state_seeds(seed_folder& seeds)
+{
+    struct mask_state {
+        u8 flags0;
+        u32 flags_active;
+        float current_time, total_time;
+        u32 last_state, take_off_mark;
+    };
+    const float nan = std::nanf("");
+    const mask_state states[] = {
+        {0x46, 0, 60, 60, 6, 0xFFFFFFFFu},
+        {0x47, 0x100, 25, 60, 6, 0},
+        {0x47, 0x300, 0, 0, 9, 0xFFFFFFFEu},
+        {0x47, 0xC00, -5, 60, 8, 5000},
+        {0x47, 0xFFFFFFFFu, nan, nan, 0xFFFFFFFFu, 1},
+        {0x47, 0x400, 70000, 1e30f, 3, 2500},
+    };
+    const u8 index = object_active_class(CLSID_GASMASK);
+    for (const mask_state& mask : states) {
+        vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {.flags0 = mask.flags0, .flags_active = mask.flags_active});
+            vfx::write_object_state(out, {.id = 871});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
+            out.w_u8(0, "_state", "u8", 4);
+            out.w_u8(0, "_target_state", "u8", 4);
+            out.w_u8(0, "_input_state", "u8", 0);
+            out.w_fp32(0, "current_time", "fp32", mask.current_time);
+            out.w_fp32(0, "total_time", "fp32", mask.total_time);
+            out.w_u32(0, "LAST_STATE", "u32", mask.last_state);
+            out.w_u32(0, "_take_off_timemark", "u32", mask.take_off_mark);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, data}));
+        data.resize(data.size() - 10);
+        seeds.add("object_active", joined({{index, 30, 0}, data}));
+    }
+    const float at[3] = {0, 0, 0};
+    for (u16 stock : {u16(vfx::demo_carried_filter_id), u16(9999), u16(vfx::demo_carried_gasmask_id)}) {
+        vfx::entity_fields mask = vfx::demo_gasmask_entity(0xFFFF, at);
+        mask.kind_data = [stock](u_archive& out) {
+            out.w_u8(0, "flags0", "u8", 0x47);
+            vfx::write_device_level_part(out, false);
+            vfx::write_gasmask_level_part(out, 40, 60, 0.3f, stock);
+        };
+        seeds.add("entity_list", vfx::entity_list({vfx::demo_filter_entity(0xFFFF, at), mask}));
+    }
+}
+
 void device_seeds(seed_folder& seeds)
 {
     vfx::device_record plain;
@@ -5790,6 +5847,7 @@ void device_seeds(seed_folder& seeds)
         });
         seeds.add("object_active", joined({{index, 30, 0}, data}));
     }
+    gasmask_state_seeds(seeds);
 }
 
 // A remote player's snapshots: {u32 age, u8 length, state}, the state the

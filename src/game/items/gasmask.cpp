@@ -463,12 +463,26 @@ void gasmask::do_state_switch(u8 state, int flag)
     last_state = current_state();
     device::do_state_switch(state, flag);
     cplayer* player = wearer_player();
+    if (player && (state == state_removing || state == state_dressing))
+        log_wearing(state == state_dressing);
     if (state == state_removing && player)
         player->notify_gasmask_begin(0);
     else if (state == state_dressing && player)
         player->notify_gasmask_begin(1);
     else if (state == state_deactivated)
         flags_active &= ~take_off_started;
+}
+
+// A person at the window (and its checks) learns from the log that the key
+// put the mask on or took it off, and with how much filter time.
+void gasmask::log_wearing(bool on) const
+{
+    const filter* stock = current_filter();
+    const double left = stock ? double(stock->time) : 0.0;
+    if (on)
+        rlog("gasmask %s: put on with %g s, %g s left in the stock", name().c_str(), double(current_time), left);
+    else
+        rlog("gasmask %s: taken off with %g s, %g s in the stock", name().c_str(), double(current_time), left);
 }
 
 void gasmask::on_active(int full)

@@ -236,6 +236,7 @@ private:
     ::inventory* wearer_inventory() const;
     void spend(u32 dt, cplayer& player);
     void take_off_block(cplayer* player);
+    void log_wearing(bool on) const;
     void warn_low_filter();
     void clamp_times(const char* where);
     void hud_gas_mask_on(bool on) const;

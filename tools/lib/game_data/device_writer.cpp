@@ -188,13 +188,14 @@ void write_filter_level_part(u_archive& out, float stock_seconds)
     out.w_fp32(0, "timer", "fp32", stock_seconds);
 }
 
-void write_gasmask_level_part(u_archive& out, float current_time, float total_time, float hit_force)
+void write_gasmask_level_part(u_archive& out, float current_time, float total_time, float hit_force,
+                              u16 current_filter)
 {
     out.w_fp32(0, "current_time", "fp32", current_time);
     out.w_fp32(0, "total_time", "fp32", total_time);
     out.w_fp32(0, "hit_force", "fp32", hit_force);
     out.w_fp32(0, "vs_effect", "fp32", -1.0f);
-    out.w_u16(0, "current_filter", "u16", 0xFFFF);
+    out.w_u16(0, "current_filter", "u16", current_filter);
 }
 
 bytes damaged_device_static_data(const device_record& r, device_damage damage)

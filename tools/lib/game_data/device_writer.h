@@ -108,7 +108,9 @@ bytes gasmask_static_data(const gasmask_record& record, bool tagged);
 bytes filter_static_data(const device_record& record, bool tagged);
 void write_filter_level_part(u_archive& out, float stock_seconds);
 
-// The mask's level data after the device's.
-void write_gasmask_level_part(u_archive& out, float current_time, float total_time, float hit_force);
+// The mask's level data after the device's; `current_filter` the entity id
+// of the filter stock it was loaded from (0xFFFF: none).
+void write_gasmask_level_part(u_archive& out, float current_time, float total_time, float hit_force,
+                              u16 current_filter = 0xFFFF);
 
 } // namespace vfx
