@@ -482,8 +482,10 @@ walk_to() {
 use_prompt_shown() {
     [[ $(traced use) == weapon_take || $(traced use) == weapon_replace ]]
 }
+# Either of the two firearms lying side by side there: the use picks the
+# one its ray meets first, which is not always the one walked to.
 holds_taken() {
-    [[ $(traced weapon) == "$take_name" ]]
+    [[ $(traced weapon) == demo_pickup_* ]]
 }
 
 check_take_firearm() {
