@@ -376,7 +376,8 @@ play() {
 # player walks there from wherever it stands: to take_lane_x (the open
 # floor the walks above go along), along it to take_stand_z, and on
 # towards the firearm until it is within take_reach; each leg turns it
-# with the pointer, then holds W until it is there (walk_to). It looks
+# with the pointer, then holds W until it is there (walk_to); a walk
+# that ran on within take_least steps back with S taps. It looks
 # down at the firearm with the pointer; the trace must show the
 # use prompt (a firearm's "weapon_take", or "weapon_replace" while its
 # slot is taken), and E held (the use becomes the take in place of the
@@ -388,6 +389,8 @@ take_z=2.532
 take_lane_x=-6
 take_stand_z=0.5
 take_reach=2.2
+# Nearer than this the firearm lies almost under the eyes.
+take_least=1.2
 # The pointer's turn, in pixels a radian: a first guess, learnt as it turns.
 take_px_per_rad=500
 
@@ -479,6 +482,30 @@ walk_to() {
     return 1
 }
 
+# step_back_from <x> <z> <least>: a walk that ran on too near the point
+# (looking down at it from above the feet); facing it, S is tapped (down
+# for a frame, each tap a short step from rest: a held key runs on a
+# metre past where it is let go) until the player stands at least
+# <least> metres off.
+farther_than() {
+    ! within_of "$1" "$2" "$3"
+}
+step_back_from() {
+    local x=$1 z=$2 least=$3 yaw
+    farther_than "$x" "$z" "$least" && return 0
+    yaw=$(awk -v p="$(take_pose)" -v x="$x" -v z="$z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
+    pointer_to "$yaw" 0 || return 1
+    for _ in $(seq 40); do
+        xdotool keydown s
+        at_least_frames 1 || true
+        xdotool keyup s
+        settle
+        farther_than "$x" "$z" "$least" && return 0
+    done
+    echo "window_check: the player did not step back from ($x, $z): at $(take_pose)" >&2
+    return 1
+}
+
 use_prompt_shown() {
     [[ $(traced use) == weapon_take || $(traced use) == weapon_replace ]]
 }
@@ -494,6 +521,7 @@ check_take_firearm() {
     walk_to "$take_lane_x" "$(take_pose | cut -d ' ' -f 2)" 2 || return 1
     walk_to "$take_lane_x" "$take_stand_z" 2 || return 1
     walk_to "$take_x" "$take_z" "$take_reach" || return 1
+    step_back_from "$take_x" "$take_z" "$take_least" || return 1
     echo "window_check: walked to the firearm: at $(take_pose), $(distance_to "$take_x" "$take_z") m from it"
     # Down at the firearm from the eyes, 1.66 m above the floor.
     pose=$(take_pose)
