@@ -92,6 +92,11 @@ struct transition_result {
     bool return_active_item = false;
 };
 
+// The facts of the player's items now: the left hand, the gas mask's
+// filters, the night vision worn (state_application.cpp).
+transition_facts rule_facts(const inventory_player& items, const inventory_player::inventory_state& target,
+                            u32 drop_slot, int silent);
+
 // One transition: `next` is changed in place (or left equal to the current
 // state for no change).
 transition_result choose_transition(inventory_player::inventory_state& next, const transition_facts& facts);
