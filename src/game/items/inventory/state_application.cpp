@@ -3,15 +3,14 @@
 // recorded, the item a state is about, and the facts the rules read.
 
 #include "game/items/device.h"
-#include "game/items/gasmask.h"
 #include "game/items/inventory/transition_rules.h"
 #include "game/items/inventory_player_local.h"
-#include "game/weapons/magazined/weapon_magazined.h"
+#include "game/throwables/claymore/claymore.h"
 #include "game/weapons/melee/macheta.h"
 #include "game/weapons/weapon.h"
+#include "objects/base/chud_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
-#include "objects/base/chud_item.h"
 
 using namespace inventory_player_local;
 
@@ -22,13 +21,8 @@ using phase = inventory_player::phase;
 
 device* device_of(inventory_item* item)
 {
-    if (!item)
-        return nullptr;
-    if (device* worn = item->dcast_gasmask())
-        return worn;
-    if (device* worn = item->dcast_nightvision())
-        return worn;
-    return item->dcast_charger();
+    uobject* object = item ? item->item_object() : nullptr;
+    return object ? object->dcast_device() : nullptr;
 }
 
 // ---- the item operations the application asks, by kind ----
@@ -66,13 +60,17 @@ void activate_on_load(inventory_item& item)
         activate(item);
 }
 
-// The throws and strikes start at once: the machete's strike has its own
-// start; the other throwables are taken up.
+// The throws and strikes start at once: the machete's strike and the
+// claymore's setting have their own start; the other throwables are taken
+// up.
 void fast_activate(inventory_item& item)
 {
     weapon* gun = as_weapon(&item);
+    uobject* object = item.item_object();
     if (macheta* blade = gun ? gun->dcast_macheta() : nullptr)
         blade->fast_activate();
+    else if (claymore* mine = object ? object->dcast_claymore() : nullptr)
+        mine->fast_activate();
     else
         activate(item);
 }
