@@ -42,6 +42,7 @@
 
 class gasmask;
 class human;
+class weapon;
 class weapon_ammo;
 
 class inventory_player final : public inventory {
@@ -394,6 +395,29 @@ public:
     // Slot 4 lets the target's gas mask go (255), slot 5 its night vision.
     void update_target_state(u32 slot);
 
+    // ---- the state machine's preparation and application (inventory/state_application.cpp) ----
+    // The wish in `target` (a copy of the real target) made what may be met
+    // now, against the current state; the real target loses a medkit wish
+    // that cannot be met.
+    void process_target_state(inventory_state* target, int reselect, int reprioritize, int civil_limits);
+    // Tells the items what `next` asks and pushes it; 0 when an item
+    // refused to be put away (nothing pushed), else 1 (also for nothing to
+    // do, and while the weapon in the hands waits for its callback unless
+    // `force` or `silent`). The last argument is not used.
+    using inventory::switch_state;
+    int switch_state(inventory_state& next, int silent, int force, int silent_only, int drop_hud, int);
+    int update_item_state(inventory_state& next, int silent, int silent_only, int drop_hud);
+    // A network replica's application: the devices and the hand item are
+    // switched without motions.
+    void net_switch_state(const inventory_state& next);
+    // The item a state is about: its one-shot's, a device moving, else the
+    // hand item (`hand_only`: only items held in the hands; `weapons_only`:
+    // the hand item alone). Null when the inventory holds none.
+    inventory_item* get_item(const inventory_state& s, int hand_only, int weapons_only) const;
+    // The slot of `s` is not a transient one (its step is not ended by the
+    // item's own report). The second state is not used.
+    bool check_double_callback(const inventory_state* s, const inventory_state*) const;
+
     // ---- persistence ----
     // How the next step is scheduled: none, a timed call now, or a wait for
     // the active item's state change.
@@ -479,6 +503,19 @@ private:
     inventory_item* held_by(const inventory_state& s) const;
     // The HUD manager's disabled counter is non-zero.
     static bool hud_disabled();
+    // The preparation's charger steps and its hand item
+    // (inventory/state_application.cpp).
+    void prepare_charger(inventory_state& t, int civil_limits);
+    void prepare_hand_item(inventory_state& t, int reselect, int reprioritize, int civil_limits);
+    // The item a state names in `slot`: the first useful one not hidden, else
+    // the first useful one; the grenade of the fast slot, else of 3, 9, 13.
+    inventory_item* state_item_of_slot(u32 slot) const;
+    inventory_item* state_grenade() const;
+    // The silent part of the application; true when a device was told.
+    bool update_silent_devices(const inventory_state& s);
+    // The night vision switched on or off: by the left hand of the weapon in
+    // the hands, else by the player's own switch.
+    void switch_vision(inventory_item& vision, weapon* in_hands, bool on);
     // A HUD hook: the slot's item (get_item(slot, 0)) gets the call.
     bool hud_hook(u32 slot, void (inventory_item::*call)());
     // The refusals of action: the HUD disabled, a hand item that may not

@@ -1,7 +1,7 @@
 #pragma once
 // What the player inventory's files share: the play mode, the pad, the
 // HUD's disabled counter and the item's weapon side. Only for
-// src/game/items/inventory_player*.cpp.
+// src/game/items/inventory_player*.cpp and inventory/state_application.cpp.
 
 #include "core/types.h"
 #include "game/items/device.h"
