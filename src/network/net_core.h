@@ -361,6 +361,11 @@ public:
     // less `origin`, the entity id, the flags word (the ping refreshed from
     // the peer first).
     void player_save(u32 slot, vfs::istorage& out, const _vec3<float>& origin);
+    // The record's bytes from its parts (the flags word as it goes out).
+    static void write_player_record(vfs::istorage& out, const _vec3<float>& at, u16 entity, u32 flags,
+                                    const _vec3<float>& origin);
+    // The flags word with the ping (half the peer's round trip) in bits 0-7.
+    static u32 flags_with_ping(u32 flags, net_player::net_peer peer);
     // Reads it back: the origin always; entity id and state unless the
     // record is the local player's; a differing team with its
     // notification; the spawn flag. Ping and counter are not taken.
@@ -495,8 +500,51 @@ public:
     // the highest accumulated priority first. An entity whose object died
     // without leaving is skipped and taken out.
     void relevant_select(u_vector<selection_entry>& selection, u32 slot);
+    // The same from a player's origin and body given by the caller (the
+    // output worker's copies).
+    void relevant_select(u_vector<selection_entry>& selection, u32 slot, const _vec3<float>& origin,
+                         const gtl::weak_ptr<uobject>& body);
     // The entities sent drop back to 0 for the slot.
     void relevant_reset_prio(const u_vector<selection_entry>& selection, u32 slot);
+
+    // ---- entity snapshots (net_snapshot.cpp) ----------------------------------
+    // Packet 0: the origin (3 f32, positions in the packet are relative to
+    // it), a header byte (bits 0-4 the slot of the player record that
+    // follows, 31 none; bits 5-7 the session), the 12-byte player record,
+    // the host's engine time (u32) after slot 0's record, then entity
+    // records: id u16, net type u8, length u8, the export's bytes.
+    static constexpr u32 snapshot_budget = 128;
+    static constexpr u8 no_player_record = 31;
+    // Appends one entity record. An export past 255 bytes cannot be framed:
+    // the record is not written (one "!" line per net type) and false is
+    // returned. Output worker.
+    bool serialize(vfs::istorage& out, const gtl::weak_ptr<uobject>& entity, const _vec3<float>& origin);
+    // Reads one entity record at the reader's position and imports it from
+    // a reader bounded to the record when the entity exists, its net type
+    // is the record's and it is not the control entity (and, when `only`
+    // is an id, it is that one); the position ends after the record
+    // whatever the import read. False, the position at the end, when the
+    // record passes the end of the reader.
+    bool deserialize(vfs::reader_base& in, const _vec3<float>& origin, u32 age, u16 only = net_player::no_entity);
+    // The dispatcher's packet 0 from `sender` (the host: a client's slot;
+    // a client: 0), `age` ms old. A stale session changes nothing. A cut
+    // head or player record, a length past the end or an origin that is
+    // no number ends the packet (the records before it stay applied) and
+    // is the answer; null when it was read whole. The host imports only
+    // the sender's own game object.
+    const char* receive_snapshot(const u8* payload, u32 length, u32 age, s32 sender);
+    // The snapshot payloads of one output step: one per client with a peer
+    // (host), or the client's own; built from the copies the serial step
+    // made (prepare_output). Output worker, under enet_lock.
+    void send_snapshots();
+    // The payload of the snapshot for the client of `slot` (its cursor
+    // moves on, the priorities of what it carries reset), and the client's
+    // own (null without a body); from the copies.
+    gtl::intrusive_ptr<vfs::istorage> host_snapshot(u32 slot);
+    gtl::intrusive_ptr<vfs::istorage> client_snapshot();
+    // Copies, at the end of the serial step, what the output step reads of
+    // the player table and the level.
+    void prepare_output();
 
     // Asks every machine of the game to destroy the object and all its
     // descendants (softly: let it fade out); host only, in a network game
@@ -674,6 +722,28 @@ protected:
     // Waits for the network steps still queued (a core that goes).
     void wait_network_steps();
 
+    // What the output step reads, copied by prepare_output on the main
+    // thread before the step is queued and read by the worker alone (the
+    // serial step waits for the step before it copies again).
+    struct output_player {
+        net_player::net_peer peer = nullptr;
+        _vec3<float> origin = {0, 0, 0};
+        u32 flags = 0;
+        u16 entity_id = net_player::no_entity;
+        gtl::weak_ptr<uobject> body;
+    };
+    u_vector<output_player> m_output_players;
+    gtl::weak_ptr<uobject> m_output_control;
+    u8 m_output_session = 7;
+    u32 m_output_time = 0;
+    // The output worker's own: each client's snapshot cursor (the player
+    // record its next snapshot carries), the selection and export buffers,
+    // the net types whose oversized export was reported.
+    u8 m_snapshot_cursor[net_packets::slot_limit] = {};
+    u_vector<selection_entry> m_selection;
+    gtl::intrusive_ptr<vfs::istorage> m_export;
+    u32 m_oversize_told[8] = {};
+
 private:
     void apply_chat(const net_event& event);
     // The first entry not applied yet when its time has come, else null.
@@ -728,6 +798,9 @@ private:
     void receive_slot(const u8* payload);
     void receive_peer_address(const u8* payload, u32 length);
     void send_batch();
+    // Hands one payload to ENet at once with the type's flags (output
+    // step, under enet_lock).
+    void send_now(net_player::net_peer peer, u8 type, const vfs::istorage& payload, u8 channel);
     // Sends packet 2 to the slot's peer.
     void send_slot_packet(u32 slot);
     // Tells the other clients where the player of the slot is, and it where

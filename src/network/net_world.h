@@ -11,14 +11,18 @@
 // Threads: installed on the main thread before the first session; the core
 // calls it on the main thread, but for the relevance set's registration
 // (the thread that spawns, attaches or unloads the object, which it owns)
-// and selection (the output worker): what those call reads the object
-// alone.
+// and the output worker's snapshots (selection, net_type, net_export):
+// what those call reads the object alone.
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
+namespace vfs {
+class istorage;
+class ireader;
+} // namespace vfs
 class uobject;
 class loot_source;
 struct hit_info;
@@ -162,6 +166,32 @@ public:
     {
         return (void)entity, (void)graph, (void)index, net_block_targets{};
     }
+
+    // ---- entity snapshots ----
+    // An entity registry exists: snapshots are built and read.
+    virtual bool has_entities() const { return false; }
+    // The object's kind of network state (uobject::net_type).
+    virtual u32 net_type(const gtl::weak_ptr<uobject>& object) const { return (void)object, 0; }
+    // Appends the object's state, positions relative to `origin`
+    // (uobject::net_export).
+    virtual void net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                            const _vec3<float>& origin) const
+    {
+        (void)object, (void)out, (void)origin;
+    }
+    // Reads what net_export wrote from a reader bounded to the record and
+    // applies it; `age`: the packet's age in ms (uobject::net_import).
+    virtual void net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                            const _vec3<float>& origin, u32 age)
+    {
+        (void)object, (void)in, (void)origin, (void)age;
+    }
+    // The object the local player controls (the level's control entity);
+    // snapshots never import it.
+    virtual gtl::weak_ptr<uobject> control_entity() const { return level_player(); }
+    // Where this machine views the world from (the engine's view
+    // position); false when there is no view.
+    virtual bool view_position(_vec3<float>& out) const { return (void)out, false; }
 
     static net_world* installed() { return s_installed; }
     // Null uninstalls; the caller keeps the object alive while installed.

@@ -361,3 +361,42 @@ bool game_net_world::eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<f
 }
 
 bool game_net_world::level_loaded() const { return g_level && g_level->load_state() >= 5; }
+
+// ---- snapshots -----------------------------------------------------------------------------
+
+bool game_net_world::has_entities() const
+{
+    return g_entities != nullptr;
+}
+
+u32 game_net_world::net_type(const gtl::weak_ptr<uobject>& object) const
+{
+    const uobject* found = object.get();
+    return found ? found->net_type() : 0;
+}
+
+void game_net_world::net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                                const _vec3<float>& origin) const
+{
+    if (uobject* found = object.get())
+        found->net_export(out, origin);
+}
+
+void game_net_world::net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                                const _vec3<float>& origin, u32 age)
+{
+    if (uobject* found = object.get())
+        found->net_import(in, origin, age);
+}
+
+gtl::weak_ptr<uobject> game_net_world::control_entity() const
+{
+    return gtl::weak_ptr<uobject>(g_level ? g_level->controlled_entity() : nullptr);
+}
+
+bool game_net_world::view_position(_vec3<float>& out) const
+{
+    const _vector& at = engine.camera().position;
+    out = {at.x, at.y, at.z};
+    return true;
+}

@@ -58,6 +58,16 @@ public:
     bool level_loaded() const override;
     // Through the script core's references (vs::block::serialize, the
     // quiet deserialize).
+    // Snapshots: the object's own network virtuals; the level's control
+    // entity; the engine camera's position.
+    bool has_entities() const override;
+    u32 net_type(const gtl::weak_ptr<uobject>& object) const override;
+    void net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                    const _vec3<float>& origin) const override;
+    void net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                    const _vec3<float>& origin, u32 age) override;
+    gtl::weak_ptr<uobject> control_entity() const override;
+    bool view_position(_vec3<float>& out) const override;
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override;
     net_block_targets find_block(u16 entity, u16 graph, u16 index) const override;
 };

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
 #include "network/net_capture.h"
 #include "network/net_input.h"
 #include "network/net_loot.h"
@@ -196,6 +198,61 @@ public:
         script_block* b = found->second;
         return {b, b, b->input ? b : nullptr, b};
     }
+    // Snapshots: every object exports its position relative to the origin
+    // (three floats) and `export_size` bytes in all (12 when not listed);
+    // an import moves it there and is journalled with the bytes it was
+    // given.
+    bool has_entities() const override { return entities; }
+    u32 net_type(const gtl::weak_ptr<uobject>& object) const override
+    {
+        auto found = net_types.find(entity_id(object));
+        return found == net_types.end() ? 0 : found->second;
+    }
+    void net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                    const _vec3<float>& origin) const override
+    {
+        const u16 id = entity_id(object);
+        const _vec3<float> at = where.at(id);
+        out->w_float(at.x - origin.x);
+        out->w_float(at.y - origin.y);
+        out->w_float(at.z - origin.z);
+        auto size = export_size.find(id);
+        for (u32 i = 12; size != export_size.end() && i < size->second; ++i)
+            out->w_u8(u8(i));
+    }
+    void net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                    const _vec3<float>& origin, u32 age) override
+    {
+        const u16 id = entity_id(object);
+        imports.push_back({id, u32(in->elapsed()), age});
+        _vec3<float> at;
+        at.x = in->r_float() + origin.x;
+        at.y = in->r_float() + origin.y;
+        at.z = in->r_float() + origin.z;
+        where[id] = at;
+        // Reads past its record, as a faulty kind might: the core's
+        // bounded reader keeps it there.
+        (void)in->r_u32();
+    }
+    gtl::weak_ptr<uobject> control_entity() const override { return ref(controlled); }
+    bool view_position(_vec3<float>& out) const override
+    {
+        out = view;
+        return has_view;
+    }
+    struct import_record {
+        u16 id;
+        u32 bytes;
+        u32 age;
+    };
+    bool entities = true;
+    std::map<u16, u32> net_types;
+    std::map<u16, u32> export_size;
+    std::vector<import_record> imports;
+    u16 controlled = no_entity;
+    _vec3<float> view = {0, 0, 0};
+    bool has_view = false;
+
     std::map<block_key, script_block*> blocks;
     // What block_reference names: a stand-in pointer per reference.
     std::vector<std::pair<block_key, const vs::block*>> block_keys;
