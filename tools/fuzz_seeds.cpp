@@ -33,6 +33,7 @@
 #include "network/event_writer.h"
 #include "network/net_loot.h"
 #include "network/packet_writer.h"
+#include "network/snapshot_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/macheta_writer.h"
 #include "models/face_writer.h"
@@ -1356,6 +1357,53 @@ void network_event_seeds(seed_folder& seeds)
     record(odd, 1, old);
     record(odd, 2, {});
     seeds.add("events", odd);
+}
+
+// The snapshot target's records: a host (role 0, from slot 1 or 2) and a
+// client (role 1): whole snapshots with and without player records and
+// the host's clock, lengths past the end and of 255, slot 31 and a slot
+// the table grows to, a stale session, origins that are no number, and
+// heads and records cut short.
+void network_snapshot_seeds(seed_folder& seeds)
+{
+    namespace net = vfx::net;
+    const auto record = [](net::bytes& out, u8 role, u8 sender, const net::bytes& payload) {
+        out.insert(out.end(), {role, sender, u8(payload.size()), u8(payload.size() >> 8)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    const _vec3<float> origin{1, 2, 3};
+    const auto body = [&](u16 id) {
+        return net::entity_record{id, u8(id % 3), net::position_export({float(id), 0, 0}, origin)};
+    };
+    net::snapshot client_view{origin, 31, 1, {}, 0, {body(101)}};
+    net::snapshot host_view{origin, 0, 1, net::player_record({0, 0, 0}, origin, 100, 5u << 16), 4321,
+                            {body(100), body(103), body(104)}};
+    net::snapshot other_record = host_view;
+    other_record.slot = 30;
+    net::bytes whole;
+    record(whole, 0, 1, net::snapshot_payload(client_view));
+    record(whole, 1, 0, net::snapshot_payload(host_view));
+    record(whole, 1, 0, net::snapshot_payload(other_record));
+    seeds.add("snapshot", whole);
+
+    net::bytes broken;
+    net::snapshot past = host_view;
+    past.entities.back().length = 255;
+    record(broken, 1, 0, net::snapshot_payload(past));
+    net::snapshot longest = client_view;
+    longest.entities = {{105, 0, net::bytes(255, 7)}};
+    record(broken, 1, 0, net::snapshot_payload(longest));
+    net::snapshot stale = client_view;
+    stale.session = 5;
+    record(broken, 0, 2, net::snapshot_payload(stale));
+    net::snapshot no_number = host_view;
+    no_number.origin = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    record(broken, 1, 0, net::snapshot_payload(no_number));
+    const net::bytes full = net::snapshot_payload(host_view);
+    record(broken, 1, 0, net::bytes(full.begin(), full.begin() + 12));
+    record(broken, 1, 0, net::bytes(full.begin(), full.begin() + 20));
+    record(broken, 1, 0, net::bytes(full.begin(), full.end() - 3));
+    seeds.add("snapshot", broken);
 }
 
 void text_seeds(seed_folder& seeds)
@@ -6184,6 +6232,7 @@ int main(int argc, char** argv)
     text_seeds(seeds);
     network_seeds(seeds);
     network_event_seeds(seeds);
+    network_snapshot_seeds(seeds);
     platform_seeds(seeds);
     uber_shader_seeds(seeds);
     shader_seeds(seeds);

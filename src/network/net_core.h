@@ -350,8 +350,10 @@ public:
     // The host's ready form: the player whose object it is is ready (its
     // team cleared on request) and the session listeners are told.
     void send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team);
-    // The host's part of the serial step: a connected player is sent the
-    // running level's map, one whose map was sent gets the quick save.
+    // The serial step's players: the local record takes the view position
+    // as its origin; on the host each player with a peer moves on while
+    // it can: a connected one is sent the running level's map, one whose
+    // map was sent gets the quick save (one made per step, shared).
     void update_players();
     // The record's object, live.
     bool player_entity_alive(u32 slot) const;
@@ -506,6 +508,49 @@ public:
                          const gtl::weak_ptr<uobject>& body);
     // The entities sent drop back to 0 for the slot.
     void relevant_reset_prio(const u_vector<selection_entry>& selection, u32 slot);
+
+    // ---- the quick save for joiners (net_qsave.cpp) -------------------------
+    // The payload of packet 4 (net_qsave.cpp has its layout): the running
+    // game's quick save with the player and team records; null when the
+    // game cannot be saved now. Main thread.
+    gtl::intrusive_ptr<vfs::istorage> create_qsave();
+    // Why a packet-4 payload cannot be taken whole, or null: a head or
+    // game chunk cut short or empty, no player or more than the table
+    // holds, more than three teams, a record past the data.
+    static const char* qsave_fault(const u8* payload, u32 length);
+    // The joiner's packet 4, `age` ms old: the session and the clock, the
+    // quick load through the world, the players (each with its relevance
+    // keys), the teams, then the local record's quick-save step and the
+    // persistent values. A packet qsave_fault refuses, or a save the game
+    // does not take, changes nothing: "invalid qsave, disconnecting!" and a
+    // deferred "disconnect".
+    void receive_qsave(const u8* payload, u32 length, u32 age);
+
+    // ---- connection statistics (net_stats.cpp) --------------------------------
+    // Threads: sampled by the output step (the ENet host's totals, under
+    // enet_lock), read and restarted on the main thread; the values under
+    // m_stats_lock.
+    struct net_stats {
+        // Round trip to the host in ms (0 on the host).
+        u32 rtt = 0;
+        // Per second over the sample's interval.
+        u32 received_bytes = 0;
+        u32 sent_bytes = 0;
+        u32 received_packets = 0;
+        u32 sent_packets = 0;
+        // Packet loss towards the host, a fraction (0 on the host).
+        float loss = 0;
+    };
+    // A sample while the first peer is connected: the ENet totals over the
+    // time since the last sample (at least 1 ms), which are then zeroed;
+    // added to the sums while this machine is ready (ready_sent as the
+    // serial step saw it). Output step.
+    void stats_update();
+    // The latest sample; the sums over the sample count.
+    net_stats stats() const;
+    net_stats stats_avg() const;
+    // The sums start again (a ready packet was dispatched).
+    void stats_restart();
 
     // ---- entity snapshots (net_snapshot.cpp) ----------------------------------
     // Packet 0: the origin (3 f32, positions in the packet are relative to
@@ -736,6 +781,14 @@ protected:
     gtl::weak_ptr<uobject> m_output_control;
     u8 m_output_session = 7;
     u32 m_output_time = 0;
+    bool m_output_ready = false;
+    // The statistics: the output step's own sample clock (ms, 0 none
+    // yet), the rest under m_stats_lock.
+    u32 m_stats_sample_ms = 0;
+    mutable threading::spin_lock m_stats_lock;
+    net_stats m_stats_last;
+    net_stats m_stats_sum;
+    u32 m_stats_count = 1;
     // The output worker's own: each client's snapshot cursor (the player
     // record its next snapshot carries), the selection and export buffers,
     // the net types whose oversized export was reported.

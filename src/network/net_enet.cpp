@@ -296,6 +296,7 @@ void net_core::update_net_output_mt()
     send_batch();
     send_snapshots();
     enet_host_flush(host);
+    stats_update();
 }
 
 void net_core::update_network_mt()
@@ -316,7 +317,9 @@ void net_core::update_serial()
     }
     apply_clones();
     apply_events();
-    if (state()) {
+    // The output goes every second frame (the loader's steps and a map's
+    // announcement send at once).
+    if (state() && engine.frame() % 2 == 0) {
         send_events();
         prepare_output();
         m_network_jobs.queued();

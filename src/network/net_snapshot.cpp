@@ -108,6 +108,7 @@ void net_core::prepare_output()
     m_output_control = w ? w->control_entity() : gtl::weak_ptr<uobject>();
     m_output_session = session;
     m_output_time = engine.timing().engine_time();
+    m_output_ready = ready_sent != 0;
 }
 
 void net_core::send_snapshots()

@@ -193,6 +193,15 @@ public:
     // position); false when there is no view.
     virtual bool view_position(_vec3<float>& out) const { return (void)out, false; }
 
+    // ---- the joiner's quick save ----
+    // Appends the running game's compressed quick save as a save file
+    // (igame::perform_save, save_data::compress_save, igame::save_save_bin);
+    // false when the game cannot be saved now.
+    virtual bool quick_save(vfs::istorage& out) { return (void)out, false; }
+    // Reads such a save and quick-loads it through the engine's loader;
+    // false when the save is not taken.
+    virtual bool quick_load(const u8* data, u32 size) { return (void)data, (void)size, false; }
+
     static net_world* installed() { return s_installed; }
     // Null uninstalls; the caller keeps the object alive while installed.
     static void install(net_world* world) { s_installed = world; }

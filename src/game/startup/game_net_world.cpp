@@ -1,5 +1,7 @@
 #include "game/startup/game_net_world.h"
 
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
@@ -13,6 +15,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/save_data.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -398,5 +401,24 @@ bool game_net_world::view_position(_vec3<float>& out) const
 {
     const _vector& at = engine.camera().position;
     out = {at.x, at.y, at.z};
+    return true;
+}
+
+// ---- the joiner's quick save ------------------------------------------------------------------
+
+bool game_net_world::quick_save(vfs::istorage& out)
+{
+    cgame* game = g_game ? g_game->dcast_cgame() : nullptr;
+    save_data data;
+    return game && game->perform_save(data, 1) && data.compress_save() && igame::save_save_bin(data, out) != 0;
+}
+
+bool game_net_world::quick_load(const u8* data, u32 size)
+{
+    save_data record;
+    vfs::ireader in(data, s32(size));
+    if (!igame::load_save_bin(record, in, 0))
+        return false;
+    engine.loader_execute_QL(nullptr, &record, 0);
     return true;
 }

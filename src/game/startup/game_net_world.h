@@ -68,6 +68,10 @@ public:
                     const _vec3<float>& origin, u32 age) override;
     gtl::weak_ptr<uobject> control_entity() const override;
     bool view_position(_vec3<float>& out) const override;
+    // The joiner's quick save: the game's quick save packed as a save
+    // file, and its quick load through the engine's loader.
+    bool quick_save(vfs::istorage& out) override;
+    bool quick_load(const u8* data, u32 size) override;
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override;
     net_block_targets find_block(u16 entity, u16 graph, u16 index) const override;
 };

@@ -240,6 +240,32 @@ public:
         out = view;
         return has_view;
     }
+    // The running level: `map`, running while `running`.
+    str_shared level_map() const override { return map; }
+    bool level_running() const override { return running; }
+    str_shared map;
+    bool running = true;
+
+    // The joiner's quick save: `save` as the game's bytes while
+    // `can_save`; what quick_load was given, taken while `takes_save`.
+    bool quick_save(vfs::istorage& out) override
+    {
+        ++saves;
+        if (can_save)
+            out.w(save.data(), u32(save.size()));
+        return can_save;
+    }
+    bool quick_load(const u8* data, u32 size) override
+    {
+        loaded_saves.emplace_back(data, data + size);
+        return takes_save;
+    }
+    std::vector<u8> save = {1, 2, 3, 4, 5};
+    bool can_save = true;
+    bool takes_save = true;
+    u32 saves = 0;
+    std::vector<std::vector<u8>> loaded_saves;
+
     struct import_record {
         u16 id;
         u32 bytes;

@@ -12,6 +12,14 @@
 
 namespace vfx::net {
 
+// Appends a value's little-endian bytes.
+template <class T>
+void put_value(bytes& out, T value)
+{
+    const u8* at = reinterpret_cast<const u8*>(&value);
+    out.insert(out.end(), at, at + sizeof(value));
+}
+
 struct entity_record {
     u16 id = 0xFFFF;
     u8 type = 0;
