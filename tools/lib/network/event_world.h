@@ -243,8 +243,11 @@ public:
     // The running level: `map`, running while `running`.
     str_shared level_map() const override { return map; }
     bool level_running() const override { return running; }
+    void load_map(const char* name) override { told_map = str_shared(name); }
     str_shared map;
     bool running = true;
+    // The map a client was told to load.
+    str_shared told_map;
 
     // The joiner's quick save: `save` as the game's bytes while
     // `can_save`; what quick_load was given, taken while `takes_save`.
