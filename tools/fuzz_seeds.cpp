@@ -33,6 +33,7 @@
 #include "network/event_writer.h"
 #include "network/net_loot.h"
 #include "network/packet_writer.h"
+#include "network/qsave_writer.h"
 #include "network/snapshot_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/macheta_writer.h"
@@ -1404,6 +1405,47 @@ void network_snapshot_seeds(seed_folder& seeds)
     record(broken, 1, 0, net::bytes(full.begin(), full.begin() + 20));
     record(broken, 1, 0, net::bytes(full.begin(), full.end() - 3));
     seeds.add("snapshot", broken);
+}
+
+// The quick-save target's records {u16 length, payload}: a whole save,
+// then chunk sizes 0 and 2^32-1, 33 players, 4 teams, and the whole save
+// cut inside each of its records.
+void network_qsave_seeds(seed_folder& seeds)
+{
+    namespace net = vfx::net;
+    const auto record = [](net::bytes& out, const net::bytes& payload) {
+        out.insert(out.end(), {u8(payload.size()), u8(payload.size() >> 8)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    net::qsave good;
+    good.session = 2;
+    good.host_time = 5000;
+    good.game = {1, 2, 3, 4};
+    good.players = {{{1, 2, 3}, "host", 100, 5u << 16, {1, 2}}, {{0, 0, 0}, "joiner", 0xFFFF, 3u << 16, {}}};
+    good.teams = {{"", {}}, {"red", {4}}, {"green", {}}};
+    const net::bytes whole = net::qsave_payload(good);
+    net::bytes first;
+    record(first, whole);
+    seeds.add("qsave", first);
+    net::bytes broken;
+    for (s64 chunk : {s64(0), s64(0xFFFFFFFF)}) {
+        net::qsave q = good;
+        q.chunk_size = chunk;
+        record(broken, net::qsave_payload(q));
+    }
+    net::qsave many = good;
+    many.player_count = 33;
+    record(broken, net::qsave_payload(many));
+    net::qsave teams = good;
+    teams.teams.push_back({"blue", {}});
+    record(broken, net::qsave_payload(teams));
+    seeds.add("qsave", broken);
+    net::bytes cuts;
+    for (u32 cut : {5u, 12u, 17u, 20u, 40u, 60u, u32(whole.size()) - 3})
+        if (cut < whole.size())
+            record(cuts, net::bytes(whole.begin(), whole.begin() + cut));
+    record(cuts, whole);
+    seeds.add("qsave", cuts);
 }
 
 void text_seeds(seed_folder& seeds)
@@ -6233,6 +6275,7 @@ int main(int argc, char** argv)
     network_seeds(seeds);
     network_event_seeds(seeds);
     network_snapshot_seeds(seeds);
+    network_qsave_seeds(seeds);
     platform_seeds(seeds);
     uber_shader_seeds(seeds);
     shader_seeds(seeds);
