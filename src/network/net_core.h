@@ -53,13 +53,12 @@ class cover;
 }
 
 // Who asked for a clone request: the script block told of the first copy
-// (none for the level's own clones), and what a player respawn needs (its
-// kind, 0 for a plain copy; the team; the network player by its slot in the
-// player table, no_player for none: a slot, not a pointer into the table,
-// which may grow while the request waits).
+// (none for the level's own clones; the event carries its reference), and
+// what a player respawn needs (its kind, 0 for a plain copy; the team; the
+// network player by its slot in the player table, no_player for none).
 struct net_clone_origin {
     static constexpr u32 no_player = 0xFFFFFFFF;
-    vs::iaction_clone* block = nullptr;
+    const vs::block* block = nullptr;
     int spawn = 0;
     u8 team = 0;
     u32 player = no_player;
@@ -160,11 +159,12 @@ public:
     s32 config_save_frame = -1;
 
     // The serial half's network work. In a network session it first waits
-    // for the input step, dispatches what it took and, on the host, moves
-    // the joiners on (update_players); then the queued clone requests
-    // apply, then the due game events in id order (apply_events);
-    // then the events go out (send_events) and the output step is queued,
-    // which sends the batch and flushes.
+    // for the input step, dispatches what it took and moves the players on
+    // (update_players); then the due game events apply in id order
+    // (apply_events); then, every second frame, the events go out
+    // (send_events), what the output step reads is copied
+    // (prepare_output) and the output step is queued: the batch, the
+    // snapshots, the flush and the statistics.
     virtual void update_serial();
     // After each frame of a network game: queues the input step on the task
     // pool's separate ring.
@@ -643,9 +643,9 @@ public:
     // last_event_time + 1) (a client: no earlier than its newest entry);
     // the age becomes delay + age + 33, at most 255.
     void queue_event(net_event&& event, s32 kind, u32 delay);
-    // The host's signals, clones and ui clones: apply time now + 66, age 0.
-    // Takes m_event_lock.
-    void queue_direct(net_event&& event, s32 kind);
+    // The host's signals, clones and ui clones: apply time now + delay_ms
+    // (66), age 0. Takes m_event_lock.
+    void queue_direct(net_event&& event, s32 kind, u32 delay_ms = event_delay_ms);
     // To the host: a client appends to client_events; an offline session
     // discards it.
     void send_client_event(net_event&& event);
@@ -693,32 +693,21 @@ public:
     // ---- clones -------------------------------------------------------------
     // A request for copies: the prepared items (entities_core::e_clone_prepare
     // runs, separated by marker items), where the first copy goes (the
-    // placing object, else the cover) and under whom.
+    // placing object, else the cover), under whom, and who asked. On the
+    // host (and in single play) it becomes a clone event (type 6 for a
+    // player's spawn, which first picks the player: the given slot, made
+    // ready, else the first ready one; none sends nothing) queued 66 ms
+    // ahead (at once outside a network session), and the event takes the
+    // items over (leaving `items` empty). Nothing on a client, nor for more
+    // items than an event holds (255, one "!" line): the caller gives
+    // the ids back. Any thread of the game.
     using clone_origin = net_clone_origin;
-    struct clone_event {
-        gtl::weak_ptr<uobject> source;
-        gtl::weak_ptr<uobject> place;
-        gtl::weak_ptr<ucover::cover> cover;
-        gtl::weak_ptr<uobject> holder;
-        u_vector<net_clone_item> items;
-        int clone_flag = 0;
-        clone_origin origin;
-    };
-    // Takes the items over (leaving `items` empty) and queues the clone
-    // event, applied at the next serial step; on a client nothing happens.
-    // Any thread of the game.
+    static constexpr u32 max_clone_items = 255;
     virtual void send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clone_item>& items,
                             const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
                             const gtl::weak_ptr<uobject>& holder, int clone_flag, const clone_origin& origin = {});
-    // Applies the queued clone events in order through the level's
-    // do_serial_clone, then tells the event's block of the first copy made
-    // (net_clone); without a level their ids go back. Main thread, serial
-    // step.
-    void apply_clones();
+    // The clone events not applied yet.
     u32 clones_queued();
-    // Blanks the block of every queued or applying clone event: the block
-    // is going. The copies are still made.
-    void forget_clone_target(const vs::iaction_clone* block);
 
     // ---- script signals -----------------------------------------------------
     // How long a signal for every machine of the game waits, in engine time.
@@ -799,6 +788,12 @@ protected:
 
 private:
     void apply_chat(const net_event& event);
+    // A clone event: the copies through the level's do_serial_clone under
+    // the event's ids (given back without a level), a spawn clone's player
+    // playing its new body, then the asking block told of the first copy.
+    void apply_clone(const net_event& event);
+    // The player a spawn clone is for (see send_clone); false for none.
+    bool spawn_player(u32 given, u32& slot);
     // The first entry not applied yet when its time has come, else null.
     timed_event* next_due(u32 now);
     void apply_event(const net_event& event, s32 kind);
@@ -883,11 +878,6 @@ private:
     u32 m_server_stamp = 0;
     u32 m_stamp_arrival = 0;
     bool m_stamped = false;
-    // Both guarded by m_clone_lock; apply_clones works through
-    // m_applying_clones, which forget_clone_target blanks too.
-    threading::spin_lock m_clone_lock;
-    u_vector<clone_event> m_clones;
-    u_vector<clone_event> m_applying_clones;
     inline static std::atomic<s32> s_mp_mode{0};
     inline static std::atomic<u8> s_difficulty{0};
     inline static std::atomic<bool> s_survival_mode{false};

@@ -315,7 +315,6 @@ void net_core::update_serial()
         update_input();
         update_players();
     }
-    apply_clones();
     apply_events();
     // The output goes every second frame (the loader's steps and a map's
     // announcement send at once).

@@ -26,8 +26,12 @@ class ireader;
 class uobject;
 class loot_source;
 struct hit_info;
+namespace ucover {
+class cover;
+}
 namespace vs {
 class block;
+class iaction_clone;
 class inet_ctf;
 class inet_hq;
 class inet_input;
@@ -41,6 +45,7 @@ struct net_block_targets {
     vs::inet_hq* hq = nullptr;
     vs::inet_input* input = nullptr;
     vs::inet_menu_event* menu_event = nullptr;
+    vs::iaction_clone* clone = nullptr;
 };
 
 class net_world {
@@ -165,6 +170,15 @@ public:
     virtual net_block_targets find_block(u16 entity, u16 graph, u16 index) const
     {
         return (void)entity, (void)graph, (void)index, net_block_targets{};
+    }
+
+    // ---- clone events ----
+    // A cover's index in the cover manager (no_entity for none), and the
+    // cover of an index.
+    virtual u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const { return (void)cover, no_entity; }
+    virtual gtl::weak_ptr<ucover::cover> find_cover(u16 index) const
+    {
+        return (void)index, gtl::weak_ptr<ucover::cover>();
     }
 
     // ---- entity snapshots ----

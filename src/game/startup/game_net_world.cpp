@@ -2,6 +2,7 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "ai/cover/ucover.h"
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
@@ -336,7 +337,19 @@ net_block_targets game_net_world::find_block(u16 entity, u16 graph, u16 index) c
     vs::block::deserialize(entity, str_shared(), graph, index, found, 1);
     if (!found)
         return {};
-    return {found->dcast_inet_ctf(), found->dcast_inet_hq(), found->dcast_inet_input(), found->dcast_inet_menu_event()};
+    return {found->dcast_inet_ctf(), found->dcast_inet_hq(), found->dcast_inet_input(), found->dcast_inet_menu_event(),
+            found->dcast_iaction_clone()};
+}
+
+u16 game_net_world::cover_index(const gtl::weak_ptr<ucover::cover>& cover) const
+{
+    const ucover::cover* found = cover.get();
+    return found ? found->cover_id : no_entity;
+}
+
+gtl::weak_ptr<ucover::cover> game_net_world::find_cover(u16 index) const
+{
+    return ucover_manager ? ucover_manager->find(index) : gtl::weak_ptr<ucover::cover>();
 }
 
 // ---- the relevance set -------------------------------------------------------------------------

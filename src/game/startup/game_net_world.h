@@ -74,6 +74,9 @@ public:
     bool quick_load(const u8* data, u32 size) override;
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override;
     net_block_targets find_block(u16 entity, u16 graph, u16 index) const override;
+    // Covers by their id, the index of the level's cover manager.
+    u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const override;
+    gtl::weak_ptr<ucover::cover> find_cover(u16 index) const override;
 };
 
 // A use event's effect on the objects, in single play and from the
