@@ -362,6 +362,59 @@ void net_core::apply_clone(const net_event& event)
         block->net_clone(sources[0], clones[0]);
 }
 
+void net_core::send_ui_clone(u32 sub_class, u32 data_id, const gtl::weak_ptr<uobject>& entity)
+{
+    net_world* world = net_world::installed();
+    if (is_client() || !world)
+        return;
+    const u32 count = world->ui_clone_count(sub_class, data_id);
+    if (count == 0)
+        return;
+    if (count > net_events::max_ui_clone_ids) {
+        rlog("! net: the weapon data %u of sub-class %u makes %u objects, more than a ui clone carries; not made",
+             data_id, sub_class, count);
+        return;
+    }
+    u16 ids[net_events::max_ui_clone_ids];
+    u32 taken = 0;
+    while (taken < count && (ids[taken] = world->reserve_entity_id()) != net_events::no_entity)
+        ++taken;
+    net_event event = taken == count ? net_events::make_ui_clone(session, data_id, entity_id_of(entity),
+                                                                 u8(sub_class), ids, count)
+                                     : net_event();
+    if (event.empty()) {
+        rlog("! net: no ids or memory for a ui clone of the weapon data %u", data_id);
+        while (taken > 0)
+            world->release_entity_id(ids[--taken]);
+        return;
+    }
+    queue_direct(std::move(event), net_events::kind_ui_clone, state() ? event_delay_ms : 0);
+}
+
+void net_core::ui_clone_unprepare(const net_event& event)
+{
+    net_world* world = net_world::installed();
+    if (local_slot != 0 || !world)
+        return;
+    const u32 count = net_events::ui_clone_id_count(event);
+    for (u32 i = 0; i < count; ++i)
+        world->release_entity_id(event.u16_at(10 + 2 * i));
+}
+
+void net_core::apply_ui_clone(const net_event& event)
+{
+    net_world* world = net_world::installed();
+    if (!world)
+        return;
+    world->perform_deferred();
+    const u32 count = net_events::ui_clone_id_count(event);
+    u16 ids[net_events::max_ui_clone_ids];
+    for (u32 i = 0; i < count; ++i)
+        ids[i] = event.u16_at(10 + 2 * i);
+    if (!world->ui_clone(event.data()[8] & 7, net_events::get_u32(event.data() + 2), ids, count, event.u16_at(6)))
+        ui_clone_unprepare(event);
+}
+
 u32 net_core::clones_queued()
 {
     threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
@@ -373,12 +426,18 @@ u32 net_core::clones_queued()
 
 void net_core::clear_events()
 {
-    // The host's clones not made yet give their reserved ids back.
+    // The host's clones and ui clones not made yet give their reserved ids
+    // back.
     u_vector<net_clone_item> reserved;
+    u_vector<net_event> ui_clones;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-        for (const timed_event& entry : events) {
-            if (local_slot != 0 || entry.kind != net_events::kind_clone || entry.applied || entry.event.empty())
+        for (timed_event& entry : events) {
+            if (local_slot != 0 || entry.applied || entry.event.empty())
+                continue;
+            if (entry.kind == net_events::kind_ui_clone)
+                (void)grown(ui_clones.push_back(std::move(entry.event)), "ui clones");
+            if (entry.kind != net_events::kind_clone)
                 continue;
             for (u32 i = 0; i < net_events::clone_count(entry.event); ++i) {
                 const net_events::clone_item item = net_events::clone_item_at(entry.event, i);
@@ -390,4 +449,6 @@ void net_core::clear_events()
         client_events.clear();
     }
     net_clone_unprepare(reserved);
+    for (const net_event& event : ui_clones)
+        ui_clone_unprepare(event);
 }

@@ -708,6 +708,15 @@ public:
                             const gtl::weak_ptr<uobject>& holder, int clone_flag, const clone_origin& origin = {});
     // The clone events not applied yet.
     u32 clones_queued();
+    // A ui clone: the objects of the level's weapon data (sub-class, data
+    // id) made for `entity` on every machine, under ids the host takes
+    // now; queued 66 ms ahead (at once outside a network session). Host
+    // only; nothing without data; data of more than 3 objects (the count's
+    // 2 bits) is not sent, with one "!" line naming it.
+    void send_ui_clone(u32 sub_class, u32 data_id, const gtl::weak_ptr<uobject>& entity);
+    // The event's reserved ids back to the host's generator (nothing on a
+    // client).
+    void ui_clone_unprepare(const net_event& event);
 
     // ---- script signals -----------------------------------------------------
     // How long a signal for every machine of the game waits, in engine time.
@@ -792,6 +801,8 @@ private:
     // the event's ids (given back without a level), a spawn clone's player
     // playing its new body, then the asking block told of the first copy.
     void apply_clone(const net_event& event);
+    // A ui clone event: the objects made, else its ids given back.
+    void apply_ui_clone(const net_event& event);
     // The player a spawn clone is for (see send_clone); false for none.
     bool spawn_player(u32 given, u32& slot);
     // The first entry not applied yet when its time has come, else null.

@@ -181,6 +181,21 @@ public:
         return (void)index, gtl::weak_ptr<ucover::cover>();
     }
 
+    // ---- ui clones ----
+    // How many objects the level's weapon data (sub-class, data id) makes:
+    // its count, times its list's records for a complex one; 0 without it.
+    virtual u32 ui_clone_count(u32 sub_class, u32 data_id) const { return (void)sub_class, (void)data_id, 0; }
+    // An id from the host's entity id generator (no_entity when none is
+    // left), and one given back.
+    virtual u16 reserve_entity_id() { return no_entity; }
+    virtual void release_entity_id(u16 id) { (void)id; }
+    // Makes the weapon data's objects under the ids as children of the
+    // entity; false when the data is missing or empty.
+    virtual bool ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent)
+    {
+        return (void)sub_class, (void)data_id, (void)ids, (void)count, (void)parent, false;
+    }
+
     // ---- entity snapshots ----
     // An entity registry exists: snapshots are built and read.
     virtual bool has_entities() const { return false; }

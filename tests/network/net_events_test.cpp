@@ -13,6 +13,7 @@
 #include "network/net_clone_item.h"
 #include "network/net_core.h"
 #include "network/net_event_reader.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -311,6 +312,43 @@ TEST_F(events_fixture, a_host_clone_becomes_an_event_that_carries_its_items_bloc
     EXPECT_EQ(host.players[1].entity_id, 301) << "the root, listed last";
     EXPECT_EQ(host.players[1].state(), net_player::playing);
     EXPECT_EQ(host.players[1].team(), net_player::team_green);
+}
+
+TEST_F(events_fixture, a_ui_clone_carries_up_to_three_fresh_ids_and_gives_them_back_when_unmade)
+{
+    world.add(100);
+    world.ui_counts[{1, 9}] = 2;
+    world.ui_counts[{1, 10}] = 4;
+    world.ui_counts[{2, 11}] = 1;
+    support::log_capture log;
+    host.send_ui_clone(1, 9, world.ref(100));
+    host.send_ui_clone(1, 10, world.ref(100));
+    host.send_ui_clone(1, 12, world.ref(100));
+    client.send_ui_clone(1, 9, world.ref(100));
+    EXPECT_TRUE(client.events.empty()) << "the host's alone";
+    ASSERT_EQ(host.events.size(), 1u) << "data of 4 objects and missing data send nothing";
+    EXPECT_EQ(log.count("the weapon data 10 of sub-class 1 makes 4 objects"), 1);
+    const net_event& ui = host.events[0].event;
+    EXPECT_EQ(host.events[0].kind, kind_ui_clone);
+    EXPECT_EQ(ui.size(), 14u);
+    EXPECT_EQ(ui_clone_id_count(ui), 2u);
+    EXPECT_EQ(world.next_id, 502) << "only the sent clone drew ids";
+
+    world.ui_gone.insert(11);
+    host.send_ui_clone(2, 11, world.ref(100));
+    clock.advance(net_core::event_delay_ms + 1);
+    host.apply_events();
+    ASSERT_EQ(world.ui_made.size(), 1u);
+    EXPECT_EQ(world.ui_made[0].data_id, 9u);
+    EXPECT_EQ(world.ui_made[0].ids, (std::vector<u16>{500, 501}));
+    EXPECT_EQ(world.ui_made[0].parent, 100);
+    EXPECT_EQ(world.released, (std::vector<u16>{502})) << "data gone by then: the id goes back";
+
+    // Cleared before it applies, a ui clone gives its ids back.
+    world.released.clear();
+    host.send_ui_clone(1, 9, world.ref(100));
+    host.clear_events();
+    EXPECT_EQ(world.released, (std::vector<u16>{503, 504}));
 }
 
 TEST_F(events_fixture, destroys_merge_unless_a_clone_stands_ahead_or_softness_differs)

@@ -5,6 +5,9 @@
 #include "ai/cover/ucover.h"
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
+#include "core/archive/u_archive.h"
+#include "core/archive/u_archive_storage.h"
+#include "game/records/level_tables.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "network/net_input.h"
@@ -433,5 +436,67 @@ bool game_net_world::quick_load(const u8* data, u32 size)
     if (!igame::load_save_bin(record, in, 0))
         return false;
     engine.loader_execute_QL(nullptr, &record, 0);
+    return true;
+}
+
+// ---- ui clones --------------------------------------------------------------------------------
+
+namespace {
+
+// The weapon data's two spawn forms and its count; false without it.
+bool weapon_spawns(u32 sub_class, u32 data_id, storage_ptr& simple, storage_ptr& complex, u32& count)
+{
+    const level_tables* tables = g_level ? g_level->type_tables() : nullptr;
+    return tables && sub_class < mp_class_type_rec::subclass_count &&
+           tables->get_weapon_data(level_tables::wpn_subclass(sub_class), data_id, &simple, &complex, &count);
+}
+
+bool filled(const storage_ptr& storage) { return storage && storage->size() > 0; }
+
+} // namespace
+
+u32 game_net_world::ui_clone_count(u32 sub_class, u32 data_id) const
+{
+    storage_ptr simple, complex;
+    u32 count = 0;
+    if (!weapon_spawns(sub_class, data_id, simple, complex, count) || (!filled(simple) && !filled(complex)))
+        return 0;
+    if (filled(simple) || !g_entities)
+        return count;
+    u_archive_storage_ptr in = create_u_archive_storage(complex, 0, 0x10, nullptr);
+    u16 version = entities_core::list_version;
+    if (!in || !entities_core::e_load_params(*in, version))
+        return 0;
+    const auto records = in->r_array(0, "entities", "rec_%04d");
+    return records ? count * records->count() : 0;
+}
+
+u16 game_net_world::reserve_entity_id()
+{
+    return g_entities ? g_entities->e_reserve_id() : no_entity;
+}
+
+void game_net_world::release_entity_id(u16 id)
+{
+    if (g_entities)
+        g_entities->e_release_id(id);
+}
+
+bool game_net_world::ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent)
+{
+    storage_ptr simple, complex;
+    u32 spawns = 0;
+    if (!g_entities || !weapon_spawns(sub_class, data_id, simple, complex, spawns))
+        return false;
+    const bool plain = filled(simple);
+    if (!plain && !filled(complex))
+        return false;
+    u_archive_storage_ptr in = create_u_archive_storage(plain ? simple : complex, 0, 0x10, nullptr);
+    if (!in)
+        return false;
+    if (plain)
+        g_entities->e_ui_clone_smpl(*in, count, ids, parent);
+    else
+        g_entities->e_ui_clone_cmlx(*in, count, ids, parent);
     return true;
 }

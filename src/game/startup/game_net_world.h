@@ -74,6 +74,11 @@ public:
     bool quick_load(const u8* data, u32 size) override;
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override;
     net_block_targets find_block(u16 entity, u16 graph, u16 index) const override;
+    // Ui clones over the level's weapon tables and the entity registry.
+    u32 ui_clone_count(u32 sub_class, u32 data_id) const override;
+    u16 reserve_entity_id() override;
+    void release_entity_id(u16 id) override;
+    bool ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent) override;
     // Covers by their id, the index of the level's cover manager.
     u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const override;
     gtl::weak_ptr<ucover::cover> find_cover(u16 index) const override;

@@ -240,6 +240,35 @@ public:
         out = view;
         return has_view;
     }
+    // Ui clones: the objects each weapon data (sub-class, data id) makes
+    // (none when not listed), ids drawn from 500 up, and what was made
+    // (the data id, the ids, the parent) or given back. Data listed in
+    // `ui_gone` is missing when the clone applies.
+    u32 ui_clone_count(u32 sub_class, u32 data_id) const override
+    {
+        auto found = ui_counts.find({sub_class, data_id});
+        return found == ui_counts.end() ? 0 : found->second;
+    }
+    u16 reserve_entity_id() override { return next_id++; }
+    void release_entity_id(u16 id) override { released.push_back(id); }
+    bool ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent) override
+    {
+        if (ui_gone.count(data_id) || !ui_counts.count({sub_class, data_id}))
+            return false;
+        ui_made.push_back({data_id, std::vector<u16>(ids, ids + count), parent});
+        return true;
+    }
+    struct ui_record {
+        u32 data_id;
+        std::vector<u16> ids;
+        u16 parent;
+    };
+    std::map<std::pair<u32, u32>, u32> ui_counts;
+    std::set<u32> ui_gone;
+    u16 next_id = 500;
+    std::vector<u16> released;
+    std::vector<ui_record> ui_made;
+
     // The running level: `map`, running while `running`.
     str_shared level_map() const override { return map; }
     bool level_running() const override { return running; }
