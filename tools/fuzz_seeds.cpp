@@ -6015,6 +6015,17 @@ void claymore_seeds(seed_folder& seeds)
     seeds.add("object_net_state", joined({record(90, ahead), record(30, behind), record(30, turned)}));
     seeds.add("object_net_state", joined({record(40, behind), record(40, turned), record(0, nan_halves)}));
     seeds.add("object_net_state", joined({record(20, ahead), record(0, bytes(ahead.begin(), ahead.begin() + 6))}));
+    // The three records cut at each of their boundaries: after an age,
+    // after a length, after a state, and one byte into the next field.
+    const bytes three = joined({record(90, ahead), record(30, behind), record(30, turned)});
+    for (size_t at = 0, each = 0; each < 3; ++each) {
+        const size_t state_size = (each == 0 ? ahead : each == 1 ? behind : turned).size();
+        for (size_t cut : {at + 4, at + 5, at + 5 + state_size})
+            for (size_t more : {size_t(0), size_t(1)})
+                if (cut + more < three.size())
+                    seeds.add("object_net_state", bytes(three.begin(), three.begin() + long(cut + more)));
+        at += 5 + state_size;
+    }
 }
 
 void player_net_state_seeds(seed_folder& seeds)
