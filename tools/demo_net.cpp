@@ -18,8 +18,9 @@
 // joiner with --chat says the text to its team once it is ready: the host
 // checks the line and forwards it ("demo_net: host: a team chat line from
 // slot N was checked and forwarded"), and every machine of that team shows
-// it ("demo_net: client: chat 'NAME: TEXT'"). Both sides play session 1,
-// which a joiner's quick save would bring.
+// it ("demo_net: client: chat 'NAME: TEXT'"). A second after the first
+// joiner is ready, the host prints the connection's averages (stats_avg).
+// Both sides play session 1, which a joiner's quick save would bring.
 
 #include <enet/enet.h>
 
@@ -144,12 +145,25 @@ int run_host(const options& opts, vfx::net::table_world& world)
     bool dropped = false;
     bool chat_told = false;
     bool someone_left = false;
+    bool stats_told = false;
+    double first_ready = 0;
     u32 frames = 0;
     const auto start = clock_type::now();
     while (since(start) < opts.seconds && !(dropped && someone_left)) {
         frame(core);
         ++frames;
         play_bodies(core);
+        // The connection's averages since the first joiner became ready,
+        // once they cover more than a second of traffic both ways.
+        if (!first_ready && core.players.size() > 1 && core.players[1].state() == net_player::ready)
+            first_ready = since(start);
+        if (const net_core::net_stats avg = core.stats_avg();
+            !stats_told && first_ready && since(start) > first_ready + 1 && avg.received_packets && avg.sent_packets) {
+            stats_told = true;
+            std::printf("demo_net: host: stats_avg: rtt %u ms, received %u bytes and %u packets, sent %u bytes and %u "
+                        "packets each second\n",
+                        avg.rtt, avg.received_bytes, avg.received_packets, avg.sent_bytes, avg.sent_packets);
+        }
         if (const s32 sender = chat_sender(core); sender >= 0 && !chat_told) {
             chat_told = true;
             std::printf("demo_net: host: a team chat line from slot %d was checked and forwarded\n", sender);

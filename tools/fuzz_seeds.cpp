@@ -33,6 +33,8 @@
 #include "network/event_writer.h"
 #include "network/net_loot.h"
 #include "network/packet_writer.h"
+#include "network/qsave_writer.h"
+#include "network/snapshot_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/macheta_writer.h"
 #include "models/face_writer.h"
@@ -1356,6 +1358,94 @@ void network_event_seeds(seed_folder& seeds)
     record(odd, 1, old);
     record(odd, 2, {});
     seeds.add("events", odd);
+}
+
+// The snapshot target's records: a host (role 0, from slot 1 or 2) and a
+// client (role 1): whole snapshots with and without player records and
+// the host's clock, lengths past the end and of 255, slot 31 and a slot
+// the table grows to, a stale session, origins that are no number, and
+// heads and records cut short.
+void network_snapshot_seeds(seed_folder& seeds)
+{
+    namespace net = vfx::net;
+    const auto record = [](net::bytes& out, u8 role, u8 sender, const net::bytes& payload) {
+        out.insert(out.end(), {role, sender, u8(payload.size()), u8(payload.size() >> 8)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    const _vec3<float> origin{1, 2, 3};
+    const auto body = [&](u16 id) {
+        return net::entity_record{id, u8(id % 3), net::position_export({float(id), 0, 0}, origin)};
+    };
+    net::snapshot client_view{origin, 31, 1, {}, 0, {body(101)}};
+    net::snapshot host_view{origin, 0, 1, net::player_record({0, 0, 0}, origin, 100, 5u << 16), 4321,
+                            {body(100), body(103), body(104)}};
+    net::snapshot other_record = host_view;
+    other_record.slot = 30;
+    net::bytes whole;
+    record(whole, 0, 1, net::snapshot_payload(client_view));
+    record(whole, 1, 0, net::snapshot_payload(host_view));
+    record(whole, 1, 0, net::snapshot_payload(other_record));
+    seeds.add("snapshot", whole);
+
+    net::bytes broken;
+    net::snapshot past = host_view;
+    past.entities.back().length = 255;
+    record(broken, 1, 0, net::snapshot_payload(past));
+    net::snapshot longest = client_view;
+    longest.entities = {{105, 0, net::bytes(255, 7)}};
+    record(broken, 1, 0, net::snapshot_payload(longest));
+    net::snapshot stale = client_view;
+    stale.session = 5;
+    record(broken, 0, 2, net::snapshot_payload(stale));
+    net::snapshot no_number = host_view;
+    no_number.origin = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    record(broken, 1, 0, net::snapshot_payload(no_number));
+    const net::bytes full = net::snapshot_payload(host_view);
+    record(broken, 1, 0, net::bytes(full.begin(), full.begin() + 12));
+    record(broken, 1, 0, net::bytes(full.begin(), full.begin() + 20));
+    record(broken, 1, 0, net::bytes(full.begin(), full.end() - 3));
+    seeds.add("snapshot", broken);
+}
+
+// The quick-save target's records {u16 length, payload}: a whole save,
+// then chunk sizes 0 and 2^32-1, 33 players, 4 teams, and the whole save
+// cut inside each of its records.
+void network_qsave_seeds(seed_folder& seeds)
+{
+    namespace net = vfx::net;
+    const auto record = [](net::bytes& out, const net::bytes& payload) {
+        out.insert(out.end(), {u8(payload.size()), u8(payload.size() >> 8)});
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    net::qsave good;
+    good.session = 2;
+    good.host_time = 5000;
+    good.game = {1, 2, 3, 4};
+    good.players = {{{1, 2, 3}, "host", 100, 5u << 16, {1, 2}}, {{0, 0, 0}, "joiner", 0xFFFF, 3u << 16, {}}};
+    good.teams = {{"", {}}, {"red", {4}}, {"green", {}}};
+    const net::bytes whole = net::qsave_payload(good);
+    net::bytes first;
+    record(first, whole);
+    seeds.add("qsave", first);
+    net::bytes broken;
+    for (s64 chunk : {s64(0), s64(0xFFFFFFFF)}) {
+        net::qsave q = good;
+        q.chunk_size = chunk;
+        record(broken, net::qsave_payload(q));
+    }
+    net::qsave many = good;
+    many.player_count = 33;
+    record(broken, net::qsave_payload(many));
+    net::qsave teams = good;
+    teams.teams.push_back({"blue", {}});
+    record(broken, net::qsave_payload(teams));
+    seeds.add("qsave", broken);
+    net::bytes cuts;
+    for (u32 cut : {5u, 12u, 17u, 20u, 40u, 60u, u32(whole.size()) - 3})
+        if (cut < whole.size())
+            record(cuts, net::bytes(whole.begin(), whole.begin() + cut));
+    record(cuts, whole);
+    seeds.add("qsave", cuts);
 }
 
 void text_seeds(seed_folder& seeds)
@@ -5925,6 +6015,17 @@ void claymore_seeds(seed_folder& seeds)
     seeds.add("object_net_state", joined({record(90, ahead), record(30, behind), record(30, turned)}));
     seeds.add("object_net_state", joined({record(40, behind), record(40, turned), record(0, nan_halves)}));
     seeds.add("object_net_state", joined({record(20, ahead), record(0, bytes(ahead.begin(), ahead.begin() + 6))}));
+    // The three records cut at each of their boundaries: after an age,
+    // after a length, after a state, and one byte into the next field.
+    const bytes three = joined({record(90, ahead), record(30, behind), record(30, turned)});
+    for (size_t at = 0, each = 0; each < 3; ++each) {
+        const size_t state_size = (each == 0 ? ahead : each == 1 ? behind : turned).size();
+        for (size_t cut : {at + 4, at + 5, at + 5 + state_size})
+            for (size_t more : {size_t(0), size_t(1)})
+                if (cut + more < three.size())
+                    seeds.add("object_net_state", bytes(three.begin(), three.begin() + long(cut + more)));
+        at += 5 + state_size;
+    }
 }
 
 void player_net_state_seeds(seed_folder& seeds)
@@ -6184,6 +6285,8 @@ int main(int argc, char** argv)
     text_seeds(seeds);
     network_seeds(seeds);
     network_event_seeds(seeds);
+    network_snapshot_seeds(seeds);
+    network_qsave_seeds(seeds);
     platform_seeds(seeds);
     uber_shader_seeds(seeds);
     shader_seeds(seeds);

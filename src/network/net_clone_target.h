@@ -1,13 +1,13 @@
 #pragma once
-// The script block a clone request came from, as the network core carries
-// it: when the core has made the copies of a request, it tells the block
-// the source and the first copy (net_core::apply_clones).
+// The script block a clone request came from: when a clone event has made
+// its copies, the core tells the block the source and the first copy
+// (net_core::apply_clone).
 //
 // The core declares the interface because it calls it; the clone blocks
-// (vs_blocks/motion) implement it. A queued request holds the block by a
-// plain pointer that the block's destructor clears
-// (net_core::forget_clone_target), so the copies of a request whose block
-// went are still made and nobody is told.
+// (vs_blocks/motion) implement it. A clone event names its block by its
+// reference (net_events::vs_block_info), which every machine looks up when
+// the event applies: the copies of an event whose block went are still
+// made and nobody is told.
 
 #include "core/memory/intrusive_ptr.h"
 

@@ -252,83 +252,203 @@ void net_core::tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, play
     }
 }
 
+// ---- clones ---------------------------------------------------------------------------------
+
+bool net_core::spawn_player(u32 given, u32& slot)
+{
+    if (given < players.size()) {
+        net_player& player = players[given];
+        if (player.state() != net_player::ready) {
+            player.push_entity_id();
+            player.entity_id = net_player::no_entity;
+            player.object = gtl::weak_ptr<uobject>();
+            player.state(net_player::ready);
+        }
+        slot = given;
+        return true;
+    }
+    for (u32 each = 0; each < players.size(); ++each)
+        if ((each == 0 || players[each].peer) && players[each].state() == net_player::ready) {
+            slot = each;
+            return true;
+        }
+    return false;
+}
+
 void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clone_item>& items,
                           const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
                           const gtl::weak_ptr<uobject>& holder, int clone_flag, const clone_origin& origin)
 {
-    if (is_client())
+    (void)source;
+    if (is_client() || items.empty())
         return;
-    clone_event event{source, place, cover, holder, std::move(items), clone_flag, origin};
-    threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-    if (!m_clones.push_back(std::move(event))) {
-        rlog("! net: the clone queue is full, a clone of %u objects is dropped", event.items.size());
-        net_clone_unprepare(event.items);
+    if (items.size() > max_clone_items) {
+        rlog("! net: a clone of %u items is more than one clone event carries, not made", items.size());
+        return;
     }
+    u32 slot = clone_origin::no_player;
+    if (origin.spawn && !spawn_player(origin.player, slot))
+        return;
+    const net_world* world = net_world::installed();
+    net_events::clone_head head;
+    head.place = entity_id_of(place);
+    head.cover = world ? world->cover_index(cover) : net_events::no_entity;
+    head.parent = entity_id_of(holder);
+    head.slot = u8(origin.spawn ? slot : 31);
+    head.team = origin.team;
+    head.clone_flag = clone_flag != 0;
+    head.block = net_events::vs_block_info::serialize(origin.block);
+    head.has_block = head.block.entity() != net_events::no_entity;
+    u_vector<net_events::clone_item> wire;
+    if (!grown(wire.reserve(items.size()), "clone event items"))
+        return;
+    for (const net_clone_item& item : items)
+        (void)wire.push_back({item.source_id, item.clone_id, item.parent_clone_id});
+    net_event event = net_events::make_clone(session, origin.spawn != 0, head, wire.data(), wire.size());
+    if (event.empty()) {
+        rlog("! net: no memory for a clone event of %u items", items.size());
+        return;
+    }
+    if (origin.spawn) {
+        const u16 root = items.back().clone_id;
+        player_play(slot, root);
+        if (origin.team && origin.team != players[slot].team())
+            change_team(slot, net_player::eteam(origin.team & 3), false);
+    }
+    // Single play has nobody to keep in step: its copies come at the next
+    // serial step.
+    queue_direct(std::move(event), net_events::kind_clone, state() ? event_delay_ms : 0);
+    items.clear();
 }
 
-void net_core::apply_clones()
+void net_core::apply_clone(const net_event& event)
 {
-    {
-        threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-        std::swap(m_applying_clones, m_clones);
+    const u32 count = net_events::clone_count(event);
+    if (count == 0)
+        return;
+    net_world* world = net_world::installed();
+    if (world)
+        world->perform_deferred();
+    const net_events::clone_head head = net_events::read_clone_head(event);
+    u_vector<net_clone_item> items;
+    if (!grown(items.reserve(count), "clone items"))
+        return;
+    for (u32 i = 0; i < count; ++i) {
+        const net_events::clone_item item = net_events::clone_item_at(event, i);
+        (void)items.push_back(net_clone_item{item.source, item.created, item.parent});
     }
-    // Each event is taken under the lock, and its block read again after
-    // the copies: a block told before, or the copying itself, may have
-    // destroyed the block of a later event, which blanked it.
-    for (u32 i = 0;; ++i) {
-        clone_event event;
-        {
-            threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-            if (i >= m_applying_clones.size()) {
-                m_applying_clones.clear();
-                break;
-            }
-            event = std::move(m_applying_clones[i]);
-        }
-        if (!g_level) {
-            net_clone_unprepare(event.items);
-            continue;
-        }
-        u_vector<gtl::weak_ptr<uobject>> sources, clones;
-        g_level->do_serial_clone(event.source, event.place, event.cover, event.items, sources, clones,
-                                 event.clone_flag);
-        vs::iaction_clone* block = nullptr;
-        {
-            threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-            block = m_applying_clones[i].origin.block;
-        }
-        if (block && !clones.empty())
-            block->net_clone(event.source, clones[0]);
+    const u16 root = items.back().clone_id;
+    if (!g_level || !world) {
+        net_clone_unprepare(items);
+        return;
     }
+    u_vector<gtl::weak_ptr<uobject>> sources, clones;
+    g_level->do_serial_clone(world->find_entity(items.back().source_id), world->find_entity(head.place),
+                             world->find_cover(head.cover), items, sources, clones, head.clone_flag);
+    if (event.type() == net_events::spawn_clone) {
+        rlog("[net] pid==%d, eid==%d", s32(head.slot), s32(root));
+        if (grow_players(head.slot)) {
+            if (local_slot != 0 || players[head.slot].state() == net_player::ready)
+                player_play(head.slot, root);
+            if (head.team && head.team != players[head.slot].team())
+                change_team(head.slot, net_player::eteam(head.team), false);
+            net_player& player = players[head.slot];
+            player.flags = (player.flags & ~net_player::spawn_flag_bit) | (head.spawn_flag ? net_player::spawn_flag_bit : 0);
+        }
+    }
+    // Looked up after the copies: making them may have taken the block.
+    vs::iaction_clone* block = head.has_block ? head.block.deserialize().clone : nullptr;
+    if (block && !sources.empty() && !clones.empty())
+        block->net_clone(sources[0], clones[0]);
 }
 
-void net_core::forget_clone_target(const vs::iaction_clone* block)
+void net_core::send_ui_clone(u32 sub_class, u32 data_id, const gtl::weak_ptr<uobject>& entity)
 {
-    if (!block)
+    net_world* world = net_world::installed();
+    if (is_client() || !world)
         return;
-    threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-    for (u_vector<clone_event>* events : {&m_clones, &m_applying_clones})
-        for (clone_event& event : *events)
-            if (event.origin.block == block)
-                event.origin.block = nullptr;
+    const u32 count = world->ui_clone_count(sub_class, data_id);
+    if (count == 0)
+        return;
+    if (count > net_events::max_ui_clone_ids) {
+        rlog("! net: the weapon data %u of sub-class %u makes %u objects, more than a ui clone carries; not made",
+             data_id, sub_class, count);
+        return;
+    }
+    u16 ids[net_events::max_ui_clone_ids];
+    u32 taken = 0;
+    while (taken < count && (ids[taken] = world->reserve_entity_id()) != net_events::no_entity)
+        ++taken;
+    net_event event = taken == count ? net_events::make_ui_clone(session, data_id, entity_id_of(entity),
+                                                                 u8(sub_class), ids, count)
+                                     : net_event();
+    if (event.empty()) {
+        rlog("! net: no ids or memory for a ui clone of the weapon data %u", data_id);
+        while (taken > 0)
+            world->release_entity_id(ids[--taken]);
+        return;
+    }
+    queue_direct(std::move(event), net_events::kind_ui_clone, state() ? event_delay_ms : 0);
+}
+
+void net_core::ui_clone_unprepare(const net_event& event)
+{
+    net_world* world = net_world::installed();
+    if (local_slot != 0 || !world)
+        return;
+    const u32 count = net_events::ui_clone_id_count(event);
+    for (u32 i = 0; i < count; ++i)
+        world->release_entity_id(event.u16_at(10 + 2 * i));
+}
+
+void net_core::apply_ui_clone(const net_event& event)
+{
+    net_world* world = net_world::installed();
+    if (!world)
+        return;
+    world->perform_deferred();
+    const u32 count = net_events::ui_clone_id_count(event);
+    u16 ids[net_events::max_ui_clone_ids];
+    for (u32 i = 0; i < count; ++i)
+        ids[i] = event.u16_at(10 + 2 * i);
+    if (!world->ui_clone(event.data()[8] & 7, net_events::get_u32(event.data() + 2), ids, count, event.u16_at(6)))
+        ui_clone_unprepare(event);
 }
 
 u32 net_core::clones_queued()
 {
-    threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-    return m_clones.size();
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    u32 count = 0;
+    for (const timed_event& entry : events)
+        count += entry.kind == net_events::kind_clone && !entry.applied ? 1 : 0;
+    return count;
 }
 
 void net_core::clear_events()
 {
-    u_vector<clone_event> clones;
+    // The host's clones and ui clones not made yet give their reserved ids
+    // back.
+    u_vector<net_clone_item> reserved;
+    u_vector<net_event> ui_clones;
     {
-        threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-        std::swap(clones, m_clones);
+        threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+        for (timed_event& entry : events) {
+            if (local_slot != 0 || entry.applied || entry.event.empty())
+                continue;
+            if (entry.kind == net_events::kind_ui_clone)
+                (void)grown(ui_clones.push_back(std::move(entry.event)), "ui clones");
+            if (entry.kind != net_events::kind_clone)
+                continue;
+            for (u32 i = 0; i < net_events::clone_count(entry.event); ++i) {
+                const net_events::clone_item item = net_events::clone_item_at(entry.event, i);
+                if (!grown(reserved.push_back(net_clone_item{item.source, item.created, item.parent}), "clone ids"))
+                    break;
+            }
+        }
+        events.clear();
+        client_events.clear();
     }
-    for (const clone_event& clone : clones)
-        net_clone_unprepare(clone.items);
-    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-    events.clear();
-    client_events.clear();
+    net_clone_unprepare(reserved);
+    for (const net_event& event : ui_clones)
+        ui_clone_unprepare(event);
 }

@@ -53,13 +53,12 @@ class cover;
 }
 
 // Who asked for a clone request: the script block told of the first copy
-// (none for the level's own clones), and what a player respawn needs (its
-// kind, 0 for a plain copy; the team; the network player by its slot in the
-// player table, no_player for none: a slot, not a pointer into the table,
-// which may grow while the request waits).
+// (none for the level's own clones; the event carries its reference), and
+// what a player respawn needs (its kind, 0 for a plain copy; the team; the
+// network player by its slot in the player table, no_player for none).
 struct net_clone_origin {
     static constexpr u32 no_player = 0xFFFFFFFF;
-    vs::iaction_clone* block = nullptr;
+    const vs::block* block = nullptr;
     int spawn = 0;
     u8 team = 0;
     u32 player = no_player;
@@ -160,11 +159,12 @@ public:
     s32 config_save_frame = -1;
 
     // The serial half's network work. In a network session it first waits
-    // for the input step, dispatches what it took and, on the host, moves
-    // the joiners on (update_players); then the queued clone requests
-    // apply, then the due game events in id order (apply_events);
-    // then the events go out (send_events) and the output step is queued,
-    // which sends the batch and flushes.
+    // for the input step, dispatches what it took and moves the players on
+    // (update_players); then the due game events apply in id order
+    // (apply_events); then, every second frame, the events go out
+    // (send_events), what the output step reads is copied
+    // (prepare_output) and the output step is queued: the batch, the
+    // snapshots, the flush and the statistics.
     virtual void update_serial();
     // After each frame of a network game: queues the input step on the task
     // pool's separate ring.
@@ -350,8 +350,10 @@ public:
     // The host's ready form: the player whose object it is is ready (its
     // team cleared on request) and the session listeners are told.
     void send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team);
-    // The host's part of the serial step: a connected player is sent the
-    // running level's map, one whose map was sent gets the quick save.
+    // The serial step's players: the local record takes the view position
+    // as its origin; on the host each player with a peer moves on while
+    // it can: a connected one is sent the running level's map, one whose
+    // map was sent gets the quick save (one made per step, shared).
     void update_players();
     // The record's object, live.
     bool player_entity_alive(u32 slot) const;
@@ -361,6 +363,11 @@ public:
     // less `origin`, the entity id, the flags word (the ping refreshed from
     // the peer first).
     void player_save(u32 slot, vfs::istorage& out, const _vec3<float>& origin);
+    // The record's bytes from its parts (the flags word as it goes out).
+    static void write_player_record(vfs::istorage& out, const _vec3<float>& at, u16 entity, u32 flags,
+                                    const _vec3<float>& origin);
+    // The flags word with the ping (half the peer's round trip) in bits 0-7.
+    static u32 flags_with_ping(u32 flags, net_player::net_peer peer);
     // Reads it back: the origin always; entity id and state unless the
     // record is the local player's; a differing team with its
     // notification; the spawn flag. Ping and counter are not taken.
@@ -495,8 +502,94 @@ public:
     // the highest accumulated priority first. An entity whose object died
     // without leaving is skipped and taken out.
     void relevant_select(u_vector<selection_entry>& selection, u32 slot);
+    // The same from a player's origin and body given by the caller (the
+    // output worker's copies).
+    void relevant_select(u_vector<selection_entry>& selection, u32 slot, const _vec3<float>& origin,
+                         const gtl::weak_ptr<uobject>& body);
     // The entities sent drop back to 0 for the slot.
     void relevant_reset_prio(const u_vector<selection_entry>& selection, u32 slot);
+
+    // ---- the quick save for joiners (net_qsave.cpp) -------------------------
+    // The payload of packet 4 (net_qsave.cpp has its layout): the running
+    // game's quick save with the player and team records; null when the
+    // game cannot be saved now. Main thread.
+    gtl::intrusive_ptr<vfs::istorage> create_qsave();
+    // Why a packet-4 payload cannot be taken whole, or null: a head or
+    // game chunk cut short or empty, no player or more than the table
+    // holds, more than three teams, a record past the data.
+    static const char* qsave_fault(const u8* payload, u32 length);
+    // The joiner's packet 4, `age` ms old: the session and the clock, the
+    // quick load through the world, the players (each with its relevance
+    // keys), the teams, then the local record's quick-save step and the
+    // persistent values. A packet qsave_fault refuses, or a save the game
+    // does not take, changes nothing: "invalid qsave, disconnecting!" and a
+    // deferred "disconnect".
+    void receive_qsave(const u8* payload, u32 length, u32 age);
+
+    // ---- connection statistics (net_stats.cpp) --------------------------------
+    // Threads: sampled by the output step (the ENet host's totals, under
+    // enet_lock), read and restarted on the main thread; the values under
+    // m_stats_lock.
+    struct net_stats {
+        // Round trip to the host in ms (0 on the host).
+        u32 rtt = 0;
+        // Per second over the sample's interval.
+        u32 received_bytes = 0;
+        u32 sent_bytes = 0;
+        u32 received_packets = 0;
+        u32 sent_packets = 0;
+        // Packet loss towards the host, a fraction (0 on the host).
+        float loss = 0;
+    };
+    // A sample while the first peer is connected: the ENet totals over the
+    // time since the last sample (at least 1 ms), which are then zeroed;
+    // added to the sums while this machine is ready (ready_sent as the
+    // serial step saw it). Output step.
+    void stats_update();
+    // The latest sample; the sums over the sample count.
+    net_stats stats() const;
+    net_stats stats_avg() const;
+    // The sums start again (a ready packet was dispatched).
+    void stats_restart();
+
+    // ---- entity snapshots (net_snapshot.cpp) ----------------------------------
+    // Packet 0: the origin (3 f32, positions in the packet are relative to
+    // it), a header byte (bits 0-4 the slot of the player record that
+    // follows, 31 none; bits 5-7 the session), the 12-byte player record,
+    // the host's engine time (u32) after slot 0's record, then entity
+    // records: id u16, net type u8, length u8, the export's bytes.
+    static constexpr u32 snapshot_budget = 128;
+    static constexpr u8 no_player_record = 31;
+    // Appends one entity record. An export past 255 bytes cannot be framed:
+    // the record is not written (one "!" line per net type) and false is
+    // returned. Output worker.
+    bool serialize(vfs::istorage& out, const gtl::weak_ptr<uobject>& entity, const _vec3<float>& origin);
+    // Reads one entity record at the reader's position and imports it from
+    // a reader bounded to the record when the entity exists, its net type
+    // is the record's and it is not the control entity (and, when `only`
+    // is an id, it is that one); the position ends after the record
+    // whatever the import read. False, the position at the end, when the
+    // record passes the end of the reader.
+    bool deserialize(vfs::reader_base& in, const _vec3<float>& origin, u32 age, u16 only = net_player::no_entity);
+    // The dispatcher's packet 0 from `sender` (the host: a client's slot;
+    // a client: 0), `age` ms old. A stale session changes nothing. A cut
+    // head or player record, a length past the end or an origin that is
+    // no number ends the packet (the records before it stay applied) and
+    // is the answer; null when it was read whole. The host imports only
+    // the sender's own game object.
+    const char* receive_snapshot(const u8* payload, u32 length, u32 age, s32 sender);
+    // The snapshot payloads of one output step: one per client with a peer
+    // (host), or the client's own; built from the copies the serial step
+    // made (prepare_output). Output worker, under enet_lock.
+    void send_snapshots();
+    // The payload of the snapshot for the client of `slot` (its cursor
+    // moves on, the priorities of what it carries reset), and the client's
+    // own (null without a body); from the copies.
+    gtl::intrusive_ptr<vfs::istorage> host_snapshot(u32 slot);
+    gtl::intrusive_ptr<vfs::istorage> client_snapshot();
+    // Copies, at the end of the serial step, what the output step reads of
+    // the player table and the level.
+    void prepare_output();
 
     // Asks every machine of the game to destroy the object and all its
     // descendants (softly: let it fade out); host only, in a network game
@@ -550,9 +643,9 @@ public:
     // last_event_time + 1) (a client: no earlier than its newest entry);
     // the age becomes delay + age + 33, at most 255.
     void queue_event(net_event&& event, s32 kind, u32 delay);
-    // The host's signals, clones and ui clones: apply time now + 66, age 0.
-    // Takes m_event_lock.
-    void queue_direct(net_event&& event, s32 kind);
+    // The host's signals, clones and ui clones: apply time now + delay_ms
+    // (66), age 0. Takes m_event_lock.
+    void queue_direct(net_event&& event, s32 kind, u32 delay_ms = event_delay_ms);
     // To the host: a client appends to client_events; an offline session
     // discards it.
     void send_client_event(net_event&& event);
@@ -600,32 +693,30 @@ public:
     // ---- clones -------------------------------------------------------------
     // A request for copies: the prepared items (entities_core::e_clone_prepare
     // runs, separated by marker items), where the first copy goes (the
-    // placing object, else the cover) and under whom.
+    // placing object, else the cover), under whom, and who asked. On the
+    // host (and in single play) it becomes a clone event (type 6 for a
+    // player's spawn, which first picks the player: the given slot, made
+    // ready, else the first ready one; none sends nothing) queued 66 ms
+    // ahead (at once outside a network session), and the event takes the
+    // items over (leaving `items` empty). Nothing on a client, nor for more
+    // items than an event holds (255, one "!" line): the caller gives
+    // the ids back. Any thread of the game.
     using clone_origin = net_clone_origin;
-    struct clone_event {
-        gtl::weak_ptr<uobject> source;
-        gtl::weak_ptr<uobject> place;
-        gtl::weak_ptr<ucover::cover> cover;
-        gtl::weak_ptr<uobject> holder;
-        u_vector<net_clone_item> items;
-        int clone_flag = 0;
-        clone_origin origin;
-    };
-    // Takes the items over (leaving `items` empty) and queues the clone
-    // event, applied at the next serial step; on a client nothing happens.
-    // Any thread of the game.
+    static constexpr u32 max_clone_items = 255;
     virtual void send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clone_item>& items,
                             const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
                             const gtl::weak_ptr<uobject>& holder, int clone_flag, const clone_origin& origin = {});
-    // Applies the queued clone events in order through the level's
-    // do_serial_clone, then tells the event's block of the first copy made
-    // (net_clone); without a level their ids go back. Main thread, serial
-    // step.
-    void apply_clones();
+    // The clone events not applied yet.
     u32 clones_queued();
-    // Blanks the block of every queued or applying clone event: the block
-    // is going. The copies are still made.
-    void forget_clone_target(const vs::iaction_clone* block);
+    // A ui clone: the objects of the level's weapon data (sub-class, data
+    // id) made for `entity` on every machine, under ids the host takes
+    // now; queued 66 ms ahead (at once outside a network session). Host
+    // only; nothing without data; data of more than 3 objects (the count's
+    // 2 bits) is not sent, with one "!" line naming it.
+    void send_ui_clone(u32 sub_class, u32 data_id, const gtl::weak_ptr<uobject>& entity);
+    // The event's reserved ids back to the host's generator (nothing on a
+    // client).
+    void ui_clone_unprepare(const net_event& event);
 
     // ---- script signals -----------------------------------------------------
     // How long a signal for every machine of the game waits, in engine time.
@@ -674,8 +765,46 @@ protected:
     // Waits for the network steps still queued (a core that goes).
     void wait_network_steps();
 
+    // What the output step reads, copied by prepare_output on the main
+    // thread before the step is queued and read by the worker alone (the
+    // serial step waits for the step before it copies again).
+    struct output_player {
+        net_player::net_peer peer = nullptr;
+        _vec3<float> origin = {0, 0, 0};
+        u32 flags = 0;
+        u16 entity_id = net_player::no_entity;
+        gtl::weak_ptr<uobject> body;
+    };
+    u_vector<output_player> m_output_players;
+    gtl::weak_ptr<uobject> m_output_control;
+    u8 m_output_session = 7;
+    u32 m_output_time = 0;
+    bool m_output_ready = false;
+    // The statistics: the output step's own sample clock (ms, 0 none
+    // yet), the rest under m_stats_lock.
+    u32 m_stats_sample_ms = 0;
+    mutable threading::spin_lock m_stats_lock;
+    net_stats m_stats_last;
+    net_stats m_stats_sum;
+    u32 m_stats_count = 1;
+    // The output worker's own: each client's snapshot cursor (the player
+    // record its next snapshot carries), the selection and export buffers,
+    // the net types whose oversized export was reported.
+    u8 m_snapshot_cursor[net_packets::slot_limit] = {};
+    u_vector<selection_entry> m_selection;
+    gtl::intrusive_ptr<vfs::istorage> m_export;
+    u32 m_oversize_told[8] = {};
+
 private:
     void apply_chat(const net_event& event);
+    // A clone event: the copies through the level's do_serial_clone under
+    // the event's ids (given back without a level), a spawn clone's player
+    // playing its new body, then the asking block told of the first copy.
+    void apply_clone(const net_event& event);
+    // A ui clone event: the objects made, else its ids given back.
+    void apply_ui_clone(const net_event& event);
+    // The player a spawn clone is for (see send_clone); false for none.
+    bool spawn_player(u32 given, u32& slot);
     // The first entry not applied yet when its time has come, else null.
     timed_event* next_due(u32 now);
     void apply_event(const net_event& event, s32 kind);
@@ -728,6 +857,9 @@ private:
     void receive_slot(const u8* payload);
     void receive_peer_address(const u8* payload, u32 length);
     void send_batch();
+    // Hands one payload to ENet at once with the type's flags (output
+    // step, under enet_lock).
+    void send_now(net_player::net_peer peer, u8 type, const vfs::istorage& payload, u8 channel);
     // Sends packet 2 to the slot's peer.
     void send_slot_packet(u32 slot);
     // Tells the other clients where the player of the slot is, and it where
@@ -757,11 +889,6 @@ private:
     u32 m_server_stamp = 0;
     u32 m_stamp_arrival = 0;
     bool m_stamped = false;
-    // Both guarded by m_clone_lock; apply_clones works through
-    // m_applying_clones, which forget_clone_target blanks too.
-    threading::spin_lock m_clone_lock;
-    u_vector<clone_event> m_clones;
-    u_vector<clone_event> m_applying_clones;
     inline static std::atomic<s32> s_mp_mode{0};
     inline static std::atomic<u8> s_difficulty{0};
     inline static std::atomic<bool> s_survival_mode{false};

@@ -212,6 +212,12 @@ void net_core::dispatch_receive(const enet_event& record)
         return;
     case net_packets::peer_address:
         return receive_peer_address(payload, length);
+    case net_packets::snapshot:
+        if (const char* fault = receive_snapshot(payload, length, record.rtt == 0xFFFF ? 0 : record.rtt / 2u, sender))
+            refuse(record, type, fault);
+        return;
+    case net_packets::quick_save:
+        return receive_qsave(payload, length, record.rtt == 0xFFFF ? 0 : record.rtt / 2u);
     case net_packets::events:
         // Half the round trip: the packet's way here.
         return process_events(payload, length, record.rtt == 0xFFFF ? 0 : record.rtt / 2u, sender, record.address,

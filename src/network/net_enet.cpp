@@ -268,20 +268,24 @@ void net_core::send_batch()
             }
         }
     }
-    for (enet_event& record : send_queue_out) {
-        const u32 type = u32(record.kind);
-        if (!record.peer || !record.payload || record.payload->size() <= 0 || type >= net_packets::type_count)
-            continue;
-        ENetPacket* packet = enet_packet_create2(u8(type), record.payload->begin(), size_t(record.payload->size()),
-                                                 net_packets::flags[type] & ~u32(ENET_PACKET_FLAG_NO_ALLOCATE));
-        if (!packet) {
-            rlog("! net: no memory for packet %u", type);
-            continue;
-        }
-        if (enet_peer_send(record.peer, record.channel, packet) != 0)
-            enet_packet_destroy(packet);
-    }
+    for (enet_event& record : send_queue_out)
+        if (record.peer && record.payload && u32(record.kind) < net_packets::type_count)
+            send_now(record.peer, u8(record.kind), *record.payload, record.channel);
     send_queue_out.clear();
+}
+
+void net_core::send_now(net_player::net_peer peer, u8 type, const vfs::istorage& payload, u8 channel)
+{
+    if (payload.size() <= 0)
+        return;
+    ENetPacket* packet = enet_packet_create2(type, payload.begin(), size_t(payload.size()),
+                                             net_packets::flags[type] & ~u32(ENET_PACKET_FLAG_NO_ALLOCATE));
+    if (!packet) {
+        rlog("! net: no memory for packet %u", u32(type));
+        return;
+    }
+    if (enet_peer_send(peer, channel, packet) != 0)
+        enet_packet_destroy(packet);
 }
 
 void net_core::update_net_output_mt()
@@ -290,7 +294,9 @@ void net_core::update_net_output_mt()
     if (!host || host == offline_host)
         return;
     send_batch();
+    send_snapshots();
     enet_host_flush(host);
+    stats_update();
 }
 
 void net_core::update_network_mt()
@@ -309,10 +315,12 @@ void net_core::update_serial()
         update_input();
         update_players();
     }
-    apply_clones();
     apply_events();
-    if (state()) {
+    // The output goes every second frame (the loader's steps and a map's
+    // announcement send at once).
+    if (state() && engine.frame() % 2 == 0) {
         send_events();
+        prepare_output();
         m_network_jobs.queued();
         engine.pool().add(fastdelegate::MakeDelegate<&net_core::run_output_job>(this));
     }

@@ -31,7 +31,7 @@ u32 size_of(const u8* bytes)
     case spawn_clone:
         return clone_items_offset(bytes) + 6u * bytes[8];
     case ui_clone:
-        return 10 + 2u * ((bytes[8] >> 3) & 3);
+        return 10 + 2u * ((bytes[8] >> 3) & 3u);
     case destroy:
         return 5 + 2u * (bytes[4] & 0x7F);
     case chat:

@@ -224,6 +224,7 @@ clone_item clone_item_at(const net_event& e, u32 index);
 u32 clone_count(const net_event& e);
 // n at most 3.
 net_event make_ui_clone(u8 session, u32 data_id, u16 entity, u8 sub_class, const u16* ids, u32 count);
+inline u32 ui_clone_id_count(const net_event& e) { return (e.data()[8] >> 3) & 3; }
 // n at most 127.
 net_event make_destroy(u8 session, u16 root, bool soft, const u16* ids, u32 count);
 inline u32 destroy_count(const net_event& e) { return e.data()[4] & 0x7F; }

@@ -296,6 +296,8 @@ void net_core::apply_event(const net_event& event, s32 kind)
     case net_events::kind_signal: apply_signal(event); break;
     case net_events::kind_hit:
     case net_events::kind_expl: (void)apply_hit(*this, event); break;
+    case net_events::kind_clone: apply_clone(event); break;
+    case net_events::kind_ui_clone: apply_ui_clone(event); break;
     case net_events::kind_destroy: apply_destroy(event); break;
     case net_events::kind_use: apply_use(event); break;
     case net_events::kind_throw: apply_throw(event); break;

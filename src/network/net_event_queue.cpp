@@ -53,13 +53,13 @@ void net_core::queue_event(net_event&& event, s32 kind, u32 delay)
     next_event_id = next_id(next_event_id);
 }
 
-void net_core::queue_direct(net_event&& event, s32 kind)
+void net_core::queue_direct(net_event&& event, s32 kind, u32 delay_ms)
 {
     if (event.empty())
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
     event.age(0);
-    const u32 apply_time = now_engine_ms() + event_delay_ms;
+    const u32 apply_time = now_engine_ms() + delay_ms;
     timed_event entry{next_event_id, kind, apply_time, std::move(event), false};
     if (!events.push_back(std::move(entry))) {
         rlog("! net: the event queue is full, an event of kind %d is dropped", kind);

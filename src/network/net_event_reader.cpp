@@ -4,12 +4,17 @@ namespace net_events {
 
 namespace {
 
+// An item without a new id, other than a group marker (all three ids
+// 0xFFFF) between the runs of a serial clone.
 bool clone_names_no_entity(const u8* bytes, u32 size)
 {
     const u32 offset = (get_u16(bytes + 10) & 2) ? 18 : 12;
-    for (u32 at = offset; at + 6 <= size; at += 6)
-        if (get_u16(bytes + at + 2) == no_entity)
+    for (u32 at = offset; at + 6 <= size; at += 6) {
+        const bool marker = get_u16(bytes + at) == no_entity && get_u16(bytes + at + 2) == no_entity &&
+                            get_u16(bytes + at + 4) == no_entity;
+        if (get_u16(bytes + at + 2) == no_entity && !marker)
             return true;
+    }
     return false;
 }
 

@@ -96,8 +96,14 @@ const char* payload_fault(u8 kind, const u8* payload, u32 length, bool at_host, 
     case events:
         // Read event by event (net_event_reader.h), each checked there.
         return length < 2 ? "no event" : nullptr;
+    case snapshot:
+        // Read record by record (net_core::receive_snapshot).
+        return length < 13 ? "shorter than its head" : nullptr;
+    case quick_save:
+        // Checked whole by its reader, which leaves the session on a fault
+        // (net_core::qsave_fault).
+        return nullptr;
     default:
-        // Snapshots and quick saves have no reader in this build.
         return "no reader for this type";
     }
 }

@@ -74,7 +74,6 @@ public:
     gtl::weak_ptr<uobject> object;
     u16 entity_id_history[2] = {no_entity, no_entity};
     u16 entity_id = no_entity;
-    u8 snapshot_cursor = 0;
 
     // ---- where a remote player stands, as its snapshots tell (written by
     // the network core's receive, read by the local player's crosshair on

@@ -8,16 +8,26 @@
 #include "core/fs/storage.h"
 #include "network/net_core.h"
 
+u32 net_core::flags_with_ping(u32 flags, net_player::net_peer peer)
+{
+    return peer ? (flags & ~0xFFu) | ((peer->roundTripTime / 2) & 0xFF) : flags;
+}
+
+void net_core::write_player_record(vfs::istorage& out, const _vec3<float>& at, u16 entity, u32 flags,
+                                   const _vec3<float>& origin)
+{
+    out.w_u16(compression::compress::float2half(at.x - origin.x));
+    out.w_u16(compression::compress::float2half(at.y - origin.y));
+    out.w_u16(compression::compress::float2half(at.z - origin.z));
+    out.w_u16(entity);
+    out.w_u32(flags);
+}
+
 void net_core::player_save(u32 slot, vfs::istorage& out, const _vec3<float>& origin)
 {
     net_player& player = players[slot];
-    if (player.peer)
-        player.flags = (player.flags & ~0xFFu) | ((player.peer->roundTripTime / 2) & 0xFF);
-    out.w_u16(compression::compress::float2half(player.origin.x - origin.x));
-    out.w_u16(compression::compress::float2half(player.origin.y - origin.y));
-    out.w_u16(compression::compress::float2half(player.origin.z - origin.z));
-    out.w_u16(player.entity_id);
-    out.w_u32(player.flags);
+    player.flags = flags_with_ping(player.flags, player.peer);
+    write_player_record(out, player.origin, player.entity_id, player.flags, origin);
 }
 
 void net_core::player_load(u32 slot, vfs::reader_base& in, const _vec3<float>& origin)

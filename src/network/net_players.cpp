@@ -163,15 +163,29 @@ void net_core::send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team)
 
 void net_core::update_players()
 {
+    const net_world* world = net_world::installed();
+    _vec3<float> view;
+    if (world && local_slot >= 0 && u32(local_slot) < players.size() && world->view_position(view))
+        players[u32(local_slot)].origin = view;
     if (local_slot != 0)
         return;
-    const net_world* world = net_world::installed();
     const str_shared map = world ? world->level_map() : str_shared();
     if (map.size() == 0)
         return;
+    // One quick save per step, shared by every player that takes one now.
+    gtl::intrusive_ptr<vfs::istorage> qsave;
+    bool qsave_made = false;
     for (u32 slot = 1; slot < players.size(); ++slot)
-        if (players[slot].state() == net_player::connected && players[slot].peer)
-            player_map(slot, map.c_str());
+        for (net_player::estate before = net_player::free; players[slot].peer && players[slot].state() != before;) {
+            before = players[slot].state();
+            if (before == net_player::connected) {
+                player_map(slot, map.c_str());
+            } else if (before == net_player::map_sent) {
+                if (!qsave_made)
+                    qsave = create_qsave(), qsave_made = true;
+                player_send_qsave(slot, qsave);
+            }
+        }
 }
 
 // ---- properties -------------------------------------------------------------------------------------
@@ -393,6 +407,8 @@ bool net_core::receive_player_packet(u32 sender, u8 type, const u8* payload, u32
         if ((payload[0] & net_packets::ready_slot_mask) != sender)
             return false;
         player_server_ready(sender, (payload[0] & net_packets::ready_clear_team) != 0, true);
+        ready_sent = 1;
+        stats_restart();
         return true;
     case net_packets::team_choice:
         if (net_packets::read_u16(payload) != sender)

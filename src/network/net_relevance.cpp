@@ -134,13 +134,19 @@ void net_core::relevant_drop_pid(u32 slot)
 
 void net_core::relevant_select(u_vector<selection_entry>& selection, u32 slot)
 {
+    const _vec3<float> origin = slot < players.size() ? players[slot].origin : _vec3<float>{0, 0, 0};
+    relevant_select(selection, slot, origin, player_entity(slot));
+}
+
+void net_core::relevant_select(u_vector<selection_entry>& selection, u32 slot, const _vec3<float>& origin,
+                               const gtl::weak_ptr<uobject>& body)
+{
     const net_world* w = world();
     selection.clear();
     if (!w)
         return;
-    const _vec3<float> origin = slot < players.size() ? players[slot].origin : _vec3<float>{0, 0, 0};
     _vec3<float> view{0, 0, 0};
-    if (const gtl::weak_ptr<uobject> body = player_entity(slot); !exists(body) || !w->eye_direction(body, view))
+    if (!exists(body) || !w->eye_direction(body, view))
         view = {0, 0, 0};
     lock<threading::spin_lock> hold(relevance_lock);
     if (!selection.reserve(relevant.size()))

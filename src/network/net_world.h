@@ -11,19 +11,27 @@
 // Threads: installed on the main thread before the first session; the core
 // calls it on the main thread, but for the relevance set's registration
 // (the thread that spawns, attaches or unloads the object, which it owns)
-// and selection (the output worker): what those call reads the object
-// alone.
+// and the output worker's snapshots (selection, net_type, net_export):
+// what those call reads the object alone.
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
+namespace vfs {
+class istorage;
+class ireader;
+} // namespace vfs
 class uobject;
 class loot_source;
 struct hit_info;
+namespace ucover {
+class cover;
+}
 namespace vs {
 class block;
+class iaction_clone;
 class inet_ctf;
 class inet_hq;
 class inet_input;
@@ -37,6 +45,7 @@ struct net_block_targets {
     vs::inet_hq* hq = nullptr;
     vs::inet_input* input = nullptr;
     vs::inet_menu_event* menu_event = nullptr;
+    vs::iaction_clone* clone = nullptr;
 };
 
 class net_world {
@@ -162,6 +171,65 @@ public:
     {
         return (void)entity, (void)graph, (void)index, net_block_targets{};
     }
+
+    // ---- clone events ----
+    // A cover's index in the cover manager (no_entity for none), and the
+    // cover of an index.
+    virtual u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const { return (void)cover, no_entity; }
+    virtual gtl::weak_ptr<ucover::cover> find_cover(u16 index) const
+    {
+        return (void)index, gtl::weak_ptr<ucover::cover>();
+    }
+
+    // ---- ui clones ----
+    // How many objects the level's weapon data (sub-class, data id) makes:
+    // its count, times its list's records for a complex one; 0 without it.
+    virtual u32 ui_clone_count(u32 sub_class, u32 data_id) const { return (void)sub_class, (void)data_id, 0; }
+    // An id from the host's entity id generator (no_entity when none is
+    // left), and one given back.
+    virtual u16 reserve_entity_id() { return no_entity; }
+    virtual void release_entity_id(u16 id) { (void)id; }
+    // Makes the weapon data's objects under the ids as children of the
+    // entity; false when the data is missing or empty.
+    virtual bool ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent)
+    {
+        return (void)sub_class, (void)data_id, (void)ids, (void)count, (void)parent, false;
+    }
+
+    // ---- entity snapshots ----
+    // An entity registry exists: snapshots are built and read.
+    virtual bool has_entities() const { return false; }
+    // The object's kind of network state (uobject::net_type).
+    virtual u32 net_type(const gtl::weak_ptr<uobject>& object) const { return (void)object, 0; }
+    // Appends the object's state, positions relative to `origin`
+    // (uobject::net_export).
+    virtual void net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                            const _vec3<float>& origin) const
+    {
+        (void)object, (void)out, (void)origin;
+    }
+    // Reads what net_export wrote from a reader bounded to the record and
+    // applies it; `age`: the packet's age in ms (uobject::net_import).
+    virtual void net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                            const _vec3<float>& origin, u32 age)
+    {
+        (void)object, (void)in, (void)origin, (void)age;
+    }
+    // The object the local player controls (the level's control entity);
+    // snapshots never import it.
+    virtual gtl::weak_ptr<uobject> control_entity() const { return level_player(); }
+    // Where this machine views the world from (the engine's view
+    // position); false when there is no view.
+    virtual bool view_position(_vec3<float>& out) const { return (void)out, false; }
+
+    // ---- the joiner's quick save ----
+    // Appends the running game's compressed quick save as a save file
+    // (igame::perform_save, save_data::compress_save, igame::save_save_bin);
+    // false when the game cannot be saved now.
+    virtual bool quick_save(vfs::istorage& out) { return (void)out, false; }
+    // Reads such a save and quick-loads it through the engine's loader;
+    // false when the save is not taken.
+    virtual bool quick_load(const u8* data, u32 size) { return (void)data, (void)size, false; }
 
     static net_world* installed() { return s_installed; }
     // Null uninstalls; the caller keeps the object alive while installed.

@@ -10,8 +10,10 @@
 
 #include "network/event_world.h"
 #include "network/net_console.h"
+#include "network/net_clone_item.h"
 #include "network/net_core.h"
 #include "network/net_event_reader.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -123,6 +125,8 @@ TEST(net_events, the_reader_takes_no_count_or_length_on_trust)
     chat_long[3] = 255;
     const clone_item bad_items[2] = {{1, 300, 0xFFFF}, {2, 0xFFFF, 300}};
     const std::vector<u8> bad_clone = bytes_of(make_clone(1, false, {}, bad_items, 2));
+    const clone_item runs[3] = {{1, 300, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF}, {1, 301, 0xFFFF}};
+    const std::vector<u8> two_runs = bytes_of(make_clone(1, false, {}, runs, 3));
     const std::vector<u8> unknown_type = {21, 0};
     struct reader_case {
         const char* name;
@@ -136,6 +140,7 @@ TEST(net_events, the_reader_takes_no_count_or_length_on_trust)
         {"chat without its zero byte", packet_of({chat_unended, use}), 0, 0, true},
         {"chat past the packet", packet_of({use, chat_long}), 1, 0, true},
         {"a clone naming no new id", packet_of({bad_clone, use}), 1, 1, false},
+        {"a marker between two runs is no missing id", packet_of({two_runs}), 1, 0, false},
         {"a type above 15 carries no body", packet_of({unknown_type, use}), 1, 0, false},
         {"a cut header", packet_of({use, {9}}), 1, 0, true},
         {"a use cut in its body", packet_of({{9, 0, 1, 0}}), 0, 0, true},
@@ -242,6 +247,108 @@ TEST_F(events_fixture, the_hit_check_rejects_weak_hits_and_friendly_fire_by_the_
         net_event e = hit_event(c.initiator, c.target, c.power);
         EXPECT_EQ(host.check_hit(e), c.accepted);
     }
+}
+
+TEST_F(events_fixture, a_host_clone_becomes_an_event_that_carries_its_items_block_and_player)
+{
+    world.add(100, {0, 0, 0}, true);
+    world.add(101);
+    world.add(102);
+    const auto* asking = reinterpret_cast<const vs::block*>(&world);
+    world.block_keys.push_back({{102, 1, 4}, asking});
+    const auto items_of = [](u32 count) {
+        u_vector<net_clone_item> items;
+        for (u32 i = 0; i < count; ++i)
+            (void)items.push_back(i == 1 && count == 3 ? net_clone_item{} : net_clone_item{100, u16(300 + i), 0xFFFF});
+        return items;
+    };
+    net_clone_origin origin;
+    origin.block = asking;
+    u_vector<net_clone_item> items = items_of(3);
+    host.send_clone(world.ref(100), items, world.ref(101), {}, world.ref(102), 1, origin);
+    EXPECT_TRUE(items.empty()) << "the event took the items over";
+    ASSERT_EQ(host.events.size(), 1u);
+    const net_event& clone = host.events[0].event;
+    EXPECT_EQ(host.events[0].kind, kind_clone);
+    EXPECT_EQ(clone.size(), 36u) << "three items with a block";
+    const clone_head head = read_clone_head(clone);
+    EXPECT_EQ(head.place, 101);
+    EXPECT_EQ(head.parent, 102);
+    EXPECT_TRUE(head.clone_flag);
+    EXPECT_EQ(head.block.entity(), 102);
+    EXPECT_EQ(head.block.block, 4);
+    EXPECT_EQ(clone_item_at(clone, 1).source, 0xFFFF) << "the marker between the runs travels";
+    EXPECT_EQ(host.clones_queued(), 1u);
+
+    struct unsent_case {
+        const char* name;
+        net_core& core;
+        u32 count;
+        int spawn;
+    } cases[] = {
+        {"a client makes no clone", client, 2, 0},
+        {"more items than an event holds", host, 256, 0},
+        {"a spawn with no ready player", host, 2, 1},
+    };
+    for (const unsent_case& c : cases) {
+        u_vector<net_clone_item> kept = items_of(c.count);
+        net_clone_origin spawn;
+        spawn.spawn = c.spawn;
+        c.core.send_clone(world.ref(100), kept, world.ref(101), {}, {}, 0, spawn);
+        EXPECT_EQ(kept.size(), c.count) << c.name << ": the caller gives the ids back";
+        EXPECT_EQ(c.core.events.size(), &c.core == &host ? 1u : 0u) << c.name;
+    }
+
+    // A spawn for slot 1: the player is made ready and plays the root.
+    net_clone_origin spawn;
+    spawn.spawn = 1;
+    spawn.player = 1;
+    spawn.team = net_player::team_green;
+    u_vector<net_clone_item> body = items_of(2);
+    host.send_clone(world.ref(100), body, world.ref(101), {}, {}, 0, spawn);
+    ASSERT_EQ(host.events.size(), 2u);
+    EXPECT_EQ(host.events[1].event.type(), spawn_clone);
+    EXPECT_EQ(read_clone_head(host.events[1].event).slot, 1);
+    EXPECT_EQ(host.players[1].entity_id, 301) << "the root, listed last";
+    EXPECT_EQ(host.players[1].state(), net_player::playing);
+    EXPECT_EQ(host.players[1].team(), net_player::team_green);
+}
+
+TEST_F(events_fixture, a_ui_clone_carries_up_to_three_fresh_ids_and_gives_them_back_when_unmade)
+{
+    world.add(100);
+    world.ui_counts[{1, 9}] = 2;
+    world.ui_counts[{1, 10}] = 4;
+    world.ui_counts[{2, 11}] = 1;
+    support::log_capture log;
+    host.send_ui_clone(1, 9, world.ref(100));
+    host.send_ui_clone(1, 10, world.ref(100));
+    host.send_ui_clone(1, 12, world.ref(100));
+    client.send_ui_clone(1, 9, world.ref(100));
+    EXPECT_TRUE(client.events.empty()) << "the host's alone";
+    ASSERT_EQ(host.events.size(), 1u) << "data of 4 objects and missing data send nothing";
+    EXPECT_EQ(log.count("the weapon data 10 of sub-class 1 makes 4 objects"), 1);
+    const net_event& ui = host.events[0].event;
+    EXPECT_EQ(host.events[0].kind, kind_ui_clone);
+    EXPECT_EQ(ui.size(), 14u);
+    EXPECT_EQ(ui_clone_id_count(ui), 2u);
+    EXPECT_EQ(world.next_id, 502) << "only the sent clone drew ids";
+
+    world.ui_gone.insert(11);
+    host.send_ui_clone(2, 11, world.ref(100));
+    clock.advance(net_core::event_delay_ms + 1);
+    host.apply_events();
+    ASSERT_EQ(world.ui_made.size(), 1u);
+    EXPECT_EQ(world.ui_made[0].data_id, 9u);
+    EXPECT_EQ(world.ui_made[0].ids, (std::vector<u16>{500, 501}));
+    EXPECT_EQ(world.ui_made[0].parent, 100);
+    EXPECT_EQ(world.released, (std::vector<u16>{502})) << "data gone by then: the id goes back";
+
+    // Cleared before it applies, a ui clone gives its ids back.
+    world.released.clear();
+    host.send_ui_clone(1, 9, world.ref(100));
+    host.clear_events();
+    EXPECT_EQ(world.released, (std::vector<u16>{503, 504}));
 }
 
 TEST_F(events_fixture, destroys_merge_unless_a_clone_stands_ahead_or_softness_differs)

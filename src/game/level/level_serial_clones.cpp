@@ -1,11 +1,12 @@
 // Serial clones: the level reserves ids for copies and queues them with the
 // network core, whose serial step hands them back to do_serial_clone.
 //
-// The item list crosses the network core's queue, so do_serial_clone checks
-// it before it copies anything: runs separated by single markers (all three
-// ids 0xFFFF), every new id reserved and used once, every parent inside a
-// run a later item of that run (children come before their parent, the
-// run's root last).
+// The item list crosses the network (a clone event), so do_serial_clone
+// checks it before it copies anything: runs separated by single markers
+// (all three ids 0xFFFF), every new id used once and reserved (on the
+// host) or free (on a client, which takes the host's ids), every parent
+// inside a run a later item of that run (children come before their
+// parent, the run's root last).
 
 #include "ai/cover/ucover.h"
 #include "core/containers/u_map.h"
@@ -29,7 +30,7 @@ bool is_separator(const clone_item& item)
 
 // Why the run [begin, end) is malformed; null when it is sound. `seen`
 // collects the new ids of the whole list.
-const char* run_fault(const clone_items& items, u32 begin, u32 end, u_map<u16, u32>& seen)
+const char* run_fault(const clone_items& items, u32 begin, u32 end, u_map<u16, u32>& seen, bool host_side)
 {
     if (begin == end)
         return "an empty run";
@@ -39,8 +40,10 @@ const char* run_fault(const clone_items& items, u32 begin, u32 end, u_map<u16, u
             return "an item without source or new id";
         if (seen.find(item.clone_id) != seen.end())
             return "a new id used twice";
-        if (!g_entities->e_id_reserved(item.clone_id))
-            return "a new id that was not reserved";
+        // The host reserved its ids; a client takes the host's, which must
+        // be free here.
+        if (host_side ? !g_entities->e_id_reserved(item.clone_id) : g_entities->e_find(item.clone_id).get() != nullptr)
+            return host_side ? "a new id that was not reserved" : "a new id taken here";
         seen.get(item.clone_id) = i;
     }
     // A child names the copy of its parent, which follows it in the run.
@@ -54,12 +57,13 @@ const char* run_fault(const clone_items& items, u32 begin, u32 end, u_map<u16, u
 
 const char* list_fault(const clone_items& items)
 {
+    const bool host_side = !unet || !unet->is_client();
     u_map<u16, u32> seen;
     u32 begin = 0;
     for (u32 i = 0; i <= items.size(); ++i) {
         if (i < items.size() && !is_separator(items[i]))
             continue;
-        if (const char* fault = run_fault(items, begin, i, seen))
+        if (const char* fault = run_fault(items, begin, i, seen, host_side))
             return fault;
         begin = i + 1;
     }

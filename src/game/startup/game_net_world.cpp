@@ -1,7 +1,13 @@
 #include "game/startup/game_net_world.h"
 
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
+#include "ai/cover/ucover.h"
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
+#include "core/archive/u_archive.h"
+#include "core/archive/u_archive_storage.h"
+#include "game/records/level_tables.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "network/net_input.h"
@@ -13,6 +19,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/save_data.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -333,7 +340,19 @@ net_block_targets game_net_world::find_block(u16 entity, u16 graph, u16 index) c
     vs::block::deserialize(entity, str_shared(), graph, index, found, 1);
     if (!found)
         return {};
-    return {found->dcast_inet_ctf(), found->dcast_inet_hq(), found->dcast_inet_input(), found->dcast_inet_menu_event()};
+    return {found->dcast_inet_ctf(), found->dcast_inet_hq(), found->dcast_inet_input(), found->dcast_inet_menu_event(),
+            found->dcast_iaction_clone()};
+}
+
+u16 game_net_world::cover_index(const gtl::weak_ptr<ucover::cover>& cover) const
+{
+    const ucover::cover* found = cover.get();
+    return found ? found->cover_id : no_entity;
+}
+
+gtl::weak_ptr<ucover::cover> game_net_world::find_cover(u16 index) const
+{
+    return ucover_manager ? ucover_manager->find(index) : gtl::weak_ptr<ucover::cover>();
 }
 
 // ---- the relevance set -------------------------------------------------------------------------
@@ -361,3 +380,123 @@ bool game_net_world::eye_direction(const gtl::weak_ptr<uobject>& object, _vec3<f
 }
 
 bool game_net_world::level_loaded() const { return g_level && g_level->load_state() >= 5; }
+
+// ---- snapshots -----------------------------------------------------------------------------
+
+bool game_net_world::has_entities() const
+{
+    return g_entities != nullptr;
+}
+
+u32 game_net_world::net_type(const gtl::weak_ptr<uobject>& object) const
+{
+    const uobject* found = object.get();
+    return found ? found->net_type() : 0;
+}
+
+void game_net_world::net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                                const _vec3<float>& origin) const
+{
+    if (uobject* found = object.get())
+        found->net_export(out, origin);
+}
+
+void game_net_world::net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                                const _vec3<float>& origin, u32 age)
+{
+    if (uobject* found = object.get())
+        found->net_import(in, origin, age);
+}
+
+gtl::weak_ptr<uobject> game_net_world::control_entity() const
+{
+    return gtl::weak_ptr<uobject>(g_level ? g_level->controlled_entity() : nullptr);
+}
+
+bool game_net_world::view_position(_vec3<float>& out) const
+{
+    const _vector& at = engine.camera().position;
+    out = {at.x, at.y, at.z};
+    return true;
+}
+
+// ---- the joiner's quick save ------------------------------------------------------------------
+
+bool game_net_world::quick_save(vfs::istorage& out)
+{
+    cgame* game = g_game ? g_game->dcast_cgame() : nullptr;
+    save_data data;
+    return game && game->perform_save(data, 1) && data.compress_save() && igame::save_save_bin(data, out) != 0;
+}
+
+bool game_net_world::quick_load(const u8* data, u32 size)
+{
+    save_data record;
+    vfs::ireader in(data, s32(size));
+    if (!igame::load_save_bin(record, in, 0))
+        return false;
+    engine.loader_execute_QL(nullptr, &record, 0);
+    return true;
+}
+
+// ---- ui clones --------------------------------------------------------------------------------
+
+namespace {
+
+// The weapon data's two spawn forms and its count; false without it.
+bool weapon_spawns(u32 sub_class, u32 data_id, storage_ptr& simple, storage_ptr& complex, u32& count)
+{
+    const level_tables* tables = g_level ? g_level->type_tables() : nullptr;
+    return tables && sub_class < mp_class_type_rec::subclass_count &&
+           tables->get_weapon_data(level_tables::wpn_subclass(sub_class), data_id, &simple, &complex, &count);
+}
+
+bool filled(const storage_ptr& storage) { return storage && storage->size() > 0; }
+
+} // namespace
+
+u32 game_net_world::ui_clone_count(u32 sub_class, u32 data_id) const
+{
+    storage_ptr simple, complex;
+    u32 count = 0;
+    if (!weapon_spawns(sub_class, data_id, simple, complex, count) || (!filled(simple) && !filled(complex)))
+        return 0;
+    if (filled(simple) || !g_entities)
+        return count;
+    u_archive_storage_ptr in = create_u_archive_storage(complex, 0, 0x10, nullptr);
+    u16 version = entities_core::list_version;
+    if (!in || !entities_core::e_load_params(*in, version))
+        return 0;
+    const auto records = in->r_array(0, "entities", "rec_%04d");
+    return records ? count * records->count() : 0;
+}
+
+u16 game_net_world::reserve_entity_id()
+{
+    return g_entities ? g_entities->e_reserve_id() : no_entity;
+}
+
+void game_net_world::release_entity_id(u16 id)
+{
+    if (g_entities)
+        g_entities->e_release_id(id);
+}
+
+bool game_net_world::ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent)
+{
+    storage_ptr simple, complex;
+    u32 spawns = 0;
+    if (!g_entities || !weapon_spawns(sub_class, data_id, simple, complex, spawns))
+        return false;
+    const bool plain = filled(simple);
+    if (!plain && !filled(complex))
+        return false;
+    u_archive_storage_ptr in = create_u_archive_storage(plain ? simple : complex, 0, 0x10, nullptr);
+    if (!in)
+        return false;
+    if (plain)
+        g_entities->e_ui_clone_smpl(*in, count, ids, parent);
+    else
+        g_entities->e_ui_clone_cmlx(*in, count, ids, parent);
+    return true;
+}

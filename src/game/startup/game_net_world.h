@@ -58,8 +58,30 @@ public:
     bool level_loaded() const override;
     // Through the script core's references (vs::block::serialize, the
     // quiet deserialize).
+    // Snapshots: the object's own network virtuals; the level's control
+    // entity; the engine camera's position.
+    bool has_entities() const override;
+    u32 net_type(const gtl::weak_ptr<uobject>& object) const override;
+    void net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                    const _vec3<float>& origin) const override;
+    void net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                    const _vec3<float>& origin, u32 age) override;
+    gtl::weak_ptr<uobject> control_entity() const override;
+    bool view_position(_vec3<float>& out) const override;
+    // The joiner's quick save: the game's quick save packed as a save
+    // file, and its quick load through the engine's loader.
+    bool quick_save(vfs::istorage& out) override;
+    bool quick_load(const u8* data, u32 size) override;
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override;
     net_block_targets find_block(u16 entity, u16 graph, u16 index) const override;
+    // Ui clones over the level's weapon tables and the entity registry.
+    u32 ui_clone_count(u32 sub_class, u32 data_id) const override;
+    u16 reserve_entity_id() override;
+    void release_entity_id(u16 id) override;
+    bool ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent) override;
+    // Covers by their id, the index of the level's cover manager.
+    u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const override;
+    gtl::weak_ptr<ucover::cover> find_cover(u16 index) const override;
 };
 
 // A use event's effect on the objects, in single play and from the

@@ -353,6 +353,10 @@ public:
     // ids (a registry that draws none takes every id as asked) and held by
     // no registered object.
     virtual bool e_id_reserved(u16 id);
+    // An ordinary id drawn from the generators for a copy the host sends
+    // (no_id when none is left), and one given back.
+    u16 e_reserve_id() { return claim_id(no_id, 1); }
+    void e_release_id(u16 id) { release_id(id); }
     // Performs prepared copies, popping the items: each copy takes its
     // item's id and its parent's copy as parent, and each group's copies
     // correct their links with the group's id map. A source that is gone

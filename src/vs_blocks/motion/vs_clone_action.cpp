@@ -36,8 +36,6 @@ u16 entity_id_of(const gtl::weak_ptr<uobject>& object)
 
 action_clone_base::~action_clone_base()
 {
-    if (unet)
-        unet->forget_clone_target(this);
     timer_queue& timers = engine.timing().queue();
     while (timers.remove(cloned_callback())) {
     }

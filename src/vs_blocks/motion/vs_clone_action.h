@@ -17,8 +17,8 @@
 // copies in its serial step and then calls net_clone), the cover
 // reservation ("cover_reuse_delay" ms from now, saturating) and the
 // outputs. A request still queued when its block goes makes its copies and
-// tells nobody (net_core::forget_clone_target, called by the destructor,
-// which also withdraws a pending "cloned").
+// tells nobody (the clone event names the block by its reference, found
+// again when it applies); the destructor withdraws a pending "cloned".
 //
 // The pending "cloned" is a saveable callback ("action_clone_base:cloned",
 // call_targets.cpp); the last copy is saved as its entity id.

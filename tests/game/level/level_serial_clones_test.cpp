@@ -10,6 +10,7 @@
 #include "core/fs/compression.h"
 #include "network_doubles.h"
 #include "objects/entities/entity_list_fixture.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ protected:
     }
 
     clone_network network;
+    level_test::clone_world world;
     support::level_double level;
 };
 
@@ -136,6 +138,39 @@ TEST_F(serial_clones, a_request_without_place_or_cover_gives_its_ids_back)
     EXPECT_EQ(clones[0].get()->xform.c.x, 42.0f);
 }
 
+TEST_F(serial_clones, a_hosts_clone_event_makes_the_same_copies_under_the_same_ids_on_a_client)
+{
+    level_test::manual_clock clock;
+    level.add_serial_clone(ref(300), ref(400), 2, 0, 1);
+    ASSERT_EQ(network.events.size(), 1u);
+    const net_event& sent = network.events[0].event;
+    const std::vector<u8> wire(sent.data(), sent.data() + sent.size());
+    const u8 session = sent.session();
+    const std::vector<clone_item> items = network.sent[0];
+    // The ids were the host's; this machine now plays the client, where
+    // they are free.
+    u_vector<clone_item> reserved;
+    for (const clone_item& item : items)
+        ASSERT_TRUE(reserved.push_back(item));
+    registry->e_clone_unprepare(reserved);
+    network.events.clear();
+    network.player_index = 1;
+    network.session = session;
+    network.process_events(wire.data(), u32(wire.size()), 0, 0, 0, 0);
+    ASSERT_EQ(network.clones_queued(), 1u);
+    network.update_serial();
+    EXPECT_EQ(registry->size(), 4u) << "not before its time";
+    clock.advance(net_core::event_delay_ms + 1);
+    network.update_serial();
+    EXPECT_EQ(registry->size(), 10u);
+    for (const clone_item& item : items)
+        if (!item.is_marker()) {
+            const uobject* copy = find(item.clone_id);
+            ASSERT_NE(copy, nullptr) << item.clone_id;
+            EXPECT_EQ(copy->name(), find(item.source_id)->name());
+        }
+}
+
 TEST_F(serial_clones, a_client_neither_reserves_nor_queues)
 {
     network.player_index = 2;
@@ -209,18 +244,20 @@ TEST_F(serial_clones, the_asking_block_hears_of_the_first_copy_unless_it_went)
     for (const bool gone : {false, true}) {
         SCOPED_TRACE(gone);
         const u32 before = registry->size();
-        asking_block asking, other;
+        asking_block asking;
+        // A stand-in for the block's address, which only its reference
+        // reaches.
+        const auto* named = reinterpret_cast<const vs::block*>(&asking);
+        world.blocks = {{named, &asking}};
         net_clone_origin origin;
-        origin.block = &asking;
+        origin.block = named;
         u_vector<clone_item> items;
         registry->e_clone_prepare(*find(300), items, 400);
         network.send_clone(ref(300), items, ref(400), {}, ref(400), 0, origin);
         // The level's own clones come without a block.
         level.add_serial_clone(ref(300), ref(400), 1, 0, 1);
-        if (gone) {
-            network.forget_clone_target(&other);
-            network.forget_clone_target(&asking);
-        }
+        if (gone)
+            world.blocks[0].target = nullptr;
         network.update_serial();
         EXPECT_EQ(registry->size(), before + 6) << "the copies are made either way";
         if (gone) {

@@ -6,11 +6,65 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "game/startup/game_net_world.h"
 #include "network/net_core.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 
 namespace level_test {
+
+// The game's net_world for the clone tests, which also names the script
+// blocks that ask for copies by a reference of its own: the owner's id,
+// graph 0 and the block's place in `blocks`. A block whose target is
+// cleared is gone: its reference finds nothing.
+class clone_world final : public net_world {
+public:
+    using object_ref = gtl::weak_ptr<uobject>;
+    clone_world() { net_world::install(this); }
+    ~clone_world() { net_world::install(nullptr); }
+    clone_world(const clone_world&) = delete;
+    clone_world& operator=(const clone_world&) = delete;
+
+    u16 entity_id(const object_ref& object) const override { return game.entity_id(object); }
+    object_ref find_entity(u16 id) const override { return game.find_entity(id); }
+    str_shared object_name(const object_ref& object) const override { return game.object_name(object); }
+    bool alive(const object_ref& object) const override { return game.alive(object); }
+    object_ref level_player() const override { return game.level_player(); }
+    bool is_level_player(const object_ref& object) const override { return game.is_level_player(object); }
+    u32 prop_count() const override { return game.prop_count(); }
+    bool prop_persistent(u32 id, s32& value) const override { return game.prop_persistent(id, value); }
+    void prop_value_check(u32 id, s32& value) const override { game.prop_value_check(id, value); }
+    str_shared level_map() const override { return game.level_map(); }
+    bool level_running() const override { return game.level_running(); }
+    void host_lost() override {}
+    void load_map(const char*) override {}
+    void perform_deferred() override { game.perform_deferred(); }
+    u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const override { return game.cover_index(cover); }
+    gtl::weak_ptr<ucover::cover> find_cover(u16 index) const override { return game.find_cover(index); }
+    bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override
+    {
+        for (u32 i = 0; i < blocks.size(); ++i)
+            if (blocks[i].named == block) {
+                entity = owner, graph = 0, index = u16(i);
+                return true;
+            }
+        return false;
+    }
+    net_block_targets find_block(u16 entity, u16 graph, u16 index) const override
+    {
+        net_block_targets found;
+        if (entity == owner && graph == 0 && index < blocks.size())
+            found.clone = blocks[index].target;
+        return found;
+    }
+    struct named_block {
+        const vs::block* named;
+        vs::iaction_clone* target;
+    };
+    std::vector<named_block> blocks;
+    u16 owner = 400;
+    game_net_world game;
+};
 
 // The host (index 0) or a client; keeps a copy of every item list it queues.
 class clone_network final : public net_core {

@@ -123,7 +123,7 @@ TEST_F(clone_action, each_copy_asked_for_is_requested_or_fails)
         EXPECT_EQ(failed.count, int(r.fails));
         EXPECT_EQ(ok.count, 0) << "only the copy made signals";
         for (const auto& request : network.requests) {
-            EXPECT_EQ(request.origin.block, static_cast<vs::iaction_clone*>(&clone));
+            EXPECT_EQ(request.origin.block, static_cast<const vs::block*>(&clone));
             EXPECT_EQ(request.origin.spawn, 0);
             EXPECT_EQ(request.origin.player, net_clone_origin::no_player);
             EXPECT_EQ(request.holder, registry->e_find(502).get());

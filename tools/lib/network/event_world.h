@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
 #include "network/net_capture.h"
 #include "network/net_input.h"
 #include "network/net_loot.h"
@@ -196,6 +198,119 @@ public:
         script_block* b = found->second;
         return {b, b, b->input ? b : nullptr, b};
     }
+    // Snapshots: every object exports its position relative to the origin
+    // (three floats) and `export_size` bytes in all (12 when not listed);
+    // an import moves it there and is journalled with the bytes it was
+    // given.
+    bool has_entities() const override { return entities; }
+    u32 net_type(const gtl::weak_ptr<uobject>& object) const override
+    {
+        auto found = net_types.find(entity_id(object));
+        return found == net_types.end() ? 0 : found->second;
+    }
+    void net_export(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::istorage>& out,
+                    const _vec3<float>& origin) const override
+    {
+        const u16 id = entity_id(object);
+        const _vec3<float> at = where.at(id);
+        out->w_float(at.x - origin.x);
+        out->w_float(at.y - origin.y);
+        out->w_float(at.z - origin.z);
+        auto size = export_size.find(id);
+        for (u32 i = 12; size != export_size.end() && i < size->second; ++i)
+            out->w_u8(u8(i));
+    }
+    void net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
+                    const _vec3<float>& origin, u32 age) override
+    {
+        const u16 id = entity_id(object);
+        imports.push_back({id, u32(in->elapsed()), age});
+        _vec3<float> at;
+        at.x = in->r_float() + origin.x;
+        at.y = in->r_float() + origin.y;
+        at.z = in->r_float() + origin.z;
+        where[id] = at;
+        // Reads past its record, as a faulty kind might: the core's
+        // bounded reader keeps it there.
+        (void)in->r_u32();
+    }
+    gtl::weak_ptr<uobject> control_entity() const override { return ref(controlled); }
+    bool view_position(_vec3<float>& out) const override
+    {
+        out = view;
+        return has_view;
+    }
+    // Ui clones: the objects each weapon data (sub-class, data id) makes
+    // (none when not listed), ids drawn from 500 up, and what was made
+    // (the data id, the ids, the parent) or given back. Data listed in
+    // `ui_gone` is missing when the clone applies.
+    u32 ui_clone_count(u32 sub_class, u32 data_id) const override
+    {
+        auto found = ui_counts.find({sub_class, data_id});
+        return found == ui_counts.end() ? 0 : found->second;
+    }
+    u16 reserve_entity_id() override { return next_id++; }
+    void release_entity_id(u16 id) override { released.push_back(id); }
+    bool ui_clone(u32 sub_class, u32 data_id, const u16* ids, u32 count, u16 parent) override
+    {
+        if (ui_gone.count(data_id) || !ui_counts.count({sub_class, data_id}))
+            return false;
+        ui_made.push_back({data_id, std::vector<u16>(ids, ids + count), parent});
+        return true;
+    }
+    struct ui_record {
+        u32 data_id;
+        std::vector<u16> ids;
+        u16 parent;
+    };
+    std::map<std::pair<u32, u32>, u32> ui_counts;
+    std::set<u32> ui_gone;
+    u16 next_id = 500;
+    std::vector<u16> released;
+    std::vector<ui_record> ui_made;
+
+    // The running level: `map`, running while `running`.
+    str_shared level_map() const override { return map; }
+    bool level_running() const override { return running; }
+    void load_map(const char* name) override { told_map = str_shared(name); }
+    str_shared map;
+    bool running = true;
+    // The map a client was told to load.
+    str_shared told_map;
+
+    // The joiner's quick save: `save` as the game's bytes while
+    // `can_save`; what quick_load was given, taken while `takes_save`.
+    bool quick_save(vfs::istorage& out) override
+    {
+        ++saves;
+        if (can_save)
+            out.w(save.data(), u32(save.size()));
+        return can_save;
+    }
+    bool quick_load(const u8* data, u32 size) override
+    {
+        loaded_saves.emplace_back(data, data + size);
+        return takes_save;
+    }
+    std::vector<u8> save = {1, 2, 3, 4, 5};
+    bool can_save = true;
+    bool takes_save = true;
+    u32 saves = 0;
+    std::vector<std::vector<u8>> loaded_saves;
+
+    struct import_record {
+        u16 id;
+        u32 bytes;
+        u32 age;
+    };
+    bool entities = true;
+    std::map<u16, u32> net_types;
+    std::map<u16, u32> export_size;
+    std::vector<import_record> imports;
+    u16 controlled = no_entity;
+    _vec3<float> view = {0, 0, 0};
+    bool has_view = false;
+
     std::map<block_key, script_block*> blocks;
     // What block_reference names: a stand-in pointer per reference.
     std::vector<std::pair<block_key, const vs::block*>> block_keys;

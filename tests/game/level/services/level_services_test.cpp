@@ -168,6 +168,7 @@ protected:
     queued_sounds sounds;
     uSpatialDB database;
     level_test::clone_network network;
+    level_test::clone_world world;
     entities_server* registry = nullptr;
     usound::manager* previous_sound = nullptr;
     uSpatialDB* previous_database = nullptr;
