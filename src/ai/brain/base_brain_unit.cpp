@@ -431,6 +431,7 @@ void base_brain_unit::add_to_group()
         rlog("!G squad %s is full: %s joins no squad", group_name_value.c_str(), self ? self->name().c_str() : "unk");
         group = nullptr;
     }
+    memory.pool(group ? &group->memory() : nullptr);
     memory.construct(owner());
     reset(owner(), ground_holder());
 }
@@ -449,6 +450,7 @@ void base_brain_unit::remove_from_group_final()
     if (group)
         group->members().remove_member(owner());
     group = nullptr;
+    memory.pool(nullptr);
     reset(owner(), ground_holder());
 }
 

@@ -30,14 +30,11 @@ void agent_manager_member::remove_member(const uobject* owner)
     const u32 at = index_of(owner);
     if (at == no_index)
         return;
-    const u32 last = members.size() - 1;
-    const u32 last_bit = (combat_mask >> last) & 1u;
-    u32 mask = combat_mask & ~(1u << at) & ~(1u << last);
-    if (at != last) {
-        members[at] = std::move(members[last]);
-        mask |= last_bit << at;
-    }
-    members.pop_back();
+    const u32 bit = 1u << at;
+    const u32 mask = close_member_gap(combat_mask, bit);
+    if (memory)
+        memory->update_memory_masks(bit);
+    members.erase(at);
     if (mask != combat_mask) {
         combat_mask = mask;
         combat_members_valid = false;
@@ -54,4 +51,16 @@ void agent_manager_member::combat_member(const uobject* owner, bool on)
         return;
     combat_mask = mask;
     combat_members_valid = false;
+}
+
+brain_unit_group::brain_unit_group(const str_shared& name) : name(name), m_memory(new plain_squad_memory)
+{
+    m_memory->construct(this);
+    m_members.memory = m_memory.get();
+}
+
+brain_unit_group::~brain_unit_group()
+{
+    m_members.memory = nullptr;
+    m_memory->destroy();
 }

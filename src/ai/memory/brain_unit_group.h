@@ -7,11 +7,18 @@
 // The member table holds up to 32 members, one record each, and a
 // combat-member mask with one bit per member index; the flag that says the
 // list of combat members is up to date is cleared by whoever changes the
-// mask, so that the list is rebuilt from it. The squad's other managers
-// (memory, location, corpse, explosive) come with the squad brain.
+// mask, so that the list is rebuilt from it. A member's bit is 1 shifted
+// by its index: a member leaving closes the gap (the later members move
+// down one), and the combat mask and every mask of the squad's pooled
+// memory (agent_memory.h) close it too. The squad's other managers
+// (location, corpse, explosive) come with the squad brain.
 //
-// Threads: the game thread that updates the members; no lock.
+// Threads: the member table on the game thread that updates the members;
+// no lock. The pooled memory as agent_memory.h says.
 
+#include <memory>
+
+#include "ai/memory/agent_memory.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
@@ -39,8 +46,9 @@ public:
 
     // False when the table is full or the object is a member already.
     bool add(uobject* owner);
-    // The member's record leaves; the last record takes its place, and the
-    // combat mask follows the move.
+    // The member's record leaves and the later ones move down one; the
+    // combat mask and the pooled memory's masks close the gap. An object
+    // that is not a member changes nothing.
     void remove_member(const uobject* owner);
     // The index of the member's record, or no_index.
     u32 index_of(const uobject* owner) const;
@@ -54,16 +62,22 @@ public:
     u_vector<squad_member> members;
     u32 combat_mask = 0;
     bool combat_members_valid = false;
+    // The squad's pooled memory, told of each member leaving (null: none).
+    agent_manager_memory* memory = nullptr;
 };
 
 class brain_unit_group : public gtl::intrusive_base {
 public:
-    explicit brain_unit_group(const str_shared& name) : name(name) {}
-    virtual ~brain_unit_group() = default;
+    // With its pooled memory (one that knows no uber threats: the species'
+    // squad brains give their own rule).
+    explicit brain_unit_group(const str_shared& name);
+    virtual ~brain_unit_group();
 
     str_shared name;
     agent_manager_member& members() { return m_members; }
+    agent_manager_memory& memory() { return *m_memory; }
 
 private:
     agent_manager_member m_members;
+    std::unique_ptr<agent_manager_memory> m_memory;
 };
