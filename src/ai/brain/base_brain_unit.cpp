@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ai/brain_group_storage.h"
+#include "ai/memory/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/tasks/ai_script.h"
 #include "ai/tasks/base_task.h"
@@ -448,7 +448,7 @@ void base_brain_unit::remove_from_group_final()
     if (memory.complete())
         memory.destroy();
     if (group)
-        group->members().remove_member(owner());
+        group->remove_member(owner());
     group = nullptr;
     memory.pool(nullptr);
     reset(owner(), ground_holder());

@@ -3,7 +3,7 @@
 // shares: the engine's memory hub (memory_manager.h) and visual memory
 // (visual_memory.h), the brain's memory (base_memory_manager, their game
 // side, here) with its six sub-managers, the squad (brain_unit_group, brain_unit_group.h) with its
-// member table, and the level's storage of squads (ai/brain_group_storage.h).
+// member table, and the level's storage of squads (brain_group_storage.h).
 //
 // A complete memory has six sub-managers: visual, sound, hit, enemy, threat
 // and object, handed to the hub by its create operations. Until the

@@ -28,6 +28,28 @@ void write_memory_object(u_archive& out, const memory_fields& f)
     out.w_bool(0, "hit_info", "bool", f.hit);
 }
 
+void write_squad_memory(u_archive& out, u32 stored_count, u32 records)
+{
+    for (u32 list = 0; list < 6; ++list) {
+        out.w_u32(0, "_items", "u32", stored_count);
+        for (u32 i = 0; i < records; ++i) {
+            memory_fields fields;
+            fields.owner_mask = 1u << (i % 32);
+            write_memory_object(out, fields);
+            if (list % 3 == 0) {
+                out.w_u32(0, "los_mask", "u32", fields.owner_mask);
+                out.w_u32(0, "visible_mask", "u32", fields.owner_mask);
+                out.w_u32(0, "visible_strict_mask", "u32", 0);
+            } else if (list % 3 == 1) {
+                out.w_stringz(0, "step");
+                out.w_u8(0, "type", "u8", u8(i % 6));
+                for (const char* mask : {"disturb_mask", "light_alert_mask", "alert_mask", "danger_mask"})
+                    out.w_u32(0, mask, "u32", fields.owner_mask);
+            }
+        }
+    }
+}
+
 void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object)
 {
     out.w_s32(0, "random", "s32", 12345);
@@ -268,7 +290,14 @@ std::vector<std::vector<u8>> fuzz_seeds()
     locomotion(driver);
     // The memories' records after an empty driver: a good state and 25,
     // which is none; a gone enemy.
-    for (const u8 state : {u8(20), u8(25)}) {
+    // After the enemy memory the squad pool's six lists: whole, with a count
+    // past the lists (40) and with a count past the data.
+    const struct {
+        u32 stored, written;
+    } pools[] = {{32, 32}, {40, 2}, {5, 1}};
+    u32 round = 0;
+    for (const u8 state : {u8(20), u8(25), u8(20), u8(20)}) {
+        const u32 which = round++;
         seeds.push_back(vfx::archive_bytes(0, [&](u_archive& out) {
             save_ground_pos(out, {1, 2, 3});
             write_memory_object(out, memory_fields{});
@@ -285,6 +314,8 @@ std::vector<std::vector<u8>> fuzz_seeds()
             enemy.enemy = 7;
             enemy.target_time = 0xFFFFF000;
             write_enemy_memory(out, enemy);
+            if (which >= 1)
+                write_squad_memory(out, pools[which - 1].stored, pools[which - 1].written);
         }));
     }
     return seeds;

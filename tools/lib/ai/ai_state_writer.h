@@ -30,6 +30,10 @@ struct memory_fields {
     bool visual = true, sound = false, hit = false;
 };
 void write_memory_object(u_archive& out, const memory_fields& fields);
+// A squad's pooled memory: six lists (visible, sound, hit objects, then
+// the same threats), each `stored_count` as "_items" and `records`
+// records after it, one member's bit each.
+void write_squad_memory(u_archive& out, u32 stored_count, u32 records);
 // A vision's active data with `stored_count` as "_outer" and `items` items
 // written after it (object ids `object`, unset alt times).
 void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object = 0xFFFF);
@@ -117,7 +121,8 @@ std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // (empty and 40-waypoint routes, a jump script of 3 links, links past the
 // level's, mismatched counts, a waypoint count past the data), and the
 // threat and enemy memories' after an empty driver (a good state and 25,
-// which is none; a gone enemy).
+// which is none; a gone enemy), the last three followed by a squad pool's
+// lists (whole, a count of 40, a count past the data).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state
