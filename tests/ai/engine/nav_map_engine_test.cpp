@@ -12,7 +12,10 @@
 // owns its lists, 10 m before the demo player in the lit hall, sees it
 // within the count of updates its visibility value needs, and once the
 // player stands behind the course's wall its line of sight clears and the
-// value falls by 20 a second. The demo's simple NPC has its locomotion
+// value falls by 20 a second. Two guards of one squad: the first hears
+// the player's shot at the alert grade, and within 200 ms of engine time
+// the registry's frame step has the second know the player's record; the
+// alert moves the first one's vision toward the alert set. The demo's simple NPC has its locomotion
 // driver: its body turns toward the player until it faces it, the base
 // motor's ground walk, frame by frame, brings it to a waypoint 5 m away,
 // and the driver's route, with its waypoints, a cover lock and its times,
@@ -27,6 +30,8 @@
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
+#include "ai/memory/brain_group_storage.h"
+#include "ai/memory/memory_managers.h"
 #include "ai/memory/visibility.h"
 #include "ai/memory/visual_memory.h"
 #include "ai/ground/ground_graph.h"
@@ -391,4 +396,90 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
     EXPECT_EQ(seen->los_mask & 2, 0u) << "behind the wall";
     EXPECT_EQ(seen->visible_mask & 2, 0u);
     memory.destroy();
+}
+
+// ---- the demo squad hears the player's shot ----------------------------------------------
+
+// A guard of the squad: alive, the player its enemy and threat.
+class guard_body : public viewer_body {
+public:
+    guard_body(float x, float z, const uobject* enemy) : viewer_body(x, z), m_enemy(enemy) {}
+    bool is_enemy(const uobject* other) const override { return other == m_enemy; }
+
+private:
+    const uobject* m_enemy;
+};
+
+const memory_space::sound_object* heard_record(const memory_space::objects<memory_space::sound_object>& list,
+                                               const uobject* object)
+{
+    for (const memory_space::sound_object& r : list)
+        if (r.level_time != 0 && r.object.get() == object)
+            return &r;
+    return nullptr;
+}
+
+TEST_F(nav_map_engine, the_demo_squad_shares_the_players_shot_within_200_ms)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+    // Two guards 0.8 m apart (no sound path asked), in one squad: bits 1
+    // and 2.
+    gtl::intrusive_ptr<guard_body> first(new guard_body(2, -6, player)), second(new guard_body(2.8f, -6, player));
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    ASSERT_TRUE(group_storage().add(squad));
+    ASSERT_TRUE(squad->members().add(first.get()) && squad->members().add(second.get()));
+    base_memory_manager hears, shares;
+    hears.pool(&squad->memory());
+    shares.pool(&squad->memory());
+    hears.construct(first.get());
+    shares.construct(second.get());
+    hears.group_mask(1);
+    shares.group_mask(2);
+
+    // The player's shot at the alert grade (type 3, power above 0.6).
+    support::fixed_frame_time step(50);
+    sound_memory_manager::sound_descr shot;
+    shot.source.object = player;
+    shot.source.position = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
+    shot.type = 3;
+    shot.power = 0.7f;
+    ASSERT_EQ(hears.sound()->on_sound(shot, 0, str_shared("shot_pistol"), 0), 1);
+    const memory_space::sound_object* heard = heard_record(squad->memory().sound_objects, player);
+    const memory_space::sound_object* threat = heard_record(squad->memory().sound_threats, player);
+    ASSERT_NE(heard, nullptr);
+    ASSERT_NE(threat, nullptr);
+    EXPECT_EQ(heard->alert_mask, 1u) << "heard at the alert grade";
+    EXPECT_EQ(threat->owner_mask, 1u);
+    memory_space::object_data about;
+    about.object = player;
+    about.real_pos = threat->real_pos;
+    EXPECT_FALSE(shares.memory_manager::memory_threat(about, 1, 1).sound) << "not known to the second yet";
+
+    // The registry's frame step shares it within 200 ms of engine time.
+    const u32 shot_time = memory_now();
+    ASSERT_TRUE(support::frames_until([&] { return (threat->squad_mask & 2) != 0; }, 10));
+    EXPECT_LE(memory_now() - shot_time, 250u);
+    EXPECT_EQ(threat->owner_mask, 1u) << "perceived by the first alone";
+    const memory_space::memory_info known = shares.memory_manager::memory_threat(about, 1, 1);
+    EXPECT_TRUE(known.sound) << "the second guard knows the player's record";
+    EXPECT_NEAR(known.feel_pos.x, player->xform.c.x, 0.01f);
+
+    // The alert moves the first guard's vision toward the alert set over
+    // its transition time.
+    base_visual_memory_manager& vision = *hears.visual();
+    vision.sets[base_visual_memory_manager::alert_set].range = 40;
+    vision.parameters.range = vision.sets[base_visual_memory_manager::free_set].range = 20;
+    vision.transition_times[base_visual_memory_manager::alert_set] = 2;
+    hears.on_mental_state_change(20);
+    vision.step_transition(1000);
+    EXPECT_NEAR(vision.parameters.range, 30, 0.5f) << "half the time's step moves it half way";
+    vision.step_transition(2000);
+    EXPECT_NEAR(vision.parameters.range, 40, 0.01f) << "a step of the whole time reaches the set";
+    EXPECT_FLOAT_EQ(hears.sound()->alert_threshold, 0.6f) << "the alert set's thresholds";
+
+    hears.destroy();
+    shares.destroy();
+    (void)group_storage().remove(squad->name);
 }
