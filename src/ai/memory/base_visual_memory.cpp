@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/memory/agent_memory.h"
 #include "ai/memory/memory_managers.h"
 #include "core/archive/u_archive.h"
 
@@ -275,4 +276,14 @@ void base_visual_memory_manager::save_active(u_archive& out, u32 now) const
     write_record(out, "_parameters_", parameters);
     write_record(out, "_dest_parameters_", dest_parameters);
     out.w_fp32(0, "_transition_speed", "fp32", transition_speed);
+}
+
+base_visual_memory_manager::list* base_visual_memory_manager::create_visibles()
+{
+    return pool ? &pool->visible_objects : nullptr;
+}
+
+base_visual_memory_manager::list* base_visual_memory_manager::create_threats()
+{
+    return pool ? &pool->visible_threats : nullptr;
 }

@@ -169,10 +169,12 @@ public:
     void load_active(u_archive& in, u32 now) override;
     void save_active(u_archive& out, u32 now) const override;
 
-    // The squad's storage gives no lists yet: none.
-    list* create_visibles() override { return nullptr; }
+    // The squad's pool the two lists come from (null: none, and the
+    // memory keeps to its own sight).
+    agent_manager_memory* pool = nullptr;
+    list* create_visibles() override;
     void destroy_visibles() override {}
-    list* create_threats() override { return nullptr; }
+    list* create_threats() override;
     void destroy_threats() override {}
     void set_range(float range) override { parameters.range = range; }
 
@@ -421,7 +423,11 @@ public:
     }
     // The squad's pooled memory the senses' lists come from at the next
     // construct (null: none).
-    void pool(agent_manager_memory* squad_pool) { m_sound.pool = squad_pool; }
+    void pool(agent_manager_memory* squad_pool)
+    {
+        m_sound.pool = squad_pool;
+        m_visual.pool = squad_pool;
+    }
     u8 mental_state() const { return m_mental_state; }
 
     // Ages and refreshes every memory from the view: the game side's
