@@ -489,6 +489,9 @@ void base_brain_unit::merge_memory_job()
         return;
     m_job_pending = false;
     ++mem_update_count;
+    // What the job's sight newly saw brings the next heavy update forward.
+    if (base_visual_memory_manager* sight = memory.visual(); sight && sight->take_new_events())
+        uprise_priority_ai(0);
 }
 
 void base_brain_unit::commit_update_mem()

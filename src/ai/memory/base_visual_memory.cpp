@@ -215,7 +215,8 @@ u32 base_visual_memory_manager::update(u32 dt, u_hvector<serializable_callback, 
 {
     if (!vision_enabled)
         return 0;
-    (void)visual_memory_manager::update(dt, callbacks, unused);
+    if (visual_memory_manager::update(dt, callbacks, unused) != 0)
+        new_events = true;
     if (job_view)
         take_over_threats(*job_view, memory_now());
     step_transition(dt);

@@ -190,6 +190,17 @@ public:
     // times pulled earlier when the parameters ask for shorter waits.
     // Nothing while vision is off (0); else 1.
     u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override;
+    // Set by an update whose engine step reported a new event; the brain
+    // takes it after the job (take_new_events) and brings its next heavy
+    // update forward. Written by the memory job, read and cleared by the
+    // brain's thread once the job has finished.
+    bool new_events = false;
+    bool take_new_events()
+    {
+        const bool had = new_events;
+        new_events = false;
+        return had;
+    }
     // The view of the memory job in progress (base_memory_manager::update
     // sets it around the hub's cycle on the job's thread; null between
     // jobs).

@@ -282,6 +282,20 @@ TEST_F(brain_perception, a_group_change_skips_the_stage_and_hurries_the_heavy_up
     brain.remove_from_group();
 }
 
+TEST_F(brain_perception, a_new_event_of_the_jobs_sight_hurries_the_heavy_update_once_merged)
+{
+    think();
+    // As a job whose sight reported a new event leaves it.
+    brain.memory.visual()->new_events = true;
+    brain.heavy_update_time = engine.timing().engine_time() + 3000;
+    brain.mem_update_step = 0;
+    brain.commit_update_mem();
+    EXPECT_EQ(brain.heavy_update_time, engine.timing().engine_time() + 2000) << "1,000 ms sooner";
+    EXPECT_FALSE(brain.memory.visual()->new_events) << "taken";
+    brain.commit_update_mem();
+    EXPECT_EQ(brain.heavy_update_time, engine.timing().engine_time() + 2000) << "once";
+}
+
 TEST_F(brain_perception, the_feel_position_follows_the_eye_for_500_to_999_ms_after_strict_sight)
 {
     // Seen at the edge of the field of view, then a step out of it.
