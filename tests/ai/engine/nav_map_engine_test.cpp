@@ -15,7 +15,9 @@
 // value falls by 20 a second. Two guards of one squad: the first hears
 // the player's shot at the alert grade, and within 200 ms of engine time
 // the registry's frame step has the second know the player's record; the
-// alert moves the first one's vision toward the alert set. The demo's simple NPC has its locomotion
+// alert moves the first one's vision toward the alert set. An NPC hostile
+// to the player, the memory choosing by the game's rules, makes the player
+// its enemy (told once) and cannot lock a friend. The demo's simple NPC has its locomotion
 // driver: its body turns toward the player until it faces it, the base
 // motor's ground walk, frame by frame, brings it to a waypoint 5 m away,
 // and the driver's route, with its waypoints, a cover lock and its times,
@@ -303,7 +305,8 @@ struct forced {
 
 // One pass of the viewer's vision (the player forced among its rays) and
 // one update of its memory over dt ms.
-void see(memory_test::owning_memory& memory, viewer_body& viewer, const uobject* player, u32 dt)
+template <class Memory>
+void see(Memory& memory, viewer_body& viewer, const uobject* player, u32 dt, bool whole_memory = false)
 {
     visual_memory_manager& visual = memory.visual;
     const vision_parameters& p = visual.parameters;
@@ -317,7 +320,10 @@ void see(memory_test::owning_memory& memory, viewer_body& viewer, const uobject*
     visual.vision.process_frustum(&viewer, eye, dir, 0.6f, std::cos(p.fov * 0.5f), p.extra_rays, 0,
                                   feel::vision::priority_query::bind<&forced::call>(&force));
     u_hvector<serializable_callback, 2> callbacks;
-    (void)visual.update(dt, callbacks, 0);
+    if (whole_memory)
+        memory.update(dt, callbacks, 0);
+    else
+        (void)visual.update(dt, callbacks, 0);
 }
 
 const memory_space::visible_object* record_of(const visual_memory_manager& visual, const uobject* object)
@@ -482,4 +488,72 @@ TEST_F(nav_map_engine, the_demo_squad_shares_the_players_shot_within_200_ms)
     hears.destroy();
     shares.destroy();
     (void)group_storage().remove(squad->name);
+}
+
+// ---- an NPC hostile to the player chooses it ---------------------------------------------
+
+// The brain's answers for the memory: on the map, free to calm down; it
+// counts the enemy changes.
+class watching_brain final : public memory_brain {
+public:
+    gtl::weak_ptr<uobject> current_enemy() const override { return {}; }
+    bool graph_valid() const override { return true; }
+    bool on_ai_map() const override { return true; }
+    bool can_turn_body() const override { return true; }
+    float max_heading() const override { return 4; }
+    float max_pitch() const override { return 4; }
+    bool free_state_allowed() const override { return true; }
+    bool ground_valid(const ground::pos&) const override { return true; }
+    bool not_on_map(const uobject&) const override { return false; }
+    bool region_reachable(u16) override { return true; }
+    bool melee() const override { return false; }
+    void on_enemy_changed(const uobject*, const uobject* now) override
+    {
+        ++enemy_changes;
+        last_enemy = now;
+    }
+    void on_threat_changed(const memory_space::object_data*, const memory_space::object_data*) override {}
+
+    u32 enemy_changes = 0;
+    const uobject* last_enemy = nullptr;
+};
+
+using choosing_memory = memory_test::owning_memory_of<base_enemy_memory_manager, base_threat_memory_manager>;
+
+TEST_F(nav_map_engine, an_npc_hostile_to_the_player_chooses_it_once_and_cannot_lock_a_friend)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+    const float* crate = vfx::demo_prop_position;
+    _matrix at = player->xform;
+    at.c = {crate[0], 0, crate[2] - 2, 1};
+    player->force_transform(at, 0);
+    ASSERT_TRUE(support::frames_until([&] { return std::fabs(player->xform.c.z - (crate[2] - 2)) < 0.01f; }, 20));
+    gtl::intrusive_ptr<guard_body> npc(new guard_body(crate[0], crate[2] - 12, player));
+    gtl::intrusive_ptr<viewer_body> mate(new viewer_body(crate[0] + 2, crate[2] - 12));
+    watching_brain brain;
+    choosing_memory memory;
+    memory.enemy.brain = &brain;
+    memory.threat.brain = &brain;
+    memory.construct(npc.get());
+    memory.mask(1);
+    memory.visual.vision.serial = true;
+    memory.visual.parameters.luminocity_fac = 1;
+
+    // Updates of 20 ms until the player is the enemy, then ten more.
+    u32 after = 0;
+    for (u32 i = 0; i < 600 && after < 10; ++i) {
+        see(memory, *npc, player, 20, true);
+        after += memory.enemy.enemy.get() == player;
+    }
+    EXPECT_EQ(memory.enemy.enemy.get(), player);
+    EXPECT_EQ(brain.enemy_changes, 1u) << "told once";
+    EXPECT_EQ(brain.last_enemy, player);
+    EXPECT_GE(memory.threat.state, 30) << "an enemy in sight alarms";
+
+    const char* reason = nullptr;
+    EXPECT_FALSE(memory.enemy.lock_enemy(gtl::weak_ptr<uobject>(mate.get()), reason));
+    EXPECT_STREQ(reason, "enemy is dead or not enemy or in safety");
+    memory.destroy();
 }
