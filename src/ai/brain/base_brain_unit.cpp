@@ -426,7 +426,7 @@ void base_brain_unit::add_to_group()
     // A squad's table has a bit for each of 32 members: one more would
     // share a bit or write past it.
     agent_manager_member& members = group->members();
-    if (members.index_of(owner()) == agent_manager_member::no_index && !members.add(owner())) {
+    if (members.index_of(owner()) == agent_manager_member::no_index && !members.add(owner(), this)) {
         const uobject* self = owner();
         rlog("!G squad %s is full: %s joins no squad", group_name_value.c_str(), self ? self->name().c_str() : "unk");
         group = nullptr;

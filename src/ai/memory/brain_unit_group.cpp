@@ -37,12 +37,13 @@ void load_bits(u_archive& in, const char* key, brain_unit_group::id_bits& bits)
 
 } // namespace
 
-bool agent_manager_member::add(uobject* owner)
+bool agent_manager_member::add(uobject* owner, squad_unit* unit)
 {
     if (!owner || index_of(owner) != no_index || members.size() >= max_members)
         return false;
     squad_member record;
     record.object = owner;
+    record.unit = unit;
     return members.push_back(std::move(record));
 }
 
@@ -174,6 +175,36 @@ void brain_unit_group::update()
 void brain_unit_group::update5()
 {
     m_memory->share_data();
+}
+
+int brain_unit_group::cover_group(id_bits& set, u8 id, int on, bool allowed)
+{
+    const squad_unit* first = m_members.size() ? m_members.members[0].unit : nullptr;
+    if (!first || !first->squad_on_ground_holder())
+        return 0;
+    if (on)
+        set.set(id);
+    else
+        set.reset(id);
+    for (squad_member& each : m_members.members) {
+        if (!each.unit)
+            continue;
+        if (allowed)
+            each.unit->squad_cover_group_add(id);
+        else
+            each.unit->squad_cover_group_remove(id);
+    }
+    return 1;
+}
+
+int brain_unit_group::allow_cover_group(u8 id, int on)
+{
+    return cover_group(allowed_cover_groups, id, on, true);
+}
+
+int brain_unit_group::forbid_cover_group(u8 id, int on)
+{
+    return cover_group(forbidden_cover_groups, id, on, false);
 }
 
 void brain_unit_group::save_active(u_archive& out)

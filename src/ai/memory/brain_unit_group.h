@@ -29,11 +29,25 @@
 class u_archive;
 class uobject;
 
-// One member of a squad: the member's body first, then what the squad
-// tells it: a member died (when and who) and a grenade fell near (when and
-// which).
+// What a squad asks of a member's brain (the brain gives itself when it
+// joins): whether it stands on a navigation graph, and the news of the
+// cover groups the squad allows or forbids.
+class squad_unit {
+public:
+    virtual bool squad_on_ground_holder() const = 0;
+    virtual void squad_cover_group_add(u8 id) = 0;
+    virtual void squad_cover_group_remove(u8 id) = 0;
+
+protected:
+    ~squad_unit() = default;
+};
+
+// One member of a squad: the member's body and brain first, then what the
+// squad tells it: a member died (when and who) and a grenade fell near
+// (when and which).
 struct squad_member {
     gtl::weak_ptr<uobject> object;
+    squad_unit* unit = nullptr;
     u32 member_died_time = 0;
     bool member_died = false;
     gtl::weak_ptr<uobject> dead_member;
@@ -48,7 +62,7 @@ public:
     static constexpr u32 no_index = 0xFFFFFFFF;
 
     // False when the table is full or the object is a member already.
-    bool add(uobject* owner);
+    bool add(uobject* owner, squad_unit* unit = nullptr);
     // The member's record leaves and the later ones move down one; the
     // combat mask and the pooled memory's masks close the gap. An object
     // that is not a member changes nothing.
@@ -116,6 +130,12 @@ public:
     // The memory's sharing step.
     virtual void update5();
 
+    // Sets (on) or clears the cover group's bit and tells every member's
+    // brain; 1, or 0 without a first member whose brain stands on a
+    // navigation graph (nothing changes then).
+    int allow_cover_group(u8 id, int on);
+    int forbid_cover_group(u8 id, int on);
+
     // Save game: "_allow_group_set", "_forbid_group_set",
     // "_obstacle_items_set" (8 words each), then the pooled memory. A saved
     // array of another count reads the words it has (the rest 0) with a
@@ -127,6 +147,7 @@ public:
 
 private:
     void remove_now(uobject* member);
+    int cover_group(id_bits& set, u8 id, int on, bool allowed);
 
     agent_manager_member m_members;
     std::unique_ptr<agent_manager_memory> m_memory;

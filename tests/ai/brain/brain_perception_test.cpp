@@ -296,6 +296,19 @@ TEST_F(brain_perception, a_new_event_of_the_jobs_sight_hurries_the_heavy_update_
     EXPECT_EQ(brain.heavy_update_time, engine.timing().engine_time() + 2000) << "once";
 }
 
+TEST_F(brain_perception, a_squad_member_reads_its_squads_cover_groups_and_is_asked_for_its_graph)
+{
+    EXPECT_EQ(brain.allow_cover_group_set(), nullptr) << "no squad";
+    brain.group_name_value = str_shared("cover_group_squad");
+    brain.add_to_group();
+    ASSERT_NE(brain.group_ptr(), nullptr);
+    EXPECT_EQ(brain.allow_cover_group_set(), &brain.group_ptr()->allowed_cover_groups);
+    EXPECT_EQ(brain.forbid_cover_group_set(), &brain.group_ptr()->forbidden_cover_groups);
+    EXPECT_EQ(brain.group_ptr()->members().members[0].unit, static_cast<squad_unit*>(&brain));
+    EXPECT_EQ(brain.group_ptr()->allow_cover_group(3, 1), 0) << "the brain stands on no graph here";
+    brain.remove_from_group();
+}
+
 TEST_F(brain_perception, the_feel_position_follows_the_eye_for_500_to_999_ms_after_strict_sight)
 {
     // Seen at the edge of the field of view, then a step out of it.

@@ -2,7 +2,8 @@
 // nothing), the frame step (queued removals, empty squads erased, one job
 // per due squad with the pending-job counter, update5 every 200 ms before
 // update1 every 1,000 ms), members leaving at once or queued, and saves
-// (unknown names read past, bit arrays of another count).
+// (unknown names read past, bit arrays of another count), and the cover
+// groups a squad allows and forbids.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,39 @@ TEST_F(squad_registry, saves_keep_each_squads_sets_and_memory_and_drop_unknown_n
     EXPECT_TRUE(loaded->allowed_cover_groups.test(4));
     EXPECT_FALSE(loaded->allowed_cover_groups.test(3));
     EXPECT_TRUE(log.has("! squad: \"_allow_group_set\" holds 1 words"));
+}
+
+// A member's brain as the squad sees it: the news it was told.
+class told_unit : public squad_unit {
+public:
+    bool squad_on_ground_holder() const override { return on_graph; }
+    void squad_cover_group_add(u8 id) override { news.push_back(int(id)); }
+    void squad_cover_group_remove(u8 id) override { news.push_back(-int(id)); }
+    bool on_graph = true;
+    std::vector<int> news;
+};
+
+TEST_F(squad_registry, cover_groups_need_a_first_member_on_a_graph_and_tell_every_member)
+{
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("cover_squad")));
+    EXPECT_EQ(squad->allow_cover_group(5, 1), 0) << "no member";
+    told_unit first, second;
+    first.on_graph = false;
+    ASSERT_TRUE(squad->members().add(a.get(), &first));
+    ASSERT_TRUE(squad->members().add(b.get(), &second));
+    EXPECT_EQ(squad->allow_cover_group(5, 1), 0) << "the first member stands on no graph";
+    EXPECT_FALSE(squad->allowed_cover_groups.test(5));
+    EXPECT_TRUE(second.news.empty());
+
+    first.on_graph = true;
+    EXPECT_EQ(squad->allow_cover_group(5, 1), 1);
+    EXPECT_EQ(squad->forbid_cover_group(9, 1), 1);
+    EXPECT_EQ(squad->forbid_cover_group(9, 0), 1);
+    EXPECT_TRUE(squad->allowed_cover_groups.test(5));
+    EXPECT_FALSE(squad->forbidden_cover_groups.test(9)) << "cleared again";
+    const std::vector<int> told = {5, -9, -9};
+    EXPECT_EQ(first.news, told) << "the forbidden set's news is a removal, set or cleared";
+    EXPECT_EQ(second.news, told);
 }
 
 } // namespace squad_registry_cases
