@@ -525,7 +525,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
     -xF 'demo_ai: vision passes this frame: 1 frustum, 2 ray' \
     -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
-    -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed'
+    -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
+    -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -15,7 +15,10 @@
 // covers (four at the row of crates, a group, two links, two human combat
 // covers), holds cover 2 in a locker for a body, and lets it go with a
 // 3,000 ms reuse delay: another locker is refused until the engine's time
-// has passed it. The exit status is 0 when all of it held.
+// has passed it. Last two guards join "demo_squad": the first hears the
+// player's shot at the alert grade and the squad's sharing step has the
+// second, which heard nothing, know where the player is. The exit status
+// is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_ai <folder of the demo packages>
@@ -31,6 +34,7 @@
 #include "ai/brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/vision_schedule.h"
 #include "ai/memory/visibility.h"
@@ -277,6 +281,71 @@ bool hold_cover_2()
            covers.hccs.size() == 2 && refused && taken;
 }
 
+// ---- the demo squad -------------------------------------------------------------------
+
+// A guard of the demo squad: the player is its enemy and its threat.
+class squad_guard : public nav_map::walker_kind {
+public:
+    explicit squad_guard(const uobject* player) : m_player(player) {}
+    bool is_enemy(const uobject* other) const override { return other == m_player; }
+    bool is_threat(const uobject* other) const override { return other && other != this; }
+
+private:
+    const uobject* m_player;
+};
+
+// Two guards join "demo_squad" (bits 1 and 2) with their memories on the
+// squad's pool; the first hears the player's shot at the alert grade, the
+// registry's frame step shares it, and the second, which heard nothing,
+// knows where the player is.
+bool squad_hears_the_shot()
+{
+    uobject* player = g_level->player();
+    if (!player)
+        return false;
+    gtl::intrusive_ptr<squad_guard> hearing(new squad_guard(player)), deaf(new squad_guard(player));
+    hearing->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
+    deaf->xform.c = {player->xform.c.x + 6.8f, player->xform.c.y, player->xform.c.z, 1};
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    if (!group_storage().add(squad) || !squad->members().add(hearing.get()) || !squad->members().add(deaf.get())) {
+        std::printf("demo_ai: demo_squad could not be formed\n");
+        return false;
+    }
+    base_memory_manager first, second;
+    first.pool(&squad->memory());
+    second.pool(&squad->memory());
+    first.construct(hearing.get());
+    second.construct(deaf.get());
+    first.group_mask(1);
+    second.group_mask(2);
+    sound_memory_manager::sound_descr shot;
+    shot.source.object = player;
+    shot.source.position = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
+    shot.type = 3;
+    shot.power = 0.7f;
+    const bool heard = first.sound()->on_sound(shot, 0, str_shared("shot_pistol"), 0) == 1;
+    memory_space::object_data player_threat;
+    player_threat.object = player;
+    player_threat.real_pos = shot.source.position;
+    const auto known = [&](base_memory_manager& memory) {
+        return memory.memory_manager::memory_threat(player_threat, 1, 1).sound;
+    };
+    const bool first_knows = known(first), second_before = known(second);
+    const u32 start = memory_now();
+    bool both = false;
+    (void)vfx::demo_frames_until([&] { return (both = known(second)) || memory_now() - start > 1000; }, 200);
+    first.destroy();
+    second.destroy();
+    (void)group_storage().remove(squad->name);
+    if (!heard || !first_knows || second_before || !both) {
+        std::printf("demo_ai: demo_squad did not share the shot (heard %d, first %d, second before %d, after %d)\n",
+                    heard, first_knows, second_before, both);
+        return false;
+    }
+    std::printf("demo_ai: demo_squad heard the shot and both guards know where the player is\n");
+    return true;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -293,6 +362,7 @@ int run()
     whole = report_player_vision() && whole;
     whole = report_vision_schedule() && whole;
     whole = hold_cover_2() && whole;
+    whole = squad_hears_the_shot() && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -10,7 +10,10 @@
 // 16-bit limit loads none, a jump script naming links past the level's or
 // with counts that disagree loads none) and saves it again. Last the
 // threat and enemy memories' active data: a state that is none loads as
-// free.
+// free; a squad pool's six lists (a count past a list keeps its count,
+// a count past the data reads what is there); last the squad registry's
+// records over one squad (unknown names read past and dropped, bit arrays
+// of any count).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,8 @@
 #include "ai/ai_state_writer.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
+#include "ai/memory/agent_memory.h"
+#include "ai/memory/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/visual_memory.h"
@@ -112,9 +117,21 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
           threats.state == 40);
     base_enemy_memory_manager enemies;
     enemies.load_active(*input.archive, now);
+    plain_squad_memory pool;
+    pool.load_active(*input.archive, now);
+    check(pool.visible_objects.count <= 32 && pool.sound_objects.count <= 32 && pool.hit_objects.count <= 32 &&
+          pool.visible_threats.count <= 32 && pool.sound_threats.count <= 32 && pool.hit_threats.count <= 32);
     check_saves([&](u_archive& out) {
         threats.save_active(out, now);
         enemies.save_active(out, now);
+        pool.save_active(out, now);
     });
+
+    brain_group_storage registry;
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("fuzz_squad")));
+    check(squad->members().add(body.get()) && registry.add(squad));
+    registry.load_active(*input.archive, 0);
+    check(registry.size() == 1 && squad->memory().sound_objects.count <= 32);
+    check_saves([&](u_archive& out) { registry.save_active(out); });
     return 0;
 }

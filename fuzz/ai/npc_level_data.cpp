@@ -1,5 +1,6 @@
 // Arbitrary bytes as an NPC's level data: the threat memory's parameters,
-// the enemy memory's, then the visual memory's three vision sets, load to
+// the enemy memory's, the visual memory's three vision sets, then the
+// hearing's switch and thresholds, load to
 // whatever values the record holds (a short or mistyped record to zeros;
 // the vision sets' ranges, fov and update times within their bounds) and
 // save again.
@@ -20,10 +21,12 @@ FUZZ_TARGET(npc_level_data)(const uint8_t* data, size_t size)
     base_threat_memory_manager threats;
     base_enemy_memory_manager enemies;
     base_visual_memory_manager visual;
+    base_sound_memory_manager hearing;
     enemies.has_enemy = true;
     threats.load_dynamic(*input.archive);
     enemies.load_dynamic(*input.archive);
     visual.load_dynamic(*input.archive);
+    hearing.load_dynamic(*input.archive);
     check(!enemies.has_enemy);
     for (const vision_parameters& set : visual.sets)
         check(set.range >= 0.001f && set.range <= 1000 && set.bwd_range >= 1 && set.bwd_range <= 10 &&
@@ -32,6 +35,7 @@ FUZZ_TARGET(npc_level_data)(const uint8_t* data, size_t size)
         threats.save_dynamic(out);
         enemies.save_dynamic(out);
         visual.save_dynamic(out);
+        hearing.save_dynamic(out);
     });
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ai/brain_group_storage.h"
+#include "ai/memory/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/tasks/ai_script.h"
 #include "ai/tasks/base_task.h"
@@ -426,11 +426,12 @@ void base_brain_unit::add_to_group()
     // A squad's table has a bit for each of 32 members: one more would
     // share a bit or write past it.
     agent_manager_member& members = group->members();
-    if (members.index_of(owner()) == agent_manager_member::no_index && !members.add(owner())) {
+    if (members.index_of(owner()) == agent_manager_member::no_index && !members.add(owner(), this)) {
         const uobject* self = owner();
         rlog("!G squad %s is full: %s joins no squad", group_name_value.c_str(), self ? self->name().c_str() : "unk");
         group = nullptr;
     }
+    memory.pool(group ? &group->memory() : nullptr);
     memory.construct(owner());
     reset(owner(), ground_holder());
 }
@@ -447,8 +448,9 @@ void base_brain_unit::remove_from_group_final()
     if (memory.complete())
         memory.destroy();
     if (group)
-        group->members().remove_member(owner());
+        group->remove_member(owner());
     group = nullptr;
+    memory.pool(nullptr);
     reset(owner(), ground_holder());
 }
 
@@ -487,6 +489,9 @@ void base_brain_unit::merge_memory_job()
         return;
     m_job_pending = false;
     ++mem_update_count;
+    // What the job's sight newly saw brings the next heavy update forward.
+    if (base_visual_memory_manager* sight = memory.visual(); sight && sight->take_new_events())
+        uprise_priority_ai(0);
 }
 
 void base_brain_unit::commit_update_mem()

@@ -89,7 +89,7 @@ namespace ai {
 extern const precond memory_preconds[];
 } // namespace ai
 
-class base_brain_unit : public uai::brain_unit, private safe_point_job {
+class base_brain_unit : public uai::brain_unit, public squad_unit, private safe_point_job {
 public:
     // One pending callback list: two entries inline, the heap beyond.
     using callback_list = u_hvector<serializable_callback, 2>;
@@ -139,6 +139,19 @@ public:
     void destroy() override;
     // The squad checks the holder, then the base's reset.
     void reset(uobject* owner, const ground::holder* holder) override;
+    // The squad's cover-group sets (none without a squad), and its news of
+    // them, handed to the navigation slots.
+    const group_bits* allow_cover_group_set() const override
+    {
+        return group ? &group->allowed_cover_groups : nullptr;
+    }
+    const group_bits* forbid_cover_group_set() const override
+    {
+        return group ? &group->forbidden_cover_groups : nullptr;
+    }
+    bool squad_on_ground_holder() const override { return ground_holder() != nullptr; }
+    void squad_cover_group_add(u8 id) override { on_cover_group_add(id); }
+    void squad_cover_group_remove(u8 id) override { on_cover_group_remove(id); }
 
     // ---- 4. navigation queries ----
     base_visual_memory_manager* visual_memory() { return memory.complete() ? memory.visual() : nullptr; }

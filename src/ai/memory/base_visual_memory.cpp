@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/memory/agent_memory.h"
 #include "ai/memory/memory_managers.h"
 #include "core/archive/u_archive.h"
 
@@ -214,7 +215,8 @@ u32 base_visual_memory_manager::update(u32 dt, u_hvector<serializable_callback, 
 {
     if (!vision_enabled)
         return 0;
-    (void)visual_memory_manager::update(dt, callbacks, unused);
+    if (visual_memory_manager::update(dt, callbacks, unused) != 0)
+        new_events = true;
     if (job_view)
         take_over_threats(*job_view, memory_now());
     step_transition(dt);
@@ -275,4 +277,14 @@ void base_visual_memory_manager::save_active(u_archive& out, u32 now) const
     write_record(out, "_parameters_", parameters);
     write_record(out, "_dest_parameters_", dest_parameters);
     out.w_fp32(0, "_transition_speed", "fp32", transition_speed);
+}
+
+base_visual_memory_manager::list* base_visual_memory_manager::create_visibles()
+{
+    return pool ? &pool->visible_objects : nullptr;
+}
+
+base_visual_memory_manager::list* base_visual_memory_manager::create_threats()
+{
+    return pool ? &pool->visible_threats : nullptr;
 }

@@ -1,29 +1,53 @@
 #pragma once
 // brain_unit_group: the squad of brains that share a name. Brains join it
 // by their group name (base_brain_unit::add_to_group) and leave it when
-// they unload; the level's storage (ai/brain_group_storage.h) finds it by
+// they unload; the level's storage (brain_group_storage.h) finds it by
 // name and keeps it while a member holds it (a counted pointer).
 //
 // The member table holds up to 32 members, one record each, and a
 // combat-member mask with one bit per member index; the flag that says the
 // list of combat members is up to date is cleared by whoever changes the
-// mask, so that the list is rebuilt from it. The squad's other managers
-// (memory, location, corpse, explosive) come with the squad brain.
+// mask, so that the list is rebuilt from it. A member's bit is 1 shifted
+// by its index: a member leaving closes the gap (the later members move
+// down one), and the combat mask and every mask of the squad's pooled
+// memory (agent_memory.h) close it too. The squad's other managers
+// (location, corpse, explosive) come with the squad brain.
 //
-// Threads: the game thread that updates the members; no lock.
+// Threads: the member table on the game thread that updates the members;
+// no lock. The pooled memory as agent_memory.h says.
 
+#include <memory>
+
+#include "ai/memory/agent_memory.h"
+#include "core/containers/sbitarray.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 
+class u_archive;
 class uobject;
 
-// One member of a squad: the member's body first, then what the squad
-// tells it: a member died (when and who) and a grenade fell near (when and
-// which).
+// What a squad asks of a member's brain (the brain gives itself when it
+// joins): whether it stands on a navigation graph, and the news of the
+// cover groups the squad allows or forbids.
+class squad_unit {
+public:
+    virtual bool squad_on_ground_holder() const = 0;
+    virtual void squad_cover_group_add(u8 id) = 0;
+    virtual void squad_cover_group_remove(u8 id) = 0;
+
+protected:
+    ~squad_unit() = default;
+};
+
+// One member of a squad: the member's body and brain first, then what the
+// squad tells it: a member died (when and who) and a grenade fell near
+// (when and which).
 struct squad_member {
     gtl::weak_ptr<uobject> object;
+    squad_unit* unit = nullptr;
     u32 member_died_time = 0;
     bool member_died = false;
     gtl::weak_ptr<uobject> dead_member;
@@ -38,15 +62,18 @@ public:
     static constexpr u32 no_index = 0xFFFFFFFF;
 
     // False when the table is full or the object is a member already.
-    bool add(uobject* owner);
-    // The member's record leaves; the last record takes its place, and the
-    // combat mask follows the move.
+    bool add(uobject* owner, squad_unit* unit = nullptr);
+    // The member's record leaves and the later ones move down one; the
+    // combat mask and the pooled memory's masks close the gap. An object
+    // that is not a member changes nothing.
     void remove_member(const uobject* owner);
     // The index of the member's record, or no_index.
     u32 index_of(const uobject* owner) const;
     squad_member* find(const uobject* owner);
     u32 size() const { return members.size(); }
 
+    // Each member's on_members_removed, in table order.
+    void notify_members_removed();
     // Sets or clears the member's combat bit; a change of the mask clears
     // combat_members_valid. A body that is not a member changes nothing.
     void combat_member(const uobject* owner, bool on);
@@ -54,16 +81,76 @@ public:
     u_vector<squad_member> members;
     u32 combat_mask = 0;
     bool combat_members_valid = false;
+    // The squad's pooled memory, told of each member leaving (null: none).
+    agent_manager_memory* memory = nullptr;
 };
 
+// The squad: its members, its pooled memory, the cover groups it allows
+// and forbids and the obstacle ids it closed, and its two update steps:
+// the fast one (update5, every 200 ms: the memory's sharing) and the slow
+// one (update1, every 1,000 ms), run by the registry as one task-pool job
+// of the squad when either is due (brain_group_storage.h).
+//
+// Threads: members join and leave on the game thread. A member leaving
+// while the game frame runs is queued under the removal lock and taken out
+// by pre_update, on the game thread before the squad's job is queued; the
+// job (update) runs on a task-pool worker while no member joins or
+// leaves, and the frame waits for it (the entity registry's pending-job
+// counter) before the next pre_update.
 class brain_unit_group : public gtl::intrusive_base {
 public:
-    explicit brain_unit_group(const str_shared& name) : name(name) {}
-    virtual ~brain_unit_group() = default;
+    static constexpr u32 fast_period = 200, slow_period = 1000;
+    using id_bits = sbitarray<256>;
+
+    // With its pooled memory (one that knows no uber threats: the species'
+    // squad brains give their own rule).
+    explicit brain_unit_group(const str_shared& name);
+    virtual ~brain_unit_group();
 
     str_shared name;
     agent_manager_member& members() { return m_members; }
+    agent_manager_memory& memory() { return *m_memory; }
+
+    // Engine times of the last steps (0: never).
+    u32 last_slow_update = 0, last_fast_update = 0;
+    id_bits allowed_cover_groups, forbidden_cover_groups, closed_obstacles;
+
+    // Out of the table at once when the entity registry is destroying
+    // everything or the game frame is not running (the squad leaves the
+    // registry with its last member), else queued for pre_update. An
+    // object that is no member changes nothing.
+    void remove_member(uobject* member);
+    // The queued removals applied (the members left told); whether a step
+    // is due.
+    bool pre_update();
+    // The job: update5 when 200 ms passed since the last, then update1
+    // when 1,000 ms did; then the registry's pending-job count drops.
+    void update();
+    virtual void update1() {}
+    // The memory's sharing step.
+    virtual void update5();
+
+    // Sets (on) or clears the cover group's bit and tells every member's
+    // brain; 1, or 0 without a first member whose brain stands on a
+    // navigation graph (nothing changes then).
+    int allow_cover_group(u8 id, int on);
+    int forbid_cover_group(u8 id, int on);
+
+    // Save game: "_allow_group_set", "_forbid_group_set",
+    // "_obstacle_items_set" (8 words each), then the pooled memory. A saved
+    // array of another count reads the words it has (the rest 0) with a
+    // "!" line.
+    virtual void save_active(u_archive& out);
+    virtual void load_active(u_archive& in, u16 version);
+
+    u32 queued_removals();
 
 private:
+    void remove_now(uobject* member);
+    int cover_group(id_bits& set, u8 id, int on, bool allowed);
+
     agent_manager_member m_members;
+    std::unique_ptr<agent_manager_memory> m_memory;
+    threading::spin_lock m_removal_lock;
+    u_vector<uobject*> m_removals;
 };

@@ -29,6 +29,7 @@
 #include "ai/memory/object_manager.h"
 #include "ai/memory/feel_manager.h"
 #include "ai/memory/sense_lists.h"
+#include "ai/memory/sound_memory.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -37,41 +38,6 @@
 class uobject;
 class memory_manager;
 class visual_memory_manager;
-
-// What hearing and hits add to the hub so far: the member bit and the two
-// lists (null until the squad's storage gives them), with the per-object
-// step and the threat lookup of sense_lists.h. Their own Parts fill them.
-template <class T, u32 Margin>
-class sense_memory : public feel_manager {
-public:
-    using list = memory_space::objects<T>;
-    // How much newer (ms) a record must be to override another sense's.
-    static constexpr u32 margin = Margin;
-
-    u32 member_mask = 0;
-    list* object_list = nullptr;
-    list* threat_list = nullptr;
-
-    // Empties both lists for every member.
-    void clear()
-    {
-        memory_space::clear_list(object_list);
-        memory_space::clear_list(threat_list);
-    }
-};
-
-class sound_memory_manager : public sense_memory<memory_space::sound_object, 0> {
-public:
-    void update_object(memory_space::memory_info& info, const gtl::weak_ptr<uobject>& obj, int only_valid) const
-    {
-        memory_space::merge_object(info, object_list, member_mask, obj, &memory_space::memory_object::sound, margin,
-                                   only_valid);
-    }
-    const memory_space::sound_object* threat(const memory_space::object_data& data) const
-    {
-        return memory_space::find_threat(threat_list, member_mask, data);
-    }
-};
 
 class hit_memory_manager : public sense_memory<memory_space::hit_object, 1000> {
 public:

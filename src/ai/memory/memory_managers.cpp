@@ -206,7 +206,7 @@ base_visual_memory_manager* base_memory_manager::create_visual_memory_manager(me
     return has(visual_part) ? &m_visual : nullptr;
 }
 
-sound_memory_manager* base_memory_manager::create_sound_memory_manager(memory_manager* memory)
+base_sound_memory_manager* base_memory_manager::create_sound_memory_manager(memory_manager* memory)
 {
     (void)memory;
     return has(sound_part) ? &m_sound : nullptr;

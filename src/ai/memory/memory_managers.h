@@ -3,7 +3,7 @@
 // shares: the engine's memory hub (memory_manager.h) and visual memory
 // (visual_memory.h), the brain's memory (base_memory_manager, their game
 // side, here) with its six sub-managers, the squad (brain_unit_group, brain_unit_group.h) with its
-// member table, and the level's storage of squads (ai/brain_group_storage.h).
+// member table, and the level's storage of squads (brain_group_storage.h).
 //
 // A complete memory has six sub-managers: visual, sound, hit, enemy, threat
 // and object, handed to the hub by its create operations. Until the
@@ -77,6 +77,49 @@ struct visual_record {
 };
 
 class base_threat_memory_manager;
+class agent_manager_memory;
+
+// The game side of hearing: the squad pool's two hearing lists, the
+// on/off switch (on from construction), a threshold set for each mental
+// state (free, alert, danger; the one in force follows the state), and the
+// threat memory told of each record written.
+class base_sound_memory_manager : public sound_memory_manager {
+public:
+    enum mood_set : u8 { free_set, alert_set, danger_set, mood_sets };
+    struct thresholds {
+        float disturb = 0.12f, light_alert = 0.4f, alert = 0.6f, danger = 0.8f;
+    };
+
+    thresholds sets[mood_sets];
+    bool sound_enabled = true;
+    // The squad's pool the lists come from (null: no lists).
+    agent_manager_memory* pool = nullptr;
+    base_threat_memory_manager* threat_side = nullptr;
+    // The mental state the thresholds in force were chosen for.
+    u8 mental_state = 0;
+
+    // Ignored (0) while hearing is off, unless forced.
+    int on_sound(const sound_descr& descr, int forced, const str_shared& name, int unused) override;
+    list* create_sounds() override;
+    void destroy_sounds() override {}
+    list* create_threats() override;
+    void destroy_threats() override {}
+    bool on_alert_sound(const memory_space::sound_object& record) override;
+    bool on_danger_sound(const memory_space::sound_object& record) override;
+    // Selector 0 free, 1 alert, 2 danger: each value not below 0 replaces
+    // that threshold; then the set in force is chosen again. 255 and any
+    // other selector change nothing.
+    void set_vs_params(u8 selector, float disturb, float light_alert, float alert, float danger) override;
+    // 40 and above the danger set, 1 to 39 the alert set, 0 the free set.
+    void on_mental_state_change(u8 state);
+    // Level data: "sound_enabled", then the twelve thresholds (free, alert,
+    // danger sets); the free set is then in force.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+
+private:
+    void use(const thresholds& set);
+};
 
 // The game side of sight. Beside the engine's parameters in force it keeps
 // one set for each mental state (free, alert, danger) from the level data,
@@ -126,10 +169,12 @@ public:
     void load_active(u_archive& in, u32 now) override;
     void save_active(u_archive& out, u32 now) const override;
 
-    // The squad's storage gives no lists yet: none.
-    list* create_visibles() override { return nullptr; }
+    // The squad's pool the two lists come from (null: none, and the
+    // memory keeps to its own sight).
+    agent_manager_memory* pool = nullptr;
+    list* create_visibles() override;
     void destroy_visibles() override {}
-    list* create_threats() override { return nullptr; }
+    list* create_threats() override;
     void destroy_threats() override {}
     void set_range(float range) override { parameters.range = range; }
 
@@ -145,6 +190,17 @@ public:
     // times pulled earlier when the parameters ask for shorter waits.
     // Nothing while vision is off (0); else 1.
     u32 update(u32 dt, u_hvector<serializable_callback, 2>& callbacks, int unused) override;
+    // Set by an update whose engine step reported a new event; the brain
+    // takes it after the job (take_new_events) and brings its next heavy
+    // update forward. Written by the memory job, read and cleared by the
+    // brain's thread once the job has finished.
+    bool new_events = false;
+    bool take_new_events()
+    {
+        const bool had = new_events;
+        new_events = false;
+        return had;
+    }
     // The view of the memory job in progress (base_memory_manager::update
     // sets it around the hub's cycle on the job's thread; null between
     // jobs).
@@ -325,7 +381,11 @@ public:
 
     // Made with all six parts (the brain constructs it for its body when
     // it joins its squad, destroys it when it leaves).
-    base_memory_manager() { m_visual.threat_side = &m_threat; }
+    base_memory_manager()
+    {
+        m_visual.threat_side = &m_threat;
+        m_sound.threat_side = &m_threat;
+    }
     base_memory_manager(const base_memory_manager&) = delete;
     base_memory_manager& operator=(const base_memory_manager&) = delete;
     // The visual memory's subscription goes with it.
@@ -336,7 +396,7 @@ public:
     // No part left: the memory is absent until the next construct.
     void destroy() override;
     base_visual_memory_manager* create_visual_memory_manager(memory_manager* memory) override;
-    sound_memory_manager* create_sound_memory_manager(memory_manager* memory) override;
+    base_sound_memory_manager* create_sound_memory_manager(memory_manager* memory) override;
     hit_memory_manager* create_hit_memory_manager(memory_manager* memory) override;
     enemy_memory_manager* create_enemy_memory_manager(memory_manager* memory) override;
     threat_memory_manager* create_threat_memory_manager(memory_manager* memory) override;
@@ -347,7 +407,8 @@ public:
     bool complete() const { return m_parts == all_parts; }
 
     base_visual_memory_manager* visual() { return has(visual_part) ? &m_visual : nullptr; }
-    sound_memory_manager* sound() { return has(sound_part) ? &m_sound : nullptr; }
+    base_sound_memory_manager* sound() { return has(sound_part) ? &m_sound : nullptr; }
+    const base_sound_memory_manager* sound() const { return has(sound_part) ? &m_sound : nullptr; }
     hit_memory_manager* hit() { return has(hit_part) ? &m_hit : nullptr; }
     base_enemy_memory_manager* enemy() { return has(enemy_part) ? &m_enemy : nullptr; }
     base_threat_memory_manager* threat() { return has(threat_part) ? &m_threat : nullptr; }
@@ -369,6 +430,14 @@ public:
     {
         m_mental_state = state;
         m_visual.on_mental_state_change(state);
+        m_sound.on_mental_state_change(state);
+    }
+    // The squad's pooled memory the senses' lists come from at the next
+    // construct (null: none).
+    void pool(agent_manager_memory* squad_pool)
+    {
+        m_sound.pool = squad_pool;
+        m_visual.pool = squad_pool;
     }
     u8 mental_state() const { return m_mental_state; }
 
@@ -401,7 +470,7 @@ public:
 
 private:
     base_visual_memory_manager m_visual;
-    sound_memory_manager m_sound;
+    base_sound_memory_manager m_sound;
     hit_memory_manager m_hit;
     base_enemy_memory_manager m_enemy;
     base_threat_memory_manager m_threat;

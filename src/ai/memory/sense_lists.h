@@ -7,6 +7,7 @@
 // Threads: merge_object and clear_list take the list's lock; find_threat
 // expects its caller to hold it.
 
+#include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/object_manager.h"
 #include "core/types.h"
@@ -79,6 +80,32 @@ const T* find_threat(const objects<T, C>* list, u32 mask, const object_data& dat
     return nullptr;
 }
 
+// A record for a new entry, the caller holding the lock: the first free
+// one (level time 0), else a new one while the list has room, else the one
+// with the oldest level time (the first of equals); reset, its first and
+// level times now.
+template <class T, u32 C>
+T& take_slot(objects<T, C>& list, u32 now)
+{
+    T* taken = nullptr;
+    for (T& record : list)
+        if (record.level_time == 0) {
+            taken = &record;
+            break;
+        }
+    if (!taken && list.count < C)
+        taken = &list.records[list.count++];
+    if (!taken) {
+        taken = list.begin();
+        for (T& record : list)
+            if (record.level_time < taken->level_time)
+                taken = &record;
+    }
+    *taken = T{};
+    taken->first_time = taken->level_time = now;
+    return *taken;
+}
+
 // Every record back to empty, for every member.
 template <class T, u32 C>
 void clear_list(objects<T, C>* list)
@@ -92,3 +119,24 @@ void clear_list(objects<T, C>* list)
 }
 
 } // namespace memory_space
+
+// What hearing and hits add to the memory hub: the member bit and the two
+// squad lists (null until the squad's pool gives them).
+template <class T, u32 Margin>
+class sense_memory : public feel_manager {
+public:
+    using list = memory_space::objects<T>;
+    // How much newer (ms) a record must be to override another sense's.
+    static constexpr u32 margin = Margin;
+
+    u32 member_mask = 0;
+    list* object_list = nullptr;
+    list* threat_list = nullptr;
+
+    // Empties both lists for every member.
+    void clear()
+    {
+        memory_space::clear_list(object_list);
+        memory_space::clear_list(threat_list);
+    }
+};

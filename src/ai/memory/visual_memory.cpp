@@ -308,23 +308,7 @@ void visual_memory_manager::turnoff_ghost(const gtl::weak_ptr<uobject>& object)
 
 memory_space::visible_object& visual_memory_manager::take_record(list& records, u32 now)
 {
-    memory_space::visible_object* taken = nullptr;
-    for (memory_space::visible_object& record : records)
-        if (record.level_time == 0) {
-            taken = &record;
-            break;
-        }
-    if (!taken && records.count < list::capacity)
-        taken = &records.records[records.count++];
-    if (!taken) {
-        taken = records.begin();
-        for (memory_space::visible_object& record : records)
-            if (record.level_time < taken->level_time)
-                taken = &record;
-    }
-    *taken = memory_space::visible_object{};
-    taken->first_time = taken->level_time = now;
-    return *taken;
+    return memory_space::take_slot(records, now);
 }
 
 void visual_memory_manager::fill_record(memory_space::visible_object& record, const gtl::weak_ptr<uobject>& object,

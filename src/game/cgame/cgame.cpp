@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/brain_group_storage.h"
 #include "ai/memory/perception_world.h"
 #include "core/containers/shell_sort.h"
 #include "core/fs/package_registry.h"
@@ -279,6 +280,8 @@ void cgame::on_frame()
     if (ground::graph* graph = navigation_graph())
         graph->on_frame_begin();
     g_entity_scheduler.update();
+    // The squads' steps run beside the entities' last jobs.
+    group_storage().update();
     if (g_entities)
         g_entities->wait_for_ser();
     // No object updates now: the brains' perception jobs take their views.

@@ -362,7 +362,10 @@ public:
     // object it sees, and whether the value reaches the threat and visible
     // levels.
     virtual void on_vision_trigger(const uobject*, float, int, int) const {}
-    virtual void on_sound_trigger(const uobject*) {}
+    // A listener's hearing tells it of every sound that reached it, heard
+    // or not: the source (null for none), the power and whether the sound
+    // made a light-alert, alert or danger reaction.
+    virtual void on_sound_trigger(const uobject*, float, int, int, int) {}
     virtual bool ground_data_light(ground::pos&, int&) const { return false; }
     bool ground_pos(ground::pos&) const override { return false; }
     virtual bool accessible(const ground::pos&, const ground::pos&) const { return false; }

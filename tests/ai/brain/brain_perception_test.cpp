@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/brain_group_storage.h"
+#include "ai/memory/brain_group_storage.h"
 #include "ai/memory/perception_world.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"
@@ -279,6 +279,33 @@ TEST_F(brain_perception, a_group_change_skips_the_stage_and_hurries_the_heavy_up
     EXPECT_EQ(brain.preconds, merged);
     think();
     EXPECT_EQ(brain.memory.group_mask(), 2u) << "the job takes the member bit";
+    brain.remove_from_group();
+}
+
+TEST_F(brain_perception, a_new_event_of_the_jobs_sight_hurries_the_heavy_update_once_merged)
+{
+    think();
+    // As a job whose sight reported a new event leaves it.
+    brain.memory.visual()->new_events = true;
+    brain.heavy_update_time = engine.timing().engine_time() + 3000;
+    brain.mem_update_step = 0;
+    brain.commit_update_mem();
+    EXPECT_EQ(brain.heavy_update_time, engine.timing().engine_time() + 2000) << "1,000 ms sooner";
+    EXPECT_FALSE(brain.memory.visual()->new_events) << "taken";
+    brain.commit_update_mem();
+    EXPECT_EQ(brain.heavy_update_time, engine.timing().engine_time() + 2000) << "once";
+}
+
+TEST_F(brain_perception, a_squad_member_reads_its_squads_cover_groups_and_is_asked_for_its_graph)
+{
+    EXPECT_EQ(brain.allow_cover_group_set(), nullptr) << "no squad";
+    brain.group_name_value = str_shared("cover_group_squad");
+    brain.add_to_group();
+    ASSERT_NE(brain.group_ptr(), nullptr);
+    EXPECT_EQ(brain.allow_cover_group_set(), &brain.group_ptr()->allowed_cover_groups);
+    EXPECT_EQ(brain.forbid_cover_group_set(), &brain.group_ptr()->forbidden_cover_groups);
+    EXPECT_EQ(brain.group_ptr()->members().members[0].unit, static_cast<squad_unit*>(&brain));
+    EXPECT_EQ(brain.group_ptr()->allow_cover_group(3, 1), 0) << "the brain stands on no graph here";
     brain.remove_from_group();
 }
 

@@ -12,7 +12,12 @@
 // owns its lists, 10 m before the demo player in the lit hall, sees it
 // within the count of updates its visibility value needs, and once the
 // player stands behind the course's wall its line of sight clears and the
-// value falls by 20 a second. The demo's simple NPC has its locomotion
+// value falls by 20 a second. Two guards of one squad: the first hears
+// the player's shot at the alert grade, and within 200 ms of engine time
+// the registry's frame step has the second know the player's record; the
+// alert moves the first one's vision toward the alert set. An NPC hostile
+// to the player, the memory choosing by the game's rules, makes the player
+// its enemy (told once) and cannot lock a friend. The demo's simple NPC has its locomotion
 // driver: its body turns toward the player until it faces it, the base
 // motor's ground walk, frame by frame, brings it to a waypoint 5 m away,
 // and the driver's route, with its waypoints, a cover lock and its times,
@@ -27,6 +32,8 @@
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
+#include "ai/memory/brain_group_storage.h"
+#include "ai/memory/memory_managers.h"
 #include "ai/memory/visibility.h"
 #include "ai/memory/visual_memory.h"
 #include "ai/ground/ground_graph.h"
@@ -298,7 +305,8 @@ struct forced {
 
 // One pass of the viewer's vision (the player forced among its rays) and
 // one update of its memory over dt ms.
-void see(memory_test::owning_memory& memory, viewer_body& viewer, const uobject* player, u32 dt)
+template <class Memory>
+void see(Memory& memory, viewer_body& viewer, const uobject* player, u32 dt, bool whole_memory = false)
 {
     visual_memory_manager& visual = memory.visual;
     const vision_parameters& p = visual.parameters;
@@ -312,7 +320,10 @@ void see(memory_test::owning_memory& memory, viewer_body& viewer, const uobject*
     visual.vision.process_frustum(&viewer, eye, dir, 0.6f, std::cos(p.fov * 0.5f), p.extra_rays, 0,
                                   feel::vision::priority_query::bind<&forced::call>(&force));
     u_hvector<serializable_callback, 2> callbacks;
-    (void)visual.update(dt, callbacks, 0);
+    if (whole_memory)
+        memory.update(dt, callbacks, 0);
+    else
+        (void)visual.update(dt, callbacks, 0);
 }
 
 const memory_space::visible_object* record_of(const visual_memory_manager& visual, const uobject* object)
@@ -390,5 +401,159 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->los_mask & 2, 0u) << "behind the wall";
     EXPECT_EQ(seen->visible_mask & 2, 0u);
+    memory.destroy();
+}
+
+// ---- the demo squad hears the player's shot ----------------------------------------------
+
+// A guard of the squad: alive, the player its enemy and threat.
+class guard_body : public viewer_body {
+public:
+    guard_body(float x, float z, const uobject* enemy) : viewer_body(x, z), m_enemy(enemy) {}
+    bool is_enemy(const uobject* other) const override { return other == m_enemy; }
+
+private:
+    const uobject* m_enemy;
+};
+
+const memory_space::sound_object* heard_record(const memory_space::objects<memory_space::sound_object>& list,
+                                               const uobject* object)
+{
+    for (const memory_space::sound_object& r : list)
+        if (r.level_time != 0 && r.object.get() == object)
+            return &r;
+    return nullptr;
+}
+
+TEST_F(nav_map_engine, the_demo_squad_shares_the_players_shot_within_200_ms)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+    // Two guards 0.8 m apart (no sound path asked), in one squad: bits 1
+    // and 2.
+    gtl::intrusive_ptr<guard_body> first(new guard_body(2, -6, player)), second(new guard_body(2.8f, -6, player));
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    ASSERT_TRUE(group_storage().add(squad));
+    ASSERT_TRUE(squad->members().add(first.get()) && squad->members().add(second.get()));
+    base_memory_manager hears, shares;
+    hears.pool(&squad->memory());
+    shares.pool(&squad->memory());
+    hears.construct(first.get());
+    shares.construct(second.get());
+    hears.group_mask(1);
+    shares.group_mask(2);
+
+    // The player's shot at the alert grade (type 3, power above 0.6).
+    support::fixed_frame_time step(50);
+    sound_memory_manager::sound_descr shot;
+    shot.source.object = player;
+    shot.source.position = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
+    shot.type = 3;
+    shot.power = 0.7f;
+    ASSERT_EQ(hears.sound()->on_sound(shot, 0, str_shared("shot_pistol"), 0), 1);
+    const memory_space::sound_object* heard = heard_record(squad->memory().sound_objects, player);
+    const memory_space::sound_object* threat = heard_record(squad->memory().sound_threats, player);
+    ASSERT_NE(heard, nullptr);
+    ASSERT_NE(threat, nullptr);
+    EXPECT_EQ(heard->alert_mask, 1u) << "heard at the alert grade";
+    EXPECT_EQ(threat->owner_mask, 1u);
+    memory_space::object_data about;
+    about.object = player;
+    about.real_pos = threat->real_pos;
+    EXPECT_FALSE(shares.memory_manager::memory_threat(about, 1, 1).sound) << "not known to the second yet";
+
+    // The registry's frame step shares it within 200 ms of engine time.
+    const u32 shot_time = memory_now();
+    ASSERT_TRUE(support::frames_until([&] { return (threat->squad_mask & 2) != 0; }, 10));
+    EXPECT_LE(memory_now() - shot_time, 250u);
+    EXPECT_EQ(threat->owner_mask, 1u) << "perceived by the first alone";
+    const memory_space::memory_info known = shares.memory_manager::memory_threat(about, 1, 1);
+    EXPECT_TRUE(known.sound) << "the second guard knows the player's record";
+    EXPECT_NEAR(known.feel_pos.x, player->xform.c.x, 0.01f);
+
+    // The alert moves the first guard's vision toward the alert set over
+    // its transition time.
+    base_visual_memory_manager& vision = *hears.visual();
+    vision.sets[base_visual_memory_manager::alert_set].range = 40;
+    vision.parameters.range = vision.sets[base_visual_memory_manager::free_set].range = 20;
+    vision.transition_times[base_visual_memory_manager::alert_set] = 2;
+    hears.on_mental_state_change(20);
+    vision.step_transition(1000);
+    EXPECT_NEAR(vision.parameters.range, 30, 0.5f) << "half the time's step moves it half way";
+    vision.step_transition(2000);
+    EXPECT_NEAR(vision.parameters.range, 40, 0.01f) << "a step of the whole time reaches the set";
+    EXPECT_FLOAT_EQ(hears.sound()->alert_threshold, 0.6f) << "the alert set's thresholds";
+
+    hears.destroy();
+    shares.destroy();
+    (void)group_storage().remove(squad->name);
+}
+
+// ---- an NPC hostile to the player chooses it ---------------------------------------------
+
+// The brain's answers for the memory: on the map, free to calm down; it
+// counts the enemy changes.
+class watching_brain final : public memory_brain {
+public:
+    gtl::weak_ptr<uobject> current_enemy() const override { return {}; }
+    bool graph_valid() const override { return true; }
+    bool on_ai_map() const override { return true; }
+    bool can_turn_body() const override { return true; }
+    float max_heading() const override { return 4; }
+    float max_pitch() const override { return 4; }
+    bool free_state_allowed() const override { return true; }
+    bool ground_valid(const ground::pos&) const override { return true; }
+    bool not_on_map(const uobject&) const override { return false; }
+    bool region_reachable(u16) override { return true; }
+    bool melee() const override { return false; }
+    void on_enemy_changed(const uobject*, const uobject* now) override
+    {
+        ++enemy_changes;
+        last_enemy = now;
+    }
+    void on_threat_changed(const memory_space::object_data*, const memory_space::object_data*) override {}
+
+    u32 enemy_changes = 0;
+    const uobject* last_enemy = nullptr;
+};
+
+using choosing_memory = memory_test::owning_memory_of<base_enemy_memory_manager, base_threat_memory_manager>;
+
+TEST_F(nav_map_engine, an_npc_hostile_to_the_player_chooses_it_once_and_cannot_lock_a_friend)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+    const float* crate = vfx::demo_prop_position;
+    _matrix at = player->xform;
+    at.c = {crate[0], 0, crate[2] - 2, 1};
+    player->force_transform(at, 0);
+    ASSERT_TRUE(support::frames_until([&] { return std::fabs(player->xform.c.z - (crate[2] - 2)) < 0.01f; }, 20));
+    gtl::intrusive_ptr<guard_body> npc(new guard_body(crate[0], crate[2] - 12, player));
+    gtl::intrusive_ptr<viewer_body> mate(new viewer_body(crate[0] + 2, crate[2] - 12));
+    watching_brain brain;
+    choosing_memory memory;
+    memory.enemy.brain = &brain;
+    memory.threat.brain = &brain;
+    memory.construct(npc.get());
+    memory.mask(1);
+    memory.visual.vision.serial = true;
+    memory.visual.parameters.luminocity_fac = 1;
+
+    // Updates of 20 ms until the player is the enemy, then ten more.
+    u32 after = 0;
+    for (u32 i = 0; i < 600 && after < 10; ++i) {
+        see(memory, *npc, player, 20, true);
+        after += memory.enemy.enemy.get() == player;
+    }
+    EXPECT_EQ(memory.enemy.enemy.get(), player);
+    EXPECT_EQ(brain.enemy_changes, 1u) << "told once";
+    EXPECT_EQ(brain.last_enemy, player);
+    EXPECT_GE(memory.threat.state, 30) << "an enemy in sight alarms";
+
+    const char* reason = nullptr;
+    EXPECT_FALSE(memory.enemy.lock_enemy(gtl::weak_ptr<uobject>(mate.get()), reason));
+    EXPECT_STREQ(reason, "enemy is dead or not enemy or in safety");
     memory.destroy();
 }

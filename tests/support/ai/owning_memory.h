@@ -53,6 +53,16 @@ public:
     u32 danger_calls = 0, alert_calls = 0;
 };
 
+// Hearing over the lists it was given before construct (kept by construct).
+class owning_sound_memory : public sound_memory_manager {
+public:
+    list* create_sounds() override { return object_list; }
+    void destroy_sounds() override {}
+    list* create_threats() override { return threat_list; }
+    void destroy_threats() override {}
+    void set_vs_params(u8, float, float, float, float) override {}
+};
+
 // Threats count while valid, the earliest-seen first.
 class valid_threats : public threat_memory_manager {
 public:
@@ -135,7 +145,7 @@ public:
     object_memory_manager* create_object_memory_manager(memory_manager*) override { return &object; }
 
     owning_visual_memory visual;
-    sound_memory_manager sound;
+    owning_sound_memory sound;
     hit_memory_manager hit;
     Enemy enemy;
     Threat threat;

@@ -1,5 +1,7 @@
 #include "ai/ai_state_writer.h"
 
+#include <functional>
+
 #include "animation/graph/as_block.h"
 #include "animation/motion/motion.h"
 #include "animation/skeleton/variant.h"
@@ -26,6 +28,48 @@ void write_memory_object(u_archive& out, const memory_fields& f)
     out.w_bool(0, "visual_info", "bool", f.visual);
     out.w_bool(0, "sound_info", "bool", f.sound);
     out.w_bool(0, "hit_info", "bool", f.hit);
+}
+
+void write_squad_memory(u_archive& out, u32 stored_count, u32 records)
+{
+    for (u32 list = 0; list < 6; ++list) {
+        out.w_u32(0, "_items", "u32", stored_count);
+        for (u32 i = 0; i < records; ++i) {
+            memory_fields fields;
+            fields.owner_mask = 1u << (i % 32);
+            write_memory_object(out, fields);
+            if (list % 3 == 0) {
+                out.w_u32(0, "los_mask", "u32", fields.owner_mask);
+                out.w_u32(0, "visible_mask", "u32", fields.owner_mask);
+                out.w_u32(0, "visible_strict_mask", "u32", 0);
+            } else if (list % 3 == 1) {
+                out.w_stringz(0, "step");
+                out.w_u8(0, "type", "u8", u8(i % 6));
+                for (const char* mask : {"disturb_mask", "light_alert_mask", "alert_mask", "danger_mask"})
+                    out.w_u32(0, mask, "u32", fields.owner_mask);
+            }
+        }
+    }
+}
+
+void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records)
+{
+    for (const char* key : {"_allow_group_set", "_forbid_group_set", "_obstacle_items_set"}) {
+        u_vector<u32> bits;
+        for (u32 i = 0; i < words; ++i)
+            (void)bits.push_back(i == 0 ? 0x11 : 0);
+        out.w_u32_array(0, key, "u32_array", bits);
+    }
+    write_squad_memory(out, stored_count, records);
+}
+
+void write_squad_registry(u_archive& out, u32 stored_groups, const std::vector<const char*>& names)
+{
+    out.w_u32(0, "groups", "u32", stored_groups);
+    for (const char* name : names) {
+        out.w_stringz(0, name);
+        write_squad_active(out, 8, 32, 32);
+    }
 }
 
 void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object)
@@ -268,7 +312,14 @@ std::vector<std::vector<u8>> fuzz_seeds()
     locomotion(driver);
     // The memories' records after an empty driver: a good state and 25,
     // which is none; a gone enemy.
-    for (const u8 state : {u8(20), u8(25)}) {
+    // After the enemy memory the squad pool's six lists: whole, with a count
+    // past the lists (40) and with a count past the data.
+    const struct {
+        u32 stored, written;
+    } pools[] = {{32, 32}, {40, 2}, {5, 1}};
+    u32 round = 0;
+    for (const u8 state : {u8(20), u8(25), u8(20), u8(20)}) {
+        const u32 which = round++;
         seeds.push_back(vfx::archive_bytes(0, [&](u_archive& out) {
             save_ground_pos(out, {1, 2, 3});
             write_memory_object(out, memory_fields{});
@@ -285,8 +336,34 @@ std::vector<std::vector<u8>> fuzz_seeds()
             enemy.enemy = 7;
             enemy.target_time = 0xFFFFF000;
             write_enemy_memory(out, enemy);
+            if (which >= 1)
+                write_squad_memory(out, pools[which - 1].stored, pools[which - 1].written);
         }));
     }
+    // After a whole pool, the registry's records: the fuzz target's squad
+    // and a name no squad has; a short bit array; more squads than written.
+    const auto registry = [&](const std::function<void(u_archive&)>& records) {
+        seeds.push_back(vfx::archive_bytes(0, [&](u_archive& out) {
+            save_ground_pos(out, {1, 2, 3});
+            write_memory_object(out, memory_fields{});
+            write_vision(out, 0, 0, 0xFFFF);
+            write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
+            out.w_u32(0, "covers", "u32", 0);
+            write_locker(out, {});
+            write_driver(out, driver_fields{});
+            write_threat_memory(out, threat_fields{});
+            write_enemy_memory(out, enemy_fields{});
+            write_squad_memory(out, 32, 32);
+            records(out);
+        }));
+    };
+    registry([](u_archive& out) { write_squad_registry(out, 2, {"fuzz_squad", "nobody_squad"}); });
+    registry([](u_archive& out) {
+        out.w_u32(0, "groups", "u32", 1);
+        out.w_stringz(0, "fuzz_squad");
+        write_squad_active(out, 3, 40, 2);
+    });
+    registry([](u_archive& out) { write_squad_registry(out, 70000, {"fuzz_squad"}); });
     return seeds;
 }
 

@@ -30,6 +30,16 @@ struct memory_fields {
     bool visual = true, sound = false, hit = false;
 };
 void write_memory_object(u_archive& out, const memory_fields& fields);
+// A squad's pooled memory: six lists (visible, sound, hit objects, then
+// the same threats), each `stored_count` as "_items" and `records`
+// records after it, one member's bit each.
+void write_squad_memory(u_archive& out, u32 stored_count, u32 records);
+// A squad's active data: its three bit arrays (`words` u32 each, the first
+// word 0x11), then write_squad_memory's lists.
+void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records);
+// The squad registry's: "groups" as `stored_groups`, then each of `names`
+// with a squad's active data (8 words, whole lists).
+void write_squad_registry(u_archive& out, u32 stored_groups, const std::vector<const char*>& names);
 // A vision's active data with `stored_count` as "_outer" and `items` items
 // written after it (object ids `object`, unset alt times).
 void write_vision(u_archive& out, u32 stored_count, u32 items, u16 object = 0xFFFF);
@@ -117,7 +127,10 @@ std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // (empty and 40-waypoint routes, a jump script of 3 links, links past the
 // level's, mismatched counts, a waypoint count past the data), and the
 // threat and enemy memories' after an empty driver (a good state and 25,
-// which is none; a gone enemy).
+// which is none; a gone enemy), the last three followed by a squad pool's
+// lists (whole, a count of 40, a count past the data), and registries of
+// squads after a pool (a known squad and an unknown name; a short bit array;
+// a count of squads past the data).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state

@@ -57,6 +57,17 @@ void write_vision_dynamic(u_archive& out, const vision_params& p)
     }
 }
 
+void write_hearing_dynamic(u_archive& out, const hearing_params& p)
+{
+    static const char* const moods[] = {"free_", "alert_", "danger_"};
+    static const char* const grades[] = {"disturb_threshold", "light_alert_threshold", "alert_threshold",
+                                         "danger_threshold"};
+    out.w_bool(0, "sound_enabled", "bool", p.enabled);
+    for (u32 m = 0; m < 3; ++m)
+        for (u32 g = 0; g < 4; ++g)
+            out.w_fp32(0, (std::string(moods[m]) + grades[g]).c_str(), "fp32", p.sets[m][g]);
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;
@@ -64,6 +75,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
         write_threat_dynamic(out, {});
         write_enemy_dynamic(out, {});
         write_vision_dynamic(out, {});
+        write_hearing_dynamic(out, {});
     }));
     seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
         write_threat_dynamic(out, {});
@@ -76,6 +88,11 @@ std::vector<std::vector<u8>> fuzz_seeds()
         wild.sets[2].factors[6] = nan;
         wild.sets[2].transition_time = 0;
         write_vision_dynamic(out, wild);
+        hearing_params off;
+        off.enabled = false;
+        off.sets[1][2] = nan;
+        off.sets[2][0] = -1;
+        write_hearing_dynamic(out, off);
     }));
     seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
         write_threat_dynamic(out, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});

@@ -3,8 +3,8 @@
 // threat memory's ten "u32" parameters, the enemy memory's four and the
 // visual memory's three sets of vision parameters, good and damaged.
 // Fixtures of the tests and the seeds of the NPC level data fuzz target,
-// which reads the threat memory's, the enemy memory's, then the visual
-// memory's.
+// which reads the threat memory's, the enemy memory's, the visual
+// memory's, then the hearing's.
 
 #include <vector>
 
@@ -41,7 +41,15 @@ struct vision_params {
     vision_set sets[3] = {{}, {40, 5, 2.2f, 100}, {60, 8, 2.6f, 50}};
 };
 
+// The hearing's switch and its three threshold sets (free, alert, danger;
+// disturb, light alert, alert, danger each).
+struct hearing_params {
+    bool enabled = true;
+    float sets[3][4] = {{0.12f, 0.4f, 0.6f, 0.8f}, {0.1f, 0.3f, 0.5f, 0.7f}, {0.05f, 0.2f, 0.4f, 0.6f}};
+};
+
 void write_threat_dynamic(u_archive& out, const threat_params& p);
+void write_hearing_dynamic(u_archive& out, const hearing_params& p);
 void write_vision_dynamic(u_archive& out, const vision_params& p);
 void write_enemy_dynamic(u_archive& out, const enemy_params& p);
 
