@@ -139,8 +139,10 @@ void execute_task_context::run_slice()
     const u64 slice = SDL_GetPerformanceFrequency() * slice_microseconds / 1000000;
     const bool physx_world = g_particles_physx_enabled && g_particles_physx_enabled();
     const u32 plane_mask = (1u << view.count) - 1;
-    for (;;) {
-        if (SDL_GetPerformanceCounter() - start >= slice) {
+    // The clock is read every few instances: most tick a few dozen
+    // particles, less than a read of the counter costs on some machines.
+    for (u32 taken = 0;; ++taken) {
+        if (taken % slice_clock_every == 0 && SDL_GetPerformanceCounter() - start >= slice) {
             queue_job();
             return;
         }

@@ -43,6 +43,8 @@ inline constexpr u32 tick_ms = 33;
 inline constexpr float tick_seconds = 0.033f;
 // A job's time slice.
 inline constexpr u32 slice_microseconds = 333;
+// Instances a job ticks between two looks at the slice's clock.
+inline constexpr u32 slice_clock_every = 8;
 // Within this distance of the camera an instance the physics simulates is
 // stepped even out of view.
 inline constexpr float physx_near_sq = 225;

@@ -585,6 +585,8 @@ public:
     float accuracy = 0;
     // Whether the shooter's speed scales the dispersion of a moving shot.
     virtual bool speed_dispersion_factor() const { return false; }
+    // Whether a person moves the body (the player) rather than its brain.
+    virtual bool manual_mov_control() const { return false; }
     // The body's dispersion scales: the level's "shoot_dispersion_coef" and
     // a script's override, which wins while it is not 0.
     float shoot_dispersion_coef = 1;

@@ -600,6 +600,8 @@ public:
     _vec3<float> slow_stealth_level_light() const override { return light(0).colour; }
     float slow_stealth_level_sound() const override { return light(0).sound_level; }
     _vec3<float> slow_stealth_level_dir() const override { return light(0).direction; }
+    // The first meter's luminosity, as it measured it (unscaled).
+    virtual float slow_stealth_luminocity() const { return light(0).luminosity; }
     // The body's light level (the AI's perception reads it) and the meter
     // level last given to the HUD.
     float light_level = 0;
@@ -1423,6 +1425,7 @@ public:
     bool g_state(npc_state& state) const;
     float weapon_accuracy(int aiming) const override;
     bool speed_dispersion_factor() const override { return true; }
+    bool manual_mov_control() const override { return true; }
 
     // ---- money, ammunition and achievements (game/player/script/cplayer_stats.cpp) ----
     // The money of every carried item and of the money spawns pending.

@@ -328,6 +328,9 @@ private:
     std::vector<item> m_items;
     mutable threading::spin_lock m_render_lock;
     std::vector<gtl::intrusive_ptr<model_base>> m_render_list;
+    // The list being built (the owner's, under m_update_lock), swapped in
+    // under m_render_lock; empty between updates.
+    std::vector<gtl::intrusive_ptr<model_base>> m_render_next;
     threading::spin_lock m_update_lock;
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_stopping{false};

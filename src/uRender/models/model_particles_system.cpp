@@ -506,12 +506,17 @@ void model_particle_system::collect(drawn_list& out)
 
 void model_particle_system::publish(const drawn_list& list)
 {
-    std::vector<gtl::intrusive_ptr<model_base>> next;
-    next.reserve(list.count);
+    // Both lists keep their room from update to update: a playing system
+    // publishes without allocating.
+    m_render_next.clear();
     for (u32 i = 0; i < list.count; ++i)
-        next.emplace_back(list.models[i]);
-    spin_hold hold(m_render_lock);
-    m_render_list.swap(next);
+        m_render_next.emplace_back(list.models[i]);
+    {
+        spin_hold hold(m_render_lock);
+        m_render_list.swap(m_render_next);
+    }
+    // The old list's references go now, not with the next update.
+    m_render_next.clear();
 }
 
 } // namespace urender

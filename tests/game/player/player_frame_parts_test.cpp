@@ -97,6 +97,9 @@ TEST(player_frame_parts, the_stealth_job_publishes_a_whole_pair_and_is_waited_fo
     EXPECT_NE(player->light_index.load(), before) << "the other pair was published";
     EXPECT_EQ(player->light(0).luminosity, 0.0f) << "no game: no light reaches the player";
     EXPECT_EQ(player->light(1).luminosity, 0.7f) << "the second point is unset: its sample carries over";
+    player->light_published(0).luminosity = 0.35f;
+    player->suit_luminocity = 2;
+    EXPECT_EQ(player->slow_stealth_luminocity(), 0.35f) << "the first meter's own reading, unscaled";
 
     // A second point: both are sampled into the next pair.
     player->luminocity_alt = {1, 2, 3};

@@ -26,8 +26,12 @@ constexpr int sight_frames = 10;
 // The enemy is looked at from this far, at this height of its body (m):
 // the statue's collision is its physics model, a wall of stone blocks 0.6 m
 // high (models/physics_model_writer.h), though it shows the ragdoll's body,
-// whose model centre lies near 1.06 m, above the blocks.
-constexpr float enemy_view_distance = 4, enemy_aim_height = 0.3f;
+// whose model centre lies near 1.06 m, above the blocks. The eye stands
+// 1.66 m over the feet whatever the pitch: the line to the fourth row's
+// middle (0.42 m) meets the wall's near face within that row (some 0.46 m
+// up, 4.03 m along the line), while the line to 0.3 m met none of its
+// blocks and reached the floor behind it.
+constexpr float enemy_view_distance = 4, enemy_aim_height = 0.42f;
 constexpr float sight_eye_height = 1.66f;
 // Frames the lean probes get to find the pillar's edge.
 constexpr int lean_frames = 120;

@@ -257,16 +257,23 @@ TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
     EXPECT_NE(g_level->controlled_entity(), static_cast<uobject*>(player)) << "the puppet keeps the control";
     ASSERT_NE(player->cameras(), nullptr) << "the viewed player has its camera set";
     g_game->cameras->stop_tracks();
+    // Looking up or down turns the view about the eye, which stays over
+    // the feet (the body's frame pitches with the view).
     struct turn {
-        float yaw;
+        float pitch, yaw;
         _vec3<float> ahead;
     };
-    const turn turns[] = {{1.5707964f, {1, 0, 0}}, {0, {0, 0, 1}}};
+    const float up = -1.1f, down = 1.1f;
+    const turn turns[] = {{0, 1.5707964f, {1, 0, 0}},
+                          {up, 0, {0, std::sin(-up), std::cos(up)}},
+                          {down, 1.5707964f, {std::cos(down), -std::sin(down), 0}},
+                          {0, 0, {0, 0, 1}}};
     // Ten frames of 33 ms after each turn, however long a loaded machine's
     // frames (a span of wall time held one frame or two there).
     const support::fixed_frame_time steps(33);
     for (const turn& t : turns) {
-        player->head_angles(0, t.yaw, 0);
+        SCOPED_TRACE(testing::Message() << "pitch " << t.pitch << ", yaw " << t.yaw);
+        player->head_angles(t.pitch, t.yaw, 0);
         support::frames(10);
         const engine_camera& view = engine.camera();
         const _vector feet = player->xform.c;
@@ -276,6 +283,7 @@ TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
         EXPECT_NEAR(view.direction.x, t.ahead.x, 1e-3f) << "yaw " << t.yaw;
         EXPECT_NEAR(view.direction.y, t.ahead.y, 1e-3f);
         EXPECT_NEAR(view.direction.z, t.ahead.z, 1e-3f);
+        EXPECT_NEAR(player->xform.k.y, t.ahead.y, 1e-3f) << "the body's frame looks along the view";
         // The torch's two queries answer the same view.
         const gtl::weak_ptr<uobject> named(player);
         const _vector dir = player_dir(named);

@@ -460,9 +460,10 @@ bool stab_hits_crate(cplayer& player, dagger& knife, float back, float pitch)
     return crate_health() < before;
 }
 
-// A stab reaches "melee_distance" (1.5 m) along the eyes' line and no
-// further: the crate's face 1.18 m down that line takes the stab, the face
-// 1.96 m down it does not.
+// A stab reaches "melee_distance" (1.5 m) times its cartridge's
+// "k_fire_distance" (the demo's 0.5: 0.75 m) along the eyes' line from the
+// eyes, which stand 1.66 m over the feet whatever the pitch, and no
+// further. The crate's top lies 0.66 m below the eyes.
 TEST_F(knife_engine, a_stab_hits_a_crate_within_its_reach_and_not_beyond)
 {
     const support::fixed_frame_time steps(step_ms);
@@ -475,13 +476,27 @@ TEST_F(knife_engine, a_stab_hits_a_crate_within_its_reach_and_not_beyond)
     ASSERT_TRUE(support::hand_frames_until(
         *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
         << "the knife never came into the hands (state " << int(knife->current_state()) << ")";
-    ASSERT_LE(knife->record().melee_distance, 1.5f);
-    // 0.9 m before the face, 0.7 rad down: the line meets the face 0.9 m
-    // below the eyes' 1.66 m, 1.18 m from them.
-    EXPECT_TRUE(stab_hits_crate(*player, *knife, 0.9f, 0.7f)) << "a crate within reach (health " << crate_health()
-                                                             << ")";
-    // 1.8 m before it, 0.4 rad down: the face 1.96 m along the line.
-    EXPECT_FALSE(stab_hits_crate(*player, *knife, 1.8f, 0.4f)) << "a crate beyond reach";
+    const float reach = knife->record().melee_distance * knife->record().cartridge.k_fire_distance;
+    ASSERT_NEAR(reach, 0.75f, 1e-4f);
+    struct row {
+        float back, pitch;
+        bool hits;
+        const char* why;
+    };
+    const row rows[] = {
+        // The line meets the top 0.22 m ahead, 0.12 m past the face, 0.69 m
+        // from the eyes.
+        {0.1f, 1.25f, true, "the crate's top within reach, looking steeply down"},
+        // The face 1.18 m down the line: within "melee_distance", beyond the
+        // cartridge's share of it.
+        {0.9f, 0.7f, false, "the face beyond the reach"},
+        // The face 1.96 m down the line.
+        {1.8f, 0.4f, false, "the face beyond even melee_distance"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(stab_hits_crate(*player, *knife, r.back, r.pitch), r.hits) << "health " << crate_health();
+    }
 }
 
 } // namespace knife_engine_cases
