@@ -199,6 +199,10 @@ public:
     // first use and kept while the manager lives, so every label of a name
     // shares one font. Null without a renderer.
     gtl::intrusive_ptr<urender::font> find_font(const str_shared& name);
+    // Fills the design rectangle with the "fill_segment" item in `colour`
+    // under the screen alignment (stretched over it); nothing when a side
+    // is below 0.00001 or the item has no texture.
+    void fill_rect(float x, float y, float w, float h, u32 colour, u32 align) const;
 
     // The option list is rebuilt under the render lock.
     void refresh_options();

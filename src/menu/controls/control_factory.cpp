@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "menu/controls/ui_button.h"
 #include "menu/controls/ui_group_control.h"
+#include "menu/controls/ui_hint.h"
 #include "menu/controls/ui_label.h"
 #include "menu/controls/ui_local_label.h"
 #include "menu/ui_menu.h"
@@ -65,6 +66,8 @@ ui_control* create_control(ui_menu* page, ui_control::control_type type)
         return new (std::nothrow) ui_bind_label(page);
     case ui_button::type_number:
         return new (std::nothrow) ui_button(page);
+    case ui_hint::type_number:
+        return new (std::nothrow) ui_hint(page);
     case ui_group_control::type_number:
         return new (std::nothrow) ui_group_control(page);
     case ui_local_label::type_number:

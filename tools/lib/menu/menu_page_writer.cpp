@@ -51,6 +51,22 @@ void write_button_fields(u_archive& out, const menu_control_record& control)
     out.w_u32(0, "context_action", "u32", control.context_action);
 }
 
+// A hint's: its sizes are the font set's, its colours the label's and the
+// font set's symbol colours.
+void write_hint_fields(u_archive& out, const menu_control_record& control)
+{
+    out.w_str(0, "caption", "choose", str_shared(control.caption.c_str()));
+    out.w_str(0, "font_name", "choose", str_shared(control.font_name.c_str()));
+    out.w_color_u32(0, "font_color", "color, u32", control.font_color);
+    out.w_color_u32(0, "font_sym_color", "color, u32", control.font_sym_color);
+    out.w_color_u32(0, "font_symt_color", "color, u32", control.font_symt_color);
+    out.w_fp32(0, "font_size", "fp32", control.font_text_size);
+    out.w_fp32(0, "font_sym_size", "fp32", control.font_sym_size);
+    out.w_fp32(0, "font_symt_size", "fp32", control.font_symt_size);
+    out.w_u8(0, "line_spacing", "u8", control.line_spacing);
+    out.w_bool(0, "draw_frame", "bool", control.draw_frame);
+}
+
 } // namespace
 
 void write_menu_control(u_archive& out, const menu_control_record& control)
@@ -79,6 +95,8 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
             write_button_fields(out, control);
         else if (control.type == menu_label_type || control.type == menu_bind_label_type)
             write_plain_label_fields(out, control);
+        else if (control.type == menu_hint_type)
+            write_hint_fields(out, control);
         return;
     }
     out.w_fp32(0, "interval", "fp32", control.interval);

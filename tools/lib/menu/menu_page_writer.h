@@ -13,7 +13,11 @@
 //                       "font_size", "caption", then "sound",
 //                       "dialog_result", "draw_shortcut", the font set's
 //                       colours and sizes, "background_flags", "on_click",
-//                       "on_click_args", "context_action")
+//                       "on_click_args", "context_action"; hints:
+//                       "caption", "font_name", the label's "font_color",
+//                       the font set's symbol colours, its three sizes as
+//                       "font_size", "font_sym_size", "font_symt_size",
+//                       "line_spacing", "draw_frame")
 //
 // Damaged variants: a control of any type number (a kind the engine does
 // not make, 17, 18) is written with the base's fields only; a control can
@@ -77,6 +81,9 @@ struct menu_control_record {
     u8 background_flags = 0;
     std::string on_click, on_click_args;
     u32 context_action = 0;
+    // A hint's own.
+    u8 line_spacing = 0;
+    bool draw_frame = false;
 };
 
 struct menu_page_record {
