@@ -59,6 +59,11 @@ using confirm_handler = fastdelegate::FastDelegate1<ui_menu*, bool>;
 using control_handler = fastdelegate::FastDelegate2<ui_control*, const str_shared&, void>;
 using drawing_handler = fastdelegate::FastDelegate3<ui_control*, float, int, void>;
 
+// A "vec4i" colour of the menu files (red, green, blue, alpha, the low byte
+// of each) as 0xAARRGGBB, and back.
+u32 color_of(const _vec4<s32>& rgba);
+_vec4<s32> rgba_of(u32 color);
+
 class menu_manager : public urender::imenu_drawing {
 public:
     // Message box buttons (show_message's mask).

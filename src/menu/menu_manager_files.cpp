@@ -14,6 +14,16 @@
 
 namespace umainmenu {
 
+u32 color_of(const _vec4<s32>& rgba)
+{
+    return u32(rgba.w & 0xFF) << 24 | u32(rgba.x & 0xFF) << 16 | u32(rgba.y & 0xFF) << 8 | u32(rgba.z & 0xFF);
+}
+
+_vec4<s32> rgba_of(u32 color)
+{
+    return {s32(color >> 16 & 0xFF), s32(color >> 8 & 0xFF), s32(color & 0xFF), s32(color >> 24)};
+}
+
 namespace {
 
 // The most records a count may reserve room for.
@@ -33,17 +43,6 @@ u_archive_ptr open_script(const char* name)
     if (!archive)
         rlog("! menu file '%s' is missing", path);
     return archive;
-}
-
-// Four integers red, green, blue, alpha (0..255; the low byte of each).
-u32 color_of(const _vec4<s32>& rgba)
-{
-    return u32(rgba.w & 0xFF) << 24 | u32(rgba.x & 0xFF) << 16 | u32(rgba.y & 0xFF) << 8 | u32(rgba.z & 0xFF);
-}
-
-_vec4<s32> rgba_of(u32 color)
-{
-    return {s32(color >> 16 & 0xFF), s32(color >> 8 & 0xFF), s32(color & 0xFF), s32(color >> 24)};
 }
 
 // A string written with a type of its own (particles_type): in

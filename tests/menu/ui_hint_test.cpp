@@ -2,7 +2,9 @@
 // colours and caption; set_text and set_locale pick what is shown (a plain
 // key with its gamepad variants first); the message box's text lands in its
 // hint; the backing is the manager's fill, in the same darkness at any
-// alpha, and only with "draw_frame".
+// alpha, and only with "draw_frame". The filled rectangle: its record saves
+// as written, its fill takes the page's alpha in place of its own, and its
+// outline is four more fills only with "draw_lines".
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "core/archive/u_archive.h"
 #include "menu/controls/control_factory.h"
 #include "menu/controls/ui_hint.h"
+#include "menu/controls/ui_quad_frame.h"
 #include "menu/menu_file_reading.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
@@ -178,6 +181,38 @@ TEST_F(ui_hint_test, the_backing_is_one_dark_fill_at_any_alpha_and_only_when_ask
     bare->draw_frame(1.0f);
     EXPECT_TRUE(render.colours.empty());
     g_render = support::default_render;
+}
+
+TEST_F(ui_hint_test, a_filled_rectangle_fills_at_the_pages_alpha_and_outlines_when_asked)
+{
+    vfx::menu_control_record record;
+    record.type = vfx::menu_quad_frame_type;
+    record.name = "panel";
+    record.size_x = 200;
+    record.size_y = 100;
+    record.center_color = 0x40102030;
+    record.lines_color = 0xFF405060;
+    record.line_width = 2;
+    for (bool lines : {false, true}) {
+        record.draw_lines = lines;
+        const std::vector<u8> written =
+            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_menu_control(out, record); });
+        std::unique_ptr<umainmenu::ui_control> read(
+            umainmenu::create_control(menus.find(str_shared("hints")), vfx::menu_quad_frame_type));
+        ASSERT_TRUE(read && read->dcast_ui_quad_frame());
+        read->load(*menu_test::read_file(written));
+        EXPECT_EQ(vfx::archive_bytes(0, [&](u_archive& out) { read->save(out); }), written);
+        EXPECT_EQ(read->dcast_ui_quad_frame()->center_color, 0x40102030u);
+
+        quad_counter render;
+        g_render = &render;
+        read->draw(0.5f);
+        g_render = support::default_render;
+        ASSERT_EQ(render.colours.size(), lines ? 5u : 1u);
+        EXPECT_EQ(render.colours[0], 0x7F102030u) << "the alpha byte is the page's";
+        for (u32 i = 1; i < render.colours.size(); ++i)
+            EXPECT_EQ(render.colours[i], 0x7F405060u);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "menu/controls/ui_hint.h"
 #include "menu/controls/ui_label.h"
 #include "menu/controls/ui_local_label.h"
+#include "menu/controls/ui_quad_frame.h"
 #include "menu/ui_menu.h"
 
 namespace umainmenu {
@@ -70,6 +71,8 @@ ui_control* create_control(ui_menu* page, ui_control::control_type type)
         return new (std::nothrow) ui_hint(page);
     case ui_group_control::type_number:
         return new (std::nothrow) ui_group_control(page);
+    case ui_quad_frame::type_number:
+        return new (std::nothrow) ui_quad_frame(page);
     case ui_local_label::type_number:
         return new (std::nothrow) ui_local_label(page);
     case ui_faded_label::type_number:

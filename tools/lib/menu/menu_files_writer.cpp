@@ -110,7 +110,8 @@ menus_record demo_menus()
     menus_record menus;
     // The title is a localized label, the lines that say how to play a
     // hint on a dark backing; the buttons take their colours from the
-    // level's scheme.
+    // level's scheme and stand on an outlined panel (a filled rectangle of
+    // a lower layer, drawn first).
     menu_page_record title = page("default", 0, 0, {
         control(menu_local_label_type, "title", 312, 160, 400, 60),
         control(menu_button_type, "btn_new_game", 412, 320, 200, 40),
@@ -140,6 +141,14 @@ menus_record demo_menus()
     how_to_play.font_symt_size = 24;
     how_to_play.line_spacing = 4;
     how_to_play.draw_frame = true;
+    menu_control_record panel = control(menu_quad_frame_type, "button_panel", 372, 300, 280, 200);
+    panel.center_color = 0xFF181C28;
+    panel.lines_color = 0xFF96A0B4;
+    panel.line_width = 1;
+    panel.draw_lines = true;
+    for (menu_control_record& above : title.controls)
+        above.layer = 1;
+    title.controls.push_back(panel);
     menus.pages = {
         title,
         page("message_menu", 1, 0x8000 | 0x8, {

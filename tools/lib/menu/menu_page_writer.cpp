@@ -67,6 +67,19 @@ void write_hint_fields(u_archive& out, const menu_control_record& control)
     out.w_bool(0, "draw_frame", "bool", control.draw_frame);
 }
 
+_vec4<s32> rgba(u32 colour)
+{
+    return {s32(colour >> 16 & 0xFF), s32(colour >> 8 & 0xFF), s32(colour & 0xFF), s32(colour >> 24)};
+}
+
+void write_quad_frame_fields(u_archive& out, const menu_control_record& control)
+{
+    out.w_vec4i(0, "lines_color", "vec4i", rgba(control.lines_color));
+    out.w_vec4i(0, "center_color", "vec4i", rgba(control.center_color));
+    out.w_fp32(0, "line_width", "fp32", control.line_width);
+    out.w_bool(0, "draw_lines", "bool", control.draw_lines);
+}
+
 } // namespace
 
 void write_menu_control(u_archive& out, const menu_control_record& control)
@@ -97,6 +110,8 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
             write_plain_label_fields(out, control);
         else if (control.type == menu_hint_type)
             write_hint_fields(out, control);
+        else if (control.type == menu_quad_frame_type)
+            write_quad_frame_fields(out, control);
         return;
     }
     out.w_fp32(0, "interval", "fp32", control.interval);

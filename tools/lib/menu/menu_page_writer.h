@@ -17,7 +17,9 @@
 //                       "caption", "font_name", the label's "font_color",
 //                       the font set's symbol colours, its three sizes as
 //                       "font_size", "font_sym_size", "font_symt_size",
-//                       "line_spacing", "draw_frame")
+//                       "line_spacing", "draw_frame"; filled
+//                       rectangles: "lines_color", "center_color",
+//                       "line_width", "draw_lines")
 //
 // Damaged variants: a control of any type number (a kind the engine does
 // not make, 17, 18) is written with the base's fields only; a control can
@@ -37,6 +39,7 @@ inline constexpr u32 menu_label_type = 1;
 inline constexpr u32 menu_bind_label_type = 2;
 inline constexpr u32 menu_button_type = 3;
 inline constexpr u32 menu_hint_type = 9;
+inline constexpr u32 menu_quad_frame_type = 22;
 inline constexpr u32 menu_group_type = 19;
 inline constexpr u32 menu_local_label_type = 29;
 inline constexpr u32 menu_faded_label_type = 30;
@@ -84,6 +87,10 @@ struct menu_control_record {
     // A hint's own.
     u8 line_spacing = 0;
     bool draw_frame = false;
+    // A filled rectangle's (0xAARRGGBB, written as "vec4i").
+    u32 lines_color = 0, center_color = 0;
+    float line_width = 0;
+    bool draw_lines = false;
 };
 
 struct menu_page_record {
