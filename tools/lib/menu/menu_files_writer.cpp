@@ -135,7 +135,8 @@ menus_record demo_menus()
     menu_control_record& how_to_play = title.controls[4];
     how_to_play.caption = "$menu_press_escape";
     how_to_play.h_alignment = 2;
-    how_to_play.v_alignment = 2;
+    // The layout's middle (its vertical modes exchange 1 and 2).
+    how_to_play.v_alignment = 1;
     how_to_play.font_text_size = 24;
     how_to_play.font_sym_size = 24;
     how_to_play.font_symt_size = 24;
@@ -176,7 +177,7 @@ menus_record demo_menus()
         for (menu_control_record& control : box.controls)
             if (control.type == menu_hint_type) {
                 control.h_alignment = 2;
-                control.v_alignment = 2;
+                control.v_alignment = 1;
                 control.font_text_size = control.font_sym_size = control.font_symt_size = 26;
                 control.line_spacing = 4;
                 control.draw_frame = true;
