@@ -93,6 +93,7 @@ TEST(control_kinds, each_kind_has_its_number_and_answers_its_own_casts_only)
         {1, [] { return umainmenu::create_control(nullptr, 1); }, {"ui_label"}},
         {2, [] { return umainmenu::create_control(nullptr, 2); }, {"ui_label", "ui_bind_label"}},
         {3, [] { return umainmenu::create_control(nullptr, 3); }, {"ui_label", "ui_button"}},
+        {7, [] { return umainmenu::create_control(nullptr, 7); }, {"ui_icon"}},
         {9, [] { return umainmenu::create_control(nullptr, 9); }, {"ui_hint"}},
         {19, [] { return umainmenu::create_control(nullptr, 19); }, {"ui_group_control"}},
         {22, [] { return umainmenu::create_control(nullptr, 22); }, {"ui_quad_frame"}},

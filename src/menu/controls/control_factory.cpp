@@ -8,6 +8,7 @@
 #include "menu/controls/ui_button.h"
 #include "menu/controls/ui_group_control.h"
 #include "menu/controls/ui_hint.h"
+#include "menu/controls/ui_icon.h"
 #include "menu/controls/ui_label.h"
 #include "menu/controls/ui_local_label.h"
 #include "menu/controls/ui_quad_frame.h"
@@ -67,6 +68,8 @@ ui_control* create_control(ui_menu* page, ui_control::control_type type)
         return new (std::nothrow) ui_bind_label(page);
     case ui_button::type_number:
         return new (std::nothrow) ui_button(page);
+    case ui_icon::type_number:
+        return new (std::nothrow) ui_icon(page);
     case ui_hint::type_number:
         return new (std::nothrow) ui_hint(page);
     case ui_group_control::type_number:

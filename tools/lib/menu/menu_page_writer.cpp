@@ -80,6 +80,24 @@ void write_quad_frame_fields(u_archive& out, const menu_control_record& control)
     out.w_bool(0, "draw_lines", "bool", control.draw_lines);
 }
 
+void write_icon_fields(u_archive& out, const menu_control_record& control)
+{
+    const ui_item_record& icon = control.icon;
+    out.w_str(0, "texture", "stringz", str_shared(icon.texture.c_str()));
+    out.w_str(0, "shader", "stringz", str_shared(icon.shader.c_str()));
+    out.w_str(0, "technics", "stringz", str_shared(icon.technique.c_str()));
+    out.w_vec4i(0, "tex_rect", "vec4i", icon.texture_rect);
+    out.w_color_u32(0, "color", "color, u32", icon.color);
+    out.w_u32(0, "scale", "u32", icon.scale);
+    out.w_bool(0, "force_ready", "bool", icon.force_ready);
+    out.w_vec2f(0, "icon_scale", "vec2f", icon.icon_scale);
+    out.w_fp32(0, "rotate_speed", "fp32", icon.rotate_speed);
+    out.w_u8(0, "flip_tc", "u8", icon.flip_tc);
+    out.w_fp32(0, "rotate", "fp32", icon.rotate);
+    out.w_fp32(0, "fading_speed", "fp32", control.fading_speed);
+    out.w_color_u32(0, "faded_color", "color, u32", control.faded_color);
+}
+
 } // namespace
 
 void write_menu_control(u_archive& out, const menu_control_record& control)
@@ -110,6 +128,8 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
             write_plain_label_fields(out, control);
         else if (control.type == menu_hint_type)
             write_hint_fields(out, control);
+        else if (control.type == menu_icon_type)
+            write_icon_fields(out, control);
         else if (control.type == menu_quad_frame_type)
             write_quad_frame_fields(out, control);
         return;
