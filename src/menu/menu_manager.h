@@ -59,6 +59,11 @@ using confirm_handler = fastdelegate::FastDelegate1<ui_menu*, bool>;
 using control_handler = fastdelegate::FastDelegate2<ui_control*, const str_shared&, void>;
 using drawing_handler = fastdelegate::FastDelegate3<ui_control*, float, int, void>;
 
+// An item's record in the section of the name (nothing read once the
+// archive has failed), and written so.
+void load_item(u_archive& archive, const char* name, ::ui_item& item);
+void save_item(u_archive& archive, const char* name, const ::ui_item& item);
+
 // A "vec4i" colour of the menu files (red, green, blue, alpha, the low byte
 // of each) as 0xAARRGGBB, and back.
 u32 color_of(const _vec4<s32>& rgba);

@@ -14,6 +14,18 @@
 
 namespace umainmenu {
 
+void load_item(u_archive& archive, const char* name, ::ui_item& item)
+{
+    if (u_archive_ptr section = archive.failed() ? nullptr : archive.do_r_section(0, name))
+        item.load(*section);
+}
+
+void save_item(u_archive& archive, const char* name, const ::ui_item& item)
+{
+    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
+        item.save(*section);
+}
+
 u32 color_of(const _vec4<s32>& rgba)
 {
     return u32(rgba.w & 0xFF) << 24 | u32(rgba.x & 0xFF) << 16 | u32(rgba.y & 0xFF) << 8 | u32(rgba.z & 0xFF);
@@ -51,18 +63,6 @@ str_shared r_typed_str(u_archive& archive, const char* name, const char* type)
 {
     archive.r_debug_info_impl(0, name, type);
     return archive.r_str(0, name);
-}
-
-void load_item(u_archive& archive, const char* name, ::ui_item& item)
-{
-    if (u_archive_ptr section = archive.failed() ? nullptr : archive.do_r_section(0, name))
-        item.load(*section);
-}
-
-void save_item(u_archive& archive, const char* name, const ::ui_item& item)
-{
-    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
-        item.save(*section);
 }
 
 bool by_name(const ui_menu* a, const ui_menu* b)

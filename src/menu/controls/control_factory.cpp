@@ -6,6 +6,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "menu/controls/ui_button.h"
+#include "menu/controls/ui_frame.h"
 #include "menu/controls/ui_group_control.h"
 #include "menu/controls/ui_hint.h"
 #include "menu/controls/ui_icon.h"
@@ -70,6 +71,8 @@ ui_control* create_control(ui_menu* page, ui_control::control_type type)
         return new (std::nothrow) ui_button(page);
     case ui_icon::type_number:
         return new (std::nothrow) ui_icon(page);
+    case ui_hint_frame::type_number:
+        return new (std::nothrow) ui_hint_frame(page);
     case ui_hint::type_number:
         return new (std::nothrow) ui_hint(page);
     case ui_group_control::type_number:

@@ -1,23 +1,10 @@
 #include "menu/controls/ui_quad_frame.h"
 
-#include <algorithm>
-
 #include "core/archive/u_archive.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/game/ui_item.h"
 
 namespace umainmenu {
-
-namespace {
-
-// The colour with its alpha byte replaced by alpha x 255.
-u32 at_alpha(u32 colour, float alpha)
-{
-    const float byte = std::clamp(alpha, 0.0f, 1.0f) * 255.0f;
-    return u32(byte) << 24 | (colour & 0x00FFFFFFu);
-}
-
-} // namespace
 
 void ui_quad_frame::load(u_archive& archive)
 {
