@@ -97,9 +97,9 @@ void ui_hint::draw_frame(float)
     mainmenu()->fill_rect(at.x, at.y, extent.x, extent.y, frame_color, screen_alignment());
 }
 
+// The base's screen rectangle stays as it was: a hint measures nothing.
 void ui_hint::draw(float alpha)
 {
-    ui_control::draw(alpha);
     draw_frame(alpha);
     ui_text_set set;
     set.text_size = font_size * hint_lines;
@@ -113,6 +113,7 @@ void ui_hint::draw(float alpha)
     const _vec2<float> at = position();
     const _vec2<float> extent = ui_control::size();
     set.draw(m_shown_text.of(m_shown), {at.x, at.y, extent.x, extent.y}, alpha, float(line_spacing));
+    draw_editor();
 }
 
 } // namespace umainmenu
