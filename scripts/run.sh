@@ -692,6 +692,8 @@ expect "$capture_log" "the screen items of the alignments and fit modes did not 
     -F 'frame_capture: ui: 4 alignments x 5 fit modes drawn'
 expect "$capture_log" "the main menu does not show its title and 3 buttons (menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title and 3 buttons'
+expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \
+    "frame_capture: the main menu's button panel" -F "frame_capture: the main menu's button panel and its how-to-play band show"
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \

@@ -1649,11 +1649,38 @@ u32 pixels_of_colour(u32 colour, s32 x, s32 y, s32 width, s32 height)
     return coloured;
 }
 
+// The page's filled rectangle shows its centre colour and its framed hint
+// its dark backing over most of their boxes (their texts cover the rest).
+bool backings_shown(const vfx::menu_page_record& page, bool captured)
+{
+    u32 panel = 0, band = 0, panel_area = 0, band_area = 0;
+    for (const vfx::menu_control_record& control : page.controls) {
+        const u32 area = u32(control.size_x * control.size_y);
+        if (control.type == vfx::menu_quad_frame_type) {
+            panel = captured ? pixels_of_colour(control.center_color, control.position_x, control.position_y,
+                                                control.size_x, control.size_y)
+                             : 0;
+            panel_area = area;
+        } else if (control.type == vfx::menu_hint_type && control.draw_frame) {
+            band = captured ? pixels_of_colour(0xFF000000, control.position_x, control.position_y, control.size_x,
+                                               control.size_y)
+                            : 0;
+            band_area = area;
+        }
+    }
+    const bool shown = panel_area && band_area && panel * 10 >= panel_area * 6 && band * 10 >= band_area * 5;
+    std::printf("frame_capture: the main menu's button panel and its how-to-play band %s (%u of %u and %u of %u "
+                "pixels in their colours)\n",
+                shown ? "show" : "do not show", panel, panel_area, band, band_area);
+    return shown;
+}
+
 // The main menu's page "default" opened over the demo level and written as
 // "menu.png": the program fails unless its title shows, counted as the
-// pixels of the title's colour in its box, and each of its three buttons
+// pixels of the title's colour in its box, each of its three buttons
 // shows its caption in the colour its scheme gives it (enabled, or
-// selected under the cursor).
+// selected under the cursor), and the buttons' panel and the how-to-play
+// band show.
 bool capture_main_menu()
 {
     if (!mainmenu()->show(str_shared("default"), {})) {
@@ -1681,7 +1708,7 @@ bool capture_main_menu()
         buttons += coloured >= 20;
         counts += (counts.empty() ? "" : ", ") + std::to_string(coloured);
     }
-    const bool shown = title >= 20 && buttons == 3;
+    const bool shown = title >= 20 && buttons == 3 && backings_shown(menus.pages[0], captured);
     if (shown)
         std::printf("frame_capture: the main menu shows its title and 3 buttons (%u pixels of the title's colour; "
                     "%s of the buttons')\n",

@@ -1089,7 +1089,8 @@ void menu_control_seeds(seed_folder& seeds)
 {
     const vfx::menu_page_record demo = vfx::demo_menu_page();
     std::vector<vfx::menu_control_record> kinds = demo.controls;
-    for (u32 type : {vfx::menu_group_type, vfx::menu_local_label_type, vfx::menu_faded_label_type, 1u, 17u, 44u, 200u}) {
+    for (u32 type : {vfx::menu_group_type, vfx::menu_local_label_type, vfx::menu_faded_label_type, 1u, 2u, 3u,
+                     vfx::menu_icon_type, vfx::menu_hint_type, 13u, vfx::menu_quad_frame_type, 17u, 44u, 200u}) {
         vfx::menu_control_record control;
         control.type = type;
         control.name = "control";

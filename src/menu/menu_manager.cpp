@@ -8,6 +8,7 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "menu/controls/ui_control.h"
+#include "menu/controls/ui_hint.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
@@ -313,6 +314,20 @@ void menu_manager::unlock_render()
     m_render_lock.store(0, std::memory_order_release);
 }
 
+void menu_manager::fill_rect(float x, float y, float w, float h, u32 colour, u32 align) const
+{
+    static constexpr float least_side = 0.00001f;
+    if (!(w >= least_side) || !(h >= least_side))
+        return;
+    ::ui_item fill = m_fill_segment;
+    fill.rect = {x, y, w, h};
+    fill.icon_scale = {1, 1};
+    fill.rotate = fill.rotate_speed = 0;
+    fill.flags = u16(fill.flags & ~(u16(7) << ::ui_item::flag_fit_shift) & ~u16(0xF << ::ui_item::flag_h_alignment_shift));
+    fill.screen_align(align);
+    fill.draw(1.0f, nullptr, -1.0f, &colour);
+}
+
 gtl::intrusive_ptr<urender::font> menu_manager::find_font(const str_shared& name)
 {
     if (const gtl::intrusive_ptr<urender::font>* cached = m_fonts.find(name))
@@ -372,7 +387,9 @@ void menu_manager::show_message(const locale& text, const control_handler& on_ok
             *answer = false;
         return;
     }
-    (void)text; // the message control (a hint) takes it once hints are made
+    if (ui_control* message = page->get_control_by_name(str_shared("message")))
+        if (ui_hint* hint = message->dcast_ui_hint())
+            hint->set_locale(text);
     static const char* const names[] = {"btn_ok", "btn_cancel", "btn_yes", "btn_no"};
     for (u32 i = 0; i < 4; ++i)
         if (ui_control* button = page->get_control_by_name(str_shared(names[i])))

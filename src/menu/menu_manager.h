@@ -59,6 +59,16 @@ using confirm_handler = fastdelegate::FastDelegate1<ui_menu*, bool>;
 using control_handler = fastdelegate::FastDelegate2<ui_control*, const str_shared&, void>;
 using drawing_handler = fastdelegate::FastDelegate3<ui_control*, float, int, void>;
 
+// An item's record in the section of the name (nothing read once the
+// archive has failed), and written so.
+void load_item(u_archive& archive, const char* name, ::ui_item& item);
+void save_item(u_archive& archive, const char* name, const ::ui_item& item);
+
+// A "vec4i" colour of the menu files (red, green, blue, alpha, the low byte
+// of each) as 0xAARRGGBB, and back.
+u32 color_of(const _vec4<s32>& rgba);
+_vec4<s32> rgba_of(u32 color);
+
 class menu_manager : public urender::imenu_drawing {
 public:
     // Message box buttons (show_message's mask).
@@ -199,6 +209,10 @@ public:
     // first use and kept while the manager lives, so every label of a name
     // shares one font. Null without a renderer.
     gtl::intrusive_ptr<urender::font> find_font(const str_shared& name);
+    // Fills the design rectangle with the "fill_segment" item in `colour`
+    // under the screen alignment (stretched over it); nothing when a side
+    // is below 0.00001 or the item has no texture.
+    void fill_rect(float x, float y, float w, float h, u32 colour, u32 align) const;
 
     // The option list is rebuilt under the render lock.
     void refresh_options();

@@ -14,6 +14,28 @@
 
 namespace umainmenu {
 
+void load_item(u_archive& archive, const char* name, ::ui_item& item)
+{
+    if (u_archive_ptr section = archive.failed() ? nullptr : archive.do_r_section(0, name))
+        item.load(*section);
+}
+
+void save_item(u_archive& archive, const char* name, const ::ui_item& item)
+{
+    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
+        item.save(*section);
+}
+
+u32 color_of(const _vec4<s32>& rgba)
+{
+    return u32(rgba.w & 0xFF) << 24 | u32(rgba.x & 0xFF) << 16 | u32(rgba.y & 0xFF) << 8 | u32(rgba.z & 0xFF);
+}
+
+_vec4<s32> rgba_of(u32 color)
+{
+    return {s32(color >> 16 & 0xFF), s32(color >> 8 & 0xFF), s32(color & 0xFF), s32(color >> 24)};
+}
+
 namespace {
 
 // The most records a count may reserve room for.
@@ -35,35 +57,12 @@ u_archive_ptr open_script(const char* name)
     return archive;
 }
 
-// Four integers red, green, blue, alpha (0..255; the low byte of each).
-u32 color_of(const _vec4<s32>& rgba)
-{
-    return u32(rgba.w & 0xFF) << 24 | u32(rgba.x & 0xFF) << 16 | u32(rgba.y & 0xFF) << 8 | u32(rgba.z & 0xFF);
-}
-
-_vec4<s32> rgba_of(u32 color)
-{
-    return {s32(color >> 16 & 0xFF), s32(color >> 8 & 0xFF), s32(color & 0xFF), s32(color >> 24)};
-}
-
 // A string written with a type of its own (particles_type): in
 // the field-name mode that type is a tag before the string's own.
 str_shared r_typed_str(u_archive& archive, const char* name, const char* type)
 {
     archive.r_debug_info_impl(0, name, type);
     return archive.r_str(0, name);
-}
-
-void load_item(u_archive& archive, const char* name, ::ui_item& item)
-{
-    if (u_archive_ptr section = archive.failed() ? nullptr : archive.do_r_section(0, name))
-        item.load(*section);
-}
-
-void save_item(u_archive& archive, const char* name, const ::ui_item& item)
-{
-    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
-        item.save(*section);
 }
 
 bool by_name(const ui_menu* a, const ui_menu* b)

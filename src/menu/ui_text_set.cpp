@@ -54,7 +54,7 @@ void ui_text_set::save(u_archive& archive) const
     archive.w_u32(0, "font_symt_color", "u32", symt_color);
 }
 
-void ui_text_set::draw(const str_shared& text, const _vec4<float>& box, float opacity) const
+void ui_text_set::draw(const str_shared& text, const _vec4<float>& box, float opacity, float line_spacing) const
 {
     const u32 colour = faded(text_color, opacity);
     if (text.size() == 0 || (colour >> 24) == 0 || !(text_size > 0))
@@ -62,7 +62,8 @@ void ui_text_set::draw(const str_shared& text, const _vec4<float>& box, float op
     namespace sm = subtitle_manager;
     sm::set_hint_fonts(text_size / sm::design_height, sym_size / text_size, colour);
     sm::text_units units;
-    sm::get_hint_units(text, sm::font(sm::font_regular2), sm::get_irect(box), sm::hint_line_spacing(),
+    sm::get_hint_units(text, sm::font(sm::font_regular2), sm::get_irect(box),
+                       line_spacing < 0 ? sm::hint_line_spacing() : line_spacing,
                        h_alignment, layout_v_alignment(v_alignment), units);
     for (const sm::text_unit& unit : units)
         if (unit.font && unit.text.size() != 0)

@@ -28,8 +28,9 @@ public:
     // Lays `text` (the string table's stored form, a locale's value) out
     // in the design box (x, y, width, height) by the alignments and draws
     // it with the text colour times `opacity`. Nothing when the text is
-    // empty or the opacity too low.
-    void draw(const str_shared& text, const _vec4<float>& box, float opacity) const;
+    // empty or the opacity too low. `line_spacing` is in design units
+    // between lines; negative: the hints' own.
+    void draw(const str_shared& text, const _vec4<float>& box, float opacity, float line_spacing = -1) const;
 
     float text_size = 24, sym_size = 24, symt_size = 24;
     u32 text_color = 0xFFFFFFFF, sym_color = 0xFFFFFFFF, symt_color = 0xFFFFFFFF;

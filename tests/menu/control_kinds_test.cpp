@@ -93,7 +93,11 @@ TEST(control_kinds, each_kind_has_its_number_and_answers_its_own_casts_only)
         {1, [] { return umainmenu::create_control(nullptr, 1); }, {"ui_label"}},
         {2, [] { return umainmenu::create_control(nullptr, 2); }, {"ui_label", "ui_bind_label"}},
         {3, [] { return umainmenu::create_control(nullptr, 3); }, {"ui_label", "ui_button"}},
+        {7, [] { return umainmenu::create_control(nullptr, 7); }, {"ui_icon"}},
+        {9, [] { return umainmenu::create_control(nullptr, 9); }, {"ui_hint"}},
+        {13, [] { return umainmenu::create_control(nullptr, 13); }, {"ui_frame", "ui_hint_frame"}},
         {19, [] { return umainmenu::create_control(nullptr, 19); }, {"ui_group_control"}},
+        {22, [] { return umainmenu::create_control(nullptr, 22); }, {"ui_quad_frame"}},
         {29, [] { return umainmenu::create_control(nullptr, 29); }, {"ui_local_label"}},
         {30, [] { return umainmenu::create_control(nullptr, 30); }, {"ui_local_label", "ui_faded_label"}},
     };

@@ -315,15 +315,16 @@ TEST_F(menu_controls, records_of_kinds_not_made_are_skipped_whole)
     EXPECT_EQ(umainmenu::create_control(nullptr, 18), nullptr);
     EXPECT_EQ(umainmenu::create_control(nullptr, 0), nullptr);
     vfx::menu_page_record record;
-    vfx::menu_control_record hint = group_named("hint"), frame = group_named("frame");
-    hint.type = vfx::menu_hint_type;
+    // A timer (a kind not made here) and a frame (a base only).
+    vfx::menu_control_record icon = group_named("timer"), frame = group_named("frame");
+    icon.type = 15;
     frame.type = 17;
-    record.controls = {group_named("first"), hint, frame, hint, group_named("last")};
+    record.controls = {group_named("first"), icon, frame, icon, group_named("last")};
     support::log_capture log;
     ui_menu page;
     load_page(page, vfx::menu_page_file(record, 0));
     EXPECT_EQ(names_of(page), (std::vector<std::string>{"first", "last"}));
-    EXPECT_EQ(log.count("control type 9 is not made here"), 1) << "once per type and page";
+    EXPECT_EQ(log.count("control type 15 is not made here"), 1) << "once per type and page";
     EXPECT_EQ(log.count("control type 17 is not made here"), 1);
 
     // Records in place cannot be stepped over: the list ends there, logged.

@@ -6,9 +6,13 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "menu/controls/ui_button.h"
+#include "menu/controls/ui_frame.h"
 #include "menu/controls/ui_group_control.h"
+#include "menu/controls/ui_hint.h"
+#include "menu/controls/ui_icon.h"
 #include "menu/controls/ui_label.h"
 #include "menu/controls/ui_local_label.h"
+#include "menu/controls/ui_quad_frame.h"
 #include "menu/ui_menu.h"
 
 namespace umainmenu {
@@ -65,8 +69,16 @@ ui_control* create_control(ui_menu* page, ui_control::control_type type)
         return new (std::nothrow) ui_bind_label(page);
     case ui_button::type_number:
         return new (std::nothrow) ui_button(page);
+    case ui_icon::type_number:
+        return new (std::nothrow) ui_icon(page);
+    case ui_hint_frame::type_number:
+        return new (std::nothrow) ui_hint_frame(page);
+    case ui_hint::type_number:
+        return new (std::nothrow) ui_hint(page);
     case ui_group_control::type_number:
         return new (std::nothrow) ui_group_control(page);
+    case ui_quad_frame::type_number:
+        return new (std::nothrow) ui_quad_frame(page);
     case ui_local_label::type_number:
         return new (std::nothrow) ui_local_label(page);
     case ui_faded_label::type_number:

@@ -1,5 +1,6 @@
 #include "menu/controls/ui_control.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/archive/u_archive.h"
@@ -391,6 +392,11 @@ void ui_control::calculate_offset(const screen_rect& rect, const ui_control* ref
     default:
         break;
     }
+}
+
+u32 at_alpha(u32 colour, float alpha)
+{
+    return u32(std::clamp(alpha, 0.0f, 1.0f) * 255.0f) << 24 | (colour & 0x00FFFFFFu);
 }
 
 } // namespace umainmenu

@@ -303,6 +303,10 @@ private:
 // The gamepad is the input device in use.
 bool gamepad_active();
 
+// The colour with its alpha byte replaced by alpha (0..1) x 255: frames
+// and filled rectangles draw at the page's alpha whatever their own.
+u32 at_alpha(u32 colour, float alpha);
+
 // check_platform of the control; false for null.
 bool check_platform_control(const ui_control* control);
 

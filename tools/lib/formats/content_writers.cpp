@@ -291,7 +291,7 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$menu_cancel", "Cancel"},
         {"$menu_yes", "Yes"},
         {"$menu_no", "No"},
-        {"$menu_press_escape", "Press Escape to play"},
+        {"$menu_press_escape", "Press Escape to play\nW A S D walk, the mouse looks and fires"},
     };
 }
 

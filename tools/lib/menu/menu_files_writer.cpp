@@ -1,6 +1,8 @@
 #include "menu/menu_files_writer.h"
 
 #include "core/archive/u_archive.h"
+#include "graphics/texture_writers.h"
+#include "game_data/hud_config_writer.h"
 
 namespace vfx {
 
@@ -95,20 +97,27 @@ main_menu_record demo_main_menu()
     in_game.button_enabled = {200, 220, 255, 255};
     in_game.button_selected = {255, 210, 90, 255};
     menu.color_schemes = {in_menu, in_game};
+    // Fills (a hint's backing) stretch the solid white of the HUD atlas's
+    // magazine cell, a few texels in from its edge, tinted by their colour.
+    menu.fill_segment.texture = demo_hud_atlas;
+    menu.fill_segment.texture_rect = {hud_atlas_magazine.x + 4, hud_atlas_magazine.y + 4, hud_atlas_magazine.w - 8,
+                                      hud_atlas_magazine.h - 8};
     return menu;
 }
 
 menus_record demo_menus()
 {
     menus_record menus;
-    // The title and the line that says how to play are localized labels;
-    // the buttons take their colours from the level's scheme.
+    // The title is a localized label, the lines that say how to play a
+    // hint on a dark backing; the buttons take their colours from the
+    // level's scheme and stand on an outlined panel (a filled rectangle of
+    // a lower layer, drawn first).
     menu_page_record title = page("default", 0, 0, {
         control(menu_local_label_type, "title", 312, 160, 400, 60),
         control(menu_button_type, "btn_new_game", 412, 320, 200, 40),
         control(menu_button_type, "btn_options", 412, 380, 200, 40),
         control(menu_button_type, "btn_quit", 412, 440, 200, 40),
-        control(menu_local_label_type, "how_to_play", 312, 620, 400, 30),
+        control(menu_hint_type, "how_to_play", 192, 596, 640, 80),
     });
     title.controls[0].caption = "$menu_title";
     title.controls[0].h_alignment = 2;
@@ -123,8 +132,24 @@ menus_record demo_menus()
     }
     title.controls[1].command = "new_game";
     title.controls[3].command = "quit";
-    title.controls[4].caption = "$menu_press_escape";
-    title.controls[4].h_alignment = 2;
+    menu_control_record& how_to_play = title.controls[4];
+    how_to_play.caption = "$menu_press_escape";
+    how_to_play.h_alignment = 2;
+    // The layout's middle (its vertical modes exchange 1 and 2).
+    how_to_play.v_alignment = 1;
+    how_to_play.font_text_size = 24;
+    how_to_play.font_sym_size = 24;
+    how_to_play.font_symt_size = 24;
+    how_to_play.line_spacing = 4;
+    how_to_play.draw_frame = true;
+    menu_control_record panel = control(menu_quad_frame_type, "button_panel", 372, 300, 280, 200);
+    panel.center_color = 0xFF181C28;
+    panel.lines_color = 0xFF96A0B4;
+    panel.line_width = 1;
+    panel.draw_lines = true;
+    for (menu_control_record& above : title.controls)
+        above.layer = 1;
+    title.controls.push_back(panel);
     menus.pages = {
         title,
         page("message_menu", 1, 0x8000 | 0x8, {
@@ -147,6 +172,16 @@ menus_record demo_menus()
         menus.pages[1].controls[1 + i].h_alignment = 2;
         menus.pages[1].controls[1 + i].v_alignment = 2;
     }
+    // The message texts: centred on a dark backing.
+    for (menu_page_record& box : menus.pages)
+        for (menu_control_record& control : box.controls)
+            if (control.type == menu_hint_type) {
+                control.h_alignment = 2;
+                control.v_alignment = 1;
+                control.font_text_size = control.font_sym_size = control.font_symt_size = 26;
+                control.line_spacing = 4;
+                control.draw_frame = true;
+            }
     menus.pages.back().controls[1].group_name = "group";
     return menus;
 }

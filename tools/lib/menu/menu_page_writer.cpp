@@ -51,6 +51,53 @@ void write_button_fields(u_archive& out, const menu_control_record& control)
     out.w_u32(0, "context_action", "u32", control.context_action);
 }
 
+// A hint's: its sizes are the font set's, its colours the label's and the
+// font set's symbol colours.
+void write_hint_fields(u_archive& out, const menu_control_record& control)
+{
+    out.w_str(0, "caption", "choose", str_shared(control.caption.c_str()));
+    out.w_str(0, "font_name", "choose", str_shared(control.font_name.c_str()));
+    out.w_color_u32(0, "font_color", "color, u32", control.font_color);
+    out.w_color_u32(0, "font_sym_color", "color, u32", control.font_sym_color);
+    out.w_color_u32(0, "font_symt_color", "color, u32", control.font_symt_color);
+    out.w_fp32(0, "font_size", "fp32", control.font_text_size);
+    out.w_fp32(0, "font_sym_size", "fp32", control.font_sym_size);
+    out.w_fp32(0, "font_symt_size", "fp32", control.font_symt_size);
+    out.w_u8(0, "line_spacing", "u8", control.line_spacing);
+    out.w_bool(0, "draw_frame", "bool", control.draw_frame);
+}
+
+_vec4<s32> rgba(u32 colour)
+{
+    return {s32(colour >> 16 & 0xFF), s32(colour >> 8 & 0xFF), s32(colour & 0xFF), s32(colour >> 24)};
+}
+
+void write_quad_frame_fields(u_archive& out, const menu_control_record& control)
+{
+    out.w_vec4i(0, "lines_color", "vec4i", rgba(control.lines_color));
+    out.w_vec4i(0, "center_color", "vec4i", rgba(control.center_color));
+    out.w_fp32(0, "line_width", "fp32", control.line_width);
+    out.w_bool(0, "draw_lines", "bool", control.draw_lines);
+}
+
+void write_icon_fields(u_archive& out, const menu_control_record& control)
+{
+    const ui_item_record& icon = control.icon;
+    out.w_str(0, "texture", "stringz", str_shared(icon.texture.c_str()));
+    out.w_str(0, "shader", "stringz", str_shared(icon.shader.c_str()));
+    out.w_str(0, "technics", "stringz", str_shared(icon.technique.c_str()));
+    out.w_vec4i(0, "tex_rect", "vec4i", icon.texture_rect);
+    out.w_color_u32(0, "color", "color, u32", icon.color);
+    out.w_u32(0, "scale", "u32", icon.scale);
+    out.w_bool(0, "force_ready", "bool", icon.force_ready);
+    out.w_vec2f(0, "icon_scale", "vec2f", icon.icon_scale);
+    out.w_fp32(0, "rotate_speed", "fp32", icon.rotate_speed);
+    out.w_u8(0, "flip_tc", "u8", icon.flip_tc);
+    out.w_fp32(0, "rotate", "fp32", icon.rotate);
+    out.w_fp32(0, "fading_speed", "fp32", control.fading_speed);
+    out.w_color_u32(0, "faded_color", "color, u32", control.faded_color);
+}
+
 } // namespace
 
 void write_menu_control(u_archive& out, const menu_control_record& control)
@@ -79,6 +126,12 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
             write_button_fields(out, control);
         else if (control.type == menu_label_type || control.type == menu_bind_label_type)
             write_plain_label_fields(out, control);
+        else if (control.type == menu_hint_type)
+            write_hint_fields(out, control);
+        else if (control.type == menu_icon_type)
+            write_icon_fields(out, control);
+        else if (control.type == menu_quad_frame_type)
+            write_quad_frame_fields(out, control);
         return;
     }
     out.w_fp32(0, "interval", "fp32", control.interval);

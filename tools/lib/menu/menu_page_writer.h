@@ -13,7 +13,17 @@
 //                       "font_size", "caption", then "sound",
 //                       "dialog_result", "draw_shortcut", the font set's
 //                       colours and sizes, "background_flags", "on_click",
-//                       "on_click_args", "context_action")
+//                       "on_click_args", "context_action"; hints:
+//                       "caption", "font_name", the label's "font_color",
+//                       the font set's symbol colours, its three sizes as
+//                       "font_size", "font_sym_size", "font_symt_size",
+//                       "line_spacing", "draw_frame"; icons: "texture",
+//                       "shader", "technics", "tex_rect", "color",
+//                       "scale", "force_ready", "icon_scale",
+//                       "rotate_speed", "flip_tc", "rotate",
+//                       "fading_speed", "faded_color"; filled
+//                       rectangles: "lines_color", "center_color",
+//                       "line_width", "draw_lines")
 //
 // Damaged variants: a control of any type number (a kind the engine does
 // not make, 17, 18) is written with the base's fields only; a control can
@@ -25,6 +35,7 @@
 
 #include "core/types.h"
 #include "formats/content_writers.h"
+#include "menu/ui_item_writer.h"
 
 namespace vfx {
 
@@ -32,7 +43,9 @@ namespace vfx {
 inline constexpr u32 menu_label_type = 1;
 inline constexpr u32 menu_bind_label_type = 2;
 inline constexpr u32 menu_button_type = 3;
+inline constexpr u32 menu_icon_type = 7;
 inline constexpr u32 menu_hint_type = 9;
+inline constexpr u32 menu_quad_frame_type = 22;
 inline constexpr u32 menu_group_type = 19;
 inline constexpr u32 menu_local_label_type = 29;
 inline constexpr u32 menu_faded_label_type = 30;
@@ -77,6 +90,18 @@ struct menu_control_record {
     u8 background_flags = 0;
     std::string on_click, on_click_args;
     u32 context_action = 0;
+    // A hint's own.
+    u8 line_spacing = 0;
+    bool draw_frame = false;
+    // An icon's look (its window rectangle and alignments are the
+    // control's and not written) and its fade.
+    ui_item_record icon;
+    float fading_speed = 0;
+    u32 faded_color = 0;
+    // A filled rectangle's (0xAARRGGBB, written as "vec4i").
+    u32 lines_color = 0, center_color = 0;
+    float line_width = 0;
+    bool draw_lines = false;
 };
 
 struct menu_page_record {
