@@ -254,23 +254,6 @@ void base_npc::physics_box_crouch(_aabb3& box) const
     control_box(*this, slow_mov_control(), mov_control::box_crouch, box);
 }
 
-void base_npc::force_transform(const _matrix& m, int flag)
-{
-    centity::force_transform(m, flag);
-    if (m_body)
-        m_body->force_position({m.c.x, m.c.y, m.c.z});
-    // A teleported body's floor starts where it stands.
-    reset_ik_info();
-}
-
-void base_npc::ai_set_yaw(float yaw)
-{
-    const float s = std::sin(yaw), c = std::cos(yaw);
-    xform.i = {c, 0, -s, 0};
-    xform.j = {0, 1, 0, 0};
-    xform.k = {s, 0, c, 0};
-}
-
 void base_npc::move(const _vector& point, float time)
 {
     (void)time;

@@ -91,6 +91,9 @@ void base_npc::update_xform(u32 dt, _matrix& xform)
 
 void base_npc::refresh_locators()
 {
+    // Most bodies name neither: no skeleton lookup.
+    if (forward_attp == 0xFFFF && head_attp == 0xFFFF)
+        return;
     uskeleton::skeleton* bones = model ? skeleton() : nullptr;
     const uskeleton::skeleton_value* definition =
         bones && bones->model ? bones->model->skeleton.get() : nullptr;
@@ -154,7 +157,7 @@ uobject* base_npc::faced_object() const { return g_level ? g_level->controlled_e
 void base_npc::dir_to_enemy(_matrix& xform)
 {
     float rate = 0;
-    if (!m_brain || !m_brain->faces_enemy(engine.timing().engine_time(), rate) || !(health > 0))
+    if (!m_brain || !(health > 0) || !m_brain->faces_enemy(engine.timing().engine_time(), rate))
         return;
     _vec3<float> target = {0, 0, 0};
     bool combat = false;
@@ -283,6 +286,10 @@ void base_npc::on_gamestart()
     uskeleton::skeleton* bones = model ? skeleton() : nullptr;
     if (!bones)
         return;
+    // The whole call holds the owner-thread lock, not only the restart: the
+    // frame list runs on the game thread while a worker may be updating the
+    // body, whose step reads the root mover and the motions let go here.
+    gtl::intrusive_base::owner_lock hold(static_cast<uobject&>(*this));
     if (startup_animation.size() != 0 || root_mover) {
         if (control)
             scripted::stop();
@@ -292,7 +299,6 @@ void base_npc::on_gamestart()
         delete_rootmover();
     }
     if (is_alive() || is_dying()) {
-        gtl::intrusive_base::owner_lock hold(static_cast<uobject&>(*this));
         if (control)
             scripted::start();
         uobject_effect::play_startup_animation();

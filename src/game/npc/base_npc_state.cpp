@@ -137,7 +137,7 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
     if (base_brain_unit* unit = base_brains())
         unit->load_dynamic(in, version);
     physics_body()->load_dynamic(in, version);
-    set_angles_from_transform();
+    set_angles_from_xform(false);
     if (base_brain_unit* unit = base_brains())
         unit->on_after_load_dynamic();
     vs_immunities_set = false;
@@ -145,14 +145,6 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
         each = 1;
     for (float& each : vs_immunities_scr)
         each = 1;
-}
-
-void base_npc::set_angles_from_transform()
-{
-    float pitch = 0, yaw = 0, roll = 0;
-    _matrix::get_angles_xyz(pitch, yaw, roll, xform.i, xform.j, xform.k);
-    body_angles = {wrap_angle(pitch), wrap_angle(yaw), wrap_angle(roll)};
-    head = body_angles;
 }
 
 void base_npc::save_dynamic(u_archive& out)

@@ -225,8 +225,29 @@ public:
     void physics_box(_aabb3& box) const override;
     void physics_box_stand(_aabb3& box) const override;
     void physics_box_crouch(_aabb3& box) const override;
-    // A teleport or a parent's move: the physics body is placed there too.
+    // ---- placement and orientation (game/npc/base_npc_placement.cpp) ----
+    // A teleport or a parent's move. Mode 0 (a soft placement) that moves
+    // the body less than 0.001 m squared changes only the transform;
+    // otherwise the physics body is teleported there, the body and head
+    // angles become the transform's, the pending AI position and yaw are
+    // dropped (ai_pos is the new position) and the IK state is reset.
     void force_transform(const _matrix& m, int flag) override;
+    // Bodies scale between 0.85 and 1.15.
+    void scale_limits(float& low, float& high) const override;
+    // The body's angles, each wrapped into [-pi, pi), also as its
+    // unaffected angles; unless it rides a living parent or a root mover
+    // moves it, apply_ai_pos_rot then turns the transform to the new yaw
+    // (base_npc_flag::yaw_pending).
+    void set_body_angles(float pitch, float yaw, float roll);
+    // The movement's angles, stored as given.
+    void set_move_angles(float pitch, float yaw, float roll) { move_angles = {pitch, yaw, roll}; }
+    // The body angles of `m`'s angles and, unless `body_only`, the head
+    // angles too; set_angles_from_xform takes the body's own transform.
+    void set_angles_from_matrix(const _matrix& m, bool body_only);
+    void set_angles_from_xform(bool body_only) { set_angles_from_matrix(xform, body_only); }
+    // The moving mode of the physics body's movement control (made first
+    // when absent).
+    void collision_mode(int mode);
     // The entity takes the hit (on_hit hears a change of health), then its
     // physics body (a fall, the ragdoll's hit or a push of the capsule);
     // false when the entity refused it.
@@ -280,7 +301,9 @@ public:
     // "base_npc:on_gamestart": with a startup animation or a root mover,
     // the graph request stops, the motions of key 1 go at once and the
     // root mover goes; a living (or dying) body then restarts its graph
-    // request and plays its startup animation.
+    // request and plays its startup animation. All of it under the
+    // owner-thread lock (the game thread runs it while a worker may be
+    // updating the body).
     void on_gamestart();
     // "base_npc:on_cover_reached": the part of a move to a cover that
     // tells the cover manager the brain's cover was passed (without a
@@ -570,7 +593,9 @@ public:
     vs::core* own_vs = nullptr;
 
     // ---- what the AI's locomotion asks of the body ----
-    // The body faces `yaw` (atan2(x, z) of its forward axis), upright.
+    // The body faces `yaw` (atan2(x, z) of its forward axis): the body
+    // angles' yaw, which apply_ai_pos_rot brings into the transform,
+    // upright.
     void ai_set_yaw(float yaw);
     // The body goes to `point` over `time` seconds: the point becomes
     // ai_pos, which apply_ai_pos_rot copies into the transform.
@@ -582,8 +607,9 @@ public:
     // The body's default motion on its full-body part (the kinds' own).
     virtual void play_default_motion() {}
 
-    // The head's three angles (pitch, yaw, roll), set all at once.
-    void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }
+    // The head's three angles (pitch, yaw, roll), set all at once, each
+    // wrapped into [-pi, pi).
+    void head_angles(float pitch, float yaw, float roll) { head = {wrap_angle(pitch), wrap_angle(yaw), wrap_angle(roll)}; }
     _vec3<float> head = {0, 0, 0};
 
     // ---- the body's cached view data (the thread that updates the body) ----
@@ -713,7 +739,6 @@ private:
     void give_body_its_record();
     // The level data's and save state's pieces (game/npc/base_npc_state.cpp).
     void reset_for_level();
-    void set_angles_from_transform();
     void load_param_values(u_archive& in);
     void save_param_values(u_archive& out) const;
     void load_scripts(u_archive& in, u16 version);
