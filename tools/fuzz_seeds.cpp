@@ -3099,7 +3099,7 @@ void npc_body_seeds(seed_folder& seeds)
 // The NPC body's layers: a leading byte picks the layer (0 the level data,
 // 1 the save state). A demo body's level data and save state, immunity ids
 // 14 and 255, a graph parameter count of 0xFFFFFFFF, saved scripts (one
-// with a part count of 70,000), and "_flags" with the camera bit and no
+// with a part count of 70,000, a motion script of 255 parts), and "_flags" with the camera bit and no
 // camera records.
 void npc_state_seeds(seed_folder& seeds)
 {
@@ -3138,6 +3138,7 @@ void npc_state_seeds(seed_folder& seeds)
                                                            {},
                                                            {.part_codes = {1}, .part_count = 70000}},
                                                .brain = brain})}));
+    seeds.add("npc_state", joined({{1}, saved({.scripts = {{.part_codes = std::vector<u32>(255, 1)}}, .brain = brain})}));
     const vfx::bytes camera_bit = archive_bytes(0x10, [&](u_archive& out) {
         vfx::write_object_state(out, {.id = 314});
         vfx::write_effect_state(out, {});

@@ -319,6 +319,23 @@ TEST_F(base_npc_state, damaged_saves_load_what_is_sound)
     EXPECT_EQ(body.vs_immunities[13], 0.75f) << "the entries after a bad one load";
 }
 
+TEST_F(base_npc_state, a_script_of_255_parts_loads_whole_and_one_of_256_none)
+{
+    for (const u32 count : {255u, 256u}) {
+        SCOPED_TRACE(count);
+        simple_body& body = make_body();
+        ASSERT_TRUE(load_placement(body, placement({}, 0x10)));
+        vfx::npc_active_fields fields;
+        fields.scripts = {{.name = "long", .part_codes = std::vector<u32>(count, u32(ai::part_wait))}};
+        support::log_capture log;
+        const bool read = load_state(body, saved_state(fields, 0x10));
+        ASSERT_TRUE(body.scripts[base_npc::motion_script]);
+        EXPECT_EQ(body.scripts[base_npc::motion_script]->parts.size(), count == 255 ? 255u : 0u);
+        EXPECT_EQ(read, count == 255) << "past the bound the records after the count are not the next keys";
+        EXPECT_EQ(log.has_error("a saved script 'long'"), count == 256);
+    }
+}
+
 TEST_F(base_npc_state, the_camera_bit_makes_the_cameras_before_reading_them)
 {
     simple_body& body = make_body();
