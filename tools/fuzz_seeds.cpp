@@ -3189,8 +3189,9 @@ void npc_body_seeds(seed_folder& seeds)
 
 // The NPC body's layers: a leading byte picks the layer (0 the level data,
 // 1 the save state). A demo body's level data and save state, immunity ids
-// 14 and 255, a graph parameter count of 0xFFFFFFFF, and "_flags" with the
-// camera bit and no camera records.
+// 14 and 255, a graph parameter count of 0xFFFFFFFF, saved scripts (one
+// with a part count of 70,000, a motion script of 255 parts), and "_flags" with the camera bit and no
+// camera records.
 void npc_state_seeds(seed_folder& seeds)
 {
     const auto placed = [](const vfx::npc_level_fields& npc) {
@@ -3221,6 +3222,14 @@ void npc_state_seeds(seed_folder& seeds)
     past.immunities = {{14, 2}, {255, 2}, {1, 0.5f}};
     seeds.add("npc_state", joined({{1}, saved(past)}));
     seeds.add("npc_state", joined({{1}, saved({.param_count = 0xFFFFFFFF, .brain = brain})}));
+    // A motion script of two parts and a goto script whose part count is
+    // damaged.
+    seeds.add("npc_state", joined({{1}, saved({.scripts = {{.id = 16, .name = "demo_motion", .part_codes = {97, 90}},
+                                                           {},
+                                                           {},
+                                                           {.part_codes = {1}, .part_count = 70000}},
+                                               .brain = brain})}));
+    seeds.add("npc_state", joined({{1}, saved({.scripts = {{.part_codes = std::vector<u32>(255, 1)}}, .brain = brain})}));
     const vfx::bytes camera_bit = archive_bytes(0x10, [&](u_archive& out) {
         vfx::write_object_state(out, {.id = 314});
         vfx::write_effect_state(out, {});
@@ -3230,6 +3239,8 @@ void npc_state_seeds(seed_folder& seeds)
         out.w_bool(0, "_request_begin1", "bool", false);
         out.w_bool(0, "_request_end", "bool", false);
         out.w_u32(0, "_param_values", "u32", 0);
+        for (int i = 0; i < 6; ++i)
+            vfx::write_ai_script(out, {});
         out.w_bool8_bits(0, "_flags", "bool8", 0x0C);
     });
     seeds.add("npc_state", joined({{1}, camera_bit}));

@@ -6,6 +6,7 @@
 #include "ai/motors/ai_motor.h"
 #include "ai/tasks/ai_script.h"
 #include "ai/tasks/base_task.h"
+#include "ai/tasks/scripted_task.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/threading/taskpool.h"
@@ -492,6 +493,35 @@ void base_brain_unit::merge_memory_job()
     // What the job's sight newly saw brings the next heavy update forward.
     if (base_visual_memory_manager* sight = memory.visual(); sight && sight->take_new_events())
         uprise_priority_ai(0);
+}
+
+bool base_brain_unit::faces_enemy(u32 game_time, float& turn_rate) const
+{
+    turn_rate = facing_turn_rate;
+    return face_enemy != 0 && game_time >= face_enemy_start;
+}
+
+uobject* base_brain_unit::held_enemy(_vec3<float>& last_known, bool& combat) const
+{
+    const base_enemy_memory_manager* enemies = memory.complete() ? memory.enemy() : nullptr;
+    uobject* held = enemy.get();
+    if (!enemies || !held || !enemies->enemy.get())
+        return nullptr;
+    last_known = enemy_pos;
+    combat = no_combat_mode == 0;
+    return held;
+}
+
+void base_brain_unit::on_body_deactivated()
+{
+    if (class scripted_task* task = scripted_task())
+        task->set_script(nullptr);
+    animation.clear_goal(1, 0);
+    stop_turning();
+    static const str_shared idle("idle"), reset("reset");
+    if (current_action.name == idle)
+        current_action.name = reset;
+    target_action_request(idle, 1, 0);
 }
 
 void base_brain_unit::commit_update_mem()

@@ -119,6 +119,13 @@ public:
     bool add_interest(uobject* target, u16 attp, float distance, float fov, float seconds, bool reload, bool repeat,
                       const serializable_callback& callback, const void* key) override;
     bool remove_interest(const uobject* target, const void* key) override;
+    bool faces_enemy(u32 game_time, float& turn_rate) const override;
+    uobject* held_enemy(_vec3<float>& last_known, bool& combat) const override;
+    void on_touch(uobject& other) override { (void)other; }
+    // The sound memory has no switch of its own yet: a complete memory
+    // hears.
+    bool hears() const override { return memory.complete(); }
+    void on_body_deactivated() override;
 
     // ---- 2. events from the body and the world ----
     void on_frame(u32 delta) override;
@@ -474,6 +481,12 @@ public:
     is_visible_mt<100u, 500u> visibility_query;
     u8 enemy_node_valid = 0;
     u8 facing_flag = 0;
+    // The face-enemy switch (the monster face-enemy script block turns it
+    // on), the game time from which it holds, and the facing turn rate
+    // (rad/s).
+    u8 face_enemy = 0;
+    u32 face_enemy_start = 0;
+    float facing_turn_rate = 0;
     u8 stored_flag_c = 0;
     u8 refind_path = 0;
     u32 refind_path_timer = 0;

@@ -130,8 +130,12 @@ void ai_motor::update_yaw(float dt, float speed)
 void ai_motor::set_yaw_to_object(float yaw, const char* who, int flags)
 {
     (void)who, (void)flags;
-    if (m_body && m_brain.can_turn_body() && yaw != fraction_wrap(body_yaw()))
+    if (m_body && m_brain.can_turn_body() && yaw != fraction_wrap(body_yaw())) {
+        // The turn reaches the transform at once, as a move does: the
+        // motor's next reads of the body's yaw see it.
         m_body->ai_set_yaw(yaw);
+        m_body->apply_ai_pos_rot();
+    }
 }
 
 void ai_motor::update_yaw_speed()

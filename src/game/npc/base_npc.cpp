@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/tasks/ai_script.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
@@ -115,10 +116,21 @@ base_npc::~base_npc()
     brain(nullptr);
 }
 
+ai_script& base_npc::script(script_slot slot)
+{
+    gtl::intrusive_ptr<ai_script>& held = scripts[slot];
+    if (!held)
+        held = new ai_script();
+    return *held;
+}
+
 void base_npc::remove_pending_calls()
 {
-    if (g_game)
+    if (g_game) {
         g_game->frame_callbacks.remove(platform_reattach_callback(*this));
+        g_game->frame_callbacks.remove(gamestart_callback());
+        g_game->level_begin_callbacks.remove(gamestart_callback());
+    }
 }
 
 void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
@@ -141,13 +153,6 @@ void base_npc::danger_activity(u8 activity, int a, u8 b)
 {
     (void)a, (void)b;
     last_danger_activity = activity;
-}
-
-void base_npc::update_end()
-{
-    centity::update_end();
-    if (m_brain)
-        m_brain->commit_update_mem();
 }
 
 base_npc::static_params::static_params() : cameras(std::make_unique<base_npc_camera_data>()) {}
@@ -249,62 +254,11 @@ void base_npc::physics_box_crouch(_aabb3& box) const
     control_box(*this, slow_mov_control(), mov_control::box_crouch, box);
 }
 
-void base_npc::force_transform(const _matrix& m, int flag)
-{
-    centity::force_transform(m, flag);
-    if (m_body)
-        m_body->force_position({m.c.x, m.c.y, m.c.z});
-    // A teleported body's floor starts where it stands.
-    reset_ik_info();
-}
-
-void base_npc::ai_set_yaw(float yaw)
-{
-    const float s = std::sin(yaw), c = std::cos(yaw);
-    xform.i = {c, 0, -s, 0};
-    xform.j = {0, 1, 0, 0};
-    xform.k = {s, 0, c, 0};
-}
-
 void base_npc::move(const _vector& point, float time)
 {
     (void)time;
-    xform.c = {point.x, point.y, point.z, 1};
-}
-
-void base_npc::apply_ai_pos_rot()
-{
-    if (m_body)
-        m_body->force_position({xform.c.x, xform.c.y, xform.c.z});
-}
-
-void base_npc::update_xform(u32 dt, _matrix& xform)
-{
-    centity::update_xform(dt, xform);
-    if (dt == 0)
-        return;
-    ai_update(dt, xform);
-}
-
-void base_npc::ai_update(u32 dt, _matrix& xform)
-{
-    const uskeleton::skeleton* bones = skeleton();
-    if (!bones)
-        return;
-    if ((type_flags.load(std::memory_order_relaxed) & query_flag::drawn) != 0 && cur_vis_frame != engine.frame() - 1) {
-        prev_vis_frame = cur_vis_frame;
-        cur_vis_frame = engine.frame() - 1;
-    }
-    if (m_brain)
-        m_brain->on_frame(dt);
-    const _matrix before = xform;
-    float height = xform.c.y;
-    if (alive_parent_attached() || root_mover || !g_level || g_level->frames < 5)
-        return;
-    if (correct_hill_orientation())
-        update_body_angles(before, xform, {scale.x, scale.y, scale.z, 0});
-    if (update_height(float(dt) / 1000.0f, height))
-        xform.c.y = height;
+    ai_pos = {point.x, point.y, point.z};
+    npc_flags |= base_npc_flag::ai_pos_pending;
 }
 
 void base_npc::on_platform_reattach()

@@ -67,9 +67,9 @@ bool base_npc::die(const hit_info& h)
 
 void base_npc::end_dying_once()
 {
-    if (m_die_ended || is_alive() || is_dying())
+    if (fully_dead || is_alive() || is_dying())
         return;
-    m_die_ended = true;
+    fully_dead = true;
     die_end();
 }
 
@@ -84,13 +84,7 @@ bool base_npc::resurrect()
         return false;
     health = 1.0f;
     dying_mask = 0;
-    m_die_ended = false;
+    fully_dead = false;
     m_killer = {};
     return true;
-}
-
-void base_npc::update_state(u32 dt)
-{
-    centity::update_state(dt);
-    end_dying_once();
 }

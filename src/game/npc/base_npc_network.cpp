@@ -5,23 +5,15 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/math/object_math.h"
+#include "game/npc/npc_angles_local.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
 namespace {
 
-constexpr float two_pi = 6.2831855f;
-constexpr float pi = 3.1415927f;
-
-// A difference of angles into [-pi, pi): one step each way.
-float wrap(float d)
-{
-    if (d - pi >= 0)
-        d -= two_pi;
-    if (d + pi < 0)
-        d += two_pi;
-    return d;
-}
+using npc_angles::pi;
+using npc_angles::two_pi;
+using npc_angles::wrap_step;
 
 // The angle on the grid of 1/65536 turn, in [-pi, pi). A value no integer
 // holds (or no number) is 0 rather than an undefined conversion.
@@ -58,8 +50,8 @@ float angle_of(u8 code, double half_span, double span, float limit)
 int base_npc::network_params::interpolate(const network_params& a, const network_params& b, float f, u32 ta,
                                           u32 tb, u32 t)
 {
-    yaw = quantize(a.yaw + wrap(b.yaw - a.yaw) * f);
-    pitch = quantize(a.pitch + wrap(b.pitch - a.pitch) * f);
+    yaw = quantize(a.yaw + wrap_step(b.yaw - a.yaw) * f);
+    pitch = quantize(a.pitch + wrap_step(b.pitch - a.pitch) * f);
     return position.interpolate(a.position, b.position, f, ta, tb, t);
 }
 

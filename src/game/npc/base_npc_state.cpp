@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/tasks/ai_script.h"
 #include "animation/skeleton/variant.h"
 #include "core/log/log.h"
 #include "game/npc/base_npc_cameras.h"
@@ -136,7 +137,7 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
     if (base_brain_unit* unit = base_brains())
         unit->load_dynamic(in, version);
     physics_body()->load_dynamic(in, version);
-    set_angles_from_transform();
+    set_angles_from_xform(false);
     if (base_brain_unit* unit = base_brains())
         unit->on_after_load_dynamic();
     vs_immunities_set = false;
@@ -144,14 +145,6 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
         each = 1;
     for (float& each : vs_immunities_scr)
         each = 1;
-}
-
-void base_npc::set_angles_from_transform()
-{
-    float pitch = 0, yaw = 0, roll = 0;
-    _matrix::get_angles_xyz(pitch, yaw, roll, xform.i, xform.j, xform.k);
-    body_angles = {wrap_angle(pitch), wrap_angle(yaw), wrap_angle(roll)};
-    head = body_angles;
 }
 
 void base_npc::save_dynamic(u_archive& out)
@@ -226,6 +219,28 @@ void base_npc::save_param_values(u_archive& out) const
             value.save(*record);
 }
 
+// A body whose slot never held a script makes none for an empty record.
+void base_npc::load_scripts(u_archive& in, u16 version)
+{
+    for (u32 i = 0; i < saved_script_count; ++i) {
+        ai_script loaded;
+        loaded.load_active(in, this, version);
+        if (!scripts[i] && loaded.id == ai::scr_none && loaded.name.size() == 0 && loaded.parts.empty())
+            continue;
+        ai_script& slot = script(script_slot(i));
+        slot.id = loaded.id;
+        slot.name = loaded.name;
+        slot.parts = std::move(loaded.parts);
+    }
+}
+
+void base_npc::save_scripts(u_archive& out) const
+{
+    static const ai_script none;
+    for (u32 i = 0; i < saved_script_count; ++i)
+        (scripts[i] ? *scripts[i] : none).save_active(out, this);
+}
+
 u8 base_npc::saved_flags() const
 {
     u8 bits = 0;
@@ -261,6 +276,7 @@ void base_npc::load_active(u_archive& in, u16 version)
     centity::load_active(in, version);
     scripted::load_active(in, version);
     load_param_values(in);
+    load_scripts(in, version);
     const u8 bits = in.r_bool8(0, "_flags");
     load_saved_flags(bits);
     if (bits & saved_flag::cameras) {
@@ -292,6 +308,7 @@ void base_npc::save_active(u_archive& out)
     centity::save_active(out);
     scripted::save_active(out);
     save_param_values(out);
+    save_scripts(out);
     out.w_bool8_bits(0, "_flags", "bool8", saved_flags());
     if (m_cameras)
         m_effector->save_active(out);

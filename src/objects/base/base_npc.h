@@ -18,14 +18,26 @@
 // tracked request's progress comes back through the saveable
 // uobject::on_request_* callbacks, which this class hands to the mixin.
 //
-// Threads: the thread that updates the NPC; the flags are read by the
-// level's mental manager from the threads that report mental states.
+// The frame (game/npc/base_npc_frame.cpp): the scheduler runs
+// update_xform, update_state and update_end holding the object's
+// owner-thread lock; the brain's frame runs inside update_xform between two
+// apply_ai_pos_rot, which write the transform back under that lock. Script
+// toggles (vs_scheduler_reg, vs_action_toggle) take the same lock from the
+// game frame.
+//
+// Threads: the thread that updates the NPC writes its fields; the flags
+// are read by the level's mental manager from the threads that report
+// mental states; the spatial flag bits (update_spatial_flags) change only
+// by atomic or/and, as spatial queries read them on other threads;
+// body_lock (game_shared_lock) guards what a station's calls into the brain
+// and the brain's locked enemy and cover share.
 
 #include <cmath>
 #include <memory>
 
 #include "animation/ik/ik.h"
 #include "animation/player/scripted.h"
+#include "core/archive/serializable_callback.h"
 #include "core/math/vector.h"
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
@@ -33,6 +45,7 @@
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
 
+class ai_script;
 class base_npc_cameras;
 struct base_npc_camera_data;
 namespace ucover {
@@ -66,6 +79,11 @@ inline constexpr u16 vs_invulnerable = 0x0080;
 inline constexpr u16 forbid_melee_kill = 0x0100;
 inline constexpr u16 survival = 0x0200;
 } // namespace base_npc_flag
+
+// The angle `current` moved toward `target` by at most speed x dt, both
+// quantized to 16 bits a turn and wrapped into [-pi, pi), never lagging the
+// target by more than `max_lag`.
+float angle_lerp(float current, float target, float speed, float max_lag, float dt);
 
 class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
 public:
@@ -207,8 +225,29 @@ public:
     void physics_box(_aabb3& box) const override;
     void physics_box_stand(_aabb3& box) const override;
     void physics_box_crouch(_aabb3& box) const override;
-    // A teleport or a parent's move: the physics body is placed there too.
+    // ---- placement and orientation (game/npc/base_npc_placement.cpp) ----
+    // A teleport or a parent's move. Mode 0 (a soft placement) that moves
+    // the body less than 0.001 m squared changes only the transform;
+    // otherwise the physics body is teleported there, the body and head
+    // angles become the transform's, the pending AI position and yaw are
+    // dropped (ai_pos is the new position) and the IK state is reset.
     void force_transform(const _matrix& m, int flag) override;
+    // Bodies scale between 0.85 and 1.15.
+    void scale_limits(float& low, float& high) const override;
+    // The body's angles, each wrapped into [-pi, pi), also as its
+    // unaffected angles; unless it rides a living parent or a root mover
+    // moves it, apply_ai_pos_rot then turns the transform to the new yaw
+    // (base_npc_flag::yaw_pending).
+    void set_body_angles(float pitch, float yaw, float roll);
+    // The movement's angles, stored as given.
+    void set_move_angles(float pitch, float yaw, float roll) { move_angles = {pitch, yaw, roll}; }
+    // The body angles of `m`'s angles and, unless `body_only`, the head
+    // angles too; set_angles_from_xform takes the body's own transform.
+    void set_angles_from_matrix(const _matrix& m, bool body_only);
+    void set_angles_from_xform(bool body_only) { set_angles_from_matrix(xform, body_only); }
+    // The moving mode of the physics body's movement control (made first
+    // when absent).
+    void collision_mode(int mode);
     // The entity takes the hit (on_hit hears a change of health), then its
     // physics body (a fall, the ragdoll's hit or a push of the capsule);
     // false when the entity refused it.
@@ -217,11 +256,78 @@ public:
     // animation runs first (the body's update makes it then); a body dead
     // and no longer dying ends its dying at once.
     bool die(const hit_info& h) override;
-    // The entity's step, then (with time passed) the AI's step.
+    // ---- the frame (game/npc/base_npc_frame.cpp) ----
+    // The entity's step; with time passed, the AI's step (ai_update), the
+    // turn to the enemy (dir_to_enemy) and, with a skeleton, the refresh
+    // of the forward and head locators.
     void update_xform(u32 dt, _matrix& xform) override;
     // The body's update ends: its brain queues the memory job its frame
-    // asked for.
+    // asked for, then the object's end.
     void update_end() override;
+    // Copies ai_pos (base_npc_flag::ai_pos_pending) and the body yaw
+    // (yaw_pending, upright) into the transform under the owner-thread
+    // lock, and places the physics body there; nothing while the body
+    // rides a living parent or neither bit is set.
+    void apply_ai_pos_rot();
+    // A living body with a brain that faces its enemy turns its
+    // transform's yaw toward the brain's enemy position (in combat) or the
+    // level's controlled object, at the brain's turn rate (a rate below
+    // 0.00001 snaps); yaw 0 toward a point straight above or below.
+    void dir_to_enemy(_matrix& xform);
+    // Each enemy-close listener, in order, with `enemy` (live) and its
+    // squared distance from the body.
+    void check_enemy_is_close(const object_ref& enemy);
+    // Touched by `other`: the living brain hears it (not while script
+    // switched the body off).
+    void touch(const object_ref& other) override;
+    // Bit 0x2000 of the spatial flags while alive, 0x0400 while alive
+    // with a brain that hears; atomic or/and (spatial queries read them
+    // on other threads).
+    void update_spatial_flags();
+    // Script switched the body's updates on or off; off stops its brain's
+    // script, goal and turning (ibrain_unit::on_body_deactivated) and the
+    // graph request.
+    void update_active_state(bool active);
+    void vs_scheduler_reg(const vs::iaction_scheduler_register* action) override;
+    // 0 on, 1 off, 2 toggled; under the owner-thread lock.
+    void vs_action_toggle(int mode) override;
+    // A dead body's ragdoll is placed by its point raised by half its
+    // larger horizontal extent: the point at its feet may lie under the
+    // floor it sprawls on.
+    _vector spatial_sector_point() const override;
+    // Queues on_gamestart: on the game's frame list once the level has
+    // counted a frame, else on its level-begin list.
+    void play_startup_animation() override;
+    // "base_npc:on_gamestart": with a startup animation or a root mover,
+    // the graph request stops, the motions of key 1 go at once and the
+    // root mover goes; a living (or dying) body then restarts its graph
+    // request and plays its startup animation. All of it under the
+    // owner-thread lock (the game thread runs it while a worker may be
+    // updating the body).
+    void on_gamestart();
+    // "base_npc:on_cover_reached": the part of a move to a cover that
+    // tells the cover manager the brain's cover was passed (without a
+    // cover manager yet: nothing).
+    void on_cover_reached();
+    // The queued call of on_gamestart for this body.
+    serializable_callback gamestart_callback();
+    // Told each frame of the body's life with its health (the kinds'
+    // noise of being alive; the player's own noise rule is cplayer's).
+    virtual void alive_noise(float health) { (void)health; }
+    // The listeners of an enemy within reach (script triggers), told by
+    // update_state each frame the brain holds a live enemy.
+    struct enemy_close_listener {
+        virtual ~enemy_close_listener() = default;
+        virtual void on_enemy_close(const object_ref& enemy, float squared_distance) = 0;
+    };
+    u_vector16<enemy_close_listener*> enemy_close_triggers;
+    // The level's controlled object, faced without an enemy (the level's
+    // answer; tests give their own).
+    virtual uobject* faced_object() const;
+    // Attach points of "loc_forward" and "loc_head" (else "loc_eyes") in
+    // the body's model; 0xFFFF for none.
+    u16 forward_attp = 0xFFFF;
+    u16 head_attp = 0xFFFF;
 
     // ---- the brain ----
     // The body takes `unit` (null: none) and constructs it for itself; a
@@ -268,8 +374,11 @@ public:
     bool resurrect() override;
     // The initiator of the hit that killed the body; empty while it lives.
     object_ref killer() const override { return m_killer; }
-    // The entity's step, then the end of dying on the first step at which
-    // the body is dead and no longer dying.
+    // The entity's step; the zombie bit (4) of the dying state follows
+    // the zombie links of a dead body (cleared while it lives); the end of
+    // dying on the first step at which the body is dead and no longer
+    // dying (fully_dead); the physics body's step; alive_noise; the
+    // enemy-close listeners.
     void update_state(u32 dt) override;
     // A body is updated every frame (reason 0x200), off the game thread
     // (0x2000): 0xA200 while it rides a living parent or a root mover moves
@@ -436,6 +545,24 @@ public:
     _vec3<float> ai_pos = {0, 0, 0};
     // The animation speed factor.
     float anim_speed_coef_value = 1;
+    // The body's own AI scripts, in this order (script requests rebuild
+    // them and hand them to the brain's scripted task, which shares them by
+    // counted pointer): each is made on first use (script()); the save
+    // state keeps the first six, not the cover-escape script.
+    enum script_slot : u8 {
+        motion_script,
+        cover_path_script,
+        check_threat_script,
+        goto_script,
+        fallback_script,
+        interest_script,
+        cover_escape_script,
+        script_slot_count
+    };
+    static constexpr u32 saved_script_count = cover_escape_script;
+    gtl::intrusive_ptr<ai_script> scripts[script_slot_count];
+    // The slot's script, made (no id, no name, no parts) when it has none.
+    ai_script& script(script_slot slot);
     // The level data's and the save's forms of the off-mesh penalty (a
     // file value past +-2147483 holds the nearest penalty an s32 keeps).
     static s32 offmesh_penalty_of(s32 stored);
@@ -449,7 +576,7 @@ public:
     virtual void load_dynamic_dhps(u_archive& in);
     virtual void save_dynamic_dhps(u_archive& out) const;
     // The save state: the entity's, the graph request's, the graph's
-    // parameter values, the "_flags" bits (with the cameras' and the shot
+    // parameter values, the first six scripts, the "_flags" bits (with the cameras' and the shot
     // effector's records when the body has cameras), the angles, the
     // visibility frames, ai_pos, the animation speed, the brain's, the
     // physics body's, the reserving graph and the two immunity tables.
@@ -466,12 +593,13 @@ public:
     vs::core* own_vs = nullptr;
 
     // ---- what the AI's locomotion asks of the body ----
-    // The body faces `yaw` (atan2(x, z) of its forward axis), upright.
+    // The body faces `yaw` (atan2(x, z) of its forward axis): the body
+    // angles' yaw, which apply_ai_pos_rot brings into the transform,
+    // upright.
     void ai_set_yaw(float yaw);
-    // The body goes to `point` over `time` seconds; apply_ai_pos_rot then
-    // puts its physics body where the AI placed it.
+    // The body goes to `point` over `time` seconds: the point becomes
+    // ai_pos, which apply_ai_pos_rot copies into the transform.
     void move(const _vector& point, float time);
-    void apply_ai_pos_rot();
     // Told when a jump passes a cover of a link (the kinds react).
     virtual void on_pass_cover(ucover::cover* cover, const ucover::link* link) { (void)cover, (void)link; }
     // A step was clamped to the navigation mesh, by the squared distance.
@@ -479,8 +607,9 @@ public:
     // The body's default motion on its full-body part (the kinds' own).
     virtual void play_default_motion() {}
 
-    // The head's three angles (pitch, yaw, roll), set all at once.
-    void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }
+    // The head's three angles (pitch, yaw, roll), set all at once, each
+    // wrapped into [-pi, pi).
+    void head_angles(float pitch, float yaw, float roll) { head = {wrap_angle(pitch), wrap_angle(yaw), wrap_angle(roll)}; }
     _vec3<float> head = {0, 0, 0};
 
     // ---- the body's cached view data (the thread that updates the body) ----
@@ -601,6 +730,8 @@ public:
     // The body's own lock: calls into its brain from a station are made
     // under it (a thread that holds it goes on without taking it again).
     threading::owner_spin_lock body_lock;
+    // The body's second lock word (the brain's locked enemy and cover).
+    void* game_shared_lock() override { return &body_lock; }
 
 protected:
     void tracked_callbacks(serializable_callback& begin0, serializable_callback& begin1,
@@ -610,11 +741,14 @@ private:
     void give_body_its_record();
     // The level data's and save state's pieces (game/npc/base_npc_state.cpp).
     void reset_for_level();
-    void set_angles_from_transform();
     void load_param_values(u_archive& in);
     void save_param_values(u_archive& out) const;
+    void load_scripts(u_archive& in, u16 version);
+    void save_scripts(u_archive& out) const;
     u8 saved_flags() const;
     void load_saved_flags(u8 bits);
+    // The skeleton recalculates the forward and head locators.
+    void refresh_locators();
     // Withdraws the calls queued for this body.
     void remove_pending_calls();
     // die_end once: when the body is dead and not dying and has not ended.
@@ -623,7 +757,6 @@ private:
     scripted_control::params m_graph_values;
     u16 m_explosion_bone = 0xFFFF;
     u16 m_capsule_bone = 0xFFFF;
-    bool m_die_ended = false;
     // The transform network_speed_angle saw last, and when.
     _vec3<float> m_net_position = {0, 0, 0};
     float m_net_heading = 0;

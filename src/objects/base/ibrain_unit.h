@@ -11,6 +11,7 @@
 //
 // Threads: the thread that updates the body.
 
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class base_brain_unit;
@@ -39,6 +40,28 @@ public:
     // Brings the next heavy update forward to now + ms at the latest (0: by
     // a second); the due time before.
     virtual u32 uprise_priority_ai(u32 ms) = 0;
+    // ---- what the body's frame asks of its brain (base_npc) ----
+    // The body is to face its enemy now: the face-enemy switch is on and
+    // its start time (game ms) has come. `turn_rate` gets the facing turn
+    // rate (rad/s; below 0.00001 in magnitude the body snaps).
+    virtual bool faces_enemy(u32 game_time, float& turn_rate) const { return (void)game_time, (void)turn_rate, false; }
+    // The enemy the brain holds: live, with all six memories and the
+    // enemy memory's current object live; null otherwise. `last_known`
+    // gets the brain's remembered enemy position, `combat` false in
+    // no-combat mode.
+    virtual uobject* held_enemy(_vec3<float>& last_known, bool& combat) const
+    {
+        return (void)last_known, (void)combat, nullptr;
+    }
+    // The body touched `other` while alive.
+    virtual void on_touch(uobject& other) { (void)other; }
+    // The brain hears: all six memories, the sound memory among them.
+    virtual bool hears() const { return false; }
+    // Script switched the body's updates off: the scripted task drops its
+    // script, the animation its goal, the turning stops and the brain's
+    // target action becomes "idle" (a current "idle" is reset first).
+    virtual void on_body_deactivated() {}
+
     // The brain's part of the body's saved state, after the body's own.
     virtual void load_active(u_archive& in, u16 version) = 0;
     virtual void save_active(u_archive& out) = 0;

@@ -183,8 +183,9 @@ void npc_physics::save_active(u_archive& out)
 
 void npc_physics::update_state(u32 dt_ms)
 {
+    // The owner's entity once: the step runs every frame of every body.
     centity& body = m_owner.body_entity();
-    if (cphysics_shell* ragdoll = shell()) {
+    if (cphysics_shell* ragdoll = body.physics_shell) {
         if (!m_death_anim_on && ragdoll->ready())
             play_death_anim(body.is_dying() ? 1 : 0);
         return;
@@ -201,8 +202,8 @@ void npc_physics::update_state(u32 dt_ms)
     } else {
         activate_ragdoll();
     }
-    if (!shell())
-        sample_bones();
+    if (!body.physics_shell)
+        sample_bones(body);
 }
 
 void npc_physics::take_sample(bone_record& record, const _vec3<float>& position, u32 now)
@@ -230,9 +231,8 @@ bool npc_physics::sampled_velocity(const bone_record& record, _vec3<float>& out)
 
 // The world position of each ragdoll element's bone: its model-space
 // position in the skeleton instance through the owner's transform.
-void npc_physics::sample_bones()
+void npc_physics::sample_bones(const centity& body)
 {
-    centity& body = m_owner.body_entity();
     const uskeleton::skeleton* instance = body.skeleton();
     if (!body.cform || !instance)
         return;

@@ -155,7 +155,7 @@ private:
     bool forced_fresh() const;
     _vec3<float> body_position() const;
     void _detach_from_platform();
-    void sample_bones();
+    void sample_bones(const centity& body);
     void drop_bone_callback();
     void start_ragdoll_velocities(cphysics_shell& made, const _vec3<float>& start_velocity);
     void make_controller(u32 type);

@@ -2,8 +2,9 @@
 // as written (the off-mesh penalty held in thousandths, the flag byte's
 // bits 0-5 only, a death kind past 2 a normal death), a saved body loaded
 // into a fresh one saves the same bytes, and damaged saves (immunity ids
-// past their tables, a huge parameter count, the camera bit of a body
-// without cameras) load what is sound with one "!" line.
+// past their tables, a huge parameter count or script part count, the
+// camera bit of a body without cameras) load what is sound with one "!"
+// line. The six saved scripts come back with their ids, names and parts.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "ai/tasks/ai_script.h"
 #include "formats/content_writers.h"
 #include "game/npc/simple.h"
 #include "level/entity_list_writer.h"
@@ -229,6 +231,19 @@ TEST_F(base_npc_state, a_saved_body_loaded_into_a_fresh_one_saves_the_same_bytes
     first.vs_immunities[5] = 0.25f;
     first.vs_immunities_scr[2] = 3;
     first.npc_flags |= base_npc_flag::ai_pos_pending;
+    ai_script& motion = first.script(base_npc::motion_script);
+    motion.id = ai::scripts(16);
+    motion.name = str_shared("demo_motion");
+    ai_script_part stop;
+    stop.code = ai::parts(97);
+    stop.on_enter = true;
+    stop.data[0] = uskeleton::variant::number(2.5f);
+    ai_script_part call;
+    call.code = ai::parts(90);
+    call.on_exit = true;
+    ASSERT_TRUE(motion.parts.push_back(stop) && motion.parts.push_back(call));
+    first.script(base_npc::interest_script).name = str_shared("demo_crate");
+    first.script(base_npc::cover_escape_script).name = str_shared("not_saved");
     for (u8 options : {u8(0x10)}) {
         const vfx::bytes saved = state_of(first, options);
         simple_body& second = make_body();
@@ -243,6 +258,18 @@ TEST_F(base_npc_state, a_saved_body_loaded_into_a_fresh_one_saves_the_same_bytes
         EXPECT_EQ(second.vs_immunities[5], 0.25f);
         EXPECT_EQ(second.vs_immunities_scr[2], 3.0f);
         EXPECT_NE(second.npc_flags & base_npc_flag::ai_pos_pending, 0u);
+        ASSERT_TRUE(second.scripts[base_npc::motion_script]);
+        const ai_script& loaded = *second.scripts[base_npc::motion_script];
+        EXPECT_EQ(loaded.id, ai::scripts(16));
+        EXPECT_STREQ(loaded.name.c_str(), "demo_motion");
+        ASSERT_EQ(loaded.parts.size(), 2u);
+        EXPECT_EQ(loaded.parts[0].code, ai::parts(97));
+        EXPECT_TRUE(loaded.parts[0].on_enter && !loaded.parts[0].on_exit && loaded.parts[1].on_exit);
+        EXPECT_EQ(loaded.parts[0].data[0].fp32(), 2.5f);
+        ASSERT_TRUE(second.scripts[base_npc::interest_script]);
+        EXPECT_STREQ(second.scripts[base_npc::interest_script]->name.c_str(), "demo_crate");
+        EXPECT_FALSE(second.scripts[base_npc::goto_script]) << "an empty record makes no script";
+        EXPECT_FALSE(second.scripts[base_npc::cover_escape_script]) << "the cover-escape script is not saved";
         EXPECT_EQ(state_of(second, options), saved);
     }
 }
@@ -268,7 +295,10 @@ TEST_F(base_npc_state, damaged_saves_load_what_is_sound)
     past_scr.immunities_scr = {{3, 9}, {1, 2}};
     vfx::npc_active_fields huge_count;
     huge_count.param_count = 0xFFFFFFFF;
+    vfx::npc_active_fields huge_script;
+    huge_script.scripts = {{.name = "demo_goto", .part_codes = {1}, .part_count = 70000}};
     const row rows[] = {
+        {"a script of 70000 parts", huge_script, "a saved script 'demo_goto' of 70000 parts"},
         {"immunity ids 14 and 255", past_table, "\"_vs_immunities\" entry 14"},
         {"a script immunity id 3", past_scr, "\"_vs_immunities_scr\" entry 3"},
         {"a parameter count of 0xFFFFFFFF", huge_count, "saved graph parameters"},
@@ -287,6 +317,23 @@ TEST_F(base_npc_state, damaged_saves_load_what_is_sound)
     ASSERT_TRUE(load_state(body, saved_state(past_table, 0x10)));
     EXPECT_EQ(body.vs_immunities[3], 0.5f);
     EXPECT_EQ(body.vs_immunities[13], 0.75f) << "the entries after a bad one load";
+}
+
+TEST_F(base_npc_state, a_script_of_255_parts_loads_whole_and_one_of_256_none)
+{
+    for (const u32 count : {255u, 256u}) {
+        SCOPED_TRACE(count);
+        simple_body& body = make_body();
+        ASSERT_TRUE(load_placement(body, placement({}, 0x10)));
+        vfx::npc_active_fields fields;
+        fields.scripts = {{.name = "long", .part_codes = std::vector<u32>(count, u32(ai::part_wait))}};
+        support::log_capture log;
+        const bool read = load_state(body, saved_state(fields, 0x10));
+        ASSERT_TRUE(body.scripts[base_npc::motion_script]);
+        EXPECT_EQ(body.scripts[base_npc::motion_script]->parts.size(), count == 255 ? 255u : 0u);
+        EXPECT_EQ(read, count == 255) << "past the bound the records after the count are not the next keys";
+        EXPECT_EQ(log.has_error("a saved script 'long'"), count == 256);
+    }
 }
 
 TEST_F(base_npc_state, the_camera_bit_makes_the_cameras_before_reading_them)

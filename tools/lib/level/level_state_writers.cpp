@@ -135,6 +135,26 @@ void write_immunities(u_archive& out, const char* key, const std::vector<npc_act
     }
 }
 
+} // namespace
+
+void write_ai_script(u_archive& out, const npc_active_fields::script_record& script)
+{
+    out.w_u32(0, "_scr_id", "u32", script.id);
+    out.w_str(0, "_scr_name", "stringz", str_shared(script.name.c_str()));
+    const u32 count = script.part_count == ~0u ? u32(script.part_codes.size()) : script.part_count;
+    out.w_u32(0, "_scr_parts", "u32", count);
+    for (const u32 code : script.part_codes) {
+        auto part = out.do_w_section(0, "part", "section");
+        part->w_u32(0, "code", "u32", code);
+        part->w_bool(0, "_on_enter", "bool", false);
+        part->w_bool(0, "_on_exit", "bool", false);
+        for (int i = 0; i < 4; ++i)
+            part->do_w_section(0, "value", "section")->w_u8(0, "_value_type", "u8", 0);
+    }
+}
+
+namespace {
+
 _vec3<float> vec3_of(const float (&v)[3])
 {
     return {v[0], v[1], v[2]};
@@ -149,6 +169,8 @@ void write_npc_active(u_archive& out, const npc_active_fields& f)
     out.w_bool(0, "_request_begin1", "bool", f.begin1);
     out.w_bool(0, "_request_end", "bool", f.end);
     out.w_u32(0, "_param_values", "u32", f.param_count);
+    for (size_t i = 0; i < 6; ++i)
+        write_ai_script(out, i < f.scripts.size() ? f.scripts[i] : npc_active_fields::script_record{});
     out.w_bool8_bits(0, "_flags", "bool8", f.flags);
     if (f.flags & 0x08)
         write_shot_effector_state(out, f.effector);

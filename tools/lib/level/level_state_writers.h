@@ -66,7 +66,7 @@ void write_input_state(u_archive& out, s32 state, const std::vector<s32>& bindin
 // An NPC body's save state after the entity's: the graph request's
 // "_request" (stringz), "_request_begin0", "_request_begin1",
 // "_request_end" (bool); "_param_values" (u32, `param_count` as written,
-// no values follow); "_flags" (bool8: bit 0 ai_pos pending, 1 yaw pending,
+// no values follow); the six AI scripts (`scripts`); "_flags" (bool8: bit 0 ai_pos pending, 1 yaw pending,
 // 2 IK, 3 cameras: the shot effector's state follows, 4 immunities set);
 // "_head_angles", "_body_angles", "_body_angles_unaffected",
 // "_move_angles" (vec3f); "_cur_vis_frame", "_prev_vis_frame" (u32);
@@ -83,6 +83,17 @@ struct npc_active_fields {
     std::string request = {};
     bool begin0 = false, begin1 = false, end = false;
     u32 param_count = 0;
+    // The six saved AI scripts (missing ones are empty): "_scr_id" (u32),
+    // "_scr_name" (stringz), "_scr_parts" (u32: `part_count`, the codes'
+    // number when ~0u), then a "part" section for each code: "code" (u32),
+    // "_on_enter", "_on_exit" (bool) and four empty values.
+    struct script_record {
+        u32 id = 0xFFFFFFFF;
+        std::string name = {};
+        std::vector<u32> part_codes = {};
+        u32 part_count = ~0u;
+    };
+    std::vector<script_record> scripts = {};
     u8 flags = 0x04;
     shot_effector_state effector = {};
     float head[3] = {0, 0, 0};
@@ -99,6 +110,8 @@ struct npc_active_fields {
     std::vector<immunity> immunities = {}, immunities_scr = {};
 };
 void write_npc_active(u_archive& out, const npc_active_fields& fields);
+// One AI script's saved state, as write_npc_active writes each of the six.
+void write_ai_script(u_archive& out, const npc_active_fields::script_record& script);
 
 // The player's save-game state after the object's (write_object_state):
 // the effect's and the entity's, the body's (write_npc_active; without a

@@ -1,0 +1,68 @@
+// The body's placement and orientation: teleports, the body, head and
+// movement angles, the AI's yaw, the scale limits and the movement
+// control's moving mode. Run on the thread that updates the body (or
+// before the body is scheduled); the transform itself is written back by
+// apply_ai_pos_rot under the owner-thread lock.
+
+#include "objects/base/base_npc.h"
+
+#include "u_character/mov_control.h"
+
+namespace {
+
+// A soft placement closer than this (squared metres) is no teleport.
+constexpr float least_teleport_sq = 0.001f;
+
+} // namespace
+
+void base_npc::force_transform(const _matrix& m, int flag)
+{
+    const _vector was = xform.c;
+    centity::force_transform(m, flag);
+    const float dx = m.c.x - was.x, dy = m.c.y - was.y, dz = m.c.z - was.z;
+    if (flag == 0 && dx * dx + dy * dy + dz * dz < least_teleport_sq)
+        return;
+    // A placement before the level data made the physics body has none to
+    // teleport: the level data places it.
+    if (m_body)
+        m_body->force_position({m.c.x, m.c.y, m.c.z});
+    set_angles_from_matrix(m, false);
+    npc_flags = u16(npc_flags & ~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending));
+    ai_pos = {m.c.x, m.c.y, m.c.z};
+    // A teleported body's floor starts where it stands.
+    reset_ik_info();
+}
+
+void base_npc::scale_limits(float& low, float& high) const
+{
+    low = 0.85f;
+    high = 1.15f;
+}
+
+void base_npc::set_body_angles(float pitch, float yaw, float roll)
+{
+    body_angles = {wrap_angle(pitch), wrap_angle(yaw), wrap_angle(roll)};
+    body_angles_unaffected = body_angles;
+    if (!alive_parent_attached() && !root_mover)
+        npc_flags |= base_npc_flag::yaw_pending;
+}
+
+void base_npc::set_angles_from_matrix(const _matrix& m, bool body_only)
+{
+    float pitch = 0, yaw = 0, roll = 0;
+    _matrix::get_angles_xyz(pitch, yaw, roll, m.i, m.j, m.k);
+    set_body_angles(pitch, yaw, roll);
+    if (!body_only)
+        head_angles(pitch, yaw, roll);
+}
+
+void base_npc::ai_set_yaw(float yaw)
+{
+    set_body_angles(body_angles.x, yaw, body_angles.z);
+}
+
+void base_npc::collision_mode(int mode)
+{
+    if (mov_control* control = slow_mov_control())
+        control->moving_mode(u32(mode));
+}

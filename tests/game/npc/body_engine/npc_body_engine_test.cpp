@@ -1,0 +1,136 @@
+// An NPC body of the test's own kind in the real engine, on the demo level:
+// registered under its class id before the engine starts, placed by code
+// through the entity registry, it runs its brain's frame once a frame as
+// the scheduler steps it (off the game thread where the task pool takes
+// it), and a saved game brings back its angles, its flag bits and its
+// scripts.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "ai/tasks/ai_script.h"
+#include "objects/base/base_npc.h"
+#include "objects/entities/entities_core.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
+#include "support/test_body.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace npc_body_engine_cases {
+
+constexpr u16 frame_body_id = 741;
+
+// A brain that counts its frames, run by the thread that updates the body
+// (a task-pool worker or the scheduling thread).
+class counting_brain final : public ibrain_unit {
+public:
+    base_brain_unit* base_brain() override { return nullptr; }
+    void construct(uobject* owner, ground::holder*) override { body = owner; }
+    void destroy() override {}
+    void on_frame(u32) override { frames.fetch_add(1, std::memory_order_relaxed); }
+    void commit_update_mem() override {}
+    u32 uprise_priority_ai(u32) override { return 0; }
+    void load_active(u_archive&, u16) override {}
+    void save_active(u_archive&) override {}
+
+    uobject* body = nullptr;
+    std::atomic<int> frames{0};
+};
+
+// The test's kind: it counts the transform steps the scheduler gives it
+// with time passed and a skeleton (each one runs the brain's frame).
+class frame_body : public support::test_body {
+public:
+    void update_xform(u32 dt, _matrix& xform) override
+    {
+        if (dt && model && skeleton())
+            steps.fetch_add(1, std::memory_order_relaxed);
+        support::test_body::update_xform(dt, xform);
+    }
+    std::atomic<int> steps{0};
+};
+
+constexpr const char* frame_body_class = "TEST_FRAME_BODY";
+
+bool write_content(const std::string& root)
+{
+    register_manager<object_manager_dynamic<frame_body>>(class_id_of(frame_body_class));
+    return support::write_packed_demo_content(root) && support::write_check_config(root);
+}
+
+class npc_body_engine : public support::demo_engine<&write_content> {
+protected:
+    void SetUp() override { ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start"; }
+};
+
+base_npc* loaded_frame_body()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("frame_body")).get() : nullptr;
+    return found ? found->dcast_base_npc() : nullptr;
+}
+
+TEST_F(npc_body_engine, a_placed_body_runs_its_brain_each_frame_and_a_save_brings_back_its_angles_flags_and_scripts)
+{
+    uobject* spawned =
+        support::spawn_entity(support::body_fields(frame_body_id, "frame_body", {3, 0, 6}, frame_body_class));
+    ASSERT_NE(spawned, nullptr) << "the registry made the test kind";
+    frame_body* body = static_cast<frame_body*>(spawned->dcast_base_npc());
+    ASSERT_NE(body, nullptr);
+    auto brain = std::make_unique<counting_brain>();
+    counting_brain& seen = *brain;
+    body->brain(std::move(brain));
+    {
+        // Each frame moves engine time (a frame of no time runs no brain).
+        const support::fixed_frame_time steps(16);
+        support::frames(100);
+    }
+    EXPECT_GT(body->steps.load(), 0) << "the scheduler stepped the body";
+    EXPECT_LE(body->steps.load(), 100);
+    EXPECT_EQ(seen.frames.load(), body->steps.load()) << "a brain frame in each step";
+
+    body->head_angles(0.25f, -0.5f, 0);
+    body->body_angles = {0, 1.25f, 0};
+    body->move_angles = {0, 2, 0};
+    body->npc_flags |= base_npc_flag::scripted | base_npc_flag::forbid_melee_kill;
+    const u16 flags = body->npc_flags;
+    ai_script& motion = body->script(base_npc::motion_script);
+    motion.name = str_shared("demo_motion");
+    ai_script_part wait;
+    wait.code = ai::part_wait;
+    ASSERT_TRUE(motion.parts.push_back(wait));
+    body->script(base_npc::fallback_script).id = ai::scripts(21);
+    body->brain(nullptr);
+    ASSERT_TRUE(support::save_ready());
+    console()->execute("gamesave npc_body");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    const std::string file = std::string(core.edition().c_str()) + "_npc_body";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
+
+    console()->execute("gameload npc_body");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    base_npc* loaded = loaded_frame_body();
+    ASSERT_NE(loaded, nullptr) << "the body came back with the save";
+    EXPECT_NE(loaded, body);
+    EXPECT_NEAR(loaded->head.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(loaded->head.y, -0.5f, 1e-5f);
+    EXPECT_NEAR(loaded->body_angles.y, 1.25f, 1e-5f);
+    EXPECT_NEAR(loaded->move_angles.y, 2, 1e-5f);
+    EXPECT_EQ(loaded->npc_flags & base_npc_flag::level_data, flags & base_npc_flag::level_data)
+        << "the level-data bits";
+    ASSERT_TRUE(loaded->scripts[base_npc::motion_script]) << "the motion script came back";
+    EXPECT_STREQ(loaded->scripts[base_npc::motion_script]->name.c_str(), "demo_motion");
+    ASSERT_EQ(loaded->scripts[base_npc::motion_script]->parts.size(), 1u);
+    EXPECT_EQ(loaded->scripts[base_npc::motion_script]->parts[0].code, ai::part_wait);
+    ASSERT_TRUE(loaded->scripts[base_npc::fallback_script]);
+    EXPECT_EQ(loaded->scripts[base_npc::fallback_script]->id, ai::scripts(21));
+}
+
+} // namespace npc_body_engine_cases
