@@ -272,6 +272,8 @@ void brain_unit_group::create_ccs(const ground::graph& graph)
 {
     if (m_obstacle_set || !graph.mesh)
         return;
+    // Members see their graph as const (they only query it); making a set
+    // or a context changes nothing they query, only the graph's lists.
     ground::graph& kit = const_cast<ground::graph&>(graph);
     m_obstacle_set = kit.create_os();
     if (!m_obstacle_set)
