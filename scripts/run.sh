@@ -508,7 +508,8 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
 # from the next frame on. The hall's covers load with the level, and a
 # locker holds cover 2, then keeps others out for its reuse delay. At the
 # level's start the simple NPC turns to face the player through its
-# locomotion driver.
+# locomotion driver. A squad cannot close the crate's obstacle while one of
+# its members stands in it.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -526,7 +527,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: vision passes this frame: 1 frustum, 2 ray' \
     -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
-    -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is'
+    -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
+    -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

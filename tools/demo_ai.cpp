@@ -17,8 +17,10 @@
 // 3,000 ms reuse delay: another locker is refused until the engine's time
 // has passed it. Last two guards join "demo_squad": the first hears the
 // player's shot at the alert grade and the squad's sharing step has the
-// second, which heard nothing, know where the player is. The exit status
-// is 0 when all of it held.
+// second, which heard nothing, know where the player is; then a squad
+// member stands in the hall's fixed crate and the squad cannot close the
+// crate's obstacle id (with the check set) until the member steps away.
+// The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_ai <folder of the demo packages>
@@ -346,6 +348,66 @@ bool squad_hears_the_shot()
     return true;
 }
 
+// A demo squad member's brain as the squad sees it: the graph it stands on
+// and how often it was told of a closed obstacle.
+class squad_brain_news final : public squad_unit {
+public:
+    explicit squad_brain_news(const ground::holder* graph) : m_graph(graph) {}
+    const ground::holder* squad_ground_holder() const override { return m_graph; }
+    void squad_obstacle_add(u8) override { ++closed; }
+    void squad_obstacle_remove(u8) override {}
+    void squad_cover_group_add(u8) override {}
+    void squad_cover_group_remove(u8) override {}
+    u32 closed = 0;
+
+private:
+    const ground::holder* m_graph;
+};
+
+// A guard standing on the mesh where its position resolves.
+class grounded_guard final : public squad_guard {
+public:
+    grounded_guard(const uobject* player, const ground::holder& graph) : squad_guard(player), m_graph(graph) {}
+    bool ground_data_light(ground::pos& at, int& region) const override
+    {
+        region = 0;
+        return m_graph.position(at, {xform.c.x, xform.c.y, xform.c.z, 1}, 1.0f, nullptr, move_shape(), 1, {}, -1.0f);
+    }
+
+private:
+    const ground::holder& m_graph;
+};
+
+// The squad closes the crate's obstacle id for its path searches: with the
+// check set it fails while a member stands at the crate, and closes once
+// the member stepped away.
+bool squad_closes_the_crate(const ground::holder& graph)
+{
+    uobject* player = g_level->player();
+    const u8 id = graph.obstacle_id("crate");
+    if (!player || !graph.obstacle_valid(id))
+        return false;
+    gtl::intrusive_ptr<grounded_guard> guard(new grounded_guard(player, graph));
+    guard->xform.c = point_of(nav_map::demo_crate_obstacle);
+    squad_brain_news news(&graph);
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    if (!squad->members().add(guard.get(), &news))
+        return false;
+    const int refused = squad->add_obstacle(id, 1);
+    guard->xform.c.x += 3.0f;
+    const int closed = squad->add_obstacle(id, 1);
+    const bool squad_contexts = squad->pathfind_cc(&graph) != graph.pathfind_cc;
+    (void)squad->remove_obstacle(id);
+    squad->destroy_ccs();
+    if (refused || !closed || news.closed != 1 || !squad_contexts) {
+        std::printf("demo_ai: demo_squad closing the crate: with a member in it %d, away %d, told %u\n", refused,
+                    closed, news.closed);
+        return false;
+    }
+    std::printf("demo_ai: demo_squad cannot close the crate's obstacle while a member stands in it\n");
+    return true;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -363,6 +425,8 @@ int run()
     whole = report_vision_schedule() && whole;
     whole = hold_cover_2() && whole;
     whole = squad_hears_the_shot() && whole;
+    if (graph && graph->mesh)
+        whole = squad_closes_the_crate(*graph) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

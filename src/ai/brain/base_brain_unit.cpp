@@ -112,7 +112,8 @@ void base_brain_unit::destroy()
 
 void base_brain_unit::reset(uobject* owner, const ground::holder* holder)
 {
-    // The squad's check of the ground holder comes with the squad brain.
+    if (group)
+        group->check_ground_holder(holder);
     uai::brain_unit::reset(owner, holder);
 }
 

@@ -156,7 +156,9 @@ public:
     {
         return group ? &group->forbidden_cover_groups : nullptr;
     }
-    bool squad_on_ground_holder() const override { return ground_holder() != nullptr; }
+    const ground::holder* squad_ground_holder() const override { return ground_holder(); }
+    void squad_obstacle_add(u8 id) override { on_obstacle_add(id); }
+    void squad_obstacle_remove(u8 id) override { on_obstacle_remove(id); }
     void squad_cover_group_add(u8 id) override { on_cover_group_add(id); }
     void squad_cover_group_remove(u8 id) override { on_cover_group_remove(id); }
 

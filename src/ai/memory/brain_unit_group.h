@@ -28,13 +28,24 @@
 
 class u_archive;
 class uobject;
+namespace ground {
+class graph;
+class holder;
+} // namespace ground
+namespace nav {
+class iCollisionContext;
+class iObstacleSet;
+} // namespace nav
 
 // What a squad asks of a member's brain (the brain gives itself when it
-// joins): whether it stands on a navigation graph, and the news of the
-// cover groups the squad allows or forbids.
+// joins): the navigation graph it stands on (null: none), and the news of
+// the obstacles the squad closes or opens and of the cover groups it
+// allows or forbids.
 class squad_unit {
 public:
-    virtual bool squad_on_ground_holder() const = 0;
+    virtual const ground::holder* squad_ground_holder() const = 0;
+    virtual void squad_obstacle_add(u8 id) = 0;
+    virtual void squad_obstacle_remove(u8 id) = 0;
     virtual void squad_cover_group_add(u8 id) = 0;
     virtual void squad_cover_group_remove(u8 id) = 0;
 
@@ -86,7 +97,8 @@ public:
 };
 
 // The squad: its members, its pooled memory, the cover groups it allows
-// and forbids and the obstacle ids it closed, and its two update steps:
+// and forbids, the obstacle ids it closed with its own obstacle set and
+// collision contexts, and its two update steps:
 // the fast one (update5, every 200 ms: the memory's sharing) and the slow
 // one (update1, every 1,000 ms), run by the registry as one task-pool job
 // of the squad when either is due (brain_group_storage.h).
@@ -97,6 +109,16 @@ public:
 // job (update) runs on a task-pool worker while no member joins or
 // leaves, and the frame waits for it (the entity registry's pending-job
 // counter) before the next pre_update.
+//
+// Obstacles: the squad gets its own obstacle set and five contexts (static,
+// move, pathfind, scripted pathfind, direction pathfind) at its first
+// closed obstacle; each context is the graph's of the same role plus the
+// set, and the members' path searches and moves use them. Closing an
+// obstacle id puts the agents of the graph's fixed obstacle records of that
+// id into the set (the first 256 records: one agent bit each). Every change
+// reaches the kit through the graph's queues (ground_graph.h). The squad
+// keeps the graph its contexts came from and releases them through it.
+// Game thread.
 class brain_unit_group : public gtl::intrusive_base {
 public:
     static constexpr u32 fast_period = 200, slow_period = 1000;
@@ -136,10 +158,44 @@ public:
     int allow_cover_group(u8 id, int on);
     int forbid_cover_group(u8 id, int on);
 
+    // ---- obstacles and collision contexts ----
+    static constexpr u32 max_obstacle_records = 256;
+    // Closes (add_obstacle) or opens the obstacle id for the squad and
+    // tells every member's brain; 0 without a first member on a graph.
+    // Closing with `check` fails while a member stands within its radius
+    // + 0.5 m of an obstacle of that id; opening answers 1 whatever it
+    // changed.
+    int add_obstacle(u8 id, int check);
+    int remove_obstacle(u8 id);
+    // The step of both on the given graph: 0 when the graph has no fixed
+    // obstacle records or no mesh, or when the blocking test fails.
+    int obstacle_update(const ground::holder* holder, u8 id, int add, int check);
+    // The set and the five contexts made on the graph (nothing when they
+    // exist or the graph has no mesh); destroy_ccs queues their
+    // destruction on the graph they came from.
+    void create_ccs(const ground::graph& graph);
+    void destroy_ccs();
+    // A member was reset onto `holder`: the contexts stay when they came
+    // from a graph of the holder's mesh, else they go.
+    void check_ground_holder(const ground::holder* holder);
+    bool has_ccs() const { return m_obstacle_set != nullptr; }
+    // The squad's contexts, or without them the graph's of the role: move
+    // and pathfind always, scripted and direction pathfind while the
+    // graph's scripted obstacle sets hold an agent, static never.
+    nav::iCollisionContext* static_cc(const ground::holder* holder) const;
+    nav::iCollisionContext* move_cc(const ground::holder* holder) const;
+    nav::iCollisionContext* pathfind_cc(const ground::holder* holder) const;
+    nav::iCollisionContext* pathfind_scripted_cc(const ground::holder* holder) const;
+    nav::iCollisionContext* pathfind_direction_cc(const ground::holder* holder) const;
+    // Which of the graph's first 256 fixed obstacle records have their
+    // agent in the squad's set.
+    id_bits obstacle_agents;
+
     // Save game: "_allow_group_set", "_forbid_group_set",
     // "_obstacle_items_set" (8 words each), then the pooled memory. A saved
     // array of another count reads the words it has (the rest 0) with a
-    // "!" line.
+    // "!" line. Loading closes the saved obstacle ids again on the first
+    // member's graph (without the blocking test).
     virtual void save_active(u_archive& out);
     virtual void load_active(u_archive& in, u16 version);
 
@@ -148,6 +204,23 @@ public:
 private:
     void remove_now(uobject* member);
     int cover_group(id_bits& set, u8 id, int on, bool allowed);
+    const ground::holder* first_member_holder() const;
+    // Whether a member stands in an obstacle of the id (grown by 0.5 m).
+    bool obstacle_blocked(const ground::holder& holder, u8 id) const;
+    void obstacle_agents_update(const ground::holder& holder, u8 id, bool add);
+    void tell_obstacle(u8 id, bool add);
+    // The loaded closed ids closed again on the first member's graph.
+    void reclose_obstacles();
+
+    // Null until the first closed obstacle.
+    nav::iObstacleSet* m_obstacle_set = nullptr;
+    nav::iCollisionContext* m_static_cc = nullptr;
+    nav::iCollisionContext* m_move_cc = nullptr;
+    nav::iCollisionContext* m_pathfind_cc = nullptr;
+    nav::iCollisionContext* m_scripted_cc = nullptr;
+    nav::iCollisionContext* m_direction_cc = nullptr;
+    // The graph the set and contexts came from.
+    const ground::graph* m_cc_graph = nullptr;
 
     agent_manager_member m_members;
     std::unique_ptr<agent_manager_memory> m_memory;

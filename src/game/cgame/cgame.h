@@ -411,7 +411,7 @@ public:
     u32 sound_feel2real(u32 position) const;
     const str_shared& sound_event_name(u32 position) const;
     u32 inner_shape_type_size() const { return m_inner_shape_types.size(); }
-    float inner_shape_type_radius(u32 position) const;
+    float inner_shape_type_radius(u32 position) const override;
     const str_shared& inner_shape_type_name(u32 position) const;
     u32 shape_type_inner_type(u32 position) const override;
     // The first of the record's 25 values.

@@ -170,6 +170,14 @@ public:
         return 0xFFFFFFFF;
     }
 
+    // The radius in metres of the inner shape type at the position in the
+    // game's type table; 0 for a position the table lacks.
+    virtual float inner_shape_type_radius(u32 position) const
+    {
+        (void)position;
+        return 0;
+    }
+
     // The range in metres of the sound type at the position in the game's
     // sound type table; 0 for a position the table lacks. Any thread.
     virtual float sound_range(u32 position) const

@@ -148,11 +148,15 @@ TEST_F(squad_registry, saves_keep_each_squads_sets_and_memory_and_drop_unknown_n
 // A member's brain as the squad sees it: the news it was told.
 class told_unit : public squad_unit {
 public:
-    bool squad_on_ground_holder() const override { return on_graph; }
+    const ground::holder* squad_ground_holder() const override { return on_graph ? graph : nullptr; }
+    void squad_obstacle_add(u8 id) override { obstacles.push_back(int(id)); }
+    void squad_obstacle_remove(u8 id) override { obstacles.push_back(-int(id)); }
     void squad_cover_group_add(u8 id) override { news.push_back(int(id)); }
     void squad_cover_group_remove(u8 id) override { news.push_back(-int(id)); }
     bool on_graph = true;
-    std::vector<int> news;
+    // A stand-in that is never read: the cover groups only ask for one.
+    const ground::holder* graph = reinterpret_cast<const ground::holder*>(this);
+    std::vector<int> news, obstacles;
 };
 
 TEST_F(squad_registry, cover_groups_need_a_first_member_on_a_graph_and_tell_every_member)

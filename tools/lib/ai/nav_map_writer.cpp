@@ -95,7 +95,8 @@ namespace {
 
 std::vector<u8> demo_obstacles()
 {
-    return obstacles_file({box_obstacle("crate", -3.0f, 8.0f, 0.5f, 0.5f, 0)}, {obstacle_name("crate")});
+    return obstacles_file({box_obstacle("crate", demo_crate_obstacle[0], demo_crate_obstacle[2], 0.5f, 0.5f, 0)},
+                          {obstacle_name("crate")});
 }
 
 std::vector<u8> demo_connections()
