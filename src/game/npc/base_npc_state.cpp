@@ -88,14 +88,14 @@ float base_npc::wrap_angle(float a)
 {
     constexpr float pi = 3.14159265f;
     constexpr float two_pi = 6.28318531f;
-    float t = a / two_pi;
-    t -= std::trunc(t);
-    if (t < 0)
-        t += 1;
-    float wrapped = t * two_pi;
-    if (wrapped - pi >= 0)
-        wrapped -= two_pi;
-    return wrapped;
+    // An angle in range stays exactly as given.
+    if (a >= -pi && a < pi)
+        return a;
+    float wrapped = std::fmod(a + pi, two_pi);
+    if (wrapped < 0)
+        wrapped += two_pi;
+    wrapped -= pi;
+    return wrapped >= pi ? wrapped - two_pi : wrapped;
 }
 
 // ---- level data ----
