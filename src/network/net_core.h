@@ -830,13 +830,14 @@ private:
     // The host's merges of a new hit into a pending one, and of a new
     // destroy.
     bool merge_hit(net_event& event, u_vector<timed_event>& queue, u16 newest_sent);
-    // The objects a hit names, each live or empty: the target and the
-    // initiator. A sender has them at hand; a received hit's are found
-    // by id (find_parties).
+    // The objects a hit names, each a live one or null: the target and
+    // the initiator. They point at the caller's weak pointers (no count
+    // taken for each look): a sender has them at hand, a received hit's
+    // are found by id.
     struct hit_parties {
-        gtl::weak_ptr<uobject> target, initiator;
+        const gtl::weak_ptr<uobject>* target = nullptr;
+        const gtl::weak_ptr<uobject>* initiator = nullptr;
     };
-    hit_parties find_parties(const net_events::hit_payload& p) const;
     bool check_hit(net_event& event, u_vector<timed_event>& queue, const hit_parties& parties);
     net_events::hit_payload pack_hit(const hit_parties& own, const hit_info& hit, bool forced, bool explosion) const;
     // A local hit: packed from the sender's objects, checked with them.

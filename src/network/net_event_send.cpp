@@ -48,16 +48,18 @@ void net_core::route(net_event&& event)
 
 namespace {
 
-// The object when it lives, else none.
-gtl::weak_ptr<uobject> live(const gtl::weak_ptr<uobject>& object)
+// The object when it lives, else null.
+const gtl::weak_ptr<uobject>* live(const gtl::weak_ptr<uobject>& object)
 {
-    return exists(object) ? object : gtl::weak_ptr<uobject>();
+    return exists(object) ? &object : nullptr;
 }
+// Never of a temporary: the result points at the argument.
+const gtl::weak_ptr<uobject>* live(gtl::weak_ptr<uobject>&&) = delete;
 
-// The entity id of an object known live or empty.
-u16 id_of_live(const gtl::weak_ptr<uobject>& object)
+// The entity id of an object known live, or none.
+u16 id_of_live(const gtl::weak_ptr<uobject>* object)
 {
-    return object.has_part() ? world()->entity_id(object) : net_events::no_entity;
+    return object ? world()->entity_id(*object) : net_events::no_entity;
 }
 
 } // namespace
@@ -110,8 +112,14 @@ int net_core::send_expl(const gtl::weak_ptr<uobject>& target, const hit_info& h,
 // check finds the same objects by the ids they were packed under.
 int net_core::send_local_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int forced, bool explosion)
 {
-    const hit_parties own{live(target), live(h.initiator)};
+    hit_parties own{live(target), live(h.initiator)};
     const net_events::hit_payload p = pack_hit(own, h, forced != 0, explosion);
+    // A player's initiator may stand for the slot's body (initiator_of).
+    gtl::weak_ptr<uobject> body;
+    if (p.slot() < players.size()) {
+        body = initiator_of(own.initiator ? *own.initiator : gtl::weak_ptr<uobject>(), p.slot());
+        own.initiator = live(body);
+    }
     net_event event;
     if (explosion) {
         const float center[3] = {h.explosion_center.x, h.explosion_center.y, h.explosion_center.z};
@@ -119,7 +127,7 @@ int net_core::send_local_hit(const gtl::weak_ptr<uobject>& target, const hit_inf
     } else {
         event = net_events::make_hit(session, forced != 0, p);
     }
-    send_checked_hit(std::move(event), hit_parties{own.target, live(initiator_of(own.initiator, p.slot()))});
+    send_checked_hit(std::move(event), own);
     return 1;
 }
 
@@ -135,24 +143,20 @@ u16 net_core::calc_mws() const
     return newest;
 }
 
-net_core::hit_parties net_core::find_parties(const net_events::hit_payload& p) const
-{
-    return {live(entity(p.target())), live(unpack_who(p))};
-}
-
 bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue)
 {
-    return check_hit(event, queue, find_parties(net_events::hit_payload::read(event)));
+    const net_events::hit_payload p = net_events::hit_payload::read(event);
+    const gtl::weak_ptr<uobject> target = entity(p.target()), initiator = unpack_who(p);
+    return check_hit(event, queue, hit_parties{live(target), live(initiator)});
 }
 
 bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue, const hit_parties& parties)
 {
     net_world* w = world();
     const net_events::hit_payload p = net_events::hit_payload::read(event);
-    const gtl::weak_ptr<uobject>& target = parties.target;
-    if (!w || !target.has_part())
+    if (!w || !parties.target)
         return false;
-    const gtl::weak_ptr<uobject>& initiator = parties.initiator;
+    const gtl::weak_ptr<uobject>& target = *parties.target;
     const bool forced = event.type() == net_events::forced_hit || event.type() == net_events::forced_expl;
     if (!forced && net_events::fraction_value(p.power(), 65535) < 0.001f)
         return false;
@@ -160,8 +164,9 @@ bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue, const h
         return false;
     if (!w->hits_travel(target, p.bone(), p.second_bone()))
         return false;
-    if (!initiator.has_part())
+    if (!parties.initiator)
         return true;
+    const gtl::weak_ptr<uobject>& initiator = *parties.initiator;
     if (w->friends(target, initiator))
         return w->is_player(target) && w->is_player(initiator) && friendly_fire();
     const u16 newest_sent = calc_mws();
