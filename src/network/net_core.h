@@ -624,6 +624,11 @@ public:
         u32 apply_time = 0;
         net_event event;
         bool applied = false;
+        // A hit's target (its bytes 4-5), kept beside the entry so that a
+        // merge's scan of the queue reads no event's bytes; set by
+        // keep_target when queued and wherever the bytes change.
+        u16 hit_target = 0xFFFF;
+        void keep_target() { hit_target = kind == net_events::kind_hit ? event.u16_at(4) : u16(0xFFFF); }
     };
     // Events take effect this long after they were made, everywhere.
     static constexpr u32 event_delay_ms = 66;
@@ -683,6 +688,9 @@ public:
     bool unpack_hit(gtl::weak_ptr<uobject>& target, hit_info& hit, hit_info& second, const net_events::hit_payload& p,
                     bool forced, bool& has_second) const;
     gtl::weak_ptr<uobject> unpack_who(const net_events::hit_payload& p) const;
+    // The initiator a hit's slot names: the slot's player body when it
+    // lives and is not the initiator itself, else the initiator.
+    gtl::weak_ptr<uobject> initiator_of(const gtl::weak_ptr<uobject>& initiator, u32 slot) const;
     // Serial step: applies the due entries of `events` in id order (the
     // session filter first), then drops what every client was sent.
     void apply_events();
@@ -822,11 +830,24 @@ private:
     // The host's merges of a new hit into a pending one, and of a new
     // destroy.
     bool merge_hit(net_event& event, u_vector<timed_event>& queue, u16 newest_sent);
+    // The objects a hit names, each a live one or null: the target and
+    // the initiator. They point at the caller's weak pointers (no count
+    // taken for each look): a sender has them at hand, a received hit's
+    // are found by id.
+    struct hit_parties {
+        const gtl::weak_ptr<uobject>* target = nullptr;
+        const gtl::weak_ptr<uobject>* initiator = nullptr;
+    };
+    bool check_hit(net_event& event, u_vector<timed_event>& queue, const hit_parties& parties);
+    net_events::hit_payload pack_hit(const hit_parties& own, const hit_info& hit, bool forced, bool explosion) const;
+    // A local hit: packed from the sender's objects, checked with them.
+    int send_local_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int forced, bool explosion);
     bool merge_destroy(timed_event& pending, const net_event& event);
     // Queued on the host, or sent to it from a client.
     void route(net_event&& event);
-    // A hit: a client's check against its own queue first.
-    void send_checked_hit(net_event&& event);
+    // A hit: checked by the host at once, or by a client against its own
+    // queue before it goes out.
+    void send_checked_hit(net_event&& event, const hit_parties& parties);
     // The team record a setter acts on: the host of a running network
     // game only, a property id and a team 0 to 2; else null.
     net_team* team_target(u8 team, u32 property);

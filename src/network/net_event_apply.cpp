@@ -167,8 +167,11 @@ net_block_targets net_events::vs_block_info::deserialize() const
 
 gtl::weak_ptr<uobject> net_core::unpack_who(const net_events::hit_payload& p) const
 {
-    gtl::weak_ptr<uobject> initiator = entity(p.initiator());
-    const u32 slot = p.slot();
+    return initiator_of(entity(p.initiator()), p.slot());
+}
+
+gtl::weak_ptr<uobject> net_core::initiator_of(const gtl::weak_ptr<uobject>& initiator, u32 slot) const
+{
     if (slot < players.size()) {
         const gtl::weak_ptr<uobject> body = player_entity(slot);
         if (exists(body) && (!exists(initiator) || id_of(body) != id_of(initiator)))

@@ -42,6 +42,7 @@ void net_core::queue_event(net_event&& event, s32 kind, u32 delay)
         apply_time = events.back().apply_time;
     event.age(u8(std::min<u32>(aged + 33, 255)));
     timed_event entry{next_event_id, kind, apply_time, std::move(event), false};
+    entry.keep_target();
     if (!events.push_back(std::move(entry))) {
         rlog("! net: the event queue is full, an event of kind %d is dropped", kind);
         return;
@@ -61,6 +62,7 @@ void net_core::queue_direct(net_event&& event, s32 kind, u32 delay_ms)
     event.age(0);
     const u32 apply_time = now_engine_ms() + delay_ms;
     timed_event entry{next_event_id, kind, apply_time, std::move(event), false};
+    entry.keep_target();
     if (!events.push_back(std::move(entry))) {
         rlog("! net: the event queue is full, an event of kind %d is dropped", kind);
         return;

@@ -46,11 +46,35 @@ void net_core::route(net_event&& event)
 
 // ---- hits ------------------------------------------------------------------------------------
 
+namespace {
+
+// The object when it lives, else null.
+const gtl::weak_ptr<uobject>* live(const gtl::weak_ptr<uobject>& object)
+{
+    return exists(object) ? &object : nullptr;
+}
+// Never of a temporary: the result points at the argument.
+const gtl::weak_ptr<uobject>* live(gtl::weak_ptr<uobject>&&) = delete;
+
+// The entity id of an object known live, or none.
+u16 id_of_live(const gtl::weak_ptr<uobject>* object)
+{
+    return object ? world()->entity_id(*object) : net_events::no_entity;
+}
+
+} // namespace
+
 net_events::hit_payload net_core::pack_hit(const gtl::weak_ptr<uobject>& target, const hit_info& hit, bool forced,
                                            bool explosion) const
 {
+    return pack_hit(hit_parties{live(target), live(hit.initiator)}, hit, forced, explosion);
+}
+
+net_events::hit_payload net_core::pack_hit(const hit_parties& own, const hit_info& hit, bool forced,
+                                           bool explosion) const
+{
     net_events::hit_payload p;
-    const u16 initiator = id_of(hit.initiator);
+    const u16 initiator = id_of_live(own.initiator);
     u32 slot = 31;
     for (u32 i = 0; i < players.size() && initiator != net_events::no_entity; ++i) {
         const net_player& player = players[i];
@@ -64,9 +88,9 @@ net_events::hit_payload net_core::pack_hit(const gtl::weak_ptr<uobject>& target,
     const u32 bone = hit.bone == 0xFFFF ? net_events::no_bone : hit.bone & 0x7F;
     const u32 type = hit.type == 0xFFFFFFFFu ? 63 : hit.type & 0x3F;
     const u32 weapon = w ? w->weapon_index(hit.weapon_class) & 0x3F : 0;
-    p.word = u64(initiator) | (u64(id_of(target)) << 16) | (u64(bone) << 32) | (u64(net_events::no_bone) << 39) |
-             (u64(hit.flags & 1) << 46) | (u64((hit.flags >> 6) & 1) << 47) | (u64(weapon) << 48) |
-             (u64(type) << 58);
+    p.word = u64(initiator) | (u64(id_of_live(own.target)) << 16) | (u64(bone) << 32) |
+             (u64(net_events::no_bone) << 39) | (u64(hit.flags & 1) << 46) | (u64((hit.flags >> 6) & 1) << 47) |
+             (u64(weapon) << 48) | (u64(type) << 58);
     const u32 power = forced ? 0 : net_events::fraction_q(hit.power, 65535);
     const u32 impulse = forced && !explosion ? 0 : net_events::fraction_q(hit.impulse, 1023);
     const bool live_only = !forced && !explosion && (hit.flags & live_only_flag) != 0;
@@ -76,19 +100,34 @@ net_events::hit_payload net_core::pack_hit(const gtl::weak_ptr<uobject>& target,
 
 int net_core::send_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int forced)
 {
-    if (h.has(hit_info::explosion))
-        return send_expl(target, h, forced);
-    net_event event = net_events::make_hit(session, forced != 0, pack_hit(target, h, forced != 0, false));
-    send_checked_hit(std::move(event));
-    return 1;
+    return send_local_hit(target, h, forced, h.has(hit_info::explosion));
 }
 
 int net_core::send_expl(const gtl::weak_ptr<uobject>& target, const hit_info& h, int forced)
 {
-    const float center[3] = {h.explosion_center.x, h.explosion_center.y, h.explosion_center.z};
-    net_event event = net_events::make_expl(session, forced != 0, pack_hit(target, h, forced != 0, true), center,
-                                            float(h.explosion_radius) / 100.0f);
-    send_checked_hit(std::move(event));
+    return send_local_hit(target, h, forced, true);
+}
+
+// The sender's objects go to the check as they are: a received hit's
+// check finds the same objects by the ids they were packed under.
+int net_core::send_local_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int forced, bool explosion)
+{
+    hit_parties own{live(target), live(h.initiator)};
+    const net_events::hit_payload p = pack_hit(own, h, forced != 0, explosion);
+    // A player's initiator may stand for the slot's body (initiator_of).
+    gtl::weak_ptr<uobject> body;
+    if (p.slot() < players.size()) {
+        body = initiator_of(own.initiator ? *own.initiator : gtl::weak_ptr<uobject>(), p.slot());
+        own.initiator = live(body);
+    }
+    net_event event;
+    if (explosion) {
+        const float center[3] = {h.explosion_center.x, h.explosion_center.y, h.explosion_center.z};
+        event = net_events::make_expl(session, forced != 0, p, center, float(h.explosion_radius) / 100.0f);
+    } else {
+        event = net_events::make_hit(session, forced != 0, p);
+    }
+    send_checked_hit(std::move(event), own);
     return 1;
 }
 
@@ -106,12 +145,18 @@ u16 net_core::calc_mws() const
 
 bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue)
 {
+    const net_events::hit_payload p = net_events::hit_payload::read(event);
+    const gtl::weak_ptr<uobject> target = entity(p.target()), initiator = unpack_who(p);
+    return check_hit(event, queue, hit_parties{live(target), live(initiator)});
+}
+
+bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue, const hit_parties& parties)
+{
     net_world* w = world();
     const net_events::hit_payload p = net_events::hit_payload::read(event);
-    const gtl::weak_ptr<uobject> target = entity(p.target());
-    if (!w || !exists(target))
+    if (!w || !parties.target)
         return false;
-    const gtl::weak_ptr<uobject> initiator = unpack_who(p);
+    const gtl::weak_ptr<uobject>& target = *parties.target;
     const bool forced = event.type() == net_events::forced_hit || event.type() == net_events::forced_expl;
     if (!forced && net_events::fraction_value(p.power(), 65535) < 0.001f)
         return false;
@@ -119,8 +164,9 @@ bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue)
         return false;
     if (!w->hits_travel(target, p.bone(), p.second_bone()))
         return false;
-    if (!exists(initiator))
+    if (!parties.initiator)
         return true;
+    const gtl::weak_ptr<uobject>& initiator = *parties.initiator;
     if (w->friends(target, initiator))
         return w->is_player(target) && w->is_player(initiator) && friendly_fire();
     const u16 newest_sent = calc_mws();
@@ -158,9 +204,10 @@ bool net_core::merge_hit(net_event& event, u_vector<timed_event>& queue, u16 new
     const net_events::hit_payload hit = net_events::hit_payload::read(event);
     const bool forced = event.type() == net_events::forced_hit || event.type() == net_events::forced_expl;
     for (timed_event& entry : queue) {
-        // The pending target first (bytes 4-5): most entries stop there. An
-        // unforced hit has nothing to do with another target's entry.
-        if (entry.kind != net_events::kind_hit || (!forced && entry.event.u16_at(4) != hit.target()))
+        // The pending target first (kept beside the entry): most entries
+        // stop there. An unforced hit has nothing to do with another
+        // target's entry.
+        if (entry.kind != net_events::kind_hit || (!forced && entry.hit_target != hit.target()))
             continue;
         if (entry.id == 0xFFFF || entry.event.session() != event.session() || event_id_less(entry.id, newest_sent))
             continue;
@@ -168,6 +215,7 @@ bool net_core::merge_hit(net_event& event, u_vector<timed_event>& queue, u16 new
         if (forced && pending.initiator() == hit.target() && pending.live_only()) {
             pending.target(net_events::no_entity);
             pending.write(entry.event);
+            entry.keep_target();
             continue;
         }
         if (pending.target() != hit.target())
@@ -189,15 +237,19 @@ bool net_core::merge_hit(net_event& event, u_vector<timed_event>& queue, u16 new
     return false;
 }
 
-void net_core::send_checked_hit(net_event&& event)
+void net_core::send_checked_hit(net_event&& event, const hit_parties& parties)
 {
-    if (local_slot != 0 && !event.empty()) {
-        threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-        if (check_hit(event, client_events))
+    if (event.empty())
+        return;
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    if (local_slot != 0) {
+        if (check_hit(event, client_events, parties))
             send_client_event(std::move(event));
         return;
     }
-    route(std::move(event));
+    const s32 kind = net_events::kind_of(event.type());
+    if (check_hit(event, events, parties))
+        queue_event(std::move(event), kind, 0);
 }
 
 // ---- destroys --------------------------------------------------------------------------------

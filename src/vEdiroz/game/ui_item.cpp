@@ -150,33 +150,21 @@ float ui_item::get_scaley(int) { return screen_height() / design_height; }
 
 float ui_item::get_align_screen_scale() { return screen_height() / design_height; }
 
-namespace {
-
-// The design space on the screen for one screen alignment, read from the
-// window once: x maps to sx x + ox, y to k y; a is the aspect factor.
-struct design_map {
-    float sx, ox, k, a;
-
-    float x(float design_x) const { return sx * design_x + ox; }
-};
-
 // The design space's left edge lies at the screen's right for right
 // alignment, centred for centre alignment, else at 0.
-design_map map_for(int align)
+ui_design_map ui_item::design_map(int align)
 {
-    const float width = ui_item::screen_width(), k = ui_item::screen_height() / design_height;
-    const float a = ui_item::aspect_factor();
+    const float width = screen_width(), height = screen_height(), k = height / design_height;
+    const float a = aspect_factor();
     const float sx = align ? k * a : width / design_width;
     const float spare = width - design_width * sx;
-    const float ox = align == ui_item::align_right ? spare : align == ui_item::align_center ? spare * 0.5f : 0.0f;
-    return {sx, ox, k, a};
+    const float ox = align == align_right ? spare : align == align_center ? spare * 0.5f : 0.0f;
+    return {sx, ox, k, a, width, height};
 }
-
-} // namespace
 
 float ui_item::client_to_screen_x(float x, int align)
 {
-    return map_for(align).x(x);
+    return design_map(align).x(x);
 }
 
 float ui_item::client_to_screen_y(float y, int) { return y * get_scaley(0); }
@@ -188,7 +176,7 @@ _vec2<float> ui_item::client_to_screen(const _vec2<float>& point, int align)
 
 float ui_item::screen_to_client_x(float x, int align)
 {
-    const design_map map = map_for(align);
+    const ui_design_map map = design_map(align);
     return (x - map.ox) / map.sx;
 }
 
@@ -212,9 +200,8 @@ _vec2<float> ui_item::scale_to_safe_area(float x, float y)
 
 // ---- the fit modes ------------------------------------------------------------------
 
-void ui_item::get_rect_stretch(ui_corners& out, const ui_corners& design, const _vec2<float>&) const
+void ui_item::get_rect_stretch(ui_corners& out, const ui_corners& design, const ui_design_map& map) const
 {
-    const design_map map = map_for(int(screen_align()));
     out = design;
     if (const u32 h = align_of(flags, flag_h_alignment_shift); h != 3) {
         out.x0 = map.x(design.x0), out.x1 = map.x(design.x1);
@@ -252,9 +239,9 @@ void place_span(float& a0, float& a1, u32 alignment, float start, float end, flo
 
 } // namespace
 
-void ui_item::get_rect_min_fit(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const
+void ui_item::get_rect_min_fit(ui_corners& out, const ui_corners& design, const _vec2<float>& size,
+                               const ui_design_map& map) const
 {
-    const design_map map = map_for(int(screen_align()));
     const float k = map.k, width = size.x * k * map.a, height = size.y * k;
     out = design;
     place_span(out.x0, out.x1, align_of(flags, flag_h_alignment_shift), map.x(design.x0), map.x(design.x1),
@@ -264,9 +251,8 @@ void ui_item::get_rect_min_fit(ui_corners& out, const ui_corners& design, const 
 }
 
 // Centred, the quad's centre lies on the design rectangle's start.
-void ui_item::get_rect_normal(ui_corners& out, const ui_corners& design, const _vec2<float>&) const
+void ui_item::get_rect_normal(ui_corners& out, const ui_corners& design, const ui_design_map& map) const
 {
-    const design_map map = map_for(int(screen_align()));
     const float k = map.k, width = rect.width * map.a, height = rect.height;
     out = design;
     const float x0 = map.x(design.x0);
@@ -283,20 +269,22 @@ void ui_item::get_ident_rect(ui_corners& out, const ui_corners& design, const _v
     out = {design.x0 - dx, design.y0 - dy, design.x1 - dx, design.y1 - dy};
 }
 
-ui_corners ui_item::draw_rect() const
+ui_corners ui_item::draw_rect() const { return draw_rect(design_map(int(screen_align()))); }
+
+ui_corners ui_item::draw_rect(const ui_design_map& map) const
 {
     const _vec2<float> size{rect.width * icon_scale.x, rect.height * icon_scale.y};
     const ui_corners design{rect.x, rect.y, rect.x + size.x, rect.y + size.y};
     ui_corners out = design;
     switch ((flags & fit_bits) >> flag_fit_shift) {
     case 0:
-        get_rect_stretch(out, design, size);
+        get_rect_stretch(out, design, map);
         break;
     case 1:
-        get_rect_min_fit(out, design, size);
+        get_rect_min_fit(out, design, size, map);
         break;
     case 2:
-        get_rect_normal(out, design, size);
+        get_rect_normal(out, design, map);
         break;
     case 3:
         get_ident_rect(out, design, size);
@@ -409,7 +397,9 @@ void ui_item::draw(float opacity, u32* colour_state, float, const u32* colour_ov
     u32 drawn = alpha << 24 | (colour & 0x00FFFFFFu);
     if (colour_state)
         drawn = *colour_state = smoothed(*colour_state, drawn);
-    const ui_corners at = draw_rect();
+    // The window's sizes read once for the rectangle and the aspect.
+    const ui_design_map map = design_map(int(screen_align()));
+    const ui_corners at = draw_rect(map);
     _vec4<float> uv = texture_coords(loaded, width, height);
     float right = at.x1;
     if (fill) {
@@ -425,7 +415,7 @@ void ui_item::draw(float opacity, u32* colour_state, float, const u32* colour_ov
         for (_vec2<float>& p : corners)
             p = {p.x * transform->i.x + p.y * transform->j.x + transform->c.x,
                  p.x * transform->i.y + p.y * transform->j.y + transform->c.y};
-    const float aspect = screen_width() / screen_height();
+    const float aspect = map.width / map.height;
     const ushell::ui_vertex quad[4] = {
         {corners[0].x, corners[0].y, aspect, 0, drawn, uv.x, uv.w},
         {corners[1].x, corners[1].y, aspect, 0, drawn, uv.x, uv.y},

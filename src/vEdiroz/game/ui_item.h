@@ -42,6 +42,15 @@ struct ui_corners {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// The design space on the screen for one screen alignment, read from the
+// window once: x maps to sx x + ox, y to k y; a is the aspect factor,
+// width and height the screen's.
+struct ui_design_map {
+    float sx = 1, ox = 0, k = 1, a = 1, width = 1, height = 1;
+
+    float x(float design_x) const { return sx * design_x + ox; }
+};
+
 class ui_item {
 public:
     // The screen alignments (bits 9-11 of `flags`); 4 to 7 behave as left.
@@ -78,13 +87,20 @@ public:
 
     // The screen rectangle the item covers, by fit mode and alignments, the
     // window rectangle's width and height times the icon scale.
-    virtual ui_corners draw_rect() const;
+    ui_corners draw_rect() const;
+    // The same on the design space `map` (design_map of the item's screen
+    // alignment), for a caller that has it already.
+    ui_corners draw_rect(const ui_design_map& map) const;
+    // The design space for a screen alignment, from the window's sizes now.
+    static ui_design_map design_map(int align);
 
     // The fit modes: `design` the design rectangle (corners), `size` its
-    // width and height; the item's alignments and screen alignment.
-    void get_rect_stretch(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const;
-    void get_rect_min_fit(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const;
-    void get_rect_normal(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const;
+    // width and height; the item's alignments, on the design space of its
+    // screen alignment.
+    void get_rect_stretch(ui_corners& out, const ui_corners& design, const ui_design_map& map) const;
+    void get_rect_min_fit(ui_corners& out, const ui_corners& design, const _vec2<float>& size,
+                          const ui_design_map& map) const;
+    void get_rect_normal(ui_corners& out, const ui_corners& design, const ui_design_map& map) const;
     void get_ident_rect(ui_corners& out, const ui_corners& design, const _vec2<float>& size) const;
 
     // Draws the item when the window has a size, the item a texture (its
