@@ -571,4 +571,151 @@ TEST_F(px_layer, a_joint_takes_the_larger_iteration_count_of_its_bodies)
     weld->release();
 }
 
+// A floor as the level's: a closed box of triangles 200 m wide whose top
+// (two triangles) lies at y = 0, centred at `x`, away from the fixture's
+// ground.
+class px_mesh_floor : public px_layer {
+protected:
+    void SetUp() override
+    {
+        const vec3 corners[] = {{-100, -1, -100}, {100, -1, -100}, {100, -1, 100}, {-100, -1, 100},
+                                {-100, 0, -100},  {100, 0, -100},  {100, 0, 100},  {-100, 0, 100}};
+        const u32 faces[] = {4, 6, 5, 4, 7, 6, 0, 1, 2, 0, 2, 3, 0, 4, 5, 0, 5, 1,
+                             1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
+        mesh = sdk.create_triangle_mesh(corners, 8, faces, 12);
+        ASSERT_NE(mesh, nullptr);
+        floor = sdk.create_rigid_static({{}, {x, 0, 0}});
+        floor->create_shape(triangle_mesh_geometry{{}, 0, mesh}, mtl);
+        world->add_actor(*floor);
+    }
+    void TearDown() override
+    {
+        for (rigid_actor* a : owned) {
+            world->remove_actor(*a);
+            a->release();
+        }
+        owned.clear();
+        world->remove_actor(*floor);
+        floor->release();
+        mesh->release();
+    }
+
+    // A swept 0.2 m box of 0.4 kg above the floor.
+    rigid_dynamic* small_box(const vec3& at)
+    {
+        rigid_dynamic* body = sdk.create_rigid_dynamic({{}, at});
+        body->create_shape(box_geometry{{0.1f, 0.1f, 0.1f}}, mtl);
+        set_mass_and_update_inertia(*body, 0.4f);
+        body->set_body_flags(body_flag::swept_contacts);
+        world->add_actor(*body);
+        owned.push_back(body);
+        return body;
+    }
+
+    static constexpr float x = 300;
+    triangle_mesh* mesh = nullptr;
+    rigid_static* floor = nullptr;
+};
+
+// A small body thrown hard at it (a grenade) lands on its top and stays
+// there, spinning or not.
+TEST_F(px_mesh_floor, a_small_fast_swept_box_lands_on_a_mesh_floor_and_stays_on_it)
+{
+    struct throw_case {
+        vec3 velocity, spin;
+    };
+    for (const throw_case& c : {throw_case{{0, -9, 25}, {}}, throw_case{{0, -15, 10}, {20, 0, 0}},
+                                throw_case{{3, -20, 20}, {5, 30, 10}}}) {
+        SCOPED_TRACE(testing::Message() << c.velocity.y << " " << c.velocity.z);
+        rigid_dynamic* body = small_box({x, 1, 0});
+        body->set_linear_velocity(c.velocity);
+        body->set_angular_velocity(c.spin);
+        float lowest = 1;
+        for (int i = 0; i < 240; ++i) {
+            step(1);
+            lowest = std::min(lowest, body->global_pose().p.y);
+        }
+        EXPECT_GT(lowest, 0.0f) << "its centre went under the floor's top";
+        // On a face (0.1) or, still rocking, on an edge (0.141).
+        EXPECT_NEAR(body->global_pose().p.y, 0.12f, 0.04f) << "at rest on the top";
+        world->remove_actor(*body);
+        owned.pop_back();
+        body->release();
+    }
+}
+
+// A contact takes its two shapes' materials: the sliding friction and the
+// restitution by the combine mode of higher priority (average, min,
+// multiply, max). A box sliding on the ground at 5 m/s slows by the
+// friction times g; a ball dropped on it bounces as high as the
+// restitution squared gives.
+TEST_F(px_layer, contacts_take_the_materials_of_their_shapes_by_the_higher_combine_mode)
+{
+    shape* ground_shape = nullptr;
+    ASSERT_EQ(ground->shapes(&ground_shape, 1), 1u);
+    struct friction_case {
+        float box_static, box_dynamic;
+        combine_mode box_mode;
+        float ground_friction;
+        combine_mode ground_mode;
+        float expected;
+    };
+    const friction_case frictions[] = {
+        {0.2f, 0.2f, combine_mode::average, 0.6f, combine_mode::average, 0.4f},
+        {0.2f, 0.2f, combine_mode::min, 0.6f, combine_mode::average, 0.2f},
+        {0.5f, 0.5f, combine_mode::multiply, 0.6f, combine_mode::min, 0.3f},
+        {0.2f, 0.2f, combine_mode::max, 0.6f, combine_mode::min, 0.6f},
+        {0.9f, 0.2f, combine_mode::average, 0.2f, combine_mode::average, 0.2f},
+    };
+    for (const friction_case& c : frictions) {
+        SCOPED_TRACE(testing::Message() << "expected friction " << c.expected);
+        material* on_box = sdk.create_material(c.box_static, c.box_dynamic, 0);
+        on_box->friction_combine = c.box_mode;
+        material* on_ground = sdk.create_material(c.ground_friction, c.ground_friction, 0);
+        on_ground->friction_combine = c.ground_mode;
+        ground_shape->set_material(on_ground);
+        rigid_dynamic* box = sdk.create_rigid_dynamic({{}, {0, 0.5f, 0}});
+        box->create_shape(box_geometry{{0.5f, 0.5f, 0.5f}}, on_box);
+        set_mass_and_update_inertia(*box, 1);
+        world->add_actor(*box);
+        step(10);
+        box->set_linear_velocity({5, 0, 0});
+        step(30);
+        EXPECT_NEAR(box->linear_velocity().x, 5 - c.expected * 9.81f * 0.5f, 0.15f);
+        world->remove_actor(*box);
+        box->release();
+    }
+    ground_shape->set_material(mtl);
+    struct bounce_case {
+        float restitution;
+        combine_mode mode;
+        float peak, within;
+    };
+    // Dropped from 1.75 m above its rest: back to 0.8² or 0.4² of that.
+    for (const bounce_case& c : {bounce_case{0.8f, combine_mode::max, 0.25f + 0.64f * 1.75f, 0.2f},
+                                 bounce_case{0.8f, combine_mode::average, 0.25f + 0.16f * 1.75f, 0.1f},
+                                 bounce_case{0, combine_mode::max, 0.25f, 0.05f}}) {
+        SCOPED_TRACE(testing::Message() << "restitution " << c.restitution);
+        material* rubber = sdk.create_material(0.5f, 0.5f, c.restitution);
+        rubber->restitution_combine = c.mode;
+        rigid_dynamic* ball = sdk.create_rigid_dynamic({{}, {0, 2, 0}});
+        ball->create_shape(sphere_geometry{0.25f}, rubber);
+        set_mass_and_update_inertia(*ball, 1);
+        world->add_actor(*ball);
+        bool landed = false;
+        float peak = 0;
+        for (int i = 0; i < 150; ++i) {
+            step(1);
+            const float y = ball->global_pose().p.y;
+            landed = landed || y < 0.3f;
+            if (landed)
+                peak = std::max(peak, y);
+        }
+        EXPECT_TRUE(landed);
+        EXPECT_NEAR(peak, c.peak, c.within);
+        world->remove_actor(*ball);
+        ball->release();
+    }
+}
+
 } // namespace
