@@ -26,8 +26,8 @@
 // pick-ups of the ammunition box reported within 100 ms ("pickup.png"); a
 // grid of screen items of every screen alignment and fit mode is drawn in
 // the menus' pass ("ui_items.png"), and after the last picture of the
-// window's first size the window is resized to 1920 x 1080 for two more
-// ("ui_1920.png"); a
+// window's first size the window is resized to 1920 x 1080 for one more
+// with two items ("ui_1920.png"); a
 // script's discharge block strikes a bolt from the statue to the ragdoll
 // ("lightning.png"); the player takes the two firearms, the cartridges and
 // the money (E takes nothing lying on the floor: the demo firearms' models
@@ -1728,7 +1728,7 @@ bool capture_main_menu()
 // The window resized to 1920 x 1080 as a person's resize reaches the
 // engine: the window takes the size and its resize event goes through the
 // engine's event handling, which asks for the renderer's reset. The program
-// fails unless the render size and the screen-sized targets follow within
+// fails unless the frame's colour target takes the new render size within
 // a few frames and, drawn in the menus' pass, an item centre-aligned at
 // design (100, 600, 120 x 80) covers the pixels the design space gives it
 // at that size (x 380.625 to 549.375: a scale of 1080 / 768 and a side
@@ -1845,9 +1845,10 @@ bool capture_resized_items()
         green_run(s_presented, 900, first, last);
     const bool shown = placed && centred && unaligned;
     std::printf("frame_capture: ui at 1920 x 1080: the render targets %s the resize; the centre-aligned item %s "
-                "its quad from x %.3f to %.3f (green from %u to %u), the unaligned one %s its quad from x %.1f\n",
+                "its quad from x %.3f to %.3f (green from %u to %u), the unaligned one %s its quad from x %.1f%s\n",
                 followed ? "follow" : "do not follow", centred ? "covers" : "does not cover", double(at.x0),
-                double(at.x1), first, last, unaligned ? "covers" : "does not cover", double(plain.x0));
+                double(at.x1), first, last, unaligned ? "covers" : "does not cover", double(plain.x0),
+                placed ? "" : " (not the design space's corners)");
     return shown;
 }
 
