@@ -693,6 +693,10 @@ if [ "$captured" -ne 0 ]; then
 fi
 expect "$capture_log" "the screen items of the alignments and fit modes did not show (ui_items.png)" 'frame_capture: ui:' \
     -F 'frame_capture: ui: 4 alignments x 5 fit modes drawn'
+expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen items did not follow (ui_1920.png)" \
+    'frame_capture: ui at 1920 x 1080:' \
+    -F 'frame_capture: ui at 1920 x 1080: the render targets follow the resize; the centre-aligned item covers its quad from x 380.625 to 549.375' \
+    -F 'the unaligned one covers its quad from x 187.5'
 expect "$capture_log" "the main menu does not show its title and 3 buttons (menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title and 3 buttons'
 expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \

@@ -25,7 +25,9 @@
 // ("hitmark.png"), the use prompt of "take" shown ("prompt.png") and two
 // pick-ups of the ammunition box reported within 100 ms ("pickup.png"); a
 // grid of screen items of every screen alignment and fit mode is drawn in
-// the menus' pass ("ui_items.png"); a
+// the menus' pass ("ui_items.png"), and after the last picture of the
+// window's first size the window is resized to 1920 x 1080 for one more
+// with two items ("ui_1920.png"); a
 // script's discharge block strikes a bolt from the statue to the ragdoll
 // ("lightning.png"); the player takes the two firearms, the cartridges and
 // the money (E takes nothing lying on the floor: the demo firearms' models
@@ -59,6 +61,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
@@ -1721,6 +1725,133 @@ bool capture_main_menu()
     return shown;
 }
 
+// The window resized to 1920 x 1080 as a person's resize reaches the
+// engine: the window takes the size and its resize event goes through the
+// engine's event handling, which asks for the renderer's reset. The program
+// fails unless the frame's colour target takes the new render size within
+// a few frames and, drawn in the menus' pass, an item centre-aligned at
+// design (100, 600, 120 x 80) covers the pixels the design space gives it
+// at that size (x 380.625 to 549.375: a scale of 1080 / 768 and a side
+// band of 240) and an unaligned one at design x 100 starts at 187.5 (a
+// scale of 1920 / 1024); written as "ui_1920.png". The offscreen driver's
+// surface keeps the window's first size (1024 x 768), which holds the
+// bottom left of the bigger frame: the items sit low enough to be in it,
+// and the picture's top and right stay black.
+class sized_items final : public umainmenu::menu_manager {
+public:
+    sized_items()
+    {
+        const auto green_at = [](ui_item& item, ui_rect rect, u32 align) {
+            item.texture = str_shared("demo\\sun");
+            item.color = 0xFF20FF20;
+            item.rect = rect;
+            item.screen_align(align);
+        };
+        green_at(centred, {100, 600, 120, 80}, ui_item::align_center);
+        green_at(unaligned, {100, 520, 120, 40}, ui_item::align_none);
+    }
+    void render() override
+    {
+        centred.draw();
+        unaligned.draw();
+    }
+
+    ui_item centred, unaligned;
+};
+
+bool green_pixel(const presented_frame& frame, u32 x, u32 y)
+{
+    const u8* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
+    return p[1] > p[0] + 60 && p[1] > p[2] + 60;
+}
+
+// The green pixels of columns x0 to x1 - 1 over rows y0 to y1 - 1.
+u32 green_pixels(const presented_frame& frame, u32 x0, u32 x1, u32 y0, u32 y1)
+{
+    u32 green = 0;
+    for (u32 y = y0; y < y1 && y < frame.height; ++y)
+        for (u32 x = x0; x < x1 && x < frame.width; ++x)
+            green += green_pixel(frame, x, y);
+    return green;
+}
+
+// The frame's colour target has the render size of a window of this size:
+// its sides scaled by the supersampling the demo runs with.
+bool targets_sized(u32 width, u32 height)
+{
+    const rtexture* colour = rimpl.targets() ? rimpl.targets()->get(urender::rtx_server_pc::clr) : nullptr;
+    const urender::ogl_tex* target = colour ? colour->render_target() : nullptr;
+    const float scale = engine.window().supersampling_scale();
+    return target && target->width() == cwindow::scaled_side(width, scale) &&
+           target->height() == cwindow::scaled_side(height, scale);
+}
+
+void resize_as_a_person(u32 width, u32 height)
+{
+    SDL_Window* window = engine.window().handle();
+    if (window)
+        SDL_SetWindowSize(window, int(width), int(height));
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_RESIZED;
+    event.window.windowID = window ? SDL_GetWindowID(window) : 0;
+    event.window.data1 = s32(width);
+    event.window.data2 = s32(height);
+    // What the engine's frame loop does with the event it polls (the demo's
+    // frames run the loop's body alone).
+    cengine::process_sdl_event(&event);
+}
+
+// The item's green covers the middle of its quad (its texture is a soft
+// disc) and no pixel of the bands of 6 beside its left and right edges.
+bool covers_its_quad(const presented_frame& frame, const ui_corners& quad)
+{
+    const u32 x0 = u32(std::ceil(quad.x0)), x1 = u32(quad.x1), y0 = u32(std::ceil(quad.y0)), y1 = u32(quad.y1);
+    const u32 w = x1 - x0, h = y1 - y0;
+    const u32 mx0 = x0 + w * 3 / 10, mx1 = x1 - w * 3 / 10, my0 = y0 + h * 3 / 10, my1 = y1 - h * 3 / 10;
+    const u32 middle = green_pixels(frame, mx0, mx1, my0, my1);
+    const u32 beside = green_pixels(frame, x0 - 7, x0 - 1, y0, y1) + green_pixels(frame, x1 + 1, x1 + 7, y0, y1);
+    return middle * 100 >= (mx1 - mx0) * (my1 - my0) * 95 && beside == 0;
+}
+
+// The first and last green column of row y, or 0 and 0.
+void green_run(const presented_frame& frame, u32 y, u32& first, u32& last)
+{
+    first = last = 0;
+    for (u32 x = 0; x < frame.width; ++x)
+        if (green_pixel(frame, x, y)) {
+            first = first ? first : x;
+            last = x;
+        }
+}
+
+bool capture_resized_items()
+{
+    resize_as_a_person(1920, 1080);
+    const bool followed = vfx::demo_frames_until([] { return targets_sized(1920, 1080); }, 50);
+    sized_items items;
+    umainmenu::install(&items);
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = followed && write_presented(in_frame_folder("ui_1920.png"), capture_presented()) &&
+                          s_presented.width == 1920 && s_presented.height == 1080;
+    umainmenu::install(nullptr);
+    const ui_corners at = items.centred.draw_rect(), plain = items.unaligned.draw_rect();
+    const bool placed = std::fabs(at.x0 - 380.625f) < 0.01f && std::fabs(at.x1 - 549.375f) < 0.01f &&
+                        std::fabs(at.y0 - 843.75f) < 0.01f && std::fabs(plain.x0 - 187.5f) < 0.01f;
+    const bool centred = captured && covers_its_quad(s_presented, at);
+    const bool unaligned = captured && covers_its_quad(s_presented, plain);
+    u32 first = 0, last = 0;
+    if (captured)
+        green_run(s_presented, 900, first, last);
+    const bool shown = placed && centred && unaligned;
+    std::printf("frame_capture: ui at 1920 x 1080: the render targets %s the resize; the centre-aligned item %s "
+                "its quad from x %.3f to %.3f (green from %u to %u), the unaligned one %s its quad from x %.1f%s\n",
+                followed ? "follow" : "do not follow", centred ? "covers" : "does not cover", double(at.x0),
+                double(at.x1), first, last, unaligned ? "covers" : "does not cover", double(plain.x0),
+                placed ? "" : " (not the design space's corners)");
+    return shown;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1780,6 +1911,8 @@ int run()
     const bool arrow_shown = capture_stuck_arrow();
     const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool menu_shown = capture_main_menu();
+    // Last: every picture before it is of the window's first size.
+    const bool resized_shown = capture_resized_items();
     flare = nullptr;
     lamp = nullptr;
     backend_OGL.set_present_hook({});
@@ -1787,7 +1920,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
-                             arrow_shown && items_shown && menu_shown;
+                             arrow_shown && items_shown && menu_shown && resized_shown;
     return every_check ? 0 : 1;
 }
 

@@ -127,9 +127,10 @@ public:
     void destroy() override;
     bool created() const { return m_created; }
     // Around a change of the OpenGL context (the backend's context
-    // handling).
-    void reset_begin();
-    void reset_end();
+    // handling): the light server's queries and lists, and the render
+    // targets' own sizes.
+    void reset_begin() override;
+    void reset_end() override;
     // Copies the live render options into the renderer after refreshing
     // the supersampling factor and the vertical-sync switch.
     void init_configuration();

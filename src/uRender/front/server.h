@@ -304,6 +304,12 @@ public:
     // The supersampling area factor in use.
     virtual float cur_ssaa() { return 1; }
     virtual void reset_immediately() {}
+    // Around the device's context capture, inside the texture server's
+    // reset: reset_begin lets go of what hangs on the old render size,
+    // reset_end takes the window's new render size (the size the texture
+    // server's reset then makes the screen-sized targets at).
+    virtual void reset_begin() {}
+    virtual void reset_end() {}
     // The system UI manager (system_ui.h): made with the "console" font,
     // and freed.
     virtual void create_system_ui();

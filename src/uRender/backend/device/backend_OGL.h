@@ -182,7 +182,8 @@ public:
     // display exists) and ends the process with a non-zero status.
     u32 initialize() override;
     // After a display or window change: texture reset, swap interval from
-    // the renderer's vsync setting, supersampling, under backend_lock.
+    // the renderer's vsync setting, the renderer's reset round the
+    // supersampling, under backend_lock.
     void capture_context(u32 ignored) override;
     // The renderer's tear-down: hw_stop.
     void destroy() override { hw_stop(); }

@@ -234,7 +234,11 @@ void cbackend_OGL::capture_context(u32)
     textures.reset_begin();
     textures.cleanup();
     apply_swap_interval(g_render_settings.vsync != 0);
+    // The renderer takes the window's new size between its two halves, so
+    // the textures' reset makes the screen-sized targets at that size.
+    g_render->reset_begin();
     engine.window().update_supersampling();
+    g_render->reset_end();
     textures.reset_end();
 }
 

@@ -18,9 +18,12 @@
 #include "support/log_capture.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/textures/ogl_tex.h"
+#include "uRender/backend/textures/rtexture.h"
 #include "uRender/backend/video/video_context.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/window/window.h"
@@ -177,6 +180,43 @@ TEST_F(render_device, frames_go_on_after_a_context_capture_and_count_down_the_me
     EXPECT_EQ(probe.frames, 3);
     EXPECT_EQ(probe.rgba[1], 255);
     rimpl.clear_colour = {0, 0, 0, 1};
+}
+
+// A window resized (its resize event's sizes) and the renderer's reset: the
+// screen-sized targets, the depth read-back's main-memory copy and the
+// render size take the new size, and frames draw on; then back.
+TEST_F(render_device, a_reset_after_a_resize_makes_the_screen_targets_at_the_new_size)
+{
+    using targets = urender::rtx_server_pc;
+    // The device resets the installed renderer, as the engine's start-up
+    // installs this one.
+    urender::server* const installed = g_render;
+    g_render = &rimpl;
+    cwindow& window = engine.window();
+    const u32 width = window.width(), height = window.height();
+    struct size_case {
+        u32 width, height;
+    };
+    for (const size_case& size : {size_case{128, 96}, size_case{width, height}}) {
+        window.on_resized(size.width, size.height);
+        rimpl.reset_immediately();
+        const float scale = window.supersampling_scale();
+        const u32 w = cwindow::scaled_side(size.width, scale), h = cwindow::scaled_side(size.height, scale);
+        const urender::ogl_tex* colour = rimpl.targets()->get(targets::clr)->render_target();
+        const urender::ogl_tex* bloom = rimpl.targets()->get(targets::blm1)->render_target();
+        ASSERT_TRUE(colour && bloom);
+        EXPECT_EQ(colour->width(), w) << size.width;
+        EXPECT_EQ(colour->height(), h) << size.height;
+        EXPECT_EQ(bloom->width(), w >> 2) << "a quarter of the render size";
+        EXPECT_EQ(engine.render_width, w);
+        EXPECT_EQ(rimpl.targets()->zbuffer16x_width, w >> 4);
+        EXPECT_EQ(rimpl.targets()->zbuffer16x_height, h >> 4);
+        ASSERT_NE(rimpl.targets()->zbuffer16x_cpu, nullptr);
+        const int frames = probe.frames;
+        rimpl.render(0);
+        EXPECT_EQ(probe.frames, frames + 1);
+    }
+    g_render = installed;
 }
 
 TEST_F(render_device, gamma_is_applied_when_it_changes_or_is_forced)
