@@ -33,7 +33,7 @@ uobject* spawn_entity(const entity_fields& fields)
     const bytes record = archive_bytes(entity_list_options, [&](u_archive& out) { write_entity(out, fields); });
     gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(record.data(), s32(record.size())));
     u_archive_ptr in = create_u_archive_stream(reader);
-    return in && g_entities ? g_entities->e_spawn(entities_core::list_version, *in, 1, 0, entities_core::no_id).get()
+    return in && g_entities ? g_entities->e_spawn(entities_core::list_version, *in, 0, 0, entities_core::no_id).get()
                             : nullptr;
 }
 

@@ -65,7 +65,7 @@ bool print_demo_weapon(const weapon& gun, const std::vector<demo_weapon_change>&
 
 inventory* demo_level_player_items()
 {
-    uobject* body = g_level ? g_level->player_object : nullptr;
+    uobject* body = g_level ? g_level->player() : nullptr;
     cplayer* player = body ? body->dcast_cplayer() : nullptr;
     if (inventory_owner* owner = player ? player->dcast_inventory_owner() : nullptr)
         owner->create_inventory_player();
