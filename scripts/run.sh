@@ -63,6 +63,10 @@ expect() {
 # The package index lies beside the executable ("@bundle/").
 rm -rf "$build/demo"
 mkdir -p "$build/demo"
+# Everything the stages print is kept as well, so that the "!" lines of the
+# whole run are held against the ones it is known to print (below).
+transcript="$build/demo/transcript"
+exec > >(tee "$transcript.out") 2> >(tee "$transcript.err" >&2)
 "$build/tools/demo_content" "$build/demo/tree" "$build/src" | tee "$build/demo/content.log"
 "$build/tools/vfx_pack" "$build/demo/tree" "$build/src"
 # The device reads the shader caches as plain files beside the packages.
@@ -747,6 +751,31 @@ if [[ -n $limit ]]; then
         echo "run.sh: the demo program's peak RSS was ${peak_mib} MiB, above the limit of ${limit} MiB" >&2
         exit 1
     fi
+fi
+
+# The "!" lines the headless run is known to print (in what the stages
+# print here; the benchmark's and the network stage's own logs are not
+# read); any other is a new fault and fails the run. None of them is a
+# check's on purpose: each is still to be mended.
+known_alerts=(
+    # Still to write into the demo content: the second level's package and
+    # screen description, the torch carried there, the intro video, and the
+    # static data of one kind.
+    "! [loader] no package holds the level 'l02_demo_yard'"
+    '!G screen description "content\scripts\l02_demo_yard.bin" is missing or cannot be read: the previous one stays'
+    "!G nextlevel: players' torch is not attached to player"
+    "! video: 'Oska\intro.ogv' not found"
+    '!G static data "content\scripts\static_data\23b85b2c_23b85b2c_00000000.bin" is missing or empty: the kind'"'"'s defaults stand'
+    # A level load that finds a pause still held (the save tool's, the
+    # next level's): not looked into yet.
+    '!P not empty pause stack when loading new level!'
+)
+unknown_alerts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort -u |
+    grep -vxF -f <(printf '%s\n' "${known_alerts[@]}") || true)
+if [[ -n $unknown_alerts ]]; then
+    echo "run.sh: the run printed \"!\" lines it is not known to print:" >&2
+    echo "$unknown_alerts" >&2
+    exit 1
 fi
 
 # The person's turn: the demo level in a window, the player theirs.

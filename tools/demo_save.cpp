@@ -9,8 +9,9 @@
 // compared with its state when the save was built: the same objects (id,
 // class, name, parent), each with the same spawn record and the same active
 // data (a body the physics drives or an object its root mover places: its
-// pose within 1 mm; an object without running state: its spawn record
-// without its ambient occlusion, which is recast when it is next drawn),
+// pose within 1 mm; every object: its spawn record without its ambient
+// occlusion, which is recast whenever it is drawn, and the occlusion of an
+// object with running state as the load restored it),
 // and a skeletal object its locators' transforms within 1 mm. The root walker must stand about 1.4 m on from where it spawned,
 // carried there by its walk's root key. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
@@ -187,6 +188,14 @@ struct object_state {
     // it is compared as the load restored it, by what must come back: its
     // class, name, parent and the pose of its body.
     bool flies = false;
+    // The dynamic ambient occlusion its record holds (the render word's
+    // target bits), kept out of the spawn image: the light server recasts
+    // it whenever the object is drawn, and the load's warm-up frames look
+    // round the whole level, so an object the save never saw drawn is
+    // recast in them. It is compared as the load restored it, for an object
+    // whose save keeps it (`occlusion_saved`).
+    u64 occlusion = 0;
+    bool occlusion_saved = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
     std::vector<matrix_43T> locators;
@@ -301,14 +310,12 @@ level_snapshot snapshot()
         // the holder. Its value is set aside as the pose is.
         uobject* holder = object->parent.get();
         const bool carried = holder && holder->dcast_cplayer();
-        const bool recast_after_load = !object->has_active_state() || carried;
+        state.occlusion_saved = object->has_active_state() && !carried;
         const u64 occlusion = object->render_word0.load() & renderable::dao_target_bits;
-        if (recast_after_load)
-            object->change_word0([](u64 word) { return word & ~renderable::dao_target_bits; });
+        state.occlusion = occlusion;
+        object->change_word0([](u64 word) { return word & ~renderable::dao_target_bits; });
         state.spawn = image([&](u_archive& out) { g_entities->e_save(*object, out); });
-        if (recast_after_load)
-            object->change_word0(
-                [occlusion](u64 word) { return (word & ~renderable::dao_target_bits) | occlusion; });
+        object->change_word0([occlusion](u64 word) { return (word & ~renderable::dao_target_bits) | occlusion; });
         if (state.physics_pose || state.walks)
             object->xform = state.pose;
         // A player smooths the frame time into its saved state at every
@@ -536,6 +543,31 @@ void print_difference(const char* what, const std::vector<u8>& saved, const std:
             std::printf(" %02x", (*image)[b]);
     }
     std::printf("\n");
+}
+
+// An ambient occlusion in the percent the save keeps of it.
+unsigned occlusion_percent(u64 target_bits)
+{
+    return unsigned(std::floor(double(target_bits >> renderable::dao_target_shift) * 100.0 / 65535.0 + 0.5));
+}
+
+// The objects whose saved ambient occlusion the load did not restore (the
+// `restored` snapshot is taken as the load ends, before a frame draws).
+int compare_occlusion(const level_snapshot& saved, const level_snapshot& restored)
+{
+    int differences = 0;
+    for (const auto& [id, state] : saved) {
+        const auto found = restored.find(id);
+        if (!state.occlusion_saved || found == restored.end())
+            continue;
+        const unsigned kept = occlusion_percent(state.occlusion), back = occlusion_percent(found->second.occlusion);
+        if (kept == back)
+            continue;
+        std::printf("demo_save: object %u '%s' came back with ambient occlusion %u %% (saved %u %%)\n", id,
+                    state.name.c_str(), back, kept);
+        ++differences;
+    }
+    return differences;
 }
 
 int compare(const level_snapshot& saved, const level_snapshot& loaded)
@@ -1653,7 +1685,7 @@ int run()
     for (const auto& [id, state] : restored)
         if (state.flies)
             loaded[id] = state;
-    const int differences = compare(saved, loaded);
+    const int differences = compare(saved, loaded) + compare_occlusion(saved, restored);
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
                 differences);
     const bool grenade_back = grenade_came_back(grenade_at_save, grenade_restored);

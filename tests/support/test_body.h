@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
+#include "demo/demo_scene.h"
 #include "formats/content_writers.h"
 #include "game/throwables/missile_weapon.h"
 #include "level/entity_list_writer.h"
@@ -45,13 +46,7 @@ inline void register_test_body() { register_manager<object_manager_dynamic<test_
 // The body of level id `id` standing with its feet at `at`; null when the
 // registry makes none.
 // The object the entity registry spawns from `fields`; null for none.
-inline uobject* spawn_entity(const vfx::entity_fields& fields)
-{
-    const vfx::bytes record =
-        vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) { vfx::write_entity(out, fields); });
-    u_archive_ptr in = create_u_archive_stream(owning_reader(record.data(), record.size()));
-    return in ? g_entities->e_spawn(entities_core::list_version, *in, 0, 0, entities_core::no_id).get() : nullptr;
-}
+using vfx::spawn_entity;
 
 // The body's placement holds the NPC body's level data around the entity's.
 inline vfx::entity_fields body_fields(u16 id, const char* name, const float (&at)[3], const char* class_name)

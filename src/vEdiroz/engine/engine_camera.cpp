@@ -151,8 +151,5 @@ void engine_camera::build_precache_frame()
         up = {0, 1, 0, 0};
     }
     right = cross3(up, direction);
-    // The view projection and the frustum stay: what the warm-up frames
-    // draw (and so what the objects' drawn state becomes) is what the
-    // frame they stand in for draws.
-    commit_view_matrix();
+    commit_matrices();
 }

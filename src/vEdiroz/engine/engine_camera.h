@@ -132,9 +132,10 @@ struct engine_camera {
     // direction keeps the previous up.
     void commit_view(const _vector& eye, const _vector& dir, const _vector& new_up);
     // The camera of a precache frame (from the engine's precache step and
-    // step count): steps 1 and 2 look up, the others turn the view frame
-    // and the view matrix round the vertical. The view projection and the
-    // frustum are kept.
+    // step count): steps 1 and 2 look up, the others turn the view round
+    // the vertical, so the warm-up frames see every side of the eye. The
+    // view matrix, view projection and frustum follow the turned frame;
+    // the projection and the eye position are kept.
     void build_precache_frame();
     // The part of the camera that other threads read.
     camera_view published() const { return {position, direction, view, far_distance, aspect}; }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "core/math/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 
@@ -161,14 +163,30 @@ TEST(engine_camera, precache_frames_look_up_then_turn_round_the_vertical)
         engine.warmup[0] = r.step;
         engine.warmup[1] = r.steps;
         engine_camera camera;
-        camera.position = {1, 2, 3, 1};
+        camera.fov = 90;
+        camera.aspect = 1;
+        camera.far_distance = 50;
+        const _vector p = {1, 2, 3, 1};
+        // The frame the warm-up stands in for looks straight ahead.
+        camera.commit_view(p, {0, 0, 1, 0}, {0, 1, 0, 0});
+        const _matrix projection = camera.projection;
         camera.build_precache_frame();
         EXPECT_NEAR(camera.direction.x, r.direction.x, 1e-6f) << r.step << " of " << r.steps;
         EXPECT_NEAR(camera.direction.y, r.direction.y, 1e-6f) << r.step << " of " << r.steps;
         EXPECT_NEAR(camera.direction.z, r.direction.z, 1e-6f) << r.step << " of " << r.steps;
-        EXPECT_EQ(camera.view.count, 0u) << "the frustum is kept";
         const _vector eye = through(camera.position, camera.view_matrix);
         EXPECT_NEAR(eye.x * eye.x + eye.y * eye.y + eye.z * eye.z, 0, 1e-10f);
+        EXPECT_EQ(std::memcmp(&camera.projection, &projection, sizeof projection), 0) << "the projection is kept";
+        const _matrix expected = matrix4::mul(camera.view_matrix, projection);
+        EXPECT_EQ(std::memcmp(&camera.view_projection, &expected, sizeof expected), 0) << r.step << " of " << r.steps;
+        // The frustum turns with the view: what lies 5 m along the new
+        // direction is inside, what lies 5 m behind it is not.
+        EXPECT_EQ(camera.view.count, 6u);
+        const _vector& d = r.direction;
+        EXPECT_TRUE(camera.view.overlap_sphere({{p.x + 5 * d.x, p.y + 5 * d.y, p.z + 5 * d.z}, 0.1f}))
+            << r.step << " of " << r.steps;
+        EXPECT_FALSE(camera.view.overlap_sphere({{p.x - 5 * d.x, p.y - 5 * d.y, p.z - 5 * d.z}, 0.1f}))
+            << r.step << " of " << r.steps;
     }
     engine.warmup[0] = 0;
     engine.warmup[1] = 0;

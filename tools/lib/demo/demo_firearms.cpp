@@ -43,21 +43,26 @@ std::pair<weapon_magazined*, weapon_ammo*> level_firearm_and_box(const char* nam
     return {nullptr, nullptr};
 }
 
-// A player who carries one box of cartridges: the rifle's reserve.
+// A player who carries one box of cartridges: the rifle's reserve. It
+// stands in for the level's player while it holds the rifle: the HUD asks
+// it for the other kinds the level's player carries, and it answers with
+// those.
 class box_carrier final : public cplayer {
 public:
     class carried final : public inventory {
     public:
-        inventory_item* get_item_sdata_key(int key, int) const override
+        carried() : stood_for(demo_level_player_items()) {}
+        inventory_item* get_item_sdata_key(int key, int useful_only) const override
         {
             for (weapon_ammo* each : {box, second})
                 if (each && each->params->info.static_id == u32(key))
                     return each;
-            return nullptr;
+            return stood_for ? stood_for->get_item_sdata_key(key, useful_only) : nullptr;
         }
         weapon_ammo* box = nullptr;
         // A second kind (the 5.45 rifle's golden cartridges).
         weapon_ammo* second = nullptr;
+        const inventory* stood_for = nullptr;
     };
     ::inventory* player_inventory() const override { return const_cast<carried*>(&items); }
     carried items;

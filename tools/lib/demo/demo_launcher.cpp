@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "demo/demo_scene.h"
 #include "demo/demo_weapon.h"
+#include "demo/throwables/demo_grenade.h"
 #include "game/items/inventory.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "game/weapons/attachments/weapon_launcher.h"
@@ -10,7 +12,6 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
-#include "objects/spawning/object_factory.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -43,14 +44,18 @@ public:
     carried items;
 };
 
-dynamite* made_grenade()
+// The grenades placed in the level beside the launcher, as the level
+// places its own: with the grenade's model and physics model, so that the
+// shot's throw finds the body it flies with.
+dynamite* placed_grenade(const uobject& launcher)
 {
-    u32 class_id = CLSID_WEAPON_DYNAMITE, static_id = demo_launcher_grenade_static_id;
-    uobject* made = static_cast<uobject*>(factory_create(&class_id, &static_id));
-    inventory_item* item = made ? made->dcast_inventory_item() : nullptr;
+    const float at[3] = {launcher.xform.c.x, launcher.xform.c.y, launcher.xform.c.z};
+    uobject* placed = spawn_entity(
+        demo_grenade_entity(entities_core::no_id, "demo_launcher_grenade", at, demo_launcher_grenade_static_id));
+    inventory_item* item = placed ? placed->dcast_inventory_item() : nullptr;
     dynamite* grenade = item ? item->dcast_dynamite() : nullptr;
-    if (!grenade && made)
-        factory_destroy(made);
+    if (!grenade && placed)
+        g_entities->e_destroy(uobject::object_ref(placed), 1);
     return grenade;
 }
 
@@ -65,9 +70,9 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
         std::printf("demo_walk: the level has no 'demo_medved' launcher\n");
         return false;
     }
-    dynamite* grenade = made_grenade();
+    dynamite* grenade = placed_grenade(*found);
     if (!grenade) {
-        std::printf("demo_walk: no 'demo_launcher_grenade' could be made\n");
+        std::printf("demo_walk: no 'demo_launcher_grenade' could be placed\n");
         return false;
     }
     constexpr u32 carried = 3;
@@ -81,8 +86,7 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
     // The launcher's owner is the level's player while it loads and fires:
     // only the level's player throws in single play.
     uobject* level_player = g_level->player_object;
-    const cplayer* real = level_player ? level_player->dcast_cplayer() : nullptr;
-    player->items.stood_for = real ? real->player_inventory() : nullptr;
+    player->items.stood_for = demo_level_player_items();
     g_level->player_object = player.get();
     auto frames_until = [&](u8 state) {
         for (int i = 0; i < frame_limit && medved->current_state() != state; ++i) {
@@ -118,9 +122,18 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
     frame();
     const u32 fuse_end = grenade->explode_time();
     const u32 fuse = fuse_end != dynamite::no_time && fuse_end > dynamite::now_ms() ? fuse_end - dynamite::now_ms() : 0;
-    const bool thrown = grenade->current_state() == dynamite::e_attack_0;
+    const bool throwing = grenade->current_state() == dynamite::e_attack_0;
+    // The throw is done once the grenade flies: the registry's detach lets
+    // it go and its body takes the throw's speed (a grenade without a body
+    // is refused, and stays where it was).
+    const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(grenade));
+    auto flies = [&] { return alive.get() && grenade->missile_state() == missile_weapon::ms_flying; };
+    for (int i = 0; throwing && i < frame_limit && alive.get() && !flies(); ++i)
+        frame();
+    const bool thrown = throwing && flies();
     std::printf("demo_walk: medved grenade: %s at the serial step (state %u), fuse %u ms\n",
-                thrown ? "thrown" : "not thrown", unsigned(grenade->current_state()), (fuse + 50) / 100 * 100);
+                thrown ? "thrown" : throwing ? "refused its throw" : "not thrown",
+                unsigned(alive.get() ? grenade->current_state() : 0), (fuse + 50) / 100 * 100);
     g_level->player_object = level_player;
     // Holstered once its holder is no longer the level's player: the view
     // model shown while it was is given back and the holster still ends.
@@ -132,11 +145,11 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
                     unsigned(medved->current_state()));
     medved->remove_state_listener(&log);
     medved->parent.reset();
-    // A thrown grenade left the hand through the registry's detach, which
-    // released it; one that never flew is ours to destroy.
-    if (!thrown) {
+    // A thrown grenade flies on and blows as the level's do; one that never
+    // flew is taken out of the level.
+    if (!thrown && alive.get()) {
         grenade->parent.reset();
-        factory_destroy(static_cast<uobject*>(grenade));
+        g_entities->e_destroy(uobject::object_ref(static_cast<uobject*>(grenade)), 1);
     }
     for (int i = 0; i < 3; ++i)
         frame();

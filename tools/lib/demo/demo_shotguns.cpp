@@ -4,14 +4,13 @@
 #include <functional>
 
 #include "animation/player/animated_callback.h"
+#include "demo/demo_weapon.h"
 #include "game/items/inventory.h"
-#include "game/items/inventory_owner.h"
 #include "game/weapons/special/weapon_duplet.h"
 #include "game/weapons/special/weapon_uboynicheg.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game_data/shotgun_writer.h"
 #include "objects/base/chud_item.h"
-#include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
@@ -52,16 +51,6 @@ void press_shotgun_key(weapon_magazined* gun, u32 key)
 {
     (void)gun->action(key, shotgun_key_down, 0);
     (void)gun->action(key, shotgun_key_up, 0);
-}
-
-// The level's player's inventory, made when he has none.
-inventory* shotgun_player_items()
-{
-    uobject* body = g_level ? g_level->player() : nullptr;
-    cplayer* player = body ? body->dcast_cplayer() : nullptr;
-    if (inventory_owner* owner = player ? player->dcast_inventory_owner() : nullptr)
-        owner->create_inventory_player();
-    return player ? player->player_inventory() : nullptr;
 }
 
 bool shotgun_at_rest(const weapon_magazined* gun) { return gun->current_state() == 0 && gun->target_state() == 0; }
@@ -183,7 +172,7 @@ weapon_magazined* demo_level_firearm(const char* name, u32 class_id)
 
 weapon_ammo* carry_demo_cartridges(const weapon_magazined* gun, int count)
 {
-    inventory* items = shotgun_player_items();
+    inventory* items = demo_level_player_items();
     if (!items)
         return nullptr;
     u32 class_id = CLSID_AMMO, static_id = gun->ammo_sdata_key();
@@ -200,7 +189,7 @@ void drop_demo_cartridges() { s_box.reset(); }
 
 bool hold_demo_firearm(weapon_magazined* gun, void (*frame)(), int frame_limit)
 {
-    inventory* items = shotgun_player_items();
+    inventory* items = demo_level_player_items();
     if (!items)
         return false;
     const shotgun_frames frames{frame, frame_limit};
@@ -230,7 +219,7 @@ bool demo_shotgun_result::drum_ok() const
 demo_shotgun_result demo_shotguns(void (*frame)(), int frame_limit)
 {
     demo_shotgun_result result;
-    inventory* items = shotgun_player_items();
+    inventory* items = demo_level_player_items();
     weapon_magazined* duplet = demo_level_firearm("demo_duplet", CLSID_WEAPON_DUPLET);
     weapon_magazined* drum = demo_level_firearm("demo_uboynicheg", CLSID_WEAPON_UBOYNICHEG);
     if (!items || !duplet || !drum) {

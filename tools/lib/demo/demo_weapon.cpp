@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "game/items/inventory_owner.h"
 #include "game/weapons/weapon.h"
+#include "objects/base/cplayer.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
 
@@ -58,6 +61,15 @@ bool print_demo_weapon(const weapon& gun, const std::vector<demo_weapon_change>&
     }
     std::printf("demo_walk: the weapon answered fire and aim\n");
     return true;
+}
+
+inventory* demo_level_player_items()
+{
+    uobject* body = g_level ? g_level->player() : nullptr;
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (inventory_owner* owner = player ? player->dcast_inventory_owner() : nullptr)
+        owner->create_inventory_player();
+    return player ? player->player_inventory() : nullptr;
 }
 
 } // namespace vfx

@@ -15,6 +15,8 @@
 
 class uobject;
 
+class inventory;
+
 namespace vfx {
 
 struct demo_weapon_change {
@@ -52,5 +54,10 @@ std::vector<demo_weapon_change> demo_weapon_actions(weapon& gun, uobject& holder
 // "demo_walk: the weapon answered fire and aim" (and true) or a line
 // saying otherwise.
 bool print_demo_weapon(const weapon& gun, const std::vector<demo_weapon_change>& changes);
+
+// The level's player's own inventory, made when he has none yet; null
+// without a level player. A stand-in player that holds a weapon in his
+// place passes the HUD's lookups of what he carries to it.
+inventory* demo_level_player_items();
 
 } // namespace vfx
