@@ -185,6 +185,7 @@ void base_npc::update_state(u32 dt)
         dying_mask = zombie_links() != 0 ? dying_mask | zombie_bit : dying_mask & ~zombie_bit;
     end_dying_once();
     physics_body()->update_state(dt);
+    update_sector_lift();
     if (!(health > 0))
         return;
     alive_noise(health);
@@ -263,12 +264,19 @@ void base_npc::vs_action_toggle(int mode)
 _vector base_npc::spatial_sector_point() const
 {
     _vector point = centity::spatial_sector_point();
-    if (is_alive() || !slow_physics_shell())
-        return point;
-    const float wide = bounding_box.max.x - bounding_box.min.x;
-    const float deep = bounding_box.max.z - bounding_box.min.z;
-    point.y += 0.5f * (wide > deep ? wide : deep);
+    point.y += m_sector_lift.load(std::memory_order_relaxed);
     return point;
+}
+
+void base_npc::update_sector_lift()
+{
+    float lift = 0;
+    if (!is_alive() && slow_physics_shell()) {
+        const float wide = bounding_box.max.x - bounding_box.min.x;
+        const float deep = bounding_box.max.z - bounding_box.min.z;
+        lift = 0.5f * (wide > deep ? wide : deep);
+    }
+    m_sector_lift.store(lift, std::memory_order_relaxed);
 }
 
 void base_npc::play_startup_animation()

@@ -30,8 +30,11 @@
 // mental states; the spatial flag bits (update_spatial_flags) change only
 // by atomic or/and, as spatial queries read them on other threads;
 // body_lock (game_shared_lock) guards what a station's calls into the brain
-// and the brain's locked enemy and cover share.
+// and the brain's locked enemy and cover share; the sector point's lift is
+// written by the updating thread and read by the renderer's gather jobs
+// (an atomic: they run beside the update).
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -293,7 +296,7 @@ public:
     void vs_action_toggle(int mode) override;
     // A dead body's ragdoll is placed by its point raised by half its
     // larger horizontal extent: the point at its feet may lie under the
-    // floor it sprawls on.
+    // floor it sprawls on. The lift is worked out by update_state.
     _vector spatial_sector_point() const override;
     // Queues on_gamestart: on the game's frame list once the level has
     // counted a frame, else on its level-begin list.
@@ -754,7 +757,11 @@ private:
     // die_end once: when the body is dead and not dying and has not ended.
     void end_dying_once();
 
+    // The lift of spatial_sector_point, set by update_state.
+    void update_sector_lift();
+
     scripted_control::params m_graph_values;
+    std::atomic<float> m_sector_lift{0};
     u16 m_explosion_bone = 0xFFFF;
     u16 m_capsule_bone = 0xFFFF;
     // The transform network_speed_angle saw last, and when.
