@@ -95,56 +95,6 @@ shape* shape_of(const btCollisionObjectWrapper* wrap)
     return nullptr;
 }
 
-// Two materials meet as PhysX lets them: the pair takes the combine mode
-// of higher priority (average, min, multiply, max in that order).
-float combined(combine_mode a_mode, combine_mode b_mode, float a, float b)
-{
-    switch (std::max(a_mode, b_mode)) {
-    case combine_mode::min:
-        return std::min(a, b);
-    case combine_mode::multiply:
-        return a * b;
-    case combine_mode::max:
-        return std::max(a, b);
-    case combine_mode::average:
-        break;
-    }
-    return (a + b) / 2;
-}
-
-// What a shape's material gives a contact; a shape without a material
-// has a new material's values.
-struct surface {
-    float friction = 0.5f;
-    float restitution = 0;
-    combine_mode friction_mode = combine_mode::average;
-    combine_mode restitution_mode = combine_mode::average;
-};
-
-surface surface_of(const shape* s)
-{
-    const material* m = s ? s->get_material() : nullptr;
-    if (!m)
-        return {};
-    // Bullet's solver has one friction for sticking and sliding: the
-    // sliding one.
-    return {m->dynamic_friction, m->restitution, m->friction_combine, m->restitution_combine};
-}
-
-// A contact point's friction and restitution from its two shapes, the
-// friction capped where Bullet caps its own (the world's rough preset asks
-// for the largest float).
-void apply_materials(btManifoldPoint& point, const shape* a, const shape* b)
-{
-    constexpr float most_friction = 10;
-    const surface sa = surface_of(a), sb = surface_of(b);
-    // fmax and fmin: a NaN from a material file becomes the bound.
-    point.m_combinedFriction =
-        std::fmin(std::fmax(combined(sa.friction_mode, sb.friction_mode, sa.friction, sb.friction), 0.0f), most_friction);
-    point.m_combinedRestitution = std::fmin(
-        std::fmax(combined(sa.restitution_mode, sb.restitution_mode, sa.restitution, sb.restitution), 0.0f), 1.0f);
-}
-
 // Reader depth of this thread per scene: read locks nest.
 struct reader_slot {
     const scene* owner = nullptr;
@@ -260,21 +210,18 @@ struct scene_impl {
     }
 
     // Bullet calls this for every point its narrow phase finds, also for a
-    // point that replaces one it kept: the point takes the shapes'
-    // materials; the replacement keeps the kept point's record, which is
-    // already this pair's. A manifold holds the
+    // point that replaces one it kept: the replacement keeps the kept
+    // point's record, which is already this pair's. A manifold holds the
     // points of one pair of shapes, a record lives as long as the
     // broadphase pair whose removal frees the manifold, and a new point
     // comes without one: only new points are looked up.
     static bool contact_added(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int,
                               const btCollisionObjectWrapper* w1, int, int)
     {
-        shape* sa = shape_of(w0);
-        shape* sb = shape_of(w1);
-        // Bullet refills a replacing point's friction with its own rule.
-        apply_materials(point, sa, sb);
         if (point.m_userPersistentData)
             return false;
+        shape* sa = shape_of(w0);
+        shape* sb = shape_of(w1);
         if (sa && sb && sa->actor()->get_scene())
             point.m_userPersistentData = sa->actor()->get_scene()->m_impl->record(*sa, *sb);
         return false;

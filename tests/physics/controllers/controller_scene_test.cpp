@@ -120,15 +120,6 @@ TEST_F(controller_scene, moves_on_pool_workers_reach_the_body_which_pushes_a_box
             done.signal();
         }
     } moves[2] = {{pusher, {}}, {walker, {}}};
-    // The capsule walks through a light body (above), its kinematic body
-    // overlapping the box deeply: what moves the box is that overlap's
-    // push, which the box's and floor's friction of 1000 (their preset's,
-    // kept by the pair's minimum) holds. The box slides at 0.25 here.
-    NX_MTRL_DESC sliding;
-    sliding.static_friction = sliding.dynamic_friction = 0.25f;
-    px::shape* box_shape = nullptr;
-    light_box->shapes(&box_shape, 1);
-    box_shape->set_material(create_nx_material(*world->main_scene(), sliding));
     const float box_start = light_box->global_pose().p.x;
     for (int frame = 0; frame < 90; ++frame) {
         for (mover& m : moves)

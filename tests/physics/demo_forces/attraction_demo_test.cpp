@@ -16,7 +16,6 @@
 #include "physics/demo/physics_demo.h"
 #include "physics/level_doubles.h"
 #include "physics/shells/physics_shell.h"
-#include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
 #include "support/engine_frames.h"
 #include "u_character/commander.h"
@@ -31,21 +30,9 @@ namespace {
 // owner on its body between frames, as the owner's own update would.
 using crate = physics_demo_bodies::sleeper;
 
-// A box of the visual bounds has the library's first material, whose
-// friction of 1000 the floor's preset keeps (the pair takes the minimum):
-// it would not slide under the pushes and pulls below. Its box slides at
-// 0.25 (the floor's minimum gives it).
 gtl::intrusive_ptr<crate> crate_at(float x, float z)
 {
-    gtl::intrusive_ptr<crate> made = physics_demo_bodies::box_body<crate>(x, 1, z, 1);
-    cnxph_world& world = *physics_world();
-    NX_MTRL_DESC sliding;
-    sliding.static_friction = sliding.dynamic_friction = 0.25f;
-    px::material* material = create_nx_material(*world.main_scene(), sliding);
-    if (made->shell)
-        for (cnxph_element* element : made->shell->elements)
-            element->set_mtrl(material);
-    return made;
+    return physics_demo_bodies::box_body<crate>(x, 1, z, 1);
 }
 
 // The crates' ids in the level's registry, which the script block's

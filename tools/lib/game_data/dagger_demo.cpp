@@ -56,9 +56,18 @@ std::vector<std::pair<std::string, motion_file>> knife_hand_motions()
             {"aim_cancel", still({})}};
 }
 
-// The knife's blade on its root bone, in the full form that the shell finds
-// the bone in (see grenade_physics).
-physics_model knife_physics() { return bone_box_physics("root", 0.2f, {0.02f, 0.02f, 0.12f}, {0, 0, 0.1f}); }
+physics_model knife_physics()
+{
+    physics_model m;
+    pm_actor body;
+    body.mass = 0.2f;
+    pm_shape box;
+    box.half_extents = {0.02f, 0.02f, 0.12f};
+    box.position = {0, 0, 0.1f};
+    body.shapes.push_back(box);
+    m.actors.push_back(body);
+    return m;
+}
 
 bool write_model(const std::filesystem::path& tree, const std::string& name, const std::vector<std::string>& points)
 {
@@ -118,7 +127,7 @@ bool write_demo_knife(const std::filesystem::path& tree)
 {
     if (!write_model(tree, demo_knife_model, {}) ||
         !write_file(tree / "content" / "meshes" / (std::string(demo_knife_model) + ".pbi33x"),
-                    physics_model_file(knife_physics())) ||
+                    physics_model_single(knife_physics())) ||
         !write_model(tree, demo_knife_hud_model, {knife_bone}))
         return false;
     for (const auto& [name, motion] : knife_hand_motions())

@@ -43,12 +43,20 @@ std::vector<std::pair<std::string, motion_file>> hand_motions()
             {"control_panel", still({})}};
 }
 
-// One small dynamic box round the model's skin box on its root bone, so
-// that a grenade let go of has a body to fly, land and be carried
-// kinematically with (the full form: a single-form template actor names no
-// bone, and the shell would fall back to a box of the visual bounds
-// without the swept contacts its throw asks for).
-physics_model grenade_physics() { return bone_box_physics("root", 0.4f, {0.1f, 0.1f, 0.1f}, {0, 0, 0.3f}); }
+// One small dynamic box round the model's skin box, so that a grenade let
+// go of has a body to fly, land and be carried kinematically with.
+physics_model grenade_physics()
+{
+    physics_model m;
+    pm_actor body;
+    body.mass = 0.4f;
+    pm_shape box;
+    box.half_extents = {0.1f, 0.1f, 0.1f};
+    box.position = {0, 0, 0.3f};
+    body.shapes.push_back(box);
+    m.actors.push_back(body);
+    return m;
+}
 
 } // namespace
 
@@ -120,7 +128,7 @@ bool write_demo_grenade(const std::filesystem::path& tree)
             return false;
     }
     if (!write_file(tree / "content" / "meshes" / (std::string(demo_grenade_model) + ".pbi33x"),
-                    physics_model_file(grenade_physics())))
+                    physics_model_single(grenade_physics())))
         return false;
     for (auto [path, data] : weapon_model_files(demo_grenade_hud_model, hand_points, demo_grenade_hud_model)) {
         std::replace(path.begin(), path.end(), '\\', '/');
