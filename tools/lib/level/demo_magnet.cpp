@@ -18,11 +18,7 @@ constexpr float cargo_half = 0.5f, cargo_mass = 20;
 // On the bone, like the mesh: the crate stands on its origin.
 physics_model cargo_physics()
 {
-    physics_model m = bone_box_physics("root", cargo_mass, {cargo_half, cargo_half, cargo_half}, {0, cargo_half, 0});
-    // Crates that slide: the magnet's pull is sized for it.
-    m.models[0].materials[0].dynamic_friction = 0.25f;
-    m.models[0].materials[0].static_friction = 0.3f;
-    return m;
+    return bone_box_physics("root", cargo_mass, {cargo_half, cargo_half, cargo_half}, {0, cargo_half, 0});
 }
 
 entity_fields cargo(u16 index, float dx, float dz)

@@ -33,8 +33,7 @@ inline constexpr float demo_cargo_rest_speed = 0.1f;
 inline constexpr const char* demo_pulled_line = "demo: pulled";
 // The attraction's twelve numbers ("min_distance" ... "later_modif"):
 // 200 N at 1.5 m falling to 150 N at 8 m, none nearer or farther, the same
-// whenever it runs; the crates weigh 20 kg and slide at a friction of
-// 0.25 (their physics model's material).
+// whenever it runs; the crates weigh 20 kg on a floor of friction 0.5.
 inline constexpr float demo_magnet_pull[12] = {1.5f, 8, 0, 200, 150, 0, 0, 1000, 1, 1, 1, 1};
 // The push: a constant 300 N up, half as much again as the crate's
 // weight, at full strength wherever the camera is in the room.
