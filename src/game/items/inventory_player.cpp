@@ -742,7 +742,7 @@ void inventory_player::update()
     let_go_one_shots();
     // A wish made while the hands were busy is met once they are idle;
     // the stepping state machine will schedule this step itself.
-    if ((m_fsm_call_pending || wish_pending() || wish_drop()) && global_idle(0, 1))
+    if ((m_fsm_call_pending || wish_pending() || !m_target.drops.empty() || !can_call_civil()) && global_idle(0, 1))
         on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
 }
 
