@@ -504,11 +504,11 @@ expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk:
 expect "$walk_log" "the demo player's weapon keys did not switch its firearms" 'demo_walk: keys:' \
     -xF 'demo_walk: keys: 1 -> slot 1, 2 -> slot 2, Q -> slot 1'
 # Its three weapon slots full, the player swaps the rifle in its hands for
-# the one on the crate by a held use: the old one lands where the new one
+# the one by the crates by a held use: the old one lands where the new one
 # lay, the new one ends in the hands. Then it walks through the quiet zone,
 # whose civil-mode block puts the rifle away and, once out, gives it back;
 # the block's output echoes each step once.
-expect "$walk_log" "the demo player did not swap its rifle for the one on the crate" 'demo_walk: swap:' \
+expect "$walk_log" "the demo player did not swap its rifle for the one by the crates" 'demo_walk: swap:' \
     -xF 'demo_walk: swap: the rifle in the hands went where the new one lay and the new one is in the hands'
 expect "$walk_log" "the quiet zone's civil mode did not put the rifle away and give it back" 'demo_walk: quiet:' \
     -xF "demo_walk: quiet: 'demo: civil on' x1, 'demo: civil off' x1" \

@@ -42,7 +42,7 @@
 // trigger hears ("demo_walk: npc zone:", "demo_walk: npc hit:"). At the
 // end, after the weapon keys, the player fills its third weapon slot with
 // the spare rifle by the crates and swaps it by a held use for the rifle
-// lying on the first crate, then walks through the quiet zone, whose civil
+// lying before the first crate, then walks through the quiet zone, whose civil
 // mode puts the rifle away and gives it back (tools/lib/demo/demo_swap.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -789,7 +789,7 @@ bool switch_weapons_by_keys()
     });
 }
 
-// The player swaps the rifle in its hands for the one on the crate, then
+// The player swaps the rifle in its hands for the one by the crate, then
 // walks through the quiet zone.
 bool swap_and_walk_quietly()
 {

@@ -323,8 +323,10 @@ public:
     virtual void money_change(s32 delta, u8 kind) { (void)delta, (void)kind; }
     // The quick-throw slot (eslot::no_slot: none), and making a slot the
     // quick-throw slot.
-    virtual u32 fast_slot() const { return eslot::no_slot; }
-    virtual void fast_slot(u32 slot) { (void)slot; }
+    // The fast slot is kept by every inventory, so that it passes from one
+    // to the next with the owner's control (pass_on) and is saved with it.
+    virtual u32 fast_slot() const { return m_fast_slot; }
+    virtual void fast_slot(u32 slot) { m_fast_slot = u8(slot); }
     // Before the player goes to the next level: the carried state reset.
     virtual void nl_reset() {}
     // After a carried player was loaded (`player` 1).
@@ -380,6 +382,9 @@ public:
     // with it, the state byte, and the held items' links, which point at
     // `to` from then on. The active item id is each kind's own matter.
     void pass_on(inventory& to) const;
+    // A stored "_fast_slot": a slot as it is, 255 as none (22), anything
+    // else as none with one "!" line.
+    static u8 read_fast_slot(u_archive& in);
 
     // One entry of a civil-mode stack (the player's inventory keeps the
     // stack): the callback to call, the script block that asked (may be
@@ -487,6 +492,7 @@ private:
     // The owner part; and the pointer copied with it when one inventory
     // replaces another (unread here).
     inventory_owner* m_owner = nullptr;
+    u8 m_fast_slot = eslot::no_slot;
     void* m_extra = nullptr;
 };
 

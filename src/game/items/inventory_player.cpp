@@ -485,7 +485,7 @@ void inventory_player::load_dynamic(u_archive& in)
     while (m_state_count < 3)
         m_states[m_state_count++].reset_state();
     m_target.set_item(primary_1_kind);
-    m_fast_slot = eslot::none;
+    fast_slot(eslot::none);
     m_fsm_update_mode = fsm_none;
     m_silent_slots = 0;
     invalidate_cache();
@@ -501,7 +501,7 @@ void inventory_player::unload_dynamic()
         m_states[i].reset_state();
     m_target.reset_state();
     m_held_inputs.clear(true);
-    m_fast_slot = eslot::grenade;
+    fast_slot(eslot::grenade);
     m_fsm_update_mode = fsm_none;
 }
 
@@ -517,14 +517,7 @@ void inventory_player::load_active(u_archive& in, u16)
                      (prepared.nightvision == phase::done || prepared.nightvision == phase::worn_off
                           ? 1u << eslot::nightvision
                           : 0u);
-    const u8 fast = in.r_u8(0, "_fast_slot");
-    if (fast <= eslot::no_slot) {
-        m_fast_slot = fast;
-    } else {
-        if (fast != eslot::none && !in.failed())
-            rlog("! inventory: a saved fast slot %u is no slot: none", fast);
-        m_fast_slot = eslot::no_slot;
-    }
+    fast_slot(read_fast_slot(in));
     const u8 mode = in.r_u8(0, "_fsm_update_mode");
     if (mode > fsm_wait && !in.failed())
         rlog("! inventory: a saved step mode %u: none", mode);
@@ -536,7 +529,7 @@ void inventory_player::load_active(u_archive& in, u16)
 void inventory_player::save_active(u_archive& out) const
 {
     m_target.smart_save(out);
-    out.w_u8(0, "_fast_slot", "u8", m_fast_slot);
+    out.w_u8(0, "_fast_slot", "u8", u8(fast_slot()));
     out.w_u8(0, "_fsm_update_mode", "u8", u8(m_fsm_update_mode));
 }
 

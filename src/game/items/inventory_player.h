@@ -314,8 +314,6 @@ public:
     void update_class_restrictions() override;
     void notify_busy(bool is_busy) override { m_items_busy = is_busy; }
     bool items_busy() const { return m_items_busy; }
-    u32 fast_slot() const override { return m_fast_slot; }
-    void fast_slot(u32 slot) override { m_fast_slot = u8(slot); }
 
     // ---- what may be used now (civil gates, then the base test) ----
     bool can_use_gasmask(int a, int flag) const override;
@@ -642,7 +640,6 @@ private:
     _matrix m_taken_xform;
     // A step is running: a step asked meanwhile runs after it.
     bool m_in_step = false;
-    u8 m_fast_slot = eslot::no_slot;
     // The slot the immediate switch put into the hands that the states
     // cannot name as a hand item (22: none). The stepping state machine
     // will carry those items as its one-shots.

@@ -3,7 +3,7 @@
 //
 // The swap: the player takes the spare rifle by the crates
 // ("demo_crate_spare") so that its three weapon slots are full and the
-// spare is in its hands, then stands before the rifle lying on the first
+// spare is in its hands, then stands before the rifle lying before the first
 // crate ("demo_crate_rifle"), looks at it until the pickup names it, and
 // holds the use key past the rifle's replace interval (the use of mode 3).
 // The spare is put away and lands where the rifle lay; the rifle ends in
