@@ -41,7 +41,9 @@
 // append (idrop), are read and changed under that state's drops_lock (see
 // drop_list); the slot cache is refreshed by whichever thread asks first
 // (the body's update on a worker, the HUD's draw on the main thread), so
-// it is read, rebuilt and invalidated under m_cache_lock.
+// it is read, rebuilt and invalidated under m_cache_lock. civil_mode, which
+// script blocks call from the game's deferred callbacks, runs under the
+// body's object lock (re-entrant), which the body's update holds too.
 
 #include <array>
 
