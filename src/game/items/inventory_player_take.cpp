@@ -82,9 +82,12 @@ void inventory_player::take(inventory_item* item, bool f1, bool f2, bool f3, boo
     const take_info room = how_much(item, 1, 0, 0, nullptr);
     if (room.slot == eslot::none) {
         // Only an item offered from the world waits for a swap: one that is
-        // a child already (a save's, a script's gift) stays as it came.
-        if (item->item_object()->parent.get() == &m_holder)
+        // a child already (a save's, a script's gift, a throw's copy) is
+        // held as it came, without a slot of its own.
+        if (item->item_object()->parent.get() == &m_holder) {
+            item->holding_inventory(this);
             return;
+        }
         wait_for_room(*item);
         f5 = false;
     } else if (!keep_taken(*item, room.slot, f1, f2, f3, f4)) {
@@ -198,9 +201,10 @@ void inventory_player::drop(inventory_item* item, bool quiet)
     (void)m_target.drops.remove_first(item);
     const bool was_active = item == active_item(0, 0, 0);
     const u32 slot = item->item_slot();
-    item->item_slot(item->static_slot());
-    // The base forgets the link and remembers a keepsake unless quiet.
+    // The base remembers a keepsake unless quiet, by the slot the item was
+    // carried in, and forgets the link.
     inventory::drop(item, quiet);
+    item->item_slot(item->static_slot());
     if (!quiet)
         item->on_item_drop();
     invalidate_cache();
