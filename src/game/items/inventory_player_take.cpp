@@ -196,7 +196,8 @@ void inventory_player::item_taken(inventory_item& item)
 void inventory_player::drop(inventory_item* item, bool quiet)
 {
     invalidate_cache();
-    if (!item || item->holding_inventory() != this)
+    // An item another inventory holds is not this one's to let go.
+    if (!item || (item->holding_inventory() && item->holding_inventory() != this))
         return;
     (void)m_target.drops.remove_first(item);
     const bool was_active = item == active_item(0, 0, 0);
