@@ -324,6 +324,15 @@ expect "$save_log" "the golden-loot rifle's saved ammunition kind did not come b
 # load, without a weapon key.
 expect "$save_log" "the demo player's firearm was not in its hands after the load" '' \
     -xF 'demo_save: the firearm in the hands came back into them'
+# The player inventory's wish (the hand item, the worn devices, the fast
+# slot) is the same before the save and after the load.
+targets=$(grep -c '^demo_save: inventory target ' "$save_log" || true)
+distinct=$(grep '^demo_save: inventory target ' "$save_log" | sort -u | wc -l)
+if [[ $targets != 2 || $distinct != 1 ]]; then
+    echo "run.sh: the player inventory's target did not come back as saved" >&2
+    grep -F 'demo_save: inventory target' "$save_log" >&2 || true
+    exit 1
+fi
 # The air rifle lies over-pumped ("_pressure"), the crossbow holds a shot
 # whose arrow has not left ("_fired_arrow"), the arrows lie at rest
 # ("_missile_state").
@@ -498,6 +507,16 @@ expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk:
 # slot, 2 the first primary's, Q (the next weapon) from slot 2 slot 1 again.
 expect "$walk_log" "the demo player's weapon keys did not switch its firearms" 'demo_walk: keys:' \
     -xF 'demo_walk: keys: 1 -> slot 1, 2 -> slot 2, Q -> slot 1'
+# Its three weapon slots full, the player swaps the rifle in its hands for
+# the one by the crates by a held use: the old one lands where the new one
+# lay, the new one ends in the hands. Then it walks through the quiet zone,
+# whose civil-mode block puts the rifle away and, once out, gives it back;
+# the block's output echoes each step once.
+expect "$walk_log" "the demo player did not swap its rifle for the one by the crates" 'demo_walk: swap:' \
+    -xF 'demo_walk: swap: the rifle in the hands went where the new one lay and the new one is in the hands'
+expect "$walk_log" "the quiet zone's civil mode did not put the rifle away and give it back" 'demo_walk: quiet:' \
+    -xF "demo_walk: quiet: 'demo: civil on' x1, 'demo: civil off' x1" \
+    -xF 'demo_walk: quiet: the civil mode put the rifle away in the quiet zone and gave it back after'
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.

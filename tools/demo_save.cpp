@@ -28,7 +28,9 @@
 //
 // The demo player holds the firearm "demo_pickup_ahead", taken before the
 // save: after the load it must be in its hands again ("demo_save: the
-// firearm in the hands came back into them").
+// firearm in the hands came back into them"). Given the knife's fast slot
+// before the save, its inventory's wish prints the same line before the
+// save and after the load ("demo_save: inventory target ...").
 //
 // The level's rifle is saved with 25 cartridges and a burst length of 3 and
 // must come back with them and its scope ("demo_save: the rifle came back
@@ -112,6 +114,7 @@
 #include "demo/throwables/demo_blast.h"
 #include "demo/throwables/demo_throws.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_player.h"
 #include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
 #include "game/throwables/grenades/dynamite.h"
@@ -934,6 +937,26 @@ bool take_a_firearm_into_the_hands()
     });
 }
 
+// The player inventory's wish as its save keeps it: the target's hand item
+// and its phase, the worn devices' phases and the fast slot, printed as
+// "demo_save: inventory target <item> <action> gasmask <g> nightvision <n>
+// fast <f>" (item 65535 and phases 255 for none). `set_fast` gives the
+// player the knife's fast slot first.
+bool print_inventory_target(bool set_fast)
+{
+    return in_control([set_fast](cplayer& player) {
+        auto* items = static_cast<inventory_player*>(player.player_inventory());
+        if (!items)
+            return false;
+        if (set_fast)
+            items->fast_slot(eslot::knife);
+        const inventory_player::inventory_state& t = items->target_state();
+        std::printf("demo_save: inventory target %d %d gasmask %d nightvision %d fast %u\n", t.item, t.action,
+                    t.gasmask, t.nightvision, items->fast_slot());
+        return true;
+    });
+}
+
 bool firearm_back_in_the_hands()
 {
     weapon* held = nullptr;
@@ -1584,7 +1607,8 @@ int run()
     if (!vfx::start_demo_animations())
         return 1;
     rifle_state rifle;
-    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands() || !set_the_golden_rifle())
+    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands() || !set_the_golden_rifle() ||
+        !print_inventory_target(true))
         return 1;
     pneumatic_state pneumatics;
     if (!arm_the_crossbow() || !read_pneumatics(pneumatics))
@@ -1694,7 +1718,7 @@ int run()
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle) && golden_rifle_came_back();
-    const bool hands_back = firearm_back_in_the_hands();
+    const bool hands_back = firearm_back_in_the_hands() && print_inventory_target(false);
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
     const bool noobgun_back = noobgun_came_back();
     const bool heat_back = heat_read && heat_came_back(heat, restored_heat);

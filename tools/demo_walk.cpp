@@ -39,7 +39,11 @@
 // into the demo zone and back, which the zone's player-and-NPC trigger
 // hears ("NPC Enter", "NPC Leave", once each, its player outputs silent),
 // and takes a hit of the rifle's class from the player, which its hit
-// trigger hears ("demo_walk: npc zone:", "demo_walk: npc hit:").
+// trigger hears ("demo_walk: npc zone:", "demo_walk: npc hit:"). At the
+// end, after the weapon keys, the player fills its third weapon slot with
+// the spare rifle by the crates and swaps it by a held use for the rifle
+// lying before the first crate, then walks through the quiet zone, whose civil
+// mode puts the rifle away and gives it back (tools/lib/demo/demo_swap.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -64,6 +68,7 @@
 #include "demo/demo_handcar_ride.h"
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
+#include "demo/demo_swap.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
 #include "demo/demo_walk.h"
@@ -784,6 +789,16 @@ bool switch_weapons_by_keys()
     });
 }
 
+// The player swaps the rifle in its hands for the one by the crate, then
+// walks through the quiet zone.
+bool swap_and_walk_quietly()
+{
+    return with_player_in_control("swap and walk quietly", [](cplayer& player) {
+        const bool swapped = vfx::print_demo_swap(vfx::demo_swap_rifle(player, vfx::demo_frame, press_use));
+        return vfx::print_demo_quiet(vfx::demo_quiet_walk(player, vfx::demo_frame)) && swapped;
+    });
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -825,6 +840,7 @@ int run()
     const bool used = use_statue();
     const bool rode = ride_handcar();
     const bool switched = switch_weapons_by_keys();
+    const bool quiet = swap_and_walk_quietly();
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -832,7 +848,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
-    return all && npc_zoned && npc_hit && used && rode && switched ? 0 : 1;
+    return all && npc_zoned && npc_hit && used && rode && switched && quiet ? 0 : 1;
 }
 
 } // namespace

@@ -2930,6 +2930,20 @@ void engine_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_light_scale_state(out, true, true); });
 }
 
+// The civil-mode action with every slot allowed, none, and a "slots"
+// section cut after five choices, each activated at level start.
+void civil_mode_action_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    for (const vfx::script_block& each :
+         {vfx::civil_mode_block(1, 0x3FFFFF), vfx::civil_mode_block(0, 0), vfx::civil_mode_block(0xFF, 0x1F, 5)}) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, false); });
+}
+
 // The extended sound action in scripts of version 16 ("queueing" 0 to 3)
 // and 17 ("flags"), with volumes 3, -1 and NaN and speech played as music.
 void sound_action_seeds(seed_folder& seeds)
@@ -6329,6 +6343,7 @@ int main(int argc, char** argv)
     menu_marker_action_seeds(seeds);
     world_text_action_seeds(seeds);
     engine_action_seeds(seeds);
+    civil_mode_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);
     motion_action_seeds(seeds);

@@ -7,6 +7,7 @@
 #include "vEdiroz/console/variables.h"
 #include "objects/vs/vs_action.h"
 #include "objects/vs/vs_base_action.h"
+#include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/actions/world/vs_drezina_actions.h"
@@ -44,7 +45,7 @@ constexpr vs_call_target_row slot(const char* name, const char* block_type)
 }
 
 constexpr vs_call_target_row rows[] = {
-    plain<&pending::action_civil_mode::on_finished>("action_civil_mode:on_finished", "actions/player/civil mode"),
+    plain<&vs::action_civil_mode::on_finished>("action_civil_mode:on_finished", "actions/player/civil mode"),
     slot<call_slot::finish>("hfs_text_splash:on_finish", "fun/text splash"),
     plain<&pending::action_play_path::on_failed>("action_play_path:on_failed", "actions/play path"),
     plain<&pending::action_find_cover::on_cover_failed>("action_find_cover:on_cover_failed", "actions/find_cover"),

@@ -359,10 +359,6 @@ class action_hide_hands final : public opaque_block {};
 class action_show_subj final : public opaque_block {};
 class action_hide_subj final : public opaque_block {};
 class action_in_flames final : public opaque_block {};
-class action_civil_mode final : public opaque_block {
-public:
-    void on_finished() const {}
-};
 class action_doctor final : public opaque_block {};
 class action_unlimited_ammo final : public opaque_block {};
 class action_rnd_ctrls final : public opaque_block {};

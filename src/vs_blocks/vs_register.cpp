@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "vs_blocks/actions/vs_action_force_field.h"
+#include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
 #include "vs_blocks/actions/world/vs_drezina_actions.h"
 #include "vs_blocks/actions/world/vs_kulemet_actions.h"
@@ -481,7 +482,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_show_subj>("actions/player/show subj", "actions/player/subj show"),
         row<pending::action_hide_subj>("actions/player/hide subj", "actions/player/subj hide"),
         row<pending::action_in_flames>("actions/player/in flames", same),
-        row<pending::action_civil_mode>("actions/player/civil mode", same),
+        row<action_civil_mode>("actions/player/civil mode", same),
         row<pending::action_doctor>("actions/player/doctor", same),
         row<pending::action_unlimited_ammo>("actions/player/unlimited ammo", same),
         row<pending::action_rnd_ctrls>("actions/player/random controls", same),

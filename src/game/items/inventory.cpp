@@ -125,8 +125,18 @@ void inventory::load_active(u_archive& in, u16)
         (void)in.r_u8(0, key);
     u_vector<s_civil> discarded;
     civil_load(in, discarded);
-    (void)in.r_u8(0, "_fast_slot");
+    m_fast_slot = read_fast_slot(in);
     (void)in.r_u8(0, "_fsm_update_mode");
+}
+
+u8 inventory::read_fast_slot(u_archive& in)
+{
+    const u8 fast = in.r_u8(0, "_fast_slot");
+    if (fast <= eslot::no_slot)
+        return fast;
+    if (fast != eslot::none && !in.failed())
+        rlog("! inventory: a saved fast slot %u is no slot: none", fast);
+    return eslot::no_slot;
 }
 
 void inventory::save_active(u_archive& out) const
@@ -136,7 +146,7 @@ void inventory::save_active(u_archive& out) const
     for (const char* key : fast_slot_keys)
         out.w_u8(0, key, "u8", 0);
     civil_save(out, {});
-    out.w_u8(0, "_fast_slot", "u8", eslot::none);
+    out.w_u8(0, "_fast_slot", "u8", m_fast_slot == eslot::no_slot ? u8(eslot::none) : m_fast_slot);
     out.w_u8(0, "_fsm_update_mode", "u8", 0);
 }
 
@@ -191,6 +201,7 @@ void inventory::pass_on(inventory& to) const
     to.m_owner = m_owner;
     to.m_extra = m_extra;
     to.m_state = m_state;
+    to.m_fast_slot = m_fast_slot;
     relink_held(&to);
 }
 

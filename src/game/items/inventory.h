@@ -163,6 +163,24 @@ public:
     virtual void drop(inventory_item* item, bool no_keepsake);
     // Detaches the item's world object from the holder (deferred).
     virtual void drop_task(inventory_item* item, const gtl::weak_ptr<uobject>& where, bool flag);
+    // Lets the item go at the transform (the bool is not used).
+    virtual void drop_task(inventory_item* item, const _matrix& where, bool flag)
+    {
+        (void)where, (void)flag;
+        drop_task(item, gtl::weak_ptr<uobject>(), false);
+    }
+    // A script's drop of `count` items of the slot to `target` (attached
+    // to it with `attach`); `out` gets the last one let go. True when the
+    // count was covered.
+    virtual bool drop_by_slot(u32 slot, u8 count, const gtl::weak_ptr<uobject>& target, gtl::weak_ptr<uobject>& out,
+                              bool attach)
+    {
+        (void)slot, (void)count, (void)target, (void)out, (void)attach;
+        return false;
+    }
+    // Empties every stock of the ammunition kind (and, with
+    // `including_loaded`, the magazines loaded with it).
+    virtual void vs_purge_ammo(int key, int including_loaded) { (void)key, (void)including_loaded; }
     // The weapon slots' item becomes the one in the hands as it is taken.
     void on_take_activate(inventory_item* item);
     // The holder died: at most two visible items fall, the best by the
@@ -193,9 +211,22 @@ public:
     virtual bool is_gasmask() const { return (m_state & gasmask_bit) != 0; }
     // Busy with night vision (worn or being put on).
     virtual bool is_nightvision() const { return (m_state & nightvision_bit) != 0; }
-    // Civil mode: the weapons are hidden (on 1) or restored (on 0) for a
-    // reason bit (a ladder's is 32).
-    virtual void civil_mode(int on, u32 reason) { (void)on, (void)reason; }
+    // Civil mode: a request for the hands to hold only what `mask` allows
+    // starts (on nonzero) or ends; `block` names the script block that
+    // asked (identity only), `callback` is called once the hands comply.
+    // The bool and int are the script block's and not used.
+    virtual void civil_mode(int on, const serializable_callback& callback, u32 mask, bool flag, int mode,
+                            vs::block* block)
+    {
+        (void)on, (void)callback, (void)mask, (void)flag, (void)mode, (void)block;
+    }
+    // Forgets the block and the callback in every civil request; how many
+    // of the civil lists held the block (0 to 2).
+    virtual u32 clear_civil(vs::block* block, const serializable_callback& callback)
+    {
+        (void)block, (void)callback;
+        return 0;
+    }
     // The gas mask may be put on now.
     virtual bool can_use_gasmask(int a, int b) const
     {
@@ -292,8 +323,10 @@ public:
     virtual void money_change(s32 delta, u8 kind) { (void)delta, (void)kind; }
     // The quick-throw slot (eslot::no_slot: none), and making a slot the
     // quick-throw slot.
-    virtual u32 fast_slot() const { return eslot::no_slot; }
-    virtual void fast_slot(u32 slot) { (void)slot; }
+    // The fast slot is kept by every inventory, so that it passes from one
+    // to the next with the owner's control (pass_on) and is saved with it.
+    virtual u32 fast_slot() const { return m_fast_slot; }
+    virtual void fast_slot(u32 slot) { m_fast_slot = u8(slot); }
     // Before the player goes to the next level: the carried state reset.
     virtual void nl_reset() {}
     // After a carried player was loaded (`player` 1).
@@ -349,6 +382,9 @@ public:
     // with it, the state byte, and the held items' links, which point at
     // `to` from then on. The active item id is each kind's own matter.
     void pass_on(inventory& to) const;
+    // A stored "_fast_slot": a slot as it is, 255 as none (22), anything
+    // else as none with one "!" line.
+    static u8 read_fast_slot(u_archive& in);
 
     // One entry of a civil-mode stack (the player's inventory keeps the
     // stack): the callback to call, the script block that asked (may be
@@ -456,6 +492,7 @@ private:
     // The owner part; and the pointer copied with it when one inventory
     // replaces another (unread here).
     inventory_owner* m_owner = nullptr;
+    u8 m_fast_slot = eslot::no_slot;
     void* m_extra = nullptr;
 };
 

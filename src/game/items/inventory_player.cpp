@@ -78,6 +78,7 @@ void inventory_player::inventory_state::reset_state()
     civil.clear(true);
     dynamite = fast_knife = drop_knife = filter = medkit = claymore = heap = 0;
     take_item = return_item = nullptr;
+    take_object.reset();
     drops.reset();
 }
 
@@ -87,7 +88,17 @@ void inventory_player::inventory_state::set_item(s32 kind)
     action = phase::done;
 }
 
-bool inventory_player::inventory_state::itake(u32 slot) const { return take_item && take_item->item_slot() == slot; }
+bool inventory_player::inventory_state::itake(u32 slot) const
+{
+    const inventory_item* waiting = waiting_take();
+    return waiting && waiting->item_slot() == slot;
+}
+
+void inventory_player::inventory_state::wait_take(inventory_item* item)
+{
+    take_item = item;
+    take_object = gtl::weak_ptr<uobject>(item ? item->item_object() : nullptr);
+}
 
 bool inventory_player::inventory_state::one_shots_idle() const
 {
@@ -117,7 +128,7 @@ bool inventory_player::inventory_state::idle() const
     const bool vision = nightvision == phase::done || nightvision == phase::worn_off ||
                         nightvision == phase::ending || nightvision == phase::none;
     return (action == phase::done || action == phase::none) && mask && vision && one_shots_idle() &&
-           (charger == phase::done || charger == phase::none) && !take_item && drops.empty();
+           (charger == phase::done || charger == phase::none) && !waiting_take() && drops.empty();
 }
 
 bool inventory_player::inventory_state::civil_allows(u32 bit) const
@@ -164,6 +175,29 @@ bool inventory_player::drop_list::same_items(const drop_list& other) const
     return same_fields(m_entries, other.m_entries, &item_drop::item);
 }
 
+bool inventory_player::drop_list::first(item_drop& out) const
+{
+    threading::scoped_lock<threading::spin_lock> held(m_lock);
+    if (m_entries.empty())
+        return false;
+    out = m_entries[0];
+    return true;
+}
+
+bool inventory_player::drop_list::remove_first(const inventory_item* item)
+{
+    item_drop gone;
+    {
+        threading::scoped_lock<threading::spin_lock> held(m_lock);
+        if (m_entries.empty() || (item && m_entries[0].item != item))
+            return false;
+        gone = std::move(m_entries[0]);
+        m_entries.erase(0u);
+    }
+    // Its target is released outside the lock.
+    return true;
+}
+
 bool inventory_player::drop_list::empty() const { return size() == 0; }
 
 u32 inventory_player::drop_list::size() const
@@ -179,9 +213,10 @@ u_vector16<inventory_player::item_drop> inventory_player::drop_list::snapshot() 
 }
 
 void inventory_player::inventory_state::idrop(inventory_item* dropped, const gtl::weak_ptr<uobject>& target,
-                                             const _matrix& xform, bool attach_to_target)
+                                             const _matrix& xform, bool attach_to_target,
+                                             const gtl::weak_ptr<uobject>& object)
 {
-    drops.append({xform, target, dropped, u8(attach_to_target ? 1 : 0)});
+    drops.append({xform, target, dropped, u8(attach_to_target ? 1 : 0), object});
 }
 
 // ---- a state's archive layout -----------------------------------------------------------------
@@ -336,14 +371,6 @@ u32 inventory_player::state2_slot(const inventory_state& s)
     return item2_slot(s.item);
 }
 
-u32 inventory_player::slot_civil_bit(u32 slot)
-{
-    static constexpr u32 bits[20] = {0x1,      0x2,      0x4,      0x8,      0x10,     0x100000, 0x40,
-                                     0x100000, 0x100000, 0x200,    0x100000, 0x800,    0x1000,   0x2000,
-                                     0x100000, 0x100000, 0x10000,  0x100000, 0x100000, 0x80000};
-    return slot < 20 ? bits[slot] : 0x100000;
-}
-
 void inventory_player::state(const inventory_state& s)
 {
     if (m_state_count == 3 && m_states[2].item == s.item) {
@@ -362,7 +389,7 @@ bool inventory_player::global_idle(int check_special, int current_only) const
 {
     if (!state().idle())
         return false;
-    if (!current_only && (m_target.take_item || !m_target.drops.empty()))
+    if (!current_only && (m_target.waiting_take() || !m_target.drops.empty()))
         return false;
     inventory_item* held = active_item(0, 0, 0);
     if (!held)
@@ -458,7 +485,7 @@ void inventory_player::load_dynamic(u_archive& in)
     while (m_state_count < 3)
         m_states[m_state_count++].reset_state();
     m_target.set_item(primary_1_kind);
-    m_fast_slot = eslot::none;
+    fast_slot(eslot::none);
     m_fsm_update_mode = fsm_none;
     m_silent_slots = 0;
     invalidate_cache();
@@ -474,7 +501,7 @@ void inventory_player::unload_dynamic()
         m_states[i].reset_state();
     m_target.reset_state();
     m_held_inputs.clear(true);
-    m_fast_slot = eslot::grenade;
+    fast_slot(eslot::grenade);
     m_fsm_update_mode = fsm_none;
 }
 
@@ -490,14 +517,7 @@ void inventory_player::load_active(u_archive& in, u16)
                      (prepared.nightvision == phase::done || prepared.nightvision == phase::worn_off
                           ? 1u << eslot::nightvision
                           : 0u);
-    const u8 fast = in.r_u8(0, "_fast_slot");
-    if (fast <= eslot::no_slot) {
-        m_fast_slot = fast;
-    } else {
-        if (fast != eslot::none && !in.failed())
-            rlog("! inventory: a saved fast slot %u is no slot: none", fast);
-        m_fast_slot = eslot::no_slot;
-    }
+    fast_slot(read_fast_slot(in));
     const u8 mode = in.r_u8(0, "_fsm_update_mode");
     if (mode > fsm_wait && !in.failed())
         rlog("! inventory: a saved step mode %u: none", mode);
@@ -509,7 +529,7 @@ void inventory_player::load_active(u_archive& in, u16)
 void inventory_player::save_active(u_archive& out) const
 {
     m_target.smart_save(out);
-    out.w_u8(0, "_fast_slot", "u8", m_fast_slot);
+    out.w_u8(0, "_fast_slot", "u8", u8(fast_slot()));
     out.w_u8(0, "_fsm_update_mode", "u8", u8(m_fsm_update_mode));
 }
 
@@ -604,11 +624,47 @@ void inventory_player::sync_state_byte()
 
 void inventory_player::on_fsm_step(int, u32, int, int, int, int, int, int, int, int, int, int)
 {
-    inventory_state next = state();
-    step_hands(next);
-    step_devices(next);
-    state(next);
-    sync_state_byte();
+    // A step asked from inside a step (a drop's take wishing the new
+    // weapon) runs right after it, a few at most.
+    m_fsm_call_pending = 1;
+    if (m_in_step)
+        return;
+    m_in_step = true;
+    for (u32 pass = 0; pass < max_step_passes && m_fsm_call_pending; ++pass) {
+        m_fsm_call_pending = 0;
+        step_drops();
+        civil_put_away();
+        inventory_state next = state();
+        next.civil = m_target.civil;
+        step_hands(next);
+        step_devices(next);
+        state(next);
+        sync_state_byte();
+        if (can_call_civil())
+            civil_finished();
+    }
+    m_in_step = false;
+}
+
+void inventory_player::step_drops()
+{
+    item_drop first;
+    if (!m_target.drops.first(first))
+        return;
+    inventory_item* item = first.living_item();
+    if (item && item == active_item(0, 0, 0) && !wish_drop()) {
+        // The item in the hands is put away before it goes.
+        if (weapon* gun = as_weapon(item))
+            gun->deactivate();
+        inventory_state away = state();
+        away.item = no_kind;
+        away.action = phase::none;
+        m_switched_slot = eslot::no_slot;
+        state(away);
+        sync_state_byte();
+    }
+    if (wish_drop())
+        on_item_drop();
 }
 
 void inventory_player::step_hands(inventory_state& next)
@@ -679,7 +735,7 @@ void inventory_player::update()
     let_go_one_shots();
     // A wish made while the hands were busy is met once they are idle;
     // the stepping state machine will schedule this step itself.
-    if (wish_pending() && global_idle(0, 1))
+    if ((m_fsm_call_pending || wish_pending() || !m_target.drops.empty() || !can_call_civil()) && global_idle(0, 1))
         on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
 }
 
@@ -711,57 +767,7 @@ void inventory_player::on_after_load(int quiet)
                 firearm->call_attacher_spawner();
 }
 
-// ---- taking and dropping ----------------------------------------------------------------------
-
-bool inventory_player::level_running() const
-{
-    return g_level && g_level->load_state() > 4 && !(g_entities && g_entities->player_loading.load());
-}
-
-u32 inventory_player::weapon_slot_for(u32 offered, const inventory_item& item) const
-{
-    if (!single_play() || (offered != eslot::primary_2 && offered != eslot::primary_1))
-        return offered;
-    if (others_in_slot(item, eslot::secondary, false) == 0)
-        return eslot::secondary;
-    if (offered == eslot::primary_2 && others_in_slot(item, eslot::primary_1, false) == 0)
-        return eslot::primary_1;
-    return offered;
-}
-
-void inventory_player::take_task(inventory_item* item)
-{
-    uobject* object = item ? item->item_object() : nullptr;
-    if (!object || object->parent.get() == &m_holder)
-        return;
-    const u32 slot = item->item_slot();
-    if (eslot::is_weapon(slot) && how_much(item, 1, 0, 0, nullptr).slot == eslot::none)
-        replace_in_slot(slot, *item);
-    (void)object->set_parent(object_ref(&m_holder), parent_context{});
-}
-
-void inventory_player::replace_in_slot(u32 slot, const inventory_item& incoming)
-{
-    inventory_item* old = get_item(slot, 0);
-    uobject* dropped = old ? old->item_object() : nullptr;
-    if (!dropped)
-        return;
-    if (weapon* gun = dropped->dcast_weapon(); gun && old == active_item(0, 0, 0))
-        gun->deactivate();
-    const uobject* in = incoming.item_object();
-    uobject* holder = m_taken_holder.get();
-    if (holder && in && in->parent.get() == holder) {
-        // The incoming weapon hung on a rack: the old one takes its hook.
-        const matrix_43T offset = in->att_offset;
-        const str_shared point = m_taken_point;
-        (void)dropped->set_parent(object_ref(), parent_context{});
-        if (!attach(object_ref(dropped), object_ref(holder), point, &offset))
-            rlog("! inventory: %s could not be hung where %s was", dropped->name().c_str(), in->name().c_str());
-    } else {
-        place_dropped(*dropped, in ? in->xform : m_taken_xform);
-    }
-    reset_taken_weapon_data();
-}
+// ---- the holder's death ----------------------------------------------------------------------
 
 void inventory_player::on_owner_die()
 {
@@ -799,84 +805,6 @@ void inventory_player::on_owner_die()
             chosen->owner_die_drop();
             (void)object->set_parent(object_ref(), parent_context{});
         }
-}
-
-void inventory_player::place_dropped(uobject& dropped, const _matrix& where)
-{
-    (void)dropped.set_parent(object_ref(), parent_context{});
-    dropped.force_transform(where, 0);
-}
-
-void inventory_player::take(inventory_item* item, bool, bool, bool, bool, bool, bool)
-{
-    uobject* object = item ? item->item_object() : nullptr;
-    if (!object)
-        return;
-    item->holding_inventory(this);
-    invalidate_cache();
-    const take_info r = how_much(item, 1, 0, 0, nullptr);
-    if (r.slot == eslot::none)
-        return;
-    const u32 slot = eslot::is_weapon(r.slot) ? weapon_slot_for(r.slot, *item) : r.slot;
-    inventory_item_object* part = item->dcast_inventory_item_object();
-    // The room was asked before the take (the use and the pick-up refuse
-    // an item without it); what arrives now is held already and pours in
-    // whole, as a split stack coming back does.
-    if (part && part->before_item_take(&m_holder, false, true, take_info{take_info{}.amount, r.slot}, false)) {
-        // Its units went into the item of its kind; an emptied item goes.
-        if (item->units() == 0)
-            (void)detach_destroy(object_ref(object));
-        return;
-    }
-    // What the hands held before: a weapon that comes with the slot in the
-    // hands as its own is not in them yet.
-    inventory_item* before = active_item(0, 0, 0);
-    if (before == item)
-        before = nullptr;
-    item->item_slot(slot);
-    invalidate_cache();
-    if (eslot::is_weapon(slot) && level_running() && m_holder.is_alive())
-        hand_over(before, *item, slot);
-    item_taken(*item);
-}
-
-void inventory_player::item_taken(inventory_item& item)
-{
-    item.force_item_take(&m_holder, false);
-    // A save's or a level's items come back quietly: only what the
-    // level's player takes in a running level is clamped and announced.
-    if (!g_level || g_level->player() != &m_holder || !level_running())
-        return;
-    (void)item.clamp_ammo_loaded();
-    item.on_item_take(0);
-    if (item.dcast_nightvision())
-        notify_nightvision_added(&m_holder);
-}
-
-void inventory_player::drop(inventory_item* item, bool quiet)
-{
-    invalidate_cache();
-    if (!item)
-        return;
-    inventory::drop(item, quiet);
-    item->item_slot(item->static_slot());
-    if (!quiet)
-        item->on_item_drop();
-}
-
-void inventory_player::taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
-                                         const _matrix& transform)
-{
-    m_taken_holder = holder;
-    m_taken_point = point;
-    m_taken_xform = transform;
-}
-
-void inventory_player::reset_taken_weapon_data()
-{
-    m_taken_holder.reset();
-    m_taken_point = str_shared();
-    m_taken_xform = matrix4::identity();
 }
 
 // ---- the network state ------------------------------------------------------------------------

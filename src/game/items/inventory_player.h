@@ -7,13 +7,24 @@
 // the last busy report of the items, and where the weapon being taken
 // hung, so the weapon it replaces goes to that place.
 //
-// Taking: take_task makes the item a child of the body; the body's
-// add_child calls take, which gives the item its slot (the weapon slots
-// fill in the order 1, 2, 16 in single play), lets an ammunition box pour
-// its cartridges into the box of its kind already carried (the emptied
-// box is destroyed) and, while the level runs, puts a new weapon into the
-// hands. A weapon taken with its slots full replaces the weapon of its
-// slot, which is dropped where the new one lay (or hung where it hung).
+// Taking (inventory_player_take.cpp): take_task makes the item a child of
+// the body; the body's add_child calls take, which gives the item its slot
+// (the weapon slots fill in the order 1, 2, 16 in single play; a forced
+// slot is kept once), lets an ammunition box pour its cartridges into the
+// box of its kind already carried (the emptied box is destroyed) and,
+// while the level runs, wishes a new weapon into the hands. An item
+// offered without room waits loose in the world as the target's take
+// item while the carried one of its kind is queued to be dropped where the
+// new one lies; the step lets the old one go (putting it away first when
+// it is in the hands), and its drop takes the waiting one. The waiting
+// take and every queued drop keep a weak link to their item's world
+// object: one whose object died is forgotten, never reached.
+//
+// Civil mode (inventory_player_civil.cpp): scripts and ladders push
+// requests of allowed slots onto the target's civil stack; the step puts
+// away a hand item the newest request forbids and then calls the
+// request's completion callback; the end of a request brings back the
+// hand item of the state before.
 //
 // The hands: input (action), scripts (action_slot) and the network
 // write a wish into the target state; the applied states record what the
@@ -30,7 +41,9 @@
 // append (idrop), are read and changed under that state's drops_lock (see
 // drop_list); the slot cache is refreshed by whichever thread asks first
 // (the body's update on a worker, the HUD's draw on the main thread), so
-// it is read, rebuilt and invalidated under m_cache_lock.
+// it is read, rebuilt and invalidated under m_cache_lock. civil_mode, which
+// script blocks call from the game's deferred callbacks, runs under the
+// body's object lock (re-entrant), which the body's update holds too.
 
 #include <array>
 
@@ -73,6 +86,9 @@ public:
         gtl::weak_ptr<uobject> target;
         inventory_item* item = nullptr;
         u8 attach_to_target = 0;
+        // The item's world object: `item` is reached only while it lives.
+        gtl::weak_ptr<uobject> object;
+        inventory_item* living_item() const { return object.get() ? item : nullptr; }
     };
     // The pending drops, the first carried out first, with their spin lock
     // (drops_lock). Any thread may append (idrop); every read or change
@@ -90,6 +106,11 @@ public:
         // The same count and the same item in each place; only this list's
         // lock is taken.
         bool same_items(const drop_list& other) const;
+        // The first entry, copied under the lock; false when empty.
+        bool first(item_drop& out) const;
+        // Removes the first entry when it names `item` (any first entry for
+        // null); true when one went.
+        bool remove_first(const inventory_item* item);
         bool empty() const;
         u32 size() const;
         // A copy of the entries, read under the lock.
@@ -110,8 +131,12 @@ public:
         s32 nightvision = phase::none;
         s32 charger = phase::none;
         s32 dynamite = 0, fast_knife = 0, drop_knife = 0, filter = 0, medkit = 0, claymore = 0, heap = 0;
-        // The item waiting to be taken once room is made.
+        // The item waiting to be taken once room is made, and its world
+        // object (waiting_take reaches the item only while it lives).
         inventory_item* take_item = nullptr;
+        gtl::weak_ptr<uobject> take_object;
+        inventory_item* waiting_take() const { return take_object.get() ? take_item : nullptr; }
+        void wait_take(inventory_item* item);
         // The item to bring back into the hands after a one-shot action.
         inventory_item* return_item = nullptr;
         drop_list drops;
@@ -135,9 +160,11 @@ public:
         bool equal_drop(const inventory_state& other) const { return drops.same_items(other.drops); }
         // The ten phases after "action", in fast_slot_keys' order.
         std::array<s32*, 10> phase_fields();
-        // Appends a drop under drops_lock (from any thread).
+        // Appends a drop under drops_lock (from any thread). `object` is the
+        // item's world object: a drop whose object is not alive (or not
+        // named) is skipped when its turn comes.
         void idrop(inventory_item* item, const gtl::weak_ptr<uobject>& target, const _matrix& xform,
-                   bool attach_to_target);
+                   bool attach_to_target, const gtl::weak_ptr<uobject>& object = {});
         // item = kind, action 1; a kind above 2 selects the first primary.
         void set_item(s32 kind);
         bool itake(u32 slot) const;
@@ -160,9 +187,10 @@ public:
     // The slot a state has in hand: a running one-shot's, a device being
     // put on or off, else the hand item's.
     static u32 state2_slot(const inventory_state& s);
-    // The civil bit of a slot for the priority search and busy (slots 20
-    // and above share bit 20, which no slot owns).
-    static u32 slot_civil_bit(u32 slot);
+    // The civil bit of a slot, for the item in the hands, the priority
+    // search and busy (slots 5, 7, 8, 10, 14, 15, 17, 18 and 20 on share
+    // bit 20).
+    static u32 slot2_civil(u32 slot);
 
     explicit inventory_player(human& holder);
 
@@ -267,20 +295,28 @@ public:
     inventory_item* find_priority_item(const inventory_state* s, int civil_check, int no_cycle) const;
     bool adjacent_slot(u32 a, u32 b) const;
     void update_target(u32 slot);
-    // The civil mode's reasons in force (a ladder's, the scripts'); the
-    // civil stacks and hiding the weapons come with the civil mode.
-    void civil_mode(int on, u32 reason) override
-    {
-        m_civil_reasons = on ? m_civil_reasons | reason : m_civil_reasons & ~reason;
-    }
-    u32 civil_reasons() const { return m_civil_reasons; }
+    // ---- civil mode (inventory_player_civil.cpp) ----
+    // Logs "civil activate" or "civil deactivate", under the body's object
+    // lock. Starting pushes {callback, block, mask} unless an entry names
+    // the block already, and calls the callback at once when the hands
+    // comply. Ending removes the newest entry naming `block` (the newest
+    // entry when the block names none or is null) and, when the target's
+    // hands are empty and free, wishes back the hand item of the state
+    // before the current one. Either way an idle body steps at once.
+    void civil_mode(int on, const serializable_callback& callback, u32 mask, bool flag, int mode,
+                    vs::block* block) override;
+    u32 clear_civil(vs::block* block, const serializable_callback& callback) override;
+    // The hands comply with the newest request: nothing in the hands, the
+    // hand item put away, no request, or the request allows the slot.
+    bool can_call_civil() const;
+    // The newest request's callback, taken out and called once.
+    void civil_finished();
+    void civil_unsets(u32 unused);
     void make_fucking_hell(int key) override;
     void on_ammo_changed() override;
     void update_class_restrictions() override;
     void notify_busy(bool is_busy) override { m_items_busy = is_busy; }
     bool items_busy() const { return m_items_busy; }
-    u32 fast_slot() const override { return m_fast_slot; }
-    void fast_slot(u32 slot) override { m_fast_slot = u8(slot); }
 
     // ---- what may be used now (civil gates, then the base test) ----
     bool can_use_gasmask(int a, int flag) const override;
@@ -372,11 +408,33 @@ public:
     // the gas mask); a slot above 22 reads as none.
     void update_net_state(u8 state);
 
-    // ---- taking and dropping ----
+    // ---- taking and dropping (inventory_player_take.cpp) ----
+    // The item's world object becomes a child of the body; an item without
+    // room is offered to take directly and stays where it lies.
     void take_task(inventory_item* item) override;
-    void take(inventory_item* item, bool b1 = false, bool b2 = false, bool b3 = true, bool b4 = false,
-              bool b5 = true, bool b6 = false) override;
+    // f1 a quiet take (no notices, a keepsake leaves its list unless f4),
+    // f2 and f3 the merge's, f4 a take by slot, f5 a step only when idle.
+    void take(inventory_item* item, bool f1 = false, bool f2 = false, bool f3 = true, bool f4 = false,
+              bool f5 = true, bool f6 = false) override;
+    // Ignores an item held by another inventory; unless `quiet`, retries
+    // the waiting take and lets the worn devices' wishes go.
     void drop(inventory_item* item, bool quiet) override;
+    // Queue a drop to the target (identity offset), or at the transform
+    // with the item's own world object as target.
+    void drop_task(inventory_item* item, const gtl::weak_ptr<uobject>& target, bool attach) override;
+    void drop_task(inventory_item* item, const _matrix& where, bool flag) override;
+    // Carries out the first pending drop (one whose item died just goes).
+    void on_item_drop();
+    // The first pending drop may go without a motion: a night vision or
+    // gas mask not wished worn, any other item not in the hands.
+    bool wish_drop() const;
+    // A slot above 22 names no slot and drops nothing.
+    bool drop_by_slot(u32 slot, u8 count, const gtl::weak_ptr<uobject>& target, gtl::weak_ptr<uobject>& out,
+                      bool attach) override;
+    void vs_purge_ammo(int key, int including_loaded) override;
+    // The slot a weapon offered `slot` gets (take's slot rule).
+    u32 process_slot(u32 slot) const { return weapon_slot_for(slot, nullptr); }
+    void on_item_activate();
     void taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
                            const _matrix& transform) override;
     // The holder's death: of the items drawn on the body while not in the
@@ -493,6 +551,8 @@ public:
 
     // At most this many held keys are recorded.
     static constexpr u32 max_held_inputs = 0xFFFF;
+    // A step runs again for what it asked itself, at most this often.
+    static constexpr u32 max_step_passes = 4;
 
 private:
     // The immediate switch's item of the slot: the slot cache's when it is
@@ -562,15 +622,29 @@ private:
     // `count` copies of the template for the holder.
     void give_copies(const gtl::weak_ptr<uobject>& item, u32 count);
     // Where single play puts a weapon offered the slot: the first empty
-    // weapon slot in the order 1, 2, 16.
-    u32 weapon_slot_for(u32 offered, const inventory_item& item) const;
+    // weapon slot in the order 1, 2, 16 (`except` not counted).
+    u32 weapon_slot_for(u32 offered, const inventory_item* except) const;
+    // take's parts: no room (the waiting take and the swap's drop), room
+    // (false when the item was absorbed), the step's scheduling.
+    void wait_for_room(inventory_item& item);
+    bool keep_taken(inventory_item& item, u32 room_slot, bool f1, bool f2, bool f3, bool f4);
+    void schedule_step(const inventory_item& item, bool f1, bool f5);
+    // A new weapon of the slot is wished into the hands.
+    void wish_new_weapon(u32 slot);
+    // drop's step 7: the waiting take retried, the worn devices' wishes.
+    void after_drop(const inventory_item& item, u32 slot, bool was_active);
+    // Hangs the object on the target's root bone with the item's offset.
+    void attach_to(uobject& object, const inventory_item& item, uobject& target);
+    // The interim step's parts: the hand item the civil stack forbids put
+    // away; the first pending drop carried out when it may go (the item
+    // in the hands put away first).
+    void civil_put_away();
+    void step_drops();
     // Puts `next` (of `slot`) into the hands in place of `current`, and
     // records it as the current state and the target.
     void hand_over(inventory_item* current, inventory_item& next, u32 slot);
     // The state byte follows the current state.
     void sync_state_byte();
-    // Lets the weapon of the slot go where the taken weapon was.
-    void replace_in_slot(u32 slot, const inventory_item& incoming);
     void place_dropped(uobject& dropped, const _matrix& where);
     bool level_running() const;
     // The holder's item-taken step once the item is held: its forced take,
@@ -603,8 +677,8 @@ private:
     gtl::weak_ptr<uobject> m_taken_holder;
     str_shared m_taken_point;
     _matrix m_taken_xform;
-    u32 m_civil_reasons = 0;
-    u8 m_fast_slot = eslot::no_slot;
+    // A step is running: a step asked meanwhile runs after it.
+    bool m_in_step = false;
     // The slot the immediate switch put into the hands that the states
     // cannot name as a hand item (22: none). The stepping state machine
     // will carry those items as its one-shots.

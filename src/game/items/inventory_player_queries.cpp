@@ -339,7 +339,7 @@ bool inventory_player::busy(int pending, int mt) const
         return true;
     if (pending && !m_target.idle()) {
         const u32 slot = state2_slot(m_target);
-        const u32 bit = slot == eslot::no_slot ? 0x100000 : slot_civil_bit(slot);
+        const u32 bit = slot == eslot::no_slot ? 0x100000 : slot2_civil(slot);
         // A pending action the civil mode forbids does not count.
         return m_target.civil_allows(bit);
     }
@@ -405,7 +405,7 @@ inventory_item* inventory_player::find_priority_item(const inventory_state* s, i
         const u32 slot = item.item_slot();
         if (!candidate_slot(slot))
             return false;
-        const u32 bit = slot_civil_bit(slot);
+        const u32 bit = slot2_civil(slot);
         return !civil_check || state().civil_allows(bit) || m_target.civil_allows(bit);
     };
     inventory_item* cur = active_item(0, 0, 0);

@@ -629,14 +629,14 @@ void cplayer::ladder_set(uobject* on, bool stop)
     if (stop)
         state_target &= ~player_state::forward;
     if (inventory* carried = player_inventory(); carried && !climbed->custom_civil_mode)
-        carried->civil_mode(1, civil_reason_ladder);
+        carried->civil_mode(1, serializable_callback(), civil_reason_ladder, false, 0, nullptr);
 }
 
 void cplayer::ladder_reset()
 {
     const ::ladder* climbed = on_ladder();
     if (inventory* carried = player_inventory(); carried && !(climbed && climbed->custom_civil_mode))
-        carried->civil_mode(0, civil_reason_ladder);
+        carried->civil_mode(0, serializable_callback(), civil_reason_ladder, false, 0, nullptr);
     ladder = {};
     ladder_zone = {};
     mouse_inertion_factor = 0;

@@ -353,7 +353,7 @@ public:
     // other kind is refused), or of a kind of the list.
     bool check_attach_enable(u32 kind) const override;
     bool check_attach_enable_vec(const u_vector<u32>& kinds) const override;
-    virtual const matrix_43T& trade_att_offset() const { return weapon_record().trade_offset; }
+    const matrix_43T& trade_att_offset() const override { return weapon_record().trade_offset; }
     virtual const str_shared& trade_cam_track() const { return weapon_record().trade_camera_track; }
 
     // ---- the inventory item's queries ----

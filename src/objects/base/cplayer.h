@@ -989,7 +989,8 @@ public:
     ::ladder* on_ladder() const;
     // The manned station the player is attached to; null for none.
     station* manned_station() const;
-    // The inventory's civil-mode reason of ladders.
+    // The inventory's civil-mode mask of ladders: only the night vision
+    // may be used.
     static constexpr u32 civil_reason_ladder = 32;
 
     // ---- the pickup (game/player/sight/cplayer_pickup.cpp) ----

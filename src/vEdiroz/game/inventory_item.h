@@ -7,6 +7,7 @@
 // fills the rest in.
 
 #include "core/containers/u_vector.h"
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -137,6 +138,23 @@ public:
     virtual void on_item_drop() {}
     // The holder died and lets the item fall.
     virtual void owner_die_drop() {}
+    // A taker without room may still take the item by letting the carried
+    // one of its kind go first.
+    virtual bool can_take_twise() const { return true; }
+    // The item leaves whole on a script's drop (a stack that cannot is
+    // counted down by its units).
+    virtual bool can_drop() const { return true; }
+    // A stock that is used up or not in use; the setter makes it ready
+    // again (or not).
+    virtual bool ready_for_something() const { return false; }
+    virtual void ready_for_something(int value) { (void)value; }
+    // The offset at which the item hangs on an object it is dropped onto
+    // (the identity unless the item has its own).
+    virtual const matrix_43T& trade_att_offset() const
+    {
+        static constexpr matrix_43T identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+        return identity;
+    }
 
     // ---- as the holder moves with it in the hands ----
     // Factors of the holder's movement speed and aim sensitivity (a

@@ -175,6 +175,10 @@ TEST_F(player_inventory, the_inventory_keeps_the_hands_over_a_change_of_control)
     player->init_control();
     ASSERT_NE(player->player_inventory(), nullptr);
     EXPECT_EQ(items().active_weapon(0), &rifle) << "the same slot in the hands";
+    items().fast_slot(eslot::knife);
+    player->deinit_control();
+    player->init_control();
+    EXPECT_EQ(items().fast_slot(), u32(eslot::knife)) << "the plain inventory keeps the fast slot meanwhile";
     EXPECT_EQ(player->dcast_inventory_owner(), static_cast<inventory_owner*>(player.get()));
 }
 
@@ -699,7 +703,8 @@ TEST_F(player_inventory, an_item_on_a_body_is_takeable_by_the_bodys_life_and_the
 namespace inventory_player_test {
 
 // The base inventory's level data keeps "active_item" and writes the item
-// in the hands; its saved-game layout is read whole and written neutral.
+// in the hands; its saved-game layout is read whole and written neutral,
+// but for the fast slot.
 TEST_F(player_inventory, the_base_formats_keep_the_active_item_id_and_read_the_whole_saved_layout)
 {
     inventory plain;
@@ -730,7 +735,9 @@ TEST_F(player_inventory, the_base_formats_keep_the_active_item_id_and_read_the_w
         EXPECT_FALSE(active->failed());
         EXPECT_EQ(active->unread(), 0) << "the base reads the layout whole";
         const vfx::bytes neutral = vfx::archive_bytes(options, [&](u_archive& out) { plain.save_active(out); });
-        EXPECT_EQ(neutral, vfx::archive_bytes(options, [](u_archive& out) { vfx::write_inventory_active(out, {}); }));
+        EXPECT_EQ(neutral, vfx::archive_bytes(options, [](u_archive& out) {
+                      vfx::write_inventory_active(out, {.fast_slot = 3});
+                  })) << "neutral but for the fast slot, which every inventory keeps";
     }
 }
 

@@ -41,7 +41,10 @@ public:
         return found == slots.end() ? nullptr : found->second;
     }
     inventory_item* active_item(int, int, int) const override { return held; }
-    void civil_mode(int on, u32 reason) override { reasons = on ? reasons | reason : reasons & ~reason; }
+    void civil_mode(int on, const serializable_callback&, u32 mask, bool, int, vs::block*) override
+    {
+        reasons = on ? reasons | mask : reasons & ~mask;
+    }
 
     std::vector<std::string> got;
     std::map<u32, inventory_item*> slots;

@@ -1263,7 +1263,11 @@ std::vector<entity_fields> demo_firearm_entities()
             firearm_entity(demo_pickup_side_id, "demo_pickup_side", "WEAPON_ABZAC",
                            pickup_at(demo_pickup_side_degrees).at, 0, {}, demo_pickup_flags0),
             firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {.medved_line = true}),
-            demo_pickup_box_entity()};
+            demo_pickup_box_entity(),
+            firearm_entity(demo_crate_spare_id, "demo_crate_spare", "WEAPON_AK_74", demo_crate_spare_at,
+                           demo_carried_ak74_static_id, {}, demo_pickup_flags0),
+            firearm_entity(demo_crate_rifle_id, "demo_crate_rifle", "WEAPON_AK_74", demo_crate_rifle_at,
+                           demo_carried_ak74_static_id, {}, demo_pickup_flags0)};
 }
 
 entity_fields demo_pickup_box_entity()

@@ -738,6 +738,16 @@ std::vector<entity_fields> demo_carried_ammo(u16 player_id, const float (&at)[3]
 inline constexpr u16 demo_carried_ak74_id = 782;
 inline constexpr u32 demo_carried_ak74_static_id = 0x1A8;
 entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3]);
+// Two more rifles of the carried rifle's record on the floor before the
+// row of crates, a metre apart (one laid on a crate, or against it, came
+// back from a save with a field of its spawn record changed, which the
+// save's compare reports): the spare "demo_crate_spare" (id 783) and
+// "demo_crate_rifle" (id 784), with the pickup firearms' "flags0".
+// The demo player, its weapon slots filled with the spare, swaps the rifle
+// in its hands for the one on the crate by a held use.
+inline constexpr u16 demo_crate_spare_id = 783, demo_crate_rifle_id = 784;
+inline constexpr float demo_crate_spare_at[3] = {-5, 0, 6.5f};
+inline constexpr float demo_crate_rifle_at[3] = {-5, 0, 5.5f};
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
 

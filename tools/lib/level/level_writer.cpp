@@ -155,6 +155,21 @@ void add_walk_zone_triggers(script_graph& graph)
     log_edge_on(graph, npc_entered, 0, "demo", "npc entered");
 }
 
+void add_quiet_zone_civil_mode(script_graph& graph)
+{
+    constexpr s16 enter = 0, leave = 1, activate = 0, deactivate = 1, finish = 0;
+    const s16 zone = graph.add(zone_filter_block("triggers/player", true, -1, demo_quiet_zone_id));
+    const s16 civil = graph.add(civil_mode_block(0, 0));
+    const s16 turn = graph.add(switch_block("logic/switch-2", 2, 1));
+    const s16 on = graph.add(console_action_block("actions/console echo", "demo: civil on"));
+    const s16 off = graph.add(console_action_block("actions/console echo", "demo: civil off"));
+    graph.link(zone, enter, civil, activate);
+    graph.link(zone, leave, civil, deactivate);
+    graph.link(civil, finish, turn, 0);
+    graph.link(turn, 0, on, 0);
+    graph.link(turn, 1, off, 0);
+}
+
 // The demo zone's player-and-NPC trigger, which hears the level's zones of
 // the demo zone's type and names the simple NPC as its "Target NPC": the
 // NPC's entries echo "demo: npc entered", its exits "demo: npc left", the
@@ -334,6 +349,7 @@ script_graph demo_logic_graph()
     // The lamp's graph raises this one's signal.
     graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     add_walk_zone_triggers(graph);
+    add_quiet_zone_civil_mode(graph);
     add_demo_action_chain(graph, level_start);
     add_demo_hint_chain(graph, level_start);
     add_demo_colour_animation(graph, level_start);
@@ -416,6 +432,15 @@ entity_fields with_graph(entity_fields fields, script_graph (*graph)())
 {
     fields.object.graph = [graph](u_archive& out) { write_script_graph(out, graph()); };
     return fields;
+}
+
+entity_fields demo_quiet_zone_entity()
+{
+    restrictor_fields fields;
+    restrictor_shape box{.type = 1};
+    box.half_size[0] = box.half_size[1] = box.half_size[2] = demo_quiet_zone_half;
+    fields.shapes = {box};
+    return zone_entity(demo_quiet_zone_id, "demo_quiet_zone", demo_quiet_zone_position, fields, 0);
 }
 
 entity_fields demo_walk_zone_entity()
@@ -624,6 +649,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_proc_body_entity(),
         zone_entity(demo_zone_id, "demo_zone", demo_zone_position, demo_zone_fields(), 1),
         demo_walk_zone_entity(),
+        demo_quiet_zone_entity(),
         effect,
         anim_script_entity(4, "demo_puppet", "demo_body", {-4, 0, -2}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),

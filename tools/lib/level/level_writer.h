@@ -131,6 +131,18 @@ restrictor_fields demo_zone_fields();
 inline constexpr u16 demo_walk_zone_id = 160;
 inline constexpr float demo_walk_zone_position[3] = {-1.8f, 0, -3};
 entity_fields demo_walk_zone_entity();
+// The quiet zone "demo_quiet_zone" (a plain zone, id 161): a box of half
+// size demo_quiet_zone_half about demo_quiet_zone_position, clear of the
+// hall's other things. The level's graph hears the level player enter and
+// leave it: entering activates a civil-mode action that allows no slot
+// (the weapon in the hands is put away), leaving deactivates it (the
+// weapon comes back); the action's "finish", passed through a switch of
+// two outputs, echoes "demo: civil on" when the hands comply and "demo:
+// civil off" when the mode ends.
+inline constexpr u16 demo_quiet_zone_id = 161;
+inline constexpr float demo_quiet_zone_position[3] = {-12, 0, 6};
+inline constexpr float demo_quiet_zone_half = 1.5f;
+entity_fields demo_quiet_zone_entity();
 // The pool "demo_pool" ("O_WATERZONE", id 11): a water zone whose surface,
 // the top of its box (demo_pool_half_size about demo_pool_position), lies
 // 1 cm above the floor in front of the demo prop (x 11..19, z 10..14),

@@ -234,6 +234,21 @@ script_block console_action_block(const std::string& type, const std::string& cm
     return {type, [=](u_archive& out) { out.w_str(0, "cmd", "stringz", str_shared(cmd.c_str())); }};
 }
 
+script_block civil_mode_block(u8 flags0, u32 allowed, u32 choices)
+{
+    static const char* const slot_names[22] = {
+        "knife_slot", "secondary_slot", "primary_slot_1", "grenade_slot",       "gasmask_slot",   "nightvision_slot",
+        "map_slot",   "medkit_slot",    "filter_slot",    "grenade_sticky",     "launcher_time",  "macheta",
+        "charger",    "grenade_flame_slot", "claymore",   "heap",               "primary_slot_2", "arrow_slot",
+        "c4",         "lighter",        "shield",         "no_slot"};
+    return {"actions/player/civil mode", [=](u_archive& out) {
+                out.w_u8(0, "flags0", "u8", flags0);
+                const auto slots = out.do_w_section(0, "slots", "section");
+                for (u32 i = 0; i < choices && i < 22; ++i)
+                    slots->w_bool(0, slot_names[i], "bool", (allowed >> i) & 1);
+            }};
+}
+
 script_block light_scale_block(float multiplier)
 {
     return {"actions/light scale", [=](u_archive& out) { out.w_fp32(0, "_multiplier", "fp32", multiplier); }};

@@ -180,7 +180,7 @@ public:
     // The operable state of the saved game ("_device_state").
     void load_device_state(u_archive& in);
     // Picked up again: a fresh collision form, no trigger, disarmed.
-    void ready_for_something(int n);
+    void ready_for_something(int n) override;
     s32 get_price() const override;
     u32 ui_type() const override { return record().ui.ui_type; }
     u32 units() const override { return count < 0 ? 0u : u32(count); }

@@ -144,8 +144,8 @@ public:
     // The box counter, and whether it ran out.
     u32 box_curr() const { return box_value; }
     void box_curr(u32 value) { box_value = value; }
-    bool ready_for_something() const { return box_curr() == 0; }
-    void ready_for_something(int value) { box_curr(u32(value == 0)); }
+    bool ready_for_something() const override { return box_curr() == 0; }
+    void ready_for_something(int value) override { box_curr(u32(value == 0)); }
     bool can_be_thrown(const uobject* thrower, int on_hide, int keep_matrix, int preset2, int no_fuse,
                        int launched) const override;
     void net_throw(const object_ref& thrower, const _vec3<float>& position, const _vec3<float>& angles, u32 fuse_left,

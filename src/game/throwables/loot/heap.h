@@ -230,7 +230,7 @@ public:
     void do_give(const object_ref& player);
     void give_on_enter(const object_ref& entity);
     void on_trigger(const hit_trigger& event) override;
-    void ready_for_something(int n);
+    void ready_for_something(int n) override;
     void update_use_flags() override;
     u32 touching_count() const;
 
