@@ -259,8 +259,8 @@ inventory_item* inventory_player::state_item_of_slot(u32 slot) const
 
 inventory_item* inventory_player::state_grenade() const
 {
-    if (grenade_slot(m_fast_slot))
-        return state_item_of_slot(m_fast_slot);
+    if (grenade_slot(fast_slot()))
+        return state_item_of_slot(fast_slot());
     for (u32 slot : {eslot::grenade, eslot::grenade_sticky, eslot::grenade_flame})
         if (inventory_item* found = state_item_of_slot(slot))
             return found;
