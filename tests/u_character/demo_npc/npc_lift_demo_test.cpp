@@ -315,6 +315,9 @@ TEST_F(npc_demo, an_npc_rides_a_rising_turning_lift_through_a_save_and_dies_into
         }
     }
 
+    // Its capsule leaves the world before the body goes: the simulation's
+    // contacts would otherwise still reach the body being destroyed.
+    loaded.destroy_mov_control();
     second->destroy_physics_shell();
     second->cform->destroy(false);
     second->cform.reset();

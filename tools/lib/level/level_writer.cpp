@@ -349,7 +349,6 @@ script_graph demo_logic_graph()
     // The lamp's graph raises this one's signal.
     graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     add_walk_zone_triggers(graph);
-    add_quiet_zone_civil_mode(graph);
     add_demo_action_chain(graph, level_start);
     add_demo_hint_chain(graph, level_start);
     add_demo_colour_animation(graph, level_start);
@@ -362,6 +361,8 @@ script_graph demo_logic_graph()
     graph.link(torch, 0, graph.add(console_action_block("actions/console echo", "demo: torch on")), 0);
     graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
     add_demo_zone_npc_triggers(graph);
+    // Last: the blocks before it keep their places in the graph.
+    add_quiet_zone_civil_mode(graph);
     return graph;
 }
 

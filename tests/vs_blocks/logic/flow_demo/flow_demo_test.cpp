@@ -69,7 +69,9 @@ protected:
         const auto switches = blocks_of<vs::switch_<2>>(*logic->vs_graph, "logic/switch-2");
         const auto selectors = blocks_of<vs::selector<2>>(*logic->vs_graph, "logic/select-2");
         const auto toggles = blocks_of<vs::action_toggle>(*logic->vs_graph, "actions/toggle");
-        ASSERT_EQ(switches.size(), 2u);
+        // The third, last in the graph, turns the quiet zone's civil-mode
+        // echoes.
+        ASSERT_EQ(switches.size(), 3u);
         ASSERT_EQ(selectors.size(), 1u);
         ASSERT_EQ(toggles.size(), 1u);
         turn = switches[0];
