@@ -103,7 +103,10 @@ void crender::destroy()
         threading::yield(1);
     }
     m_console_font.reset();
-    m_ui_shaders.clear();
+    {
+        threading::scoped_lock<threading::mutex> hold(m_ui_shaders_lock);
+        m_ui_shaders.clear();
+    }
     destroy_system_ui();
     m_water.reset();
     gres_texture()->on_reload({});

@@ -419,8 +419,12 @@ private:
         texture_ptr image;
     };
     // Looked up by the texture name's handle; an interface uses a handful.
+    // The HUD's draw (main thread) and its pop-ups' preloads (the game's
+    // thread) look up and add entries under m_ui_shaders_lock; a lookup
+    // answers a copy, as a later addition may move the entries.
     u_vector<ui_shader> m_ui_shaders;
-    ui_shader* find_ui_shader(const str_shared& texture);
+    threading::mutex m_ui_shaders_lock{"crender::ui_shaders"};
+    ui_shader find_ui_shader(const str_shared& texture);
     frustum m_frustum;
     u32 m_phase = 0;
     // 0 no level, 1 loaded, 2 its first frame logged ("first-frame").

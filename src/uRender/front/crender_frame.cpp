@@ -518,38 +518,39 @@ void crender::draw_screen_quad(const shader_ptr& shader, const str_shared& techn
         record_quad(static_cast<rshader*>(shader.get()), &technique, vertices);
 }
 
-crender::ui_shader* crender::find_ui_shader(const str_shared& texture)
+crender::ui_shader crender::find_ui_shader(const str_shared& texture)
 {
-    for (ui_shader& entry : m_ui_shaders)
+    threading::scoped_lock<threading::mutex> hold(m_ui_shaders_lock);
+    for (const ui_shader& entry : m_ui_shaders)
         if (entry.texture == texture)
-            return &entry;
+            return entry;
     if (!m_created || texture.size() == 0)
-        return nullptr;
+        return {};
     char list[300];
     if (std::snprintf(list, sizeof list, "t_base=%s", texture.c_str()) >= int(sizeof list))
-        return nullptr;
+        return {};
     ui_shader entry{texture, create_shader("ui", list, nullptr, new_variation, "ui_item"), nullptr};
     urender::create_as_file(entry.image, texture.c_str());
-    if (!m_ui_shaders.push_back(std::move(entry)))
-        return nullptr;
-    return &m_ui_shaders.back();
+    if (!m_ui_shaders.push_back(entry))
+        return {};
+    return entry;
 }
 
 bool crender::ui_texture(const str_shared& texture, u32& width, u32& height)
 {
-    const ui_shader* entry = find_ui_shader(texture);
-    if (!entry || !entry->shader || !entry->image)
+    const ui_shader entry = find_ui_shader(texture);
+    if (!entry.shader || !entry.image)
         return false;
     u32 resident = 0;
-    entry->image->get_bounds(width, height, resident);
+    entry.image->get_bounds(width, height, resident);
     return resident != 0 && width != 0 && height != 0;
 }
 
 void crender::draw_ui_quad(const str_shared& texture, const screen_vertex (&vertices)[4])
 {
     static const str_shared technique("normal");
-    if (const ui_shader* entry = find_ui_shader(texture); entry && entry->shader)
-        draw_screen_quad(entry->shader, technique, vertices);
+    if (const ui_shader entry = find_ui_shader(texture); entry.shader)
+        draw_screen_quad(entry.shader, technique, vertices);
 }
 
 void crender::record_quad(rshader* shader, const str_shared* technique, const screen_vertex (&vertices)[4])

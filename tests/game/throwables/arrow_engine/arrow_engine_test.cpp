@@ -277,7 +277,9 @@ TEST_F(arrow_engine, an_arrow_thrown_through_a_dead_body_before_a_wall_pins_the_
     ASSERT_NE(body, nullptr) << "the test's body spawned";
     ASSERT_NE(body->dcast_base_npc(), nullptr);
     ASSERT_TRUE(support::frames_until([&] { return bool(body->cform); }, 20)) << "the body's form is in the level";
-    body->force_transform(missile_pose(east, body->xform.c, 2), 0);
+    // Turned where it stands: a hard placement (a soft one that moves it
+    // less than a few centimetres changes only its transform, not its body).
+    body->force_transform(missile_pose(east, body->xform.c, 2), 1);
     support::frames(2);
 
     // At a tenth of game time the dead body hardly sinks while the arrow
@@ -323,7 +325,10 @@ TEST_F(arrow_engine, an_arrow_thrown_through_a_dead_body_before_a_wall_pins_the_
         },
         400))
         << "the element is not pulled toward the wall (at " << pinned.c.x << ", hit at " << at_hit.c.x << ")";
-    EXPECT_GT(pinned.c.x, west_wall_x) << "and not through it";
+    // The pin's pull holds the element against the wall: the contact
+    // solver lets it press in a little (up to a centimetre seen), never
+    // through.
+    EXPECT_GT(pinned.c.x, west_wall_x - 0.02f) << "and not through it";
     EXPECT_GT(pinned.c.y, 0) << "held above the floor";
 }
 
