@@ -8,6 +8,7 @@
 
 #include "core/archive/archive_fields.h"
 #include "game/npc/base_npc_cameras.h"
+#include "game/records/record_fields.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/entrypoint.h"
 
@@ -16,15 +17,10 @@ namespace {
 using params = base_npc::static_params;
 
 // Reads the fields in file order.
-class field_reader {
+class field_reader : public record_field_reader {
 public:
-    explicit field_reader(u_archive& in) : m_in(in) {}
+    using record_field_reader::record_field_reader;
 
-    void fp32(const char* key, float& v) { v = m_in.r_fp32(0, key); }
-    void angle(const char* key, float& v) { v = m_in.r_angle(0, key); }
-    void vec3(const char* key, _vec3<float>& v) { v = m_in.r_vec3f(0, key); }
-    void u32v(const char* key, u32& v) { v = m_in.r_u32(0, key); }
-    void flag(const char* key, bool& v) { v = m_in.r_bool(0, key); }
     void text(const char* key, str_shared& v) { v = m_in.r_str(0, key); }
     // The motion is prefetched by the model that plays it: the name alone
     // is kept here.
@@ -34,27 +30,16 @@ public:
         v = archive_fields::r_reference(m_in, 0, key, "particles, str_shared");
         vfs_trace_particle_system(v, 0);
     }
-
-private:
-    u_archive& m_in;
 };
 
 // Writes the same fields.
-class field_writer {
+class field_writer : public record_field_writer {
 public:
-    explicit field_writer(u_archive& out) : m_out(out) {}
+    using record_field_writer::record_field_writer;
 
-    void fp32(const char* key, const float& v) { m_out.w_fp32(0, key, "fp32", v); }
-    void angle(const char* key, const float& v) { m_out.w_angle(0, key, "angle, fp32", v); }
-    void vec3(const char* key, const _vec3<float>& v) { m_out.w_vec3f(0, key, "vec3f", v); }
-    void u32v(const char* key, const u32& v) { m_out.w_u32(0, key, "u32", v); }
-    void flag(const char* key, const bool& v) { m_out.w_bool(0, key, "bool", v); }
     void text(const char* key, const str_shared& v) { m_out.w_str(0, key, "stringz", v); }
     void animation(const char* key, const str_shared& v) { m_out.w_str(0, key, "animation_str", v); }
     void particles(const char* key, const str_shared& v) { m_out.w_str(0, key, "particles, str_shared", v); }
-
-private:
-    u_archive& m_out;
 };
 
 template <class Record, class Fields>

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/strings/u_identifier.h"
 #include "game/player/player_settings.h"
+#include "game/records/record_fields.h"
 #include "sound/sound_fields.h"
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -48,15 +49,10 @@ const balance_factor balance_factors[] = {
 constexpr size_t hit_apply_speed_index = 17;
 
 // Reads the record's fields in file order.
-class field_reader {
+class field_reader : public record_field_reader {
 public:
-    field_reader(u_archive& in, u16 version) : m_in(in), m_version(version) {}
+    field_reader(u_archive& in, u16 version) : record_field_reader(in), m_version(version) {}
 
-    void fp32(const char* key, float& v) { v = m_in.r_fp32(0, key); }
-    void angle(const char* key, float& v) { v = m_in.r_angle(0, key); }
-    void vec3(const char* key, _vec3<float>& v) { v = m_in.r_vec3f(0, key); }
-    void u32v(const char* key, u32& v) { v = m_in.r_u32(0, key); }
-    void flag(const char* key, bool& v) { v = m_in.r_bool(0, key); }
     void track(const char* key, str_shared& v)
     {
         v = archive_fields::r_reference(m_in, 0, key, "camera_track, str_shared");
@@ -121,20 +117,14 @@ private:
         return name;
     }
 
-    u_archive& m_in;
     u16 m_version;
 };
 
 // Writes the same fields in the flat form.
-class field_writer {
+class field_writer : public record_field_writer {
 public:
-    explicit field_writer(u_archive& out) : m_out(out) {}
+    using record_field_writer::record_field_writer;
 
-    void fp32(const char* key, const float& v) { m_out.w_fp32(0, key, "fp32", v); }
-    void angle(const char* key, const float& v) { m_out.w_angle(0, key, "angle, fp32", v); }
-    void vec3(const char* key, const _vec3<float>& v) { m_out.w_vec3f(0, key, "vec3f", v); }
-    void u32v(const char* key, const u32& v) { m_out.w_u32(0, key, "u32", v); }
-    void flag(const char* key, const bool& v) { m_out.w_bool(0, key, "bool", v); }
     void track(const char* key, const str_shared& v) { m_out.w_str(0, key, "camera_track, str_shared", v); }
     void sound(const char* key, const usound::sound& v) { m_out.w_str(0, key, "sound", v.name()); }
     void money(const char* key, const u32& v) { m_out.w_u32(0, key, "u32", v); }
@@ -164,9 +154,6 @@ public:
     {
         save_balance_set(m_out, sets, key);
     }
-
-private:
-    u_archive& m_out;
 };
 
 // The player's fields in the file's order; Record is the record or its
