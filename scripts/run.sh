@@ -440,7 +440,7 @@ for change in 'e_showing -> e_idle' 'e_idle -> e_fire' 'e_fire -> e_idle' 'e_aim
               'e_aiming_out -> e_idle' 'e_hiding -> 14'; do
     expect "$walk_log" "the demo weapon did not change \"$change\"" 'demo_walk: weapon:' -F "demo_walk: weapon: $change"
 done
-if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and aim' "$walk_log"; then
+if ! grep -qF 'demo_walk: the weapon answered fire and aim' "$walk_log"; then
     echo "run.sh: the demo weapon did not answer fire and aim" >&2
     exit 1
 fi
@@ -524,6 +524,12 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
     -xE 'demo_walk: medved loaded [12] of 2 by its reload, [12] grenades left' \
     -xE 'demo_walk: medved fired: the throw is queued, the grenade stamped WEAPON_(NOOB_LAUNCHER|MEDVED), launch timer \+1[0-9]{2} ms' \
     -xE 'demo_walk: medved grenade: thrown at the serial step \(state 70\), fuse [0-9]+ ms'
+# Every step of the walk is checked above; the tool's own verdict covers
+# the ones whose lines only say what went wrong.
+if [ "$walked" -ne 0 ]; then
+    echo "run.sh: demo_walk ended with $walked (its lines above say which step)" >&2
+    exit 1
+fi
 
 # The demo level loads its navigation map: a shape for each of the type
 # tables' two inner shape types, the crate and the door's connection; a

@@ -80,10 +80,15 @@ demo_swap_report demo_swap_rifle(cplayer& player, void (*frame)(), void (*key)(b
     swap_frames_until(player, frame, [&] { return player.active_weapon(0) == spare->dcast_weapon(); }, 600);
     const inventory_item* spare_item = spare->dcast_inventory_item();
     report.spare_in_slot_16 = spare->parent.get() == &player && spare_item->item_slot() == eslot::primary_2;
+    // The pickup looks round only while the hands are idle: a person waits
+    // for the spare to be shown before turning to the rifle.
+    const auto* hands = static_cast<const inventory_player*>(items);
+    swap_frames_until(player, frame, [&] { return hands->global_idle(0, 1); }, 600);
     s_replace_uses = 0;
     log_add_callback(count_swap_lines);
     look_at_object(player, *rifle);
-    swap_frames_until(player, frame, [&] { return player.nearest_item.get() == rifle; }, 300);
+    swap_frames_until(player, frame, [&] { return player.nearest_item.get() == rifle; }, 600);
+    report.hands_busy = items->busy(1, 1);
     const uobject* nearest = player.nearest_item.get();
     report.nearest = nearest ? nearest->name().c_str() : "";
     for (int axis = 0; axis < 3; ++axis)
@@ -106,9 +111,9 @@ demo_swap_report demo_swap_rifle(cplayer& player, void (*frame)(), void (*key)(b
 
 bool print_demo_swap(const demo_swap_report& r)
 {
-    std::printf("demo_walk: swap: the spare %s; nearest item '%s', held use sent mode 3 x%d\n",
+    std::printf("demo_walk: swap: the spare %s; nearest item '%s'%s, held use sent mode 3 x%d\n",
                 r.spare_in_slot_16 ? "filled slot 16 and is in the hands" : "did not fill slot 16", r.nearest.c_str(),
-                r.replace_uses);
+                r.hands_busy ? " (the hands still busy)" : "", r.replace_uses);
     const float dx = r.spare_at[0] - r.rifle_at[0], dz = r.spare_at[2] - r.rifle_at[2];
     const bool where_it_lay = r.spare_dropped && std::sqrt(dx * dx + dz * dz) < 0.05f;
     std::printf("demo_walk: swap: the spare %s (%.2f, %.2f; the rifle lay at %.2f, %.2f), 'demo_crate_rifle' %s, "

@@ -28,6 +28,8 @@ namespace vfx {
 struct demo_swap_report {
     bool spare_in_slot_16 = false;
     std::string nearest;
+    // The hands were busy once the pickup had looked for the rifle.
+    bool hands_busy = false;
     int replace_uses = 0;
     // Where the crate rifle lay before the use and where the spare ended.
     float rifle_at[3] = {0, 0, 0}, spare_at[3] = {0, 0, 0};
