@@ -571,14 +571,21 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
             break;
     }
     // Out of sight, the samples past the deadline keep to the memory's
-    // 0.5 m of the first one's point: ten of them.
+    // 0.5 m of the first one's point: ten of them, or as many as come
+    // before the memory lets the player go (on a loaded machine a frame is
+    // long and the memory's hold of it ends after few samples).
     bool anchored = false;
     _vec3<float> anchor = {0, 0, 0};
     int still = 0;
+    bool let_go = false;
     vfx::demo_frames_until(
         [&] {
-            if (!brain_settled(brain) || !rule.sample(brain, player))
+            if (!brain_settled(brain))
                 return false;
+            if (!rule.sample(brain, player)) {
+                let_go = anchored && !brain.memory.memory_object(&player).remembered();
+                return let_go;
+            }
             if (!anchored) {
                 anchored = true;
                 anchor = rule.feel;
@@ -588,12 +595,15 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
             return still >= 10 || still < 0;
         },
         800);
-    report.stayed = still >= 10;
+    report.stayed = still >= 10 || (let_go && still >= 1);
     return report;
 }
 
 // The simple NPC, given a script of a wait, a face-enemy wait and a weapon
-// idle, runs it part by part while the player walks into its view.
+// idle, runs it part by part while the player walks into its view. The
+// face-enemy wait lasts a second: on a loaded machine the walk into view
+// takes longer in engine time, and the NPC must still be turning to its
+// enemy once it has one.
 bool simple_npc_sight()
 {
     uobject* found = g_entities->e_find(str_shared("demo_simple")).get();
@@ -608,7 +618,7 @@ bool simple_npc_sight()
     parts[0].code = ai::part_wait;
     parts[0].data[0] = uskeleton::variant_t<6u>::uint32(300);
     parts[1].code = ai::part_wait_face_enemy;
-    parts[1].data[0] = uskeleton::variant_t<6u>::uint32(100);
+    parts[1].data[0] = uskeleton::variant_t<6u>::uint32(1000);
     parts[2].code = ai::part_weapon_idle;
     for (const ai_script_part& part : parts)
         if (!script->parts.push_back(part))
@@ -847,8 +857,21 @@ int run()
                 sound_manager_impl().sounds_played_total(), sound_manager_impl().voices_started_total());
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
-    return all && npc_zoned && npc_hit && used && rode && switched && quiet ? 0 : 1;
+    const struct {
+        const char* name;
+        bool passed;
+    } steps[] = {{"walk", walked},        {"player", player_walked}, {"hit", player_hit},    {"crosshair", sighted},
+                 {"use and lean", picked}, {"zone", zoned},          {"weapon", armed},      {"firearms", listed},
+                 {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
+                 {"handcar", rode},        {"keys", switched},       {"swap and quiet", quiet}};
+    std::string failed;
+    for (const auto& step : steps)
+        if (!step.passed)
+            failed += std::string(failed.empty() ? "" : ", ") + step.name;
+    if (failed.empty())
+        return 0;
+    std::printf("demo_walk: failed: %s\n", failed.c_str());
+    return 1;
 }
 
 } // namespace

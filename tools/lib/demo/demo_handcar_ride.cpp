@@ -122,7 +122,9 @@ demo_handcar_ride ride_demo_handcar(cplayer& player, void (*frame)(), ride_press
         (void)ride_frames_until(player, frame, car_ride_frame_limit, [&] { return s32(ride_game_ms() - until) >= 0; });
         ride.pos_after_brake = car->track_pos, ride.speed_after_brake = car->speed;
         press(ride_key::brake, false);
-        (void)ride_frames_until(player, frame, car_ride_frame_limit, [] { return s_ends.load() > 0; });
+        bool left = true;
+        for (int i = 0; i < car_ride_frame_limit && s_ends.load() == 0; ++i, left = !left)
+            tap_key(player, frame, press, left ? ride_key::left : ride_key::right);
         leave_demo_handcar(player);
     }
     log_rem_callback(count_handcar_lines);

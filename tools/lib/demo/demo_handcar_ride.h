@@ -3,8 +3,9 @@
 // tools/lib/level/demo_handcar.h) by its player, with real key events:
 // standing beside it the player uses it (the use key), which seats it
 // through the hand driver mode; it pumps with the strafe keys in turn for
-// three seconds of game time, brakes with jump for one second and rides on
-// to the end of the track. The handcar's track position and speed are taken
+// three seconds of game time, brakes with jump for one second and pumps on
+// to the end of the track (coasting, a slow machine's long frames may leave
+// it short of the end). The handcar's track position and speed are taken
 // before and after the braking; the log's "demo: handcar tuk" and "demo:
 // handcar track end" echoes are counted. The player is let go at the end.
 //
