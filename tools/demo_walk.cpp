@@ -527,6 +527,14 @@ struct npc_sight_report {
     bool stayed = false;
 };
 
+// The memory's point of a moving object glides from where it was felt to
+// where it was over the record's motion time (object_data::position_at).
+bool memory_point_gliding(const memory_space::memory_info& info)
+{
+    const u32 now = engine.timing().engine_time();
+    return info.motion_kind == memory_space::object_data::moving && s32(now - u32(info.ground.y)) < 0;
+}
+
 // Placed to the NPC's side beyond its all-around range, the player walks
 // toward it until its memory marks the player seen; then the next heavy
 // update sets precond_see_player and the enemy is the player. Once the NPC
@@ -571,9 +579,11 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
             break;
     }
     // Out of sight, the samples past the deadline keep to the memory's
-    // 0.5 m of the first one's point: ten of them, or as many as come
-    // before the memory lets the player go (on a loaded machine a frame is
-    // long and the memory's hold of it ends after few samples).
+    // 0.5 m of the first one's point once that point has ended its glide
+    // from where the player was felt to where it was: ten of them, or as
+    // many as come before the memory lets the player go (on a loaded
+    // machine a frame is long and the memory's hold of it ends after few
+    // samples).
     bool anchored = false;
     _vec3<float> anchor = {0, 0, 0};
     int still = 0;
@@ -586,6 +596,8 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
                 let_go = anchored && !brain.memory.memory_object(&player).remembered();
                 return let_go;
             }
+            if (!anchored && memory_point_gliding(brain.memory.memory_object(&player)))
+                return false;
             if (!anchored) {
                 anchored = true;
                 anchor = rule.feel;
