@@ -692,8 +692,10 @@ check_demo_net() {
         -xF 'demo_net: host: a silent client was dropped, the frames ran on' \
         -xF 'demo_net: host: a team chat line from slot 1 was checked and forwarded' \
         -xE 'demo_net: host: stats_avg: rtt [0-9]+ ms, received [1-9][0-9]* bytes and [1-9][0-9]* packets, sent [1-9][0-9]* bytes and [1-9][0-9]* packets each second'
-    expect "$dir/first.log" 'the network demo host did not tell its joiner the map, nor its team the chat line' \
+    expect "$dir/first.log" 'the network demo host did not give its joiner its slot, team and map, nor its team the chat line' \
         'demo_net: client' \
+        -xF 'demo_net: client: slot 1' \
+        -xF 'demo_net: client: team 1' \
         -xF "demo_net: client: told to load map 'demo_net_map'" \
         -xF "demo_net: client: chat 'demo_client: hello team'"
 }
