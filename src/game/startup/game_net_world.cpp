@@ -107,6 +107,12 @@ void game_net_world::load_map(const char* map)
     engine.waiter(nullptr);
 }
 
+void game_net_world::apply_difficulty()
+{
+    if (g_level)
+        g_level->process_game_difficulty();
+}
+
 // ---- the object side of game events --------------------------------------------------------
 
 bool game_net_world::is_player(const gtl::weak_ptr<uobject>& object) const
