@@ -704,22 +704,29 @@ check_demo_net
 # The demo level as a network game in the real engine: a host starts it on
 # a free port; a second engine, on the menu level as a player's start is,
 # joins on loopback, chooses team 1, loads the map it is told, takes the
-# host's quick save and is ready there, then leaves.
+# host's quick save and is ready there, then leaves. The engine lets a
+# terminating signal pass (SDL turns it into a quit event that no demo frame
+# reads), so their limit ends them by a kill.
 check_demo_net_level() {
     local tool="$build/tools/demo_net_level" host_log="$build/demo/net_level_host_run/host.log"
     local join_log="$build/demo/net_level_join_run/join.log" port="" host="" joined=0 hosted=0
-    (enter_stage net_level_host; exec timeout "$tool_limit" "$tool" "$build/src" host 0 > "$host_log") &
+    (enter_stage net_level_host; exec timeout -k 10 "$tool_limit" "$tool" "$build/src" host 0 > "$host_log") &
     host=$!
-    while kill -0 "$host" 2>/dev/null && [[ -z $port ]]; do
-        port=$(sed -n 's/^demo_net_level: host: level .* runs on port \([0-9]*\)$/\1/p' "$host_log" 2>/dev/null)
+    while [[ -z $port ]] && kill -0 "$host" 2>/dev/null; do
         sleep 0.2
+        port=$(sed -n 's/^demo_net_level: host: level .* runs on port \([0-9]*\)$/\1/p' "$host_log" 2>/dev/null ||
+            true)
     done
     if [[ -n $port ]]; then
-        (enter_stage net_level_join; exec timeout "$tool_limit" "$tool" "$build/src" join "$port" > "$join_log") ||
-            joined=$?
+        (enter_stage net_level_join
+         exec timeout -k 10 "$tool_limit" "$tool" "$build/src" join "$port" > "$join_log") || joined=$?
+    fi
+    # A joiner that failed would leave the host waiting for it.
+    if [[ -z $port ]] || [ "$joined" -ne 0 ]; then
+        kill "$host" 2>/dev/null || true
     fi
     wait "$host" || hosted=$?
-    cat "$host_log" "$join_log"
+    cat "$host_log" "$join_log" 2>/dev/null || true
     expect "$host_log" 'the network game of the demo level did not take its joiner' 'demo_net_level: host' \
         -xE "demo_net_level: host: level '.*' runs on port [0-9]+" \
         -xF "demo_net_level: host: slot 1 'demo_joiner' is ready on the level, team 1" \
