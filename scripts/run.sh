@@ -41,7 +41,7 @@ build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
     build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_devices demo_ai frame_capture \
-        demo_net demo_listen
+        demo_net demo_net_level demo_listen
 fi
 
 # expect LOG FAILURE SHOWN [OPTIONS PATTERN]...: LOG holds every PATTERN
@@ -698,12 +698,56 @@ check_demo_net() {
         -xF 'demo_net: host: a silent client was dropped, the frames ran on' \
         -xF 'demo_net: host: a team chat line from slot 1 was checked and forwarded' \
         -xE 'demo_net: host: stats_avg: rtt [0-9]+ ms, received [1-9][0-9]* bytes and [1-9][0-9]* packets, sent [1-9][0-9]* bytes and [1-9][0-9]* packets each second'
-    expect "$dir/first.log" 'the network demo host did not tell its joiner the map, nor its team the chat line' \
+    expect "$dir/first.log" 'the network demo host did not give its joiner its slot, team and map, nor its team the chat line' \
         'demo_net: client' \
+        -xF 'demo_net: client: slot 1' \
+        -xF 'demo_net: client: team 1' \
         -xF "demo_net: client: told to load map 'demo_net_map'" \
         -xF "demo_net: client: chat 'demo_client: hello team'"
 }
 check_demo_net
+
+# The demo level as a network game in the real engine: a host starts it on
+# a free port; a second engine, on the menu level as a player's start is,
+# joins on loopback, chooses team 1, loads the map it is told, takes the
+# host's quick save and is ready there, then leaves. The engine lets a
+# terminating signal pass (SDL turns it into a quit event that no demo frame
+# reads), so their limit ends them by a kill.
+check_demo_net_level() {
+    local tool="$build/tools/demo_net_level" host_log="$build/demo/net_level_host_run/host.log"
+    local join_log="$build/demo/net_level_join_run/join.log" port="" host="" joined=0 hosted=0
+    (enter_stage net_level_host; exec timeout -k 10 "$tool_limit" "$tool" "$build/src" host 0 > "$host_log") &
+    host=$!
+    while [[ -z $port ]] && kill -0 "$host" 2>/dev/null; do
+        sleep 0.2
+        port=$(sed -n 's/^demo_net_level: host: level .* runs on port \([0-9]*\)$/\1/p' "$host_log" 2>/dev/null ||
+            true)
+    done
+    if [[ -n $port ]]; then
+        (enter_stage net_level_join
+         exec timeout -k 10 "$tool_limit" "$tool" "$build/src" join "$port" > "$join_log") || joined=$?
+    fi
+    # A joiner that failed would leave the host waiting for it.
+    if [[ -z $port ]] || [ "$joined" -ne 0 ]; then
+        kill "$host" 2>/dev/null || true
+    fi
+    wait "$host" || hosted=$?
+    cat "$host_log" "$join_log" 2>/dev/null || true
+    expect "$host_log" 'the network game of the demo level did not take its joiner' 'demo_net_level: host' \
+        -xE "demo_net_level: host: level '.*' runs on port [0-9]+" \
+        -xF "demo_net_level: host: slot 1 'demo_joiner' is ready on the level, team 1" \
+        -xF 'demo_net_level: host: slot 1 left (state 6)'
+    expect "$join_log" 'the joiner of the demo level did not get its slot, team and the host'"'"'s quick save' \
+        'demo_net_level: client' \
+        -xF 'demo_net_level: client: slot 1' \
+        -xF 'demo_net_level: client: team 1' \
+        -xE "demo_net_level: client: ready on level '.*' from the host's quick save"
+    if [ "$hosted" -ne 0 ] || [ "$joined" -ne 0 ]; then
+        echo "run.sh: demo_net_level ended with status $hosted (host), $joined (joiner)" >&2
+        exit 1
+    fi
+}
+check_demo_net_level
 
 # The frame the demo level draws, as a picture (the README shows one).
 export XDG_DATA_HOME="$build/demo/capture_data"

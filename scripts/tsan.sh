@@ -20,7 +20,7 @@ start=$(date +%s)
 configure_tsan "$@"
 # Only what runs: the benchmarks stay out of this build.
 mapfile -t tests < <(ninja -C "$tsan_dir" -t targets all | sed -n 's|^tests/\(test_[A-Za-z0-9_]*\):.*|\1|p' | sort -u)
-build_in "$tsan_dir" "${tests[@]}" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_devices demo_ai frame_capture demo_net demo_listen
+build_in "$tsan_dir" "${tests[@]}" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_devices demo_ai frame_capture demo_net demo_net_level demo_listen
 built=$(date +%s)
 
 reports=$tsan_dir/reports

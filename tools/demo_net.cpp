@@ -9,10 +9,12 @@
 // with a name, a team and the "score" property replicated, a player who
 // left, and a client that went silent and was dropped while the host's
 // frames ran on. A joiner names itself, keeps its score in the profile
-// (sent to the host as its persistent value), chooses a team, reports
-// readiness and, with --leave-after, leaves cleanly after that many
-// seconds. The host offers a map name for a level, which every joiner is
-// told (printed as "demo_net: client: told to load map 'NAME'").
+// (sent to the host as its persistent value), chooses a team (printed as
+// "demo_net: client: team T" once the host's team packet confirms it),
+// reports readiness and, with --leave-after, leaves cleanly that many
+// seconds after its readiness, and not before its chat line came back.
+// The host offers a map name for a level, which every joiner is told
+// (printed as "demo_net: client: told to load map 'NAME'").
 //
 // Every player plays a body of id 100 + slot (standing for its spawn). A
 // joiner with --chat says the text to its team once it is ready: the host
@@ -220,8 +222,10 @@ int run_client(const options& opts, const vfx::net::table_world& world)
     core.session = demo_session;
     bool announced = false;
     bool told_map = false;
+    bool team_told = false;
     u32 chat_shown = 0;
     double ready_at = 0;
+    double chat_at = 0;
     const auto start = clock_type::now();
     while (since(start) < opts.seconds) {
         frame(core);
@@ -246,13 +250,19 @@ int run_client(const options& opts, const vfx::net::table_world& world)
             core.send_ready();
             ready_at = since(start);
         }
+        if (!team_told && opts.team && slot < core.players.size() && core.players[slot].team() == opts.team) {
+            team_told = true;
+            std::printf("demo_net: client: team %u\n", opts.team);
+            std::fflush(stdout);
+        }
         play_bodies(core);
         // Half a second after readiness the host has it and plays the body.
-        if (!opts.chat.empty() && ready_at > 0 && since(start) >= ready_at + 0.5) {
+        if (!opts.chat.empty() && !chat_at && since(start) >= ready_at + 0.5) {
             core.send_chat(str_shared(opts.chat.c_str()), net_core::chat_team);
-            ready_at = 0;
+            chat_at = since(start);
         }
-        if (opts.leave_after > 0 && since(start) >= opts.leave_after)
+        const bool chat_back = opts.chat.empty() || chat_shown > 0;
+        if (opts.leave_after > 0 && chat_back && since(start) >= ready_at + opts.leave_after)
             break;
     }
     core.disconnect(0);

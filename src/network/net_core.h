@@ -136,10 +136,14 @@ public:
     static s32 mp() { return s_mp_mode.load(std::memory_order_relaxed); }
     // The game difficulty (0 to 5) and the survival mode of the game being
     // played, which the console variables g_game_difficulty and
-    // g_survival_mode set; they hold without a core.
-    static void net_difficulty(u8 difficulty) { s_difficulty.store(difficulty, std::memory_order_relaxed); }
+    // g_survival_mode set; they hold without a core. A change made on the
+    // host (unet's local slot 0, single play too) goes to every client in
+    // its slot packet; a new difficulty is then applied by the level
+    // (net_world::apply_difficulty). A client only stores what it is told.
+    // Main thread.
+    static void net_difficulty(u8 difficulty);
     static u8 net_difficulty() { return s_difficulty.load(std::memory_order_relaxed); }
-    static void net_survival_mode(bool on) { s_survival_mode.store(on, std::memory_order_relaxed); }
+    static void net_survival_mode(bool on);
     static bool net_survival_mode() { return s_survival_mode.load(std::memory_order_relaxed); }
 
     // ---- the session ----------------------------------------------------------
@@ -883,6 +887,9 @@ private:
     void send_now(net_player::net_peer peer, u8 type, const vfs::istorage& payload, u8 channel);
     // Sends packet 2 to the slot's peer.
     void send_slot_packet(u32 slot);
+    // The host's slot packet to every client with a peer (the session's
+    // difficulty or survival mode changed).
+    void send_slot_packets();
     // Tells the other clients where the player of the slot is, and it where
     // they are.
     void exchange_addresses(u32 slot);

@@ -20,6 +20,31 @@ u8 net_core::next_session()
     return session;
 }
 
+void net_core::net_difficulty(u8 difficulty)
+{
+    if (s_difficulty.exchange(difficulty, std::memory_order_relaxed) == difficulty)
+        return;
+    if (!unet || unet->local_slot != 0)
+        return;
+    unet->send_slot_packets();
+    if (net_world* world = net_world::installed())
+        world->apply_difficulty();
+}
+
+void net_core::net_survival_mode(bool on)
+{
+    if (s_survival_mode.exchange(on, std::memory_order_relaxed) == on)
+        return;
+    if (unet && unet->local_slot == 0)
+        unet->send_slot_packets();
+}
+
+void net_core::send_slot_packets()
+{
+    for (u32 slot = 1; slot < players.size(); ++slot)
+        send_slot_packet(slot);
+}
+
 void net_core::reset_teams()
 {
     for (u8 i = 0; i < net_packets::team_count; ++i) {

@@ -79,6 +79,9 @@ public:
     virtual void host_lost() = 0;
     // The host told this client to load the map.
     virtual void load_map(const char* map) = 0;
+    // The session's difficulty changed on the host (or in single play):
+    // the level applies it (its difficulty triggers fire).
+    virtual void apply_difficulty() {}
 
     // ---- the object side of game events (net_core's checks and applies);
     // the defaults answer as if no object could take part ----

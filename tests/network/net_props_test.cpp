@@ -293,6 +293,80 @@ TEST(net_props, the_host_hands_out_the_map_then_the_quick_save_once_its_level_ru
     core.remove_state_trigger(&heard);
 }
 
+// The difficulty (bits 5-8 of the word at bytes 4-5) of each slot packet
+// queued, in order, as "slot:difficulty ".
+std::string queued_slot_packets(net_core& core)
+{
+    std::string seen;
+    for (const net_core::enet_event& record : core.send_queue) {
+        if (record.kind != s32(net_packets::slot) || record.payload->size() != 8)
+            continue;
+        const u8* bytes = record.payload->begin();
+        const u32 word = u32(bytes[4]) | u32(bytes[5]) << 8;
+        seen += std::to_string(u32(bytes[0]) | u32(bytes[1]) << 8) + ":" + std::to_string((word >> 5) & 0xF) + " ";
+    }
+    core.send_queue.clear();
+    return seen;
+}
+
+TEST(net_props, the_hosts_difficulty_and_survival_reach_its_clients_and_its_level)
+{
+    struct session_case {
+        const char* what;
+        s32 local_slot;
+        bool network;
+        const char* sent; // the slot packets of a new difficulty
+        u32 applied;      // the level told of it
+    };
+    const session_case cases[] = {
+        {"host of a network game", 0, true, "1:4 3:4 ", 1},
+        {"single play: the level is told, nobody is sent", 0, false, "", 1},
+        {"client: it only keeps the value", 1, true, "", 0},
+    };
+    const u8 difficulty_before = net_core::net_difficulty();
+    const bool survival_before = net_core::net_survival_mode();
+    for (const session_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        offline_session session;
+        net_core& core = session.core;
+        vfx::net::table_world& world = session.scope.world;
+        net_core::net_difficulty(2);
+        net_core::net_survival_mode(false);
+        world.difficulty_applied = 0;
+        // Slot 1 and 3 have peers, slot 2 none; a client's slot 0 is its
+        // host, to which no slot packet goes.
+        for (u32 i = 0; i < 3; ++i) {
+            ASSERT_TRUE(core.players.push_back(net_player{}));
+            core.players[i + 1].peer = i == 1 ? nullptr : fake_peer(i);
+        }
+        core.players[0].peer = fake_peer(9);
+        if (c.network)
+            core.host = reinterpret_cast<net_core::enet_host>(uintptr_t(2));
+        core.local_slot = c.local_slot;
+        (void)queued_slot_packets(core);
+
+        net_core::net_difficulty(2);
+        EXPECT_EQ(queued_slot_packets(core), "") << "the same difficulty sends nothing";
+        EXPECT_EQ(world.difficulty_applied, 0u);
+        net_core::net_difficulty(4);
+        EXPECT_EQ(net_core::net_difficulty(), 4);
+        EXPECT_EQ(queued_slot_packets(core), c.sent);
+        EXPECT_EQ(world.difficulty_applied, c.applied);
+        net_core::net_survival_mode(true);
+        EXPECT_TRUE(net_core::net_survival_mode());
+        EXPECT_EQ(queued_slot_packets(core), c.sent) << "survival goes in the same packet";
+        EXPECT_EQ(world.difficulty_applied, c.applied) << "the level is not told of survival";
+        net_core::net_survival_mode(true);
+        EXPECT_EQ(queued_slot_packets(core), "");
+
+        core.host = net_core::offline_host;
+        core.local_slot = 0;
+    }
+    unet = nullptr;
+    net_core::net_difficulty(difficulty_before);
+    net_core::net_survival_mode(survival_before);
+}
+
 TEST(net_props, a_freed_slot_is_reused_and_a_cleared_record_leaves_its_team)
 {
     world_scope scope;

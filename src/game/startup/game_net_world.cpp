@@ -17,6 +17,7 @@
 #include "objects/vs/vs_block.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/save_data.h"
@@ -103,8 +104,18 @@ void game_net_world::host_lost()
 
 void game_net_world::load_map(const char* map)
 {
-    console()->execute("%s %s", g_level ? "change_map_cl" : "map", map);
+    // The console lowers the case of the line's arguments: the menu level,
+    // the one map whose name keeps its case, is named as "000", which
+    // "map" resolves to it.
+    const char* name = str_shared(map) == menu_level_name() ? "000" : map;
+    console()->execute("%s %s", g_level ? "change_map_cl" : "map", name);
     engine.waiter(nullptr);
+}
+
+void game_net_world::apply_difficulty()
+{
+    if (g_level)
+        g_level->process_game_difficulty();
 }
 
 // ---- the object side of game events --------------------------------------------------------

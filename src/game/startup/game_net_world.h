@@ -26,6 +26,7 @@ public:
     // "change_map_cl" while a level is loaded, else "map", then the
     // loader's wait ends.
     void load_map(const char* map) override;
+    void apply_difficulty() override;
 
     // The object side of game events, over uobject and the level.
     bool is_player(const gtl::weak_ptr<uobject>& object) const override;

@@ -38,6 +38,8 @@ public:
     void host_lost() override {}
     // Keeps the map the host told this client to load.
     void load_map(const char* name) override { told_map = str_shared(name); }
+    // Counts the difficulty changes the level was told to apply.
+    void apply_difficulty() override { ++difficulty_applied; }
     bool show_chat(const str_shared& sender, const char* text) override;
 
     // A player's body under the id, which the world then knows.
@@ -48,6 +50,7 @@ public:
     str_shared map;
     bool running = false;
     str_shared told_map;
+    u32 difficulty_applied = 0;
     // "sender: text", in the order shown.
     std::vector<std::string> chat;
 

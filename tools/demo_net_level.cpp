@@ -1,0 +1,155 @@
+// demo_net_level: a network game of the demo level in the real engine, one
+// machine a process.
+//
+//   demo_net_level <folder of the demo packages> host PORT
+//   demo_net_level <folder of the demo packages> join PORT
+//
+// The host starts the demo level as a network game on the port (a free one
+// for 0) and waits for a joiner: "demo_net_level: host: level 'NAME' runs
+// on port N", then "demo_net_level: host: slot 1 'NAME' is ready on the
+// level, team T" once the joiner loaded the map it was told and took the
+// host's quick save, and "demo_net_level: host: slot 1 left (state 6)"
+// when it leaves. The joiner starts as the player does (on the menu
+// level), joins the host on loopback as "demo_joiner", chooses team 1,
+// prints its slot ("demo_net_level: client: slot N"), the team the host
+// confirms ("demo_net_level: client: team 1") and, once its state is ready
+// on a running level, "demo_net_level: client: ready on level 'NAME' from
+// the host's quick save"; then it leaves ("disconnect") and quits. The
+// exit status is 0 when each side saw all of it. Only "!" lines of the log
+// are shown; DEMO_NET_LEVEL_LOG=1 in the environment shows every line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "demo/demo_frames.h"
+#include "game/startup/startup.h"
+#include "network/net_core.h"
+#include "network/table_world.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+bool s_host = false;
+unsigned s_port = 0;
+// Frames each wait may take before it gives up (a hang's limit only).
+constexpr int wait_limit = 30000;
+
+bool level_running() {
+  return g_level && engine.state() == cengine::state_running &&
+         g_level->frames > 30;
+}
+
+net_player::estate slot_state(u32 slot) {
+  return unet && slot < unet->players.size() ? unet->players[slot].state()
+                                             : net_player::free;
+}
+
+int run_host() {
+  vediroz_initialize();
+  // The start's "map" line makes the session after this frame: a network
+  // game hosts on the port.
+  if (!s_port)
+    s_port = vfx::net::free_udp_port();
+  console()->execute("net_port %u", s_port);
+  engine.network_mode = 1;
+  if (!vfx::demo_frames_until(level_running, wait_limit) || !unet ||
+      unet->state() == 0) {
+    std::printf(
+        "demo_net_level: host: the level did not start as a network game\n");
+    return 1;
+  }
+  std::printf("demo_net_level: host: level '%s' runs on port %u\n",
+              g_level->name().c_str(), s_port);
+  std::fflush(stdout);
+  const auto ready = [] {
+    const net_player::estate state = slot_state(1);
+    return state == net_player::ready || state == net_player::playing;
+  };
+  if (!vfx::demo_frames_until(ready, wait_limit)) {
+    std::printf(
+        "demo_net_level: host: no joiner became ready (slot 1 in state %u)\n",
+        u32(slot_state(1)));
+    return 1;
+  }
+  std::printf(
+      "demo_net_level: host: slot 1 '%s' is ready on the level, team %u\n",
+      unet->players[1].name().c_str(), u32(unet->players[1].team()));
+  std::fflush(stdout);
+  if (!vfx::demo_frames_until([] { return slot_state(1) == net_player::left; },
+                              wait_limit)) {
+    std::printf("demo_net_level: host: the joiner did not leave\n");
+    return 1;
+  }
+  std::printf("demo_net_level: host: slot 1 left (state 6)\n");
+  console()->execute("quit");
+  vfx::demo_frames_until([] { return false; }, 3);
+  return 0;
+}
+
+int run_join() {
+  vediroz_initialize();
+  if (!vfx::demo_frames_until(level_running, wait_limit)) {
+    std::printf("demo_net_level: client: the menu level did not start\n");
+    return 1;
+  }
+  console()->execute("net_port %u", s_port);
+  console()->execute("name demo_joiner");
+  console()->execute("join 127.0.0.1");
+  if (!vfx::demo_frames_until([] { return unet && unet->local_slot > 0; },
+                              wait_limit)) {
+    std::printf("demo_net_level: client: no slot from the host\n");
+    return 1;
+  }
+  const u32 slot = u32(unet->local_slot);
+  std::printf("demo_net_level: client: slot %u\n", slot);
+  std::fflush(stdout);
+  unet->change_team(slot, net_player::team_red, true);
+  const auto team_back = [slot] {
+    return slot < unet->players.size() &&
+           unet->players[slot].team() == net_player::team_red;
+  };
+  if (!vfx::demo_frames_until(team_back, wait_limit)) {
+    std::printf("demo_net_level: client: the host did not confirm team 1\n");
+    return 1;
+  }
+  std::printf("demo_net_level: client: team 1\n");
+  std::fflush(stdout);
+  const auto ready = [slot] {
+    const net_player::estate state = slot_state(slot);
+    return (state == net_player::ready || state == net_player::playing) &&
+           level_running();
+  };
+  if (!vfx::demo_frames_until(ready, wait_limit)) {
+    std::printf(
+        "demo_net_level: client: not ready on a level (state %u, level '%s')\n",
+        u32(slot_state(slot)), g_level ? g_level->name().c_str() : "");
+    return 1;
+  }
+  std::printf("demo_net_level: client: ready on level '%s' from the host's "
+              "quick save\n",
+              g_level->name().c_str());
+  std::fflush(stdout);
+  console()->execute("disconnect");
+  console()->execute("quit");
+  vfx::demo_frames_until([] { return false; }, 3);
+  return 0;
+}
+
+int run() { return s_host ? run_host() : run_join(); }
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const char *usage =
+      "demo_net_level <folder of the demo packages> host|join PORT";
+  if (argc == 4 && (std::strcmp(argv[2], "host") == 0 ||
+                    std::strcmp(argv[2], "join") == 0)) {
+    s_host = std::strcmp(argv[2], "host") == 0;
+    s_port = unsigned(std::strtoul(argv[3], nullptr, 10));
+    argc = 2;
+  }
+  vfx::demo_main(argc, argv, usage, "DEMO_NET_LEVEL_LOG", run);
+}
