@@ -188,6 +188,12 @@ public:
 
     // ---- 8. ----
     virtual void heavy_update(u32 step);
+    // The brain's cover search, run by the tactical manager on a task-pool
+    // worker (ai_tactical_manager.h): the cover nearest its live enemy,
+    // facing it, within its attack distances (at most cover_search_range),
+    // held in cover_lock and named by `cover`. Nothing without an enemy.
+    virtual void mt_cover_find();
+    static constexpr float cover_search_range = 30.0f;
 
     // ---- 9. hooks ----
     virtual void on_after_load_dynamic() {}
