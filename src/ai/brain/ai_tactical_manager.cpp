@@ -80,6 +80,11 @@ bool ai_tactical_manager::start_pass()
 
 void ai_tactical_manager::end_pass(u32 now)
 {
+    // Those served may register again at once: only the running pass
+    // refuses them.
+    lock();
+    m_processing.clear();
+    unlock();
     m_cursor = no_pass;
     m_random = m_random * 214013u + 2531011u;
     const u64 next = u64(now) + 200u + ((m_random >> 16) & 0x7FFFu) % 100u;

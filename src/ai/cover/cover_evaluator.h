@@ -114,6 +114,7 @@ public:
 class ai_cover_evaluator_inradius : public ai_cover_evaluator_nearest {
 public:
     using ai_cover_evaluator_nearest::set_params;
+    ai_cover_evaluator_inradius() { m_stored[2] = 0; }
     bool rate_it(ucover::cover* item, const _vector& direction, float distance, float& rate, int& stop) override;
     // dist_coef, dir_coef, the radius margin; no direct-path term.
     void set_params(float dist, float dir, float margin) override;

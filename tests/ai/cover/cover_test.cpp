@@ -62,11 +62,11 @@ TEST_F(covers, the_demo_level_file_loads_and_saves_again_to_the_same_tables)
     ASSERT_EQ(m.groups.size(), 1u);
     EXPECT_EQ(m.cover_group_id(str_shared("demo_hall")), 0);
     EXPECT_EQ(m.cover_group_id(str_shared("no such group")), 255);
-    ASSERT_EQ(m.links.size(), 2u);
+    ASSERT_EQ(m.links.size(), 3u);
     EXPECT_FALSE(m.links_sorted);
     EXPECT_TRUE(m.links[1].from.try_link());
     EXPECT_EQ(m.links[1].to.object().get(), &m.covers[3]);
-    EXPECT_EQ(m.pe_links.size(), 1u);
+    EXPECT_EQ(m.pe_links.size(), 2u);
     EXPECT_EQ(m.pe_dist_coefs.size(), 1u);
     EXPECT_EQ(m.pe_dist_infos.size(), 3u);
     EXPECT_FLOAT_EQ(m.covers[1].radius_metres(), 10.0f) << "byte 255 reads as 10 m";
@@ -89,7 +89,7 @@ TEST_F(covers, the_demo_level_file_loads_and_saves_again_to_the_same_tables)
         EXPECT_EQ(m.covers[i].position.x, before[i].position.x);
     }
     EXPECT_EQ(m.covers[1].radius, 255);
-    EXPECT_EQ(m.links.size(), 2u);
+    EXPECT_EQ(m.links.size(), 3u);
     EXPECT_FALSE(log.has_error());
 }
 
