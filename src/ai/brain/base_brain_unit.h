@@ -157,6 +157,10 @@ public:
         return group ? &group->forbidden_cover_groups : nullptr;
     }
     const ground::holder* squad_ground_holder() const override { return ground_holder(); }
+    // The obstacle ids its squad closed, which the region search honours.
+    const obstacle_bits* obstacle_set() const override { return &closed_obstacles; }
+    void on_obstacle_add(u8 id) override { closed_obstacles.set(id); }
+    void on_obstacle_remove(u8 id) override { closed_obstacles.reset(id); }
     void squad_obstacle_add(u8 id) override { on_obstacle_add(id); }
     void squad_obstacle_remove(u8 id) override { on_obstacle_remove(id); }
     void squad_cover_group_add(u8 id) override { on_cover_group_add(id); }
@@ -523,6 +527,8 @@ public:
     gtl::weak_ptr<uobject> owner_as_enemy;
     gtl::weak_ptr<ucover::cover> cover;
     ucover::cover_locker cover_lock;
+    // Set and cleared on the game thread by the squad's news.
+    obstacle_bits closed_obstacles;
     const void* cover_hcc = nullptr;
     float cover_weight = 0;
     u32 cover_flag = 0;
