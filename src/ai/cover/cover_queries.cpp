@@ -53,7 +53,7 @@ void manager::update_cover_ptrs()
         m_positions.clear();
         (void)m_positions.reserve(covers.size());
         for (cover& each : covers)
-            (void)m_positions.push_back({key_of(each.position), &each});
+            (void)m_positions.push_back({key_of(each.position), each.position, &each});
         std::sort(m_positions.begin(), m_positions.end(),
                   [](const position_entry& a, const position_entry& b) { return a.key < b.key; });
         m_positions_valid.store(true, std::memory_order_release);
@@ -92,6 +92,17 @@ bool manager::process_cover(cover& item, gtl::weak_ptr<cover>& best, float& best
                             const uobject* lock_owner, const _vector& point, rate_delegate rate, int shape_type,
                             const cover_search_params& params)
 {
+    cover* chosen = nullptr;
+    const bool stop = process_candidate(item, chosen, best_rate, npc, lock_owner, point, rate, shape_type, params);
+    if (chosen)
+        best = gtl::weak_ptr<cover>(chosen);
+    return stop;
+}
+
+bool manager::process_candidate(cover& item, cover*& best, float& best_rate, uobject* npc, const uobject* lock_owner,
+                                const _vector& point, rate_delegate rate, int shape_type,
+                                const cover_search_params& params)
+{
     const cover_type* type = type_of(item);
     if ((params.flags & cover_search_params::same_shape) && (!type || type->shape != shape_type))
         return false;
@@ -103,10 +114,10 @@ bool manager::process_cover(cover& item, gtl::weak_ptr<cover>& best, float& best
         if (!own && (holder || now_ms() < item.next_lock))
             return false;
     }
-    gtl::weak_ptr<cover> reached;
+    cover* reached = nullptr;
     if (params.pe_cover_type != cover_search_params::any) {
-        reached = follow_pe_link(item, npc, params.pe_cover_type);
-        if (!reached.get())
+        reached = follow_pe_link(item, npc, params.pe_cover_type).get();
+        if (!reached)
             return false;
     }
     if ((params.flags & cover_search_params::ask_npc) &&
@@ -129,7 +140,7 @@ bool manager::process_cover(cover& item, gtl::weak_ptr<cover>& best, float& best
     if (params.filter && !params.filter(&item))
         return false;
     best_rate = candidate;
-    best = params.pe_cover_type != cover_search_params::any ? reached : gtl::weak_ptr<cover>(&item);
+    best = params.pe_cover_type != cover_search_params::any ? reached : &item;
     return stop != 0;
 }
 
@@ -144,6 +155,7 @@ void manager::find_cover_near_point(gtl::weak_ptr<cover>& out, uobject* npc, con
     const uobject* owner = lock_owner_of(npc, params);
     const int shape = npc->pathfind_shape_type();
     float best = worst_rate;
+    cover* chosen = nullptr;
     update_cover_ptrs();
     const float low = manager::position_key(point.x - radius, point.y - radius, point.z - radius);
     const float high = manager::position_key(point.x + radius, point.y + radius, point.z + radius);
@@ -151,9 +163,11 @@ void manager::find_cover_near_point(gtl::weak_ptr<cover>& out, uobject* npc, con
     const position_entry* at = std::lower_bound(m_positions.begin(), m_positions.end(), low,
                                                 [](const position_entry& e, float k) { return e.key < k; });
     for (; at != m_positions.end() && at->key < high; ++at)
-        if (distance_squared(at->item->position, point) <= reach &&
-            process_cover(*at->item, out, best, npc, owner, point, rate, shape, params))
-            return;
+        if (distance_squared(at->position, point) <= reach &&
+            process_candidate(*at->item, chosen, best, npc, owner, point, rate, shape, params))
+            break;
+    if (chosen)
+        out = gtl::weak_ptr<cover>(chosen);
 }
 
 void manager::find_cover_near_point2(gtl::weak_ptr<cover>& out_a, gtl::weak_ptr<cover>& out_b, uobject* npc,
@@ -168,25 +182,30 @@ void manager::find_cover_near_point2(gtl::weak_ptr<cover>& out_a, gtl::weak_ptr<
     const uobject* owner_b = lock_owner_of(npc, params_b);
     const int shape = npc->pathfind_shape_type();
     float best_a = worst_rate, best_b = worst_rate;
+    cover *chosen_a = nullptr, *chosen_b = nullptr;
     bool done_a = false, done_b = false;
     update_cover_ptrs();
     const float reach = radius * radius;
-    const auto visit = [&](cover& item) {
-        if (distance_squared(item.position, point) > reach)
+    const auto visit = [&](const position_entry& entry) {
+        if (distance_squared(entry.position, point) > reach)
             return;
         if (!done_a)
-            done_a = process_cover(item, out_a, best_a, npc, owner_a, point, rate_a, shape, params_a);
+            done_a = process_candidate(*entry.item, chosen_a, best_a, npc, owner_a, point, rate_a, shape, params_a);
         if (!done_b)
-            done_b = process_cover(item, out_b, best_b, npc, owner_b, point, rate_b, shape, params_b);
+            done_b = process_candidate(*entry.item, chosen_b, best_b, npc, owner_b, point, rate_b, shape, params_b);
     };
     const float key = key_of(point) + 1.0f;
     const u32 start = u32(std::lower_bound(m_positions.begin(), m_positions.end(), key,
                                            [](const position_entry& e, float k) { return e.key < k; }) -
                           m_positions.begin());
     for (u32 i = start; i-- > 0 && !(done_a && done_b);)
-        visit(*m_positions[i].item);
+        visit(m_positions[i]);
     for (u32 i = start; i < m_positions.size() && !(done_a && done_b); ++i)
-        visit(*m_positions[i].item);
+        visit(m_positions[i]);
+    if (chosen_a)
+        out_a = gtl::weak_ptr<cover>(chosen_a);
+    if (chosen_b)
+        out_b = gtl::weak_ptr<cover>(chosen_b);
 }
 
 bool manager::find_cover(cover_locker& locker, const gtl::weak_ptr<uobject>& owner, uobject* npc, const _vector& point,

@@ -514,12 +514,19 @@ private:
 
     // The shared search steps of the near-point walks.
     const uobject* lock_owner_of(uobject* npc, const cover_search_params& params) const;
+    // process_cover with the best kept as a plain pointer during a search.
+    bool process_candidate(cover& item, cover*& best, float& best_rate, uobject* npc, const uobject* lock_owner,
+                           const _vector& point, rate_delegate rate, int shape_type,
+                           const cover_search_params& params);
     void sort_links_held();
 
     u_vector<icover_listener*> m_listeners;
 
+    // The position is kept beside the key so that the walk's distance test
+    // does not visit the covers.
     struct position_entry {
         float key;
+        _vector position;
         cover* item;
     };
     // Sorted by key; rebuilt under m_positions_word when not valid.

@@ -30,6 +30,7 @@ public:
         float cost;
         s32 parent;
         s32 next;
+        s32 prev;
         u32 bucket;
         u32 id;
         bool open;
@@ -37,25 +38,26 @@ public:
     };
 
     // `index` holds an entry per id, every one `none`.
-    explicit search(s32* index, u32 ids) : m_index(index), m_ids(ids)
-    {
-        for (s32& head : m_heads)
-            head = none;
-    }
+    // Only the bucket bits are cleared: a bucket's head and tail are valid
+    // while its bit is set.
+    explicit search(s32* index, u32 ids) : m_index(index), m_ids(ids) {}
 
     void open_start(u32 id) { (void)add(id, 0.0f, none, nullptr); }
 
     // The cheapest open vertex, closed; none when the list is empty.
     s32 take()
     {
-        for (; m_lowest < buckets; ++m_lowest) {
-            const s32 first = m_heads[m_lowest];
-            if (first == none)
+        for (u32 word = m_lowest / 64; word < buckets / 64; ++word) {
+            const u64 bits = m_filled[word] & (~u64(0) << (word == m_lowest / 64 ? m_lowest % 64 : 0));
+            if (bits == 0)
                 continue;
-            m_heads[m_lowest] = m_store[first].next;
+            m_lowest = word * 64 + u32(__builtin_ctzll(bits));
+            const s32 first = m_heads[m_lowest];
+            unlink(first);
             m_store[first].open = false;
             return first;
         }
+        m_lowest = buckets;
         return none;
     }
 
@@ -97,36 +99,50 @@ private:
     s32 add(u32 id, float cost, s32 parent, const void* edge)
     {
         const s32 at = s32(m_used++);
-        m_store[at] = {cost, parent, none, 0, id, true, edge};
+        m_store[at] = {cost, parent, none, none, 0, id, true, edge};
         m_index[id] = at;
         insert(at);
         return at;
     }
 
-    // Before the first vertex of the bucket that costs more.
+    // Before the first vertex of the bucket that costs more: after the last
+    // one that costs no more, found from the bucket's tail (new costs of a
+    // search mostly come last; the dearest bucket holds every cost above
+    // 1,000).
     void insert(s32 at)
     {
         vertex& v = m_store[at];
         v.bucket = bucket_of(v.cost);
-        s32* link = &m_heads[v.bucket];
-        while (*link != none && m_store[*link].cost <= v.cost)
-            link = &m_store[*link].next;
-        v.next = *link;
-        *link = at;
+        u64& word = m_filled[v.bucket / 64];
+        const u64 bit = u64(1) << (v.bucket % 64);
+        if (!(word & bit)) {
+            word |= bit;
+            m_heads[v.bucket] = m_tails[v.bucket] = none;
+        }
+        s32 after = m_tails[v.bucket];
+        while (after != none && m_store[after].cost > v.cost)
+            after = m_store[after].prev;
+        v.prev = after;
+        v.next = after == none ? m_heads[v.bucket] : m_store[after].next;
+        (after == none ? m_heads[v.bucket] : m_store[after].next) = at;
+        (v.next == none ? m_tails[v.bucket] : m_store[v.next].prev) = at;
         if (v.bucket < m_lowest)
             m_lowest = v.bucket;
     }
 
     void unlink(s32 at)
     {
-        s32* link = &m_heads[m_store[at].bucket];
-        while (*link != at)
-            link = &m_store[*link].next;
-        *link = m_store[at].next;
+        const vertex& v = m_store[at];
+        (v.prev == none ? m_heads[v.bucket] : m_store[v.prev].next) = v.next;
+        (v.next == none ? m_tails[v.bucket] : m_store[v.next].prev) = v.prev;
+        if (m_heads[v.bucket] == none)
+            m_filled[v.bucket / 64] &= ~(u64(1) << (v.bucket % 64));
     }
 
     vertex m_store[Capacity];
     s32 m_heads[buckets];
+    s32 m_tails[buckets];
+    u64 m_filled[buckets / 64] = {};
     u32 m_lowest = 0;
     u32 m_used = 0;
     s32* m_index;
