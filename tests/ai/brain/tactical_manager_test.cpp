@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "ai/brain/ai_tactical_manager.h"
@@ -64,11 +66,14 @@ protected:
     }
     static ai_tactical_manager& manager() { return ai_tactical_manager::instance(); }
     u32 now() const { return engine.timing().engine_time(); }
-    // Until the queue is idle and its rest is over.
+    // Until every registered NPC was served and the queue's rest is over.
     void rest()
     {
-        for (u32 i = 0; i < 20 && (manager().pass_running() || manager().pending_count() > 0); ++i)
+        for (u32 i = 0; i < 1000 && (manager().pass_running() || manager().pending_count() > 0); ++i) {
+            while (now() < manager().next_pass_time())
+                clock.advance(50);
             manager().do_process_cover_find();
+        }
         while (now() < manager().next_pass_time())
             clock.advance(50);
     }
@@ -120,6 +125,29 @@ TEST_F(tactical_manager, npcs_dead_or_destroyed_while_queued_are_skipped)
     EXPECT_EQ(brains[0].searches, 0u) << "dead";
     EXPECT_EQ(brains[1].searches, 1u);
     EXPECT_FALSE(manager().pass_running());
+}
+
+TEST_F(tactical_manager, brains_registering_from_other_threads_meet_the_job_under_its_lock)
+{
+    std::atomic<bool> go{false};
+    std::atomic<u32> added{0};
+    std::vector<std::thread> brains_threads;
+    for (u32 i = 0; i < 3; ++i)
+        brains_threads.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (u32 round = 0; round < 200; ++round)
+                added += manager().register_cover_find(bodies[i].get()) ? 1 : 0;
+        });
+    go = true;
+    for (u32 job = 0; job < 2000; ++job) {
+        manager().do_process_cover_find();
+        clock.advance(50);
+    }
+    for (std::thread& t : brains_threads)
+        t.join();
+    rest();
+    EXPECT_EQ(searches(), added.load()) << "every registration served once";
 }
 
 TEST_F(tactical_manager, the_brains_search_holds_the_free_cover_nearest_its_enemy)
