@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/cover/cover_evaluator.h"
+#include "ai/cover/cover_fixture.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
 #include "objects/base/uobject.h"
@@ -28,21 +29,8 @@ using walker = uobject_t<walker_kind, 1, 25>;
 
 // The covers along x at 0, 2, 4, ... (chain_level), rated by the nearest
 // evaluator from a point.
-class cover_queries : public ::testing::Test {
+class cover_queries : public cover_tests::cover_fixture {
 protected:
-    void SetUp() override
-    {
-        clock.advance(1000);
-        table().unload_dynamic();
-    }
-    void TearDown() override { table().unload_dynamic(); }
-    static ucover::manager& table() { return *ucover_manager; }
-    static bool load(const level_spec& level)
-    {
-        const std::vector<u8> file = cover_files::level_file(level);
-        return table().load_level_file(file.data(), u32(file.size()));
-    }
-    static gtl::weak_ptr<ucover::cover> at(u16 id) { return table().find(id); }
     static u16 id_of(const gtl::weak_ptr<ucover::cover>& c) { return c.get() ? c.get()->cover_id : 0xFFFF; }
     // The nearest cover to `point` within `radius` for `npc`.
     u16 nearest(uobject& npc, const _vector& point, float radius, u8 flags = ucover::cover_search_params::lock_rules)
@@ -55,8 +43,6 @@ protected:
         return id_of(out);
     }
 
-    level_test::manual_clock clock;
-    support::log_capture log;
     ai_cover_evaluator_nearest rate;
     gtl::intrusive_ptr<walker> npc{new walker}, other{new walker};
 };
