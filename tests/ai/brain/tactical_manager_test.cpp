@@ -94,8 +94,9 @@ TEST_F(tactical_manager, each_job_serves_one_npc_and_a_pass_rests_200_to_299_ms)
     for (u32 job = 1; job <= 3; ++job) {
         manager().do_process_cover_find();
         EXPECT_EQ(searches(), job);
-        if (job == 1)
+        if (job == 1) {
             EXPECT_FALSE(manager().register_cover_find(bodies[2].get())) << "in the current pass";
+        }
     }
     EXPECT_EQ(brains[0].searches + brains[1].searches * 10 + brains[2].searches * 100, 111u) << "one each";
     const u32 ended = now();
