@@ -16,6 +16,31 @@
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 
+namespace {
+
+// A multiplayer kind rates the cover with no positions and with 100 (cut
+// to 32), and chooses it when none rates.
+void rate_respawn(ai_cover_evaluator& evaluator, const ucover::cover& sample)
+{
+    ai_cover_evaluator_mp* mp = evaluator.dcast_ai_cover_evaluator_mp();
+    if (!mp)
+        return;
+    static _vector crowd[100];
+    for (u32 i = 0; i < 100; ++i)
+        crowd[i] = {float(i % 10), 0, float(i / 10), 1};
+    for (u32 count : {0u, 100u}) {
+        mp->init(1, nullptr, {1, 0, 1, 1}, crowd, count, crowd + 50, count / 2);
+        check(mp->friend_count <= ai_cover_evaluator_mp::max_positions);
+        check(mp->enemy_count <= ai_cover_evaluator_mp::max_positions);
+        float rate = 0, value = 0;
+        (void)mp->calc_rate(sample, rate);
+        (void)mp->forced_cover(sample, value);
+        (void)mp->forced_cover(sample, value);
+    }
+}
+
+} // namespace
+
 FUZZ_TARGET(npc_level_data)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
@@ -32,7 +57,8 @@ FUZZ_TARGET(npc_level_data)(const uint8_t* data, size_t size)
     hearing.load_dynamic(*input.archive);
     static const char* const kinds[] = {"nearest",   "nearest back dir", "inradius",    "inradius_historical",
                                         "nearenemy", "nearplayer",       "around_self", "hide",
-                                        "other floor", "dirrandom",      "random",      "escape"};
+                                        "other floor", "dirrandom",      "random",      "escape",
+                                        "mp_near",     "mp_far",         "mp_dm",       "mp_equidistant"};
     std::unique_ptr<ai_cover_evaluator> evaluators[std::size(kinds)];
     ucover::cover sample;
     sample.position = {3, 0, 4, 1};
@@ -43,6 +69,7 @@ FUZZ_TARGET(npc_level_data)(const uint8_t* data, size_t size)
         float rate = -1e30f;
         int stop = 0;
         (void)evaluators[i]->rate_it(&sample, {0.6f, 0, 0.8f, 0}, 5.0f, rate, stop);
+        rate_respawn(*evaluators[i], sample);
     }
     check(!enemies.has_enemy);
     for (const vision_parameters& set : visual.sets)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/cover/cover_local.h"
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -14,12 +15,9 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
+using ucover::clamp01;
 
-float clamp01(float x)
-{
-    return x < 0 ? 0 : (x > 1 ? 1 : x);
-}
+constexpr float pi = 3.14159265358979f;
 
 float dot3(const _vector& a, const _vector& b)
 {
@@ -428,6 +426,10 @@ ai_cover_evaluator* make_cover_evaluator(const char* name)
         {"dirrandom", [] { return static_cast<ai_cover_evaluator*>(new ai_cover_evaluator_dirrandom); }},
         {"random", [] { return static_cast<ai_cover_evaluator*>(new ai_cover_evaluator_random); }},
         {"escape", [] { return static_cast<ai_cover_evaluator*>(new ai_cover_evaluator_escape); }},
+        {"mp_near", [] { return static_cast<ai_cover_evaluator*>(new ai_cover_evaluator_mp_near); }},
+        {"mp_far", [] { return static_cast<ai_cover_evaluator*>(new ai_cover_evaluator_mp_far); }},
+        {"mp_dm", [] { return static_cast<ai_cover_evaluator*>(new ai_cover_evaluator_mp_dm); }},
+        {"mp_equidistant", [] { return static_cast<ai_cover_evaluator*>(new ai_cover_evaluator_mp_equidistant); }},
     };
     for (const auto& kind : kinds)
         if (name && std::strcmp(name, kind.name) == 0)

@@ -16,10 +16,12 @@
 
 #include "ai/cover/ucover.h"
 #include "core/math/vector.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class u_archive;
 class uobject;
+class ai_cover_evaluator_mp;
 
 class ai_cover_evaluator {
 public:
@@ -49,6 +51,7 @@ public:
     }
     virtual const char* debug_name() const = 0;
     virtual float radius() const { return unbounded; }
+    virtual ai_cover_evaluator_mp* dcast_ai_cover_evaluator_mp() { return nullptr; }
 
     // The rating delegate of the searches, bound to this instance.
     ucover::rate_delegate delegate() { return ucover::rate_delegate::bind<&ai_cover_evaluator::rate_it>(this); }
@@ -224,6 +227,86 @@ public:
     const char* debug_name() const override { return "escape"; }
 
     float forward_coef = 1.0f;
+};
+
+// ---- the multiplayer kinds: respawn covers ----------------------------------------------
+// Their rate_it is the interface's (false): the respawn logic calls
+// calc_rate and, when no cover rates, forced_cover directly. Distance
+// windows whose minimum equals their maximum give terms of 0.
+class ai_cover_evaluator_mp : public ai_cover_evaluator_base {
+public:
+    static constexpr u32 max_positions = 32;
+    using ai_cover_evaluator_base::init;
+    ai_cover_evaluator_mp* dcast_ai_cover_evaluator_mp() override { return this; }
+    void load_dynamic(u_archive& in) override;
+    void save_dynamic(u_archive& out) const override;
+    // The respawn search's state: at most 32 friends and 32 enemies (the
+    // rest are cut), the group by name (255: any), no forced choice yet.
+    virtual void init(int use_group, uobject* owner, const _vector& at, const _vector* friends, u32 friend_count,
+                      const _vector* enemies, u32 enemy_count);
+    virtual bool calc_rate(const ucover::cover& item, float& rate) = 0;
+    // The choice when no cover rates: the enemy spread (mp_far, mp_equidistant).
+    virtual bool forced_cover(const ucover::cover& item, float& value);
+
+    float friend_bonus = 0, min_friend_dist = 0, max_friend_dist = 0;
+    float enemy_bonus = 0, min_enemy_dist = 0, max_enemy_dist = 0;
+    str_shared cover_group;
+    float result_deviation = 0;
+    u8 group_index = ucover::cover::no_group;
+    _vector friends[max_positions] = {};
+    _vector enemies[max_positions] = {};
+    u32 friend_count = 0, enemy_count = 0;
+
+protected:
+    bool passes_group(const ucover::cover& item) const;
+    float noise() const;
+    static float distance(const ucover::cover& item, const _vector& at);
+    // The smallest and largest distance of the cover to the positions.
+    static void spread(const ucover::cover& item, const _vector* at, u32 count, float& near, float& far);
+    // The band of a (near, far) pair against a (low, high) window.
+    static u32 band(float near, float far, float low, float high);
+
+    bool m_forced = false;
+    float m_forced_far = 0, m_forced_near = 0;
+};
+
+class ai_cover_evaluator_mp_near final : public ai_cover_evaluator_mp {
+public:
+    void load_dynamic(u_archive& in) override;
+    void save_dynamic(u_archive& out) const override;
+    void init(int use_group, uobject* owner, const _vector& at, const _vector* friends, u32 friend_count,
+              const _vector* enemies, u32 enemy_count) override;
+    bool calc_rate(const ucover::cover& item, float& rate) override;
+    bool forced_cover(const ucover::cover& item, float& value) override;
+    const char* debug_name() const override { return "mp_near"; }
+
+    float group_bonus = 0, min_group_dist = 0, max_group_dist = 0;
+
+private:
+    // A forced choice has passed the nearest-enemy rule.
+    bool m_has_enemy_distance = false;
+};
+
+class ai_cover_evaluator_mp_far final : public ai_cover_evaluator_mp {
+public:
+    bool calc_rate(const ucover::cover& item, float& rate) override;
+    const char* debug_name() const override { return "mp_far"; }
+};
+
+class ai_cover_evaluator_mp_dm final : public ai_cover_evaluator_mp {
+public:
+    bool calc_rate(const ucover::cover& item, float& rate) override;
+    bool forced_cover(const ucover::cover& item, float& value) override;
+    const char* debug_name() const override { return "mp_dm"; }
+};
+
+class ai_cover_evaluator_mp_equidistant final : public ai_cover_evaluator_mp {
+public:
+    // "cover_group" and "result_deviation" only.
+    void load_dynamic(u_archive& in) override;
+    void save_dynamic(u_archive& out) const override;
+    bool calc_rate(const ucover::cover& item, float& rate) override;
+    const char* debug_name() const override { return "mp_equidistant"; }
 };
 
 // The evaluator of the kind named by `debug name`, made with its defaults;

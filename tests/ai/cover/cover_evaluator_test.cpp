@@ -157,11 +157,58 @@ TEST(cover_evaluators, hide_mixes_the_neighbour_sector_towards_the_sectors_edge)
     EXPECT_FALSE(rate(rate_hide, c, {5, 0, 0, 1}, value, stop)) << "10 m free towards the point: no hiding";
 }
 
+TEST(cover_evaluators, the_multiplayer_kinds_rate_by_friends_and_enemies_and_cut_long_lists)
+{
+    std::vector<_vector> crowd(100, _vector{0, 0, 10, 1});
+    ucover::cover c = cover_at(0, 0, 0);
+    float rate = 0;
+
+    ai_cover_evaluator_mp_near near;
+    near.friend_bonus = 1, near.min_friend_dist = 0, near.max_friend_dist = 20;
+    near.init(0, nullptr, {0, 0, 0, 1}, nullptr, 0, nullptr, 0);
+    EXPECT_FALSE(near.calc_rate(c, rate)) << "no friends, no group term, no enemy: nothing rates";
+    near.init(0, nullptr, {0, 0, 0, 1}, crowd.data(), 100, crowd.data(), 0);
+    EXPECT_EQ(near.friend_count, 32u) << "lists are cut to 32";
+    ASSERT_TRUE(near.calc_rate(c, rate));
+    EXPECT_FLOAT_EQ(rate, 0.5f) << "a friend 10 m away in a 20 m window";
+
+    ai_cover_evaluator_mp_dm dm;
+    dm.enemy_bonus = 2, dm.min_enemy_dist = 5, dm.max_enemy_dist = 25;
+    dm.init(0, nullptr, {0, 0, 0, 1}, nullptr, 0, crowd.data(), 3);
+    ASSERT_TRUE(dm.calc_rate(c, rate));
+    EXPECT_FLOAT_EQ(rate, 1.5f) << "(1 - 5/20) x 2";
+    dm.min_enemy_dist = 12;
+    EXPECT_FALSE(dm.calc_rate(c, rate)) << "an enemy nearer than the minimum";
+    float value = -1;
+    EXPECT_TRUE(dm.forced_cover(c, value)) << "the first forced choice is taken";
+    EXPECT_FLOAT_EQ(value, (10.0f - 12.0f) / 12.0f);
+
+    ai_cover_evaluator_mp_far far;
+    far.enemy_bonus = 1, far.min_enemy_dist = 7, far.max_enemy_dist = 7;
+    far.init(0, nullptr, {0, 0, 0, 1}, nullptr, 0, crowd.data(), 2);
+    EXPECT_FALSE(far.calc_rate(c, rate)) << "an empty window gives 0, not a division by zero";
+
+    ai_cover_evaluator_mp_equidistant equal;
+    equal.init(0, nullptr, {0, 0, 0, 1}, crowd.data(), 1, nullptr, 0);
+    EXPECT_FALSE(equal.calc_rate(c, rate)) << "one position only";
+    const _vector two[2] = {{0, 0, 4, 1}, {0, 0, -8, 1}};
+    const _vector three[3] = {two[0], two[1], {0, 0, 6, 1}};
+    equal.init(0, nullptr, {0, 0, 0, 1}, two, 2, nullptr, 0);
+    ASSERT_TRUE(equal.calc_rate(c, rate));
+    EXPECT_FLOAT_EQ(rate, 10.0f / 2 + 10.0f / 2);
+    equal.init(0, nullptr, {0, 0, 0, 1}, two, 2, three + 2, 1);
+    ASSERT_TRUE(equal.calc_rate(c, rate));
+    EXPECT_NE(equal.dcast_ai_cover_evaluator_mp(), nullptr);
+    int stop = 0;
+    EXPECT_FALSE(equal.rate_it(&c, {0, 0, 1, 0}, 1, rate, stop)) << "no search rating";
+}
+
 TEST(cover_evaluators, every_kind_is_made_by_its_debug_name_and_keeps_its_parameters_through_the_archive)
 {
     const char* const names[] = {"nearest",   "nearest back dir", "inradius", "inradius_historical",
                                  "nearenemy", "nearplayer",       "around_self", "hide",
-                                 "other floor", "dirrandom",      "random",   "escape"};
+                                 "other floor", "dirrandom",      "random",   "escape",
+                                 "mp_near",     "mp_far",         "mp_dm",    "mp_equidistant"};
     for (const char* name : names) {
         ai_cover_evaluator* made = make_cover_evaluator(name);
         ASSERT_NE(made, nullptr) << name;

@@ -57,13 +57,21 @@ struct evaluator_params {
     bool check_enemy_accessibility = false;
     float enemy_facing_coef = 0;
     float self_back_coef = 0, self_fwd_coef = 5;
+    // The multiplayer set: friend bonus and window, enemy bonus and
+    // window, the group's name and the noise; mp_near's group term.
+    float mp[6] = {1, 0, 20, 1, 5, 25};
+    const char* cover_group = "demo_hall";
+    float result_deviation = 0;
+    float group[3] = {1, 0, 10};
 };
 
 void write_threat_dynamic(u_archive& out, const threat_params& p);
 // Every configurable kind's record in the kinds' order: nearest, nearest
 // back dir, inradius, inradius_historical (nearest's four keys each),
-// nearenemy, nearplayer (six keys each), around_self (two); the other
-// kinds read nothing.
+// nearenemy, nearplayer (six keys each), around_self (two), then the
+// multiplayer kinds: mp_near (its set and the group term), mp_far, mp_dm
+// (the set) and mp_equidistant (group and noise); the other kinds read
+// nothing.
 void write_evaluators_dynamic(u_archive& out, const evaluator_params& p);
 void write_hearing_dynamic(u_archive& out, const hearing_params& p);
 void write_vision_dynamic(u_archive& out, const vision_params& p);
