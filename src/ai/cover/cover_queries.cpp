@@ -25,6 +25,13 @@ float distance_squared(const _vector& a, const _vector& b)
     return x * x + y * y + z * z;
 }
 
+template <class Entry>
+bool within(const Entry& e, const _vector& p, float reach)
+{
+    const float x = e.x - p.x, y = e.y - p.y, z = e.z - p.z;
+    return x * x + y * y + z * z <= reach;
+}
+
 float key_of(const _vector& p)
 {
     return manager::position_key(p.x, p.y, p.z);
@@ -52,8 +59,14 @@ void manager::update_cover_ptrs()
     if (!m_positions_valid.load(std::memory_order_relaxed)) {
         m_positions.clear();
         (void)m_positions.reserve(covers.size());
-        for (cover& each : covers)
-            (void)m_positions.push_back({key_of(each.position), each.position, &each});
+        m_positions_low_y = 3.4028235e38f;
+        m_positions_high_y = -3.4028235e38f;
+        for (cover& each : covers) {
+            const _vector& at = each.position;
+            (void)m_positions.push_back({key_of(at), at.x, at.y, at.z, &each});
+            m_positions_low_y = std::min(m_positions_low_y, at.y);
+            m_positions_high_y = std::max(m_positions_high_y, at.y);
+        }
         std::sort(m_positions.begin(), m_positions.end(),
                   [](const position_entry& a, const position_entry& b) { return a.key < b.key; });
         m_positions_valid.store(true, std::memory_order_release);
@@ -157,13 +170,19 @@ void manager::find_cover_near_point(gtl::weak_ptr<cover>& out, uobject* npc, con
     float best = worst_rate;
     cover* chosen = nullptr;
     update_cover_ptrs();
-    const float low = manager::position_key(point.x - radius, point.y - radius, point.z - radius);
-    const float high = manager::position_key(point.x + radius, point.y + radius, point.z + radius);
+    // The window of keys of the cube about the point, its height cut to the
+    // covers' own: the same covers lie in it, with fewer others.
+    const float bottom = std::max(point.y - radius, m_positions_low_y);
+    const float top = std::min(point.y + radius, m_positions_high_y);
+    if (bottom > top)
+        return;
+    const float low = manager::position_key(point.x - radius, bottom, point.z - radius);
+    const float high = manager::position_key(point.x + radius, top, point.z + radius);
     const float reach = radius * radius;
     const position_entry* at = std::lower_bound(m_positions.begin(), m_positions.end(), low,
                                                 [](const position_entry& e, float k) { return e.key < k; });
     for (; at != m_positions.end() && at->key < high; ++at)
-        if (distance_squared(at->position, point) <= reach &&
+        if (within(*at, point, reach) &&
             process_candidate(*at->item, chosen, best, npc, owner, point, rate, shape, params))
             break;
     if (chosen)
@@ -187,7 +206,7 @@ void manager::find_cover_near_point2(gtl::weak_ptr<cover>& out_a, gtl::weak_ptr<
     update_cover_ptrs();
     const float reach = radius * radius;
     const auto visit = [&](const position_entry& entry) {
-        if (distance_squared(entry.position, point) > reach)
+        if (!within(entry, point, reach))
             return;
         if (!done_a)
             done_a = process_candidate(*entry.item, chosen_a, best_a, npc, owner_a, point, rate_a, shape, params_a);

@@ -526,11 +526,15 @@ private:
     // does not visit the covers.
     struct position_entry {
         float key;
-        _vector position;
+        float x, y, z;
         cover* item;
     };
-    // Sorted by key; rebuilt under m_positions_word when not valid.
+    // Sorted by key; rebuilt under m_positions_word when not valid, with
+    // the covers' lowest and highest y (the walk's window need not reach
+    // past them).
     u_vector32<position_entry> m_positions;
+    float m_positions_low_y = 0;
+    float m_positions_high_y = 0;
     std::atomic<bool> m_positions_valid{false};
     std::atomic<s32> m_positions_word{0};
     // The link tables' lazy sorting and resolving (taken again by its

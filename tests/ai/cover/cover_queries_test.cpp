@@ -63,6 +63,8 @@ TEST_F(cover_queries, the_near_point_search_keeps_to_its_radius_and_the_lock_rul
     ASSERT_TRUE(load(cover_files::chain_level(5, false, 10)));
     EXPECT_EQ(nearest(*npc, {4.4f, 0, 0, 1}, 3.0f), 2) << "the nearest within the radius";
     EXPECT_EQ(nearest(*npc, {4.4f, 0, 5, 1}, 3.0f), 0xFFFF) << "none within 3 m";
+    EXPECT_EQ(nearest(*npc, {4.4f, 2.5f, 0, 1}, 3.0f), 2) << "from above, within the radius";
+    EXPECT_EQ(nearest(*npc, {4.4f, 20, 0, 1}, 3.0f), 0xFFFF) << "far above every cover";
     ASSERT_TRUE(at(2).get()->try_lock(gtl::weak_ptr<uobject>(other.get())));
     EXPECT_EQ(nearest(*npc, {4.4f, 0, 0, 1}, 3.0f), 3) << "held by another: skipped";
     EXPECT_EQ(nearest(*other, {4.4f, 0, 0, 1}, 3.0f), 2) << "its holder may take it";
