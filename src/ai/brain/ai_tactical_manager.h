@@ -2,9 +2,10 @@
 // ai_tactical_manager: spreads the NPCs' cover searches over game frames
 // and runs them off the game thread. A brain registers its body when it
 // needs a new cover; each game frame cgame::on_frame queues one task-pool
-// job (process_cover_find) with the entity registry's job count raised, and
-// that job runs the cover search (base_brain_unit::mt_cover_find) of at
-// most one registered NPC. After every pass over the registered NPCs the
+// job (process_cover_find) with the entity registry's job count raised,
+// once the frame's object updates are done (the next frame's scheduler
+// update waits for it), and that job runs the cover search
+// (base_brain_unit::mt_cover_find) of at most one registered NPC. After every pass over the registered NPCs the
 // queue rests 200 to 299 ms. The manager also hands out the shared default
 // cover evaluators.
 //

@@ -281,14 +281,15 @@ void cgame::on_frame()
     if (ground::graph* graph = navigation_graph())
         graph->on_frame_begin();
     g_entity_scheduler.update();
-    // The squads' steps run beside the entities' last jobs, and so does one
-    // cover search of the tactical manager's queue.
+    // The squads' steps run beside the entities' last jobs.
     group_storage().update();
-    queue_cover_find();
     if (g_entities)
         g_entities->wait_for_ser();
-    // No object updates now: the brains' perception jobs take their views.
+    // No object updates now: the brains' perception jobs take their views,
+    // and one cover search of the tactical manager's queue reads the NPCs
+    // and their enemies; the next frame's scheduler update waits for both.
     perception_world::instance().flush();
+    queue_cover_find();
     explosions_frame();
     update_gasmask_effect();
     if (engine.state() == cengine::state_running)
