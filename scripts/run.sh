@@ -538,7 +538,10 @@ fi
 # locker holds cover 2, then keeps others out for its reuse delay. At the
 # level's start the simple NPC turns to face the player through its
 # locomotion driver. A squad cannot close the crate's obstacle while one of
-# its members stands in it.
+# its members stands in it. Two guards who see the player take covers 2 and
+# 3 through the tactical manager's one search a frame; the cover links join
+# cover 0 to cover 3 along the row, and the door joins the hall to the side
+# room until the guards' squad closes it.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -554,10 +557,13 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
     -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
     -xF 'demo_ai: vision passes this frame: 1 frustum, 2 ray' \
-    -xF 'demo_ai: the hall has 4 covers in 1 group with 2 links; cover 2 is held' \
+    -xF 'demo_ai: the hall has 4 covers in 1 group with 3 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
     -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
-    -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it'
+    -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it' \
+    -xF 'demo_ai: the guards chose covers 2 and 3' \
+    -xF 'demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2' \
+    -xF 'demo_ai: the hall reaches the side room through the door until the squad closes it'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -20,6 +20,12 @@
 // second, which heard nothing, know where the player is; then a squad
 // member stands in the hall's fixed crate and the squad cannot close the
 // crate's obstacle id (with the check set) until the member steps away.
+// Last two guards see the player: each takes it for its enemy and asks
+// the tactical manager for a cover; the frames' jobs run one search each
+// (the nearenemy rate, 11 m at least from the player), so the first guard
+// holds cover 2 and the second cover 3. The cover-link path from cover 0
+// to cover 3 runs along the row's links, and the hall reaches the side room
+// through the door's connection until the guards' squad closes the door.
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -30,8 +36,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "ai/ai_animation.h"
+#include "ai/brain/ai_tactical_manager.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain_unit.h"
 #include "ai/cover/ucover.h"
@@ -45,6 +53,7 @@
 #include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
 #include "ai/nav_service.h"
+#include "ai/tasks/do_nothing_task.h"
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
@@ -279,7 +288,7 @@ bool hold_cover_2()
     else
         std::printf("demo_ai: after unlock(3000) another locker was %s, then %s\n", refused ? "refused" : "let in",
                     taken ? "let in" : "refused");
-    return held && groups == 1 && links == 2 && covers.covers.size() == 4 && covers.names.size() == 4 &&
+    return held && groups == 1 && links == 3 && covers.covers.size() == 4 && covers.names.size() == 4 &&
            covers.hccs.size() == 2 && refused && taken;
 }
 
@@ -408,6 +417,104 @@ bool squad_closes_the_crate(const ground::holder& graph)
     return true;
 }
 
+// ---- the guards' covers -----------------------------------------------------------------
+
+// A guard's brain: it keeps 11 m at least from its enemy when it takes
+// cover.
+class cover_guard_brain final : public base_brain_unit {
+public:
+    void add_tasks() override { tasks.add_task(&idle); }
+    float attack_min_distance() const override { return 11.0f; }
+    class do_nothing_task idle{true};
+};
+
+class cover_guard_kind : public nav_map::walker_kind {
+public:
+    base_brain_unit* base_brains() override { return brain; }
+    base_brain_unit* brain = nullptr;
+};
+using cover_guard = uobject_t<cover_guard_kind, 1, 25>;
+
+u16 cover_id_of(const gtl::weak_ptr<ucover::cover>& held)
+{
+    const ucover::cover* c = held.get();
+    return c ? c->cover_id : ucover::cover::no_id;
+}
+
+// The chain's covers from cover 0 to cover 3 for the first guard.
+bool report_cover_path(const ground::holder& graph, const uobject& guard)
+{
+    u_vector<const ucover::link*> path;
+    const _vector from = guard.xform.c;
+    const bool found = graph.find_coverlink_path(from, ucover_manager->find(0), ucover_manager->find(3), &path, &guard,
+                                                 nullptr, nullptr, {}, 0, 0xFF, {});
+    std::vector<u16> through;
+    for (u32 i = path.size(); i-- > 1;)
+        through.push_back(cover_id_of(path[i]->to.object_nolink()));
+    const bool along = found && through == std::vector<u16>{1, 2};
+    if (along)
+        std::printf("demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2\n");
+    else
+        std::printf("demo_ai: the cover-link path from cover 0 to cover 3: %s, %u links\n", found ? "found" : "none",
+                    path.size());
+    return along;
+}
+
+// The hall (region 0) reaches the side room (region 1) through the door
+// until the guard's squad closes the door's obstacle id.
+bool report_door(ground::holder& graph, cover_guard_brain& brain)
+{
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_guards")));
+    if (!squad->members().add(brain.owner(), &brain))
+        return false;
+    const u8 door = u8(nav_map::demo_door_obstacle);
+    const bool open = brain.accessible(0, 1, 0, 0, {});
+    const bool closed = squad->add_obstacle(door, 0) && !brain.accessible(0, 1, 0, 0, {});
+    (void)squad->remove_obstacle(door);
+    squad->destroy_ccs();
+    if (open && closed)
+        std::printf("demo_ai: the hall reaches the side room through the door until the squad closes it\n");
+    else
+        std::printf("demo_ai: the hall reaches the side room: %s; with the door closed for the squad: %s\n",
+                    open ? "yes" : "no", closed ? "no" : "yes");
+    (void)graph;
+    return open && closed;
+}
+
+bool guards_choose_covers(ground::holder& graph)
+{
+    uobject* player = g_level->player();
+    if (!player)
+        return false;
+    gtl::intrusive_ptr<cover_guard> bodies[2] = {new cover_guard, new cover_guard};
+    cover_guard_brain brains[2];
+    for (u32 i = 0; i < 2; ++i) {
+        bodies[i]->xform.c = {vfx::demo_row_position[0] + 2.0f * float(i), 0, vfx::demo_row_position[2] - 3, 1};
+        bodies[i]->brain = &brains[i];
+        brains[i].construct(bodies[i].get(), &graph);
+    }
+    // They see the player: it becomes their enemy, and each asks for cover.
+    u32 registered = 0;
+    for (cover_guard_brain& brain : brains) {
+        brain.enemy = gtl::weak_ptr<uobject>(player);
+        registered += ai_tactical_manager::instance().register_cover_find(brain.owner()) ? 1 : 0;
+    }
+    (void)vfx::demo_frames_until([&] { return brains[0].cover.get() && brains[1].cover.get(); }, 200);
+    const u16 first = cover_id_of(brains[0].cover), second = cover_id_of(brains[1].cover);
+    const bool chosen = registered == 2 && first == 2 && second == 3;
+    if (chosen)
+        std::printf("demo_ai: the guards chose covers 2 and 3\n");
+    else
+        std::printf("demo_ai: the guards chose covers %u and %u (%u registered)\n", first, second, registered);
+    const bool path = report_cover_path(graph, *bodies[0]);
+    const bool door = report_door(graph, brains[0]);
+    for (cover_guard_brain& brain : brains) {
+        brain.cover_lock.unlock(0);
+        brain.destroy();
+    }
+    return chosen && path && door;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -425,8 +532,10 @@ int run()
     whole = report_vision_schedule() && whole;
     whole = hold_cover_2() && whole;
     whole = squad_hears_the_shot() && whole;
-    if (graph && graph->mesh)
+    if (graph && graph->mesh) {
         whole = squad_closes_the_crate(*graph) && whole;
+        whole = guards_choose_covers(*graph) && whole;
+    }
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -247,13 +247,16 @@ bool brain_unit::accessible(int from_region, const ground::pos& to, int ignore_g
 
 bool brain_unit::accessible(int from_region, int to_region, int ignore_groups, int move, cover_filter filter)
 {
-    (void)ignore_groups, (void)move, (void)filter;
-    if (from_region == -1 || to_region == -1)
+    if (from_region == -1 || to_region == -1 || !m_holder || !m_owner)
         return false;
-    // Across regions the answer is the graph's search over its connections,
-    // which comes with the cover links; without it no region reaches
-    // another.
-    return from_region == to_region;
+    if (from_region == to_region)
+        return true;
+    const u32 type = u32(move ? m_owner->move_shape_type() : m_owner->pathfind_shape_type());
+    const u32 inner = move ? m_owner->move_inner_shape_type() : m_owner->pathfind_inner_shape_type();
+    const group_bits* allowed = ignore_groups ? nullptr : allow_cover_group_set();
+    const group_bits* forbidden = ignore_groups ? nullptr : forbid_cover_group_set();
+    return m_holder->accessible(from_region, to_region, move ? slow_move_cc() : slow_pathfind_cc(), obstacle_set(),
+                                allowed, forbidden, nullptr, type, inner, filter);
 }
 
 } // namespace uai

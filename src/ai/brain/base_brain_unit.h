@@ -157,6 +157,10 @@ public:
         return group ? &group->forbidden_cover_groups : nullptr;
     }
     const ground::holder* squad_ground_holder() const override { return ground_holder(); }
+    // The obstacle ids its squad closed, which the region search honours.
+    const obstacle_bits* obstacle_set() const override { return &closed_obstacles; }
+    void on_obstacle_add(u8 id) override { closed_obstacles.set(id); }
+    void on_obstacle_remove(u8 id) override { closed_obstacles.reset(id); }
     void squad_obstacle_add(u8 id) override { on_obstacle_add(id); }
     void squad_obstacle_remove(u8 id) override { on_obstacle_remove(id); }
     void squad_cover_group_add(u8 id) override { on_cover_group_add(id); }
@@ -188,6 +192,12 @@ public:
 
     // ---- 8. ----
     virtual void heavy_update(u32 step);
+    // The brain's cover search, run by the tactical manager on a task-pool
+    // worker (ai_tactical_manager.h): the cover nearest its live enemy,
+    // facing it, within its attack distances (at most cover_search_range),
+    // held in cover_lock and named by `cover`. Nothing without an enemy.
+    virtual void mt_cover_find();
+    static constexpr float cover_search_range = 30.0f;
 
     // ---- 9. hooks ----
     virtual void on_after_load_dynamic() {}
@@ -517,6 +527,8 @@ public:
     gtl::weak_ptr<uobject> owner_as_enemy;
     gtl::weak_ptr<ucover::cover> cover;
     ucover::cover_locker cover_lock;
+    // Set and cleared on the game thread by the squad's news.
+    obstacle_bits closed_obstacles;
     const void* cover_hcc = nullptr;
     float cover_weight = 0;
     u32 cover_flag = 0;

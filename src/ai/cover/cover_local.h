@@ -17,5 +17,10 @@ gtl::weak_ptr<uobject> find_entity(u16 id);
 u32 now_ms();
 // now + delay, 0xFFFFFFFF when that does not fit.
 u32 saturated_deadline(u32 now, u32 delay);
+// x limited to 0..1 (the evaluators' terms).
+inline float clamp01(float x)
+{
+    return x < 0 ? 0 : (x > 1 ? 1 : x);
+}
 
 } // namespace ucover

@@ -164,6 +164,7 @@ cover* manager::spawn_cover_record(u_archive& in, u32 mode)
         return nullptr;
     }
     made->load_dynamic(in, 0, mode);
+    invalidate_positions();
     if (made->cover_id == cover::no_id) {
         covers.pop_back();
         return nullptr;
@@ -186,6 +187,7 @@ void manager::destroy(cover& item)
     for (u32 i = at; i + 1 < covers.size(); ++i)
         swap(covers[i], covers[i + 1]);
     covers.pop_back();
+    invalidate_positions();
     cleanup_links();
 }
 
@@ -483,6 +485,7 @@ void manager::unload_dynamic()
     for (cover& each : covers)
         each.unload_dynamic();
     covers.clear(true);
+    invalidate_positions();
     clear_human_combat_covers();
 }
 
@@ -496,12 +499,6 @@ bool manager::add_listener(icover_listener* listener)
 void manager::remove_listener(const icover_listener* listener)
 {
     m_listeners.erase_fast_every(listener);
-}
-
-void manager::on_trigger(const gtl::weak_ptr<cover>& item, const gtl::weak_ptr<uobject>& npc)
-{
-    for (u32 i = 0; i < m_listeners.size(); ++i)
-        m_listeners[i]->on_trigger(item, npc);
 }
 
 } // namespace ucover

@@ -34,6 +34,8 @@
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/threading/fastdelegate.h"
+#include "core/threading/owner_spin_lock.h"
 #include "core/memory/u_link_t.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -51,10 +53,10 @@ class cover;
 }
 
 // Told when a non-player character reaches a cover or passes one over a
-// link.
+// link (manager::on_pass_cover).
 class icover_listener {
 public:
-    virtual void on_trigger(const gtl::weak_ptr<ucover::cover>& cover, const gtl::weak_ptr<uobject>& object) = 0;
+    virtual void on_pass_cover(const gtl::weak_ptr<ucover::cover>& cover, const gtl::weak_ptr<uobject>& object) = 0;
 
 protected:
     ~icover_listener() = default;
@@ -75,6 +77,43 @@ struct ucover_link_base {
 using cover_link = u_link_t<ucover_link_base, ucover::cover>;
 
 namespace ucover {
+
+class human_combat_cover_evaluator;
+struct human_combat_cover;
+class cover_locker;
+
+// Rates one candidate of a search: the cover, the unit direction from the
+// search point to it, the distance, the rate (in: the best so far; out:
+// the candidate's) and a stop flag (out, starts 0). True when acceptable.
+using rate_delegate = fastdelegate::FastDelegate<bool(cover*, const _vector&, float, float&, int&)>;
+using cover_filter = fastdelegate::FastDelegate<bool(cover*)>;
+
+// What every rated search asks of a candidate besides its rate.
+struct cover_search_params {
+    static constexpr s32 any = 255;
+    // Flag bits.
+    static constexpr u8 same_shape = 0x01;   // the type's shape is the NPC's pathfinding shape type
+    static constexpr u8 lock_rules = 0x02;   // the cover must be free or the lock owner's
+    static constexpr u8 ask_npc = 0x04;      // the NPC's accessible(cover, flag bit 4)
+    static constexpr u8 no_lock_owner = 0x08;
+    static constexpr u8 ask_npc_flag = 0x10;
+    // The type class 4 also asks for the cover's first link to be reachable.
+    static constexpr s32 linked_type = 4;
+
+    s32 cover_type = any;
+    // any: the cover itself; else the cover reached over its first pe link
+    // to a cover of this type class.
+    s32 pe_cover_type = any;
+    u8 flags = 0;
+    cover_filter filter;
+};
+
+// A candidate of sort_by_links; a rank at or below -0.001 is not ranked.
+struct cover_entry {
+    cover* item = nullptr;
+    const struct link* link = nullptr;
+    float rank = -1.0f;
+};
 
 // Bits of cover::allowed_actions.
 namespace action {
@@ -383,6 +422,66 @@ public:
     // The global cover lock word: 0 free, -1 held (covers' lock fields).
     std::atomic<s32> lock_word{0};
 
+    // ---- queries (cover_queries.cpp) ----
+    // Searches run on the game thread and on task-pool jobs; they read the
+    // tables, change lock fields under lock_word, and sort or resolve the
+    // link tables and rebuild the position table once under their own lock
+    // words.
+    static constexpr float worst_rate = -3.4028235e38f;
+    // The best cover within `radius` of `point`; stops on a stop flag.
+    void find_cover_near_point(gtl::weak_ptr<cover>& out, uobject* npc, const _vector& point, float radius,
+                               rate_delegate rate, const cover_search_params& params);
+    // Two searches in one walk over the same candidates.
+    void find_cover_near_point2(gtl::weak_ptr<cover>& out_a, gtl::weak_ptr<cover>& out_b, uobject* npc,
+                                const _vector& point, float radius, rate_delegate rate_a, rate_delegate rate_b,
+                                const cover_search_params& params_a, const cover_search_params& params_b);
+    // Rates every cover and holds the best in `locker` for `owner` (really
+    // locked with params' lock_rules); true when it stopped on a held cover.
+    bool find_cover(cover_locker& locker, const gtl::weak_ptr<uobject>& owner, uobject* npc, const _vector& point,
+                    rate_delegate rate, const cover_search_params& params);
+    // Tests and rates one candidate; the candidate's stop flag when it became
+    // the new best, else false.
+    bool process_cover(cover& item, gtl::weak_ptr<cover>& best, float& best_rate, uobject* npc,
+                       const uobject* lock_owner, const _vector& point, rate_delegate rate, int shape_type,
+                       const cover_search_params& params);
+    // A random cover of the group (group0 only) and type class that the NPC
+    // may take; null for none.
+    cover* choose_cover(const uobject* npc, u8 group_index, u8 type_class);
+    // The cover whose key is the smallest at or above the point's (the last
+    // when none is) and its table position; null, `index` untouched, with
+    // no covers.
+    cover* find_cover_ptr(const _vector& point, u32& index);
+    void update_cover_ptrs();
+    static float position_key(float x, float y, float z) { return (x * 0.5f + z) + (y + y); }
+    void validate_links();
+    void validate_pe_links();
+    // The first link leaving `from` (or from `from` to `to`); links.end()
+    // when none.
+    link* find_link(const cover& from);
+    link* find_link(const cover& from, const cover& to);
+    pe_link* find_pe_link(const cover& from);
+    pe_link* find_pe_link(const cover& from, const cover& to);
+    // The link when the NPC may take its to-cover, else null.
+    link* follow_link(link* step, const uobject* npc);
+    // The first link leaving `from` sharing a bit with `mask` (0: any) whose
+    // to-cover the NPC may take.
+    link* follow_link(const cover& from, const uobject* npc, u8 mask);
+    gtl::weak_ptr<cover> follow_pe_link(const cover& from, const uobject* npc, s32 type_class);
+    // Whether `npc` may take the cover: its live owner, or no live owner
+    // and the relock delay over.
+    static bool may_take(const cover& item, const uobject* npc, u32 now);
+    // The best human combat cover for the evaluator; the best rate.
+    float find_human_combat_cover(gtl::weak_ptr<cover>& out, const human_combat_cover*& record,
+                                  human_combat_cover_evaluator& evaluator, void* argument);
+    // The straight and the estimated path distance of two covers (their
+    // indices into the pe distance tables); -1 both when either is off the
+    // mesh.
+    bool est_distance(const cover& a, u32 index_a, const cover& b, u32 index_b, float& straight, float& estimated) const;
+    bool est_distance(const human_combat_cover& a, const human_combat_cover& b, float& straight, float& estimated);
+    // Ranks the candidates by link steps to a cover ranked 1 and sorts them
+    // by rank; entries on a cycle of unranked ones stay unranked.
+    void sort_by_links(u_vector<cover_entry>& entries);
+
     // ---- listeners: raw pointers, so a listener leaves before it goes ----
     // False when the list is full.
     [[nodiscard]] bool add_listener(icover_listener* listener);
@@ -392,7 +491,7 @@ public:
     u32 listener_count() const { return m_listeners.size(); }
     // Tells every listener in list order, the count read again after each
     // call, so a listener may leave from inside its call.
-    void on_trigger(const gtl::weak_ptr<cover>& item, const gtl::weak_ptr<uobject>& npc);
+    void on_pass_cover(const gtl::weak_ptr<cover>& item, const link* step, const gtl::weak_ptr<uobject>& npc);
 
 private:
     // spawn_cover without the link (no weak pointer made for it).
@@ -413,7 +512,38 @@ private:
     // Binary search of the records by cover id.
     const human_combat_cover* record_of(u16 cover_id) const;
 
+    // The shared search steps of the near-point walks.
+    const uobject* lock_owner_of(uobject* npc, const cover_search_params& params) const;
+    // process_cover with the best kept as a plain pointer during a search.
+    bool process_candidate(cover& item, cover*& best, float& best_rate, uobject* npc, const uobject* lock_owner,
+                           const _vector& point, rate_delegate rate, int shape_type,
+                           const cover_search_params& params);
+    void sort_links_held();
+
     u_vector<icover_listener*> m_listeners;
+
+    // The position is kept beside the key so that the walk's distance test
+    // does not visit the covers.
+    struct position_entry {
+        float key;
+        float x, y, z;
+        cover* item;
+    };
+    // Sorted by key; rebuilt under m_positions_word when not valid, with
+    // the covers' lowest and highest y (the walk's window need not reach
+    // past them).
+    u_vector32<position_entry> m_positions;
+    float m_positions_low_y = 0;
+    float m_positions_high_y = 0;
+    std::atomic<bool> m_positions_valid{false};
+    std::atomic<s32> m_positions_word{0};
+    // The link tables' lazy sorting and resolving (taken again by its
+    // holder without waiting).
+    threading::owner_spin_lock m_links_lock;
+
+public:
+    // The covers changed: the position table is rebuilt before its next use.
+    void invalidate_positions() { m_positions_valid.store(false, std::memory_order_release); }
 };
 
 // Holds the global cover lock word for a scope (compare-and-swap 0 to -1).

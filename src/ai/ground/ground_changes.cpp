@@ -6,6 +6,7 @@
 
 #include "ai/ground/ground_local.h"
 #include "ai/ground/shape_pool.h"
+#include "core/log/log.h"
 #include "objects/base/ai_engine.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -144,6 +145,8 @@ void graph::on_frame_begin()
 
 void graph::on_frame_end()
 {
+    if (const u32 full = m_full_searches.exchange(0, std::memory_order_relaxed))
+        rlog("~ ground: %u searches over covers or regions found no path with their vertex store full", full);
     const std::array<u32, 6> sizes = queue_sizes();
     const bool queued = std::any_of(sizes.begin(), sizes.end(), [](u32 n) { return n != 0; });
     if (mesh && (m_thing_count != 0 || queued)) {

@@ -38,6 +38,8 @@
 #include "ai/ground/ground_records.h"
 #include "ai/nav/nav_kit.h"
 #include "animation/skeleton/ground_pos.h"
+#include "core/containers/sbitarray.h"
+#include "core/containers/u_vector.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
@@ -50,6 +52,10 @@
 
 class str_shared;
 class uobject;
+namespace ucover {
+class cover;
+struct link;
+} // namespace ucover
 
 namespace uai {
 class shape_pool;
@@ -182,6 +188,38 @@ public:
                                nav::agent_filter filter) const;
     // The number of off-mesh connections; 0 without a mesh.
     u32 has_coverpathes() const;
+
+    // ---- the graph searches over cover links and connections (coverlink_search.cpp) ----
+    // Both keep their state in the call and read the graph and the cover
+    // manager only; the manager's link tables are sorted and resolved on
+    // first use under its own lock.
+    using cover_pair_filter = fastdelegate::FastDelegate<int(const ucover::cover*, const ucover::cover*)>;
+    // (from, to, the cover before `from` or null, the link's cost): the cost
+    // to use; negative refuses the link.
+    using link_cost = fastdelegate::FastDelegate<float(const ucover::cover*, const ucover::cover*,
+                                                       const ucover::cover*, u32)>;
+    using group_bits = sbitarray<256>;
+    using obstacle_bits = sbitarray<255>;
+    static constexpr u32 coverlink_vertices = 512;
+    static constexpr u32 region_vertices = 128;
+    static constexpr u32 region_ids = 512;
+    // The cheapest chain of cover links from `from` to `to`; `out` gets its
+    // links from the last (arriving at `to`) back to the first. A cover held
+    // by another than `npc` costs 1000 more per link touching it, else each
+    // link adds 0.01 per metre of its nearer end from `reference`.
+    bool find_coverlink_path(const _vector& reference, const gtl::weak_ptr<ucover::cover>& from,
+                             const gtl::weak_ptr<ucover::cover>& to, u_vector<const ucover::link*>* out,
+                             const uobject* npc, const group_bits* allowed, const group_bits* forbidden,
+                             cover_pair_filter filter, int motion_required, u8 types, link_cost cost) const;
+    // Whether a body of the inner shape type gets from one region to the
+    // other over the connections that its closed obstacles and cover groups
+    // leave open. The context and shape are not used.
+    bool accessible(int from_region, int to_region, nav::iCollisionContext* cc, const obstacle_bits* obstacles,
+                    const group_bits* allowed, const group_bits* forbidden, nav::iShape* shape, u32 shape_type,
+                    u32 inner_shape_type, cover_pair_filter filter) const;
+    // Searches whose vertex store filled since the last frame (one "~" line
+    // a frame tells of them, on_frame_end).
+    u32 full_searches() const { return m_full_searches.load(std::memory_order_relaxed); }
     // The ground under the line, segment by segment (world points).
     using line_callback = fastdelegate::FastDelegate<void(const _vector& a, const _vector& b)>;
     void render_line_on_ground(const nav::cPosition& from, s32 x, s32 y, line_callback callback) const;
@@ -341,6 +379,8 @@ private:
     graph_inputs m_inputs;
     std::vector<uai::obstacle> m_names;
     std::vector<uai::connection> m_connections;
+    mutable std::atomic<u32> m_full_searches{0};
+    mutable std::atomic<bool> m_region_id_told{false};
     std::vector<internal_shape> m_shapes;
     std::vector<nav::iCollisionContext*> m_collision_list;
     std::vector<nav::iCollisionContext*> m_pathfind_list;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/brain/ai_tactical_manager.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/memory/brain_group_storage.h"
 #include "ai/memory/perception_world.h"
@@ -284,8 +285,11 @@ void cgame::on_frame()
     group_storage().update();
     if (g_entities)
         g_entities->wait_for_ser();
-    // No object updates now: the brains' perception jobs take their views.
+    // No object updates now: the brains' perception jobs take their views,
+    // and one cover search of the tactical manager's queue reads the NPCs
+    // and their enemies; the next frame's scheduler update waits for both.
     perception_world::instance().flush();
+    queue_cover_find();
     explosions_frame();
     update_gasmask_effect();
     if (engine.state() == cengine::state_running)
@@ -299,6 +303,14 @@ void cgame::on_frame()
     // The frame's navigation changes, applied on the task pool.
     if (ground::graph* graph = navigation_graph())
         graph->on_frame_end();
+}
+
+void cgame::queue_cover_find()
+{
+    if (!g_entities)
+        return;
+    g_entities->ser_jobs.fetch_add(1, std::memory_order_acq_rel);
+    engine.pool().add(fastdelegate::MakeDelegate<&ai_tactical_manager::process_cover_find>(&ai_tactical_manager::instance()));
 }
 
 void cgame::e_perform_defs(int with_callbacks)

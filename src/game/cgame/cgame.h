@@ -152,6 +152,8 @@ public:
     // Near the start of the game frame, once the objects have been updated:
     // the explosion manager's frame.
     void explosions_frame();
+    // One step of the tactical manager's cover searches on the task pool.
+    void queue_cover_find();
     // A party of the frame-end barrier; the label names the caller only.
     void on_frame_end(const char* label) override;
 

@@ -67,7 +67,7 @@ bool trigger_take_cover::names_cover(const ucover::cover* cover) const
     return false;
 }
 
-void trigger_take_cover::on_trigger(const gtl::weak_ptr<ucover::cover>& cover, const gtl::weak_ptr<uobject>& object)
+void trigger_take_cover::on_pass_cover(const gtl::weak_ptr<ucover::cover>& cover, const gtl::weak_ptr<uobject>& object)
 {
     if (!cover.get() || !names_cover(cover.get()))
         return;

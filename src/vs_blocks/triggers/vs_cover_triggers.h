@@ -47,7 +47,7 @@ public:
     void unlink() override;
 
     // Called by the cover manager, whatever the state.
-    void on_trigger(const gtl::weak_ptr<ucover::cover>& cover, const gtl::weak_ptr<uobject>& object) override;
+    void on_pass_cover(const gtl::weak_ptr<ucover::cover>& cover, const gtl::weak_ptr<uobject>& object) override;
     // The deferred firing of "Occupied ".
     void on_signal() { event.signal(); }
     void on_connection() {}

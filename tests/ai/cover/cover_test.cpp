@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai/cover/cover_fixture.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
 #include "core/archive/u_archive.h"
@@ -22,20 +23,8 @@ namespace cover_cases {
 
 using cover_files::level_spec;
 
-class covers : public ::testing::Test {
+class covers : public cover_tests::cover_fixture {
 protected:
-    void SetUp() override
-    {
-        clock.advance(1000);
-        table().unload_dynamic();
-    }
-    void TearDown() override { table().unload_dynamic(); }
-    static ucover::manager& table() { return *ucover_manager; }
-    static bool load(const level_spec& level)
-    {
-        const std::vector<u8> file = cover_files::level_file(level);
-        return table().load_level_file(file.data(), u32(file.size()));
-    }
     static bool load_combat(const std::vector<u8>& file)
     {
         return table().load_human_combat_covers(file.data(), u32(file.size()));
@@ -45,10 +34,6 @@ protected:
         return create_u_archive_stream(
             gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
     }
-    static gtl::weak_ptr<ucover::cover> at(u16 id) { return table().find(id); }
-
-    level_test::manual_clock clock;
-    support::log_capture log;
 };
 
 TEST_F(covers, the_demo_level_file_loads_and_saves_again_to_the_same_tables)
@@ -62,11 +47,11 @@ TEST_F(covers, the_demo_level_file_loads_and_saves_again_to_the_same_tables)
     ASSERT_EQ(m.groups.size(), 1u);
     EXPECT_EQ(m.cover_group_id(str_shared("demo_hall")), 0);
     EXPECT_EQ(m.cover_group_id(str_shared("no such group")), 255);
-    ASSERT_EQ(m.links.size(), 2u);
+    ASSERT_EQ(m.links.size(), 3u);
     EXPECT_FALSE(m.links_sorted);
     EXPECT_TRUE(m.links[1].from.try_link());
     EXPECT_EQ(m.links[1].to.object().get(), &m.covers[3]);
-    EXPECT_EQ(m.pe_links.size(), 1u);
+    EXPECT_EQ(m.pe_links.size(), 2u);
     EXPECT_EQ(m.pe_dist_coefs.size(), 1u);
     EXPECT_EQ(m.pe_dist_infos.size(), 3u);
     EXPECT_FLOAT_EQ(m.covers[1].radius_metres(), 10.0f) << "byte 255 reads as 10 m";
@@ -89,7 +74,7 @@ TEST_F(covers, the_demo_level_file_loads_and_saves_again_to_the_same_tables)
         EXPECT_EQ(m.covers[i].position.x, before[i].position.x);
     }
     EXPECT_EQ(m.covers[1].radius, 255);
-    EXPECT_EQ(m.links.size(), 2u);
+    EXPECT_EQ(m.links.size(), 3u);
     EXPECT_FALSE(log.has_error());
 }
 

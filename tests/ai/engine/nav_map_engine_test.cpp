@@ -133,7 +133,7 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
     ASSERT_EQ(covers.covers.size(), 4u);
     EXPECT_EQ(covers.names.size(), 4u);
     EXPECT_EQ(covers.groups.size(), 1u);
-    EXPECT_EQ(covers.links.size(), 2u);
+    EXPECT_EQ(covers.links.size(), 3u);
     EXPECT_EQ(covers.hccs.size(), 2u);
     EXPECT_EQ(covers.cover_types.size(), 2u);
     EXPECT_TRUE(covers.covers[0].human_stand());

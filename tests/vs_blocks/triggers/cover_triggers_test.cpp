@@ -75,7 +75,7 @@ TEST_F(cover_triggers, a_character_at_a_linked_cover_fires_occupied_after_the_pr
         cover_graph made = make_cover_graph(each.linked);
         if (each.with_other_block)
             link(made.trigger->cover_out, add(graph(), new vs::entity_self));
-        ucover_manager->on_trigger(cover_at(covers, 1), uobject::object_ref(npc.get()));
+        ucover_manager->on_pass_cover(cover_at(covers, 1), nullptr, uobject::object_ref(npc.get()));
         EXPECT_EQ(made.heard->count, 0) << "never inside the cover manager's call";
         queue().process();
         EXPECT_EQ(made.heard->count, each.fired);
@@ -89,8 +89,8 @@ TEST_F(cover_triggers, two_events_before_the_processing_point_fire_twice_with_th
     cover_graph made = make_cover_graph({0});
     auto first = spawn(301, "first");
     auto second = spawn(302, "second");
-    ucover_manager->on_trigger(cover_at(covers, 0), uobject::object_ref(first.get()));
-    ucover_manager->on_trigger(cover_at(covers, 0), uobject::object_ref(second.get()));
+    ucover_manager->on_pass_cover(cover_at(covers, 0), nullptr, uobject::object_ref(first.get()));
+    ucover_manager->on_pass_cover(cover_at(covers, 0), nullptr, uobject::object_ref(second.get()));
     queue().process();
     EXPECT_EQ(made.heard->count, 2);
     EXPECT_EQ(made.user->targets(), (ref_test::strings{"second"}));
@@ -113,20 +113,20 @@ TEST_F(cover_triggers, the_trigger_listens_once_while_on_and_leaves_the_manager_
     link(doomed->cover_out, reference);
     doomed->link();
     auto npc = spawn(301, "npc");
-    ucover_manager->on_trigger(cover_at(covers, 0), uobject::object_ref(npc.get()));
+    ucover_manager->on_pass_cover(cover_at(covers, 0), nullptr, uobject::object_ref(npc.get()));
     ASSERT_EQ(ucover_manager->listener_count(), 1u);
     ASSERT_EQ(queue().pending(), 1u);
     delete doomed;
     EXPECT_EQ(ucover_manager->listener_count(), 0u);
     EXPECT_EQ(queue().pending(), 0u);
-    ucover_manager->on_trigger(cover_at(covers, 0), uobject::object_ref(npc.get()));
+    ucover_manager->on_pass_cover(cover_at(covers, 0), nullptr, uobject::object_ref(npc.get()));
 }
 
 TEST_F(cover_triggers, a_game_saved_before_the_firing_restores_it_with_the_character)
 {
     cover_graph made = make_cover_graph({1});
     auto npc = spawn(301, "npc");
-    ucover_manager->on_trigger(cover_at(covers, 1), uobject::object_ref(npc.get()));
+    ucover_manager->on_pass_cover(cover_at(covers, 1), nullptr, uobject::object_ref(npc.get()));
     save_and_load({made.trigger});
     EXPECT_EQ(made.trigger->current_npc.get(), npc.get());
     ASSERT_EQ(queue().pending(), 1u);

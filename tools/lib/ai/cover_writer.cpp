@@ -1,5 +1,6 @@
 #include "ai/cover_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -45,6 +46,9 @@ void fill_covers(ucover::manager& into, const level_spec& level)
         made->cover_id = id_of(level, i);
         made->cover_type_id = spec.cover_type;
         made->group0 = spec.group0;
+        made->group1 = spec.group1;
+        made->ground_cell = spec.ground_cell;
+        made->dist_in_dir = spec.dist_in_dir;
         made->allowed_actions = spec.allowed_actions;
         made->radius = spec.radius;
         made->pe_index = spec.pe_index;
@@ -164,8 +168,8 @@ level_spec demo_level()
         level.names.push_back({"demo_cover_" + std::to_string(i), u16(i)});
     }
     level.groups = {"demo_hall"};
-    level.links = {{0, 1, "", 10, 1}, {2, 3, "", 10, 1}};
-    level.pe_links = {{0, 2, "", 20, 0}};
+    level.links = {{0, 1, "", 10, 1}, {2, 3, "", 10, 1}, {1, 2, "", 10, 1}};
+    level.pe_links = {{0, 2, "", 20, 0}, {1, 3, "", 20, 0}};
     level.dist_coefs = {1.5f};
     level.dist_infos = {0x10, 0x01, 0x00};
     return level;
@@ -200,6 +204,30 @@ level_spec row_level(u32 covers, u32 links)
     return level;
 }
 
+level_spec chain_level(u32 covers, bool cycle, u32 coded)
+{
+    level_spec level;
+    for (u32 i = 0; i < covers; ++i) {
+        cover_spec cover;
+        cover.position[0] = float(i) * 2.0f;
+        cover.pe_index = u16(i);
+        cover.ground_cell = s32(i);
+        level.covers.push_back(cover);
+    }
+    for (u32 i = 0; i + 1 < covers; ++i) {
+        level.links.push_back({u16(i), u16(i + 1), "jump", 10, 1});
+        level.pe_links.push_back({u16(i), u16(i + 1), "", 20, 0});
+    }
+    if (cycle && covers > 1)
+        level.links.push_back({u16(covers - 1), 0, "jump", 10, 1});
+    level.dist_coefs = {1.5f};
+    const u32 pairs = covers * (covers - 1) / 2;
+    level.dist_infos.assign((std::min(pairs, coded) + 1) / 2, 0x11);
+    if (std::min(pairs, coded) % 2 == 1)
+        level.dist_infos.back() = 0x01;
+    return level;
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;
@@ -220,6 +248,8 @@ std::vector<std::vector<u8>> fuzz_seeds()
     far.covers[3].id = 900;
     far.links.push_back({7, 900, "", 1, 1});
     add(1, level_file(far, 0x63767273, 8, archive_def::debug_info));
+    add(1, level_file(chain_level(5, true, 10)));
+    add(1, level_file(chain_level(8, false, 3), 0x63767273, 8, archive_def::debug_info));
     add(2, human_combat_file(demo, demo_combat_covers()));
     add(2, human_combat_file(demo, demo_combat_covers(), 7));
     std::vector<u8> short_records = human_combat_file(demo, demo_combat_covers());

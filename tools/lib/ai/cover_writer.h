@@ -20,7 +20,12 @@ struct cover_spec {
     float facing[3] = {0, 0, 1};
     u8 cover_type = 0;
     u8 group0 = ucover::cover::no_group;
+    u8 group1 = ucover::cover::no_group;
     u8 allowed_actions = 0;
+    // The navigation cell under the cover; -1 off the mesh.
+    s32 ground_cell = -1;
+    // Free distances about the cover, one byte each (+z, +x, -z, -x).
+    u32 dist_in_dir = 0;
     u8 radius = 128;
     u16 pe_index = ucover::cover::no_id;
     // The id written; by default the cover's place in the list.
@@ -68,8 +73,10 @@ std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16
                                   u8 axis = 1);
 
 // The demo: four covers at the row of crates, named "demo_cover_0" to
-// "demo_cover_3", in the group "demo_hall", with links 0 -> 1 and 2 -> 3;
-// covers 1 and 2 are human combat covers.
+// "demo_cover_3", in the group "demo_hall", with links 0 -> 1, 2 -> 3 and
+// 1 -> 2 (a chain along the row, cost 10 each), pe links 0 -> 2 and 1 -> 3
+// with a distance table of their pairs; covers 1 and 2 are human combat
+// covers.
 type_spec demo_types();
 level_spec demo_level();
 std::vector<u16> demo_combat_covers();
@@ -79,10 +86,16 @@ bool write_demo_covers(const std::filesystem::path& level_folder);
 // A level of `covers` covers in a row, `links` links between neighbours
 // and `combat` human combat covers: the benchmark's level.
 level_spec row_level(u32 covers, u32 links);
+// `covers` covers 2 m apart along x, each linked to the next (cost 10, the
+// motion "jump"), the last back to the first when `cycle`; every cover
+// has a pe link to the next one and pe index i, and the distance table
+// codes each pair 1 (coefficient 1.5) except pairs past `coded` pairs.
+level_spec chain_level(u32 covers, bool cycle, u32 coded);
 
 // The fuzz target's seeds: each file's good demo bytes and damaged forms
 // (version 7, "srvc" with a short body, ids past the count, N records
-// with one byte short). Each seed is one byte naming the file (0 types,
+// with one byte short, a cycle of links, a distance table shorter than
+// the covers' pairs). Each seed is one byte naming the file (0 types,
 // 1 level, 2 human combat covers) and then the file.
 std::vector<std::vector<u8>> fuzz_seeds();
 

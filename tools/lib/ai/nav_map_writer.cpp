@@ -96,12 +96,14 @@ namespace {
 std::vector<u8> demo_obstacles()
 {
     return obstacles_file({box_obstacle("crate", demo_crate_obstacle[0], demo_crate_obstacle[2], 0.5f, 0.5f, 0)},
-                          {obstacle_name("crate")});
+                          {obstacle_name("crate"), obstacle_name("door")});
 }
 
+// The door's connection carries the obstacle id "door": a squad that
+// closes it cannot pass.
 std::vector<u8> demo_connections()
 {
-    return connections_file({{0, 0, 0, 1, -1, -1}});
+    return connections_file({{0, 0, 0, 1, demo_door_obstacle, -1}});
 }
 
 } // namespace

@@ -66,6 +66,8 @@ inline constexpr float demo_guard_position[3] = {12, 0, 0};
 inline constexpr float demo_scripted_crate[3] = {16, 0, 0};
 inline constexpr float demo_scripted_crate_half[3] = {0.5f, 0.5f, 1.5f};
 inline constexpr float demo_door_point[3] = {19, 0, 0};
+// The obstacle id of the door's connection ("door", no shape of its own).
+inline constexpr s32 demo_door_obstacle = 1;
 // The middle of the hall's fixed crate obstacle ("crate", 1 m square).
 inline constexpr float demo_crate_obstacle[3] = {-3, 0, 8};
 // Writes "nav_map.bin", "nav_map.obstacles.pc" and "nav_map.connections.pc"

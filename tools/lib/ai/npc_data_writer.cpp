@@ -1,9 +1,11 @@
 #include "ai/npc_data_writer.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/archive/u_archive.h"
+#include "core/strings/str_shared.h"
 #include "formats/content_writers.h"
 
 namespace npc_data {
@@ -68,9 +70,82 @@ void write_hearing_dynamic(u_archive& out, const hearing_params& p)
             out.w_fp32(0, (std::string(moods[m]) + grades[g]).c_str(), "fp32", p.sets[m][g]);
 }
 
+namespace {
+
+void write_nearest(u_archive& out, const evaluator_params& p)
+{
+    out.w_fp32(0, "dist_coef", "fp32", p.dist_coef);
+    out.w_fp32(0, "dir_coef", "fp32", p.dir_coef);
+    out.w_fp32(0, "direct_path_coef", "fp32", p.direct_path_coef);
+    out.w_fp32(0, "max_distance", "fp32", p.max_distance);
+}
+
+void write_nearenemy(u_archive& out, const evaluator_params& p)
+{
+    out.w_fp32(0, "dist_coef", "fp32", p.enemy_dist_coef);
+    out.w_fp32(0, "dir_coef", "fp32", p.enemy_dir_coef);
+    out.w_fp32(0, "back_coef", "fp32", p.back_coef);
+    out.w_fp32(0, "fwd_coef", "fp32", p.fwd_coef);
+    out.w_bool(0, "check_enemy_accessibility", "bool", p.check_enemy_accessibility);
+    out.w_fp32(0, "enemy_dir_coef", "fp32", p.enemy_facing_coef);
+}
+
+void write_mp(u_archive& out, const evaluator_params& p)
+{
+    static const char* const keys[6] = {"friend_bonus", "min_friend_dist", "max_friend_dist",
+                                        "enemy_bonus",  "min_enemy_dist",  "max_enemy_dist"};
+    for (u32 i = 0; i < 6; ++i)
+        out.w_fp32(0, keys[i], "fp32", p.mp[i]);
+    out.w_str(0, "cover_group", "choose, stringz", str_shared(p.cover_group));
+    out.w_fp32(0, "result_deviation", "fp32", p.result_deviation);
+}
+
+} // namespace
+
+void write_evaluators_dynamic(u_archive& out, const evaluator_params& p)
+{
+    // nearest, nearest back dir, inradius and inradius_historical.
+    for (u32 i = 0; i < 4; ++i)
+        write_nearest(out, p);
+    // nearenemy and nearplayer.
+    for (u32 i = 0; i < 2; ++i)
+        write_nearenemy(out, p);
+    out.w_fp32(0, "back_coef", "fp32", p.self_back_coef);
+    out.w_fp32(0, "fwd_coef", "fp32", p.self_fwd_coef);
+    write_mp(out, p);
+    out.w_fp32(0, "group_bonus", "fp32", p.group[0]);
+    out.w_fp32(0, "min_group_dist", "fp32", p.group[1]);
+    out.w_fp32(0, "max_group_dist", "fp32", p.group[2]);
+    write_mp(out, p);
+    write_mp(out, p);
+    out.w_str(0, "cover_group", "choose, stringz", str_shared(p.cover_group));
+    out.w_fp32(0, "result_deviation", "fp32", p.result_deviation);
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;
+    const auto memories_then = [](const evaluator_params& p) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            write_threat_dynamic(out, {});
+            write_enemy_dynamic(out, {});
+            write_vision_dynamic(out, {});
+            write_hearing_dynamic(out, {});
+            write_evaluators_dynamic(out, p);
+        });
+    };
+    seeds.push_back(memories_then({}));
+    evaluator_params wild;
+    wild.dist_coef = std::nanf("");
+    wild.max_distance = -1;
+    wild.back_coef = std::nanf("");
+    wild.fwd_coef = 1e38f;
+    wild.self_fwd_coef = -std::numeric_limits<float>::infinity();
+    wild.mp[1] = wild.mp[2] = 7;
+    wild.mp[3] = std::nanf("");
+    wild.cover_group = "";
+    wild.result_deviation = 1e30f;
+    seeds.push_back(memories_then(wild));
     seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
         write_threat_dynamic(out, {});
         write_enemy_dynamic(out, {});

@@ -48,14 +48,39 @@ struct hearing_params {
     float sets[3][4] = {{0.12f, 0.4f, 0.6f, 0.8f}, {0.1f, 0.3f, 0.5f, 0.7f}, {0.05f, 0.2f, 0.4f, 0.6f}};
 };
 
+// The configured cover evaluators of a script block, as their kinds read
+// them: nearest's (and its kinds') four keys, nearenemy's six and
+// around_self's two.
+struct evaluator_params {
+    float dist_coef = 1, dir_coef = 1, direct_path_coef = 1, max_distance = 30;
+    float enemy_dist_coef = 1, enemy_dir_coef = 1, back_coef = 1, fwd_coef = 1;
+    bool check_enemy_accessibility = false;
+    float enemy_facing_coef = 0;
+    float self_back_coef = 0, self_fwd_coef = 5;
+    // The multiplayer set: friend bonus and window, enemy bonus and
+    // window, the group's name and the noise; mp_near's group term.
+    float mp[6] = {1, 0, 20, 1, 5, 25};
+    const char* cover_group = "demo_hall";
+    float result_deviation = 0;
+    float group[3] = {1, 0, 10};
+};
+
 void write_threat_dynamic(u_archive& out, const threat_params& p);
+// Every configurable kind's record in the kinds' order: nearest, nearest
+// back dir, inradius, inradius_historical (nearest's four keys each),
+// nearenemy, nearplayer (six keys each), around_self (two), then the
+// multiplayer kinds: mp_near (its set and the group term), mp_far, mp_dm
+// (the set) and mp_equidistant (group and noise); the other kinds read
+// nothing.
+void write_evaluators_dynamic(u_archive& out, const evaluator_params& p);
 void write_hearing_dynamic(u_archive& out, const hearing_params& p);
 void write_vision_dynamic(u_archive& out, const vision_params& p);
 void write_enemy_dynamic(u_archive& out, const enemy_params& p);
 
 // The fuzz target's seeds: both records whole (one with every value 0,
 // one with all ones), the threat record cut after four keys, the enemy
-// record alone, and one whose keys carry floats.
+// record alone, one whose keys carry floats, and the memories followed by
+// the cover evaluators' records (defaults, NaN and infinite coefficients).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace npc_data
