@@ -192,8 +192,9 @@ TEST_F(ground_graph, counts_past_the_data_lose_that_file_only_with_one_line)
         EXPECT_EQ(log.count("! navigation: "), 1) << c.name;
         EXPECT_EQ(log.count(c.file), 1) << c.name;
         EXPECT_EQ(g->mesh != nullptr, c.mesh_stays) << c.name;
-        if (c.mesh_stays)
+        if (c.mesh_stays) {
             EXPECT_EQ(g->shapes().size(), 3u) << c.name;
+        }
         g.reset();
         EXPECT_EQ(pool.size(), 0u) << c.name;
     }
