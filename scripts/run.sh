@@ -603,7 +603,9 @@ check_demo_combat
 
 # The demo player's hand device goes on (its dress motion ends on its view
 # model) and comes off again through the inventory's gas-mask action; then
-# its gas mask loads 60 s from the filter stock and gives 25 s back.
+# its gas mask loads 60 s from the filter stock and gives 25 s back; then
+# the night vision, switched on, is held off by the drain and brought back
+# by the charger's strokes.
 check_demo_devices() {
     enter_stage devices
     local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
@@ -613,6 +615,8 @@ check_demo_devices() {
         -E '^demo_devices: the device was worn after [0-9]+ ms and taken off$'
     expect "$devices_log" 'the demo gas mask did not load 60 s and give 25 s back' 'demo_devices:' \
         -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
+    expect "$devices_log" 'the demo night vision was not held off by the drain and brought back by the charger' \
+        'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
         exit 1

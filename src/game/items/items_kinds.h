@@ -4,11 +4,11 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "game/items/charger.h"
+#include "game/items/battery/charger.h"
 #include "game/items/device.h"
 #include "game/items/filter.h"
 #include "game/items/gasmask.h"
-#include "game/items/nightvision.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/player_map_hud_item.h"
 #include "game/throwables/loot/heap.h"
 #include "game/throwables/loot/heap_zone.h"

@@ -12,8 +12,8 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "game/items/charger.h"
-#include "game/items/nightvision.h"
+#include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
 #include "game/name_tables.h"
 #include "game/player/player_settings.h"
 #include "objects/base/object_sounds.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/hud/chudmanager.h"
-#include "game/items/charger.h"
+#include "game/items/battery/charger.h"
 #include "game/items/inventory.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"

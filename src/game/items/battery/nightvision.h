@@ -178,8 +178,11 @@ private:
     void queue_call(void (*call)(void*));
     void unqueue_calls();
     void warn_low_battery();
+    void switch_tag(bool on);
     void toggle_switcher_cb();
     void apply_switcher_cb();
 
     gtl::intrusive_ptr<urender::light> m_light;
+    // The running switch motion's tag has come.
+    bool m_switch_tag_seen = false;
 };

@@ -1,4 +1,4 @@
-#include "game/items/nightvision.h"
+#include "game/items/battery/nightvision.h"
 
 #include <cmath>
 
@@ -434,6 +434,8 @@ void nightvision::do_state_switch(u8 state, int flag)
 {
     device::do_state_switch(state, flag);
     const static_params* record = vision_params();
+    if (state == state_switching_on || state == state_switching_off)
+        m_switch_tag_seen = false;
     if (!record || record->disable_hud_anim)
         return;
     if (state == state_switching_on)
@@ -445,9 +447,17 @@ void nightvision::do_state_switch(u8 state, int flag)
 void nightvision::on_animation_end(const str_shared& name, s32 tag)
 {
     const u8 before = current_state();
+    // Worn, it shows no hands: its idle motion, timed without a view model,
+    // just ends.
+    if (before == state_activated)
+        return;
     device::on_animation_end(name, tag);
     cplayer* player = holder_player();
     if (before == state_switching_on || before == state_switching_off) {
+        // A motion that ended without its tag (none on the model, or a
+        // motion timed without a view model) still switches.
+        if (!m_switch_tag_seen)
+            switch_tag(before == state_switching_on);
         if (player) {
             player->notify_nightvision(switched() ? 1 : 0);
             player->nv_civil_torch(switched() ? 1 : 0);
@@ -462,17 +472,26 @@ void nightvision::on_event(const uskeleton::time_tag& tag, float time, float lat
 {
     const static_params* record = vision_params();
     if (record && tag.name.size() != 0) {
-        if (tag.name == record->event_activate) {
-            do_switch(true);
-            on_fade_out(0);
-        } else if (tag.name == record->event_hud_drop) {
+        if (tag.name == record->event_activate)
+            switch_tag(false);
+        else if (tag.name == record->event_hud_drop)
             do_state_switch(state_activated, 1);
-        } else if (tag.name == record->event_deactivate) {
-            do_switch(false);
-            on_fade_in();
-        }
+        else if (tag.name == record->event_deactivate)
+            switch_tag(true);
     }
     device::on_event(tag, time, late);
+}
+
+// The switch motions' tags: "event_deactivate" fades the view in (on),
+// "event_activate" fades it out (off).
+void nightvision::switch_tag(bool on)
+{
+    m_switch_tag_seen = true;
+    do_switch(!on);
+    if (on)
+        on_fade_in();
+    else
+        on_fade_out(0);
 }
 
 bool nightvision::activate_silent()

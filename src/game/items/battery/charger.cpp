@@ -1,4 +1,4 @@
-#include "game/items/charger.h"
+#include "game/items/battery/charger.h"
 
 #include <algorithm>
 #include <cmath>
