@@ -384,6 +384,14 @@ TEST_F(battery_fixture, the_toggle_asks_for_the_switch_on_or_off_state)
     EXPECT_EQ(v->current_state(), nightvision::state_switching_off);
     v->on_animation_end(str_shared("switch_off"), -1);
     EXPECT_EQ(v->current_state(), device::state_activated);
+    EXPECT_FALSE(v->switched()) << "a motion without its tag still switches";
+
+    // Put on by the inventory, it is switched on when the dress ends.
+    nightvision* dressed = make_vision();
+    ASSERT_TRUE(dressed->activate());
+    dressed->on_animation_end(str_shared("dress"), -1);
+    EXPECT_EQ(dressed->current_state(), device::state_activated);
+    EXPECT_TRUE(dressed->switched());
 }
 
 TEST_F(battery_fixture, under_the_off_threshold_the_effects_are_held_off_and_come_back_with_the_charge)

@@ -463,8 +463,10 @@ void nightvision::on_animation_end(const str_shared& name, s32 tag)
             player->nv_civil_torch(switched() ? 1 : 0);
         }
         do_state_switch(state_activated, 1);
-    } else if (before == state_dressing && player) {
-        player->switch_nightvision(true);
+    } else if (before == state_dressing) {
+        // Put on is switched on: the view fades in and the lamp follows.
+        do_switch(true);
+        on_fade_in();
     }
 }
 

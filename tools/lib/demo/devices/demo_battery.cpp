@@ -155,6 +155,19 @@ entity_fields demo_nightvision_entity(u16 parent_id, const float (&position)[3])
                           position);
 }
 
+// The level's player's key action, pressed and released as its bound key
+// would.
+void press(cplayer& hero, int action)
+{
+    (void)hero.rcv_key_press(action, 0, 0, 0);
+    (void)hero.rcv_key_release(action, 0, 0, 0);
+}
+
+bool vision_lit(const nightvision& vision)
+{
+    return vision.is_activated() && vision.switched() && (igame_hud::flags & nightvision_hud_flag) != 0;
+}
+
 demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
 {
     demo_battery_result result;
@@ -163,7 +176,8 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
     nightvision* vision = vision_item ? vision_item->dcast_nightvision() : nullptr;
     charger* crank = crank_item ? crank_item->dcast_charger() : nullptr;
     inventory_player* items = battery_inventory();
-    if (!vision || !crank || !items) {
+    cplayer* hero = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!vision || !crank || !items || !hero) {
         result.missing = !vision ? demo_carried_nightvision_name : !crank ? demo_carried_charger_name : "player inventory";
         return result;
     }
@@ -181,11 +195,8 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
         frame_limit);
     if (!result.worn)
         return result;
-    if (vision->switched())
-        vision->switch_bit(false);
-    vision->toggle_on_off();
-    result.switched_on = run_frames_until(
-        frame, [&] { return vision->switched() && (igame_hud::flags & nightvision_hud_flag) != 0; }, frame_limit);
+    press(*hero, int(device_actions::nightvision));
+    result.switched_on = run_frames_until(frame, [&] { return vision_lit(*vision) && !items->busy(1, 0); }, frame_limit);
     result.lit = vision->lamp() && (vision->lamp()->data.flags & urender::light_flags::enabled) != 0;
     if (!result.switched_on)
         return result;
@@ -196,9 +207,11 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
     if (!result.held_off)
         return result;
 
-    (void)items->action(device_actions::charger, 1);
+    press(*hero, int(device_actions::charger));
     if (!run_frames_until(frame, [&] { return crank->current_state() == device::state_activated; }, frame_limit))
         return result;
+    // The fire presses go to the charger as the player's input offers them
+    // to the item in the hands.
     while (vision->held_off_now() && result.strokes < 20) {
         if (!crank->action(fire_action, 1, 0))
             break;
@@ -207,8 +220,10 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
                 frame, [&] { return crank->current_state() == device::state_activated; }, frame_limit))
             break;
     }
-    result.came_back = !vision->held_off_now() && run_frames_until(
-        frame, [&] { return (igame_hud::flags & nightvision_hud_flag) != 0; }, frame_limit);
+    result.came_back = !vision->held_off_now() && run_frames_until(frame, [&] { return vision_lit(*vision); },
+                                                                   frame_limit);
+    // Released, the charger key puts it away.
+    (void)crank->action(device_actions::charger, 2, 0);
     return result;
 }
 

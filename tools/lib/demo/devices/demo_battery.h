@@ -6,12 +6,14 @@
 // "nv_switch_on" with the tag "nv_on", "nv_switch_off" with "nv_off"), the
 // two items the demo player carries, and the demo's drain and crank:
 //
-// demo_drain_and_crank: the inventory puts the night vision on, its switch
-// goes on (the switch motion, the fade-in, the lamp and HUD flag 8); the
-// battery is set just above the night vision's "threshold_off" and the
-// frames run until the drain holds the effects off; the inventory's action
-// 76 takes the charger into the hands and fire presses crank it until the
-// effects come back. Its line (tools/demo_devices prints it, scripts/run.sh
+// demo_drain_and_crank: the inventory puts the night vision on switched
+// off; the player's N action (43) switches it on (the switch motion, the
+// fade-in, the lamp and HUD flag 8); the battery is set just above the
+// night vision's "threshold_off" and the frames run until the drain holds
+// the effects off; the charger action (76) takes the charger into the hands
+// and fire presses (29), offered to the charger, crank it until the effects
+// come back; the released charger key puts it away. N and 76 go through the
+// player's key handling (rcv_key_press) as the bound keys' would. Its line (tools/demo_devices prints it, scripts/run.sh
 // checks it): "demo_devices: night vision held off at 0.05 and came back
 // after N strokes".
 //
