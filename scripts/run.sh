@@ -723,6 +723,8 @@ expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen 
     'frame_capture: ui at 1920 x 1080:' \
     -F 'frame_capture: ui at 1920 x 1080: the render targets follow the resize; the centre-aligned item covers its quad from x 380.625 to 549.375' \
     -F 'the unaligned one covers its quad from x 187.5'
+expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
+    'frame_capture: night vision' -E '^frame_capture: night vision on: the crate row [0-9]+ against [0-9]+ in frame.png$'
 expect "$capture_log" "the main menu does not show its title and 3 buttons (menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title and 3 buttons'
 expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \
