@@ -259,6 +259,8 @@ float charger::update_charging()
     pumping = charger_unit_clamp(pumping);
     send_pumping();
     surge_rate = surge_fall;
+    if (holder_is_player())
+        rlog("charger %s: cranked from %.3f to %.3f", name().c_str(), double(old), double(voltage()));
     if (std::fabs(voltage() + surge - 1.0f) < charger_full_epsilon) {
         pumping = 1.0f;
         do_state_switch(state_activated, 1);

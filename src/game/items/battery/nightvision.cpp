@@ -339,6 +339,7 @@ void nightvision::on_fade_in()
 
 void nightvision::on_fade_in_end()
 {
+    rlog("nightvision %s: switched on", name().c_str());
     do_switch(true);
     on_fade_in_end_silent();
 }
@@ -364,8 +365,10 @@ void nightvision::on_fade_out(int quick)
     const static_params* record = vision_params();
     if (!record || !effects_for_player())
         return;
-    if (!quick)
+    if (!quick) {
         switch_bit(false);
+        rlog("nightvision %s: switched off", name().c_str());
+    }
     stop_track(record->camera_track_fade_in);
     stop_track(record->camera_track_idle);
     stop_effects();
@@ -391,6 +394,8 @@ void nightvision::update_power(float charge)
     const bool low = c < record->threshold_off;
     if (low != held_off_now()) {
         flags_active = low ? flags_active | held_off : flags_active & ~held_off;
+        if (switched())
+            rlog("nightvision %s: %s at a charge of %.3f", name().c_str(), low ? "held off" : "back", double(c));
         if (switched() && low) {
             if (effects_for_player())
                 on_fade_out(1);
@@ -410,10 +415,10 @@ void nightvision::update_power(float charge)
 void nightvision::warn_low_battery()
 {
     low_battery_warned = true;
+    rlog("nightvision %s: the battery is low", name().c_str());
     const static_params* record = vision_params();
     if (!g_sound || !record || record->snd_lowbat.definition.expired())
         return;
-    rlog("nightvision %s: the battery is low", name().c_str());
     usound::sound copy = record->snd_lowbat;
     usound::play_params how =
         free_play_params(gtl::weak_ptr<uobject>(static_cast<uobject*>(this)), {xform.c.x, xform.c.y, xform.c.z}, 0, 0, 0);
