@@ -615,7 +615,9 @@ check_demo_combat
 
 # The demo player's hand device goes on (its dress motion ends on its view
 # model) and comes off again through the inventory's gas-mask action; then
-# its gas mask loads 60 s from the filter stock and gives 25 s back.
+# its gas mask loads 60 s from the filter stock and gives 25 s back; then
+# the night vision, switched on, is held off by the drain and brought back
+# by the charger's strokes.
 check_demo_devices() {
     enter_stage devices
     local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
@@ -625,6 +627,8 @@ check_demo_devices() {
         -E '^demo_devices: the device was worn after [0-9]+ ms and taken off$'
     expect "$devices_log" 'the demo gas mask did not load 60 s and give 25 s back' 'demo_devices:' \
         -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
+    expect "$devices_log" 'the demo night vision was not held off by the drain and brought back by the charger' \
+        'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
         exit 1
@@ -775,6 +779,8 @@ expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen 
     'frame_capture: ui at 1920 x 1080:' \
     -F 'frame_capture: ui at 1920 x 1080: the render targets follow the resize; the centre-aligned item covers its quad from x 380.625 to 549.375' \
     -F 'the unaligned one covers its quad from x 187.5'
+expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
+    'frame_capture: night vision' -E '^frame_capture: night vision on: the crate row [0-9]+ against [0-9]+ in frame.png$'
 expect "$capture_log" "the main menu does not show its title and 3 buttons (menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title and 3 buttons'
 expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \

@@ -35,7 +35,8 @@
 // selection opened by Tab shows them ("hud_frame.png" again); the gamepad
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
-// crate ("arrow.png").
+// crate ("arrow.png"); the night vision switched on by N lights the row
+// ("nightvision.png", brighter than the first frame).
 //
 // The frame ("-map 000" by default): after frames until the props have
 // been drawn and the sky has loaded, the window's own framebuffer is read
@@ -71,8 +72,10 @@
 #include "demo/demo_use.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
+#include "game/items/inventory_player.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/arrow.h"
@@ -1655,6 +1658,51 @@ u32 pixels_of_colour(u32 colour, s32 x, s32 y, s32 width, s32 height)
 
 // The page's filled rectangle shows its centre colour and its framed hint
 // its dark backing over most of their boxes (their texts cover the rest).
+// The night vision worn by the player's inventory and switched on by its N
+// action, seen down the row as in the first frame: its lamp's pool on the
+// crates and the HUD's indicator ("nightvision.png"); the crate row must be
+// brighter than in frame.png. It is switched off quietly after.
+bool capture_nightvision(const presented_frame& before)
+{
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    nightvision* vision = player ? player->nightvision_item() : nullptr;
+    // The level's player holds the player's inventory.
+    inventory_player* items = vision ? static_cast<inventory_player*>(player->player_inventory()) : nullptr;
+    if (!items || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no night vision\n");
+        return false;
+    }
+    const bool worn = vfx::demo_frames_until(
+        [items] {
+            (void)items->activate_nightvision();
+            return items->state().nightvision == inventory_player::phase::worn_off && !items->busy(1, 0);
+        },
+        200);
+    (void)player->rcv_key_press(43, 0, 0, 0);
+    (void)player->rcv_key_release(43, 0, 0, 0);
+    const bool on = worn && vfx::demo_frames_until(
+                                [vision] {
+                                    const urender::light* lamp = vision->lamp().get();
+                                    return vision->switched() && (igame_hud::flags & 0x8) != 0 && lamp &&
+                                           (lamp->data.flags & urender::light_flags::enabled) != 0;
+                                },
+                                400);
+    (void)look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = on && write_presented(in_frame_folder("nightvision.png"), capture_presented());
+    const float lit = captured ? mean_of(s_presented, shaded_crate).sum() + mean_of(s_presented, floor_ahead).sum() : 0;
+    const float plain = mean_of(before, shaded_crate).sum() + mean_of(before, floor_ahead).sum();
+    vision->set_switcher_state(false);
+    if (!captured) {
+        std::printf("frame_capture: the night vision was %s\n", worn ? "not switched on by N" : "not worn");
+        return false;
+    }
+    std::printf("frame_capture: night vision on: the crate row %.0f against %.0f in frame.png\n", double(lit),
+                double(plain));
+    return lit > plain + 10;
+}
+
 bool backings_shown(const vfx::menu_page_record& page, bool captured)
 {
     u32 panel = 0, band = 0, panel_area = 0, band_area = 0;
@@ -1910,6 +1958,7 @@ int run()
     const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
     const bool items_shown = written && capture_ui_items(pictures.frame);
+    const bool night_shown = written && capture_nightvision(pictures.frame);
     const bool menu_shown = capture_main_menu();
     // Last: every picture before it is of the window's first size.
     const bool resized_shown = capture_resized_items();
@@ -1920,7 +1969,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
-                             arrow_shown && items_shown && menu_shown && resized_shown;
+                             arrow_shown && items_shown && night_shown && menu_shown && resized_shown;
     return every_check ? 0 : 1;
 }
 

@@ -82,6 +82,7 @@
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
 #include "game_data/device_writer.h"
+#include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
 #include "game_data/throwable_writer.h"
 #include "formats/type_record_writers.h"
@@ -229,7 +230,9 @@ void timer_queue_seeds(seed_folder& seeds)
         "cplayer:action_charger",     "cplayer:popup_devices_delay", "cplayer:popup_weapons_delay",
         "cplayer:show_fast_drop",     "cplayer:action_nightvision",  "cplayer:action_gasmask",
         "cplayer:action_map",         "cplayer:show_throwing_wpn",   "cplayer:replace_gasmask",
-        "gasmask:on_set_off_gasmask", "gasmask:silent_activation_cb"};
+        "gasmask:on_set_off_gasmask", "gasmask:silent_activation_cb", "nightvision:on_fade_in_end",
+        "nightvision:on_fade_in_end_silent", "nightvision:on_fade_out_end", "nightvision:silent_activation_cb",
+        "nightvision:silent_switcher_state_setting_cb"};
     for (u8 options : {u8(0x00), u8(0x34)}) {
         seeds.add("timer_queue", archive_bytes(options, [](u_archive& out) {
             const u32 count = u32(std::size(key_timers)) * 2;
@@ -5918,6 +5921,53 @@ void gasmask_state_seeds(seed_folder& seeds)
     }
 }
 
+// The charger's record (its view model with tracks and motions) and the
+// night vision's with lamp ranges 0, 700 and no number; their saved states:
+// a "_voltage" of -1, 2 and no number, and the night vision's three flag
+// bits (switched on, below the warning, held off).
+void battery_seeds(seed_folder& seeds)
+{
+    vfx::charger_record crank = vfx::demo_charger_record();
+    crank.anim_idle_long_prefix = "idle_long";
+    crank.camera_track_time_in = "time_in";
+    for (bool tagged : {false, true}) {
+        seeds.add("device_params", vfx::charger_static_data(crank, tagged));
+        seeds.add("static_data", vfx::charger_static_data(crank, tagged));
+    }
+    for (float range : {0.0f, 700.0f, std::nanf("")}) {
+        vfx::nightvision_record vision = vfx::demo_nightvision_record();
+        vision.light_range = range;
+        seeds.add("device_params", vfx::nightvision_static_data(vision, range == 0));
+    }
+    seeds.add("static_data", vfx::nightvision_static_data(vfx::demo_nightvision_record(), false));
+    const struct {
+        u32 class_id;
+        u16 id;
+        float voltage;
+        u32 flags_active;
+    } states[] = {
+        {CLSID_CHARGER, vfx::demo_carried_charger_id, -1.0f, 0},
+        {CLSID_CHARGER, vfx::demo_carried_charger_id, 2.0f, 0},
+        {CLSID_CHARGER, vfx::demo_carried_charger_id, std::nanf(""), 0},
+        {CLSID_NIGHTVISION, vfx::demo_carried_nightvision_id, 0, 0x100},
+        {CLSID_NIGHTVISION, vfx::demo_carried_nightvision_id, 0, 0x500},
+        {CLSID_NIGHTVISION, vfx::demo_carried_nightvision_id, 0, 0xD00},
+    };
+    for (const auto& state : states) {
+        const vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {.flags0 = 0x47, .flags_active = state.flags_active, .p1_fp32 = state.voltage});
+            vfx::write_object_state(out, {.id = state.id});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
+            out.w_u8(0, "_state", "u8", 3);
+            out.w_u8(0, "_target_state", "u8", 3);
+            out.w_u8(0, "_input_state", "u8", 0);
+        });
+        seeds.add("object_active", joined({{object_active_class(state.class_id), 30, 0}, data}));
+    }
+}
+
 void device_seeds(seed_folder& seeds)
 {
     vfx::device_record plain;
@@ -5964,6 +6014,7 @@ void device_seeds(seed_folder& seeds)
         seeds.add("object_active", joined({{index, 30, 0}, data}));
     }
     gasmask_state_seeds(seeds);
+    battery_seeds(seeds);
 }
 
 // A remote player's snapshots: {u32 age, u8 length, state}, the state the

@@ -3,7 +3,10 @@
 // the hud container's and the screen part, then the device's keys, then
 // its view model's block: the hud item's part and the three camera
 // tracks) and the gas mask's (the device's record, the mask's keys and its
-// condition stages, then the mask's view model with its three keys).
+// condition stages, then the mask's view model with its three keys), the
+// charger's (the device's record, its keys, its view model with four tracks
+// and four motions) and the night vision's (the device's record, its keys,
+// the device's view model).
 // Without a view model every motion set is empty; what was kept saves and
 // loads back without failure and with the same names and flags.
 #include <cstdint>
@@ -12,9 +15,13 @@
 #include "archive_input.h"
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
+#include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/device.h"
 #include "game/items/gasmask.h"
 #include "fuzz_target.h"
+#include "objects/spawning/uobject_t.h"
+#include "uRender/lights/light.h"
 
 namespace {
 
@@ -50,6 +57,28 @@ void check_same(const gasmask::static_params& a, const gasmask::static_params& b
         check(!(a.health_sets[i].threshold > a.health_sets[i - 1].threshold));
 }
 
+// The static voltage is kept within 0..1 whatever was read.
+void check_same(const charger::static_params& a, const charger::static_params& b)
+{
+    check_same(static_cast<const device::static_params&>(a), static_cast<const device::static_params&>(b));
+    check(a.voltage >= 0 && a.voltage <= 1);
+    check(b.voltage == a.voltage);
+    check(same_text(b.anim_pumping, a.anim_pumping));
+}
+
+// The lamp a record sets up has a range above 0 and not above 600.
+void check_same(const nightvision::static_params& a, const nightvision::static_params& b)
+{
+    check_same(static_cast<const device::static_params&>(a), static_cast<const device::static_params&>(b));
+    check(same_text(b.event_deactivate, a.event_deactivate));
+    gtl::intrusive_ptr<uobject_t<nightvision, 0, 25>> vision = new uobject_t<nightvision, 0, 25>;
+    vision->params = &a;
+    gtl::intrusive_ptr<urender::light> lamp = new urender::light;
+    vision->set_up_lamp(lamp);
+    check(lamp->data.range > 0 && lamp->data.range <= 600);
+    vision->params = nullptr;
+}
+
 template <class Record, class View>
 void round_trip(const uint8_t* data, size_t size)
 {
@@ -83,5 +112,7 @@ FUZZ_TARGET(device_params)(const uint8_t* data, size_t size)
 {
     round_trip<device::static_params, device_hud_item::static_params>(data, size);
     round_trip<gasmask::static_params, gasmask_hud_item::static_params>(data, size);
+    round_trip<charger::static_params, charger_hud_item::static_params>(data, size);
+    round_trip<nightvision::static_params, device_hud_item::static_params>(data, size);
     return 0;
 }

@@ -350,7 +350,7 @@ void inventory_item_object::load_item_active(u_archive& in)
         m_clone_lock = 1;
     }
     slot = checked_slot(in.r_u8(0, "inv_slot"), name().c_str());
-    const char* fp_names[5] = {"p1_fp32", "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"};
+    const char* fp_names[5] = {p1_fp32_active(), "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"};
     for (u32 i = 0; i < 5; ++i)
         active_fp32[i] = in.r_fp32(0, fp_names[i]);
     const char* u_names[6] = {"p1_u32", "p2_u32", "p3_u32", "p4_u32", "p5_u32", "p6_u32"};
@@ -373,7 +373,7 @@ void inventory_item_object::save_item_active(u_archive& out) const
     const u32 left = m_clone_lock == 0 ? 0 : m_clone_lock > now ? m_clone_lock - now : 0xFFFFFFFF;
     out.w_u32(0, "_just_cloned", "u32", left);
     out.w_u8(0, "inv_slot", "u8", u8(slot));
-    const char* fp_names[5] = {"p1_fp32", "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"};
+    const char* fp_names[5] = {p1_fp32_active(), "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"};
     for (u32 i = 0; i < 5; ++i)
         out.w_fp32(0, fp_names[i], "fp32", active_fp32[i]);
     const char* u_names[6] = {"p1_u32", "p2_u32", "p3_u32", "p4_u32", "p5_u32", "p6_u32"};

@@ -230,6 +230,9 @@ public:
     // "vec3f_active"), then the entity's, then "_wish_spatial_register".
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
+    // The saved key of the first active float (a kind keeps its own value
+    // there under its own name: the charger's "_voltage").
+    virtual const char* p1_fp32_active() const { return "p1_fp32"; }
 
     u32 slot = no_slot;
     u8 activated = 0;

@@ -4,7 +4,7 @@
 // src/game/items/inventory_player*.cpp and inventory/state_application.cpp.
 
 #include "core/types.h"
-#include "game/items/device.h"
+#include "game/items/battery/charger.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"

@@ -4,9 +4,11 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/items/battery/charger.h"
 #include "game/items/device.h"
 #include "game/items/filter.h"
 #include "game/items/gasmask.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/player_map_hud_item.h"
 #include "game/throwables/loot/heap.h"
 #include "game/throwables/loot/heap_zone.h"
@@ -32,7 +34,7 @@ using medkit_kind = placeholder_item<centity>;
 using medkit_hud_item_kind = placeholder_hud_item;
 using filter_kind = filter;
 using filter_hud_item_kind = device_hud_item;
-using charger_kind = placeholder_item<centity>;
-using charger_hud_item_kind = placeholder_hud_item;
-using nightvision_kind = placeholder_item<centity>;
-using nightvision_hud_item_kind = placeholder_hud_item;
+using charger_kind = charger;
+using charger_hud_item_kind = charger_hud_item;
+using nightvision_kind = nightvision;
+using nightvision_hud_item_kind = nightvision_hud_item;

@@ -12,7 +12,8 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "game/items/device.h"
+#include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
 #include "game/name_tables.h"
 #include "game/player/player_settings.h"
 #include "objects/base/object_sounds.h"
@@ -301,10 +302,7 @@ void cplayer::switch_nightvision(bool on)
     const inventory* items = player_inventory();
     if (!device || !items || !items->is_nightvision())
         return;
-    if (on)
-        device->nv_flags |= nightvision::flag_on;
-    else
-        device->nv_flags &= ~nightvision::flag_on;
+    device->switch_bit(on);
     device->effect_disabled(on ? 1 : 0);
     notify_nightvision(on ? 1 : 0);
     nv_civil_torch(on ? 1 : 0);
@@ -322,11 +320,9 @@ void cplayer::switch2_nightvision()
 void cplayer::update_nightvision_effects()
 {
     nightvision* device = nightvision_item();
-    if (!device || !device->activated_item() || !devices_control(*this))
+    if (!device || !device->is_activated() || !device->switched() || !devices_control(*this))
         return;
     device->update_effects();
-    if (chudmanager* hud = devices_hud())
-        hud->nightvision_on(true);
 }
 
 void notify_nightvision_added(uobject* object)

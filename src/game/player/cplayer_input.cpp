@@ -13,7 +13,7 @@
 
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
-#include "game/items/device.h"
+#include "game/items/battery/charger.h"
 #include "game/items/inventory.h"
 #include "game/items/operable_item.h"
 #include "game/items/player_items.h"

@@ -10,7 +10,8 @@
 #include "ai/brain/base_brain_unit.h"
 #include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
-#include "game/items/device.h"
+#include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/items/player_timer_entity.h"
@@ -204,7 +205,7 @@ void cplayer::apply_slowmo(float current, float target)
 void cplayer::update_voltage(float dt)
 {
     charger* battery = charger_item();
-    const float voltage = battery ? battery->voltage : 0.0f;
+    const float voltage = battery ? battery->voltage() : 0.0f;
     const float discharge = m_params ? stored_balance(m_params->balance_set(difficulty_id()).discharge) : 1.0f;
     uobject* torch_object = links[torch].object.get();
     torchlight* lit = torch_object && torch_object->is_alive() ? torch_object->dcast_torchlight() : nullptr;
@@ -213,10 +214,10 @@ void cplayer::update_voltage(float dt)
             battery->consume_voltage(torchlight::power_consumption_ex * dt, discharge, this);
         lit->update_power(voltage);
     }
-    if (nightvision* vision = nightvision_item(); vision && vision->activated_item()) {
+    if (nightvision* vision = nightvision_item(); vision && vision->is_activated()) {
         if (battery)
             battery->consume_voltage(vision->consumption() * dt, discharge, this);
-        vision->update_power(voltage);
+        vision->update_power(battery ? battery->charge() : 0.0f);
     }
 }
 

@@ -15,7 +15,8 @@
 #include "game/camera/camera_track_data.h"
 #include "game/cameras/ccamera_track_game.h"
 #include "game/hud/chudmanager.h"
-#include "game/items/device.h"
+#include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/filter.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
@@ -40,7 +41,17 @@
 namespace player_gasmask_cases {
 
 using mask_object = uobject_t<gasmask, 0, 25>;
-using nightvision_object = uobject_t<nightvision, 0, 25>;
+// Keeps the charge the battery step handed it (-1 before any).
+class powered_nightvision : public nightvision {
+public:
+    void update_power(float charge) override
+    {
+        power = charge;
+        nightvision::update_power(charge);
+    }
+    float power = -1;
+};
+using nightvision_object = uobject_t<powered_nightvision, 0, 25>;
 using charger_object = uobject_t<charger, 0, 25>;
 using stock_object = uobject_t<filter, 0, 25>;
 using torch_object = uobject_t<torchlight, 0, 25>;
@@ -174,7 +185,6 @@ TEST_F(player_gasmask, each_slot_answers_only_for_its_own_kind)
     EXPECT_EQ(player->current_filter_time(), 42.0f);
 
     mask->activated = goggles->activated = crank->activated = 1;
-    crank->cranking = true;
     crank->operable_item::do_state_switch(device::state_removing, 1);
     EXPECT_TRUE(player->gasmask_activated() && player->nightvision_activated() && player->charger_activated());
     EXPECT_TRUE(player->charger_is_busy());
@@ -278,11 +288,11 @@ TEST_F(player_gasmask, a_camera_track_takes_the_masks_screen_and_the_night_visio
             track.data(record);
             track.start(0, 0);
             EXPECT_EQ(screen(), r.mask_kept ? on : off);
-            EXPECT_EQ((goggles->nv_flags & nightvision::flag_on) != 0, r.vision_kept);
+            EXPECT_EQ(goggles->switched(), r.vision_kept);
             player->switch_gasmask(0, 0);
             track.stop(0);
             EXPECT_EQ(screen(), r.mask_kept ? off : on) << "the stop gives back only what the start took";
-            EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
+            EXPECT_TRUE(goggles->switched());
             player->switch_gasmask(0, 0);
         }
         EXPECT_EQ(screen(), off) << "and only once";
@@ -371,29 +381,31 @@ TEST_F(player_gasmask, night_vision_switches_with_the_inventory_and_holds_the_to
     EXPECT_TRUE(torch->enabled()) << "no night vision in its slot";
     items.slots[5] = goggles.get();
     player->switch_nightvision(true);
-    EXPECT_EQ(goggles->nv_flags, 0u) << "the inventory is not busy with it";
+    EXPECT_FALSE(goggles->switched()) << "the inventory is not busy with it";
 
     items.nightvision_busy = true;
     player->switch_nightvision(true);
-    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
-    EXPECT_TRUE(goggles->effect_disabled());
+    EXPECT_TRUE(goggles->switched());
     EXPECT_FALSE(torch->enabled()) << "night vision puts the torch out";
     EXPECT_FALSE(player->torch_available());
     player->switch_nightvision(false);
-    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, 0u);
+    EXPECT_FALSE(goggles->switched());
     EXPECT_FALSE(torch->enabled()) << "and does not light it again";
 
     // switch2: the inventory busy with it switches it on, else the action.
     player->switch2_nightvision();
-    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
+    EXPECT_TRUE(goggles->switched());
     items.nightvision_busy = false;
     player->switch2_nightvision();
     EXPECT_EQ(items.actions, (std::vector<std::string>{"43/1"}));
 
-    goggles->activated = 1;
-    goggles->effect_disabled(0);
+    igame_hud::flags &= ~0x8u;
     player->force_update();
-    EXPECT_TRUE(goggles->effect_shown()) << "the control entity's effect follows the device";
+    EXPECT_EQ(igame_hud::flags & 0x8u, 0u) << "not worn: no effects";
+    goggles->operable_item::do_state_switch(device::state_activated, 1);
+    player->force_update();
+    EXPECT_EQ(igame_hud::flags & 0x8u, 0x8u) << "worn and switched on: the HUD's night-vision view";
+    igame_hud::flags &= ~0x8u;
 }
 
 TEST_F(player_gasmask, ai_vision_takes_an_enemy_npc_near_and_ahead_as_priority)
@@ -446,11 +458,21 @@ TEST_F(player_gasmask, a_death_switches_the_night_vision_off)
     items.slots[5] = goggles.get();
     items.nightvision_busy = true;
     player->switch_nightvision(true);
-    ASSERT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
+    ASSERT_TRUE(goggles->switched());
     hit_info blow;
     blow.power = 1;
     ASSERT_TRUE(player->die(blow));
-    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, 0u);
+    EXPECT_FALSE(goggles->switched());
+}
+
+// A night vision drawing 0.05 a second, worn and switched on.
+void wear_switched_on(nightvision& goggles, bool on)
+{
+    static nightvision::static_params record;
+    record.power_consumption = 0.05f;
+    goggles.params = &record;
+    goggles.operable_item::do_state_switch(on ? device::state_activated : device::state_deactivated, 1);
+    goggles.switch_bit(on);
 }
 
 TEST_F(player_gasmask, the_charger_feeds_the_lit_torch_and_the_switched_on_night_vision)
@@ -460,35 +482,33 @@ TEST_F(player_gasmask, the_charger_feeds_the_lit_torch_and_the_switched_on_night
     torch->health = 1;
     player->links[cplayer::torch].object = torch.get();
     items.slots[5] = goggles.get();
-    goggles->power_consumption = 0.05f;
     const float torch_draw = torchlight::power_consumption_ex;
+    // The torch is handed the voltage before the step's draw, the night
+    // vision the charge after it.
     struct voltage_case {
         const char* what;
         bool charger, torch_lit, vision_on;
         float voltage;
         float want_voltage, want_torch, want_vision;
     } cases[] = {
-        {"both draw for 2 s", true, true, true, 0.8f, 0.8f - 2 * torch_draw - 0.1f, 0.8f, 0.8f},
+        {"both draw for 2 s", true, true, true, 0.8f, 0.8f - 2 * torch_draw - 0.1f, 0.8f, 0.8f - 2 * torch_draw - 0.1f},
         {"the torch alone", true, true, false, 0.8f, 0.8f - 2 * torch_draw, 0.8f, -1},
         {"nothing on draws nothing", true, false, false, 0.8f, 0.8f, -1, -1},
-        {"an empty battery stays at 0", true, true, true, 0.05f, 0.0f, 0.05f, 0.05f},
+        {"an empty battery stays at 0", true, true, true, 0.05f, 0.0f, 0.05f, 0.0f},
         {"without a charger both get 0", false, true, true, 0.8f, 0.8f, 0.0f, 0.0f},
     };
     for (const voltage_case& each : cases) {
         SCOPED_TRACE(each.what);
-        crank->voltage = each.voltage;
-        crank->battery_full = true;
+        crank->update_voltage(each.voltage);
         if (each.charger)
             items.slots[12] = crank.get();
         else
             items.slots.erase(12);
         torch->enable(each.torch_lit);
-        goggles->activated = each.vision_on ? 1 : 0;
+        wear_switched_on(*goggles, each.vision_on);
         torch->power = goggles->power = -1;
         player->update_voltage(2.0f);
-        EXPECT_NEAR(crank->voltage, each.want_voltage, 1e-6f);
-        EXPECT_EQ(crank->battery_full, !(each.charger && (each.torch_lit || each.vision_on)))
-            << "a battery drawn on is no longer full";
+        EXPECT_NEAR(crank->voltage(), each.want_voltage, 1e-6f);
         EXPECT_FLOAT_EQ(torch->power, each.want_torch);
         EXPECT_FLOAT_EQ(goggles->power, each.want_vision);
     }
@@ -504,17 +524,16 @@ TEST_F(player_gasmask, the_difficultys_discharge_scales_the_draw_and_a_bad_draw_
     player->current_params(record);
     items.slots[5] = goggles.get();
     items.slots[12] = crank.get();
-    goggles->activated = 1;
-    goggles->power_consumption = 0.05f;
-    crank->voltage = 0.5f;
+    wear_switched_on(*goggles, true);
+    crank->update_voltage(0.5f);
     player->update_voltage(1.0f);
-    EXPECT_NEAR(crank->voltage, 0.4f, 1e-6f) << "discharge 256 / 128 doubles the draw";
+    EXPECT_NEAR(crank->voltage(), 0.4f, 1e-6f) << "discharge 256 / 128 doubles the draw";
 
     for (float amount : {-1.0f, 0.0f, std::nanf("")}) {
         crank->consume_voltage(amount, 1.0f, player.get());
         crank->consume_voltage(1.0f, amount, player.get());
     }
-    EXPECT_NEAR(crank->voltage, 0.4f, 1e-6f) << "no negative, zero or NaN draw changes the battery";
+    EXPECT_NEAR(crank->voltage(), 0.4f, 1e-6f) << "no negative, zero or NaN draw changes the battery";
 }
 
 TEST_F(player_gasmask, the_worn_watch_shows_the_masks_filter_time_in_whole_seconds)

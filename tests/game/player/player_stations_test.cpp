@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/hud/chudmanager.h"
-#include "game/items/device.h"
+#include "game/items/battery/charger.h"
 #include "game/items/inventory.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -225,13 +225,13 @@ TEST_F(player_stations, the_charger_key_tells_the_charger_how_to_end)
 
     // Refused with a full battery: the notice, no other action.
     items.takes = false;
-    crank->battery_full = true;
+    crank->update_voltage(1.0f);
     items.got.clear();
     player->rcv_key_press(76, 0, 0, 0);
     EXPECT_EQ(items.got, (std::vector<std::string>{"76/1"}));
 
     // The weapons pop-up key while the charger is cranked cranks it.
-    crank->cranking = true;
+    crank->operable_item::do_state_switch(charger::state_pumping, 1);
     items.got.clear();
     player->rcv_key_press(70, 0, 0, 0);
     EXPECT_EQ(items.got, (std::vector<std::string>{"76/1"}));

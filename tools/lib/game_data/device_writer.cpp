@@ -198,6 +198,66 @@ void write_gasmask_level_part(u_archive& out, float current_time, float total_ti
     out.w_u16(0, "current_filter", "u16", current_filter);
 }
 
+bytes charger_static_data(const charger_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        out.w_str(0, "seq_idle", "stringz", device_text(r.seq_idle));
+        out.w_str(0, "anim_walk", "stringz", device_text(r.anim_walk));
+        out.w_str(0, "anim_run", "stringz", device_text(r.anim_run));
+        out.w_str(0, "anim_sprint", "stringz", device_text(r.anim_sprint));
+        out.w_str(0, "anim_pumping", "stringz", device_text(r.anim_pumping));
+        out.w_str(0, "event_pumping", "stringz", device_text(r.event_pumping));
+        out.w_fp32(0, "charge_step_ex", "fp32", r.charge_step_ex);
+        out.w_fp32(0, "voltage", "fp32", r.voltage);
+        out.w_str(0, "anim_idle_long_prefix", "stringz", device_text(r.anim_idle_long_prefix));
+        out.w_fp32(0, "time_before_long_idle", "fp32", r.time_before_long_idle);
+        out.w_fp32(0, "low_battery_border", "fp32", r.low_battery_border);
+        write_device_view(out, r.device.view);
+        out.w_str(0, "camera_track_pump_fast", device_track_kind, device_text(r.camera_track_pump_fast));
+        out.w_str(0, "camera_track_time_in", device_track_kind, device_text(r.camera_track_time_in));
+        out.w_str(0, "camera_track_time_out", device_track_kind, device_text(r.camera_track_time_out));
+        out.w_str(0, "camera_track_time_idle", device_track_kind, device_text(r.camera_track_time_idle));
+        out.w_str(0, "anim_pump_fast", "stringz", device_text(r.anim_pump_fast));
+        out.w_str(0, "anim_time_in", "stringz", device_text(r.anim_time_in));
+        out.w_str(0, "anim_time_out", "stringz", device_text(r.anim_time_out));
+        out.w_str(0, "anim_time_idle", "stringz", device_text(r.anim_time_idle));
+    });
+}
+
+bytes nightvision_static_data(const nightvision_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        out.w_fp32(0, "threshold_warning", "fp32", r.threshold_warning);
+        out.w_fp32(0, "threshold_off", "fp32", r.threshold_off);
+        out.w_str(0, "snd_lowbat", "sound", device_text(r.snd_lowbat));
+        out.w_fp32(0, "power_consumption", "fp32", r.power_consumption);
+        out.w_fp32(0, "light_brightness", "fp32", r.light_brightness);
+        out.w_angle(0, "light_cone", "angle, fp32", r.light_cone);
+        out.w_fp32(0, "light_range", "fp32", r.light_range);
+        out.w_str(0, "light_texture", "texture, str_shared", device_text(r.light_texture));
+        out.w_u8(0, "light_scurve", "u8", r.light_scurve);
+        out.w_bool(0, "light_shadowed", "bool", r.light_shadowed);
+        out.w_vec3f(0, "light_offset", "vec3f", {r.light_offset[0], r.light_offset[1], r.light_offset[2]});
+        out.w_str(0, "device_dress_lh", "stringz", device_text(r.device_dress_lh));
+        out.w_str(0, "device_remove_lh", "stringz", device_text(r.device_remove_lh));
+        out.w_str(0, "switch_to_on", "stringz", device_text(r.switch_to_on));
+        out.w_str(0, "switch_to_off", "stringz", device_text(r.switch_to_off));
+        out.w_str(0, "camera_track_idle", device_track_kind, device_text(r.camera_track_idle));
+        out.w_str(0, "camera_track_fade_in", device_track_kind, device_text(r.camera_track_fade_in));
+        out.w_str(0, "camera_track_fade_out", device_track_kind, device_text(r.camera_track_fade_out));
+        out.w_str(0, "camera_track_fade_out_quick", device_track_kind, device_text(r.camera_track_fade_out_quick));
+        out.w_str(0, "particle_idle", "particles, str_shared", device_text(r.particle_idle));
+        out.w_str(0, "event_activate", "stringz", device_text(r.event_activate));
+        out.w_str(0, "event_deactivate", "stringz", device_text(r.event_deactivate));
+        out.w_str(0, "event_hud_drop", "stringz", device_text(r.event_hud_drop));
+        write_device_view(out, r.device.view);
+    });
+}
+
 bytes damaged_device_static_data(const device_record& r, device_damage damage)
 {
     bytes whole = device_static_data(r, false);

@@ -113,4 +113,45 @@ void write_filter_level_part(u_archive& out, float stock_seconds);
 void write_gasmask_level_part(u_archive& out, float current_time, float total_time, float hit_force,
                               u16 current_filter = 0xFFFF);
 
+// ---- the charger ("CHARGER"): the device's record, the charger's keys,
+// then the view model's block with its four tracks and four motions.
+struct charger_record {
+    device_record device = {.caption = "charger",
+                            .item = {.slot = 12, .priority = 1, .slot_max_num = 1, .using_action = "take"},
+                            .ui = {.id = 72, .description = "charger_desc"}};
+    std::string seq_idle = "idle", anim_walk = {}, anim_run = {}, anim_sprint = {}, anim_pumping = "pump",
+                event_pumping = {};
+    float charge_step_ex = 1;
+    float voltage = 1;
+    std::string anim_idle_long_prefix = {};
+    float time_before_long_idle = 10;
+    float low_battery_border = 0.2f;
+    std::string camera_track_pump_fast = {}, camera_track_time_in = {}, camera_track_time_out = {},
+                camera_track_time_idle = {};
+    std::string anim_pump_fast = {}, anim_time_in = {}, anim_time_out = {}, anim_time_idle = {};
+};
+bytes charger_static_data(const charger_record& record, bool tagged);
+
+// ---- the night vision ("NIGHTVISION"): the device's record, the night
+// vision's keys, then the device view model's block.
+struct nightvision_record {
+    device_record device = {.caption = "nightvision",
+                            .item = {.slot = 5, .priority = 1, .slot_max_num = 1, .using_action = "take"},
+                            .ui = {.id = 73, .description = "nightvision_desc"}};
+    float threshold_warning = 0.2f, threshold_off = 0.05f;
+    std::string snd_lowbat = {};
+    float power_consumption = 0.01f;
+    float light_brightness = 1, light_cone = 1.2f, light_range = 20;
+    std::string light_texture = {};
+    u8 light_scurve = 0;
+    bool light_shadowed = false;
+    float light_offset[3] = {0, 0, 0};
+    std::string device_dress_lh = {}, device_remove_lh = {}, switch_to_on = "switch_off", switch_to_off = "switch_on";
+    std::string camera_track_idle = {}, camera_track_fade_in = {}, camera_track_fade_out = {},
+                camera_track_fade_out_quick = {};
+    std::string particle_idle = {};
+    std::string event_activate = "nv_off", event_deactivate = "nv_on", event_hud_drop = {};
+};
+bytes nightvision_static_data(const nightvision_record& record, bool tagged);
+
 } // namespace vfx

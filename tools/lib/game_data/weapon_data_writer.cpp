@@ -926,7 +926,8 @@ void write_item_active_part(u_archive& out, const item_active_fields& fields)
     out.w_u8(0, "_item_place", "u8", fields.item_place);
     out.w_u32(0, "_just_cloned", "u32", fields.just_cloned);
     out.w_u8(0, "inv_slot", "u8", fields.inv_slot);
-    for (const char* name : {"p1_fp32", "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"})
+    out.w_fp32(0, "p1_fp32", "fp32", fields.p1_fp32);
+    for (const char* name : {"p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"})
         out.w_fp32(0, name, "fp32", 0);
     for (const char* name : {"p1_u32", "p2_u32"})
         out.w_u32(0, name, "u32", 0);

@@ -542,6 +542,8 @@ struct item_active_fields {
     u32 just_cloned = 0;
     u8 inv_slot = 22;
     u32 flags_active = 0;
+    // The first active float (the charger keeps its voltage there).
+    float p1_fp32 = 0;
 };
 void write_item_active_part(u_archive& out, const item_active_fields& fields);
 

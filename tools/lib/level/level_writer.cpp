@@ -7,6 +7,7 @@
 #include "ai/nav_map_writer.h"
 #include "core/archive/u_archive.h"
 #include "demo/throwables/demo_blast.h"
+#include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
@@ -716,6 +717,9 @@ std::vector<entity_fields> demo_level_entities()
     // The gas mask in slot 4 and its filter stock in slot 8.
     entities.push_back(demo_gasmask_entity(demo_player_id, demo_player_position));
     entities.push_back(demo_filter_entity(demo_player_id, demo_player_position));
+    // The charger in slot 12 and the night vision in slot 5.
+    entities.push_back(demo_charger_entity(demo_player_id, demo_player_position));
+    entities.push_back(demo_nightvision_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
     return entities;

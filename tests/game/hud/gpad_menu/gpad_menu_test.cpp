@@ -18,6 +18,7 @@
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/device.h"
+#include "game/items/battery/nightvision.h"
 #include "formats/table_writers.h"
 #include "game_data/hud_config_writer.h"
 #include "menu/ui_mouse_cursor.h"

@@ -1,5 +1,7 @@
 #include "demo/devices/demo_devices.h"
 
+#include "demo/devices/demo_battery.h"
+
 #include <cstdio>
 
 #include "formats/content_writers.h"
@@ -73,7 +75,9 @@ bool frames_until(void (*frame)(), Done done, int limit)
     return done();
 }
 
-motion_file device_motion(u32 frames, bool looped, const char* tag)
+} // namespace
+
+motion_file demo_device_motion(u32 frames, bool looped, const char* tag)
 {
     motion_file file = still_root_motion(demo_arms_skeleton_crc, 1, frames);
     if (looped)
@@ -82,8 +86,6 @@ motion_file device_motion(u32 frames, bool looped, const char* tag)
         file.tags = std::vector<motion_tag>{{.time = float(frames) / 60.0f, .name = tag, .value = 0}};
     return file;
 }
-
-} // namespace
 
 device_record demo_device_record()
 {
@@ -145,22 +147,24 @@ void add_demo_device_static_data(chunk_file& config)
                  gasmask_static_data(demo_gasmask_record(), false));
     config.chunk(static_data_chunk_id(CLSID_FILTER, CLSID_FILTER, demo_filter_static_id),
                  filter_static_data(demo_filter_record(), false));
+    add_demo_battery_static_data(config);
 }
 
 bool write_demo_device_motions(const std::filesystem::path& tree)
 {
     const std::filesystem::path folder = tree / "content" / "motions" / demo_arms_model;
     return write_file(folder / "device_dress.m2",
-                      motion_file_bytes(device_motion(demo_device_dress_frames, false, "event_dress"))) &&
-           write_file(folder / "device_idle.m2", motion_file_bytes(device_motion(demo_device_idle_frames, true, nullptr))) &&
+                      motion_file_bytes(demo_device_motion(demo_device_dress_frames, false, "event_dress"))) &&
+           write_file(folder / "device_idle.m2", motion_file_bytes(demo_device_motion(demo_device_idle_frames, true, nullptr))) &&
            write_file(folder / "device_remove.m2",
-                      motion_file_bytes(device_motion(demo_device_remove_frames, false, nullptr))) &&
+                      motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
            write_file(folder / "gasmask_dress.m2",
-                      motion_file_bytes(device_motion(demo_device_dress_frames, false, nullptr))) &&
+                      motion_file_bytes(demo_device_motion(demo_device_dress_frames, false, nullptr))) &&
            write_file(folder / "gasmask_idle.m2",
-                      motion_file_bytes(device_motion(demo_device_idle_frames, true, nullptr))) &&
+                      motion_file_bytes(demo_device_motion(demo_device_idle_frames, true, nullptr))) &&
            write_file(folder / "gasmask_remove.m2",
-                      motion_file_bytes(device_motion(demo_device_remove_frames, false, nullptr)));
+                      motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
+           write_demo_battery_motions(tree);
 }
 
 entity_fields demo_device_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id)

@@ -20,6 +20,7 @@
 #include "core/types.h"
 #include "game_data/device_writer.h"
 #include "level/entity_list_writer.h"
+#include "models/motion_writer.h"
 
 namespace vfx {
 
@@ -33,6 +34,9 @@ inline constexpr const char* demo_carried_device_name = "demo_device_0";
 inline constexpr u32 demo_device_dress_frames = 15, demo_device_remove_frames = 12, demo_device_idle_frames = 30;
 
 device_record demo_device_record();
+// A still motion of the arms of `frames` frames, looped or not, with the
+// time tag `tag` (none for null) half-way through.
+motion_file demo_device_motion(u32 frames, bool looped, const char* tag);
 void add_demo_device_static_data(chunk_file& config);
 // The device's motions in the arms' motion folder.
 bool write_demo_device_motions(const std::filesystem::path& tree);

@@ -1,0 +1,252 @@
+#include "demo/devices/demo_battery.h"
+
+#include <cstdio>
+
+#include "demo/devices/demo_devices.h"
+#include "formats/content_writers.h"
+#include "formats/static_data_writer.h"
+#include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
+#include "game/items/device_actions.h"
+#include "game/items/inventory_owner.h"
+#include "game/items/inventory_player.h"
+#include "level/camera_track_writer.h"
+#include "models/arms_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+
+namespace {
+
+// Frames of the motions (30 a second).
+constexpr u32 battery_dress_frames = 12, battery_idle_frames = 30, battery_pump_frames = 9,
+              battery_switch_frames = 12;
+constexpr u32 fire_action = 29;
+constexpr u32 nightvision_hud_flag = 0x8;
+// The battery the drain starts from, just above "threshold_off".
+constexpr float drain_start = demo_nightvision_threshold_off + 0.005f;
+
+inventory_item* demo_item(const char* name)
+{
+    uobject* object = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+    return object ? object->dcast_inventory_item() : nullptr;
+}
+
+inventory_player* battery_inventory()
+{
+    uobject* player = g_level ? g_level->player() : nullptr;
+    cplayer* hero = player ? player->dcast_cplayer() : nullptr;
+    inventory_owner* owner = hero ? hero->dcast_inventory_owner() : nullptr;
+    if (!owner)
+        return nullptr;
+    owner->create_inventory_player();
+    // The level's player holds the player's inventory once it is made.
+    return static_cast<inventory_player*>(hero->player_inventory());
+}
+
+template <class Done>
+bool run_frames_until(void (*frame)(), Done done, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        frame();
+    }
+    return done();
+}
+
+bool write_motion(const std::filesystem::path& folder, const char* name, u32 frames, bool looped,
+                  const char* tag = nullptr)
+{
+    return write_file(folder / (std::string(name) + ".m2"), motion_file_bytes(demo_device_motion(frames, looped, tag)));
+}
+
+entity_fields carried_entity(u16 id, const char* name, const char* kind, u16 parent_id, const float (&position)[3])
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, kind);
+    fields.spawn.static_id = 0;
+    fields.spawn.parent_id = parent_id;
+    fields.kind_data = [](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0x46);
+        write_device_level_part(out, false);
+    };
+    return fields;
+}
+
+} // namespace
+
+charger_record demo_charger_record()
+{
+    charger_record r;
+    r.device.caption = "demo_charger";
+    r.device.hud_model = demo_arms_model;
+    r.device.device.device_dress_anim = "charger_dress";
+    r.device.device.device_idle_anim = "charger_idle";
+    r.device.device.device_remove_anim = "charger_remove";
+    r.seq_idle = "charger_idle";
+    r.anim_pumping = "charger_pump";
+    r.charge_step_ex = 0.5f;
+    r.voltage = 1;
+    r.low_battery_border = 0.2f;
+    r.camera_track_pump_fast = demo_device_idle_track;
+    return r;
+}
+
+nightvision_record demo_nightvision_record()
+{
+    nightvision_record r;
+    r.device.caption = "demo_nightvision";
+    r.device.hud_model = demo_arms_model;
+    r.device.device.device_dress_anim = "nv_dress";
+    r.device.device.device_idle_anim = "nv_idle";
+    r.device.device.device_remove_anim = "nv_remove";
+    r.threshold_warning = 0.2f;
+    r.threshold_off = demo_nightvision_threshold_off;
+    r.power_consumption = 0.01f;
+    r.light_brightness = 2.5f;
+    r.light_cone = 1.0f;
+    r.light_range = 30;
+    r.light_offset[1] = -0.1f;
+    r.switch_to_off = "nv_switch_on";
+    r.switch_to_on = "nv_switch_off";
+    r.event_deactivate = "nv_on";
+    r.event_activate = "nv_off";
+    r.camera_track_idle = demo_device_idle_track;
+    r.camera_track_fade_in = demo_device_dress_track;
+    r.camera_track_fade_out = demo_device_remove_track;
+    r.camera_track_fade_out_quick = demo_device_remove_track;
+    return r;
+}
+
+void add_demo_battery_static_data(chunk_file& config)
+{
+    config.chunk(static_data_chunk_id(CLSID_CHARGER, CLSID_CHARGER, demo_charger_static_id),
+                 charger_static_data(demo_charger_record(), false));
+    config.chunk(static_data_chunk_id(CLSID_NIGHTVISION, CLSID_NIGHTVISION, demo_nightvision_static_id),
+                 nightvision_static_data(demo_nightvision_record(), false));
+}
+
+bool write_demo_battery_motions(const std::filesystem::path& tree)
+{
+    const std::filesystem::path folder = tree / "content" / "motions" / demo_arms_model;
+    return write_motion(folder, "charger_dress", battery_dress_frames, false) &&
+           write_motion(folder, "charger_idle", battery_idle_frames, true) &&
+           write_motion(folder, "charger_pump", battery_pump_frames, false) &&
+           write_motion(folder, "charger_remove", battery_dress_frames, false) &&
+           write_motion(folder, "nv_dress", battery_dress_frames, false) &&
+           write_motion(folder, "nv_idle", battery_idle_frames, true) &&
+           write_motion(folder, "nv_remove", battery_dress_frames, false) &&
+           write_motion(folder, "nv_switch_on", battery_switch_frames, false, "nv_on") &&
+           write_motion(folder, "nv_switch_off", battery_switch_frames, false, "nv_off");
+}
+
+entity_fields demo_charger_entity(u16 parent_id, const float (&position)[3])
+{
+    return carried_entity(demo_carried_charger_id, demo_carried_charger_name, "CHARGER", parent_id, position);
+}
+
+entity_fields demo_nightvision_entity(u16 parent_id, const float (&position)[3])
+{
+    return carried_entity(demo_carried_nightvision_id, demo_carried_nightvision_name, "NIGHTVISION", parent_id,
+                          position);
+}
+
+// The level's player's key action, pressed and released as its bound key
+// would.
+void press(cplayer& hero, int action)
+{
+    (void)hero.rcv_key_press(action, 0, 0, 0);
+    (void)hero.rcv_key_release(action, 0, 0, 0);
+}
+
+bool vision_lit(const nightvision& vision)
+{
+    return vision.is_activated() && vision.switched() && (igame_hud::flags & nightvision_hud_flag) != 0;
+}
+
+demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
+{
+    demo_battery_result result;
+    inventory_item* vision_item = demo_item(demo_carried_nightvision_name);
+    inventory_item* crank_item = demo_item(demo_carried_charger_name);
+    nightvision* vision = vision_item ? vision_item->dcast_nightvision() : nullptr;
+    charger* crank = crank_item ? crank_item->dcast_charger() : nullptr;
+    inventory_player* items = battery_inventory();
+    cplayer* hero = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!vision || !crank || !items || !hero) {
+        result.missing = !vision ? demo_carried_nightvision_name : !crank ? demo_carried_charger_name : "player inventory";
+        return result;
+    }
+    // The inventory wears the night vision switched off (its phase "worn
+    // and off"); asked again only while it lets the request go.
+    int idle_frames = 0;
+    result.worn = run_frames_until(
+        frame,
+        [&] {
+            const bool worn = items->state().nightvision == inventory_player::phase::worn_off;
+            if (!worn && !items->busy(1, 0) && idle_frames++ % 60 == 0)
+                (void)items->activate_nightvision();
+            return worn && !items->busy(1, 0);
+        },
+        frame_limit);
+    if (!result.worn)
+        return result;
+    press(*hero, int(device_actions::nightvision));
+    result.switched_on = run_frames_until(frame, [&] { return vision_lit(*vision) && !items->busy(1, 0); }, frame_limit);
+    result.lit = vision->lamp() && (vision->lamp()->data.flags & urender::light_flags::enabled) != 0;
+    if (!result.switched_on)
+        return result;
+
+    crank->update_voltage(drain_start);
+    result.held_off = run_frames_until(frame, [&] { return vision->held_off_now(); }, frame_limit);
+    result.held_off_at = crank->charge();
+    if (!result.held_off)
+        return result;
+
+    press(*hero, int(device_actions::charger));
+    if (!run_frames_until(frame, [&] { return crank->current_state() == device::state_activated; }, frame_limit))
+        return result;
+    // The fire presses go to the charger as the player's input offers them
+    // to the item in the hands.
+    while (vision->held_off_now() && result.strokes < 20) {
+        if (!crank->action(fire_action, 1, 0))
+            break;
+        ++result.strokes;
+        if (!run_frames_until(
+                frame, [&] { return crank->current_state() == device::state_activated; }, frame_limit))
+            break;
+    }
+    result.came_back = !vision->held_off_now() && run_frames_until(frame, [&] { return vision_lit(*vision); },
+                                                                   frame_limit);
+    // Released, the charger key puts it away.
+    (void)crank->action(device_actions::charger, 2, 0);
+    return result;
+}
+
+bool print_demo_battery(const demo_battery_result& result)
+{
+    if (!result.missing.empty()) {
+        std::printf("demo_devices: the level has no %s\n", result.missing.c_str());
+        return false;
+    }
+    if (!result.worn || !result.switched_on) {
+        std::printf("demo_devices: the night vision was %s\n", result.worn ? "worn but not switched on" : "not worn");
+        return false;
+    }
+    if (!result.lit)
+        std::printf("demo_devices: the switched-on night vision has no lamp lit\n");
+    if (!result.held_off || !result.came_back) {
+        std::printf("demo_devices: night vision %s\n",
+                    result.held_off ? "held off but did not come back" : "was not held off by the drain");
+        return false;
+    }
+    std::printf("demo_devices: night vision held off at %.2f and came back after %u stroke%s\n",
+                double(result.held_off_at), result.strokes, result.strokes == 1 ? "" : "s");
+    return result.lit;
+}
+
+} // namespace vfx

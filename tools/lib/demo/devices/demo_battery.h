@@ -1,0 +1,60 @@
+#pragma once
+// The demo's battery devices: the charger ("CHARGER", slot 12) and the
+// night vision ("NIGHTVISION", slot 5), both on the demo's arms model with
+// their motions in the arms' motion folder ("charger_dress", "charger_idle",
+// "charger_pump", "charger_remove"; "nv_dress", "nv_idle", "nv_remove",
+// "nv_switch_on" with the tag "nv_on", "nv_switch_off" with "nv_off"), the
+// two items the demo player carries, and the demo's drain and crank:
+//
+// demo_drain_and_crank: the inventory puts the night vision on switched
+// off; the player's N action (43) switches it on (the switch motion, the
+// fade-in, the lamp and HUD flag 8); the battery is set just above the
+// night vision's "threshold_off" and the frames run until the drain holds
+// the effects off; the charger action (76) takes the charger into the hands
+// and fire presses (29), offered to the charger, crank it until the effects
+// come back; the released charger key puts it away. N and 76 go through the
+// player's key handling (rcv_key_press) as the bound keys' would. Its line (tools/demo_devices prints it, scripts/run.sh
+// checks it): "demo_devices: night vision held off at 0.05 and came back
+// after N strokes".
+//
+// Content writing, and tools code on the game thread of a running engine
+// whose level has loaded, with the level's player in control.
+
+#include <filesystem>
+#include <string>
+
+#include "core/types.h"
+#include "game_data/device_writer.h"
+#include "level/entity_list_writer.h"
+
+namespace vfx {
+
+class chunk_file;
+
+inline constexpr u32 demo_charger_static_id = 0, demo_nightvision_static_id = 0;
+inline constexpr u16 demo_carried_charger_id = 873, demo_carried_nightvision_id = 874;
+inline constexpr const char* demo_carried_charger_name = "demo_charger_0";
+inline constexpr const char* demo_carried_nightvision_name = "demo_nightvision_0";
+inline constexpr float demo_nightvision_threshold_off = 0.05f;
+
+charger_record demo_charger_record();
+nightvision_record demo_nightvision_record();
+void add_demo_battery_static_data(chunk_file& config);
+bool write_demo_battery_motions(const std::filesystem::path& folder);
+entity_fields demo_charger_entity(u16 parent_id, const float (&position)[3]);
+entity_fields demo_nightvision_entity(u16 parent_id, const float (&position)[3]);
+
+struct demo_battery_result {
+    std::string missing;
+    bool worn = false;
+    bool switched_on = false;
+    bool lit = false;
+    bool held_off = false;
+    bool came_back = false;
+    float held_off_at = 0;
+    u32 strokes = 0;
+};
+demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit);
+bool print_demo_battery(const demo_battery_result& result);
+
+} // namespace vfx
