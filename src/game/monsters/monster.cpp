@@ -9,6 +9,7 @@
 #include "core/math/matrix4.h"
 #include "game/name_tables.h"
 #include "network/net_core.h"
+#include "objects/motion/npc_physics.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -274,8 +275,8 @@ float monster::bone_hit_factor(const object_ref& initiator, u16 bone, str_shared
     const float factor = centity::bone_hit_factor(initiator, bone, name);
     if (bone == no_bone || !g_level)
         return factor;
-    const uobject* by = initiator.get();
-    if (by != g_level->controlled_entity() && !(by == nullptr && g_level->controlled_entity() == nullptr))
+    // The player's hit, or nobody's while nobody is controlled.
+    if (initiator.get() != g_level->controlled_entity())
         return factor;
     const static_params& p = monster_params();
     const uskeleton::skeleton* bones = own_skeleton();
@@ -285,14 +286,20 @@ float monster::bone_hit_factor(const object_ref& initiator, u16 bone, str_shared
     base_brain_unit* brain = const_cast<monster*>(this)->base_brains();
     if (!brain || !brain->scripted_task() || !names_one_of(p.vulnerable_motions, tracked_request()))
         return factor;
+    static const str_shared no_name;
     const uskeleton::skeleton_value& def = *bones->model->skeleton;
-    const str_shared bone_name = bone < def.bones.size() ? def.bones[bone].name : str_shared();
-    if (!names_one_of(p.vulnerable_bones, bone_name))
-        return factor;
-    return factor * p.vulnerability_factor;
+    const str_shared& bone_name = bone < def.bones.size() ? def.bones[bone].name : no_name;
+    return names_one_of(p.vulnerable_bones, bone_name) ? factor * p.vulnerability_factor : factor;
 }
 
-// ---- the save state ---------------------------------------------------------------------
+// ---- level data and the save state ---------------------------------------------------------------------
+
+void monster::load_dynamic(u_archive& in, u16 version)
+{
+    base_npc::load_dynamic(in, version);
+    if (is_alive())
+        physics_body()->activate_capsule(1);
+}
 
 void monster::load_active(u_archive& in, u16 version)
 {

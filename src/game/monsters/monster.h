@@ -137,6 +137,9 @@ public:
     // scripted task plays the body's request of a vulnerable motion.
     float bone_hit_factor(const object_ref& initiator, u16 bone, str_shared* name) const override;
 
+    // The body's level data; then a living monster's capsule joins the
+    // physics world, so that hits, zones and queries meet it.
+    void load_dynamic(u_archive& in, u16 version) override;
     // The body's save state, then the move mode ("_vs_mmode").
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;

@@ -486,6 +486,7 @@ TEST_F(monster_body, a_hit_is_scaled_by_its_damage_scale_unless_it_came_from_the
         body->hit(h);
         EXPECT_NEAR(body->health, c.health_after, 1e-3f);
     }
+    EXPECT_EQ(hit_info().fraction, 65535) << "a sender that sets no scale deals the whole power";
 }
 
 TEST_F(monster_body, the_move_mode_is_saved_and_a_bad_one_loads_as_automatic)

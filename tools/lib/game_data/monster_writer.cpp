@@ -16,13 +16,14 @@ void write_names(u_archive& out, const char* key, const std::vector<std::string>
     out.do_w_str_array(0, key, "str_array16", list);
 }
 
-void write_body_record(u_archive& out, const static_params_fields& object, const entity_static_fields& entity)
+void write_body_record(u_archive& out, const static_params_fields& object, const entity_static_fields& entity,
+                       const body_bone_fields& bones)
 {
     out.w_u16(0, "version", "u16", object.version);
     write_object_fields(out, object);
     write_entity_fields(out, entity);
     write_npc_body_static(out, {});
-    write_body_bones(out, {.head = "head"});
+    write_body_bones(out, bones);
     write_body_camera_sections(out, demo_body_cameras());
     write_npc_class_fields(out, {});
 }
@@ -72,7 +73,7 @@ bytes monster_static_record(const static_params_fields& object, const entity_sta
                             const monster_fields& fields)
 {
     return archive_bytes(0, [&](u_archive& out) {
-        write_body_record(out, object, entity);
+        write_body_record(out, object, entity, fields.bones);
         write_monster_fields(out, fields);
     });
 }
@@ -81,7 +82,7 @@ bytes lurker_static_record(const static_params_fields& object, const monster_fie
                            const lurker_fields& lurker)
 {
     return archive_bytes(0, [&](u_archive& out) {
-        write_body_record(out, object, {});
+        write_body_record(out, object, {}, fields.bones);
         write_monster_fields(out, fields);
         write_lurker_fields(out, lurker);
     });

@@ -18,6 +18,8 @@
 namespace vfx {
 
 struct monster_fields {
+    // The body's bones (the demo body's head by default).
+    body_bone_fields bones = {.head = "head"};
     bool group_behavior = false, dbg_pacifist = false, dbg_show_role = false, dbg_show_orbit = false;
     float orbit_radius = 5, orbit_epsilon = 1;
     // Degrees.
