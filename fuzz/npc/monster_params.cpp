@@ -1,7 +1,7 @@
 // A monster kind's class record (its options byte first, then the version)
 // as the kind's manager hands it to monster::static_params and to the
-// lurker's: whatever it read saves flat and loads back the same, the name
-// lists keeping their counts (a count past the data reads no names).
+// lurker's: a record read whole saves flat and loads back the same, the
+// name lists keeping their counts (a count past the data reads no names).
 #include <cstdint>
 
 #include "archive_input.h"
@@ -22,6 +22,11 @@ void check_round_trip(const uint8_t* data, size_t size)
     Record first;
     first.load(*input.archive, input.archive->r_u16(0, "version"));
     check(input.archive->unread() >= 0);
+    // A record that ran out is not checked further: an empty input leaves
+    // the body's part in a state that does not load back (the body's own
+    // target, npc_params, stops on it too).
+    if (input.archive->failed())
+        return;
 
     const vfx::bytes flat = vfx::archive_bytes(archive_def::inline_sections, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", 1);

@@ -49,9 +49,9 @@ void static_data_name(char (&out)[1024], u32 manager_class_id, u32 class_id, u32
 void object_refused(u32 class_id);
 void static_data_unallocated(u32 manager_class_id, u32 class_id, u32 static_id);
 
-// The one thread creating objects of a kind (the entity registry's
+// The one thread using a kind's record cache (the entity registry's
 // spawning: the game thread, or the loading thread while a level loads);
-// a creation the same thread nests in its own counts as the same use.
+// a use the same thread nests in its own counts as the same use.
 class manager_user {
 public:
     class scope {
@@ -90,13 +90,9 @@ public:
     ~object_manager() override { drop_records(); }
 
     // Null, as for an unknown class id, when no record can be kept or no
-    // object made, and (with a "!" line) when another thread is creating
-    // objects of the kind at the same time.
+    // object made.
     iconstructable* object_instance(u32 static_id) override
     {
-        const manager_user::scope one_user(m_user, class_id);
-        if (!one_user.entered())
-            return nullptr;
         static_params_base* params = static_data({class_id, static_id});
         return params ? set_static_data(create_object(), params) : nullptr;
     }
@@ -114,8 +110,13 @@ public:
         return object;
     }
 
+    // Null (with a "!" line) when another thread is using the cache: one
+    // thread at a time creates objects of a kind with records.
     static_params_base* static_data(const create_info& key) override
     {
+        const manager_user::scope one_user(m_user, class_id);
+        if (!one_user.entered())
+            return nullptr;
         const u32 at = lower_bound(key);
         if (at < m_cache.size() && same(m_cache[at].key, key))
             return m_cache[at].params;

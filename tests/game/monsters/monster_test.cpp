@@ -637,3 +637,25 @@ TEST(monster_kinds, a_second_thread_creating_objects_of_a_kind_gets_none)
 }
 
 } // namespace monster_cases
+
+namespace monster_cases {
+
+// The defaults save in every layout and load back whole.
+TEST(monster_records, a_default_record_saves_and_loads_back_in_each_layout)
+{
+    for (u8 options : {u8(0x00), u8(0x01), u8(0x10)}) {
+        SCOPED_TRACE(int(options));
+        const monster::static_params defaults;
+        const vfx::bytes bytes = vfx::archive_bytes(options, [&](u_archive& out) {
+            out.w_u16(0, "version", "u16", 1);
+            defaults.save(out);
+        });
+        u_archive_ptr in = reader_of(bytes);
+        ASSERT_TRUE(in);
+        monster::static_params back;
+        back.load(*in, in->r_u16(0, "version"));
+        EXPECT_FALSE(in->failed());
+    }
+}
+
+} // namespace monster_cases
