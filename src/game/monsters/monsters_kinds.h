@@ -4,14 +4,16 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/monsters/ameba.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/ziruver_female.h"
 #include "game/npc/simple.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using librarian_kind = librarian;
 using ziruver_kind = placeholder_kind<centity>;
-using ziruver_female_kind = placeholder_kind<centity>;
-using ameba_kind = placeholder_kind<centity>;
+using ziruver_female_kind = ziruver_female;
+using ameba_kind = ameba;
 using simple_kind = simple;
 using dark_kind = dark;
 using rat_kind = placeholder_kind<centity>;

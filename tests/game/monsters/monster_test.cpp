@@ -52,6 +52,7 @@ struct kind_answers {
     bool monster_hit_power = false;
     bool die_condition = false;
     bool dhp_deltas = false;
+    bool throws = false;
     std::string vss_ver;
     bool lurker_record = false;
     u32 record_class = 0;
@@ -76,7 +77,9 @@ kind_answers made_by_manager(u32 class_id)
     } casts[] = {{"dark", object->dcast_dark() != nullptr},
                  {"watchman", object->dcast_watchman() != nullptr},
                  {"big_mother", object->dcast_big_mother() != nullptr},
-                 {"lurker", object->dcast_lurker() != nullptr}};
+                 {"lurker", object->dcast_lurker() != nullptr},
+                 {"ameba", object->dcast_ameba() != nullptr},
+                 {"ziruver_female", object->dcast_ziruver_female() != nullptr}};
     for (const auto& cast : casts)
         if (cast.is)
             out.casts.emplace_back(cast.name);
@@ -85,6 +88,7 @@ kind_answers made_by_manager(u32 class_id)
     out.monster_hit_power = object->use_monster_hit_power();
     out.die_condition = object->play_die_condition();
     out.dhp_deltas = object->use_dhp_deltas();
+    out.throws = object->can_throw_weapon();
     out.vss_ver = object->vss_ver();
     out.lurker_record = std::is_same_v<typename object_manager<Kind, 0, 25>::record, lurker::static_params>;
     out.record_class = object->params ? object->params->info.class_id : 0;
@@ -111,6 +115,9 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         {"BIG_MOTHER", made_by_manager<big_mother_kind>, {"big_mother"}, false, false, "vss_ver_6", false},
         {"LURKER", made_by_manager<lurker_kind>, {"lurker"}, true, false, "vss_ver_6", true},
         {"GRIZLY", made_by_manager<grizly_kind>, {}, false, false, "vss_ver_6", false},
+        {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", false},
+        {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", false},
+        {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.class_name);
@@ -126,6 +133,7 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         EXPECT_EQ(got.dhp_deltas, c.dhp_deltas);
         EXPECT_EQ(got.vss_ver, c.vss_ver);
         EXPECT_EQ(got.lurker_record, c.lurker_record);
+        EXPECT_EQ(got.throws, c.casts == std::vector<std::string>{"ziruver_female"}) << "only the female throws on";
         EXPECT_EQ(got.record_class, id) << "the record is keyed by the manager's own class id";
     }
 }
