@@ -15,6 +15,7 @@
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
+#include "level/demo_monster.h"
 #include "level/demo_handcar.h"
 #include "level/demo_magnet.h"
 #include "level/demo_swing_door.h"
@@ -110,6 +111,7 @@ void add_demo_level_static_data(chunk_file& config)
     const u32 simple = class_id_of("SIMPLE");
     config.chunk(static_data_chunk_id(simple, simple, 0),
                  npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
+    add_demo_monster_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
@@ -663,6 +665,7 @@ std::vector<entity_fields> demo_level_entities()
         with_graph(demo_vortex(), demo_vortex_graph),
         demo_ragdoll_entity(),
         demo_simple_entity(),
+        demo_monster_entity(),
         demo_statue_entity(),
         demo_pool_entity(),
         demo_weapon_entity(),
