@@ -922,7 +922,7 @@ hud_use_icons demo_use_icons()
                             0xFFFFFFFF);
         return i;
     };
-    p.icons = {icon("take", hud_atlas_hand), icon("weapon_take", hud_atlas_rifle),
+    p.icons = {icon("take", hud_atlas_hand), icon("trade", hud_atlas_hand), icon("weapon_take", hud_atlas_rifle),
                icon("weapon_replace", hud_atlas_rifle), icon("gasmask_take", hud_atlas_gasmask)};
     return p;
 }
