@@ -16,7 +16,7 @@ namespace vfx {
 struct script_graph;
 
 inline constexpr u16 demo_trader_id = 145;
-inline constexpr float demo_trader_position[3] = {-9.5f, 0, 2.5f};
+inline constexpr float demo_trader_position[3] = {-10.5f, 0, 0.5f};
 inline constexpr const char* demo_trade_action = "trade";
 
 entity_fields demo_trader_entity();

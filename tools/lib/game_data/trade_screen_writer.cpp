@@ -1,5 +1,7 @@
 #include "game_data/trade_screen_writer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "graphics/texture_writers.h"
 
@@ -80,7 +82,8 @@ void write_trade_base(u_archive& out, const trade_base_record& r)
         item_section(*s, "glow", r.desc_glow);
     }
     for (u32 i = 0; i < 11; ++i)
-        control_section(out, trade_label_names[i], r.labels[i]);
+        if (std::find(r.left_out.begin(), r.left_out.end(), trade_label_names[i]) == r.left_out.end())
+            control_section(out, trade_label_names[i], r.labels[i]);
     out.w_str(0, "common_font", "stringz", str_shared(r.common_font.c_str()));
     out.w_fp32(0, "labels_indent", "fp32", r.labels_indent);
     for (u32 i = 0; i < 7; ++i)

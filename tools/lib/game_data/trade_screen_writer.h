@@ -67,6 +67,8 @@ struct trade_base_record {
     bool raw_disabled = false;
     _vec4<s32> raw_disabled_color{0, 0, 0, 0};
     u32 disable_blink_time = 1000;
+    // Sections of these names (hint labels, items) are not written.
+    std::vector<std::string> left_out;
 };
 
 struct trade_dialog_record {

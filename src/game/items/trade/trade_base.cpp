@@ -356,7 +356,7 @@ u8 trade_base::trade_preset() const
 
 const locale& trade_base::caption(u8 id) const
 {
-    return m_captions[id < caption_undefined ? id : caption_undefined];
+    return m_captions[id < caption_undefined ? u32(id) : u32(caption_undefined)];
 }
 
 umainmenu::ui_local_label& trade_base::label(u8 id)
