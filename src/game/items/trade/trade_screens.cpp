@@ -1,6 +1,8 @@
 #include "game/items/trade/trade_screens.h"
 
 #include "core/log/log.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 
 void cui_trade_deal::activate(vs::itrigger_trade* trigger, cui_weapon_background* background)
 {
@@ -43,4 +45,10 @@ void cui_trade_deal::r_on_key_press(int, int key, int, int repeat)
     // The next update closes the screen (the game thread's side).
     if (!repeat && (key == key_escape || key == key_mouse1))
         close_requested = 1;
+}
+
+void cui_trade_deal::r_on_mouse_move(float, float, int, int)
+{
+    if (active() && g_game && g_game->hud)
+        g_game->hud->update_cursor_move();
 }

@@ -49,6 +49,8 @@ public:
     // The hint row (the exit label), the money plate and the cursor.
     void draw(u32 screen_width) override;
     void r_on_key_press(int action, int key, int shift, int repeat) override;
+    // The HUD's cursor follows the mouse.
+    void r_on_mouse_move(float dx, float dy, int wheel, int shift) override;
 };
 
 class cui_bullet_exchange : public ui_gamepad_analog_event {
