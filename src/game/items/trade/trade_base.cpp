@@ -110,7 +110,7 @@ trade_base::trade_base() = default;
 trade_base::~trade_base()
 {
     // A screen torn down while open gives the input back.
-    if (m_active && g_input)
+    if (active() && g_input)
         g_input->release(this);
 }
 
@@ -227,7 +227,7 @@ void trade_base::load(u_archive& archive)
 
     if (g_render)
         urender::create_shader(m_ui_model_shader, "ui_model", "", nullptr, urender::new_variation, "unknown");
-    m_active = 0;
+    set_active(false);
     close_requested = 0;
     m_charity_mode = 0;
     m_trigger = nullptr;
@@ -289,8 +289,11 @@ void trade_base::activate(vs::itrigger_trade* trigger, cui_weapon_background* ba
     select_hidden = 0;
     if (m_background)
         m_background->activate();
-    // Nothing draws the list while the screen is closed.
-    m_prices.clear();
+    // Under the lock: the world-model pass may be copying the list.
+    {
+        threading::scoped_lock<threading::spin_lock> locked(m_prices_lock);
+        m_prices.clear();
+    }
     if (g_game && g_game->cameras && m_track.size())
         g_game->cameras->play_track(m_track, true, 0, {}, 0, -1);
     subtitle_manager::subtitle_visible(0, 0);
@@ -313,7 +316,7 @@ void trade_base::clear_take_permission()
 
 void trade_base::deactivate(bool keep_objects)
 {
-    if (!m_active)
+    if (!active())
         return;
     if (g_game && g_game->cameras && m_track.size())
         g_game->cameras->stop_tracks(m_track, -1);
@@ -341,7 +344,7 @@ void trade_base::update()
     uobject* object = g_level ? g_level->player() : nullptr;
     const cplayer* player = object ? object->dcast_cplayer() : nullptr;
     const ::inventory* items = player ? player->player_inventory() : nullptr;
-    m_player_ammo.value(items ? items->money() : 0);
+    m_money_seen.store(items ? items->money() : 0, std::memory_order_relaxed);
     refresh_price_places();
     if (m_background)
         m_background->update();

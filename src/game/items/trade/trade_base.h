@@ -7,10 +7,15 @@
 // object.
 //
 // Threads: load, activate, deactivate, update and the price list's changes
-// on the game thread (the HUD update); the 2D draws and draw_wms on the
-// main thread. `m_prices_lock` (a spin lock) guards `m_prices`: the game
-// thread changes the list under it, draw_prices copies it under it and
-// draws from the copy.
+// on the game thread (the HUD update); the input, the 2D draws and
+// draw_wms on the main thread. `m_prices_lock` (a spin lock) guards
+// `m_prices`: the game thread changes (and empties) the list under it,
+// draw_prices copies it under it and draws from the copy. `m_active`,
+// `close_requested` (set by the input) and `m_money_seen` (the update's
+// reading of the money, shown by the next draw) are atomics; the labels
+// and the money plate are the draws' alone.
+
+#include <atomic>
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -172,7 +177,7 @@ public:
     // The common closing steps; nothing when closed. `keep_objects` leaves
     // the trade objects' take permission alone.
     virtual void deactivate(bool keep_objects);
-    bool active() const { return m_active != 0; }
+    bool active() const { return m_active.load(std::memory_order_acquire) != 0; }
     using ui_mouse_cursor::draw;
     virtual void draw(u32 screen_width) { (void)screen_width; }
     virtual void draw_forward();
@@ -248,7 +253,7 @@ public:
     ui_item* corner_item(u8 kind);
 
     u8 select_hidden = 0;
-    u8 close_requested = 0;
+    std::atomic<u8> close_requested{0};
     s32 money_blink_start = -1;
 
 protected:
@@ -257,7 +262,7 @@ protected:
     // The prices' models and transforms from their objects (game thread).
     void refresh_price_places();
     // The derived screen's state flags around the common steps.
-    void set_active(bool on) { m_active = on ? 1 : 0; }
+    void set_active(bool on) { m_active.store(on ? 1 : 0, std::memory_order_release); }
     void forget_trigger() { m_trigger = nullptr; }
     // The input manager captures (releases) this screen.
     void capture_input();
@@ -271,7 +276,8 @@ private:
 
     u_vector<wms_price> m_prices;
     threading::spin_lock m_prices_lock;
-    u8 m_active = 0;
+    std::atomic<u8> m_active{0};
+    std::atomic<u32> m_money_seen{0};
     vs::itrigger_trade* m_trigger = nullptr;
     cui_weapon_background* m_background = nullptr;
     urender::shader_ptr m_ui_model_shader;

@@ -51,7 +51,7 @@ _matrix text_plane()
 void trade_base::draw_forward()
 {
     m_scale = {ui_item::get_scalex(0), ui_item::get_scaley(0)};
-    if (m_active)
+    if (active())
         m_frame_labels.clear();
 }
 
@@ -116,6 +116,9 @@ void trade_base::draw_finally()
 {
     if (m_charity_mode)
         return;
+    const u32 money = m_money_seen.load(std::memory_order_relaxed);
+    if (money != m_player_ammo.money || m_player_ammo.ammo_value.caption().kind != locale::number_kind)
+        m_player_ammo.value(money);
     const float t = blink_progress(money_blink_start, m_disable_blink_time, engine.timing().real_ms());
     const bool blinking = t >= 0;
     m_player_ammo.draw(1.0f, m_scale, blinking ? blink_color(t) : 0, blinking);
@@ -310,7 +313,7 @@ void trade_base::draw_wms(const engine_camera& camera)
 {
     // The engine's screen description is left alone (the game thread may
     // read it): the prices are laid out in the design space of their plane.
-    if (!m_active)
+    if (!active())
         return;
     draw_prices(camera);
     draw_wms_int(camera);
