@@ -118,7 +118,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/locale.h"
-#include "objects/vs/itrigger_trade.h"
+#include "demo/plain_offer.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
@@ -870,40 +870,6 @@ bool capture_prompt(const presented_frame& before)
     return shown;
 }
 
-// A trader that offers nothing: the weapon trade screen as the demo
-// trader's trigger opens it.
-struct empty_offer final : vs::itrigger_trade {
-    u32 get_objects_count() override { return 0; }
-    gtl::weak_ptr<uobject> get_object(u32) override { return {}; }
-    void select_object(u32) override {}
-    u8 get_trade_preset() override { return 0; }
-    bool is_charity_mode() override { return false; }
-    bool is_exchange_allowed() override { return true; }
-    bool can_sell_attaches() const override { return true; }
-    bool need_attach() override { return false; }
-    float camera_track_accrue() override { return 0; }
-    float camera_track_falloff() override { return 0; }
-    gtl::weak_ptr<uobject> get_storage_entity() override { return {}; }
-    gtl::weak_ptr<uobject> get_customize_entity() override { return {}; }
-    gtl::weak_ptr<uobject> get_custom_price_entity() override { return {}; }
-    void activate_signal(u32) override {}
-    void on_slot_browse() override {}
-    void on_context_browse() override {}
-    void on_the_same_use() override {}
-    void on_trade_start() override {}
-    void on_trade_finish() override {}
-    void on_customize_browse() override {}
-    void on_customize_cat_browse() override {}
-    void activate_trader(bool) override {}
-    void deactivate_trigger() override {}
-    void start_customize() override {}
-    void end_customize() override {}
-    const u_vector<u16>& saved_weapon_item_id() override { return saved; }
-    void save_weapon_item_id(u16) override {}
-    void clear_saved_weapon_item_ids() override {}
-    u_vector<u16> saved;
-};
-
 // The weapon trade screen opened through the HUD: its money plate at the
 // top right changes its corner of the frame before, its exit hint the
 // bottom left; written as "trade.png", then closed.
@@ -912,7 +878,7 @@ bool capture_trade(const presented_frame& before)
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     if (!hud)
         return false;
-    empty_offer offer;
+    vfx::plain_offer offer;
     hud->trade_deal_show(&offer);
     vfx::demo_frames_until([] { return false; }, 3);
     s_presented.wanted = true;

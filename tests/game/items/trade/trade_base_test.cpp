@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -9,10 +11,10 @@
 #include "formats/content_writers.h"
 #include "game/items/trade/trade_base.h"
 #include "game/items/trade/trade_confirm_dialog.h"
+#include "demo/plain_offer.h"
 #include "game_data/trade_screen_writer.h"
 #include "support/ascii_stable.h"
 #include "support/log_capture.h"
-#include "trigger_trade_double.h"
 #include "uRender/fonts/text_markup.h"
 #include "vEdiroz/engine/engine_camera.h"
 
@@ -58,7 +60,7 @@ TEST(trade_base, label_rows)
     record.labels_indent = 10;
     screen_double screen;
     load_record(screen, record);
-    support::trigger_trade_double trigger;
+    vfx::plain_offer trigger;
     screen.open(&trigger);
 
     // None queued: nothing drawn.
@@ -198,6 +200,28 @@ TEST(trade_base, custom_prices_leave_in_order)
     EXPECT_EQ(screen.price(0).text.flags, 0u);
     EXPECT_EQ(screen.price(1).text.flags, 3u);
     EXPECT_EQ(screen.price(2).text.flags, 4u);
+}
+
+// The game thread changes the list while the world-model pass copies it.
+TEST(trade_base, prices_copied_while_changed)
+{
+    screen_double screen;
+    std::atomic<bool> done{false};
+    std::thread drawer([&] {
+        const engine_camera camera;
+        while (!done.load())
+            (void)screen.price_count(), screen.draw_prices(camera);
+    });
+    for (u32 i = 0; i < 2000; ++i) {
+        trade_base::wms_price price;
+        price.custom = i % 2;
+        screen.add_custom_price(price);
+        if (i % 50 == 49)
+            screen.remove_custom_price();
+    }
+    done = true;
+    drawer.join();
+    EXPECT_EQ(screen.price_count(), 1000u);
 }
 
 TEST(trade_base, captions_and_corners)

@@ -1,12 +1,14 @@
 #pragma once
-// A trade trigger that offers nothing and counts what the screens ask of
-// it.
+// A trade trigger that offers nothing, for the tools and the tests that
+// open the trade screens without a level's trader: its flags are the
+// caller's, it counts the deactivations asked of it and keeps the last
+// outcome signalled.
 
 #include "objects/vs/itrigger_trade.h"
 
-namespace support {
+namespace vfx {
 
-class trigger_trade_double : public vs::itrigger_trade {
+class plain_offer : public vs::itrigger_trade {
 public:
     u32 get_objects_count() override { return 0; }
     gtl::weak_ptr<uobject> get_object(u32) override { return {}; }
@@ -45,4 +47,4 @@ public:
     u_vector<u16> saved;
 };
 
-} // namespace support
+} // namespace vfx
