@@ -9,7 +9,8 @@ namespace vfx {
 
 entity_fields demo_trader_entity()
 {
-    entity_fields trader = gameplay_entity(demo_trader_id, "demo_trader", demo_statue_model, demo_trader_position, {});
+    entity_fields trader = gameplay_entity(demo_trader_id, "demo_trader", demo_statue_model, demo_trader_position,
+                                           {.physics_flags = 0x40});
     trader.object.oflags |= oflag::fixed_sector;
     return trader;
 }
