@@ -804,6 +804,8 @@ expect "$capture_log" 'the HUD did not show the cross hit mark (hitmark.png)' ''
     -F 'frame_capture: the cross hit mark shows at the centre'
 expect "$capture_log" 'the HUD did not show the pick-up counter (pickup.png)' '' \
     -F 'frame_capture: the pick-up counter shows one slot with the sum of two pick-ups'
+expect "$capture_log" 'the HUD did not show the weapon trade screen (trade.png)' '' \
+    -F 'frame_capture: the trade screen shows its money plate and exit hint, and closes'
 expect "$capture_log" 'the HUD did not show the gamepad device menu (devices.png)' '' \
     -F 'frame_capture: the device menu shows both controls with their icons in gamepad mode'
 expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)" '' \

@@ -24,7 +24,9 @@
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
 # last it walks to a firearm lying on the floor, looks down at it, the use
-# prompt shows (window_take.png) and E held takes it into the hands.
+# prompt shows (window_take.png) and E held takes it into the hands; then
+# it walks to the trader, E opens the trade screen (window_trade.png) and
+# Escape closes it.
 # The pictures are left beside the demo's (build/release/demo/).
 #
 # Every wait is for what the program logs or traces, with a limit generous
@@ -368,6 +370,7 @@ play() {
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
     check_take_firearm || return 1
+    check_trader || return 1
 }
 
 # ---- a firearm taken off the floor ----------------------------------------
@@ -541,6 +544,41 @@ check_take_firearm() {
     echo "window_check: E held took it: the hands held $before, now $(traced weapon) ($(traced rounds) rounds)"
 }
 
+# ---- the trader ------------------------------------------------------------
+# The trader "demo_trader" stands at (trader_x, trader_z) beside the
+# firearms: the player walks to trader_stand_x before it, faces it (-x),
+# looks at its middle until the use prompt offers "trade", and E opens the
+# weapon trade screen (the program logs it; window_trade.png: the money
+# plate, the exit hint, the cursor). Escape closes it, and W walks again.
+trader_x=-10.5
+trader_z=0.5
+trader_stand_x=-9.2
+trade_prompt_shown() {
+    [[ $(traced use) == trade ]]
+}
+check_trader() {
+    local since opened=0
+    walk_to "$trader_stand_x" "$trader_z" 0.5 || return 1
+    step_back_from "$trader_x" "$trader_z" 1.1 || return 1
+    pointer_to -1.5708 0.3 || return 1
+    wait_for "the use prompt over the trader" 300 trade_prompt_shown ||
+        { echo "window_check: no use prompt over the trader at $(take_pose): '$(traced use)'" >&2; return 1; }
+    echo "window_check: before the trader at $(take_pose) the use prompt shows '$(traced use)'"
+    xdotool keydown e
+    wait_for "the trade screen" 300 logged "trade: the trade screen opens" || opened=1
+    xdotool keyup e
+    ((opened == 0)) || { echo "window_check: E at the trader opened no trade screen" >&2; return 1; }
+    at_least_frames 10 || return 1
+    grab "$shots/window_trade.png"
+    xdotool key Escape
+    wait_for "the trade screen's close" 300 logged "trade: the trade screen closes" ||
+        { echo "window_check: Escape did not close the trade screen" >&2; return 1; }
+    since=$(take_pose)
+    walk_to "$trader_stand_x" "$(awk -v z="$trader_z" 'BEGIN { print z + 1.5 }')" 0.5 ||
+        { echo "window_check: W did not walk after the trade screen closed" >&2; return 1; }
+    echo "window_check: E at the trader opened the trade screen (window_trade.png), Escape closed it and W walked on from $since"
+}
+
 # Moves the pointer by (dx, dy) five times and looks whether the view
 # turned; a level script's camera track may hold the view for a while, so
 # a person would move it again: up to eight rounds.
@@ -656,4 +694,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, and E held takes a firearm off the floor"
+echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, and E at the trader opens the trade screen"

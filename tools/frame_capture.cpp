@@ -22,8 +22,9 @@
 // HUD's light indicator; floating, menu mode and benchmark mode are set
 // for the indicator's hiding and the benchmark overlay
 // ("hud_benchmark.png"); a cross hit mark is flashed at full power
-// ("hitmark.png"), the use prompt of "take" shown ("prompt.png") and two
-// pick-ups of the ammunition box reported within 100 ms ("pickup.png"); a
+// ("hitmark.png"), the use prompt of "take" shown ("prompt.png"), two
+// pick-ups of the ammunition box reported within 100 ms ("pickup.png"),
+// the weapon trade screen opened through the HUD ("trade.png"); a
 // grid of screen items of every screen alignment and fit mode is drawn in
 // the menus' pass ("ui_items.png"), and after the last picture of the
 // window's first size the window is resized to 1920 x 1080 for one more
@@ -120,6 +121,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/locale.h"
+#include "demo/plain_offer.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
@@ -868,6 +870,35 @@ bool capture_prompt(const presented_frame& before)
     const bool shown = lit > 60 && letters > 3;
     std::printf("frame_capture: the use prompt %s (icon %+.0f, hint %.1f)\n",
                 shown ? "shows the 'take' icon with its hint" : "does not show", double(lit), double(letters));
+    return shown;
+}
+
+// The weapon trade screen opened through the HUD: its money plate at the
+// top right changes its corner of the frame before, its exit hint the
+// bottom left; written as "trade.png", then closed.
+bool capture_trade(const presented_frame& before)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return false;
+    vfx::plain_offer offer;
+    hud->trade_deal_show(&offer);
+    vfx::demo_frames_until([] { return false; }, 3);
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    const bool presented = vfx::demo_frames_until([] { return !s_presented.rgb.empty(); }, 20);
+    const bool captured = write_presented(in_frame_folder("trade.png"), presented && s_presented.width != 0);
+    const bool open = hud->is_trade_show();
+    const u32 money = hud->trade_deal().money_plate().money;
+    hud->trade_deal_hide();
+    const region plate = {800.0f / 1024, 0, 1, 130.0f / 768};
+    const region hint = {30.0f / 1024, 690.0f / 768, 330.0f / 1024, 740.0f / 768};
+    const float plate_change = captured ? brightening(s_presented, before, plate) : 0;
+    const float hint_change = captured ? brightening(s_presented, before, hint) : 0;
+    const bool shown = open && !hud->is_trade_show() && plate_change > 3 && hint_change > 1;
+    std::printf("frame_capture: the trade screen %s (money %u, plate %.1f, exit hint %.1f)\n",
+                shown ? "shows its money plate and exit hint, and closes" : "does not show", money,
+                double(plate_change), double(hint_change));
     return shown;
 }
 
@@ -1943,6 +1974,7 @@ int run()
     const bool hitmark = written && capture_hitmark(pictures.frame);
     const bool prompt = written && capture_prompt(pictures.frame);
     const bool pickup = written && capture_pickup_counter(pictures.frame);
+    const bool traded = written && capture_trade(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool bolt = capture_discharge();
@@ -1967,7 +1999,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
+    const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
                              arrow_shown && items_shown && night_shown && menu_shown && resized_shown;
     return every_check ? 0 : 1;

@@ -62,6 +62,7 @@
 #include "graphics/color_anim_writer.h"
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
+#include "level/trade_trigger_writer.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_page_writer.h"
 #include "game_data/hud_container_writer.h"
@@ -950,6 +951,37 @@ void weapon_widget_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     }
 }
 
+// The trade screen's record: a NaN price text size, no blink time, a
+// colour animation the library lacks, colours past a byte, the hint
+// labels left out (the sections after them read out of place), and files
+// cut inside the section; the confirmation dialog's record with "flags" 7
+// and a format string of 3,000 characters.
+void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config edges = demo;
+    vfx::trade_base_record& t = edges.trade_deal;
+    t.price_text_size = std::nanf("");
+    t.disable_blink_time = 0;
+    t.disable_color_anim = "no_such_colour_anim";
+    t.raw_disabled = true;
+    t.raw_disabled_color = {300, -1, 0x7FFFFFFF, 256};
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        const bytes file = vfx::hud_config_file(edges, options);
+        seeds.add("hud_config", file);
+        seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() / 2));
+    }
+    vfx::hud_config unlabelled = demo;
+    unlabelled.trade_deal.left_out = {"exit_label", "select_label", "buy_label", "info_hide_label"};
+    seeds.add("hud_config", vfx::hud_config_file(unlabelled, 0));
+
+    vfx::trade_dialog_record dialog;
+    dialog.flags = 7;
+    dialog.format_string = std::string(3000, 'f');
+    dialog.trade_in = "trade_in";
+    for (u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("trade_dialog", archive_bytes(options, [&](u_archive& out) { vfx::write_trade_dialog(out, dialog); }));
+}
+
 // The quick-throw cross with nine slots on one direction, level-name lists
 // (one claiming more names than its data holds), zero blink, switch and
 // fade times; an info table and pick-up counters with zero fades and
@@ -1226,6 +1258,7 @@ void hud_config_seeds(seed_folder& seeds)
     seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
     hit_feedback_seeds(seeds, demo);
     weapon_widget_seeds(seeds, demo);
+    trade_screen_seeds(seeds, demo);
     quick_throw_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
     hud_item_record_seeds(seeds, demo);
@@ -2694,6 +2727,31 @@ void block_table_seeds(seed_folder& seeds)
     };
     graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}, {0, 0, 3, 0}, {3, 0, 0, 0}, {0, 0, 4, 0}, {0, 0, 5, 0}};
     for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+    }
+}
+
+// Trade triggers: 30 objects (past the block's 24), a trade type of 9, a
+// preset past the game's table, a custom price link to an object the
+// level lacks; a fuzz block drives its inputs and hears its outputs.
+void trade_trigger_seeds(seed_folder& seeds)
+{
+    vfx::trade_trigger_settings crowded;
+    crowded.objects_count = 30;
+    crowded.trade_type = 9;
+    crowded.trade_preset = 0xFFFF;
+    crowded.custom_price = 4321;
+    vfx::trade_trigger_settings three;
+    three.objects_count = 3;
+    three.reserved = {1, 2, 3};
+    vfx::script_graph graph;
+    graph.blocks = {{"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }},
+                    vfx::trade_trigger_block(crowded), vfx::trade_trigger_block(three)};
+    graph.links = {{0, 0, 1, 0}, {0, 0, 2, 4}, {2, 1, 0, 0}, {2, 24, 0, 0}};
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);
                                            })}));
@@ -6423,6 +6481,7 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
+    trade_trigger_seeds(seeds);
     entity_event_trigger_seeds(seeds);
     use_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);

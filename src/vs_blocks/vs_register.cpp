@@ -54,6 +54,7 @@
 #include "vs_blocks/triggers/vs_script_triggers.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
+#include "vs_blocks/trade/vs_trigger_trade.h"
 #include "vs_blocks/triggers/vs_use_triggers.h"
 #include "vs_blocks/triggers/vs_world_object_triggers.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
@@ -635,7 +636,7 @@ std::span<const vs_block_row> rows()
         row<pending::trade_take_item>("trade/take item", same),
         row<pending::trade_deal>("trade/deal", same),
         row<pending::get_player_gold>("trade/get player gold", same),
-        row<pending::trigger_trade>("trade/trade trigger", same),
+        row<trigger_trade>("trade/trade trigger", same),
         row<pending::trigger_bullet_ex>("trade/bullet exchange", none),
         row<trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
         row<trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),

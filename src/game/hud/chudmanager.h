@@ -55,7 +55,7 @@
 #include "game/hud/hud_widgets.h"
 #include "game/hud/prompts/cui_dialog.h"
 #include "game/hud/prompts/cui_use_icons.h"
-#include "game/items/trade_screens.h"
+#include "game/items/trade/trade_screens.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
 

@@ -74,6 +74,7 @@ enum step_index : u32 {
     step_mouse_cursors = 11,
     step_dialog = 12,
     step_arrow_icon = 13,
+    step_trade_deal = 14,
     step_pause_label = 16,
     step_cross_hitmark = 17,
     step_attach_hitmark = 18,
@@ -205,6 +206,11 @@ bool chudmanager::load_section(u32 step, u_archive& section)
     }
     case step_mouse_cursors:
         return load_into(section, m_cursor);
+    case step_trade_deal:
+        // The screen holds its labels and lock and cannot be copied: a
+        // section cut short leaves what it read so far.
+        m_trade_deal.load(section);
+        return !section.failed();
     case step_pause_label:
         return load_into(section, m_pause_label);
     case step_cross_hitmark:
@@ -274,6 +280,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_mouse_cursors:
         m_cursor.save(section);
+        break;
+    case step_trade_deal:
+        m_trade_deal.save(section);
         break;
     case step_pause_label:
         m_pause_label.save(section);

@@ -75,7 +75,8 @@ void ui_label::force_load()
 void ui_label::draw(float alpha)
 {
     ui_control::draw(alpha);
-    if (m_caption.key.size() == 0)
+    // A number is held in the caption's flags, with no key.
+    if (m_caption.key.size() == 0 && m_caption.kind != locale::number_kind)
         return;
     const str_shared& text = m_text.of(m_caption);
     if (text.size() != 0)

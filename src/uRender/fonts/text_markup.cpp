@@ -741,6 +741,11 @@ str_shared translate_name(const char* name, const localization::stable* table)
     return localization::translate_name(name, table);
 }
 
+str_shared translate_name(const wchar_t* name, const localization::stable* table)
+{
+    return localization::translate_name(name, table);
+}
+
 str_shared translate_number(int number)
 {
     return localization::translate_number(number);

@@ -116,6 +116,7 @@ int adapt_action(int value);
 
 // Names and numbers in the string table's form (locale's kinds 4 and 5).
 str_shared translate_name(const char* name, const localization::stable* table);
+str_shared translate_name(const wchar_t* name, const localization::stable* table);
 str_shared translate_number(int number);
 // The locale's text decoded (main table) into out (n > 0 characters, 0
 // ended).

@@ -269,6 +269,8 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$pad_glyph_characters", "ABXY_`]^LjSOChlmqso-ki<>"},
         // The use prompt's hint, right of its icon.
         {demo_use_hint_key, "Take it"},
+        // The trade screen's exit hint.
+        {"trade_exit", "Esc: leave the trader"},
         // The news ticker's hints: the one with markup is never shown; the
         // others fit inside the ticker's zone at its font size
         // (hud_config_writer.cpp).

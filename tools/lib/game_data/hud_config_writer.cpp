@@ -265,6 +265,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_hit_effects(s, c.hit_effects);
     } else if (name == "ui.game_news") {
         write_game_news(s, c.game_news);
+    } else if (name == "ui.ui_trade_deal") {
+        write_trade_base(s, c.trade_deal);
     } else if (name == "ui.ui_pause_label") {
         s.w_u32(0, "x", "u32", c.pause_x);
         s.w_u32(0, "y", "u32", c.pause_y);
@@ -920,7 +922,7 @@ hud_use_icons demo_use_icons()
                             0xFFFFFFFF);
         return i;
     };
-    p.icons = {icon("take", hud_atlas_hand), icon("weapon_take", hud_atlas_rifle),
+    p.icons = {icon("take", hud_atlas_hand), icon("trade", hud_atlas_hand), icon("weapon_take", hud_atlas_rifle),
                icon("weapon_replace", hud_atlas_rifle), icon("gasmask_take", hud_atlas_gasmask)};
     return p;
 }
@@ -1007,6 +1009,7 @@ hud_config demo_hud_config()
     c.money_icon = demo_money_icon();
     c.shells = demo_shells();
     c.gpad_menu = demo_gpad_menu();
+    c.trade_deal = demo_trade_base();
     c.cursor_icon = atlas_item(hud_atlas_cursor, {0, 0, 16, 16}, demo_cursor_colour);
     return c;
 }

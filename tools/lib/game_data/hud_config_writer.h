@@ -29,6 +29,7 @@
 
 #include "formats/content_writers.h"
 #include "core/math/vector.h"
+#include "game_data/trade_screen_writer.h"
 
 namespace vfx {
 
@@ -455,6 +456,8 @@ struct hud_config {
     hud_use_icons use_icons;
     hud_dialog dialog;
     hud_gpad_menu gpad_menu;
+    // The weapon trade screen's common record ("ui.ui_trade_deal").
+    trade_base_record trade_deal;
     // A section of this name is not written.
     std::string left_out;
 };

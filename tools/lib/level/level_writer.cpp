@@ -14,6 +14,7 @@
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
+#include "demo/demo_trade.h"
 #include "demo/demo_use.h"
 #include "level/demo_monster.h"
 #include "level/demo_handcar.h"
@@ -364,6 +365,7 @@ script_graph demo_logic_graph()
     graph.link(torch, 0, graph.add(console_action_block("actions/console echo", "demo: torch on")), 0);
     graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
     add_demo_zone_npc_triggers(graph);
+    add_demo_trader(graph);
     // Last: the blocks before it keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
     return graph;
@@ -667,6 +669,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_simple_entity(),
         demo_monster_entity(),
         demo_statue_entity(),
+        demo_trader_entity(),
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),

@@ -119,7 +119,8 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
     out.w_u8(0, "color_scheme", "u8", control.color_scheme);
     out.w_u8(0, "align_screen", "u8", control.align_screen);
     if (control.type != menu_group_type) {
-        out.w_str(0, "group_name", "choose", str_shared(control.group_name.c_str()));
+        if (control.page_member)
+            out.w_str(0, "group_name", "choose", str_shared(control.group_name.c_str()));
         if (control.type == menu_local_label_type || control.type == menu_faded_label_type)
             write_label_fields(out, control);
         else if (control.type == menu_button_type)

@@ -65,8 +65,10 @@ struct menu_control_record {
     s32 level_menu_event = 0;
     u8 color_scheme = 3;
     u8 align_screen = 0;
-    // Written for every control that is not a group (controls of a page).
+    // Written for every control of a page that is not a group; controls
+    // outside a page (the HUD's screens: page_member false) have none.
     std::string group_name;
+    bool page_member = true;
     // A group's own fields.
     float interval = 0;
     u32 background_color = 0;

@@ -1,0 +1,37 @@
+#include "demo/demo_trade.h"
+
+#include "level/level_writer.h"
+#include "level/script_writer.h"
+#include "level/trade_trigger_writer.h"
+#include "models/physics_model_writer.h"
+
+namespace vfx {
+
+entity_fields demo_trader_entity()
+{
+    entity_fields trader = gameplay_entity(demo_trader_id, "demo_trader", demo_statue_model, demo_trader_position,
+                                           {.physics_flags = 0x40});
+    trader.object.oflags |= oflag::fixed_sector;
+    return trader;
+}
+
+void add_demo_trader(script_graph& graph)
+{
+    const auto echo = [&](const char* text) { return graph.add(console_action_block("actions/console echo", text)); };
+    trade_trigger_settings settings;
+    const s16 trade = graph.add(trade_trigger_block(settings));
+    const trade_trigger_pins pins{settings.objects_count};
+    graph.link(trade, pins.success(), echo("demo: trade success"), 0);
+    graph.link(trade, pins.trade_finish(), echo("demo: trade finish"), 0);
+
+    // "Begin", "End", "target" of the use trigger; "activate" of the trade
+    // trigger.
+    use_trigger_settings use;
+    use.use_action = demo_trade_action;
+    const s16 used = graph.add(use_trigger_block(use));
+    graph.link(used, 0, trade, 0);
+    graph.link(used, 0, echo("demo: trader used"), 0);
+    graph.link(used, 2, graph.add(entity_ref_block(demo_trader_id)), 0);
+}
+
+} // namespace vfx

@@ -1,0 +1,94 @@
+#pragma once
+// Writers of the trade screens' layout records in the HUD configuration,
+// for tests, fuzz seeds and the demo content:
+//
+//   write_trade_base    the screens' common record, in its reading order:
+//                       the cursor's item inline, "magazine", "lmagazine",
+//                       "wpn_desc", the eleven hint labels, "common_font",
+//                       "labels_indent", the seven captions (tagged
+//                       "choose"), "player_ammo", "text_locator", the price
+//                       text's size and colour, "track", the five corner
+//                       items and eight colours, "disable_color_anim",
+//                       "disabled_color", "disable_blink_time"
+//   write_trade_dialog  a confirmation dialog's record: the two buttons,
+//                       "caption1", "background", the three text keys and
+//                       "flags"
+//
+// Colours are 0xAARRGGBB written as "vec4i" r, g, b, a unless a test gives
+// the raw components (`raw_*`: components outside 0..255).
+
+#include <string>
+#include <vector>
+
+#include "core/math/vector.h"
+#include "core/types.h"
+#include "menu/menu_page_writer.h"
+#include "menu/ui_item_writer.h"
+
+class u_archive;
+
+namespace vfx {
+
+// A control of a screen's record (no page, so no "group_name").
+menu_control_record screen_control(u32 type);
+
+struct trade_base_record {
+    ui_item_record cursor, magazine, lmagazine;
+    // "wpn_desc".
+    float desc_font_size = 20;
+    u32 desc_font_color = 0xFFFFFFFF;
+    _vec4<float> desc_text_area{0, 0, 0, 0}, bars_area{0, 0, 0, 0}, back_frame_area{0, 0, 0, 0},
+        back_frame_area_name{0, 0, 0, 0};
+    ui_item_record desc_background, desc_glow;
+    // exit, select, change, change_c, uninstall, install, buy, buy_c, sell,
+    // info_show, info_hide (type 29 records).
+    menu_control_record labels[11] = {
+        screen_control(29), screen_control(29), screen_control(29), screen_control(29),
+        screen_control(29), screen_control(29), screen_control(29), screen_control(29),
+        screen_control(29), screen_control(29), screen_control(29)};
+    std::string common_font = "regular";
+    float labels_indent = 10;
+    std::string captions[7];
+    // "player_ammo".
+    ui_item_record plate, currency_icon, plate_glow;
+    _vec2<float> plate_position{0, 0}, plate_size{0, 0};
+    // A plain label (type 1).
+    menu_control_record amount = screen_control(1);
+    std::string text_locator = "price";
+    float price_text_size = 24;
+    u32 price_text_color = 0xFFFFFFFF;
+    std::string track;
+    ui_item_record corners[5];
+    u32 corner_colors[8] = {0xFFFFFFFF, 0xFF808080, 0xFFFFFFFF, 0xFF808080,
+                            0xFFFFFFFF, 0xFF808080, 0xFFFFFFFF, 0xFF808080};
+    std::string disable_color_anim;
+    u32 disabled_color = 0xFFFF0000;
+    // Raw components of "disabled_color" when set.
+    bool raw_disabled = false;
+    _vec4<s32> raw_disabled_color{0, 0, 0, 0};
+    u32 disable_blink_time = 1000;
+    // Sections of these names (hint labels, items) are not written.
+    std::vector<std::string> left_out;
+};
+
+struct trade_dialog_record {
+    // Type 3 records.
+    menu_control_record confirm_button = screen_control(3), cancel_button = screen_control(3);
+    // A type 9 record.
+    menu_control_record caption1 = screen_control(9);
+    ui_item_record background;
+    std::string format_string, trade_in, trade_in_plus;
+    u8 flags = 0;
+};
+
+// The hint labels' record names, in the record's order.
+extern const char* const trade_label_names[11];
+
+void write_trade_base(u_archive& out, const trade_base_record& record);
+void write_trade_dialog(u_archive& out, const trade_dialog_record& record);
+
+// The demo's screen: the money plate at the top right with the demo
+// atlas's plate, the exit hint at the bottom, the cursor.
+trade_base_record demo_trade_base();
+
+} // namespace vfx
