@@ -1,5 +1,5 @@
 #pragma once
-// The demo hall's monster "demo_dark" ("DARK", id 947) on the demo monster's
+// The demo hall's monster "demo_dark" ("DARK", id 996) on the demo monster's
 // model (models/monster_model_writer.h), standing 12 m ahead of the
 // player's start along +z and 2.5 m to the side (-x), clear of the
 // player's walk along +z and of the crates' row. Its class record
@@ -15,7 +15,7 @@
 
 namespace vfx {
 
-inline constexpr u16 demo_monster_id = 947;
+inline constexpr u16 demo_monster_id = 996;
 inline constexpr const char* demo_monster_name = "demo_dark";
 inline constexpr float demo_monster_position[3] = {-8.5f, 0, 10};
 inline constexpr const char* demo_monster_vulnerable_bone = "head";
