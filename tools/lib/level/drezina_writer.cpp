@@ -97,6 +97,7 @@ bytes drezina_static_data(const drezina_static_record& record, bool tagged)
 void write_drezina_level_part(u_archive& out, const drezina_level_record& record)
 {
     out.w_str(0, "locator_forward", "stringz", str_shared(record.locator_forward.c_str()));
+    out.w_bool(0, "locator_reverse", "bool", record.locator_reverse);
 }
 
 void write_drezina_state_part(u_archive& out, const drezina_state_record& r, drezina_kind kind)
