@@ -58,17 +58,12 @@ _matrix station::forward_xform() const
 void station::get_angles(float& pitch, float& yaw) const
 {
     pitch = yaw = 0;
-    _vector f;
-    if (attp_of(*this, locator_forward) != no_id) {
-        f = forward_xform().k;
-        if (locator_reverse)
-            f = {-f.x, -f.y, -f.z, 0};
-    } else {
-        // Said once a station: the camera lock asks every frame.
-        if (!std::exchange(m_forward_reported, true))
-            rlog("!Invalid or missing forward locator '%s' for %s", locator_forward.c_str(), name().c_str());
-        f = xform.i;
-    }
+    // Said once a station: the camera lock asks every frame.
+    if (attp_of(*this, locator_forward) == no_id && !std::exchange(m_forward_reported, true))
+        rlog("!Invalid or missing forward locator '%s' for %s", locator_forward.c_str(), name().c_str());
+    _vector f = forward_xform().k;
+    if (locator_reverse)
+        f = {-f.x, -f.y, -f.z, 0};
     if (f.x == 0 && f.z == 0) {
         pitch = f.y > 0 ? -pi / 2 : f.y < 0 ? pi / 2 : 0;
         return;

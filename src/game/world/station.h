@@ -112,8 +112,8 @@ public:
     }
     // The station's rest angles (radians): the forward locator's z axis in
     // world space (negated with locator_reverse); without that locator the
-    // station's x axis, with "!Invalid or missing forward locator '%s' for
-    // %s" (once a station: the camera lock asks every frame).
+    // station's own z axis, with "!Invalid or missing forward locator '%s'
+    // for %s" (once a station: the camera lock asks every frame).
     virtual void get_angles(float& pitch, float& yaw) const;
     // The forward locator's world transform; the station's own without it.
     _matrix forward_xform() const;

@@ -165,9 +165,8 @@ TEST_F(stations, the_mounted_station_swallows_all_but_use_and_switches_the_crouc
     EXPECT_EQ(stood.count, 1);
 }
 
-TEST_F(stations, without_a_locator_the_x_axis_is_forward_and_said_once)
+TEST_F(stations, without_a_locator_its_own_z_axis_is_forward_and_said_once)
 {
-    stand->xform.i = {0, 0, 1, 0};
     log_capture log;
     float pitch = 1, yaw = 1;
     stand->get_angles(pitch, yaw);
@@ -175,9 +174,12 @@ TEST_F(stations, without_a_locator_the_x_axis_is_forward_and_said_once)
     EXPECT_FLOAT_EQ(yaw, 0);
     EXPECT_FLOAT_EQ(pitch, 0);
     EXPECT_EQ(log.count("Invalid or missing forward locator"), 1);
-    stand->xform.i = {0, 1, 0, 0};
+    stand->xform.k = {0, 1, 0, 0};
     stand->get_angles(pitch, yaw);
     EXPECT_FLOAT_EQ(pitch, -pi / 2) << "straight up";
+    stand->locator_reverse = true;
+    stand->get_angles(pitch, yaw);
+    EXPECT_FLOAT_EQ(pitch, pi / 2) << "reversed: straight down";
 }
 
 TEST_F(stations, hits_are_the_players_then_the_stations)

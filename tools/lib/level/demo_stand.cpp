@@ -7,6 +7,7 @@
 #include "level/world_action_writer.h"
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
+#include "models/physics_model_writer.h"
 #include "models/sequence_writer.h"
 #include "models/skeleton_writer.h"
 
@@ -67,7 +68,12 @@ bool write_demo_stand(const std::filesystem::path& tree)
     model.skeleton_name = name + ".skeleton";
     model.lod_meshes = std::vector<std::string>{name + "_lod0"};
     model.hit_preset.clear();
+    // Its collision form: the post's box, which the player's use finds.
+    model.physics_models = {name};
+    const float half = stand_post_height / 2;
     return write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(stand_skeleton())) &&
+           write_file(meshes / (name + ".pbi33x"),
+                      physics_model_file(bone_box_physics("root", 50, {0.3f, half, 0.3f}, {0, half, 0}))) &&
            write_file(meshes / (name + ".model"), model_bytes(model)) &&
            write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(stand_mesh())) &&
            write_file(tree / "content" / "motions" / demo_stand_model / "kulemet_yaw.m2",
@@ -114,8 +120,8 @@ script_graph demo_stand_graph()
 
 entity_fields demo_stand_entity()
 {
-    entity_fields stand = gameplay_entity(demo_stand_id, demo_stand_name, demo_stand_model, demo_stand_position, {},
-                                          "STATION_STAND");
+    entity_fields stand = gameplay_entity(demo_stand_id, demo_stand_name, demo_stand_model, demo_stand_position,
+                                          {.physics_flags = 0x40}, "STATION_STAND");
     stand.kind_data = [](u_archive& out) { write_stand_level_part(out, {}, 0); };
     return with_graph(stand, demo_stand_graph);
 }

@@ -11,6 +11,15 @@ void write_station_level_part(u_archive& out, const station_level_record& record
     out.w_bool(0, "locator_reverse", "bool", record.locator_reverse);
 }
 
+void write_station_state_part(u_archive& out, const station_state_record& r)
+{
+    out.w_u32(0, "_state", "u32", r.state);
+    out.w_bool(0, "_in_use", "bool", r.in_use);
+    out.w_entity_link(0, "_player", "entity_link", r.player);
+    out.w_entity_link(0, "_hands", "entity_link", r.hands);
+    out.w_entity_link(0, "_npc", "entity_link", r.npc);
+}
+
 void write_stand_level_part(u_archive& out, const station_level_record& record, float yaw)
 {
     write_station_level_part(out, record);

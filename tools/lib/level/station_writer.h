@@ -3,7 +3,8 @@
 // the ladder, each written after its base's part (the entity's, the
 // restrictor's):
 //
-//   station  "locator_forward" (stringz), "locator_reverse" (bool)
+//   station  "locator_forward" (stringz), "locator_reverse" (bool); saved
+//            "_state" ... "_npc"
 //   stand    the station's, then "yaw" (fp32)
 //   ladder   "threshold_offset" (fp32), "detach_side" (u8),
 //            "detach_distance", "detach_speed" (fp32), "enabled",
@@ -29,6 +30,14 @@ struct station_level_record {
     bool locator_reverse = false;
 };
 void write_station_level_part(u_archive& out, const station_level_record& record);
+// The station's saved state: "_state" (u32), "_in_use" (bool), "_player",
+// "_hands", "_npc" (entity links, 0xFFFF for none).
+struct station_state_record {
+    u32 state = 0;
+    bool in_use = false;
+    u16 player = 0xFFFF, hands = 0xFFFF, npc = 0xFFFF;
+};
+void write_station_state_part(u_archive& out, const station_state_record& record);
 void write_stand_level_part(u_archive& out, const station_level_record& record, float yaw);
 
 struct ladder_level_record {

@@ -91,7 +91,9 @@ bool down_from_the_top(cplayer& player, void (*frame)(), climb_press press, even
     player.head_angles(0, climb_half_turn, 0);
     (void)climb_frames_until(player, frame, 10, [] { return false; });
     if (!hold_until(player, frame, press, climb_key::forward, [&] { return log.heard(ladder::got_on); })) {
-        climb.missing = "getting on at the top";
+        const _vector& at = player.xform.c;
+        climb.missing = "getting on at the top (the player at " + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                        ", " + std::to_string(at.z) + ")";
         return false;
     }
     // The entry move carries it down below the exit; then down to the

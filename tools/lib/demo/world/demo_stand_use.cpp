@@ -69,7 +69,9 @@ demo_stand_use use_demo_stand(cplayer& player, void (*frame)(), void (*press_use
     player.head_angles(0.5f, 0, 0);
     if (!stand_frames_until(player, frame, stand_choice_frame_limit,
                             [&] { return player.nearest_item.get() == stand; })) {
-        use.missing = "use of the stand by the player";
+        const uobject* chosen = player.nearest_item.get();
+        use.missing = std::string("use of the stand by the player (it chose '") +
+                      (chosen ? chosen->name().c_str() : "") + "')";
         return use;
     }
     s_in_control = 0, s_free = 0;
