@@ -24,7 +24,7 @@ namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 constexpr u16 no_id = 0xFFFF;
-constexpr u32 civil_reason_station = 1;
+constexpr u32 civil_allows_nothing = 0;
 // The input actions the station answers.
 constexpr int act_crouch = 12, act_use = 35, act_rui = 67;
 constexpr u32 key_pressed = 1, key_released = 2;
@@ -151,9 +151,11 @@ void station::end_dismounting()
 {
     if (cplayer* player = m_player.get(); player && player->is_alive()) {
         if (inventory* carried = player->player_inventory())
-            carried->civil_mode(0, serializable_callback(), civil_reason_station, false, 1, nullptr);
+            carried->civil_mode(0, serializable_callback(), civil_allows_nothing, false, 1, nullptr);
+        // Back to the first-person camera at once: an endless blend would
+        // hold the view between the two cameras for good.
         if (base_npc_cameras* set = player->cameras())
-            set->cam_set(0, 0, 3.4028235e38f);
+            set->cam_set(0, 0, 0);
     }
     switch_state(state_free);
     active = false;
@@ -335,7 +337,7 @@ void station::mount_in_steps(station_control* block, bool on)
     }
     reset();
     if (inventory* carried = player->player_inventory())
-        carried->civil_mode(1, serializable_callback(), civil_reason_station, false, 1, nullptr);
+        carried->civil_mode(1, serializable_callback(), civil_allows_nothing, false, 1, nullptr);
     switch_state(state_mounting);
     player->lock_camera(this, no_id, true, serializable_callback());
     if (base_npc_cameras* set = player->cameras()) {

@@ -84,18 +84,20 @@ script_graph demo_stand_graph()
 {
     script_graph graph;
     const s16 self = graph.add({"entities/entity self", {}});
-    const s16 player = graph.add(entity_ref_block(0, true));
+    const s16 player = graph.add(entity_ref_block(demo_player_id, true));
     use_trigger_settings use;
     use.use_action = demo_stand_use_action;
     use.usage_distance = 2.5f;
     const s16 used = graph.add(use_trigger_block(use));
     graph.link(used, 2, self, 0); // "target"
     // The player is attached first; the mode finds it among the stand's
-    // children once the attach pass has run.
-    const s16 attach = graph.add(attach_block(demo_stand_id, "", {0, 0, -0.8f}, false));
+    // children once the registry's attach pass has run (a serial frame on
+    // the main thread): half a second gives it several frames.
+    const s16 attach = graph.add(attach_block(demo_stand_id, "root", {0, 0, -0.8f}, false));
     graph.link(used, 0, attach, 0);
     graph.link(attach, 0, player, 0);
-    const s16 settle = graph.add(delay_block({100, 0, false, true}));
+    graph.link(attach, 2, self, 0); // "owner"
+    const s16 settle = graph.add(delay_block({demo_stand_attach_ms, 0, false, true}));
     graph.link(attach, 1, settle, 0);
     const s16 mode = graph.add(station_stand_mode_block({}, {.rotation_speed = demo_stand_speed}));
     graph.link(mode, pin::target, self, 0);
@@ -114,6 +116,7 @@ script_graph demo_stand_graph()
     const s16 detach = graph.add(detach_block(demo_stand_id));
     graph.link(mode, pin::hide_hands, detach, 0);
     graph.link(detach, 0, player, 0);
+    graph.link(detach, 2, self, 0); // "owner"
     graph.link(mode, pin::hide_hands, graph.add(console_action_block("actions/console echo", demo_stand_free_line)), 0);
     return graph;
 }

@@ -3,7 +3,8 @@
 // demo_stand_id): a post with a yoke on the locator "forward" and the
 // skeleton parameter and sequence "kulemet_yaw". Its graph, when the
 // player uses it ("use" trigger, action demo_stand_use_action), attaches
-// the player to it and activates the stand mode; once the hands are shown
+// the player to it and activates the stand mode demo_stand_attach_ms
+// later; once the hands are shown
 // it moves on ("do_next"), echoes demo_stand_control_line, turns the
 // stand left for demo_stand_turn_ms at demo_stand_speed degrees a second,
 // then deactivates; on "hide_hands" it moves on again (the station is
@@ -29,6 +30,7 @@ inline constexpr float demo_stand_position[3] = {-4, 0, -14};
 inline constexpr const char* demo_stand_use_action = "man";
 inline constexpr float demo_stand_speed = 30;
 inline constexpr u32 demo_stand_turn_ms = 300;
+inline constexpr u32 demo_stand_attach_ms = 500;
 inline constexpr const char* demo_stand_control_line = "demo: station in control";
 inline constexpr const char* demo_stand_free_line = "demo: station free";
 

@@ -4,11 +4,11 @@
 #include <numbers>
 
 #include "core/math/matrix.h"
+#include "demo/world/player_frames.h"
 #include "game/world/ladder.h"
 #include "level/demo_ladder.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
-#include "objects/scheduler/entity_scheduler.h"
 
 namespace vfx {
 
@@ -36,32 +36,14 @@ public:
     return found ? found->dcast_ladder() : nullptr;
 }
 
-void climb_step(cplayer& player, void (*frame)())
-{
-    g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
-    frame();
-}
-
-// Frames until `done` or the limit: the frames it took, or -1.
-template <class Done>
-int climb_frames_until(cplayer& player, void (*frame)(), int limit, Done done)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return i;
-        climb_step(player, frame);
-    }
-    return done() ? limit : -1;
-}
-
 // Holds `key` until `done`; false when it never was.
 template <class Done>
 bool hold_until(cplayer& player, void (*frame)(), climb_press press, climb_key key, Done done, int* frames = nullptr)
 {
     press(key, true);
-    const int took = climb_frames_until(player, frame, climb_frame_limit, done);
+    const int took = player_frames_until(player, frame, climb_frame_limit, done);
     press(key, false);
-    climb_step(player, frame);
+    player_step(player, frame);
     if (frames)
         *frames = took;
     return took >= 0;
@@ -74,7 +56,7 @@ bool climb_to_the_top(cplayer& player, ::ladder& steps, void (*frame)(), climb_p
     east.c = {steps.xform.c.x + 1.0f, steps.xform.c.y + 0.05f, steps.xform.c.z, 1};
     player.force_transform(east, 0);
     player.head_angles(0, -climb_half_turn, 0);
-    (void)climb_frames_until(player, frame, 10, [] { return false; });
+    (void)player_frames_until(player, frame, 10, [] { return false; });
     int on_at = 0;
     if (!hold_until(player, frame, press, climb_key::forward, [&] { return log.heard(ladder::top_exit); }, &on_at)) {
         climb.missing = log.heard(ladder::got_on) ? "top exit" : "getting on at the bottom";
@@ -89,7 +71,7 @@ bool down_from_the_top(cplayer& player, void (*frame)(), climb_press press, even
     log.events.clear();
     // Over the ramp: back east, onto the ladder at the top.
     player.head_angles(0, climb_half_turn, 0);
-    (void)climb_frames_until(player, frame, 10, [] { return false; });
+    (void)player_frames_until(player, frame, 10, [] { return false; });
     if (!hold_until(player, frame, press, climb_key::forward, [&] { return log.heard(ladder::got_on); })) {
         const _vector& at = player.xform.c;
         climb.missing = "getting on at the top (the player at " + std::to_string(at.x) + ", " + std::to_string(at.y) +

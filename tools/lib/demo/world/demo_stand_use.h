@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "core/types.h"
+
 class cplayer;
 
 namespace vfx {
@@ -19,7 +21,13 @@ struct demo_stand_use {
     std::string missing;
     int in_control = 0, free = 0;
     float yaw = 0;
+    // The graph attached the player, and let it go at the end.
+    bool was_attached = false;
     bool detached = false;
+    // Where it stayed when it was not let go.
+    u32 state = 0;
+    u8 lock_bits = 0;
+    bool holds_item = false;
 };
 
 demo_stand_use use_demo_stand(cplayer& player, void (*frame)(), void (*press_use)(bool down));
