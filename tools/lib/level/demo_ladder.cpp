@@ -23,9 +23,9 @@ entity_fields demo_ladder_entity()
     auto restrictor = ladder.kind_data;
     ladder.kind_data = [restrictor](u_archive& out) {
         restrictor(out);
-        // Within 0.9 m of the top counts as at the top: the ramp's top
-        // lies below the exit height.
-        write_ladder_level_part(out, {.threshold_offset = 0.5f});
+        // Within 1.3 m of the top counts as at the top: the ramp's top
+        // (2.1 m to 2.5 m high by the ladder) lies above the exit height.
+        write_ladder_level_part(out, {.threshold_offset = 0.9f});
     };
     return ladder;
 }

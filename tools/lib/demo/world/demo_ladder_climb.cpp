@@ -66,10 +66,15 @@ bool climb_to_the_top(cplayer& player, ::ladder& steps, void (*frame)(), climb_p
     return true;
 }
 
-bool down_from_the_top(cplayer& player, void (*frame)(), climb_press press, event_log& log, demo_ladder_climb& climb)
+bool down_from_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
+                       demo_ladder_climb& climb)
 {
     log.events.clear();
-    // Over the ramp: back east, onto the ladder at the top.
+    // On the ramp's top west of the ladder (where the exit may have let it
+    // slide from), back east, onto the ladder at the top.
+    _matrix ramp = m4f_identity;
+    ramp.c = {steps.xform.c.x - 0.9f, steps.xform.c.y + 2.25f, steps.xform.c.z, 1};
+    player.force_transform(ramp, 0);
     player.head_angles(0, climb_half_turn, 0);
     (void)player_frames_until(player, frame, 10, [] { return false; });
     if (!hold_until(player, frame, press, climb_key::forward, [&] { return log.heard(ladder::got_on); })) {
@@ -102,7 +107,7 @@ demo_ladder_climb climb_demo_ladder(cplayer& player, void (*frame)(), climb_pres
     std::vector<u8> all;
     if (climb_to_the_top(player, *steps, frame, press, log, climb)) {
         all = log.events;
-        (void)down_from_the_top(player, frame, press, log, climb);
+        (void)down_from_the_top(player, *steps, frame, press, log, climb);
     }
     all.insert(all.end(), log.events.begin(), log.events.end());
     steps->remove_listener(log);
