@@ -503,6 +503,19 @@ expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk:
     -E '^demo_walk: handcar: before braking: track position [0-9.]+, speed [0-9.]+$' \
     -xF 'demo_walk: handcar: the speed fell while braking' \
     -xE 'demo_walk: handcar: [1-9][0-9]* rail joint\(s\), [1-9][0-9]* track end\(s\)'
+# The player uses the demo stand: its graph attaches and mounts the player,
+# echoes "demo: station in control" once the hands are shown and it moved
+# on, turns the stand left for 300 ms at 30 degrees a second (9 degrees,
+# and up to a long frame's turn more: it stops in the first update after
+# the delay) and lets it go ("demo: station free").
+expect "$walk_log" "the demo stand's graph did not mount the player, turn the stand and let it go" \
+    'demo_walk: station:' \
+    -xE "demo_walk: station: 'demo: station in control' 1 time\(s\), the stand turned ([89]|1[0-4])\.[0-9] degrees left, 'demo: station free' 1 time\(s\), the player let go"
+# The player climbs the demo ladder by the forward key to its top exit over
+# the ramp, then gets on again at the top and climbs down off it.
+expect "$walk_log" "the demo ladder's climb did not go as it should" 'ladder' \
+    -xE "demo_walk: the ladder's top exit after [1-9][0-9]* updates" \
+    -E '^demo_walk: ladder: got on at the top and off at the bottom'
 # The weapon keys of the demo's control presets: 1 the secondary weapon's
 # slot, 2 the first primary's, Q (the next weapon) from slot 2 slot 1 again.
 expect "$walk_log" "the demo player's weapon keys did not switch its firearms" 'demo_walk: keys:' \

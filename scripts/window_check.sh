@@ -26,7 +26,8 @@
 # last it walks to a firearm lying on the floor, looks down at it, the use
 # prompt shows (window_take.png) and E held takes it into the hands; then
 # it walks to the trader, E opens the trade screen (window_trade.png) and
-# Escape closes it.
+# Escape closes it; last it walks to the demo ladder and W held climbs it
+# and out over its top (window_ladder.png).
 # The pictures are left beside the demo's (build/release/demo/).
 #
 # Every wait is for what the program logs or traces, with a limit generous
@@ -371,6 +372,7 @@ play() {
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
     check_take_firearm || return 1
     check_trader || return 1
+    check_climb_ladder || return 1
 }
 
 # ---- a firearm taken off the floor ----------------------------------------
@@ -545,13 +547,13 @@ check_take_firearm() {
 }
 
 # ---- the trader ------------------------------------------------------------
-# The trader "demo_trader" stands at (trader_x, trader_z) beside the
-# firearms: the player walks to trader_stand_x before it, faces it (-x),
+# The trader "demo_trader" stands at (trader_x, trader_z) south of the
+# ladder's lane: the player walks to trader_stand_x before it, faces it (-x),
 # looks at its middle until the use prompt offers "trade", and E opens the
 # weapon trade screen (the program logs it; window_trade.png: the money
 # plate, the exit hint, the cursor). Escape closes it, and W walks again.
 trader_x=-10.5
-trader_z=0.5
+trader_z=-1.5
 trader_stand_x=-9.2
 trade_prompt_shown() {
     [[ $(traced use) == trade ]]
@@ -577,6 +579,38 @@ check_trader() {
     walk_to "$trader_stand_x" "$(awk -v z="$trader_z" 'BEGIN { print z + 1.5 }')" 0.5 ||
         { echo "window_check: W did not walk after the trade screen closed" >&2; return 1; }
     echo "window_check: E at the trader opened the trade screen (window_trade.png), Escape closed it and W walked on from $since"
+}
+
+# ---- the ladder ------------------------------------------------------------
+# The demo ladder (tools/lib/level/demo_ladder.h) stands against the high
+# end of the course's ramp at (ladder_x, 0), facing west. The player walks
+# along the lane to z 0, then east of the ladder, turns west, level, and
+# holds W: it walks into the ladder's zone, which puts it on the ladder,
+# climbs, and at the top the ladder moves it out over the ramp's top
+# (west of ladder_x and higher than ladder_out_least); window_ladder.png
+# is the view from there.
+ladder_x=-12.6
+ladder_stand_x=-11.4
+ladder_out_least=1.8
+player_height_above() {
+    awk -v p="$(player_at)" -v m="$1" 'BEGIN { split(p, v); exit !(v[2] > m) }'
+}
+out_over_the_ramp() {
+    awk -v p="$(player_at)" -v x="$ladder_x" -v m="$ladder_out_least" 'BEGIN { split(p, v); exit !(v[1] < x - 0.3 && v[2] > m) }'
+}
+check_climb_ladder() {
+    walk_to "$take_lane_x" 0 1 || return 1
+    walk_to "$ladder_stand_x" 0 0.5 || return 1
+    pointer_to -1.5708 0 || return 1
+    local climbed=0
+    xdotool keydown w
+    wait_for "the climb up the ladder" 300 player_height_above 1 || climbed=1
+    ((climbed == 0)) && { wait_for "the top exit over the ramp" 300 out_over_the_ramp || climbed=1; }
+    xdotool keyup w
+    settle
+    ((climbed == 0)) || { echo "window_check: W did not climb the ladder and out: at $(player_at)" >&2; return 1; }
+    echo "window_check: W climbed the ladder and out over its top: at $(player_at)"
+    grab "$shots/window_ladder.png"
 }
 
 # Moves the pointer by (dx, dy) five times and looks whether the view
@@ -694,4 +728,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, and E at the trader opens the trade screen"
+echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"

@@ -30,7 +30,11 @@
 // key (tools/lib/demo/demo_use.h); then it rides the demo handcar, pumping,
 // braking and riding to the end of its track, the track position and
 // speed printed before and after the braking
-// (tools/lib/demo/demo_handcar_ride.h). Before that the simple NPC
+// (tools/lib/demo/demo_handcar_ride.h); it uses the demo stand, whose graph
+// mounts it, turns the stand and lets it go
+// (tools/lib/demo/world/demo_stand_use.h), and climbs the demo ladder to
+// its top exit, then gets on at the top and off at the bottom
+// (tools/lib/demo/world/demo_ladder_climb.h). Before that the simple NPC
 // "demo_simple" shows its brain's heavy updates and do-nothing task, and
 // runs a short script handed to it; then, running a second one part by
 // part, it sees the player walk into its view, makes it its enemy, and its
@@ -66,6 +70,8 @@
 #include "demo/demo_launcher.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_handcar_ride.h"
+#include "demo/world/demo_ladder_climb.h"
+#include "demo/world/demo_stand_use.h"
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_swap.h"
@@ -760,6 +766,29 @@ bool ride_handcar()
     });
 }
 
+// The player uses the demo stand: the stand's graph mounts it, turns the
+// stand and lets it go.
+bool use_stand()
+{
+    return with_player_in_control("use the stand", [](cplayer& player) {
+        return vfx::print_demo_stand_use(vfx::use_demo_stand(player, vfx::demo_frame, press_use));
+    });
+}
+
+void press_climb_key(vfx::climb_key key, bool down)
+{
+    push_key(key == vfx::climb_key::forward ? SDL_SCANCODE_W : SDL_SCANCODE_S, down);
+}
+
+// The player climbs the demo ladder up and out, then on at the top and
+// down off it.
+bool climb_ladder()
+{
+    return with_player_in_control("climb the ladder", [](cplayer& player) {
+        return vfx::print_demo_ladder_climb(vfx::climb_demo_ladder(player, vfx::demo_frame, press_climb_key));
+    });
+}
+
 // The weapon keys of the demo's control presets ("keyboard_defaults"):
 // 1 ("wpn_2") the secondary weapon's slot, 2 ("wpn_3") the first
 // primary's, Q ("inventory") the next weapon, from slot 2 slot 1 again.
@@ -861,6 +890,8 @@ int run()
     log_rem_callback(count_demo_zone_lines);
     const bool used = use_statue();
     const bool rode = ride_handcar();
+    const bool stood = use_stand();
+    const bool climbed = climb_ladder();
     const bool switched = switch_weapons_by_keys();
     const bool quiet = swap_and_walk_quietly();
     // Every sound of the walk ran as an emitter; without a device none took
@@ -875,7 +906,8 @@ int run()
     } steps[] = {{"walk", walked},        {"player", player_walked}, {"hit", player_hit},    {"crosshair", sighted},
                  {"use and lean", picked}, {"zone", zoned},          {"weapon", armed},      {"firearms", listed},
                  {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
-                 {"handcar", rode},        {"keys", switched},       {"swap and quiet", quiet}};
+                 {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
+                 {"swap and quiet", quiet}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

@@ -76,6 +76,7 @@
 #include "game_data/save_writer.h"
 #include "game_data/save_chunk_writer.h"
 #include "level/script_writer.h"
+#include "level/station_writer.h"
 #include "level/world_action_writer.h"
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
@@ -2044,6 +2045,72 @@ void drezina_seeds(seed_folder& seeds)
     for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, trolley);
+                                           })}));
+}
+
+// Stands and ladders: their level data (an angle that is no number, a
+// ladder with no shapes and an exit side past the four), their saved state
+// (users nobody has, or the stand itself as the player; a move time that
+// is no number), and a graph of the stand mode (a speed that is no number,
+// a ramp of four billion ms, a divisor of 0).
+void station_seeds(seed_folder& seeds)
+{
+    const auto stand = [](u16 id, float yaw) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_STATION_STAND, .id = id, .parent_id = 0xFFFF};
+        fields.object.name = "stand";
+        fields.is_effect = true;
+        fields.is_entity = true;
+        fields.kind_data = [yaw](u_archive& out) { vfx::write_stand_level_part(out, {}, yaw); };
+        return fields;
+    };
+    const auto ladder = [](u16 id, const vfx::restrictor_fields& shapes, const vfx::ladder_level_record& record) {
+        const float at[3] = {0, 0, 0};
+        vfx::entity_fields fields = vfx::restrictor_entity("LADDER", id, "ladder", at, shapes);
+        auto restrictor = fields.kind_data;
+        fields.kind_data = [restrictor, record](u_archive& out) {
+            restrictor(out);
+            vfx::write_ladder_level_part(out, record);
+        };
+        return fields;
+    };
+    vfx::restrictor_fields none;
+    none.shapes.clear();
+    seeds.add("entity_list", vfx::entity_list({stand(840, 10), ladder(841, {}, {})}));
+    seeds.add("entity_list", vfx::entity_list({stand(842, std::nanf("")),
+                                               ladder(843, none, {.detach_side = 9, .detach_speed = std::nanf("")})}));
+
+    const u8 stand_index = object_active_class(CLSID_STATION_STAND);
+    const vfx::station_state_record stations[] = {{.state = 81, .in_use = true, .player = 9999, .hands = 9998},
+                                                  {.state = 130, .in_use = true, .player = 840, .npc = 840}};
+    for (const vfx::station_state_record& state : stations)
+        seeds.add("object_active", joined({{stand_index, 30, 0}, archive_bytes(0x10, [&](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 840});
+                                               vfx::write_effect_state(out, {});
+                                               vfx::write_entity_state(out, {});
+                                               vfx::write_station_state_part(out, state);
+                                           })}));
+    const u8 ladder_index = object_active_class(CLSID_LADDER);
+    const vfx::ladder_state_record ladders[] = {
+        {.player = 9999, .automove_dt = std::nanf(""), .def_link_state = 0, .bb_max = {1, 3, 1}, .bb_set = true},
+        {.player = 841, .player_height_last = std::nanf(""), .def_link_state = 200, .detach_side = 200},
+    };
+    for (const vfx::ladder_state_record& state : ladders)
+        seeds.add("object_active", joined({{ladder_index, 30, 0}, archive_bytes(0x10, [&](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 841});
+                                               out.w_bool(0, "cform_writed", "bool", false);
+                                               vfx::write_ladder_state_part(out, state);
+                                           })}));
+
+    vfx::script_graph modes;
+    modes.blocks = {vfx::station_stand_mode_block({}, {}),
+                    vfx::station_stand_mode_block({.limit_factor = std::nanf(""), .npc = 9999},
+                                                  {.rotation_speed = std::nanf(""), .accel_time = 4000000000u,
+                                                   .dec_coef = 0})};
+    modes.links = {{0, 2, 1, 6}, {1, 3, 0, 2}};
+    for (const u8 options : {u8(0), u8(archive_def::inline_sections)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, modes);
                                            })}));
 }
 
@@ -6469,6 +6536,7 @@ int main(int argc, char** argv)
     explosion_seeds(seeds);
     kulemet_seeds(seeds);
     drezina_seeds(seeds);
+    station_seeds(seeds);
     dagger_seeds(seeds);
     // The trip mine.
     claymore_seeds(seeds);

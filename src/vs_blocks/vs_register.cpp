@@ -7,6 +7,7 @@
 #include "vs_blocks/actions/world/vs_hit_actions.h"
 #include "vs_blocks/actions/world/vs_drezina_actions.h"
 #include "vs_blocks/actions/world/vs_kulemet_actions.h"
+#include "vs_blocks/actions/world/vs_station_actions.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/actions/world/vs_look_actions.h"
 #include "vs_blocks/actions/world/vs_physics_actions.h"
@@ -625,7 +626,7 @@ std::span<const vs_block_row> rows()
         row<drezina_goto_target>("trolley/drezina goto target", "station/drezina/drezina goto target"),
         row<pending::action_npc_state>("actions/request transition", "station/drezina/npc state"),
         row<kulemet_mode>("trolley/kulemet mode", "station/kulemet/kulemet mode"),
-        row<pending::station_stand_mode>("trolley/station stand mode", "station/kulemet/station stand mode"),
+        row<station_stand_mode>("trolley/station stand mode", "station/kulemet/station stand mode"),
         row<kulemet_one_shot>("trolley/kulemet one shot", "station/kulemet/kulemet one shot"),
         row<kulemet_lock_target>("trolley/lock on target", "station/kulemet/lock on target"),
         row<pending::hfs_set_boss>("fun/set boss", same),

@@ -477,7 +477,7 @@ station* cplayer::manned_station() const
 {
     uobject* holder = parent.get();
     station* seat = holder && alive_parent_attached() ? holder->dcast_station() : nullptr;
-    return seat && seat->manned ? seat : nullptr;
+    return seat && seat->active ? seat : nullptr;
 }
 
 ::ladder* cplayer::on_ladder() const

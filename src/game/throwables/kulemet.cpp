@@ -189,8 +189,8 @@ void kulemet::cancel_calls()
 
 void kulemet::signal(station_control::signal_t which) const
 {
-    if (control)
-        control->station_signal(which);
+    if (vs_control)
+        vs_control->station_signal(which);
 }
 
 void kulemet::update_renderable(uscheduler_spu::renderstate& state) const
@@ -764,7 +764,7 @@ void kulemet::vs_station_mode(station_control* mode, bool on)
 {
     station::vs_station_mode(mode, on);
     cplayer* player = player_user().get();
-    if (state == state_refuses_modes || !on || !in_use() || mode != control || !player)
+    if (state == state_refuses_modes || !on || !in_use() || mode != vs_control || !player)
         return;
     player->stop(true);
     update_pivots();

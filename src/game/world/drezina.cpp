@@ -153,7 +153,7 @@ str_shared drezina::root_point() const
     return value && !value->bones.empty() ? value->bones[0].name : str_shared();
 }
 
-drezina_driver* drezina::driver_mode() const { return control ? control->dcast_drezina_driver() : nullptr; }
+drezina_driver* drezina::driver_mode() const { return vs_control ? vs_control->dcast_drezina_driver() : nullptr; }
 
 void drezina::signal(drezina_driver::output out) const
 {
@@ -308,7 +308,7 @@ bool drezina::action(int id, u32 flags, int key)
 void drezina::next_state(station_control* block)
 {
     station::next_state(block);
-    if (!driver || !block || block != control || !block->dcast_drezina_driver())
+    if (!driver || !block || block != vs_control || !block->dcast_drezina_driver())
         return;
     if (state == state_from_brake) {
         switch_state(state_neutral);

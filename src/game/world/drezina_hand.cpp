@@ -219,7 +219,7 @@ void drezina_hand::vs_drezina_stop(drezina_stop& block)
 void drezina_hand::next_state(station_control* block)
 {
     drezina::next_state(block);
-    if (driver && block && block == control && hand_mode() && state == state_pump)
+    if (driver && block && block == vs_control && hand_mode() && state == state_pump)
         switch_state(state_neutral);
 }
 

@@ -78,7 +78,7 @@ void drezina_moto::update_state(u32 dt)
 void drezina_moto::next_state(station_control* block)
 {
     drezina::next_state(block);
-    if (!driver || !block || block != control || !moto_mode())
+    if (!driver || !block || block != vs_control || !moto_mode())
         return;
     if (state == state_bwd_to_ntr || state == state_fwd_to_ntr)
         switch_state(state_neutral);

@@ -5,21 +5,28 @@
 // (kulemet, game/throwables/kulemet.h) is a station that shoots; the ladder
 // is game/world/ladder.h.
 //
-// The station as the mounted gun and the handcars (game/world/drezina.h)
-// use it: a state word (bit 0x10 allows aiming, state 3 refuses station
-// modes; switch_state ends a state at the next update, as its animation
-// would), the in-use flag (`manned`), the control block that a script's
-// station mode seats (a station_control, which the block library
-// implements), the driver flag of a mode that seats a driver, the player
-// user, the hands, the NPC user, the user's attachment point, the rest
-// direction of the forward locator, and the animated channels and
-// parameters the station's model plays. The station's own motion (its
-// seats, animation graph and the user's attachment) comes with its kind.
+// A station: a state word (0 free, 129 mounting, 130 hands shown, 81 in
+// control, 3 dismounting; bit 0x10 lets the user aim, the kinds' working
+// states keep it), the active flag (a player is on it), the control block
+// (a station_control, which the block library implements: the script's
+// station mode), the driver flag of a mode that seats a driver, the player
+// user, the hands, the NPC user, the user's attachment point, the forward
+// locator, and the animated channels and parameters the station's model
+// plays.
 //
-// Level data: the entity's, then "locator_forward" (stringz). Saved state:
-// the entity's, then "_state" (u32), "_in_use" (bool), "_player", "_hands",
-// "_npc" (entity ids, 0xFFFF for none). The control block is not saved: a
-// loaded station mode block seats itself again when its activation runs.
+// Two ways on: a script station mode (mounts_in_steps) registers with the
+// station when linked and mounts the player attached to the station in
+// steps: civil mode and the camera lock (129), "show_hands" once the weapon
+// is away and the view turned (130), "do_next" (81); "deactivate" gives 3
+// with "hide_hands", and the next "do_next" gives the view and the weapon
+// back (0). The landed mounted-gun and handcar modes seat the level's
+// player at once (aiming allowed, or 130 then 81 for a driver).
+//
+// Level data: the entity's, then "locator_forward" (stringz),
+// "locator_reverse" (bool). Saved state: the entity's, then "_state"
+// (u32), "_in_use" (bool), "_player", "_hands", "_npc" (entity ids, 0xFFFF
+// for none). The control block is not saved: a loaded station mode block
+// registers again when its graph links.
 //
 // Threads: the game thread (the player's input and frame, the scripts).
 
@@ -46,6 +53,18 @@ public:
         empty_click,
         cooled_down,
         cannot_fire,
+        // A script station mode's outputs.
+        show_hands,
+        hide_hands,
+        crouch_in,
+        crouch_out,
+    };
+    // The camera limits a script station mode gives the player's station
+    // camera (radians, and the blend factor).
+    struct limits {
+        _vec2<float> yaw{0, 0};
+        _vec2<float> pitch{0, 0};
+        float factor = 0;
     };
     virtual ~station_control() = default;
     // A kulemet mode block fires its output of that name; another mode
@@ -58,6 +77,12 @@ public:
     virtual bool seats_driver() const { return false; }
     // The NPC the mode names for its station; null for none.
     virtual base_npc* mode_npc() const { return nullptr; }
+    // A script station mode: it registers with its station and mounts the
+    // attached player in steps (see above).
+    virtual bool mounts_in_steps() const { return false; }
+    virtual limits camera_limits() const { return {}; }
+    // The player's use of the station deactivates it.
+    virtual bool deactivate_on_use() const { return false; }
 };
 
 class station : public centity {
@@ -65,35 +90,52 @@ public:
     // The state bit that lets the user aim, and the state that refuses modes.
     static constexpr u32 state_aim_allowed = 0x10;
     static constexpr u32 state_refuses_modes = 3;
-    // A driver getting on, and seated at rest.
+    static constexpr u32 state_free = 0;
+    // Mounting: the weapon going away and the view turning.
+    static constexpr u32 state_mounting = 129;
+    // A driver getting on (the hands shown), and seated at rest.
     static constexpr u32 state_getting_on = 130;
     static constexpr u32 state_seated = 81;
 
     station* dcast_station() override { return this; }
 
-    // The player's key input while manned; true when taken.
-    virtual bool action(int action, u32 flags, int key)
-    {
-        (void)action, (void)flags, (void)key;
-        return false;
-    }
+    // The player's key input while active; true when taken. "crouch"
+    // switches the player's box (and signals "crouch_in"/"crouch_out"),
+    // "use" and "rui" pressed use the station and go on; every other key
+    // is swallowed.
+    virtual bool action(int action, u32 flags, int key);
     // The sticks while manned; true when taken.
     virtual bool action_joy(float move_x, float move_y, float look_x, float look_y)
     {
         (void)move_x, (void)move_y, (void)look_x, (void)look_y;
         return false;
     }
-    // The station's rest angles (radians) from the forward locator's world
-    // transform; without that locator the station's own transform, with
-    // "!Invalid or missing forward locator '%s' for %s" (once a station).
+    // The station's rest angles (radians): the forward locator's z axis in
+    // world space (negated with locator_reverse); without that locator the
+    // station's own z axis, with "!Invalid or missing forward locator '%s'
+    // for %s" (once a station: the camera lock asks every frame).
     virtual void get_angles(float& pitch, float& yaw) const;
     // The forward locator's world transform; the station's own without it.
     _matrix forward_xform() const;
 
-    // The player operates it (the in-use flag).
-    bool manned = false;
+    // A user is on it (the in-use flag).
+    bool active = false;
 
-    // ---- the station as the mounted gun uses it ------------------------------
+    // A script station mode takes the station when none lives there, and
+    // leaves it: the station is then free (not active, state 0), the
+    // player's view and inventory untouched.
+    void vs_register_control(station_control* block);
+    void vs_unregister_control(station_control* block);
+
+    // The player credited with the station's hits, else its NPC, else the
+    // station.
+    object_ref hit_initiator() const override;
+    u32 update_type() const override { return 0x8200; }
+    // An active station's own player with a control block may take (use)
+    // it; the use then deactivates a mode that asks so.
+    bool can_be_taken(const cplayer* player, int check_useless, int& useless, int reserved, u32 taken) const override;
+    void use_begin(const object_ref& user) override;
+
     void update_state(u32 dt) override;
     void update_xform(u32 dt, _matrix& xform) override;
     void unload_dynamic() override;
@@ -106,26 +148,29 @@ public:
     // animation ends at the next update: the station's model plays no state
     // animations yet, so update_state then calls next_state(control).
     void switch_state(u32 code);
-    // The animation of the state ended for `block`: from state 3 the player
-    // is let go and the state becomes 0; state 130 becomes 81. Other states
-    // stay.
+    // The animation of the state ended for `block` (a script's "do_next"):
+    // from state 3 the player gets its view and weapon back and the station
+    // is free; state 130 becomes 81. Other states stay.
     virtual void next_state(station_control* block);
     // Seats an NPC user when none sits there (a null `npc`: the NPC the
     // control block names); true when that NPC sits there now.
     virtual bool npc_plus(base_npc* npc);
     // Lets the NPC user go.
     virtual void npc_minus();
-    // A station mode block takes (`on`) or leaves the station. Taking
-    // seats the level's player as the player user under `mode`, the station
-    // in use with aiming allowed; a mode that seats a driver sets the
-    // driver flag and the state 130 instead (getting on, then 81); nothing
-    // in state 3. Leaving by the seated mode
-    // deactivates.
+    // A station mode block takes (`on`) or leaves the station; nothing in
+    // state 3. A script station mode (mounts_in_steps) must be the
+    // registered control and finds its player among the station's attached
+    // objects ("~G [%d] {object:%s}: player is not attached" without one);
+    // then mounting starts (129). Another mode seats the level's player
+    // under `mode`, the station in use with aiming allowed; a mode that
+    // seats a driver sets the driver flag and the state 130 instead
+    // (getting on, then 81). Leaving by the control deactivates.
     virtual void vs_station_mode(station_control* mode, bool on);
     // Back to rest: no user, not in use, state 0.
     virtual void reset();
-    // The user leaves: no player user or hands, no driver, not in use,
-    // aiming off.
+    // The user leaves. Under a script station mode: dismounting (3) with
+    // "hide_hands"; the next "do_next" frees the station. Otherwise: no
+    // player user or hands, no driver, not in use, aiming off.
     virtual void deactivate();
 
     // a and b wrapped into (-pi, pi], their difference wrapped again.
@@ -145,16 +190,22 @@ public:
 
     const gtl::weak_ptr<cplayer>& player_user() const { return m_player; }
     base_npc* npc_user() const;
-    bool in_use() const { return manned; }
+    bool in_use() const { return active; }
 
     u32 state = 0;
-    // Not owned: the block unseats itself before it goes.
-    station_control* control = nullptr;
+    // Not owned: the block unregisters (unseats) itself before it goes.
+    station_control* vs_control = nullptr;
     // A driver is seated: the player under a mode that seats a driver.
     bool driver = false;
     gtl::weak_ptr<uobject> hands;
     u16 user_attp = 0xFFFF;
-    str_shared forward_locator;
+    str_shared locator_forward;
+    // The locator on the station's skeleton; 0xFFFF for none.
+    u16 locator_forward_id = 0xFFFF;
+    bool locator_reverse = false;
+    // The player's pose is brought up to date once at the next transform
+    // update (the mounted gun lets its user go).
+    bool refresh_user_pose = false;
 
 protected:
     gtl::weak_ptr<cplayer> m_player;
@@ -172,7 +223,16 @@ private:
     u_vector<channel> m_channels;
     u_vector<anim_value> m_params;
     u32 m_next_channel = 0;
+    void mount_in_steps(station_control* block, bool on);
+    void seat_at_once(station_control* mode, bool on);
+    void end_dismounting();
+    void signal(station_control::signal_t which) const;
+    cplayer* attached_player() const;
+
     mutable bool m_forward_reported = false;
+    // The NPC was found detached from the station (said once until it is
+    // attached again).
+    bool m_npc_detached_said = false;
     // The state's animation is still to end (switch_state).
     bool m_state_ending = false;
 };

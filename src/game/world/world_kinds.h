@@ -8,6 +8,7 @@
 #include "game/world/drezina_hand.h"
 #include "game/world/drezina_moto.h"
 #include "game/world/ladder.h"
+#include "game/world/station_stand.h"
 #include "game/world/torchlight.h"
 #include "game/world/waterzone.h"
 #include "objects/kinds/uobject_zone.h"
@@ -22,7 +23,7 @@ using lamp_kind = placeholder_kind<centity>;
 using torchlight_kind = torchlight;
 using drezina_moto_kind = drezina_moto;
 using drezina_hand_kind = drezina_hand;
-using station_stand_kind = placeholder_kind<centity>;
+using station_stand_kind = station_stand;
 using ladder_kind = ladder;
 using siege_bomb_kind = siege_bomb;
 using headquarter_kind = placeholder_kind<centity>;

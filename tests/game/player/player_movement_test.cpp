@@ -480,11 +480,22 @@ TEST_F(moving_player, a_teleport_stops_the_commands_keeping_a_crouch)
     }
 }
 
+// A ladder that takes every player it is offered (its own test of the
+// view is the ladder's).
+class taking_ladder : public ladder {
+public:
+    bool player_to_ladder(cplayer& player) override
+    {
+        player.ladder = gtl::weak_ptr<uobject>(static_cast<uobject*>(this));
+        return true;
+    }
+};
+
 // A ladder whose zone the player stands in takes it on; its commands then
 // climb at the ladder's speed, unless the ladder blocks them.
 TEST_F(moving_player, a_ladder_takes_the_player_on_and_its_commands_climb_it)
 {
-    gtl::intrusive_ptr<uobject_t<ladder, 0, 25>> rungs(new uobject_t<ladder, 0, 25>);
+    gtl::intrusive_ptr<uobject_t<taking_ladder, 0, 25>> rungs(new uobject_t<taking_ladder, 0, 25>);
     rungs->ladder_speed = 1.5f;
     player.move_speed = 3;
     player.link_to_ladder();

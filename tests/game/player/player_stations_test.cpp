@@ -133,7 +133,7 @@ TEST_F(player_stations, a_manned_station_takes_keys_before_everything_else)
     EXPECT_EQ(items.got, (std::vector<std::string>{"29/1"})) << "not manned: the station is only a holder";
     EXPECT_TRUE(seat->got.empty());
 
-    seat->manned = true;
+    seat->active = true;
     items.got.clear();
     EXPECT_TRUE(player->rcv_key_press(29, 0, 0, 0));
     EXPECT_EQ(seat->got, (std::vector<std::string>{"29/1"}));

@@ -76,7 +76,7 @@ TEST_F(kulemet_blocks, the_mode_seats_the_player_passes_the_signals_on_and_lets_
     auto& clicked = listen(mode.empty_click_out);
     mode.activate();
     queue().process();
-    EXPECT_EQ(gun->control, &mode);
+    EXPECT_EQ(gun->vs_control, &mode);
     EXPECT_TRUE(gun->in_use());
     EXPECT_TRUE(gun->player_gunner);
     EXPECT_EQ(gun->player_user().get(), player.get());
@@ -90,7 +90,7 @@ TEST_F(kulemet_blocks, the_mode_seats_the_player_passes_the_signals_on_and_lets_
     EXPECT_EQ(clicked.count, 1);
     mode.deactivate();
     queue().process();
-    EXPECT_EQ(gun->control, nullptr);
+    EXPECT_EQ(gun->vs_control, nullptr);
     EXPECT_FALSE(gun->in_use());
     EXPECT_FALSE(gun->player_gunner);
 }
@@ -102,9 +102,9 @@ TEST_F(kulemet_blocks, a_mode_block_that_goes_unseats_its_guns)
     aim(mode->target, 700);
     mode->activate();
     queue().process();
-    ASSERT_EQ(gun->control, mode);
+    ASSERT_EQ(gun->vs_control, mode);
     mode->unlink();
-    EXPECT_EQ(gun->control, nullptr);
+    EXPECT_EQ(gun->vs_control, nullptr);
 }
 
 TEST_F(kulemet_blocks, the_lock_aims_its_guns_at_what_it_runs_for_and_releases_them)

@@ -1,11 +1,11 @@
 #pragma once
 // The demo's trader: "demo_trader" (a gameplay entity of the statue's
-// skeletal model, id demo_trader_id) standing in the hall beside the
-// firearms on the floor. Its use trigger (use action "trade") activates
-// the trader's trade trigger, which opens the weapon trade screen: the
-// money plate, the exit hint and the cursor over the scene; Escape closes
-// it. The trigger's "success" echoes "demo: trade success", its "trade
-// finish" "demo: trade finish".
+// skeletal model, id demo_trader_id) standing in the hall south of the
+// ladder's lane (window_check walks along z 0 to the ladder). Its use
+// trigger (use action "trade") activates the trader's trade trigger, which
+// opens the weapon trade screen: the money plate, the exit hint and the
+// cursor over the scene; Escape closes it. The trigger's "success" echoes
+// "demo: trade success", its "trade finish" "demo: trade finish".
 //
 // Content writing (the level's entity list and the logic's graph).
 
@@ -16,7 +16,7 @@ namespace vfx {
 struct script_graph;
 
 inline constexpr u16 demo_trader_id = 145;
-inline constexpr float demo_trader_position[3] = {-10.5f, 0, 0.5f};
+inline constexpr float demo_trader_position[3] = {-10.5f, 0, -1.5f};
 inline constexpr const char* demo_trade_action = "trade";
 
 entity_fields demo_trader_entity();

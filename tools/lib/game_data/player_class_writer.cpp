@@ -290,7 +290,14 @@ player_class_fields demo_player_class()
                  // What lies ahead within 3 m and a 90-degree view is offered for use.
                  {"feel_distance", 3}, {"feel_angle", 90},
                  // A friend in front within 2 m lowers the weapon.
-                 {"feel_friend_distance", 2}};
+                 {"feel_friend_distance", 2},
+                 // A ladder takes the player looking within 35 degrees of
+                 // the line to it and within 57 of its face.
+                 {"ladder_link_angle", 0.61}, {"ladder_face_angle", 1.0},
+                 // A centring view lock (a station's, a ladder's) turns a
+                 // fifth of the way each 1/25 s, and is done within about a
+                 // degree (a third of one when accurate).
+                 {"centering_factor", 5}, {"centering_epsilon", 0.02}, {"centering_epsilon_accuracy", 0.006}};
     // How the player moves: acceleration and braking, the gaits, the jump's
     // phases and power, the stamina.
     const std::pair<const char*, double> movement[] = {

@@ -518,6 +518,7 @@ bytes kulemet_static_data(const kulemet_record& record, bool tagged)
 void write_kulemet_level_part(u_archive& out, const kulemet_level_record& r)
 {
     out.w_str(0, "locator_forward", "stringz", shared_text(r.locator_forward));
+    out.w_bool(0, "locator_reverse", "bool", r.locator_reverse);
     out.w_fp32(0, "inertion_mouse", "fp32", r.inertion_mouse);
     out.w_fp32(0, "inertion_kulemet", "fp32", r.inertion_kulemet);
     out.w_fp32(0, "inertion_fov_factor", "fp32", r.inertion_fov_factor);

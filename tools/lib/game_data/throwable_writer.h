@@ -311,9 +311,11 @@ void write_kulemet_params(u_archive& out, const kulemet_record& record);
 // "version", then the parameters: the kind's static data.
 bytes kulemet_static_data(const kulemet_record& record, bool tagged);
 
-// The station's level part ("locator_forward") and the gun's after it.
+// The station's level part ("locator_forward", "locator_reverse") and the
+// gun's after it.
 struct kulemet_level_record {
     std::string locator_forward = "forward";
+    bool locator_reverse = false;
     float inertion_mouse = 0.5f, inertion_kulemet = 90, inertion_fov_factor = 1;
     std::string bone_hpivot = "hpivot", bone_vpivot = "vpivot";
     float vpivot_height = 0.4f;

@@ -1,5 +1,7 @@
 #include "level/drezina_writer.h"
 
+#include "level/station_writer.h"
+
 #include "formats/static_data_writer.h"
 
 namespace vfx {
@@ -97,15 +99,12 @@ bytes drezina_static_data(const drezina_static_record& record, bool tagged)
 void write_drezina_level_part(u_archive& out, const drezina_level_record& record)
 {
     out.w_str(0, "locator_forward", "stringz", str_shared(record.locator_forward.c_str()));
+    out.w_bool(0, "locator_reverse", "bool", record.locator_reverse);
 }
 
 void write_drezina_state_part(u_archive& out, const drezina_state_record& r, drezina_kind kind)
 {
-    out.w_u32(0, "_state", "u32", r.station_state);
-    out.w_bool(0, "_in_use", "bool", r.in_use);
-    out.w_entity_link(0, "_player", "entity_link", r.player);
-    out.w_entity_link(0, "_hands", "entity_link", r.hands);
-    out.w_entity_link(0, "_npc", "entity_link", r.npc);
+    write_station_state_part(out, {r.station_state, r.in_use, r.player, r.hands, r.npc});
     write_goto(out, r);
     write_accels(out, r);
     out.w_vec4f(0, "_last_pos", "vec4f", {r.last_pos[0], r.last_pos[1], r.last_pos[2], r.last_pos[3]});

@@ -36,6 +36,7 @@ bytes drezina_static_data(const drezina_static_record& record, bool tagged = fal
 
 struct drezina_level_record {
     std::string locator_forward = {};
+    bool locator_reverse = false;
 };
 
 void write_drezina_level_part(u_archive& out, const drezina_level_record& record);

@@ -18,6 +18,8 @@
 #include "demo/demo_use.h"
 #include "level/demo_monster.h"
 #include "level/demo_handcar.h"
+#include "level/demo_ladder.h"
+#include "level/demo_stand.h"
 #include "level/demo_magnet.h"
 #include "level/demo_swing_door.h"
 #include "level/level_render_writer.h"
@@ -101,11 +103,11 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
-                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT"}) {
+                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT", "LADDER"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
-    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY", "TORCH"}) {
+    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY", "TORCH", "STATION_STAND"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
@@ -126,6 +128,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_handcar_static_data(config);
     add_demo_knife_static_data(config);
     add_demo_kulemet_sequences(config);
+    add_demo_stand_sequences(config);
     // The trip mine.
     add_demo_claymore_static_data(config);
     // The hand device, the gas mask and the filter stock the player wears
@@ -701,6 +704,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(mounted));
     for (entity_fields& handcar : demo_handcar_entities())
         entities.push_back(std::move(handcar));
+    entities.push_back(demo_stand_entity());
+    entities.push_back(demo_ladder_entity());
     // What the player's crosshair and lean are shown on.
     entities.push_back(demo_enemy_entity());
     entities.push_back(demo_lean_pillar_entity());

@@ -199,4 +199,26 @@ script_block drezina_stop_block(float distance)
 
 script_block drezina_check_pumping_block() { return {"trolley/check pumping", {}}; }
 
+void write_station_mode_settings(u_archive& out, const station_mode_settings& s)
+{
+    out.w_vec2f(0, "limit_yaw", "vec2f", s.limit_yaw);
+    out.w_vec2f(0, "limit_pitch", "vec2f", s.limit_pitch);
+    out.w_fp32(0, "limit_factor", "fp32", s.limit_factor);
+    out.w_bool(0, "deactivate_on_use", "bool", s.deactivate_on_use);
+    out.w_entity_link(0, "npc", "entity_link", s.npc);
+}
+
+script_block station_stand_mode_block(const station_mode_settings& mode, const stand_mode_settings& stand)
+{
+    return {"trolley/station stand mode", [=](u_archive& out) {
+                write_station_mode_settings(out, mode);
+                out.w_fp32(0, "_rotation_speed", "fp32", stand.rotation_speed);
+                out.w_u32(0, "_accel_time", "u32", stand.accel_time);
+                out.w_fp32(0, "_spd_coef", "fp32", stand.spd_coef);
+                out.w_fp32(0, "_inc_coef", "fp32", stand.inc_coef);
+                out.w_fp32(0, "_dec_coef", "fp32", stand.dec_coef);
+                out.w_bool(0, "_mouse_input", "bool", stand.mouse_input);
+            }};
+}
+
 } // namespace vfx

@@ -81,4 +81,23 @@ script_block drezina_stop_block(float distance);
 // "trolley/check pumping": no fields of its own.
 script_block drezina_check_pumping_block();
 
+// A station mode's data ("limit_yaw" ... "npc"), then for the stand mode
+// "_rotation_speed" ... "_mouse_input".
+struct station_mode_settings {
+    _vec2<float> limit_yaw = {-1.5f, 1.5f};
+    _vec2<float> limit_pitch = {-0.5f, 0.5f};
+    float limit_factor = 1;
+    bool deactivate_on_use = false;
+    u16 npc = 0xFFFF;
+};
+struct stand_mode_settings {
+    float rotation_speed = 30;
+    u32 accel_time = 0;
+    float spd_coef = 1, inc_coef = 1.5f, dec_coef = 1.5f;
+    bool mouse_input = false;
+};
+void write_station_mode_settings(u_archive& out, const station_mode_settings& settings);
+// "trolley/station stand mode".
+script_block station_stand_mode_block(const station_mode_settings& mode, const stand_mode_settings& stand);
+
 } // namespace vfx

@@ -189,7 +189,7 @@ void drezina_driver_mode::unlink()
 void drezina_driver_mode::unseat_all()
 {
     m_reached.release([this](drezina& car) {
-        if (car.control == this)
+        if (car.vs_control == this)
             car.vs_driver_mode(*this, false);
     });
 }
@@ -215,7 +215,7 @@ void drezina_driver_mode::execute(const gtl::weak_ptr<uobject>& object)
     if (!car)
         return;
     car->vs_driver_mode(*this, true);
-    if (car->control == this)
+    if (car->vs_control == this)
         m_reached.note(object);
 }
 

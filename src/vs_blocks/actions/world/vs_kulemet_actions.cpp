@@ -55,7 +55,7 @@ void kulemet_mode::unlink()
 void kulemet_mode::unseat_all()
 {
     for (const gtl::weak_ptr<uobject>& each : m_seated)
-        if (station* seat = station_of(each); seat && seat->control == this)
+        if (station* seat = station_of(each); seat && seat->vs_control == this)
             seat->vs_station_mode(this, false);
     m_seated.release();
 }
@@ -87,7 +87,7 @@ void kulemet_mode::execute(const gtl::weak_ptr<uobject>& object)
     if (!seat)
         return;
     seat->vs_station_mode(this, true);
-    if (seat->control != this)
+    if (seat->vs_control != this)
         return;
     for (const gtl::weak_ptr<uobject>& each : m_seated)
         if (each.get() == object.get())

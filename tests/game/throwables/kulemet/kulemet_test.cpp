@@ -91,7 +91,7 @@ protected:
         record.shooting.weapon.dispersion_max = 1;
         gun->params = &record;
         gun->on_load_static_data();
-        gun->control = &signals;
+        gun->vs_control = &signals;
         gun->ammo = gun->ammo_to_reload = 100;
         gun->heat_boost = 0.25f;
         gun->heat_fade = 0;
@@ -105,7 +105,7 @@ protected:
     }
     void TearDown() override
     {
-        gun->control = nullptr;
+        gun->vs_control = nullptr;
         engine.timing().queue().clear();
         level.bullets = nullptr;
         level.player_object = nullptr;
@@ -220,7 +220,7 @@ TEST_F(kulemet_data, the_level_data_sets_the_gun_up_cold_and_idle)
     EXPECT_EQ(gun->npc_burst_min, 2u);
     EXPECT_EQ(gun->cannot_fire_time, 1500u);
     EXPECT_FLOAT_EQ(gun->yaw_max, 60);
-    EXPECT_STREQ(gun->forward_locator.c_str(), "forward");
+    EXPECT_STREQ(gun->locator_forward.c_str(), "forward");
     EXPECT_TRUE(gun->first_update);
     EXPECT_TRUE(gun->not_firing);
     EXPECT_FLOAT_EQ(gun->inertion_current, 90) << "starts at \"inertion_kulemet\"";

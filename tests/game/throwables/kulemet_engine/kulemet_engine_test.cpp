@@ -133,7 +133,7 @@ TEST_F(kulemet_engine, the_player_mans_the_gun_and_the_fourth_shot_overheats)
     gun->heat_fade = 0;
     gun->deactivate();
     EXPECT_EQ(gun->player_user().get(), nullptr);
-    EXPECT_EQ(gun->control, nullptr);
+    EXPECT_EQ(gun->vs_control, nullptr);
 }
 
 TEST_F(kulemet_engine, a_saved_game_keeps_the_guns_heat_angles_and_ammunition)
@@ -276,7 +276,7 @@ TEST_F(kulemet_engine, the_player_in_front_of_a_manned_gun_hears_cannot_fire)
     gun->xform.c.z += 1.5f;
     gun->heat_boost = 0;
     signal_log log;
-    gun->control = &log;
+    gun->vs_control = &log;
     gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
     body->brain(std::make_unique<ai_brain_unit>());
     ASSERT_TRUE(gun->npc_plus(body.get()));
@@ -289,7 +289,7 @@ TEST_F(kulemet_engine, the_player_in_front_of_a_manned_gun_hears_cannot_fire)
         [&] { return std::find(log.seen.begin(), log.seen.end(), "cannot_fire") != log.seen.end(); }, 2000));
     EXPECT_GE(engine.timing().engine_time() - start, gun->cannot_fire_time) << "not before \"cannot_fire_time\"";
     gun->npc_minus();
-    gun->control = nullptr;
+    gun->vs_control = nullptr;
     gun->xform = place;
 }
 

@@ -1,0 +1,297 @@
+// The station under a script's station mode: the mode registers when
+// linked and only one lives there; activation needs an attached player and
+// walks 129 -> 130 ("show_hands") -> 81 by "do_next"; deactivation gives 3
+// ("hide_hands") and the next "do_next" frees the station; the input
+// table; the rest angles without a locator; the hit initiator. The stand
+// mode's pins and its speed coefficient; the stand's ramped turning, its
+// side switching and wrap; the angle functions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "game/world/station_stand.h"
+#include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "vs_blocks/actions/world/vs_station_actions.h"
+#include "vs_blocks/trigger_world.h"
+
+namespace station_cases {
+
+using support::log_capture;
+using stand_object = uobject_t<station_stand, 0, 25>;
+constexpr float pi = std::numbers::pi_v<float>;
+
+class test_player : public cplayer {
+public:
+    test_player() { health = 100; }
+};
+
+class stations : public trigger_test::trigger_world {
+protected:
+    void SetUp() override
+    {
+        trigger_world::SetUp();
+        g_level = &level;
+        level.player_object = player.get();
+        stand->name(str_shared("stand"));
+        EXPECT_TRUE(registry->e_register(stand.get(), 700));
+        EXPECT_TRUE(registry->e_register(player.get(), 710));
+    }
+    void TearDown() override
+    {
+        level.player_object = nullptr;
+        g_level = nullptr;
+        trigger_world::TearDown();
+    }
+    // The stand mode over the stand, linked (registered).
+    vs::station_stand_mode& mode_over_stand()
+    {
+        auto& mode = add(graph(), new vs::station_stand_mode);
+        aim(mode.target, 700);
+        mode.link();
+        return mode;
+    }
+    void seat_player()
+    {
+        EXPECT_TRUE(stand->children.push_back(gtl::weak_ptr<uobject>(static_cast<uobject*>(player.get()))));
+        player->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(stand.get()));
+    }
+    void activate(vs::station_mode& mode)
+    {
+        mode.activate();
+        queue().process();
+    }
+
+    support::frame_level level;
+    gtl::intrusive_ptr<stand_object> stand = new stand_object;
+    gtl::intrusive_ptr<uobject_t<test_player, 0, 25>> player = new uobject_t<test_player, 0, 25>;
+};
+
+TEST_F(stations, one_mode_registers_and_only_it_unregisters)
+{
+    auto& first = mode_over_stand();
+    EXPECT_EQ(stand->vs_control, &first);
+    auto& second = mode_over_stand();
+    EXPECT_EQ(stand->vs_control, &first) << "a second mode cannot take a station whose mode lives";
+    second.unlink();
+    EXPECT_EQ(stand->vs_control, &first) << "another mode's unregistering changes nothing";
+    stand->active = true;
+    first.unlink();
+    EXPECT_EQ(stand->vs_control, nullptr);
+    EXPECT_FALSE(stand->active);
+    EXPECT_EQ(stand->state, station::state_free);
+}
+
+TEST_F(stations, a_mode_that_goes_leaves_no_pointer_behind)
+{
+    auto* mode = new vs::station_stand_mode;
+    add(graph(), mode);
+    aim(mode->target, 700);
+    mode->link();
+    ASSERT_EQ(stand->vs_control, mode);
+    scene.reset();
+    EXPECT_EQ(stand->vs_control, nullptr);
+}
+
+TEST_F(stations, activation_needs_an_attached_player)
+{
+    auto& mode = mode_over_stand();
+    log_capture log;
+    activate(mode);
+    EXPECT_TRUE(log.has("{object:stand}: player is not attached"));
+    EXPECT_FALSE(stand->active);
+    EXPECT_EQ(stand->state, station::state_free);
+}
+
+TEST_F(stations, mounting_waits_for_the_view_then_do_next_gives_control_and_leaving_frees_it)
+{
+    auto& mode = mode_over_stand();
+    auto& shown = listen(mode.show_hands_out);
+    auto& hidden = listen(mode.hide_hands_out);
+    seat_player();
+    activate(mode);
+    EXPECT_TRUE(stand->active);
+    EXPECT_EQ(stand->state, station::state_mounting);
+    EXPECT_EQ(stand->player_user().get(), player.get());
+    stand->update_state(10);
+    EXPECT_EQ(stand->state, station::state_mounting) << "the view is still turning";
+    player->stop_locking_camera(false);
+    stand->update_state(10);
+    EXPECT_EQ(stand->state, station::state_getting_on);
+    EXPECT_EQ(shown.count, 1);
+    mode.do_next_in();
+    EXPECT_EQ(stand->state, station::state_seated);
+    mode.do_next_in();
+    EXPECT_EQ(stand->state, station::state_seated) << "in 81 the station itself does nothing";
+    activate(mode);
+    EXPECT_EQ(stand->state, station::state_seated) << "activating an active station only refreshes its users";
+    mode.deactivate();
+    queue().process();
+    EXPECT_EQ(stand->state, station::state_refuses_modes);
+    EXPECT_EQ(hidden.count, 1);
+    EXPECT_TRUE(stand->active) << "the view and weapon come back only with the next do_next";
+    activate(mode);
+    EXPECT_EQ(stand->state, station::state_refuses_modes) << "state 3 refuses activation";
+    mode.do_next_in();
+    EXPECT_FALSE(stand->active);
+    EXPECT_EQ(stand->state, station::state_free);
+    mode.deactivate();
+    queue().process();
+    EXPECT_EQ(hidden.count, 1) << "deactivating an inactive station does nothing";
+}
+
+TEST_F(stations, the_mounted_station_swallows_all_but_use_and_switches_the_crouch)
+{
+    auto& mode = mode_over_stand();
+    auto& crouched = listen(mode.crouch_in_out);
+    auto& stood = listen(mode.crouch_out_out);
+    seat_player();
+    activate(mode);
+    struct key_case {
+        int action;
+        u32 flags;
+        bool taken;
+    };
+    const key_case cases[] = {{1, 1, true}, {24, 1, true}, {11, 2, true}, {12, 1, true},
+                              {12, 2, true}, {35, 1, false}, {67, 1, false}, {35, 2, false}};
+    for (const key_case& c : cases)
+        EXPECT_EQ(stand->action(c.action, c.flags, 0), c.taken) << "action " << c.action << " flags " << c.flags;
+    EXPECT_EQ(crouched.count, 1);
+    EXPECT_EQ(stood.count, 1);
+}
+
+TEST_F(stations, without_a_locator_its_own_z_axis_is_forward_and_said_once)
+{
+    log_capture log;
+    float pitch = 1, yaw = 1;
+    stand->get_angles(pitch, yaw);
+    stand->get_angles(pitch, yaw);
+    EXPECT_FLOAT_EQ(yaw, 0);
+    EXPECT_FLOAT_EQ(pitch, 0);
+    EXPECT_EQ(log.count("Invalid or missing forward locator"), 1);
+    stand->xform.k = {0, 1, 0, 0};
+    stand->get_angles(pitch, yaw);
+    EXPECT_FLOAT_EQ(pitch, -pi / 2) << "straight up";
+    stand->locator_reverse = true;
+    stand->get_angles(pitch, yaw);
+    EXPECT_FLOAT_EQ(pitch, pi / 2) << "reversed: straight down";
+}
+
+TEST_F(stations, hits_are_the_players_then_the_stations)
+{
+    EXPECT_EQ(stand->hit_initiator().get(), stand.get());
+    auto& mode = mode_over_stand();
+    seat_player();
+    activate(mode);
+    EXPECT_EQ(stand->hit_initiator().get(), player.get());
+}
+
+TEST_F(stations, the_stand_mode_turns_its_stand_at_its_coefficient_within_bounds)
+{
+    auto& mode = mode_over_stand();
+    const std::vector<std::string> inputs = {"in activate", "in deactivate", "in do_next", "in + npc", "in - npc",
+                                             "in input left idle", "in input left", "in input right idle",
+                                             "in input right", "in input inc", "in input dec"};
+    const std::vector<std::string> names = trigger_test::pin_names(mode);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 11), inputs);
+    mode.rotation_speed = 30;
+    mode.inc_coef = 4;
+    mode.dec_coef = 4;
+    mode.inc_in();
+    mode.inc_in();
+    EXPECT_FLOAT_EQ(mode.spd_coef, 10) << "held at 10";
+    mode.left_in();
+    EXPECT_FLOAT_EQ(stand->turn_speed, 300);
+    for (int i = 0; i < 6; ++i)
+        mode.dec_in();
+    EXPECT_FLOAT_EQ(mode.spd_coef, 0.01f) << "held at 0.01";
+}
+
+// ---- the stand's turning -------------------------------------------------------------------------
+
+struct turn_case {
+    const char* what;
+    void (*commands)(station_stand&);
+    float yaw;
+};
+
+TEST_F(stations, the_stand_turns_by_its_commands)
+{
+    const turn_case cases[] = {
+        {"30 a second for three updates of 100 ms",
+         [](station_stand& s) {
+             s.vs_left(30, 0);
+             for (int i = 0; i < 3; ++i)
+                 s.update_state(100);
+         },
+         9},
+        {"right while held, left again when right is released",
+         [](station_stand& s) {
+             s.vs_left(10, 0);
+             s.vs_right(10, 0);
+             s.update_state(1000);
+             s.vs_idle(true, false);
+             s.update_state(500);
+         },
+         -5},
+        {"releasing left with right not held stops",
+         [](station_stand& s) {
+             s.vs_left(10, 0);
+             s.vs_idle(false, true);
+             s.update_state(1000);
+         },
+         0},
+        {"past 180 wraps to -180 and upward",
+         [](station_stand& s) {
+             s.yaw = 179.9f;
+             s.vs_left(2, 0);
+             s.update_state(100);
+         },
+         -179.9f},
+    };
+    for (const turn_case& c : cases) {
+        stand->yaw = 0;
+        stand->turn = station_stand::turn_idle;
+        stand->left_held = stand->right_held = false;
+        c.commands(*stand);
+        EXPECT_NEAR(stand->yaw, c.yaw, 0.01f) << c.what;
+    }
+}
+
+TEST_F(stations, a_ramped_turn_grows_to_its_speed_and_starts_from_rest_again)
+{
+    stand->vs_left(30, 1000);
+    stand->update_state(100);
+    EXPECT_NEAR(stand->turn_speed, 3, 1e-4f);
+    for (int i = 0; i < 12; ++i)
+        stand->update_state(100);
+    EXPECT_FLOAT_EQ(stand->turn_speed, 30) << "held at the target";
+    stand->vs_idle(false, true);
+    EXPECT_FLOAT_EQ(stand->turn_speed, 0);
+    EXPECT_EQ(stand->turn, station_stand::turn_idle);
+}
+
+TEST_F(stations, an_inactive_idle_stand_leaves_its_parameter_alone)
+{
+    stand->yaw = 5;
+    stand->update_state(100);
+    EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_yaw")), 0);
+    stand->vs_left(10, 0);
+    stand->update_state(100);
+    EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_yaw")), 6);
+}
+
+TEST(station_angles, the_angle_functions_wrap_into_the_half_open_turn)
+{
+    const std::pair<float, float> normalized[] = {{pi, pi}, {-pi, pi}, {3 * pi, pi}, {-0.5f, -0.5f}};
+    for (const auto& [in, out] : normalized)
+        EXPECT_NEAR(station::angle_normalize_precise_signed(in), out, 1e-5f) << in;
+    EXPECT_NEAR(station::angle_difference_precise_signed(3.0f, -3.0f), -0.2832f, 1e-3f);
+}
+
+} // namespace station_cases

@@ -1,0 +1,132 @@
+#include "demo/world/demo_ladder_climb.h"
+
+#include <cstdio>
+#include <numbers>
+
+#include "core/math/matrix.h"
+#include "demo/world/player_frames.h"
+#include "game/world/ladder.h"
+#include "level/demo_ladder.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+
+namespace vfx {
+
+namespace {
+
+constexpr int climb_frame_limit = 1500;
+constexpr float climb_half_turn = std::numbers::pi_v<float> / 2;
+
+class event_log final : public ladder_listener {
+public:
+    void ladder_event(uobject*, u8 event) override { events.push_back(event); }
+    bool heard(u8 event) const
+    {
+        for (u8 each : events)
+            if (each == event)
+                return true;
+        return false;
+    }
+    std::vector<u8> events;
+};
+
+::ladder* demo_ladder_object()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared(demo_ladder_name)).get() : nullptr;
+    return found ? found->dcast_ladder() : nullptr;
+}
+
+// Holds `key` until `done`; false when it never was.
+template <class Done>
+bool hold_until(cplayer& player, void (*frame)(), climb_press press, climb_key key, Done done, int* frames = nullptr)
+{
+    press(key, true);
+    const int took = player_frames_until(player, frame, climb_frame_limit, done);
+    press(key, false);
+    player_step(player, frame);
+    if (frames)
+        *frames = took;
+    return took >= 0;
+}
+
+bool climb_to_the_top(cplayer& player, ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
+                      demo_ladder_climb& climb)
+{
+    _matrix east = m4f_identity;
+    east.c = {steps.xform.c.x + 1.0f, steps.xform.c.y + 0.05f, steps.xform.c.z, 1};
+    player.force_transform(east, 0);
+    player.head_angles(0, -climb_half_turn, 0);
+    (void)player_frames_until(player, frame, 10, [] { return false; });
+    int on_at = 0;
+    if (!hold_until(player, frame, press, climb_key::forward, [&] { return log.heard(ladder::top_exit); }, &on_at)) {
+        climb.missing = log.heard(ladder::got_on) ? "top exit" : "getting on at the bottom";
+        return false;
+    }
+    climb.top_exit_updates = on_at;
+    return true;
+}
+
+bool down_from_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
+                       demo_ladder_climb& climb)
+{
+    log.events.clear();
+    // On the ramp's top west of the ladder (where the exit may have let it
+    // slide from), back east, onto the ladder at the top.
+    _matrix ramp = m4f_identity;
+    ramp.c = {steps.xform.c.x - 0.9f, steps.xform.c.y + 2.25f, steps.xform.c.z, 1};
+    player.force_transform(ramp, 0);
+    player.head_angles(0, climb_half_turn, 0);
+    (void)player_frames_until(player, frame, 10, [] { return false; });
+    if (!hold_until(player, frame, press, climb_key::forward, [&] { return log.heard(ladder::got_on); })) {
+        const _vector& at = player.xform.c;
+        climb.missing = "getting on at the top (the player at " + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                        ", " + std::to_string(at.z) + ")";
+        return false;
+    }
+    // The entry move carries it down below the exit; then down to the
+    // bottom.
+    if (!hold_until(player, frame, press, climb_key::back, [&] { return log.heard(ladder::bottom_exit); })) {
+        climb.missing = "bottom exit";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+demo_ladder_climb climb_demo_ladder(cplayer& player, void (*frame)(), climb_press press)
+{
+    demo_ladder_climb climb;
+    ::ladder* steps = demo_ladder_object();
+    if (!steps) {
+        climb.missing = demo_ladder_name;
+        return climb;
+    }
+    event_log log;
+    steps->add_listener(log);
+    std::vector<u8> all;
+    if (climb_to_the_top(player, *steps, frame, press, log, climb)) {
+        all = log.events;
+        (void)down_from_the_top(player, *steps, frame, press, log, climb);
+    }
+    all.insert(all.end(), log.events.begin(), log.events.end());
+    steps->remove_listener(log);
+    climb.events = all;
+    return climb;
+}
+
+bool print_demo_ladder_climb(const demo_ladder_climb& climb)
+{
+    std::string events;
+    for (u8 each : climb.events)
+        events += (events.empty() ? "" : " ") + std::to_string(each);
+    if (!climb.missing.empty()) {
+        std::printf("demo_walk: ladder: no %s (events: %s)\n", climb.missing.c_str(), events.c_str());
+        return false;
+    }
+    std::printf("demo_walk: the ladder's top exit after %d updates\n", climb.top_exit_updates);
+    std::printf("demo_walk: ladder: got on at the top and off at the bottom (events: %s)\n", events.c_str());
+    return true;
+}
+
+} // namespace vfx
