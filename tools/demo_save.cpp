@@ -1514,7 +1514,7 @@ bool start_the_handcar_ride()
         std::printf("demo_save: the level has no '%s'\n", vfx::demo_handcar_name);
         return false;
     }
-    car->control = &driver;
+    car->vs_control = &driver;
     car->pump = 0.5f;
     if (!vfx::demo_frames_until([car] { return car->track_pos > 0.5f; }, 5000)) {
         std::printf("demo_save: the handcar did not ride (track position %.2f)\n", double(car->track_pos));
