@@ -622,98 +622,6 @@ void inventory_player::sync_state_byte()
     set_state(byte);
 }
 
-void inventory_player::on_fsm_step(int, u32, int, int, int, int, int, int, int, int, int, int)
-{
-    // A step asked from inside a step (a drop's take wishing the new
-    // weapon) runs right after it, a few at most.
-    m_fsm_call_pending = 1;
-    if (m_in_step)
-        return;
-    m_in_step = true;
-    for (u32 pass = 0; pass < max_step_passes && m_fsm_call_pending; ++pass) {
-        m_fsm_call_pending = 0;
-        step_drops();
-        civil_put_away();
-        inventory_state next = state();
-        next.civil = m_target.civil;
-        step_hands(next);
-        step_devices(next);
-        state(next);
-        sync_state_byte();
-        if (can_call_civil())
-            civil_finished();
-    }
-    m_in_step = false;
-}
-
-void inventory_player::step_drops()
-{
-    item_drop first;
-    if (!m_target.drops.first(first))
-        return;
-    inventory_item* item = first.living_item();
-    if (item && item == active_item(0, 0, 0) && !wish_drop()) {
-        // The item in the hands is put away before it goes.
-        if (weapon* gun = as_weapon(item))
-            gun->deactivate();
-        inventory_state away = state();
-        away.item = no_kind;
-        away.action = phase::none;
-        m_switched_slot = eslot::no_slot;
-        state(away);
-        sync_state_byte();
-    }
-    if (wish_drop())
-        on_item_drop();
-}
-
-void inventory_player::step_hands(inventory_state& next)
-{
-    const inventory_state& t = m_target;
-    if (t.item == next.item && t.action == next.action)
-        return;
-    if (t.action == phase::ending || t.action == phase::none) {
-        // Put away: the hands are empty of the kind until the next wish.
-        if (weapon* gun = as_weapon(active_item(0, 0, 0)))
-            gun->deactivate();
-        next.item = t.item;
-        next.action = phase::none;
-        m_target.action = phase::none;
-        return;
-    }
-    if (select_slot(item2_slot(t.item))) {
-        next = state();
-        return;
-    }
-    // The slot emptied since the wish: the wish goes.
-    m_target.item = next.item;
-    m_target.action = next.action;
-}
-
-void inventory_player::step_devices(inventory_state& next)
-{
-    // A phase being started is done, one being ended is none; the
-    // target's settles with it so that the two agree.
-    const auto settle = [](s32 wished) {
-        switch (wished) {
-        case phase::starting: return phase::done;
-        case phase::switching_on: return phase::done;
-        case phase::switching_off: return phase::worn_off;
-        case phase::ending: return phase::none;
-        default: return wished;
-        }
-    };
-    m_target.gasmask = next.gasmask = settle(m_target.gasmask);
-    m_target.nightvision = next.nightvision = settle(m_target.nightvision);
-    m_target.charger = next.charger = settle(m_target.charger);
-}
-
-void inventory_player::let_go_one_shots()
-{
-    inventory_state& t = m_target;
-    t.dynamite = t.fast_knife = t.drop_knife = t.filter = t.medkit = t.claymore = t.heap = 0;
-}
-
 // ---- the hands after a load -------------------------------------------------------------------
 
 u16 inventory_player::active_item_id() const
@@ -729,22 +637,11 @@ void inventory_player::update()
 {
     if (after_load_pending() && level_running())
         on_after_load(0);
-    // The throws, strikes and uses need the items' own motions, which the
-    // stepping state machine runs: until then a one-shot wish is let go a
-    // frame after it was made.
-    let_go_one_shots();
-    // A wish made while the hands were busy is met once they are idle;
-    // the stepping state machine will schedule this step itself.
-    if ((m_fsm_call_pending || wish_pending() || !m_target.drops.empty() || !can_call_civil()) && global_idle(0, 1))
-        on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
-}
-
-bool inventory_player::wish_pending() const
-{
-    const inventory_state& n = state();
-    const inventory_state& t = m_target;
-    return t.item != n.item || t.action != n.action || t.gasmask != n.gasmask || t.nightvision != n.nightvision ||
-           t.charger != n.charger;
+    // A wish written while the hands were busy got no step (an action steps
+    // only idle hands, and nothing reports the end of a reload): once they
+    // are idle, the frame's step meets it.
+    if (!m_fsm_call_pending && global_idle(0, 1) && !(state() == m_target))
+        on_fsm_step(0, eslot::none, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0);
 }
 
 void inventory_player::on_after_load(int quiet)
@@ -757,8 +654,6 @@ void inventory_player::on_after_load(int quiet)
     const s32 kind = slot2_item(slot);
     m_target.set_item(kind == secondary_kind || kind == primary_2_kind ? kind : primary_1_kind);
     m_silent_mode = m_silent_slots ? silent_pending : silent_none;
-    // The step meets the hands' wish: until the stepping state machine
-    // comes, a quiet load leaves it to the frame's update.
     if (!quiet && global_idle(0, 1))
         on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
     for (u32 weapon_slot : {eslot::secondary, eslot::primary_1, eslot::primary_2})

@@ -28,12 +28,11 @@
 //
 // The hands: input (action), scripts (action_slot) and the network
 // write a wish into the target state; the applied states record what the
-// hands really hold, the newest being the current state. Until the
-// stepping state machine comes, a step meets a hand-item wish at once
-// (the old weapon deactivated, the new one activated) and settles a
-// device's phase; the frame's update lets a one-shot wish go and steps
-// for a wish made while the hands were busy, so nothing waits on a step
-// that never comes.
+// hands really hold, the newest being the current state. The state
+// machine (inventory/transition_rules.h) walks the current state toward
+// the wish one item operation a step: the item told reports back when its
+// motion ends, or the owner's timer ("human:on_fsm_step") brings the next
+// step after the longest motion running.
 //
 // Threads: the game thread (the body's frame, the serial step applying
 // uses); the queries read the body's children, which only that thread
@@ -55,6 +54,7 @@
 
 class gasmask;
 class human;
+struct transition_result;
 class weapon;
 class weapon_ammo;
 
@@ -387,18 +387,45 @@ public:
     void action_special_on(u32 slot) override;
     void action_special_off(u32 slot) override;
 
-    // ---- the step ----
-    // One step toward the target state. Until the stepping state machine
-    // comes: a hand-item wish is met at once (select_slot) and a device's
-    // phase settles (being put on: on; being ended: none); one-shot wishes
-    // wait for the frame's update, which lets them go. The arguments are
-    // the state machine's.
-    using inventory::on_fsm_step;
-    void on_fsm_step(int a, u32 slot, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k);
-    // Puts the useful item of the slot into the hands at once; false when
-    // the slot holds none. The slot already in the hands stays. A slot no
-    // hand item kind names (a grenade, the remote charge's detonator) is
-    // held as the switched slot until the next switch.
+    // ---- the step (inventory/state_stepping.cpp) ----
+    // One step toward the target state: the working copies (the one-shot
+    // of `done_slot` ended), nothing while a one-shot runs, the target
+    // prepared (nothing more once the current state meets it), one
+    // transition chosen (none with `silent_only`; the whole target while
+    // the HUD is disabled; the target itself for a `direct` network
+    // replica), applied, and the next step arranged.
+    void on_fsm_step(int reselect, u32 done_slot, int done_flag, int clear_return_item, int reprioritize, int direct,
+                     int civil_limits, int silent, int force, int silent_only, int drop_hud,
+                     int silent_done) override;
+    // A step only when the hands are idle (global_idle(0, 1)).
+    void try_fsm_step(int reselect, u32 slot, int civil_limits, int silent, int force, int silent_only,
+                      int drop_hud);
+    // fsm_wait: the next step waits for an item's state change; fsm_call_now:
+    // the owner's timer is armed after the longest motion running.
+    void update_fsm_call(s32 mode);
+    // While a step waits for it, the timer is armed at its shortest.
+    void on_item_state_changed(u8 state) override;
+    void update_fsm_remove();
+    // The longest time left of the held items' view-model motions (ms).
+    u32 seq_time_remain() const;
+    void silent_action_processed(u32 slot);
+    void deactivate_call();
+    // A quick-throw slot (0, 3, 9, 13, 14, 18) chosen stays; else the first
+    // useful item held of those slots becomes it.
+    void update_fast_slot() override;
+    static bool is_fast_slot_kind(u32 slot)
+    {
+        return slot == eslot::knife || slot == eslot::grenade || slot == eslot::grenade_sticky ||
+               slot == eslot::grenade_flame || slot == eslot::claymore || slot == eslot::c4;
+    }
+    // The newest civil request's callback once the hands comply (the
+    // after-load restore ends with it).
+    void civil_completion_check();
+    // Tools and tests: puts the useful item of the slot into the hands at
+    // once, without motions, and makes it the wish; false when the slot
+    // holds none. The slot already in the hands stays. A slot no hand item
+    // kind names (a grenade, the remote charge's detonator) is held as the
+    // switched slot until the next switch.
     bool select_slot(u32 slot);
 
     // ---- the network hooks ----
@@ -514,6 +541,8 @@ public:
     // running level calls it, unless a slot was chosen meanwhile.
     void after_load_due() { m_silent_mode = silent_loaded; }
     bool after_load_pending() const { return m_silent_mode == silent_loaded; }
+    // The frame's part: on_after_load once due; a wish the idle hands do
+    // not meet gets a step (the timed step's parameters).
     void update();
     // The hands' wish follows the loaded active item: a weapon of slot 1
     // or 16 wishes its kind, anything else (none, an id that names no item
@@ -551,8 +580,6 @@ public:
 
     // At most this many held keys are recorded.
     static constexpr u32 max_held_inputs = 0xFFFF;
-    // A step runs again for what it asked itself, at most this often.
-    static constexpr u32 max_step_passes = 4;
 
 private:
     // The immediate switch's item of the slot: the slot cache's when it is
@@ -601,13 +628,10 @@ private:
     bool weapon_aiming() const;
     // The wish met (a step when idle).
     void step_when_idle();
-    // The target's hand item or a device differs from the current state.
-    bool wish_pending() const;
-    // The step's parts meanwhile: the hand item, the devices.
-    void step_hands(inventory_state& next);
-    void step_devices(inventory_state& next);
-    // The target's one-shot wishes go.
-    void let_go_one_shots();
+    // The step's transition on its working copies, with what the rules ask
+    // of the real target and the drops; then the step's end.
+    transition_result apply_rules(inventory_state& next, inventory_state& target, int silent);
+    void after_step(const transition_result& chosen, s32 schedule);
     // A money weapon of the slot with money loaded, or null.
     inventory_item* money_weapon(u32 slot) const;
     // The useful items of the slot other than `item`: how many, or with
@@ -635,11 +659,6 @@ private:
     void after_drop(const inventory_item& item, u32 slot, bool was_active);
     // Hangs the object on the target's root bone with the item's offset.
     void attach_to(uobject& object, const inventory_item& item, uobject& target);
-    // The interim step's parts: the hand item the civil stack forbids put
-    // away; the first pending drop carried out when it may go (the item
-    // in the hands put away first).
-    void civil_put_away();
-    void step_drops();
     // Puts `next` (of `slot`) into the hands in place of `current`, and
     // records it as the current state and the target.
     void hand_over(inventory_item* current, inventory_item& next, u32 slot);
@@ -677,8 +696,6 @@ private:
     gtl::weak_ptr<uobject> m_taken_holder;
     str_shared m_taken_point;
     _matrix m_taken_xform;
-    // A step is running: a step asked meanwhile runs after it.
-    bool m_in_step = false;
     // The slot the immediate switch put into the hands that the states
     // cannot name as a hand item (22: none). The stepping state machine
     // will carry those items as its one-shots.

@@ -259,7 +259,10 @@ void dynamite::on_animation_end(const str_shared& name, s32 tag)
             if (throw_dynamite(on_hide ? 1 : 0, 0, 0))
                 update_fsm();
         } else if (in(e_fast_drop)) {
-            return do_state_switch(e_hidden, 1);
+            // The quick throw is over: the holder's hands end it.
+            do_state_switch(e_hidden, 1);
+            inventory_item_object::inventory_step(parent.get(), item_slot());
+            return;
         } else if (in(e_prepare_attack)) {
             const u8 target = target_state();
             if (target == e_attack_lit || target == e_attack_0 || target == e_attack_1 || target == 0 || target == 1)
