@@ -457,6 +457,8 @@ public:
     virtual void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
     virtual void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
     virtual void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    // The held weapons of the main ammunition `key` lose `n` loaded rounds.
+    virtual void ammo_loaded(u32 key, u32 n) { (void)key, (void)n; }
 
     // The first carried item of the entity class (with `useful_only`,
     // null when that first item is not useful); the base finds none.

@@ -557,26 +557,40 @@ public:
     // Bits 0-5 from the current state; bits 6 and 7 of `state` are kept.
     void save_network(u8& state) const override;
 
-    // ---- a bundle of loot (inventory_player.cpp) ----
-    // The bundle's ammunition children of the keys the carried weapons
-    // (slots 1, 2 and 16) fire go to the carried boxes of those keys, as
-    // far as the boxes have room; the other kinds come as copies of the
-    // bundle's templates (igame_level::add_serial_clone), filter time in
-    // whole minutes (one filter for them); remote charges never.
-    bool can_process_heap(const heap* bundle) const override;
+    // ---- a bundle of loot (inventory_player_loot.cpp) ----
+    // What the bundle's first item of each kind (by its slot) gives: as
+    // much as there is room for, filter time in whole minutes (a room under
+    // 60 takes none); remote charges never. True when any kind gives some.
     bool can_heap(const heap* bundle, heap_info& info) const override;
+    // The bundle's ammunition children (keys repeat across classes: no
+    // other item) for the magazine weapons of slots 2 and 1: out[0] the first's main key, out[1] the second's, out[2] and
+    // out[3] their add-on magazines' keys (an item goes to the first key it
+    // matches, a later one of a key replaces an earlier one). True when
+    // either main key found one. `out` is cleared first.
+    bool find_ammo(const heap* bundle, inventory_item* (&out)[4]) const;
+    // Ammunition is left in the bundle and a box found has room for it.
+    bool can_process_heap(const heap* bundle) const override;
+    // Each box found hands its ammunition over (weapon_ammo::process_ammo_heap).
     void process_ammo_heap(heap* bundle) override;
-    u16 heap_ammo(const inventory_item* item, u16 count) override;
-    // The knives join the carried stack of the template's record; without
-    // one they come as copies (each joins the first, as a knife picked up).
-    void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) override;
-    // The template's time (its units) becomes `count`, and one copy comes.
+    // What of `amount` the first carried box of the item's key does not
+    // take; the box, when it takes some, in `box`. Amounts above 65,535
+    // count as that.
+    u16 can_heap_ammo(const inventory_item* item, u32 amount, gtl::weak_ptr<uobject>& box) const;
+    // The box takes what it has room for (the HUD shows the ammunition);
+    // the rest comes back.
+    u16 heap_ammo(const inventory_item* item, u16 amount) override;
+    // `count` copies of the bundle's item queued with the level's serial
+    // cloning; the filter's time and the medkit's ampules become `count`
+    // (one copy); the claymore's copies are marked split (flags0 bit 4).
+    void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
     void heap_filter(const gtl::weak_ptr<uobject>& item, u32 count) override;
     void heap_dynamite(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
     void heap_arrow(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
-    void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
-    void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
-    void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+    void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) override;
+    void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) override;
+    // Every held magazine weapon of the main ammunition `key` loses `n`
+    // loaded rounds (none below 0).
+    void ammo_loaded(u32 key, u32 n) override;
 
     // At most this many held keys are recorded.
     static constexpr u32 max_held_inputs = 0xFFFF;
@@ -637,12 +651,6 @@ private:
     // The useful items of the slot other than `item`: how many, or with
     // `units` their units.
     u32 others_in_slot(const inventory_item& item, u32 slot, bool units) const;
-    // The bundle's ammunition children that a carried weapon fires and a
-    // carried box of their key has room for; each is told `each`.
-    template <class F>
-    bool each_heap_ammo(const heap& bundle, F&& each) const;
-    // The carried box of the same kind as the ammunition `like`, or null.
-    weapon_ammo* carried_box(const uobject& like) const;
     // `count` copies of the template for the holder.
     void give_copies(const gtl::weak_ptr<uobject>& item, u32 count);
     // Where single play puts a weapon offered the slot: the first empty

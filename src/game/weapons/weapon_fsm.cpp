@@ -422,8 +422,7 @@ void weapon::do_tag_end(s32 tag)
         switch_state_idle(1);
         if (is_friend_idle())
             target_state(1);
-        // Shown: the holder's hands take their next step.
-        inventory_item_object::inventory_step(parent.get(), slot_none);
+        report_hands_motion_end();
         break;
     case 39: {
         if (inventory_item* item = left_hand_item())
@@ -452,8 +451,7 @@ void weapon::do_tag_end(s32 tag)
         switch_to(14);
         for (usound::sound& sound : sounds)
             sound.stop_deferred(1.0f);
-        // Put away: the holder's hands take their next step.
-        inventory_item_object::inventory_step(parent.get(), slot_none);
+        report_hands_motion_end();
         break;
     case 62:
         switch_to(42);
@@ -461,6 +459,12 @@ void weapon::do_tag_end(s32 tag)
     default:
         break;
     }
+}
+
+void weapon::report_hands_motion_end()
+{
+    if (!reports_own_hands_motions())
+        inventory_item_object::inventory_step(parent.get(), slot_none);
 }
 
 void weapon::do_state_end()
