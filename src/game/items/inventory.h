@@ -17,6 +17,7 @@ class heap;
 class human;
 class u_archive;
 class inventory_item;
+class inventory_player;
 class inventory_owner;
 class uobject;
 struct heap_info;
@@ -104,6 +105,8 @@ public:
     inventory(const inventory&) = delete;
     inventory& operator=(const inventory&) = delete;
     virtual ~inventory();
+    // The player's inventory, or null for a plain one.
+    virtual const inventory_player* dcast_inventory_player() const { return nullptr; }
 
     // ---- the base state ----
     human* holder() const { return m_holder; }

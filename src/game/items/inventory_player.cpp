@@ -591,9 +591,7 @@ bool inventory_player::select_slot(u32 slot)
 
 void inventory_player::hand_over(inventory_item* current, inventory_item& next, u32 slot)
 {
-    // A slot chosen before the loaded hands were put back wins over them.
-    if (after_load_pending())
-        m_silent_mode = m_silent_slots ? silent_pending : silent_none;
+    chosen_before_load();
     const u32 old_slot = active_slot();
     inventory_state now = state();
     const s32 kind = slot2_item(slot);
@@ -613,6 +611,12 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
         (void)gun->activate();
     if (cplayer* player = m_holder.dcast_cplayer())
         player->on_slot_changed(old_slot, slot, current, &next);
+}
+
+void inventory_player::chosen_before_load()
+{
+    if (after_load_pending())
+        m_silent_mode = m_silent_slots ? silent_pending : silent_none;
 }
 
 void inventory_player::sync_state_byte()
@@ -654,6 +658,8 @@ void inventory_player::on_after_load(int quiet)
     const s32 kind = slot2_item(slot);
     m_target.set_item(kind == secondary_kind || kind == primary_2_kind ? kind : primary_1_kind);
     m_silent_mode = m_silent_slots ? silent_pending : silent_none;
+    // The quick-throw slot follows what the load brought.
+    m_holder.on_fast_cb();
     if (!quiet && global_idle(0, 1))
         on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
     for (u32 weapon_slot : {eslot::secondary, eslot::primary_1, eslot::primary_2})

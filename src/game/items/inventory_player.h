@@ -193,6 +193,7 @@ public:
     static u32 slot2_civil(u32 slot);
 
     explicit inventory_player(human& holder);
+    const inventory_player* dcast_inventory_player() const override { return this; }
 
     // Takes over from the plain inventory the body held while nobody
     // controlled it (inventory::pass_on); an active item id it kept (a
@@ -547,7 +548,8 @@ public:
     // The hands' wish follows the loaded active item: a weapon of slot 1
     // or 16 wishes its kind, anything else (none, an id that names no item
     // held here) the first primary weapon; the worn devices' restore is
-    // pending when a slot waits for it; unless `quiet`, an idle body steps
+    // pending when a slot waits for it; the owner's fast step is armed
+    // (the quick-throw slot); unless `quiet`, an idle body steps
     // at once; the carried firearms respawn their attachments.
     void on_after_load(int quiet) override;
 
@@ -670,6 +672,9 @@ private:
     // Puts `next` (of `slot`) into the hands in place of `current`, and
     // records it as the current state and the target.
     void hand_over(inventory_item* current, inventory_item& next, u32 slot);
+    // A slot chosen before the loaded hands were put back wins over them:
+    // on_after_load is no longer due.
+    void chosen_before_load();
     // The state byte follows the current state.
     void sync_state_byte();
     void place_dropped(uobject& dropped, const _matrix& where);

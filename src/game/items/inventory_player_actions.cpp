@@ -155,6 +155,7 @@ bool inventory_player::take_choice(u32 slot, u32 bit, s32 kind)
 {
     if (!get_item_from_all(slot, 0) || (bit != 0 && !civil_allows(bit)))
         return false;
+    chosen_before_load();
     m_target.item = kind;
     m_target.action = phase::done;
     return true;
