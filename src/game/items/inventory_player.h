@@ -363,7 +363,11 @@ public:
     bool action_medkit(int press);
     bool action_heap(int press);
     bool action_quick_macheta(int press);
+    // The quick throw of the fast slot: the weapon in the hands throws with
+    // its left hand when it has the motions for the slot; else the hands
+    // put it away and throw.
     bool action_fast_drop(int press);
+    static bool left_hand_throws(const weapon& gun, u32 slot);
     bool action_grenade(int press, u32 slot);
     bool action_grenade_LH(int press, u32 slot);
     bool action_drop_knf(int press, u32 slot);

@@ -161,6 +161,17 @@ void dynamite::play_fast_drop()
     play_throw_track();
 }
 
+void dynamite::end_fast_drop(bool throw_now)
+{
+    uobject* holder = parent.get();
+    if (throw_now)
+        (void)throw_dynamite(0, 0, 0);
+    // The quick throw is over (the next unit, if any, stays in the
+    // carried stack): the holder's hands end it.
+    do_state_switch(e_hidden, 1);
+    inventory_item_object::inventory_step(holder, item_slot());
+}
+
 void dynamite::play_throw_track()
 {
     uobject* holder = parent.get();
@@ -240,7 +251,9 @@ void dynamite::on_event(const uskeleton::time_tag& tag, float, float)
         hands->start_lighter();
     else if (tag.name == r.event_lighter_end && in(e_prepare_attack) && hands)
         hands->stop_lighter();
-    else if (tag.name == r.event_throw && (in(e_fast_drop) || in(e_attack_0) || in(e_attack_1)))
+    else if (tag.name == r.event_throw && in(e_fast_drop))
+        end_fast_drop(true);
+    else if (tag.name == r.event_throw && (in(e_attack_0) || in(e_attack_1)))
         (void)throw_dynamite(0, 0, 0);
 }
 
@@ -259,9 +272,7 @@ void dynamite::on_animation_end(const str_shared& name, s32 tag)
             if (throw_dynamite(on_hide ? 1 : 0, 0, 0))
                 update_fsm();
         } else if (in(e_fast_drop)) {
-            // The quick throw is over: the holder's hands end it.
-            do_state_switch(e_hidden, 1);
-            inventory_item_object::inventory_step(parent.get(), item_slot());
+            end_fast_drop(false);
             return;
         } else if (in(e_prepare_attack)) {
             const u8 target = target_state();

@@ -371,6 +371,9 @@ private:
     void play_prepare_attack();
     void play_attack0();
     void play_fast_drop();
+    // The quick throw's throw tag (throw_now) or its motion's end: hidden,
+    // and the holder's hands hear of the slot's end.
+    void end_fast_drop(bool throw_now);
     // "track_throw0" on a player owner.
     void play_throw_track();
     void play_idle(u8 state);
