@@ -344,6 +344,10 @@ check_throw() {
     echo "window_check: C threw: the hands went from $held to slot 3"
     wait_for "the rifle back in the hands" 300 hands_back "$held" || return 1
     echo "window_check: the rifle came back into the hands ($held)"
+    # The fire's smoke may still fade meanwhile: the blast's particles are
+    # those that show after a trace line without any.
+    wait_for "the fire's smoke gone" 300 traced_since "$since" ' particles 0/0 ' || return 1
+    since=$(grep -a 'player: at ' "$log" | grep -an ' particles 0/0 ' | tail -n 1 | cut -d: -f1)
     wait_for "the grenade's blast" 300 traced_since "$since" ' particles [1-9][0-9]*/[1-9]' || return 1
     grab "$shots/window_throw.png"
     peak=$(particles_peak "$since" "$(trace_lines)")
