@@ -643,8 +643,9 @@ void inventory_player::update()
         on_after_load(0);
     // A wish written while the hands were busy got no step (an action steps
     // only idle hands, and nothing reports the end of a reload): once they
-    // are idle, the frame's step meets it.
-    if (!m_fsm_call_pending && global_idle(0, 1) && !(state() == m_target))
+    // are idle, the frame's step meets it. Not while a tool's direct
+    // placement holds a throwable in the hands.
+    if (!m_fsm_call_pending && m_switched_slot == eslot::no_slot && global_idle(0, 1) && !(state() == m_target))
         on_fsm_step(0, eslot::none, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0);
 }
 
