@@ -25,7 +25,7 @@
 # yet; W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
-# last it walks to a firearm lying on the floor, looks down at it, the use
+# then it walks to a firearm lying on the floor, looks down at it, the use
 # prompt shows (window_take.png) and E held takes it into the hands; then
 # it walks to the trader, E opens the trade screen (window_trade.png) and
 # Escape closes it; last it walks to the demo ladder and W held climbs it
