@@ -9,6 +9,7 @@
 #include "objects/base/base_npc.h"
 #include "objects/base/u_link.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/entity_link_field.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
@@ -139,7 +140,7 @@ void station_mode::load_dynamic(u_archive& in, u16 version)
     const _vec2<float> pitch = in.r_vec2f(0, "limit_pitch");
     const float factor = in.r_fp32(0, "limit_factor");
     const bool on_use = in.r_bool(0, "deactivate_on_use");
-    const u16 npc = in.r_entity_link(0, "npc").id;
+    const u16 npc = read_entity_link(in, "npc").id();
     if (in.failed()) {
         log_damaged();
         return;
