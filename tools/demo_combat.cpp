@@ -26,7 +26,10 @@
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the
 // duplet fired left, right and both and reloaded 2 shells", "demo_combat:
 // the drum shotgun loaded 3 shells one by one and fired",
-// tools/lib/demo/demo_shotguns.h); "quit".
+// tools/lib/demo/demo_shotguns.h); then the player's rifle shoots the
+// armed soldier "demo_soldier_a" until it dies ("demo_combat: demo_soldier_a
+// took N hits, played its hit gesture and died into its ragdoll",
+// tools/lib/demo/npc/demo_soldiers.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -42,6 +45,7 @@
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
+#include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
 #include "game/startup/startup.h"
@@ -79,6 +83,7 @@ int run()
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
+    (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

@@ -23,6 +23,7 @@
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
+#include "models/soldier_writer.h"
 #include "formats/static_data_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -106,9 +107,11 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
-    const u32 simple = class_id_of("SIMPLE");
-    config.chunk(static_data_chunk_id(simple, simple, 0),
-                 npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
+    for (const char* kind : {"SIMPLE", "NPC"}) {
+        const u32 id = class_id_of(kind);
+        config.chunk(static_data_chunk_id(id, id, 0),
+                     npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
+    }
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
@@ -550,6 +553,24 @@ entity_fields demo_simple_entity()
     return body;
 }
 
+std::vector<entity_fields> demo_soldier_entities()
+{
+    // Its skeleton's collision form (physics flag 0x40) meets bullets.
+    // A full health of 1: a few rifle bullets kill.
+    entity_spawn_fields entity{.health = 1, .physics_flags = 0x40};
+    entity.friend_type = demo_enemy_friend_type;
+    std::vector<entity_fields> soldiers = {
+        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity),
+        human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity)};
+    for (entity_fields& soldier : soldiers)
+        soldier.object.oflags |= oflag::fixed_sector;
+    // Soldier B faces +x, along the far wall.
+    entity_fields& b = soldiers[1];
+    b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
+    b.object.pose[2][0] = 1, b.object.pose[2][2] = 0;
+    return soldiers;
+}
+
 entity_fields demo_statue_entity()
 {
     entity_fields statue = gameplay_entity(demo_statue_id, "demo_statue", demo_statue_model, demo_statue_position,
@@ -676,6 +697,8 @@ std::vector<entity_fields> demo_level_entities()
     };
     for (entity_fields& piece : demo_course_entities())
         entities.push_back(std::move(piece));
+    for (entity_fields& soldier : demo_soldier_entities())
+        entities.push_back(std::move(soldier));
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())
