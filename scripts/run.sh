@@ -598,6 +598,9 @@ check_demo_combat() {
         -xF 'demo_combat: the duplet fired left, right and both and reloaded 2 shells'
     expect "$combat_log" 'the demo drum shotgun did not reload shell by shell' 'demo_combat: the drum shotgun' \
         -xF 'demo_combat: the drum shotgun loaded 3 shells one by one and fired'
+    # The player's rifle shoots the armed soldier by the crates dead.
+    expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
+        -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'
 }
 check_demo_combat
 
@@ -723,6 +726,8 @@ expect "$capture_log" "the main menu does not show its title and 3 buttons (menu
     -F 'frame_capture: the main menu shows its title and 3 buttons'
 expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \
     "frame_capture: the main menu's button panel" -F "frame_capture: the main menu's button panel and its how-to-play band show"
+expect "$capture_log" "the demo soldiers do not stand upright, or soldier A does not lie dead (npc.png, npc_dead.png)" \
+    'frame_capture: the soldiers' -E '^frame_capture: the soldiers stand upright .*; soldier A lies dead'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \

@@ -17,7 +17,9 @@
 # washes the whole view over: window_fire.png, window_fire_brightest.png);
 # R loads the magazine again from the carried
 # cartridges and the HUD's ammunition pop-up shows at the right
-# (window_reload.png); the throw key (C,
+# (window_reload.png); the pointer turns the view onto the armed soldier
+# left of the row of crates and the left button held fires until it dies
+# (window_npc.png); the throw key (C,
 # "wpn_dynamite") says that the quick throw is not built yet
 # (window_throw.png), as the middle button ("wpn_knife") and N
 # ("nightvision") say of theirs; W from the start walks at least 3 m; then S and W
@@ -339,6 +341,7 @@ play() {
     check_hands || return 1
     check_fire || return 1
     check_reload || return 1
+    check_shoot_soldier || return 1
     check_unbuilt_keys || return 1
     check_forward || return 1
     before=$(player_at)
@@ -409,19 +412,20 @@ take_pose() {
     echo "$1 $3 $4 $5"
 }
 
-# pointer_to <yaw> <pitch>: moves the pointer until the view's yaw and
-# pitch are within a few degrees of them (yaw 0 looks along +z, a positive
-# yaw to the right, towards +x; a positive pitch looks down).
+# pointer_to <yaw> <pitch> [<within>]: moves the pointer until the view's
+# yaw and pitch are within <within> radians of them (0.05, a few degrees,
+# by default; yaw 0 looks along +z, a positive yaw to the right, towards
+# +x; a positive pitch looks down).
 pointer_to() {
-    local want_yaw=$1 want_pitch=$2 pose step dx dy moved
+    local want_yaw=$1 want_pitch=$2 within=${3:-0.05} pose step dx dy moved
     for _ in $(seq 20); do
         settle
         pose=$(take_pose)
-        step=$(awk -v p="$pose" -v y="$want_yaw" -v q="$want_pitch" -v k="$take_px_per_rad" 'BEGIN {
+        step=$(awk -v p="$pose" -v y="$want_yaw" -v q="$want_pitch" -v k="$take_px_per_rad" -v w="$within" 'BEGIN {
             split(p, v); pi = atan2(0, -1)
             d = y - v[3]; while (d > pi) d -= 2 * pi; while (d < -pi) d += 2 * pi
             e = q - v[4]
-            if (d * d < 0.0025 && e * e < 0.0025) { print "done"; exit }
+            if (d * d < w * w && e * e < w * w) { print "done"; exit }
             dx = d * k; dy = e * k
             if (dx > 400) dx = 400; if (dx < -400) dx = -400
             if (dy > 100) dy = 100; if (dy < -100) dy = -100
@@ -541,6 +545,33 @@ check_take_firearm() {
     echo "window_check: E held took it: the hands held $before, now $(traced weapon) ($(traced rounds) rounds)"
 }
 
+# ---- the armed soldier ------------------------------------------------------
+# Soldier A stands left of the row of crates (tools/lib/level/level_writer.h:
+# demo_soldier_a_position); the pointer turns the view onto its chest from
+# the eyes, 1.66 m above the floor, and the left button held fires until
+# the level's graph says it died (its death echo), or the magazine runs
+# out (window_npc.png: the soldier as the fire begins).
+soldier_x=-11
+soldier_z=9
+soldier_chest=1.25
+soldier_died() {
+    logged "demo: demo_soldier_a died"
+}
+check_shoot_soldier() {
+    local pose died=0
+    pose=$(take_pose)
+    set -- $(awk -v p="$pose" -v x="$soldier_x" -v z="$soldier_z" -v c="$soldier_chest" 'BEGIN { split(p, v)
+        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
+    pointer_to "$1" "$2" 0.008 || return 1
+    grab "$shots/window_npc.png"
+    xdotool mousedown 1
+    wait_for "the soldier's death under fire" 300 soldier_died || died=1
+    xdotool mouseup 1
+    settle
+    ((died == 0)) || { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
+    echo "window_check: the left button's fire at 'demo_soldier_a' killed it: $(traced rounds) rounds left"
+}
+
 # Moves the pointer by (dx, dy) five times and looks whether the view
 # turned; a level script's camera track may hold the view for a while, so
 # a person would move it again: up to eight rounds.
@@ -656,4 +687,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, and E held takes a firearm off the floor"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, and E held takes a firearm off the floor"

@@ -87,6 +87,7 @@
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "demo/npc/demo_soldiers.h"
 #include "formats/png_writer.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
@@ -1551,6 +1552,85 @@ bool capture_stuck_arrow()
     return shown;
 }
 
+bool green_pixel(const presented_frame& frame, u32 x, u32 y)
+{
+    const u8* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
+    return p[1] > p[0] + 60 && p[1] > p[2] + 60;
+}
+
+// The green pixels of columns x0 to x1 - 1 over rows y0 to y1 - 1.
+u32 green_pixels(const presented_frame& frame, u32 x0, u32 x1, u32 y0, u32 y1)
+{
+    u32 green = 0;
+    for (u32 y = y0; y < y1 && y < frame.height; ++y)
+        for (u32 x = x0; x < x1 && x < frame.width; ++x)
+            green += green_pixel(frame, x, y);
+    return green;
+}
+
+// ---- the armed soldiers ----
+// The player stands left of the row of crates looking past soldier A
+// toward soldier B by the far wall; "npc.png" shows both upright: the
+// uniform's green fills the middle of each one's chest (projected through
+// the camera) and soldier A's head region. Then the player's rifle shoots
+// soldier A dead (tools/lib/demo/npc/demo_soldiers.h), and "npc_dead.png",
+// the same view once the ragdoll rests, shows it lying: its chest region
+// lost its green and the floor round its feet, below its knees, has it.
+constexpr u32 least_soldier_pixels = 12;
+
+// The green pixels of the box `half_w` x `half_h` (fractions of the
+// picture) round the point's projection; 0 when it is behind the eye.
+u32 green_round(const presented_frame& frame, const _vector& point, float half_w, float half_h)
+{
+    float x = 0, y = 0;
+    const float aspect = float(frame.width) / float(std::max(1u, frame.height));
+    if (!picture_point(point, aspect, x, y))
+        return 0;
+    const auto col = [&](float f) { return u32(std::clamp(f, 0.0f, 1.0f) * float(frame.width)); };
+    const auto row = [&](float f) { return u32(std::clamp(f, 0.0f, 1.0f) * float(frame.height)); };
+    return green_pixels(frame, col(x - half_w), col(x + half_w), row(y - half_h), row(y + half_h));
+}
+
+_vector above(const _matrix& at, float height) { return {at.c.x, height, at.c.z, 1}; }
+
+bool capture_soldiers()
+{
+    human* a = vfx::demo_soldier("demo_soldier_a");
+    human* b = vfx::demo_soldier("demo_soldier_b");
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (!a || !b || !player || !a->is_alive()) {
+        std::printf("frame_capture: no living demo soldiers or player for the soldiers' pictures\n");
+        return false;
+    }
+    const _matrix a_place = a->xform;
+    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {a_place.c.x + 3, 0, a_place.c.z - 6, 1}};
+    player->force_transform(place, 0);
+    // The camera follows the player a frame later.
+    vfx::demo_frames_until([] { return false; }, 5);
+    const auto view = [&] {
+        look_at({(a_place.c.x + b->xform.c.x) / 2, 1.0f, (a_place.c.z + b->xform.c.z) / 2, 1});
+        vfx::demo_frames_until([] { return false; }, 10);
+    };
+    view();
+    const bool alive_written = write_presented(in_frame_folder("npc.png"), capture_presented());
+    const presented_frame alive = s_presented;
+    const u32 a_chest = alive_written ? green_round(alive, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
+    const u32 b_chest = alive_written ? green_round(alive, above(b->xform, 1.3f), 0.006f, 0.012f) : 0;
+    const bool upright = a_chest >= least_soldier_pixels && b_chest >= least_soldier_pixels / 2;
+    const vfx::demo_soldier_shot shot = vfx::shoot_demo_soldier(vfx::demo_frame, 3000);
+    view();
+    const bool dead_written = write_presented(in_frame_folder("npc_dead.png"), capture_presented());
+    const u32 a_chest_dead = dead_written ? green_round(s_presented, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
+    const u32 a_low = dead_written ? green_round(s_presented, above(a->xform, 0.2f), 0.08f, 0.03f) : 0;
+    const bool lying = shot.died && shot.resting && a_chest_dead * 4 < a_chest && a_low >= least_soldier_pixels;
+    std::printf("frame_capture: the soldiers %s (green at A's chest %u, at B's %u); soldier A %s (after %u hits: "
+                "green at its chest %u, below its knees %u)\n",
+                upright ? "stand upright" : "do not show upright", a_chest, b_chest,
+                lying ? "lies dead" : "does not show lying", shot.hits, a_chest_dead, a_low);
+    return upright && lying;
+}
+
 // Screen items of every screen alignment (rows: none, left, centre, right)
 // in every fit mode (columns: stretch, min-fit, normal, pixels, raw),
 // drawn by the main menu's pass in place of the menus, with the window's
@@ -1759,22 +1839,6 @@ public:
     ui_item centred, unaligned;
 };
 
-bool green_pixel(const presented_frame& frame, u32 x, u32 y)
-{
-    const u8* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
-    return p[1] > p[0] + 60 && p[1] > p[2] + 60;
-}
-
-// The green pixels of columns x0 to x1 - 1 over rows y0 to y1 - 1.
-u32 green_pixels(const presented_frame& frame, u32 x0, u32 x1, u32 y0, u32 y1)
-{
-    u32 green = 0;
-    for (u32 y = y0; y < y1 && y < frame.height; ++y)
-        for (u32 x = x0; x < x1 && x < frame.width; ++x)
-            green += green_pixel(frame, x, y);
-    return green;
-}
-
 // The frame's colour target has the render size of a window of this size:
 // its sides scaled by the supersampling the demo runs with.
 bool targets_sized(u32 width, u32 height)
@@ -1909,6 +1973,7 @@ int run()
     // choice.
     const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
+    const bool soldiers_shown = capture_soldiers();
     const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool menu_shown = capture_main_menu();
     // Last: every picture before it is of the window's first size.
@@ -1920,7 +1985,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
-                             arrow_shown && items_shown && menu_shown && resized_shown;
+                             arrow_shown && soldiers_shown && items_shown && menu_shown && resized_shown;
     return every_check ? 0 : 1;
 }
 

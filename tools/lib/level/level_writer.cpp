@@ -553,6 +553,22 @@ entity_fields demo_simple_entity()
     return body;
 }
 
+namespace {
+
+// Soldier A's death echoes "demo: demo_soldier_a died".
+script_graph demo_soldier_a_graph()
+{
+    constexpr s16 event = 0, target = 1;
+    script_graph graph;
+    const s16 self = graph.add({"entities/entity self", {}});
+    const s16 died = graph.add(die_trigger_block(true, false, false));
+    graph.link(died, event, graph.add(console_action_block("actions/console echo", demo_soldier_a_died)), 0);
+    graph.link(died, target, self, 0);
+    return graph;
+}
+
+} // namespace
+
 std::vector<entity_fields> demo_soldier_entities()
 {
     // Its skeleton's collision form (physics flag 0x40) meets bullets.
@@ -564,6 +580,7 @@ std::vector<entity_fields> demo_soldier_entities()
         human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
+    soldiers[0] = with_graph(soldiers[0], demo_soldier_a_graph);
     // Soldier B faces +x, along the far wall.
     entity_fields& b = soldiers[1];
     b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;

@@ -178,16 +178,16 @@ entity_fields demo_ragdoll_entity();
 inline constexpr u16 demo_simple_id = 196;
 inline constexpr float demo_simple_position[3] = {-3.5f, 0, 3};
 entity_fields demo_simple_entity();
-// The two armed soldiers ("NPC", tools/lib/models/soldier_writer.h, of the
-// demo enemy's friend type): "demo_soldier_a" stands beside the row of
-// crates and turns a quarter turn every demo_soldier_turn_ms; its level
-// graph plays its "turn_90". "demo_soldier_b" walks back and forth along
-// the far wall: "walk_fwd" for demo_soldier_walk_ms, then a half turn (two
-// "turn_90"), and again.
+// The two soldiers ("NPC", tools/lib/models/soldier_writer.h, of the demo
+// enemy's friend type, a full health of 1, their skeletons' collision
+// forms answering bullets): "demo_soldier_a" stands left of the row of
+// crates, out of reach of the demo's throws, facing the player's side;
+// "demo_soldier_b" stands by the far wall facing along it (+x). Soldier A's
+// graph echoes demo_soldier_a_died when it dies.
 inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198;
 inline constexpr float demo_soldier_a_position[3] = {-11, 0, 9};
 inline constexpr float demo_soldier_b_position[3] = {-6, 0, 17};
-inline constexpr u32 demo_soldier_turn_ms = 4000, demo_soldier_walk_ms = 4000;
+inline constexpr const char* demo_soldier_a_died = "demo: demo_soldier_a died";
 std::vector<entity_fields> demo_soldier_entities();
 // The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
 // skeletal model of that name at demo_statue_position: a physics entity

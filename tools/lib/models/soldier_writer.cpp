@@ -15,7 +15,7 @@ constexpr u32 demo_soldier_crc = 0x50D1E501u;
 
 // Bone ids of the soldier's skeleton (demo_soldier_bones' order).
 enum soldier_bone : u8 {
-    pelvis, spine, spine1, neck, head,
+    root, pelvis, spine, spine1, neck, head,
     l_upperarm, l_forearm, l_hand, r_upperarm, r_forearm, r_hand,
     l_thigh, l_calf, l_foot, r_thigh, r_calf, r_foot,
     soldier_bone_count
@@ -141,10 +141,10 @@ std::vector<std::pair<std::string, motion_file>> soldier_motions()
     return {
         {"idle", soldier_motion(30, cyclic, {{spine1, 0, {0, 0.03f, 0}}})},
         {"walk_fwd", soldier_motion(30, cyclic | root_carries,
-                                    {{pelvis, 1, {0, 0, 0}, demo_soldier_walk_speed},
+                                    {{root, 1, {0, 0, 0}, demo_soldier_walk_speed},
                                      {l_thigh, 0, {-stride, stride, -stride}},
                                      {r_thigh, 0, {stride, -stride, stride}}})},
-        {"turn_90", soldier_motion(30, root_carries, {{pelvis, 1, {0, 0.7853982f, 1.5707964f}}})},
+        {"turn_90", soldier_motion(30, root_carries, {{root, 1, {0, 0.7853982f, 1.5707964f}}})},
         {"hit", soldier_motion(12, 0, {{spine1, 0, {0, -0.45f, 0}}, {head, 0, {0, -0.3f, 0}}})},
         {"die", soldier_motion(20, 0, {{spine, 0, {0, 0.6f, 1.2f}}})},
     };
@@ -159,8 +159,10 @@ std::vector<pm_bone> demo_soldier_bones()
         u32 parent;
         px::vec3 at;
     };
+    // The root stands on the floor under the pelvis: its motion is the
+    // body's own (the walk's travel and the turns).
     static const bone bones[soldier_bone_count] = {
-        {"bip01_pelvis", 0, {0, 0.95f, 0}},          {"bip01_spine", pelvis, {0, 1.05f, 0}},
+        {"bip01", 0, {0, 0, 0}},                     {"bip01_pelvis", root, {0, 0.95f, 0}},          {"bip01_spine", pelvis, {0, 1.05f, 0}},
         {"bip01_spine1", spine, {0, 1.22f, 0}},      {"bip01_neck", spine1, {0, 1.46f, 0}},
         {"bip01_head", neck, {0, 1.56f, 0}},         {"bip01_l_upperarm", spine1, {0.23f, 1.43f, 0}},
         {"bip01_l_forearm", l_upperarm, {0.23f, 1.16f, 0.06f}}, {"bip01_l_hand", l_forearm, {0.1f, 1.13f, 0.34f}},
@@ -213,7 +215,16 @@ std::vector<std::pair<std::string, bytes>> demo_soldier_meshes()
             {"demo_soldier_lod2", mesh_of(lod2)}};
 }
 
-physics_model demo_soldier_physics() { return ragdoll_physics(demo_soldier_bones()); }
+physics_model demo_soldier_physics()
+{
+    // The root has no body of its own: the ragdoll's actors are the bones
+    // from the pelvis on, each joined to its parent's.
+    const std::vector<pm_bone> bones = demo_soldier_bones();
+    std::vector<pm_bone> physical(bones.begin() + 1, bones.end());
+    for (pm_bone& bone : physical)
+        bone.parent = bone.parent > 0 ? bone.parent - 1 : 0;
+    return ragdoll_physics(physical);
+}
 
 bool write_demo_soldier(const std::filesystem::path& root)
 {
