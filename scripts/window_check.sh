@@ -18,7 +18,7 @@
 # R loads the magazine again from the carried
 # cartridges and the HUD's ammunition pop-up shows at the right
 # (window_reload.png); the pointer turns the view onto the armed soldier
-# left of the row of crates and the left button held fires until it dies
+# right of the row of crates and the left button held fires until it dies
 # (window_npc.png); the throw key (C,
 # "wpn_dynamite") says that the quick throw is not built yet
 # (window_throw.png), as the middle button ("wpn_knife") and N
@@ -546,13 +546,13 @@ check_take_firearm() {
 }
 
 # ---- the armed soldier ------------------------------------------------------
-# Soldier A stands left of the row of crates (tools/lib/level/level_writer.h:
+# Soldier A stands right of the row of crates (tools/lib/level/level_writer.h:
 # demo_soldier_a_position); the pointer turns the view onto its chest from
 # the eyes, 1.66 m above the floor, and the left button held fires until
 # the level's graph says it died (its death echo), or the magazine runs
 # out (window_npc.png: the soldier as the fire begins).
-soldier_x=-11
-soldier_z=9
+soldier_x=5.5
+soldier_z=4
 soldier_chest=1.25
 soldier_died() {
     logged "demo: demo_soldier_a died"

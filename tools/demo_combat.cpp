@@ -1,6 +1,9 @@
 // Fires a burst at the demo level's row of crates in the real engine, in
 // this process: the start ("-map 000" by default), frames until the level
-// runs, then the level's firearm fires two bullets at each crate from the
+// runs; the player's rifle shoots the armed soldier "demo_soldier_a" until
+// it dies ("demo_combat: demo_soldier_a took N hits, played its hit gesture
+// and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h); then the
+// level's firearm fires two bullets at each crate from the
 // object the level controls, through the level's bullet server
 // (tools/lib/demo/demo_combat.h); a line a crate says how often it was hit, and
 // "demo_combat: the burst hit the crates" that every crate was; then the
@@ -26,10 +29,7 @@
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the
 // duplet fired left, right and both and reloaded 2 shells", "demo_combat:
 // the drum shotgun loaded 3 shells one by one and fired",
-// tools/lib/demo/demo_shotguns.h); then the player's rifle shoots the
-// armed soldier "demo_soldier_a" until it dies ("demo_combat: demo_soldier_a
-// took N hits, played its hit gesture and died into its ragdoll",
-// tools/lib/demo/npc/demo_soldiers.h); "quit".
+// tools/lib/demo/demo_shotguns.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -67,6 +67,9 @@ int run()
         std::printf("demo_combat: the demo level did not start\n");
         return 1;
     }
+    // First, while the soldier stands as the level placed it: the throws
+    // and blasts below reach across the hall.
+    (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));
@@ -83,7 +86,6 @@ int run()
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
-    (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

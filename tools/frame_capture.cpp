@@ -1569,10 +1569,10 @@ u32 green_pixels(const presented_frame& frame, u32 x0, u32 x1, u32 y0, u32 y1)
 }
 
 // ---- the armed soldiers ----
-// The player stands left of the row of crates looking past soldier A
-// toward soldier B by the far wall; "npc.png" shows both upright: the
-// uniform's green fills the middle of each one's chest (projected through
-// the camera) and soldier A's head region. Then the player's rifle shoots
+// The player stands 6 m before soldier A (right of the row of crates),
+// looking past it toward soldier B by the far wall; "npc.png" shows both
+// upright: the uniform's green fills the middle of each one's chest
+// (projected through the camera). Then the player's rifle shoots
 // soldier A dead (tools/lib/demo/npc/demo_soldiers.h), and "npc_dead.png",
 // the same view once the ragdoll rests, shows it lying: its chest region
 // lost its green and the floor round its feet, below its knees, has it.
@@ -1618,7 +1618,12 @@ bool capture_soldiers()
     const u32 a_chest = alive_written ? green_round(alive, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
     const u32 b_chest = alive_written ? green_round(alive, above(b->xform, 1.3f), 0.006f, 0.012f) : 0;
     const bool upright = a_chest >= least_soldier_pixels && b_chest >= least_soldier_pixels / 2;
+    // The sun's shadow passes are left out while the ragdoll falls: the
+    // software rasterizer the checks run on stalls for minutes on a
+    // skinned box face it sees edge-on.
+    console()->execute("r_sun 0");
     const vfx::demo_soldier_shot shot = vfx::shoot_demo_soldier(vfx::demo_frame, 3000);
+    console()->execute("r_sun 1");
     view();
     const bool dead_written = write_presented(in_frame_folder("npc_dead.png"), capture_presented());
     const u32 a_chest_dead = dead_written ? green_round(s_presented, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
@@ -1959,6 +1964,8 @@ int run()
     const bool hitmark = written && capture_hitmark(pictures.frame);
     const bool prompt = written && capture_prompt(pictures.frame);
     const bool pickup = written && capture_pickup_counter(pictures.frame);
+    // Before the blasts and bursts below reach soldier A.
+    const bool soldiers_shown = capture_soldiers() && look_down_the_row();
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool bolt = capture_discharge();
@@ -1973,7 +1980,6 @@ int run()
     // choice.
     const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
-    const bool soldiers_shown = capture_soldiers();
     const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool menu_shown = capture_main_menu();
     // Last: every picture before it is of the window's first size.

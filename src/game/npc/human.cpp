@@ -64,7 +64,7 @@ void human::on_hit(float old_health, float new_health, u16 bone, u32 dir, const 
     ++hit_gestures;
     play_motion_data gesture;
     gesture.animation = str_shared("hit");
-    gesture.bone_part = str_shared("upper");
+    gesture.bone_part = str_shared("default");
     gesture.blend = 0.1f;
     gesture.force_looped = vs::force_not_looped;
     (void)play_motion(gesture, {});

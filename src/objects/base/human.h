@@ -70,7 +70,7 @@ public:
     uobject* active_child(int weapons_only) const override;
 
     // A hit that lowered the health of a living human that is not the
-    // player: its hit gesture, the class's "hit" motion on the upper body
+    // player: its hit gesture, the model's "hit" motion on the whole body
     // (counted in hit_gestures whether or not the model has the motion).
     void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h) override;
     u32 hit_gestures = 0;

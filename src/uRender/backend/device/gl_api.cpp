@@ -14,7 +14,6 @@ VEDIROZ_GL_FUNCTIONS(VEDIROZ_GL_DEFINE)
 #undef VEDIROZ_GL_DEFINE
 
 bool has_client_storage = false;
-bool anisotropic_filtering = false;
 depth_bounds_function glDepthBoundsEXT = nullptr;
 
 namespace {
@@ -57,10 +56,6 @@ u32 load()
     VEDIROZ_GL_FUNCTIONS(VEDIROZ_GL_LOAD)
 #undef VEDIROZ_GL_LOAD
     has_client_storage = has_extension("GL_APPLE_client_storage");
-    const char* renderer = glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : nullptr;
-    const bool software = renderer && std::strstr(renderer, "llvmpipe");
-    anisotropic_filtering = !software && (has_extension("GL_EXT_texture_filter_anisotropic") ||
-                                          has_extension("GL_ARB_texture_filter_anisotropic"));
     glDepthBoundsEXT = has_extension("GL_EXT_depth_bounds_test")
                            ? reinterpret_cast<depth_bounds_function>(SDL_GL_GetProcAddress("glDepthBoundsEXT"))
                            : nullptr;

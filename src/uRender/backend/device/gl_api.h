@@ -142,12 +142,6 @@ VEDIROZ_GL_FUNCTIONS(VEDIROZ_GL_DECLARE)
 // True when the context offers Apple's client-storage unpack switch.
 extern bool has_client_storage;
 
-// False when sampler anisotropy must stay 1: the context offers no
-// anisotropic filtering, or it is Mesa's software rasterizer, whose
-// anisotropic filter spins for minutes on a triangle seen edge-on (a box
-// face of a skinned body turning through the view's plane).
-extern bool anisotropic_filtering;
-
 // GL_EXT_depth_bounds_test: null when the context lacks it (the lights'
 // depth limit then rests on their volumes' own depth test).
 #ifndef GL_DEPTH_BOUNDS_TEST_EXT

@@ -315,7 +315,7 @@ void make_sampler(const sampler_record& record, u32 object)
     glSamplerParameteri(object, GL_TEXTURE_WRAP_R, GLint(gl_wrap_mode(record.wrap[2])));
     glSamplerParameteri(object, GL_TEXTURE_MAG_FILTER, GLint(gl_mag_filter(record.mag_filter)));
     glSamplerParameteri(object, GL_TEXTURE_MIN_FILTER, GLint(gl_min_filter(record.min_filter, record.mip_mode)));
-    if (gl::anisotropic_filtering && (record.min_filter > 1 || record.mag_filter >= 2)) {
+    if (record.min_filter > 1 || record.mag_filter >= 2) {
         // 2 to the power of the stored byte; beyond 16 no device goes.
         float anisotropy = float(1u << (record.anisotropy < 16 ? record.anisotropy : 16));
         if (!g_render_settings.high_anisotropy && anisotropy > 4)

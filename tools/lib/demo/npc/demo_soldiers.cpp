@@ -46,6 +46,10 @@ constexpr float knee_height = 0.5f;
 // The centre of a ragdoll lying on the floor may sit a little below the
 // floor's plane (its pelvis' form); one that fell through sinks further.
 constexpr float floor_underside = -0.3f;
+// A ragdoll rests once its centre moved less than rest_step a frame for
+// rest_frames frames (it settles with a small jitter).
+constexpr float rest_step = 0.01f;
+constexpr int rest_frames = 10;
 
 } // namespace
 
@@ -90,16 +94,17 @@ demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
     // The ragdoll falls and comes to rest: its centre stops sinking.
     float last = soldier->center().y;
     int still = 0;
-    while (shot.died && still < 30 && frames++ < frame_limit) {
+    while (shot.died && still < rest_frames && frames++ < frame_limit) {
         frame();
         const float now = soldier->center().y;
-        still = std::fabs(now - last) < 0.002f ? still + 1 : 0;
+        still = std::fabs(now - last) < rest_step ? still + 1 : 0;
         last = now;
     }
     shot.ragdoll = soldier->physics_shell != nullptr;
     shot.rest_height = soldier->center().y;
     // A body that fell through the floor would not have come to rest.
-    shot.resting = shot.ragdoll && still >= 30 && shot.rest_height < knee_height && shot.rest_height > floor_underside;
+    shot.resting = shot.ragdoll && still >= rest_frames && shot.rest_height < knee_height &&
+                   shot.rest_height > floor_underside;
     return shot;
 }
 
