@@ -1552,22 +1552,6 @@ bool capture_stuck_arrow()
     return shown;
 }
 
-bool green_pixel(const presented_frame& frame, u32 x, u32 y)
-{
-    const u8* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
-    return p[1] > p[0] + 60 && p[1] > p[2] + 60;
-}
-
-// The green pixels of columns x0 to x1 - 1 over rows y0 to y1 - 1.
-u32 green_pixels(const presented_frame& frame, u32 x0, u32 x1, u32 y0, u32 y1)
-{
-    u32 green = 0;
-    for (u32 y = y0; y < y1 && y < frame.height; ++y)
-        for (u32 x = x0; x < x1 && x < frame.width; ++x)
-            green += green_pixel(frame, x, y);
-    return green;
-}
-
 // ---- the armed soldiers ----
 // The player stands 6 m before soldier A (right of the row of crates),
 // looking past it toward soldier B by the far wall; "npc.png" shows both
@@ -1578,7 +1562,15 @@ u32 green_pixels(const presented_frame& frame, u32 x0, u32 x1, u32 y0, u32 y1)
 // lost its green and the floor round its feet, below its knees, has it.
 constexpr u32 least_soldier_pixels = 12;
 
-// The green pixels of the box `half_w` x `half_h` (fractions of the
+// The uniform's green, lit or in shade (the floor, walls, crates and sky
+// are none).
+bool uniform_pixel(const presented_frame& frame, u32 x, u32 y)
+{
+    const u8* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
+    return p[1] >= 30 && 2 * p[1] > 3 * p[0] && 4 * p[1] > 5 * p[2];
+}
+
+// The uniform's pixels in the box `half_w` x `half_h` (fractions of the
 // picture) round the point's projection; 0 when it is behind the eye.
 u32 green_round(const presented_frame& frame, const _vector& point, float half_w, float half_h)
 {
@@ -1588,7 +1580,11 @@ u32 green_round(const presented_frame& frame, const _vector& point, float half_w
         return 0;
     const auto col = [&](float f) { return u32(std::clamp(f, 0.0f, 1.0f) * float(frame.width)); };
     const auto row = [&](float f) { return u32(std::clamp(f, 0.0f, 1.0f) * float(frame.height)); };
-    return green_pixels(frame, col(x - half_w), col(x + half_w), row(y - half_h), row(y + half_h));
+    u32 count = 0;
+    for (u32 r = row(y - half_h); r < row(y + half_h); ++r)
+        for (u32 c = col(x - half_w); c < col(x + half_w); ++c)
+            count += uniform_pixel(frame, c, r);
+    return count;
 }
 
 _vector above(const _matrix& at, float height) { return {at.c.x, height, at.c.z, 1}; }
@@ -1843,6 +1839,22 @@ public:
 
     ui_item centred, unaligned;
 };
+
+bool green_pixel(const presented_frame& frame, u32 x, u32 y)
+{
+    const u8* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
+    return p[1] > p[0] + 60 && p[1] > p[2] + 60;
+}
+
+// The green pixels of columns x0 to x1 - 1 over rows y0 to y1 - 1.
+u32 green_pixels(const presented_frame& frame, u32 x0, u32 x1, u32 y0, u32 y1)
+{
+    u32 green = 0;
+    for (u32 y = y0; y < y1 && y < frame.height; ++y)
+        for (u32 x = x0; x < x1 && x < frame.width; ++x)
+            green += green_pixel(frame, x, y);
+    return green;
+}
 
 // The frame's colour target has the render size of a window of this size:
 // its sides scaled by the supersampling the demo runs with.

@@ -187,7 +187,7 @@ entity_fields demo_simple_entity();
 // graph echoes demo_soldier_a_died when it dies.
 inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198;
 inline constexpr float demo_soldier_a_position[3] = {5.5f, 0, 4};
-inline constexpr float demo_soldier_b_position[3] = {-6, 0, 17};
+inline constexpr float demo_soldier_b_position[3] = {3, 0, 17};
 inline constexpr const char* demo_soldier_a_died = "demo: demo_soldier_a died";
 std::vector<entity_fields> demo_soldier_entities();
 // The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
