@@ -179,6 +179,15 @@ void add_quiet_zone_civil_mode(script_graph& graph)
 // level player's "demo: player in the demo zone" and "demo: player out of
 // the demo zone". A hit trigger on the simple NPC echoes "demo: npc hit"
 // for a hit of any type from the player.
+// Soldier A's death echoes demo_soldier_a_died.
+void add_soldier_death_echo(script_graph& graph)
+{
+    constexpr s16 event = 0, target = 1;
+    const s16 died = graph.add(die_trigger_block(true, false, false));
+    graph.link(died, event, graph.add(console_action_block("actions/console echo", demo_soldier_a_died)), 0);
+    graph.link(died, target, graph.add(entity_ref_block(demo_soldier_a_id)), 0);
+}
+
 void add_demo_zone_npc_triggers(script_graph& graph)
 {
     constexpr u8 demo_zone_type = 1;
@@ -364,6 +373,7 @@ script_graph demo_logic_graph()
     graph.link(torch, 0, graph.add(console_action_block("actions/console echo", "demo: torch on")), 0);
     graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
     add_demo_zone_npc_triggers(graph);
+    add_soldier_death_echo(graph);
     // Last: the blocks before it keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
     return graph;
@@ -553,22 +563,6 @@ entity_fields demo_simple_entity()
     return body;
 }
 
-namespace {
-
-// Soldier A's death echoes "demo: demo_soldier_a died".
-script_graph demo_soldier_a_graph()
-{
-    constexpr s16 event = 0, target = 1;
-    script_graph graph;
-    const s16 self = graph.add({"entities/entity self", {}});
-    const s16 died = graph.add(die_trigger_block(true, false, false));
-    graph.link(died, event, graph.add(console_action_block("actions/console echo", demo_soldier_a_died)), 0);
-    graph.link(died, target, self, 0);
-    return graph;
-}
-
-} // namespace
-
 std::vector<entity_fields> demo_soldier_entities()
 {
     // Its skeleton's collision form (physics flag 0x40) meets bullets.
@@ -580,7 +574,6 @@ std::vector<entity_fields> demo_soldier_entities()
         human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
-    soldiers[0] = with_graph(soldiers[0], demo_soldier_a_graph);
     // Soldier B faces +x, along the far wall.
     entity_fields& b = soldiers[1];
     b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
