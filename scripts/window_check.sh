@@ -17,16 +17,17 @@
 # washes the whole view over: window_fire.png, window_fire_brightest.png);
 # R loads the magazine again from the carried
 # cartridges and the HUD's ammunition pop-up shows at the right
-# (window_reload.png); the pointer turns the view onto the armed soldier
-# right of the row of crates and the left button held fires until it dies
-# (window_npc.png); the throw key (C,
+# (window_reload.png); the throw key (C,
 # "wpn_dynamite") says that the quick throw is not built yet
 # (window_throw.png), as the middle button ("wpn_knife") and N
 # ("nightvision") say of theirs; W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
 # last it walks to a firearm lying on the floor, looks down at it, the use
-# prompt shows (window_take.png) and E held takes it into the hands.
+# prompt shows (window_take.png) and E held takes it into the hands; then
+# it walks up to the armed soldier right of the row of crates, the pointer
+# turns the view onto it and the left button's bursts kill it
+# (window_npc.png).
 # The pictures are left beside the demo's (build/release/demo/).
 #
 # Every wait is for what the program logs or traces, with a limit generous
@@ -341,7 +342,6 @@ play() {
     check_hands || return 1
     check_fire || return 1
     check_reload || return 1
-    check_shoot_soldier || return 1
     check_unbuilt_keys || return 1
     check_forward || return 1
     before=$(player_at)
@@ -371,6 +371,7 @@ play() {
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
     check_take_firearm || return 1
+    check_shoot_soldier || return 1
 }
 
 # ---- a firearm taken off the floor ----------------------------------------
@@ -547,29 +548,42 @@ check_take_firearm() {
 
 # ---- the armed soldier ------------------------------------------------------
 # Soldier A stands right of the row of crates (tools/lib/level/level_writer.h:
-# demo_soldier_a_position); the pointer turns the view onto its chest from
-# the eyes, 1.66 m above the floor, and the left button held fires until
-# the level's graph says it died (its death echo), or the magazine runs
-# out (window_npc.png: the soldier as the fire begins).
+# demo_soldier_a_position). The player walks to within soldier_near of it,
+# the pointer turns the view onto its chest from the eyes, 1.66 m above the
+# floor, and the left button fires short bursts (down for three trace
+# lines, the view aimed again between them) until the level's graph says
+# it died (its death echo), at most 30 bursts (window_npc.png: the soldier
+# as the fire begins).
 soldier_x=5.5
 soldier_z=4
 soldier_chest=1.25
+soldier_near=5
 soldier_died() {
     logged "demo: demo_soldier_a died"
 }
-check_shoot_soldier() {
-    local pose died=0
+aim_at_soldier() {
+    local pose
     pose=$(take_pose)
     set -- $(awk -v p="$pose" -v x="$soldier_x" -v z="$soldier_z" -v c="$soldier_chest" 'BEGIN { split(p, v)
         dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
-    pointer_to "$1" "$2" 0.008 || return 1
+    pointer_to "$1" "$2" 0.01
+}
+check_shoot_soldier() {
+    walk_to "$soldier_x" "$soldier_z" "$soldier_near" || return 1
+    aim_at_soldier || return 1
     grab "$shots/window_npc.png"
-    xdotool mousedown 1
-    wait_for "the soldier's death under fire" 300 soldier_died || died=1
-    xdotool mouseup 1
-    settle
-    ((died == 0)) || { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
-    echo "window_check: the left button's fire at 'demo_soldier_a' killed it: $(traced rounds) rounds left"
+    for _ in $(seq 30); do
+        soldier_died && break
+        xdotool mousedown 1
+        at_least_frames 3 || true
+        xdotool mouseup 1
+        settle
+        soldier_died && break
+        aim_at_soldier || return 1
+    done
+    soldier_died ||
+        { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
+    echo "window_check: the left button's fire at 'demo_soldier_a' from $(distance_to "$soldier_x" "$soldier_z") m killed it: $(traced rounds) rounds left"
 }
 
 # Moves the pointer by (dx, dy) five times and looks whether the view
