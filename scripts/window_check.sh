@@ -17,17 +17,17 @@
 # washes the whole view over: window_fire.png, window_fire_brightest.png);
 # R loads the magazine again from the carried
 # cartridges and the HUD's ammunition pop-up shows at the right
-# (window_reload.png); the throw key (C,
+# (window_reload.png); the player walks up to the armed soldier right of
+# the row of crates, the pointer turns the view onto it and the left
+# button's bursts kill it (window_npc.png), and it walks back to the
+# start; the throw key (C,
 # "wpn_dynamite") says that the quick throw is not built yet
 # (window_throw.png), as the middle button ("wpn_knife") and N
 # ("nightvision") say of theirs; W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
 # last it walks to a firearm lying on the floor, looks down at it, the use
-# prompt shows (window_take.png) and E held takes it into the hands; then
-# it walks up to the armed soldier right of the row of crates, the pointer
-# turns the view onto it and the left button's bursts kill it
-# (window_npc.png).
+# prompt shows (window_take.png) and E held takes it into the hands.
 # The pictures are left beside the demo's (build/release/demo/).
 #
 # Every wait is for what the program logs or traces, with a limit generous
@@ -342,6 +342,7 @@ play() {
     check_hands || return 1
     check_fire || return 1
     check_reload || return 1
+    check_shoot_soldier || return 1
     check_unbuilt_keys || return 1
     check_forward || return 1
     before=$(player_at)
@@ -371,7 +372,6 @@ play() {
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
     check_take_firearm || return 1
-    check_shoot_soldier || return 1
 }
 
 # ---- a firearm taken off the floor ----------------------------------------
@@ -558,6 +558,8 @@ soldier_x=5.5
 soldier_z=4
 soldier_chest=1.25
 soldier_near=5
+start_x=-6
+start_z=-2
 soldier_died() {
     logged "demo: demo_soldier_a died"
 }
@@ -584,6 +586,9 @@ check_shoot_soldier() {
     soldier_died ||
         { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
     echo "window_check: the left button's fire at 'demo_soldier_a' from $(distance_to "$soldier_x" "$soldier_z") m killed it: $(traced rounds) rounds left"
+    # Back to the start, looking along +z, for the walks below.
+    walk_to "$start_x" "$start_z" 0.6 || return 1
+    pointer_to 0 0
 }
 
 # Moves the pointer by (dx, dy) five times and looks whether the view
