@@ -631,6 +631,9 @@ check_demo_combat() {
     # it falls; its record's vulnerable bone and factor come back with it.
     expect "$combat_log" 'the demo monster did not fall to the rifle' 'demo_combat: the monster' \
         -E '^demo_combat: the monster fell after [1-9][0-9]* hits \(head x3\)$'
+    # The player's rifle shoots the armed soldier by the crates dead.
+    expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
+        -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'
 }
 check_demo_combat
 
@@ -806,6 +809,8 @@ expect "$capture_log" "the main menu does not show its title and 3 buttons (menu
     -F 'frame_capture: the main menu shows its title and 3 buttons'
 expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \
     "frame_capture: the main menu's button panel" -F "frame_capture: the main menu's button panel and its how-to-play band show"
+expect "$capture_log" "the demo soldiers do not stand upright, or soldier A does not lie dead (npc.png, npc_dead.png)" \
+    'frame_capture: the soldiers' -E '^frame_capture: the soldiers stand upright .*; soldier A lies dead'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \

@@ -17,7 +17,10 @@
 # washes the whole view over: window_fire.png, window_fire_brightest.png);
 # R loads the magazine again from the carried
 # cartridges and the HUD's ammunition pop-up shows at the right
-# (window_reload.png); the throw key (C, "wpn_dynamite") tapped puts the
+# (window_reload.png); the player walks up to the armed soldier right of
+# the row of crates, the pointer turns the view onto it and the left
+# button's bursts kill it (window_npc.png), and it walks back to the
+# start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
@@ -381,6 +384,7 @@ play() {
     check_hands || return 1
     check_fire || return 1
     check_reload || return 1
+    check_shoot_soldier || return 1
     check_throw || return 1
     check_unbuilt_keys || return 1
     check_forward || return 1
@@ -454,19 +458,20 @@ take_pose() {
     echo "$1 $3 $4 $5"
 }
 
-# pointer_to <yaw> <pitch>: moves the pointer until the view's yaw and
-# pitch are within a few degrees of them (yaw 0 looks along +z, a positive
-# yaw to the right, towards +x; a positive pitch looks down).
+# pointer_to <yaw> <pitch> [<within>]: moves the pointer until the view's
+# yaw and pitch are within <within> radians of them (0.05, a few degrees,
+# by default; yaw 0 looks along +z, a positive yaw to the right, towards
+# +x; a positive pitch looks down).
 pointer_to() {
-    local want_yaw=$1 want_pitch=$2 pose step dx dy moved
+    local want_yaw=$1 want_pitch=$2 within=${3:-0.05} pose step dx dy moved
     for _ in $(seq 20); do
         settle
         pose=$(take_pose)
-        step=$(awk -v p="$pose" -v y="$want_yaw" -v q="$want_pitch" -v k="$take_px_per_rad" 'BEGIN {
+        step=$(awk -v p="$pose" -v y="$want_yaw" -v q="$want_pitch" -v k="$take_px_per_rad" -v w="$within" 'BEGIN {
             split(p, v); pi = atan2(0, -1)
             d = y - v[3]; while (d > pi) d -= 2 * pi; while (d < -pi) d += 2 * pi
             e = q - v[4]
-            if (d * d < 0.0025 && e * e < 0.0025) { print "done"; exit }
+            if (d * d < w * w && e * e < w * w) { print "done"; exit }
             dx = d * k; dy = e * k
             if (dx > 400) dx = 400; if (dx < -400) dx = -400
             if (dy > 100) dy = 100; if (dy < -100) dy = -100
@@ -653,6 +658,51 @@ check_climb_ladder() {
     grab "$shots/window_ladder.png"
 }
 
+# ---- the armed soldier ------------------------------------------------------
+# Soldier A stands right of the row of crates (tools/lib/level/level_writer.h:
+# demo_soldier_a_position). The player walks to within soldier_near of it,
+# the pointer turns the view onto its chest from the eyes, 1.66 m above the
+# floor, and the left button fires short bursts (down for three trace
+# lines, the view aimed again between them) until the level's graph says
+# it died (its death echo), at most 30 bursts (window_npc.png: the soldier
+# as the fire begins).
+soldier_x=5.5
+soldier_z=4
+soldier_chest=1.25
+soldier_near=5
+start_x=-6
+start_z=-2
+soldier_died() {
+    logged "demo: demo_soldier_a died"
+}
+aim_at_soldier() {
+    local pose
+    pose=$(take_pose)
+    set -- $(awk -v p="$pose" -v x="$soldier_x" -v z="$soldier_z" -v c="$soldier_chest" 'BEGIN { split(p, v)
+        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
+    pointer_to "$1" "$2" 0.01
+}
+check_shoot_soldier() {
+    walk_to "$soldier_x" "$soldier_z" "$soldier_near" || return 1
+    aim_at_soldier || return 1
+    grab "$shots/window_npc.png"
+    for _ in $(seq 30); do
+        soldier_died && break
+        xdotool mousedown 1
+        at_least_frames 3 || true
+        xdotool mouseup 1
+        settle
+        soldier_died && break
+        aim_at_soldier || return 1
+    done
+    soldier_died ||
+        { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
+    echo "window_check: the left button's fire at 'demo_soldier_a' from $(distance_to "$soldier_x" "$soldier_z") m killed it: $(traced rounds) rounds left"
+    # Back to the start, looking along +z, for the walks below.
+    walk_to "$start_x" "$start_z" 0.6 || return 1
+    pointer_to 0 0
+}
+
 # Moves the pointer by (dx, dy) five times and looks whether the view
 # turned; a level script's camera track may hold the view for a while, so
 # a person would move it again: up to eight rounds.
@@ -768,4 +818,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads, the throw key throws a grenade that blows up, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"

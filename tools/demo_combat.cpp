@@ -1,6 +1,9 @@
 // Fires a burst at the demo level's row of crates in the real engine, in
 // this process: the start ("-map 000" by default), frames until the level
-// runs, then the level's firearm fires two bullets at each crate from the
+// runs; the player's rifle shoots the armed soldier "demo_soldier_a" until
+// it dies ("demo_combat: demo_soldier_a took N hits, played its hit gesture
+// and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h); then the
+// level's firearm fires two bullets at each crate from the
 // object the level controls, through the level's bullet server
 // (tools/lib/demo/demo_combat.h); a line a crate says how often it was hit, and
 // "demo_combat: the burst hit the crates" that every crate was; then the
@@ -45,6 +48,7 @@
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
+#include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
 #include "game/startup/startup.h"
@@ -66,6 +70,9 @@ int run()
         std::printf("demo_combat: the demo level did not start\n");
         return 1;
     }
+    // First, while the soldier stands as the level placed it: the throws
+    // and blasts below reach across the hall.
+    (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

@@ -91,6 +91,7 @@
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "demo/npc/demo_soldiers.h"
 #include "formats/png_writer.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
@@ -1585,6 +1586,86 @@ bool capture_stuck_arrow()
     return shown;
 }
 
+// ---- the armed soldiers ----
+// The player stands 6 m before soldier A (right of the row of crates),
+// looking past it toward soldier B by the far wall; "npc.png" shows both
+// upright: the uniform's green fills the middle of each one's chest
+// (projected through the camera). Then the player's rifle shoots
+// soldier A dead (tools/lib/demo/npc/demo_soldiers.h), and "npc_dead.png",
+// the same view once the ragdoll rests, shows it lying: its chest region
+// lost its green and the floor round its feet, below its knees, has it.
+constexpr u32 least_soldier_pixels = 12;
+
+// The uniform's green, lit or in shade (the floor, walls, crates and sky
+// are none).
+bool uniform_pixel(const presented_frame& frame, u32 x, u32 y)
+{
+    const u8* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
+    return p[1] >= 30 && 2 * p[1] > 3 * p[0] && 4 * p[1] > 5 * p[2];
+}
+
+// The uniform's pixels in the box `half_w` x `half_h` (fractions of the
+// picture) round the point's projection; 0 when it is behind the eye.
+u32 green_round(const presented_frame& frame, const _vector& point, float half_w, float half_h)
+{
+    float x = 0, y = 0;
+    const float aspect = float(frame.width) / float(std::max(1u, frame.height));
+    if (!picture_point(point, aspect, x, y))
+        return 0;
+    const auto col = [&](float f) { return u32(std::clamp(f, 0.0f, 1.0f) * float(frame.width)); };
+    const auto row = [&](float f) { return u32(std::clamp(f, 0.0f, 1.0f) * float(frame.height)); };
+    u32 count = 0;
+    for (u32 r = row(y - half_h); r < row(y + half_h); ++r)
+        for (u32 c = col(x - half_w); c < col(x + half_w); ++c)
+            count += uniform_pixel(frame, c, r);
+    return count;
+}
+
+_vector above(const _matrix& at, float height) { return {at.c.x, height, at.c.z, 1}; }
+
+bool capture_soldiers()
+{
+    human* a = vfx::demo_soldier("demo_soldier_a");
+    human* b = vfx::demo_soldier("demo_soldier_b");
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (!a || !b || !player || !a->is_alive()) {
+        std::printf("frame_capture: no living demo soldiers or player for the soldiers' pictures\n");
+        return false;
+    }
+    const _matrix a_place = a->xform;
+    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {a_place.c.x + 3, 0, a_place.c.z - 6, 1}};
+    player->force_transform(place, 0);
+    // The camera follows the player a frame later.
+    vfx::demo_frames_until([] { return false; }, 5);
+    const auto view = [&] {
+        look_at({(a_place.c.x + b->xform.c.x) / 2, 1.0f, (a_place.c.z + b->xform.c.z) / 2, 1});
+        vfx::demo_frames_until([] { return false; }, 10);
+    };
+    view();
+    const bool alive_written = write_presented(in_frame_folder("npc.png"), capture_presented());
+    const presented_frame alive = s_presented;
+    const u32 a_chest = alive_written ? green_round(alive, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
+    const u32 b_chest = alive_written ? green_round(alive, above(b->xform, 1.3f), 0.006f, 0.012f) : 0;
+    const bool upright = a_chest >= least_soldier_pixels && b_chest >= least_soldier_pixels / 2;
+    // The sun's shadow passes are left out while the ragdoll falls: the
+    // software rasterizer the checks run on stalls for minutes on a
+    // skinned box face it sees edge-on.
+    console()->execute("r_sun 0");
+    const vfx::demo_soldier_shot shot = vfx::shoot_demo_soldier(vfx::demo_frame, 3000);
+    console()->execute("r_sun 1");
+    view();
+    const bool dead_written = write_presented(in_frame_folder("npc_dead.png"), capture_presented());
+    const u32 a_chest_dead = dead_written ? green_round(s_presented, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
+    const u32 a_low = dead_written ? green_round(s_presented, above(a->xform, 0.2f), 0.08f, 0.03f) : 0;
+    const bool lying = shot.died && shot.resting && a_chest_dead * 4 < a_chest && a_low >= least_soldier_pixels;
+    std::printf("frame_capture: the soldiers %s (green at A's chest %u, at B's %u); soldier A %s (after %u hits: "
+                "green at its chest %u, below its knees %u)\n",
+                upright ? "stand upright" : "do not show upright", a_chest, b_chest,
+                lying ? "lies dead" : "does not show lying", shot.hits, a_chest_dead, a_low);
+    return upright && lying;
+}
+
 // Screen items of every screen alignment (rows: none, left, centre, right)
 // in every fit mode (columns: stretch, min-fit, normal, pixels, raw),
 // drawn by the main menu's pass in place of the menus, with the window's
@@ -1975,6 +2056,8 @@ int run()
     const bool prompt = written && capture_prompt(pictures.frame);
     const bool pickup = written && capture_pickup_counter(pictures.frame);
     const bool traded = written && capture_trade(pictures.frame);
+    // Before the blasts and bursts below reach soldier A.
+    const bool soldiers_shown = capture_soldiers() && look_down_the_row();
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool bolt = capture_discharge();
@@ -2001,7 +2084,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
-                             arrow_shown && items_shown && night_shown && menu_shown && resized_shown;
+                             arrow_shown && soldiers_shown && items_shown && night_shown && menu_shown && resized_shown;
     return every_check ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 #include "objects/base/human.h"
 
+#include <memory>
+
 #include "ai/ai_brain_unit.h"
 
 #include "core/archive/serializable_callback.h"
@@ -10,6 +12,8 @@
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
+#include "objects/motion/npc_physics.h"
+#include "objects/motion/play_motion.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -47,6 +51,27 @@ human::~human()
 }
 
 human::human() = default;
+
+iconstructable* human::_construct()
+{
+    if (!brain_link())
+        brain(std::make_unique<ai_brain_unit>());
+    return base_npc::_construct();
+}
+
+void human::on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h)
+{
+    base_npc::on_hit(old_health, new_health, bone, dir, h);
+    if (!is_alive() || dcast_cplayer())
+        return;
+    ++hit_gestures;
+    play_motion_data gesture;
+    gesture.animation = str_shared("hit");
+    gesture.bone_part = str_shared("default");
+    gesture.blend = 0.1f;
+    gesture.force_looped = vs::force_not_looped;
+    (void)play_motion(gesture, {});
+}
 
 ai_brain_unit* human::brain() const
 {
@@ -190,6 +215,8 @@ void human::load_dynamic(u_archive& in, u16 version)
         owner->load_dynamic(in);
     else
         (void)in.r_u16(0, "active_item");
+    if (is_alive() && !dcast_cplayer())
+        physics_body()->activate_capsule(1);
 }
 
 void human::save_dynamic(u_archive& out)

@@ -2,8 +2,9 @@
 // The object kinds of NPC bodies and humans, as the class registry makes them.
 // See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
-// placeholder.
+// placeholder. The network human's kind is the plain human until the
+// network human lands.
 
-#include "objects/spawning/placeholder_kind.h"
+#include "objects/base/human.h"
 
-using net_human_kind = placeholder_kind<centity>;
+using net_human_kind = human;

@@ -24,6 +24,9 @@ public:
     // is gone.
     ~human() override;
     human* dcast_human() override { return this; }
+    // The body's making; a human without a brain of its own (every one but
+    // the player, who brings its own) gets the AI brain layer.
+    iconstructable* _construct() override;
     // The timer callback of `on_fire_trace` on `body`, saved as
     // "human:on_fire_trace"; a loaded one whose object is no human does
     // nothing.
@@ -36,7 +39,10 @@ public:
 
     // The body's layers (base_npc), then an inventory owner's part:
     // "active_item" in the placement (game/items/inventory_owner.h); the
-    // owner hears of a loaded save.
+    // owner hears of a loaded save. A living human that is not the player
+    // (whose movement keeps its own capsule) stands in the physics world
+    // as its capsule once its placement is read, so that bullets, zones
+    // and queries meet it from its first frame.
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
     void load_active(u_archive& in, u16 version) override;
@@ -63,6 +69,12 @@ public:
     // extra places (holster links) and the hold rules of the hands wait
     // for the bodies that have them.
     uobject* active_child(int weapons_only) const override;
+
+    // A hit that lowered the health of a living human that is not the
+    // player: its hit gesture, the model's "hit" motion on the whole body
+    // (counted in hit_gestures whether or not the model has the motion).
+    void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h) override;
+    u32 hit_gestures = 0;
 
     // False for a human already dead; else the body's death.
     bool die(const hit_info& h) override;

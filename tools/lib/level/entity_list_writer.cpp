@@ -390,6 +390,19 @@ entity_fields simple_npc_entity(u16 id, const std::string& name, const std::stri
     return fields;
 }
 
+entity_fields human_npc_entity(u16 id, const std::string& name, const std::string& visual,
+                               const float (&position)[3], const entity_spawn_fields& entity,
+                               const npc_level_fields& npc, const char* kind)
+{
+    entity_fields fields = gameplay_entity(id, name, visual, position, entity, kind);
+    fields.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
+    fields.kind_data = [npc](u_archive& out) {
+        write_npc_level_data(out, npc);
+        out.w_u16(0, "active_item", "u16", 0xFFFF);
+    };
+    return fields;
+}
+
 void write_anim_script(u_archive& out, const anim_script_fields& fields)
 {
     static const char* const keys[14] = {"param_lx", "param_ly",   "param_rx",  "param_ry",   "param_lt",

@@ -388,6 +388,12 @@ entity_fields simple_npc_entity(u16 id, const std::string& name, const std::stri
                                 const float (&position)[3], const entity_spawn_fields& entity,
                                 const npc_level_fields& npc = {});
 
+// A human NPC (`kind`, "NPC" by default) of the model `visual`: the simple
+// NPC's records, then the human's inventory part, its "active_item" (none).
+entity_fields human_npc_entity(u16 id, const std::string& name, const std::string& visual,
+                               const float (&position)[3], const entity_spawn_fields& entity,
+                               const npc_level_fields& npc = {}, const char* kind = "NPC");
+
 // An animated-script entity's own fields ("ANIMSCRIPT"): the fourteen
 // names (six pad parameters, four pad directions, four keys) and "active".
 struct anim_script_fields {

@@ -28,6 +28,7 @@
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
+#include "models/soldier_writer.h"
 #include "formats/static_data_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -111,9 +112,11 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
-    const u32 simple = class_id_of("SIMPLE");
-    config.chunk(static_data_chunk_id(simple, simple, 0),
-                 npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
+    for (const char* kind : {"SIMPLE", "NPC"}) {
+        const u32 id = class_id_of(kind);
+        config.chunk(static_data_chunk_id(id, id, 0),
+                     npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
+    }
     add_demo_monster_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
@@ -183,6 +186,15 @@ void add_quiet_zone_civil_mode(script_graph& graph)
 // level player's "demo: player in the demo zone" and "demo: player out of
 // the demo zone". A hit trigger on the simple NPC echoes "demo: npc hit"
 // for a hit of any type from the player.
+// Soldier A's death echoes demo_soldier_a_died.
+void add_soldier_death_echo(script_graph& graph)
+{
+    constexpr s16 event = 0, target = 1;
+    const s16 died = graph.add(die_trigger_block(true, false, false));
+    graph.link(died, event, graph.add(console_action_block("actions/console echo", demo_soldier_a_died)), 0);
+    graph.link(died, target, graph.add(entity_ref_block(demo_soldier_a_id)), 0);
+}
+
 void add_demo_zone_npc_triggers(script_graph& graph)
 {
     constexpr u8 demo_zone_type = 1;
@@ -369,6 +381,7 @@ script_graph demo_logic_graph()
     graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
     add_demo_zone_npc_triggers(graph);
     add_demo_trader(graph);
+    add_soldier_death_echo(graph);
     // Last: the blocks before it keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
     return graph;
@@ -558,6 +571,24 @@ entity_fields demo_simple_entity()
     return body;
 }
 
+std::vector<entity_fields> demo_soldier_entities()
+{
+    // Its skeleton's collision form (physics flag 0x40) meets bullets.
+    // A full health of 1: a few rifle bullets kill.
+    entity_spawn_fields entity{.health = 1, .physics_flags = 0x40};
+    entity.friend_type = demo_enemy_friend_type;
+    std::vector<entity_fields> soldiers = {
+        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity),
+        human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity)};
+    for (entity_fields& soldier : soldiers)
+        soldier.object.oflags |= oflag::fixed_sector;
+    // Soldier B faces +x, along the far wall.
+    entity_fields& b = soldiers[1];
+    b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
+    b.object.pose[2][0] = 1, b.object.pose[2][2] = 0;
+    return soldiers;
+}
+
 entity_fields demo_statue_entity()
 {
     entity_fields statue = gameplay_entity(demo_statue_id, "demo_statue", demo_statue_model, demo_statue_position,
@@ -686,6 +717,8 @@ std::vector<entity_fields> demo_level_entities()
     };
     for (entity_fields& piece : demo_course_entities())
         entities.push_back(std::move(piece));
+    for (entity_fields& soldier : demo_soldier_entities())
+        entities.push_back(std::move(soldier));
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())

@@ -178,6 +178,18 @@ entity_fields demo_ragdoll_entity();
 inline constexpr u16 demo_simple_id = 196;
 inline constexpr float demo_simple_position[3] = {-3.5f, 0, 3};
 entity_fields demo_simple_entity();
+// The two soldiers ("NPC", tools/lib/models/soldier_writer.h, of the demo
+// enemy's friend type, a full health of 1, their skeletons' collision
+// forms answering bullets): "demo_soldier_a" stands right of the row of
+// crates, out of reach of the demo's throws (at the west wall) and its
+// blast, facing the player's side;
+// "demo_soldier_b" stands by the far wall facing along it (+x). The level's
+// logic graph echoes demo_soldier_a_died when soldier A dies.
+inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198;
+inline constexpr float demo_soldier_a_position[3] = {5.5f, 0, 4};
+inline constexpr float demo_soldier_b_position[3] = {3, 0, 17};
+inline constexpr const char* demo_soldier_a_died = "demo: demo_soldier_a died";
+std::vector<entity_fields> demo_soldier_entities();
 // The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
 // skeletal model of that name at demo_statue_position: a physics entity
 // whose shell, one element of the ragdoll's 15 bones, breaks along the

@@ -574,11 +574,14 @@ namespace {
 constexpr u32 demo_ragdoll_crc = 0xDE3A6D01u;
 
 // The demo ragdoll's skeleton: the physics ragdoll's fifteen bones.
-skeleton_file demo_ragdoll_skeleton_file()
+skeleton_file demo_ragdoll_skeleton_file() { return skeleton_of_bones(demo_ragdoll_bones(), demo_ragdoll_crc); }
+
+} // namespace
+
+skeleton_file skeleton_of_bones(const std::vector<pm_bone>& bones, u32 crc)
 {
     skeleton_file file;
-    file.crc = demo_ragdoll_crc;
-    const std::vector<pm_bone> bones = demo_ragdoll_bones();
+    file.crc = crc;
     for (u32 i = 0; i < bones.size(); ++i) {
         skeleton_point bone;
         bone.name = bones[i].name;
@@ -592,8 +595,7 @@ skeleton_file demo_ragdoll_skeleton_file()
     return file;
 }
 
-// The bind positions of a skeleton's bones in model space: each bone's
-// offset added to its parent's (parents come first).
+// Each bone's offset added to its parent's (parents come first).
 std::vector<std::array<float, 3>> bind_positions(const skeleton_file& file)
 {
     std::vector<std::array<float, 3>> at(file.bones.size());
@@ -608,8 +610,6 @@ std::vector<std::array<float, 3>> bind_positions(const skeleton_file& file)
     return at;
 }
 
-// The bone boxes of the skins lie in their bones' space: the bind
-// positions off.
 void boxes_in_bone_space(const std::vector<render_model_file*>& skins, const std::vector<std::array<float, 3>>& at)
 {
     for (render_model_file* skin : skins)
@@ -617,8 +617,6 @@ void boxes_in_bone_space(const std::vector<render_model_file*>& skins, const std
             for (u32 c = 0; c < 3; ++c)
                 bone.centre[c] -= at[bone.bone][c];
 }
-
-} // namespace
 
 model_file demo_ragdoll_skeletal_model()
 {

@@ -13,6 +13,7 @@
 //
 // Tools code: plain values in, bytes out; single-threaded.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,9 @@
 #include "core/types.h"
 
 namespace vfx {
+
+struct pm_bone;
+struct skeleton_file;
 
 struct material_entry {
     u16 key = 0;
@@ -220,6 +224,15 @@ render_model_file stretched_skin_box(u8 bone, const float (&centre)[3], const fl
 // A mesh file: a hierarchy (kind 1) of the given skins for skeleton data
 // `skeleton_id`.
 render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u32 skeleton_id);
+
+// The skeleton of physics bones (physics_model_writer.h), each bone's
+// offset from its parent's position, with skeleton data id `crc`.
+skeleton_file skeleton_of_bones(const std::vector<pm_bone>& bones, u32 crc);
+// The bind positions of a skeleton's bones in model space.
+std::vector<std::array<float, 3>> bind_positions(const skeleton_file& file);
+// Skins whose bone boxes were given in model space, moved into their
+// bones' space (the bind positions `at` off).
+void boxes_in_bone_space(const std::vector<render_model_file*>& skins, const std::vector<std::array<float, 3>>& at);
 
 // The demo's skeletal model "demo_ragdoll" on the demo skeleton: a
 // three-bone skin (pelvis, spine, head) and a one-bone part (the head),

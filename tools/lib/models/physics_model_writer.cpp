@@ -447,9 +447,10 @@ bool demo_ragdoll_skeleton(uskeleton::skeleton_value& def)
     return true;
 }
 
-physics_model demo_ragdoll_physics()
+physics_model demo_ragdoll_physics() { return ragdoll_physics(demo_ragdoll_bones()); }
+
+physics_model ragdoll_physics(const std::vector<pm_bone>& bones)
 {
-    const std::vector<pm_bone> bones = demo_ragdoll_bones();
     physics_model m;
     pm_mesh hull;
     hull.points = {{-0.15f, -0.1f, -0.1f}, {0.15f, -0.1f, -0.1f}, {0, 0.12f, -0.1f}, {0, 0, 0.15f}};
@@ -462,7 +463,7 @@ physics_model demo_ragdoll_physics()
     bone.restitution = 0.3f;
     bone.spring = true;
     model.materials = {flesh, bone};
-    for (u32 i = 0; i < 15; ++i) {
+    for (u32 i = 0; i < bones.size(); ++i) {
         pm_actor a;
         a.name = bones[i].name + "_physical";
         a.position = bones[i].position;

@@ -161,6 +161,9 @@ physics_model single_box_physics(float mass, const px::vec3& half, const px::vec
 // to the render model's volume).
 physics_model bone_box_physics(const std::string& bone, float mass, const px::vec3& half, const px::vec3& position);
 physics_model demo_ragdoll_physics();
+// The same ragdoll over any bones: an actor a bone at its position (the
+// first a small hull, the others capsules), each joined to its parent's.
+physics_model ragdoll_physics(const std::vector<pm_bone>& bones);
 inline constexpr const char* demo_ragdoll_model = "demo_ragdoll";
 // The demo's breakable statue: the ragdoll's actors without joints, which
 // group into one element of 15 bones that breaks along the skeleton; their

@@ -1,0 +1,42 @@
+#pragma once
+// The demo level's armed soldiers (tools/lib/level/level_writer.h:
+// demo_soldier_entities): the player's rifle ("demo_carried_ak74", with
+// the cartridge of "demo_rifle_ammo") fires at soldier A's chest from a
+// standing eye over the player's start through the level's bullet server, a bullet at a time, each
+// flown to its end, until the soldier dies; then frames run until its
+// ragdoll rests.
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include <string>
+
+#include "core/types.h"
+
+class human;
+
+namespace vfx {
+
+struct demo_soldier_shot {
+    // Empty when the soldier could be shot at; else what was missing.
+    std::string missing;
+    u32 fired = 0;
+    // Bullets that the weapon heard hit the soldier.
+    u32 hits = 0;
+    // Hit gestures the soldier played.
+    u32 gestures = 0;
+    bool died = false;
+    // The death made its ragdoll, which came to rest on the floor: its
+    // centre below the knees and above the floor's underside.
+    bool ragdoll = false;
+    bool resting = false;
+    float rest_height = 0;
+};
+
+// A living human of the level of that name, or null.
+human* demo_soldier(const char* name);
+demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit);
+// "demo_combat: demo_soldier_a took N hits, played its hit gesture and died
+// into its ragdoll" (and true), or a line saying what it did not.
+bool print_demo_soldier_shot(const demo_soldier_shot& shot);
+
+} // namespace vfx

@@ -1,0 +1,39 @@
+#pragma once
+// The demo soldier "demo_soldier": a skeletal model of a standing man with
+// arms (pelvis, spine, neck and head, upper arms, forearms and hands,
+// thighs, calves and feet, in bip01 names), a box skin a bone, a ragdoll
+// over the same bones (its physics model "demo_soldier", whose actors the
+// shell binds to the bones by name), the locator "loc_wpn_rifle" in the
+// right hand, and the motions of its folder "soldier": "idle", "walk_fwd"
+// (the root carries the body 1.2 m forward a second), "turn_90" (the root
+// turns a quarter to the left over a second), "hit" (the spine jerks back
+// and returns) and "die" (the spine falls forward).
+//
+// Tools code: plain values in, bytes out; single-threaded.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "models/model_writer.h"
+#include "models/physics_model_writer.h"
+
+namespace vfx {
+
+inline constexpr const char* demo_soldier_model = "demo_soldier";
+// The soldier's height (the top of its head) and how far its walk carries
+// it a second.
+inline constexpr float demo_soldier_height = 1.8f;
+inline constexpr float demo_soldier_walk_speed = 1.2f;
+
+std::vector<pm_bone> demo_soldier_bones();
+model_file demo_soldier_skeletal_model();
+// The mesh files "demo_soldier_lod<l>" (the whole body at each level).
+std::vector<std::pair<std::string, bytes>> demo_soldier_meshes();
+physics_model demo_soldier_physics();
+// The model, meshes, physics model and motions under `root`'s content.
+bool write_demo_soldier(const std::filesystem::path& root);
+
+} // namespace vfx
