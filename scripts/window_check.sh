@@ -587,7 +587,7 @@ check_trader() {
 }
 
 # ---- the ladder ------------------------------------------------------------
-# The demo ladder (tools/lib/level/demo_ladder.h) stands against the high
+# The demo ladder (tools/lib/level/demo/demo_ladder.h) stands against the high
 # end of the course's ramp at (ladder_x, 0), facing west. The player walks
 # along the lane to z 0, then east of the ladder, turns west, level, and
 # holds W: it walks into the ladder's zone, which puts it on the ladder,

@@ -122,7 +122,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/locale.h"
-#include "demo/plain_offer.h"
+#include "demo/trade/plain_offer.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"

@@ -7,7 +7,7 @@
 
 #include "core/log/log.h"
 #include "game/world/drezina_hand.h"
-#include "level/demo_handcar.h"
+#include "level/demo/demo_handcar.h"
 #include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"

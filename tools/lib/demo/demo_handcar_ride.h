@@ -1,6 +1,6 @@
 #pragma once
 // A ride on the demo level's hand handcar ("demo_handcar",
-// tools/lib/level/demo_handcar.h) by its player, with real key events:
+// tools/lib/level/demo/demo_handcar.h) by its player, with real key events:
 // standing beside it the player uses it (the use key), which seats it
 // through the hand driver mode; it pumps with the strafe keys in turn for
 // three seconds of game time, brakes with jump for one second and pumps on

@@ -7,7 +7,7 @@
 #include "game/monsters/monster.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
-#include "level/demo_monster.h"
+#include "level/demo/demo_monster.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 

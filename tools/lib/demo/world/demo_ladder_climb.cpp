@@ -6,7 +6,7 @@
 #include "core/math/matrix.h"
 #include "demo/world/player_frames.h"
 #include "game/world/ladder.h"
-#include "level/demo_ladder.h"
+#include "level/demo/demo_ladder.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 

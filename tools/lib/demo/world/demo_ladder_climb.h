@@ -1,6 +1,6 @@
 #pragma once
 // The player climbs the demo level's ladder ("demo_ladder",
-// tools/lib/level/demo_ladder.h) with real key events: east of it, looking
+// tools/lib/level/demo/demo_ladder.h) with real key events: east of it, looking
 // west, it walks on (the forward key) into the ladder's zone, which puts it
 // on the ladder, and climbs until the top exit puts it over the ramp's top;
 // there it turns back east and walks onto the ladder again at the top,

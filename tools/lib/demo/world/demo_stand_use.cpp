@@ -10,7 +10,7 @@
 #include "demo/world/player_frames.h"
 #include "game/items/inventory.h"
 #include "game/world/station_stand.h"
-#include "level/demo_stand.h"
+#include "level/demo/demo_stand.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 

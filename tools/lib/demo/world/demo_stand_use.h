@@ -1,6 +1,6 @@
 #pragma once
 // The player uses the demo level's turnable stand ("demo_stand",
-// tools/lib/level/demo_stand.h) by its use key: the stand's graph attaches
+// tools/lib/level/demo/demo_stand.h) by its use key: the stand's graph attaches
 // the player, mounts it, turns the stand left and lets it go. The log's
 // "demo: station in control" and "demo: station free" echoes are counted
 // and the stand's angle taken once it is free.

@@ -1,4 +1,4 @@
-#include "level/demo_handcar.h"
+#include "level/demo/demo_handcar.h"
 
 #include <string>
 

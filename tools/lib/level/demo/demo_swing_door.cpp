@@ -1,4 +1,4 @@
-#include "level/demo_swing_door.h"
+#include "level/demo/demo_swing_door.h"
 
 #include "level/level_writer.h"
 #include "models/door_writer.h"

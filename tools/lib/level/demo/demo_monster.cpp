@@ -1,4 +1,4 @@
-#include "level/demo_monster.h"
+#include "level/demo/demo_monster.h"
 
 #include "models/monster_model_writer.h"
 #include "objects/spawning/clsid.h"

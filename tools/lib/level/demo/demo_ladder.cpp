@@ -1,4 +1,4 @@
-#include "level/demo_ladder.h"
+#include "level/demo/demo_ladder.h"
 
 #include "level/station_writer.h"
 

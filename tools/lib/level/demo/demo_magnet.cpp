@@ -1,4 +1,4 @@
-#include "level/demo_magnet.h"
+#include "level/demo/demo_magnet.h"
 
 #include <string>
 

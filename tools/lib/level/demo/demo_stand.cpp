@@ -1,4 +1,4 @@
-#include "level/demo_stand.h"
+#include "level/demo/demo_stand.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "demo/demo_trade.h"
+#include "demo/trade/demo_trade.h"
 
 #include "level/level_writer.h"
 #include "level/script_writer.h"
