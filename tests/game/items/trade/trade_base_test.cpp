@@ -11,7 +11,7 @@
 #include "formats/content_writers.h"
 #include "game/items/trade/trade_base.h"
 #include "game/items/trade/trade_confirm_dialog.h"
-#include "demo/plain_offer.h"
+#include "demo/trade/plain_offer.h"
 #include "game_data/trade_screen_writer.h"
 #include "support/ascii_stable.h"
 #include "support/log_capture.h"

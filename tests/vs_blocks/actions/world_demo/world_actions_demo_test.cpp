@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "demo/throwables/demo_blast.h"
-#include "level/demo_magnet.h"
+#include "level/demo/demo_magnet.h"
 #include "game/world/environment/environment.h"
 #include "level/level_writer.h"
 #include "level/world_action_writer.h"
