@@ -7,6 +7,7 @@
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
 #include "level/trade_trigger_writer.h"
+#include "objects/base/uobject.h"
 #include "support/log_capture.h"
 #include "vs_blocks/trade/vs_trigger_trade.h"
 

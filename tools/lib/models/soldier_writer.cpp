@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "animation/motion/motion_data.h"
 #include "models/motion_writer.h"
 #include "models/skeleton_writer.h"
 

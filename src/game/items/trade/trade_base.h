@@ -29,14 +29,12 @@
 #include "menu/ui_mouse_cursor.h"
 #include "uRender/front/font.h"
 #include "uRender/front/shader.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/input/receiver.h"
 #include "vEdiroz/services/locale.h"
 
 class coloranim;
-namespace urender {
-class model;
-}
 class cui_weapon_background;
 class u_archive;
 class uobject;
