@@ -45,7 +45,7 @@ render_model_file stand_mesh()
 // Block pins of the stand mode (after the station mode's).
 namespace pin {
 constexpr s16 activate = 0, deactivate = 1, do_next = 2, left_idle = 5, left = 6;
-constexpr s16 target = 0, finish = 1, show_hands = 2, hide_hands = 3;
+constexpr s16 target = 0, show_hands = 2, hide_hands = 3;
 } // namespace pin
 
 } // namespace
