@@ -97,7 +97,7 @@ void nv_light_indicator::draw()
     background.draw(1.0f, nullptr, -1.0f);
     centre_on(icon_background, icon_position);
     icon_background.draw(1.0f, nullptr, -1.0f);
-    ui_item& icon = m_lighted ? icon_lighted : icon_not_lighted;
+    ui_item& icon = lighted() ? icon_lighted : icon_not_lighted;
     centre_on(icon, icon_position);
     icon.draw(1.0f, nullptr, -1.0f);
 }

@@ -15,6 +15,8 @@
 // Threads: load and save on the loading thread; update on the game thread;
 // draw on the main thread.
 
+#include <atomic>
+
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -34,11 +36,14 @@ struct pause_label {
     void save(u_archive& archive) const;
 };
 
+// The player's update (on a scheduler worker) sets the lighted flag while
+// the HUD's draw on the main thread reads it: the flag is atomic, and a
+// copy (the configuration's loading copy) takes its value.
 class nv_light_indicator {
 public:
     // Lighted in the luminance modes 2 and 3.
-    void update(u8 mode) { m_lighted = mode == 2 || mode == 3; }
-    bool lighted() const { return m_lighted; }
+    void update(u8 mode) { m_lighted.value.store(mode == 2 || mode == 3, std::memory_order_relaxed); }
+    bool lighted() const { return m_lighted.value.load(std::memory_order_relaxed); }
     void load(u_archive& archive);
     void save(u_archive& archive) const;
     void draw();
@@ -50,7 +55,17 @@ public:
     ui_item icon_not_lighted;
 
 private:
-    bool m_lighted = false;
+    struct flag {
+        std::atomic<bool> value{false};
+        flag() = default;
+        flag(const flag& other) : value(other.value.load(std::memory_order_relaxed)) {}
+        flag& operator=(const flag& other)
+        {
+            value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+    };
+    flag m_lighted;
 };
 
 // The colour of a "vec4i" field: the low bytes of red, green, blue, alpha.
