@@ -866,9 +866,12 @@ known_alerts=(
     "!G nextlevel: players' torch is not attached to player"
     "! video: 'Oska\intro.ogv' not found"
     '!G static data "content\scripts\static_data\23b85b2c_23b85b2c_00000000.bin" is missing or empty: the kind'"'"'s defaults stand'
-    # A level load that finds a pause still held (the save tool's, the
-    # next level's): not looked into yet.
+    # A level load that finds a pause still held: the start's main menu
+    # page, opened while the level still loads.
     '!P not empty pause stack when loading new level!'
+    # The mounted gun lets the player go by its quick seating, which leaves
+    # the player named as the station's NPC user (demo_combat).
+    "!G drezina's npc has been detached [demo_player], plz do <-npc> operation first"
 )
 unknown_alerts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort -u |
     grep -vxF -f <(printf '%s\n' "${known_alerts[@]}") || true)
