@@ -237,6 +237,16 @@ TEST_F(pickup_test, a_wider_item_cannot_take_over_from_a_living_previous_best)
     EXPECT_EQ(score({wider.get()}).best, wider.get()) << "a dead previous best holds nothing back";
 }
 
+TEST_F(pickup_test, an_item_the_player_took_holds_nothing_back)
+{
+    const auto taken = place(ahead(3, 10));
+    const auto wider = place(ahead(3, 25));
+    EXPECT_EQ(score({taken.get()}).best, taken.get());
+    taken->parent = object_ref(static_cast<uobject*>(player.get()));
+    EXPECT_EQ(score({wider.get()}).best, wider.get()) << "the player's own item is offered no more";
+    taken->parent = {};
+}
+
 TEST_F(pickup_test, what_cannot_be_taken_or_lies_beyond_its_reach_is_not_chosen)
 {
     const auto refused = place(ahead(2, 0));

@@ -387,8 +387,11 @@ void cplayer::on_process_item(uobject& object, float distance, float cosine, con
     const float h = (prev_length > 0 ? dot(p.view_direction, to_prev) / prev_length : 0.0f) - 0.001f;
     const bool best_secondary = choice.best && choice.secondary;
     if (!best_secondary || secondary) {
+        // An item the player has since taken is never offered again: it
+        // holds no other back (else one taken while looked at would keep
+        // every item off its old line of sight from being chosen).
         const uobject* prev = p.prev_best.get();
-        if (alive(prev) && prev != &object && cosine < h)
+        if (alive(prev) && prev->parent.get() != this && prev != &object && cosine < h)
             return;
     }
     p.prev_best = gtl::weak_ptr<uobject>(&object);

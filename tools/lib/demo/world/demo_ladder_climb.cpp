@@ -66,23 +66,40 @@ bool climb_to_the_top(cplayer& player, ::ladder& steps, void (*frame)(), climb_p
     return true;
 }
 
-bool down_from_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
-                       demo_ladder_climb& climb)
+// From the ramp's top west of the ladder (where the exit may have let it
+// slide from), back east, onto the ladder at the top; false once the player
+// is past the ladder.
+bool on_at_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log)
 {
-    log.events.clear();
-    // On the ramp's top west of the ladder (where the exit may have let it
-    // slide from), back east, onto the ladder at the top.
     _matrix ramp = m4f_identity;
     ramp.c = {steps.xform.c.x - 0.9f, steps.xform.c.y + 2.25f, steps.xform.c.z, 1};
     player.force_transform(ramp, 0);
     player.head_angles(0, climb_half_turn, 0);
     (void)player_frames_until(player, frame, 10, [] { return false; });
-    if (!hold_until(player, frame, press, climb_key::forward, [&] { return log.heard(ladder::got_on); })) {
+    const float past = steps.xform.c.x + 1.5f;
+    (void)hold_until(player, frame, press, climb_key::forward,
+                     [&] { return log.heard(ladder::got_on) || player.xform.c.x > past; });
+    return log.heard(ladder::got_on);
+}
+
+bool down_from_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
+                       demo_ladder_climb& climb)
+{
+    // The physics sees the player where it stood some steps before; on a
+    // loaded machine that can be once it has walked off the edge and fallen
+    // below the top, and the ladder takes it there no more: it tries again,
+    // as a person would.
+    constexpr int tries = 3;
+    log.events.clear();
+    while (climb.top_tries < tries && !on_at_the_top(player, steps, frame, press, log))
+        ++climb.top_tries;
+    if (climb.top_tries == tries) {
         const _vector& at = player.xform.c;
-        climb.missing = "getting on at the top (the player at " + std::to_string(at.x) + ", " + std::to_string(at.y) +
-                        ", " + std::to_string(at.z) + ")";
+        climb.missing = "getting on at the top in " + std::to_string(tries) + " tries (the player at " +
+                        std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + ")";
         return false;
     }
+    ++climb.top_tries;
     // The entry move carries it down below the exit; then down to the
     // bottom.
     if (!hold_until(player, frame, press, climb_key::back, [&] { return log.heard(ladder::bottom_exit); })) {
@@ -125,6 +142,9 @@ bool print_demo_ladder_climb(const demo_ladder_climb& climb)
         return false;
     }
     std::printf("demo_walk: the ladder's top exit after %d updates\n", climb.top_exit_updates);
+    if (climb.top_tries > 1)
+        std::printf("demo_walk: ladder: on at the top at try %d (the physics saw the player in its zone late)\n",
+                    climb.top_tries);
     std::printf("demo_walk: ladder: got on at the top and off at the bottom (events: %s)\n", events.c_str());
     return true;
 }
