@@ -60,8 +60,10 @@ void context_menu::load_items(u_archive& archive)
         items.clear();
         return;
     }
-    for (u32 i = 0; i < kept; ++i)
-        items[i] = menu_item{.index = u8(i)};
+    for (u32 i = 0; i < kept; ++i) {
+        items[i] = menu_item();
+        items[i].index = u8(i);
+    }
     u32 position = 0;
     for (auto* record = records->next(); *record; record = records->next(), ++position) {
         const u8 index = (*record)->r_u8(0, "index");
@@ -286,7 +288,7 @@ void context_menu::draw_entry(menu_item& entry, bool chosen, float x, float y, f
     back.draw(alpha);
 
     const u32 text_color = chosen ? text_act_color : text_inact_color;
-    const u32 c = (text_color & 0x00FFFFFFu) | u32(255.0f * std::min(alpha, 1.0f)) << 24;
+    const u32 c = (text_color & 0x00FFFFFFu) | u32(byte_of(255.0f * alpha)) << 24;
     if (entry.picture == picture_new) {
         ui_item mark = item_picture_new;
         const float side = ih - 10;

@@ -34,6 +34,12 @@ inline void place_pixels(ui_item& item, float x, float y, float w, float h, bool
     set_flags(item, placement_mask, centred ? centred_pixels : fit_pixels);
 }
 
+// A colour channel from 0..255 (a NaN, from a damaged record, gives 0).
+inline u8 byte_of(float v)
+{
+    return v >= 255.0f ? 255 : v > 0 ? u8(v) : 0;
+}
+
 inline locale key_text(const str_shared& key)
 {
     return {.key = key, .flags = 0, .kind = locale::key_kind};

@@ -24,7 +24,7 @@ u32 blend(float t, u32 a, u32 b)
     for (u32 shift = 0; shift < 32; shift += 8) {
         const float x = float((a >> shift) & 0xFF) / 255.0f, y = float((b >> shift) & 0xFF) / 255.0f;
         const float v = (t * x + (1 - t) * y) * 255.0f + 0.5f;
-        out |= u32(std::clamp(v, 0.0f, 255.0f)) << shift;
+        out |= u32(byte_of(v)) << shift;
     }
     return out;
 }

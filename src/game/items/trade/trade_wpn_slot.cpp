@@ -39,7 +39,7 @@ bool offers_objects(const trade_base* screen)
 u8 scaled_channel(u32 color, u32 shift, float factor)
 {
     const float v = float((color >> shift) & 0xFF) / 255.0f * factor * 255.0f + 0.5f;
-    return u8(std::clamp(v, 0.0f, 255.0f));
+    return byte_of(v);
 }
 
 } // namespace
