@@ -50,7 +50,8 @@ public:
     };
 
     // `count` slots from the base slot; those from `first_filled` on show
-    // `icon` at `price`, the ones before are empty. Then the base's
+    // `icon` at `price`, the ones before are empty (the bar's empty icon).
+    // Then the base's
     // activation, and the bar is active.
     void open(trade_base* on_screen, u32 count, u32 first_filled, const ui_item& icon = {}, u32 price = 0)
     {
@@ -63,6 +64,8 @@ public:
             slot.set_menu(&menu);
             if (i >= first_filled)
                 slot.manual(icon, locale::literal(str_shared("demo")), price);
+            else
+                slot.set_entity({}, false);
         }
         activate(on_screen, nullptr, nullptr, 0);
         active = 1;
