@@ -31,8 +31,14 @@ public:
     }
     void reload() override { m_inner.reload(); }
     void render_cursor() override { m_inner.render_cursor(); }
-    void render_post(gather_context& context, const engine_camera& camera) override { m_inner.render_post(context, camera); }
-    void render_forward(gather_context& context, const engine_camera& camera) override { m_inner.render_forward(context, camera); }
+    void render_post(gather_context& context, const engine_camera& camera) override
+    {
+        m_inner.render_post(context, camera);
+    }
+    void render_forward(gather_context& context, const engine_camera& camera) override
+    {
+        m_inner.render_forward(context, camera);
+    }
     bool is_need_hide_menu() override { return m_inner.is_need_hide_menu(); }
     void start_game_news(gtl::weak_ptr<uobject> object) override { m_inner.start_game_news(object); }
     void end_game_news() override { m_inner.end_game_news(); }
@@ -41,11 +47,26 @@ public:
     void full_reset() override { m_inner.full_reset(); }
     void on_map() override { m_inner.on_map(); }
     void allow_inventory(int allow, int civil) override { m_inner.allow_inventory(allow, civil); }
-    void update(bool shown, human* player, const engine_camera& camera) override { m_inner.update(shown, player, camera); }
-    bool process_mouse_move(int kind, float amount, human* player) override { return m_inner.process_mouse_move(kind, amount, player); }
-    bool on_key_press(int action, int key, u32 modifiers, human* player) override { return m_inner.on_key_press(action, key, modifiers, player); }
-    bool on_key_hold(int action, int key, u32 modifiers) override { return m_inner.on_key_hold(action, key, modifiers); }
-    bool on_key_release(int action, int key, u32 modifiers) override { return m_inner.on_key_release(action, key, modifiers); }
+    void update(bool shown, human* player, const engine_camera& camera) override
+    {
+        m_inner.update(shown, player, camera);
+    }
+    bool process_mouse_move(int kind, float amount, human* player) override
+    {
+        return m_inner.process_mouse_move(kind, amount, player);
+    }
+    bool on_key_press(int action, int key, u32 modifiers, human* player) override
+    {
+        return m_inner.on_key_press(action, key, modifiers, player);
+    }
+    bool on_key_hold(int action, int key, u32 modifiers) override
+    {
+        return m_inner.on_key_hold(action, key, modifiers);
+    }
+    bool on_key_release(int action, int key, u32 modifiers) override
+    {
+        return m_inner.on_key_release(action, key, modifiers);
+    }
     _vec2<float> get_cursor_pos_i() const override { return m_inner.get_cursor_pos_i(); }
     _vec2<float> get_cursor_pos_p() const override { return m_inner.get_cursor_pos_p(); }
     _vec2<float> get_hotspot_offset() const override { return m_inner.get_hotspot_offset(); }
@@ -58,22 +79,37 @@ public:
     void force_menu_particles(engine_camera& camera) override { m_inner.force_menu_particles(camera); }
     void load_active(u_archive& archive, u16 version) override { m_inner.load_active(archive, version); }
     void save_active(u_archive& archive) const override { m_inner.save_active(archive); }
-    void play_menu_particles(const str_shared& name, const _vector* position) override { m_inner.play_menu_particles(name, position); }
+    void play_menu_particles(const str_shared& name, const _vector* position) override
+    {
+        m_inner.play_menu_particles(name, position);
+    }
     void stop_menu_particles(const str_shared& name) override { m_inner.stop_menu_particles(name); }
     void stop_all_menu_particles(u8 kinds, bool fade) override { m_inner.stop_all_menu_particles(kinds, fade); }
     void wipe_hud_particles() override { m_inner.wipe_hud_particles(); }
-    void play_track_particles(const str_shared& name, u8 kinds, int flag) override { m_inner.play_track_particles(name, kinds, flag); }
-    void stop_track_particles(const str_shared& name, bool fade) override { m_inner.stop_track_particles(name, fade); }
+    void play_track_particles(const str_shared& name, u8 kinds, int flag) override
+    {
+        m_inner.play_track_particles(name, kinds, flag);
+    }
+    void stop_track_particles(const str_shared& name, bool fade) override
+    {
+        m_inner.stop_track_particles(name, fade);
+    }
     void stop_all_hud_particles(u8 kinds, bool fade) override { m_inner.stop_all_hud_particles(kinds, fade); }
     void add_hud_draw_disabled(int delta) override { m_inner.add_hud_draw_disabled(delta); }
     void add_floating(int delta) override { m_inner.add_floating(delta); }
-    void show_hitmark(int kinds, float distance, float power) override { m_inner.show_hitmark(kinds, distance, power); }
+    void show_hitmark(int kinds, float distance, float power) override
+    {
+        m_inner.show_hitmark(kinds, distance, power);
+    }
     void ui_mode(u32 mode) override { m_inner.ui_mode(mode); }
     void prefetch_menu_textures() override { m_inner.prefetch_menu_textures(); }
     void on_serial() override { m_inner.on_serial(); }
     void on_frame() override { m_inner.on_frame(); }
     void reset_dialog_mode() override { m_inner.reset_dialog_mode(); }
-    void render_hud(gather_context& context, const engine_camera& camera) override { m_inner.render_hud(context, camera); }
+    void render_hud(gather_context& context, const engine_camera& camera) override
+    {
+        m_inner.render_hud(context, camera);
+    }
     void render_wms(const engine_camera& camera, bool forward) override { m_inner.render_wms(camera, forward); }
 
     std::function<void()> overlay;
