@@ -182,6 +182,7 @@ public:
     virtual void update();
     virtual void activate(trade_base* on_screen, trade_wpn_bar* parent, inventory_item* for_item, u8 unused);
     virtual void deactivate();
+    // `frame`: the screen's width in pixels, where the name panel ends.
     virtual void draw(u32 frame);
     virtual void draw_wms(const engine_camera& camera) { (void)camera; }
     virtual bool r_on_key_press(int action, int key, int extra);

@@ -62,10 +62,10 @@ void trade_wpn_bar::draw(u32 frame)
         dialog->draw();
     if (!screen)
         return;
-    const float right = float(ui_item::window_width());
-    screen->description().draw(1.0f, true, right, screen->charity_mode() ? description_label_c : description_label,
-                               description_name);
-    (void)frame;
+    // The name panel's frame reaches to `frame` pixels (the screen passes
+    // its width).
+    screen->description().draw(1.0f, true, float(frame),
+                               screen->charity_mode() ? description_label_c : description_label, description_name);
     if (add_info)
         screen->draw_label(show_add_info ? trade_base::label_info_hide : trade_base::label_info_show);
 }

@@ -133,7 +133,7 @@ TEST_F(hud_engine, a_trade_bar_drawn_in_the_huds_pass_shows_five_frames_the_sele
         if (!drawn)
             return;
         screen.draw_forward();
-        bar.draw(0);
+        bar.draw(ui_item::window_width());
         screen.commit_labels();
     };
     // The game clock grows the selected slot (its update is the game's).
