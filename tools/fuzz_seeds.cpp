@@ -982,6 +982,31 @@ void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
         seeds.add("trade_dialog", archive_bytes(options, [&](u_archive& out) { vfx::write_trade_dialog(out, dialog); }));
 }
 
+// The trade bars' records: the demo bar, one with both slot scales equal,
+// a NaN "slots_space" and an empty "slot_cost_font"; the demo menu, one
+// with 300 "items" and one whose record claims an "index" of 200.
+void trade_bar_seeds(seed_folder& seeds)
+{
+    vfx::trade_bar_record edges = vfx::demo_trade_bar();
+    edges.max_slot_scale = edges.min_slot_scale;
+    edges.slots_space = std::nanf("");
+    edges.slot_cost_font.clear();
+    vfx::context_menu_record many = vfx::demo_context_menu();
+    for (u32 i = 0; i < 300; ++i)
+        many.items.push_back({u8(i), "t", "k"});
+    vfx::context_menu_record far = vfx::demo_context_menu();
+    far.items[1].index = 200;
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        for (const vfx::trade_bar_record& bar : {vfx::demo_trade_bar(), edges}) {
+            const bytes file = archive_bytes(options, [&](u_archive& out) { vfx::write_trade_bar(out, bar); });
+            seeds.add("trade_bar", file);
+            seeds.add("trade_bar", bytes(file.begin(), file.begin() + file.size() / 2));
+        }
+        for (const vfx::context_menu_record& menu : {vfx::demo_context_menu(), many, far})
+            seeds.add("trade_bar", archive_bytes(options, [&](u_archive& out) { vfx::write_context_menu(out, menu); }));
+    }
+}
+
 // The quick-throw cross with nine slots on one direction, level-name lists
 // (one claiming more names than its data holds), zero blink, switch and
 // fade times; an info table and pick-up counters with zero fades and
@@ -1259,6 +1284,7 @@ void hud_config_seeds(seed_folder& seeds)
     hit_feedback_seeds(seeds, demo);
     weapon_widget_seeds(seeds, demo);
     trade_screen_seeds(seeds, demo);
+    trade_bar_seeds(seeds);
     quick_throw_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
     hud_item_record_seeds(seeds, demo);

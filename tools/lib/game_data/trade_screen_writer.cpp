@@ -121,6 +121,108 @@ void write_trade_dialog(u_archive& out, const trade_dialog_record& r)
     out.w_u8(0, "flags", "u8", r.flags);
 }
 
+void write_context_menu(u_archive& out, const context_menu_record& r)
+{
+    static constexpr const char* color_keys[4] = {"back_act_color", "back_inact_color", "text_act_color",
+                                                  "text_inact_color"};
+    out.w_str(0, "font_name", "stringz", str_shared(r.font_name.c_str()));
+    for (u32 i = 0; i < 4; ++i)
+        out.w_vec4i(0, color_keys[i], "vec4i", components(r.colors[i]));
+    out.w_fp32(0, "font_size", "fp32", r.font_size);
+    out.w_vec2f(0, "item_size", "vec2f", r.item_size);
+    out.w_bool(0, "menu_direction", "bool", r.menu_direction);
+    item_section(out, "background", r.background);
+    item_section(out, "act_background", r.act_background);
+    out.w_vec2f(0, "big_glow_scale", "vec2f", r.big_glow_scale);
+    out.w_vec2f(0, "small_glow_scale", "vec2f", r.small_glow_scale);
+    item_section(out, "glow", r.glow);
+    item_section(out, "item_picture_new", r.item_picture_new);
+    auto records = out.w_array(0, "items", "rec_%04d", u32(r.items.size()));
+    for (const context_menu_entry_record& entry : r.items) {
+        u_archive& record = **records->next();
+        record.w_u8(0, "index", "u8", entry.index);
+        record.w_str(0, "text", "stringz", str_shared(entry.text.c_str()));
+        record.w_str(0, "key", "stringz", str_shared(entry.key.c_str()));
+    }
+}
+
+void write_trade_slot(u_archive& out, const trade_slot_record& r)
+{
+    out.w_vec2f(0, "magazine_pos", "vec2f", r.magazine_pos);
+    out.w_vec2f(0, "lmagazine_pos", "vec2f", r.lmagazine_pos);
+    out.w_vec2f(0, "loaded_ammo_pos", "vec2f", r.loaded_ammo_pos);
+    out.w_vec2f(0, "total_ammo_pos", "vec2f", r.total_ammo_pos);
+    out.w_u8(0, "draw_flags", "u8", r.draw_flags);
+    out.w_vec4i(0, "ammo_font_color", "vec4i", components(r.ammo_font_color));
+}
+
+void write_trade_bar(u_archive& out, const trade_bar_record& r)
+{
+    out.w_vec2f(0, "base_pos", "vec2f", r.base_pos);
+    out.w_vec2f(0, "base_slot_size", "vec2f", r.base_slot_size);
+    out.w_fp32(0, "max_slot_scale", "fp32", r.max_slot_scale);
+    out.w_fp32(0, "min_slot_scale", "fp32", r.min_slot_scale);
+    out.w_fp32(0, "slots_space", "fp32", r.slots_space);
+    item_section(out, "wpn_slot_frame", r.wpn_slot_frame);
+    out.w_str(0, "slot_cost_font", "stringz", str_shared(r.slot_cost_font.c_str()));
+    out.w_fp32(0, "slot_cost_size", "fp32", r.slot_cost_size);
+    out.w_vec4i(0, "slot_cost_color", "vec4i", components(r.slot_cost_color));
+    out.w_vec4i(0, "slot_cost_color_inact", "vec4i", components(r.slot_cost_color_inact));
+    out.w_vec2f(0, "slot_cost_pos", "vec2f", r.slot_cost_pos);
+    out.w_vec2f(0, "slot_caption_pos", "vec2f", r.slot_caption_pos);
+    out.w_vec2f(0, "slot_icon_offset", "vec2f", r.slot_icon_offset);
+    if (u_archive_ptr s = out.do_w_section(0, "base_slot_data", "section"))
+        write_trade_slot(*s, r.base_slot);
+    control_section(out, "description_label", r.description_label);
+    control_section(out, "description_label_c", r.description_label_c);
+    control_section(out, "description_name", r.description_name);
+    out.w_bool(0, "has_add_info", "bool", r.has_add_info);
+    out.w_bool(0, "special_alignment", "bool", r.special_alignment);
+    out.w_vec4i(0, "unselected_wpn_color", "vec4i", components(r.unselected_wpn_color));
+    out.w_vec4i(0, "unselected_att_color", "vec4i", components(r.unselected_att_color));
+    out.w_fp32(0, "unselected_back_alpha", "fp32", r.unselected_back_alpha);
+    out.w_vec4i(0, "selected_wpn_color", "vec4i", components(r.selected_wpn_color));
+    out.w_vec4i(0, "selected_att_color", "vec4i", components(r.selected_att_color));
+    out.w_fp32(0, "selected_back_alpha", "fp32", r.selected_back_alpha);
+    item_section(out, "scroll_arrow", r.scroll_arrow);
+    item_section(out, "scroll_back", r.scroll_back);
+    item_section(out, "scroll_glow", r.scroll_glow);
+    item_section(out, "empty_icon", r.empty_icon);
+}
+
+trade_bar_record demo_trade_bar()
+{
+    trade_bar_record r;
+    // The frame in pixels (the bar places it), white over the dark scene.
+    r.wpn_slot_frame = atlas(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
+    r.scroll_arrow = atlas(hud_atlas_next, {0, 0, 32, 32}, 0xFFFFFFFF);
+    r.scroll_back = atlas(hud_atlas_band, {0, 0, 32, 48}, 0xC0FFFFFF);
+    r.scroll_glow = atlas(hud_atlas_glow, {0, 0, 40, 60}, 0x80FFD040);
+    r.empty_icon = atlas(hud_atlas_empty, {0, 0, 32, 32}, 0xFFFFFFFF);
+    for (menu_control_record* label : {&r.description_label, &r.description_label_c, &r.description_name}) {
+        label->font_size = 26;
+        label->size_x = 400;
+        label->size_y = 30;
+        label->position_x = 40;
+        label->position_y = 80;
+    }
+    r.description_name.name = "description_name";
+    return r;
+}
+
+context_menu_record demo_context_menu()
+{
+    context_menu_record r;
+    r.background = atlas(hud_atlas_band, {0, 0, 0, 0}, 0xFFFFFFFF);
+    r.act_background = atlas(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
+    r.glow = atlas(hud_atlas_glow, {0, 0, 0, 0}, 0x60FFD040);
+    r.item_picture_new = atlas(hud_atlas_grenade, {0, 0, 0, 0}, 0xFFFFFFFF);
+    const char* keys[5] = {"trade", "sell", "buy", "replace", "custom"};
+    for (u8 i = 0; i < 5; ++i)
+        r.items.push_back({i, std::string("trade_menu_") + keys[i], keys[i]});
+    return r;
+}
+
 trade_base_record demo_trade_base()
 {
     trade_base_record r;

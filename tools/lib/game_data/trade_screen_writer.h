@@ -13,6 +13,12 @@
 //   write_trade_dialog  a confirmation dialog's record: the two buttons,
 //                       "caption1", "background", the three text keys and
 //                       "flags"
+//   write_context_menu  a slot's context menu: the font, four colours, the
+//                       entry size and direction, backgrounds, glows, the
+//                       new picture and the "items" array
+//   write_trade_bar     a row of slots: its geometry, "wpn_slot_frame", the
+//                       price font, "base_slot_data", the description
+//                       labels, the colours and the arrow and empty items
 //
 // Colours are 0xAARRGGBB written as "vec4i" r, g, b, a unless a test gives
 // the raw components (`raw_*`: components outside 0..255).
@@ -81,14 +87,66 @@ struct trade_dialog_record {
     u8 flags = 0;
 };
 
+struct context_menu_entry_record {
+    u8 index = 0;
+    std::string text, key;
+};
+
+struct context_menu_record {
+    std::string font_name = "regular";
+    // back_act, back_inact, text_act, text_inact.
+    u32 colors[4] = {0xFF406080, 0xC0202020, 0xFFFFFFFF, 0xFFA0A0A0};
+    float font_size = 20;
+    _vec2<float> item_size{120, 26};
+    bool menu_direction = true;
+    ui_item_record background, act_background;
+    _vec2<float> big_glow_scale{1.4f, 1.6f}, small_glow_scale{1.1f, 1.2f};
+    ui_item_record glow, item_picture_new;
+    std::vector<context_menu_entry_record> items;
+};
+
+struct trade_slot_record {
+    _vec2<float> magazine_pos{0, 0}, lmagazine_pos{0, 0}, loaded_ammo_pos{0, 0}, total_ammo_pos{40, 30};
+    u8 draw_flags = 0;
+    u32 ammo_font_color = 0xFFFFFFFF;
+};
+
+struct trade_bar_record {
+    _vec2<float> base_pos{900, 560};
+    _vec2<float> base_slot_size{120, 120};
+    float max_slot_scale = 1.3f, min_slot_scale = 1.0f, slots_space = 12;
+    ui_item_record wpn_slot_frame;
+    std::string slot_cost_font = "regular";
+    float slot_cost_size = 22;
+    u32 slot_cost_color = 0xFFFFD040, slot_cost_color_inact = 0xFFFFD040;
+    _vec2<float> slot_cost_pos{6, 12}, slot_caption_pos{6, 100}, slot_icon_offset{0, 0};
+    trade_slot_record base_slot;
+    // Plain labels (type 1).
+    menu_control_record description_label = screen_control(1), description_label_c = screen_control(1),
+                        description_name = screen_control(1);
+    bool has_add_info = false, special_alignment = false;
+    u32 unselected_wpn_color = 0xFF808080, unselected_att_color = 0xFF606060;
+    float unselected_back_alpha = 0.6f;
+    u32 selected_wpn_color = 0xFFFFFFFF, selected_att_color = 0xFFE0E0E0;
+    float selected_back_alpha = 1.0f;
+    ui_item_record scroll_arrow, scroll_back, scroll_glow, empty_icon;
+};
+
 // The hint labels' record names, in the record's order.
 extern const char* const trade_label_names[11];
 
 void write_trade_base(u_archive& out, const trade_base_record& record);
 void write_trade_dialog(u_archive& out, const trade_dialog_record& record);
+void write_context_menu(u_archive& out, const context_menu_record& record);
+void write_trade_slot(u_archive& out, const trade_slot_record& record);
+void write_trade_bar(u_archive& out, const trade_bar_record& record);
 
 // The demo's screen: the money plate at the top right with the demo
 // atlas's plate, the exit hint at the bottom, the cursor.
 trade_base_record demo_trade_base();
+// The demo's row of slots at the bottom right and its menu ("trade",
+// "sell", "buy", "replace", "custom"), drawn from the demo's HUD atlas.
+trade_bar_record demo_trade_bar();
+context_menu_record demo_context_menu();
 
 } // namespace vfx

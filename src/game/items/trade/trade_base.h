@@ -246,6 +246,8 @@ public:
     bool charity_mode() const { return m_charity_mode != 0; }
     bool exchange_allowed() const { return m_exchange_allowed != 0; }
     const _vec2<float>& scale() const { return m_scale; }
+    // The "ui_model" shader the slots draw their 3D models with.
+    const urender::shader_ptr& ui_model_shader() const { return m_ui_model_shader; }
     float labels_indent() const { return m_labels_indent; }
     // The corner item a kind draws (its low kind bits), or null.
     ui_item* corner_item(u8 kind);

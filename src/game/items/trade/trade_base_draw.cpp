@@ -9,6 +9,7 @@
 #include "core/math/matrix4.h"
 #include "game/hud/hud_fade.h"
 #include "game/items/trade/trade_base.h"
+#include "game/items/trade/trade_local.h"
 #include "objects/base/uobject.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/font.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-// The placement bits of a ui_item's flag word the screens write.
-constexpr u16 placement_mask = 0x1fc;
-constexpr u16 centred_pixels = 0xe8;
-constexpr u16 top_centred_pixels = 0xc8;
-constexpr u16 fit_mask = 0x1c0;
-constexpr u16 fit_pixels = 0xc0;
-constexpr u16 corner_mask = 0x3c;
-
-void set_flags(ui_item& item, u16 mask, u16 pattern)
-{
-    item.flags = u16((item.flags & ~mask) | (pattern & mask));
-}
+using namespace trade_local;
 
 // Design units to the 1024 x 768 plane of an attachment point: one screen
 // spans one local unit each way, both axes reversed, the centre at

@@ -7,6 +7,11 @@
 //                         prices floating in the scene
 //   trade_confirm_dialog  (trade_confirm_dialog.h) the question before a
 //                         deal, answered to a trade_dialog_handler
+//   trade_wpn_bar         (trade_wpn_bar.h) the base of every row of goods:
+//                         its slots (trade_wpn_slot), the window of five
+//                         with scroll arrows, keys, the mouse, the dialog
+//   context_menu          (context_menu.h) the entries a grown slot opens,
+//                         reported to its context_menu_handler (the bar)
 //   cui_trade_deal        the weapon trade screen (here)
 //   cui_bullet_exchange   the ammunition and equipment exchange (here; its
 //                         operations do nothing yet)
@@ -20,8 +25,9 @@
 // their prices.
 //
 // The weapon trade screen shows the money plate, the hint labels and the
-// cursor; its bars (the player's and the trader's rows of weapons) are not
-// built yet: Escape or the right mouse button closes it.
+// cursor; its own bars (the player's and the trader's rows of weapons, on
+// trade_wpn_bar) are not built yet: Escape or the right mouse button
+// closes it.
 //
 // Threads: update, activate and deactivate on the game thread; the input
 // and the draws on the main thread (trade_base.h says what is shared).

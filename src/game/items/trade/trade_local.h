@@ -1,0 +1,48 @@
+#pragma once
+// Shared by the trade room's files only: how the screens place a ui_item
+// of their own in screen pixels (its fit mode and alignment bits), and
+// string-table keys as texts.
+
+#include "core/types.h"
+#include "core/strings/str_shared.h"
+#include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/services/locale.h"
+
+namespace trade_local {
+
+// The placement bits of a ui_item's flag word the screens write.
+constexpr u16 placement_mask = 0x1fc;
+constexpr u16 centred_pixels = 0xe8;
+constexpr u16 top_centred_pixels = 0xc8;
+constexpr u16 fit_mask = 0x1c0;
+constexpr u16 fit_pixels = 0xc0;
+constexpr u16 corner_mask = 0x3c;
+// Both alignment fields (the anchors) alone.
+constexpr u16 anchor_mask = 0x3c;
+constexpr u16 h_anchor_mask = 0x0c;
+
+inline void set_flags(ui_item& item, u16 mask, u16 pattern)
+{
+    item.flags = u16((item.flags & ~mask) | (pattern & mask));
+}
+
+// The item's rectangle in pixels: (x, y) its top-left corner, or its
+// centre with `centred`.
+inline void place_pixels(ui_item& item, float x, float y, float w, float h, bool centred)
+{
+    item.rect = {x, y, w, h};
+    set_flags(item, placement_mask, centred ? centred_pixels : fit_pixels);
+}
+
+// A colour channel from 0..255 (a NaN, from a damaged record, gives 0).
+inline u8 byte_of(float v)
+{
+    return v >= 255.0f ? 255 : v > 0 ? u8(v) : 0;
+}
+
+inline locale key_text(const str_shared& key)
+{
+    return {.key = key, .flags = 0, .kind = locale::key_kind};
+}
+
+} // namespace trade_local
