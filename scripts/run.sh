@@ -695,7 +695,8 @@ check_demo_net() {
     SDL_DISKAUDIOFILE="$dir/host.raw" "$net" --host --seconds 60 > "$dir/host.log" 2>&1 &
     local host=$! port="" first="" second="" status=0
     for _ in $(seq 100); do
-        port=$(sed -n 's/^demo_net: host: port \([0-9]*\)$/\1/p' "$dir/host.log")
+        # The host may not have opened its log yet.
+        port=$(sed -n 's/^demo_net: host: port \([0-9]*\)$/\1/p' "$dir/host.log" 2>/dev/null || true)
         [[ -n $port ]] && break
         sleep 0.1
     done
