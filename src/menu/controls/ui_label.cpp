@@ -14,8 +14,6 @@ namespace umainmenu {
 
 namespace {
 
-constexpr float design_lines = 768;
-
 // "^0" to "^9"; 9 is drawn transparent.
 constexpr u32 nick_colors[10] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF,
                                  0xFF0080FF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF808080, 0x00000000};
