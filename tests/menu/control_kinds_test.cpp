@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -283,6 +284,8 @@ TEST(control_kinds, the_text_inputs_outline_by_focus_and_alpha)
         {true, 1.0f, 0xFF336699u, 3},
         {false, 0.5f, 0x7F336699u, 1},
         {false, 0.0f, 0x00336699u, 1},
+        {false, 2.0f, 0xFF336699u, 1},
+        {false, std::nanf(""), 0x00336699u, 1},
     };
     for (const row& r : rows) {
         sized_input input;
@@ -299,6 +302,8 @@ TEST(control_kinds, the_text_inputs_outline_by_focus_and_alpha)
         EXPECT_EQ(frame.colour, r.colour) << r.focused << " " << r.alpha;
         EXPECT_EQ(frame.line_width, r.line) << r.focused;
     }
+    EXPECT_EQ(umainmenu::with_alpha(0x80FFFFFFu, std::nanf("")), 0x00FFFFFFu) << "a label's alpha as well";
+    EXPECT_EQ(umainmenu::with_alpha(0x80FFFFFFu, 0.5f), 0x40FFFFFFu);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ u32 nick_color(u32 digit)
 
 u32 with_alpha(u32 colour, float alpha)
 {
-    const float scaled = float(colour >> 24) * std::clamp(alpha, 0.0f, 1.0f);
+    const float scaled = float(colour >> 24) * unit_alpha(alpha);
     return u32(scaled) << 24 | (colour & 0x00FFFFFFu);
 }
 
