@@ -791,7 +791,7 @@ if [ "$captured" -ne 0 ]; then
     exit 1
 fi
 expect "$capture_log" "the screen items of the alignments and fit modes did not show (ui_items.png)" 'frame_capture: ui:' \
-    -F 'frame_capture: ui: 4 alignments x 5 fit modes drawn'
+    -F 'frame_capture: ui: 4 alignments x 5 fit modes drawn' -F "the effect's parameters set from a texture resident"
 expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen items did not follow (ui_1920.png)" \
     'frame_capture: ui at 1920 x 1080:' \
     -F 'frame_capture: ui at 1920 x 1080: the render targets follow the resize; the centre-aligned item covers its quad from x 380.625 to 549.375' \

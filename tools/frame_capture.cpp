@@ -1694,8 +1694,16 @@ public:
         turned.flags = u16(3 << ui_item::flag_fit_shift);
         turned.rotate = 3.1415927f / 2;
     }
+    // The first item sets the interface effect's parameters from its
+    // texture first, as an icon flagged for it does; the texture's resident
+    // width is kept.
     void render() override
     {
+        const ui_item& first = grid.front();
+        first.calculate_gcolor(false);
+        u32 height = 0;
+        if (g_render->ui_texture(first.texture, width, height))
+            resident = g_render->ui_texture_resident(first.texture);
         for (const ui_item& item : grid)
             item.draw();
         turned.draw();
@@ -1703,6 +1711,7 @@ public:
 
     std::vector<ui_item> grid;
     ui_item turned;
+    u32 width = 0, resident = 0;
 };
 
 // A region of `inside` of the quad's middle, in fractions of the frame.
@@ -1743,12 +1752,18 @@ bool capture_ui_items(const presented_frame& before)
     umainmenu::install(nullptr);
     window.aspect_factor(1);
     window.ignore_aspect(true);
-    const bool every = drawn == grid.grid.size() && centre && !ends;
+    // More than half resident: the parameters were set (ui_item.h).
+    const bool resident = grid.width != 0 && u64(grid.resident) * 2 > grid.width;
+    const bool every = drawn == grid.grid.size() && centre && !ends && resident;
     if (every)
-        std::printf("frame_capture: ui: 4 alignments x 5 fit modes drawn, the turned item about its centre\n");
+        std::printf("frame_capture: ui: 4 alignments x 5 fit modes drawn, the turned item about its centre, "
+                    "the effect's parameters set from a texture resident at %u of %u texels\n",
+                    grid.resident, grid.width);
     else
-        std::printf("frame_capture: ui: %u of %zu items drawn; the turned item %s its centre%s\n", drawn,
-                    grid.grid.size(), centre ? "covers" : "does not cover", ends ? " and its unturned ends" : "");
+        std::printf("frame_capture: ui: %u of %zu items drawn; the turned item %s its centre%s; the texture "
+                    "resident at %u of %u texels\n",
+                    drawn, grid.grid.size(), centre ? "covers" : "does not cover", ends ? " and its unturned ends" : "",
+                    grid.resident, grid.width);
     return every;
 }
 

@@ -9,12 +9,13 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "menu/menu_manager.h"
+#include "menu/controls/ui_hint.h"
 #include "vEdiroz/services/locale.h"
 
 namespace umainmenu {
 
-class ui_random_hint : public ui_control {
+// A hint (ui_hint.h) of its own text: the tip shown.
+class ui_random_hint : public ui_hint {
 public:
     static constexpr control_type type_number = 14;
 

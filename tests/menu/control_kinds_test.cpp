@@ -1,12 +1,15 @@
-// The identity of the control kinds the factory makes: the numbers it
-// makes and the ones it never does, each kind's type() and its virtual casts (a kind
-// answers its own casts and its bases', null for every other), and what the
-// base gives the operations a kind does not override: recolouring at once
-// on enabled(false) but not on visible(false), reset_position through the
-// kind's own position(), an empty command that is no command.
+// The identity of every control kind: the numbers the factory makes and
+// the ones it never does, each kind's type() and its virtual casts (a kind
+// answers its own casts and its bases', null for every other), the
+// defaults of the kinds' parts, and what the base gives the operations a
+// kind does not override: recolouring at once on enabled(false) but not on
+// visible(false), reset_position through the kind's own position(), an
+// empty command that is no command. The text input's outline by its focus
+// and alpha.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -15,7 +18,14 @@
 
 #include "menu/controls/control_factory.h"
 #include "menu/controls/ui_group_control.h"
+#include "menu/controls/ui_hint_pages.h"
 #include "menu/controls/ui_local_label.h"
+#include "menu/controls/ui_mp_controls.h"
+#include "menu/controls/ui_option.h"
+#include "menu/controls/ui_text_input.h"
+#include "menu/controls/ui_widgets.h"
+#include "menu/ui_list_box.h"
+#include "menu/ui_random_hint.h"
 
 namespace {
 
@@ -89,17 +99,54 @@ TEST(control_kinds, each_kind_has_its_number_and_answers_its_own_casts_only)
         std::function<ui_control*()> make;
         std::set<std::string> casts;
     };
+    // The factory's kinds through it, the others (their records not read
+    // yet) made directly.
+    auto made = [](u32 type) { return [type] { return umainmenu::create_control(nullptr, type); }; };
+    using namespace umainmenu;
+    const std::set<std::string> label{"ui_label"}, button{"ui_label", "ui_button"},
+        option{"ui_label", "ui_button", "ui_option"},
+        arrowed{"ui_label", "ui_button", "ui_option", "ui_arrowed_control"},
+        progress{"ui_label", "ui_button", "ui_option", "ui_arrowed_control", "ui_progress_control"};
+    auto with = [](std::set<std::string> casts, const char* more) {
+        casts.insert(more);
+        return casts;
+    };
     const kind kinds[] = {
-        {1, [] { return umainmenu::create_control(nullptr, 1); }, {"ui_label"}},
-        {2, [] { return umainmenu::create_control(nullptr, 2); }, {"ui_label", "ui_bind_label"}},
-        {3, [] { return umainmenu::create_control(nullptr, 3); }, {"ui_label", "ui_button"}},
-        {7, [] { return umainmenu::create_control(nullptr, 7); }, {"ui_icon"}},
-        {9, [] { return umainmenu::create_control(nullptr, 9); }, {"ui_hint"}},
-        {13, [] { return umainmenu::create_control(nullptr, 13); }, {"ui_frame", "ui_hint_frame"}},
-        {19, [] { return umainmenu::create_control(nullptr, 19); }, {"ui_group_control"}},
-        {22, [] { return umainmenu::create_control(nullptr, 22); }, {"ui_quad_frame"}},
-        {29, [] { return umainmenu::create_control(nullptr, 29); }, {"ui_local_label"}},
-        {30, [] { return umainmenu::create_control(nullptr, 30); }, {"ui_local_label", "ui_faded_label"}},
+        {1, made(1), label},
+        {2, made(2), with(label, "ui_bind_label")},
+        {3, made(3), button},
+        {3, [] { return new ui_option(nullptr); }, option},
+        {4, [] { return new ui_check_control(nullptr); }, with(option, "ui_check_control")},
+        {5, [] { return new ui_list_control(nullptr); }, with(arrowed, "ui_list_control")},
+        {6, [] { return new ui_progress_control(nullptr); }, progress},
+        {7, made(7), {"ui_icon"}},
+        {8, [] { return new ui_bind_button(nullptr); }, with(button, "ui_bind_button")},
+        {9, made(9), {"ui_hint"}},
+        {10, [] { return new ui_hint_pages(nullptr); }, {"ui_hint", "ui_hint_pages"}},
+        {13, made(13), {"ui_frame", "ui_hint_frame"}},
+        {14, [] { return new ui_random_hint; }, {"ui_hint", "ui_random_hint"}},
+        {15, [] { return new ui_timer(nullptr); }, {"ui_timer"}},
+        {18, [] { return new ui_arrowed_control(nullptr); }, arrowed},
+        {19, made(19), {"ui_group_control"}},
+        {20, [] { return new ui_scroll(nullptr); }, {"ui_scroll"}},
+        {22, made(22), {"ui_quad_frame"}},
+        {23, [] { return new ui_ammo(nullptr); }, {}},
+        {24, [] { return new ui_net_class_rank(nullptr); }, {}},
+        {25, [] { return new ui_bar(nullptr); }, {"ui_bar"}},
+        {27, [] { return new ui_net_wpn_desc(nullptr); }, {}},
+        {29, made(29), {"ui_local_label"}},
+        {30, made(30), {"ui_local_label", "ui_faded_label"}},
+        {31, [] { return new ui_sound(nullptr); }, {"ui_sound"}},
+        {32, [] { return new ui_text_input(nullptr); }, with(label, "ui_text_input")},
+        {33, [] { return new ui_timer_button(nullptr); }, with(button, "ui_timer_button")},
+        {34, [] { return new ui_list_box(nullptr); }, with(label, "ui_list_box")},
+        {35, [] { return new ui_mp_status(nullptr); }, {"ui_mp_status"}},
+        {36, [] { return new ui_mp_friends(nullptr); }, {"ui_mp_friends"}},
+        {37, [] { return new ui_mp_chat(nullptr); }, {"ui_label", "ui_text_input", "ui_mp_chat"}},
+        {38, [] { return new ui_mp_summary(nullptr); }, {}},
+        {39, [] { return new ui_qorn_ui_progress_control(nullptr); }, progress},
+        {43, [] { return new ui_gamma_icon_bar(nullptr); }, {}},
+        {44, [] { return new ui_hint_pages_ex(nullptr); }, {"ui_hint", "ui_hint_pages_ex"}},
     };
     for (const kind& k : kinds) {
         std::unique_ptr<ui_control> control(k.make());
@@ -152,6 +199,111 @@ TEST(control_kinds, the_base_gives_the_operations_a_kind_leaves_alone)
     EXPECT_FALSE(control.input_captured());
     EXPECT_TRUE(control.ready());
     EXPECT_FALSE(control.r_on_key_press(0, 0, 0, 0)) << "the base consumes no input";
+}
+
+TEST(control_kinds, the_casts_of_their_own_beyond_the_base_table)
+{
+    umainmenu::ui_qorn_ui_progress_control qorn(nullptr);
+    EXPECT_EQ(qorn.qorn_progress(), &qorn);
+    EXPECT_EQ(qorn.dcast_ui_qorn_ui_progress_control(), nullptr) << "no kind answers the base's cast";
+    umainmenu::ui_gamma_icon_bar gamma(nullptr);
+    EXPECT_EQ(gamma.dcast_ui_icon_bar(), &gamma);
+    EXPECT_EQ(gamma.dcast_ui_gamma_icon_bar(), nullptr) << "its own cast, not the base's";
+}
+
+TEST(control_kinds, the_parts_and_defaults_of_the_option_and_widget_kinds)
+{
+    umainmenu::ui_arrowed_control arrowed(nullptr);
+    EXPECT_EQ(arrowed.indent, 0.0f);
+    EXPECT_EQ(arrowed.width, 100.0f);
+    EXPECT_EQ(arrowed.sel_arrow_color, 0xFFFFFFFFu);
+    EXPECT_EQ(arrowed.left_arrow.menu(), nullptr);
+    EXPECT_TRUE(arrowed.option() == str_shared()) << "no option bound";
+    umainmenu::ui_check_control check(nullptr);
+    EXPECT_EQ(check.indent, 200.0f);
+    EXPECT_FALSE(check.checked);
+    umainmenu::ui_progress_control progress(nullptr);
+    EXPECT_EQ(progress.progress_height, 20.0f);
+    EXPECT_EQ(progress.last_press, 0u);
+    EXPECT_FALSE(progress.pointer);
+    umainmenu::ui_net_class_rank rank(nullptr);
+    EXPECT_STREQ(rank.rank_label.name().c_str(), "rank_label");
+    EXPECT_STREQ(rank.person_label.name().c_str(), "person_label");
+
+    // Readiness: a frame never is; the sound and the widgets always are.
+    EXPECT_FALSE(std::unique_ptr<ui_control>(umainmenu::create_control(nullptr, 13))->ready());
+    umainmenu::ui_sound sound(nullptr);
+    umainmenu::ui_scroll scroll(nullptr);
+    umainmenu::ui_timer timer(nullptr);
+    EXPECT_TRUE(sound.ready() && scroll.ready() && timer.ready());
+
+    // The chat owns its frame, label and messages; the status its labels.
+    auto* status = new umainmenu::ui_mp_status(nullptr);
+    ASSERT_TRUE(status->labels.push_back(new umainmenu::ui_mp_status::label_record));
+    delete status;
+    auto* chat = new umainmenu::ui_mp_chat(nullptr);
+    ASSERT_TRUE(chat->messages.push_back({str_shared("ivan"), str_shared("hello")}));
+    delete chat;
+}
+
+TEST(control_kinds, focus_and_capture_of_the_text_input_and_binding_button)
+{
+    umainmenu::ui_text_input input(nullptr);
+    EXPECT_TRUE(input.allow_focus());
+    input.enabled(false);
+    EXPECT_FALSE(input.allow_focus()) << "disabled";
+    input.enabled(true);
+    input.visible(false);
+    EXPECT_FALSE(input.allow_focus()) << "hidden";
+    EXPECT_FALSE(input.input_captured());
+    input.captured = true;
+    EXPECT_TRUE(input.input_captured());
+    umainmenu::ui_bind_button bind(nullptr);
+    EXPECT_FALSE(bind.input_captured());
+    bind.capturing = true;
+    EXPECT_TRUE(bind.input_captured());
+}
+
+// A text input of a font 20 pixels high on the design screen.
+class sized_input final : public umainmenu::ui_text_input {
+public:
+    sized_input() : ui_text_input(nullptr) { m_font_size = 20.0f / design_lines; }
+};
+
+// Without a window the screen is the 1024 x 768 design screen: a scale of 1.
+TEST(control_kinds, the_text_inputs_outline_by_focus_and_alpha)
+{
+    struct row {
+        bool focused;
+        float alpha;
+        u32 colour;
+        float line;
+    };
+    const row rows[] = {
+        {false, 1.0f, 0xFF336699u, 1},
+        {true, 1.0f, 0xFF336699u, 3},
+        {false, 0.5f, 0x7F336699u, 1},
+        {false, 0.0f, 0x00336699u, 1},
+        {false, 2.0f, 0xFF336699u, 1},
+        {false, std::nanf(""), 0x00336699u, 1},
+    };
+    for (const row& r : rows) {
+        sized_input input;
+        input.normal_color = 0x10336699u;
+        input.position(100, 50);
+        input.size(200, 30);
+        input.focused(r.focused);
+        const umainmenu::outline_rect frame = input.frame_outline(r.alpha);
+        // A fifth of the font's 20 pixels out on each side.
+        EXPECT_FLOAT_EQ(frame.x, 96.0f) << r.alpha;
+        EXPECT_FLOAT_EQ(frame.y, 50.0f);
+        EXPECT_FLOAT_EQ(frame.width, 208.0f);
+        EXPECT_FLOAT_EQ(frame.height, 30.0f);
+        EXPECT_EQ(frame.colour, r.colour) << r.focused << " " << r.alpha;
+        EXPECT_EQ(frame.line_width, r.line) << r.focused;
+    }
+    EXPECT_EQ(umainmenu::with_alpha(0x80FFFFFFu, std::nanf("")), 0x00FFFFFFu) << "a label's alpha as well";
+    EXPECT_EQ(umainmenu::with_alpha(0x80FFFFFFu, 0.5f), 0x40FFFFFFu);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "core/archive/u_archive.h"
 #include "menu/controls/control_factory.h"
 #include "menu/controls/ui_hint.h"
+#include "vEdiroz/game/ui_item.h"
 #include "menu/controls/ui_quad_frame.h"
 #include "menu/menu_file_reading.h"
 #include "menu/menu_files_writer.h"
@@ -180,6 +181,19 @@ TEST_F(ui_hint_test, the_backing_is_one_dark_fill_at_any_alpha_and_only_when_ask
     render.colours.clear();
     bare->draw_frame(1.0f);
     EXPECT_TRUE(render.colours.empty());
+    g_render = support::default_render;
+}
+
+TEST_F(ui_hint_test, a_screen_items_fill_is_the_menus_fill)
+{
+    quad_counter render;
+    g_render = &render;
+    ::ui_item::fill_rect(10, 20, 30, 40, 0xFF112233u, 0);
+    ASSERT_EQ(render.colours.size(), 1u);
+    EXPECT_EQ(render.colours[0], 0xFF112233u);
+    EXPECT_EQ(render.textures[0], str_shared(vfx::demo_main_menu().fill_segment.texture.c_str()));
+    ::ui_item::fill_rect(10, 20, 0, 40, 0xFF112233u, 0);
+    EXPECT_EQ(render.colours.size(), 1u) << "nothing of no width";
     g_render = support::default_render;
 }
 

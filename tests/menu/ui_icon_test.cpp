@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/archive/archive_types.h"
@@ -16,6 +17,8 @@
 #include "menu/menu_file_reading.h"
 #include "menu/menu_page_writer.h"
 #include "menu/ui_menu.h"
+#include "support/default_services.h"
+#include "uRender/front/server.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -139,6 +142,53 @@ TEST_F(ui_icons, a_faded_channel_above_the_icons_is_pinned_from_the_first_step)
     icon.fade(false, 1000);
     icon.fade_step(1010);
     EXPECT_EQ(icon.color() >> 16 & 0xFF, 0xFFu);
+}
+
+// What an icon asks of the renderer, in order: "params" or "quad".
+class call_log final : public urender::server {
+public:
+    bool ui_texture(const str_shared&, u32& width, u32& height) override
+    {
+        width = height = 64;
+        return true;
+    }
+    u32 ui_texture_resident(const str_shared&) override { return 64; }
+    void set_ui_params(const _vector& params) override
+    {
+        calls.push_back("params");
+        last = params;
+    }
+    void draw_ui_quad(const str_shared&, const urender::screen_vertex (&)[4]) override { calls.push_back("quad"); }
+    std::vector<std::string> calls;
+    _vector last{};
+};
+
+TEST_F(ui_icons, an_icon_flagged_for_it_sets_the_effect_parameters_before_each_draw)
+{
+    const std::vector<u8> written =
+        vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_menu_control(out, icon_record()); });
+    call_log render;
+    g_render = &render;
+    struct row {
+        u32 flags;
+        std::vector<std::string> calls;
+        float first;
+    };
+    const row rows[] = {
+        {0, {"quad"}, 0},
+        {ui_icon::flag_texture_params, {"params", "quad"}, 20.0f / 64},
+        {ui_icon::flag_texture_params | ui_icon::flag_texture_params_variant, {"params", "quad"}, 0.5f},
+    };
+    for (const row& r : rows) {
+        std::unique_ptr<ui_icon> icon = loaded(page, written);
+        icon->flags(r.flags);
+        render.calls.clear();
+        icon->draw(1.0f);
+        EXPECT_EQ(render.calls, r.calls) << r.flags;
+        if (r.calls.size() > 1)
+            EXPECT_FLOAT_EQ(render.last.y, r.first) << "the rectangle's centre, or the variant's" << r.flags;
+    }
+    g_render = support::default_render;
 }
 
 } // namespace

@@ -84,6 +84,8 @@ public:
                        vertices[i].color, vertices[i].u, vertices[i].v};
         g_render->draw_ui_quad(texture, quad);
     }
+    u32 ui_texture_resident(const str_shared& texture) override { return g_render->ui_texture_resident(texture); }
+    void set_ui_params(const _vector& params) override { g_render->set_ui_params(params); }
 };
 
 // Holds the console's font and background between the console's first show
@@ -201,6 +203,10 @@ public:
     void show_message(const locale& text, u32 buttons, bool* answer) override
     {
         mainmenu()->show_message(text, umainmenu::message_callback(), str_shared(), buttons, false, answer);
+    }
+    void fill_rect(float x, float y, float w, float h, u32 colour, u32 align) override
+    {
+        mainmenu()->fill_rect(x, y, w, h, colour, align);
     }
 };
 

@@ -45,6 +45,8 @@ public:
     void draw(float alpha) override;
 
     u32 dialog_result() const { return m_dialog_result; }
+    bool draw_shortcut() const { return m_draw_shortcut; }
+    void draw_shortcut(bool on) { m_draw_shortcut = on; }
     const str_shared& on_click() const { return m_on_click; }
 
 private:
@@ -59,6 +61,36 @@ private:
     str_shared m_on_click;
     str_shared m_on_click_args;
     u32 m_context_action = 0;
+};
+
+// The binding button (type 8): a button that, pressed, takes the next key
+// as an action's binding. While it waits for that key it holds the input
+// (the page moves no focus). Its record and its binding join with the
+// options' key bindings; until then the factory makes none.
+class ui_bind_button final : public ui_button {
+public:
+    static constexpr control_type type_number = 8;
+
+    explicit ui_bind_button(ui_menu* page) : ui_button(page) {}
+
+    control_type type() const override { return type_number; }
+    ui_bind_button* dcast_ui_bind_button() override { return this; }
+    bool input_captured() override { return capturing; }
+
+    bool capturing = false;
+};
+
+// The respawn timer's button (type 33): a button whose caption counts down
+// to the respawn. Its record and its count join with the respawn screen;
+// until then the factory makes none.
+class ui_timer_button final : public ui_button {
+public:
+    static constexpr control_type type_number = 33;
+
+    explicit ui_timer_button(ui_menu* page) : ui_button(page) {}
+
+    control_type type() const override { return type_number; }
+    ui_timer_button* dcast_ui_timer_button() override { return this; }
 };
 
 } // namespace umainmenu

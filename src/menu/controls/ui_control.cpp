@@ -394,9 +394,14 @@ void ui_control::calculate_offset(const screen_rect& rect, const ui_control* ref
     }
 }
 
+float unit_alpha(float alpha)
+{
+    return alpha > 0 ? std::min(alpha, 1.0f) : 0.0f;
+}
+
 u32 at_alpha(u32 colour, float alpha)
 {
-    return u32(std::clamp(alpha, 0.0f, 1.0f) * 255.0f) << 24 | (colour & 0x00FFFFFFu);
+    return u32(unit_alpha(alpha) * 255.0f) << 24 | (colour & 0x00FFFFFFu);
 }
 
 } // namespace umainmenu

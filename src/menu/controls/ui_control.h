@@ -303,6 +303,9 @@ private:
 // The gamepad is the input device in use.
 bool gamepad_active();
 
+// An alpha held to 0..1; not a number is 0 (a page's fade from a damaged
+// record would otherwise convert out of range).
+float unit_alpha(float alpha);
 // The colour with its alpha byte replaced by alpha (0..1) x 255: frames
 // and filled rectangles draw at the page's alpha whatever their own.
 u32 at_alpha(u32 colour, float alpha);

@@ -157,6 +157,8 @@ void ui_icon::size(float width, float height)
 void ui_icon::draw(float alpha)
 {
     ui_control::draw(alpha);
+    if (test_flags(flag_texture_params))
+        item.calculate_gcolor(test_flags(flag_texture_params_variant));
     item.draw(alpha);
     m_drawn = item.draw_rect();
 }

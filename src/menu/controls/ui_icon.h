@@ -18,6 +18,10 @@ namespace umainmenu {
 class ui_icon : public ui_control {
 public:
     static constexpr control_type type_number = 7;
+    // Bits of the flags: the item's effect parameters are set from its
+    // texture before each draw, in the variant of the second bit.
+    static constexpr u32 flag_texture_params = 0x100;
+    static constexpr u32 flag_texture_params_variant = 0x80;
 
     explicit ui_icon(ui_menu* page);
     // An icon of code outside a page: its record is the item's own.

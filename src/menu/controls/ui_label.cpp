@@ -14,8 +14,6 @@ namespace umainmenu {
 
 namespace {
 
-constexpr float design_lines = 768;
-
 // "^0" to "^9"; 9 is drawn transparent.
 constexpr u32 nick_colors[10] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF,
                                  0xFF0080FF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF808080, 0x00000000};
@@ -29,7 +27,7 @@ u32 nick_color(u32 digit)
 
 u32 with_alpha(u32 colour, float alpha)
 {
-    const float scaled = float(colour >> 24) * std::clamp(alpha, 0.0f, 1.0f);
+    const float scaled = float(colour >> 24) * unit_alpha(alpha);
     return u32(scaled) << 24 | (colour & 0x00FFFFFFu);
 }
 

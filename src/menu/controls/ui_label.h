@@ -27,6 +27,8 @@ public:
     static constexpr control_type type_number = 1;
     // The caption is the plain key only (no gamepad variant).
     static constexpr u32 flag_plain_caption = 0x200;
+    // Font sizes are fractions of a design screen of this many lines.
+    static constexpr float design_lines = 768;
 
     explicit ui_label(ui_menu* page);
     ~ui_label() override;

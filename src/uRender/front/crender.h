@@ -180,6 +180,8 @@ public:
     // names; null when the cache has no such effect (particle_render_host.cpp).
     shader_ptr create_particles_shader(const str_shared& effect, const str_shared& texture) override;
     void draw_ui_quad(const str_shared& texture, const screen_vertex (&vertices)[4]) override;
+    u32 ui_texture_resident(const str_shared& texture) override;
+    void set_ui_params(const _vector& params) override;
     // The frames this renderer has drawn (videos excluded), and among them
     // the loading frames.
     u32 frames_drawn() const { return m_frames; }

@@ -546,6 +546,21 @@ bool crender::ui_texture(const str_shared& texture, u32& width, u32& height)
     return resident != 0 && width != 0 && height != 0;
 }
 
+u32 crender::ui_texture_resident(const str_shared& texture)
+{
+    const ui_shader entry = find_ui_shader(texture);
+    if (!entry.shader || !entry.image)
+        return 0;
+    u32 width = 0, height = 0, resident = 0;
+    entry.image->get_bounds(width, height, resident);
+    return resident;
+}
+
+void crender::set_ui_params(const _vector& params)
+{
+    backend_mt.set_ui_params(params);
+}
+
 void crender::draw_ui_quad(const str_shared& texture, const screen_vertex (&vertices)[4])
 {
     static const str_shared technique("normal");

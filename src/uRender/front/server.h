@@ -343,6 +343,15 @@ public:
     {
         (void)texture, (void)vertices;
     }
+    // The texture's width now resident (0 while none is); the "ui"
+    // effect's parameters ("g_color") for the quads drawn after them, in the
+    // frame's order. The defaults know no texture and set nothing.
+    virtual u32 ui_texture_resident(const str_shared& texture)
+    {
+        (void)texture;
+        return 0;
+    }
+    virtual void set_ui_params(const _vector& params) { (void)params; }
 };
 
 } // namespace urender

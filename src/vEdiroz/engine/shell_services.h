@@ -112,6 +112,10 @@ public:
     // "ui" effect on it, inside the frame's interface passes.
     virtual bool ui_texture(const str_shared& texture, u32& width, u32& height) = 0;
     virtual void draw_ui_quad(const str_shared& texture, const ui_vertex (&vertices)[4]) = 0;
+    // The texture's width now resident in texels (0 while none is), and the
+    // "ui" effect's parameters for the quads drawn after them.
+    virtual u32 ui_texture_resident(const str_shared& texture) = 0;
+    virtual void set_ui_params(const _vector& params) = 0;
 
 protected:
     ~irender() = default;
@@ -225,6 +229,9 @@ public:
     // The message box with up to four buttons (bit 0 the first...); the
     // choice lands in `answer`.
     virtual void show_message(const locale& text, u32 buttons, bool* answer) = 0;
+    // A rectangle in design units filled by the screen alignment
+    // (vEdiroz/game/ui_item.h), main thread inside the interface passes.
+    virtual void fill_rect(float x, float y, float w, float h, u32 colour, u32 align) = 0;
 
 protected:
     ~imenu() = default;

@@ -1,6 +1,7 @@
 #include "vEdiroz/game/ui_item.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -449,6 +450,29 @@ void ui_item::draw_rect(float x, float y, float w, float h, u32 colour, float wi
     draw_line({x + w, y}, {x + w, y + h}, colour, width);
     draw_line({x, y + h}, {x + w, y + h}, colour, width);
     draw_line({x, y}, {x, y + h}, colour, width);
+}
+
+void ui_item::fill_rect(float x, float y, float w, float h, u32 colour, u32 align)
+{
+    g_shell_menu->fill_rect(x, y, w, h, colour, align);
+}
+
+void ui_item::calculate_gcolor(bool variant) const
+{
+    u32 width = 0, height = 0;
+    if (!texture.size() || !g_shell_render->ui_texture(texture, width, height))
+        return;
+    if (u64(g_shell_render->ui_texture_resident(texture)) * 2 <= width)
+        return;
+    // The variant's third parameter is the float of these bits exactly.
+    static constexpr u32 variant_z_bits = 0x3F10019Du;
+    const float tw = float(width), th = float(height);
+    const _vector params = variant ? _vector{0.5f, 0.5f, std::bit_cast<float>(variant_z_bits), 1.0f}
+                                   : _vector{float(texture_rect.x + texture_rect.z) / 2 / tw,
+                                             float(texture_rect.y + texture_rect.w) / 2 / th,
+                                             float(texture_rect.z - texture_rect.x) / tw,
+                                             float(texture_rect.w - texture_rect.y) / th};
+    g_shell_render->set_ui_params(params);
 }
 
 void ui_item::draw_shadowed(float opacity, float depth, float shadow, u32 colour) const

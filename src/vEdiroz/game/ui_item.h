@@ -186,6 +186,14 @@ public:
     static void draw_line(const _vec2<float>& from, const _vec2<float>& to, u32 colour, float width);
     // The outline of a rectangle in pixels: top, right, bottom, left edge.
     static void draw_rect(float x, float y, float w, float h, u32 colour, float width);
+    // A rectangle in design units filled with `colour` by the screen
+    // alignment: the menus' fill (nothing while no menus are installed).
+    static void fill_rect(float x, float y, float w, float h, u32 colour, u32 align);
+    // The "ui" effect's parameters for the quads drawn after it: the
+    // texture rectangle's centre and size in texture units, or for the
+    // variant fixed ones. Nothing until more than half the texture's
+    // width is resident.
+    void calculate_gcolor(bool variant) const;
 
     // The item's record: "texture", "shader" (typed strings), "technics",
     // "tex_rect" (x, y, width, height), "wnd_rect", "color", "scale",

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
             q.v[i] = vertices[i];
         quads.push_back(q);
     }
+    u32 ui_texture_resident(const str_shared& texture) override
+    {
+        return texture == str_shared("ui\\icons") ? resident : 0;
+    }
+    void set_ui_params(const _vector& params) override { ui_params.push_back(params); }
     struct quad {
         urender::screen_vertex v[4];
         // Corners: the second vertex is the top left, the third the bottom right.
@@ -50,6 +56,8 @@ public:
         float y1() const { return v[2].y; }
     };
     std::vector<quad> quads;
+    u32 resident = 256;
+    std::vector<_vector> ui_params;
 };
 
 class ui_items : public ::testing::Test {
@@ -449,6 +457,45 @@ TEST_F(ui_items, texture_lists_draw_their_first_name_and_bad_lists_make_no_shade
     i.set_image(str_shared("ui\\icons"), {64, 32, 128, 96});
     EXPECT_EQ(i.texture_rect.z, 128);
     EXPECT_TRUE(ui_item().ready()) << "an item without a texture is ready";
+}
+
+// The texture is 256 x 128; its rectangle (64, 32)-(128, 96).
+TEST_F(ui_items, the_effect_parameters_come_from_the_texture_rectangle_once_half_the_width_is_resident)
+{
+    struct row {
+        const char* what;
+        const char* texture;
+        u32 resident;
+        bool variant;
+        bool set;
+        _vector params;
+    };
+    const row rows[] = {
+        {"the rectangle's centre and size", "ui\\icons", 256, false, true, {0.375f, 0.5f, 0.25f, 0.5f}},
+        {"the variant's fixed ones", "ui\\icons", 129, true, true, {0.5f, 0.5f, 0.5625246f, 1.0f}},
+        {"half the width resident is not enough", "ui\\icons", 128, false, false, {}},
+        {"a texture not loaded", "ui\\other", 256, false, false, {}},
+        {"no texture", "", 256, false, false, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        render.ui_params.clear();
+        render.resident = r.resident;
+        ui_item i = item(0, 0, 0);
+        i.texture = str_shared(r.texture);
+        i.texture_rect = {64, 32, 128, 96};
+        i.calculate_gcolor(r.variant);
+        ASSERT_EQ(render.ui_params.size(), r.set ? 1u : 0u);
+        if (!r.set)
+            continue;
+        EXPECT_FLOAT_EQ(render.ui_params[0].x, r.params.x);
+        EXPECT_FLOAT_EQ(render.ui_params[0].y, r.params.y);
+        EXPECT_FLOAT_EQ(render.ui_params[0].z, r.params.z);
+        EXPECT_FLOAT_EQ(render.ui_params[0].w, r.params.w);
+    }
+    ui_item variant = item(0, 0, 0);
+    variant.calculate_gcolor(true);
+    EXPECT_EQ(std::bit_cast<u32>(render.ui_params.back().z), 0x3F10019Du) << "the exact bits";
 }
 
 } // namespace

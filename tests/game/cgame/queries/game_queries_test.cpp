@@ -22,6 +22,7 @@
 #include "objects/base/base_npc.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "menu/ui_list_box.h"
+#include "menu/ui_menu.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "objects/base/cplayer.h"
