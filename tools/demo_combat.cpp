@@ -29,7 +29,9 @@
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the
 // duplet fired left, right and both and reloaded 2 shells", "demo_combat:
 // the drum shotgun loaded 3 shells one by one and fired",
-// tools/lib/demo/demo_shotguns.h); "quit".
+// tools/lib/demo/demo_shotguns.h); then the player shoots the hall's
+// monster with the rifle until it falls ("demo_combat: the monster fell
+// after N hits (head x3)", tools/lib/demo/monsters/demo_monster_fight.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -42,6 +44,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/monsters/demo_monster_fight.h"
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
@@ -86,6 +89,7 @@ int run()
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
+    (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;
