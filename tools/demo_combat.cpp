@@ -70,9 +70,11 @@ int run()
         std::printf("demo_combat: the demo level did not start\n");
         return 1;
     }
-    // First, while the soldier stands as the level placed it: the throws
-    // and blasts below reach across the hall.
+    // First, while the soldier and the monster stand as the level placed
+    // them: the throws and blasts below reach across the hall, and where
+    // they land changes from run to run.
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
+    (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));
@@ -89,7 +91,6 @@ int run()
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
-    (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

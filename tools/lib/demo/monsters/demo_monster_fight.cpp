@@ -86,6 +86,7 @@ demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame
     }
     fight.hits = listener->hits;
     fight.fell = alive.get() && !target->is_alive();
+    fight.health = alive.get() ? target->health : 0;
     return fight;
 }
 
@@ -100,7 +101,8 @@ bool print_demo_monster_fight(const demo_monster_fight& fight)
                     double(fight.vulnerability));
         return true;
     }
-    std::printf("demo_combat: the monster stood after %u bullets, %u of them hits\n", fight.fired, fight.hits);
+    std::printf("demo_combat: the monster stood after %u bullets, %u of them hits, with health %g left\n", fight.fired,
+                fight.hits, double(fight.health));
     return false;
 }
 

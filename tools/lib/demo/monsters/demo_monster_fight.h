@@ -20,6 +20,9 @@ struct demo_monster_fight {
     u32 fired = 0;
     u32 hits = 0;
     bool fell = false;
+    // The monster's health once the shooting ended (what a standing one
+    // kept).
+    float health = 0;
     std::string vulnerable_bone;
     float vulnerability = 1;
 };

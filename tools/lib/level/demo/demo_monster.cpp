@@ -20,8 +20,9 @@ monster_fields demo_monster_fields()
 entity_fields demo_monster_entity()
 {
     // A collision form, so that bullets meet the body's bones.
+    const entity_spawn_fields spawn = {.health = demo_monster_health, .physics_flags = 0x40};
     entity_fields body = gameplay_entity(demo_monster_id, demo_monster_name, demo_monster_model_name,
-                                         demo_monster_position, {.physics_flags = 0x40}, "DARK");
+                                         demo_monster_position, spawn, "DARK");
     body.kind_head = [](u_archive& out) { write_npc_level_head(out, {}); };
     body.kind_data = [](u_archive& out) { write_npc_level_data(out, {}); };
     body.object.oflags |= oflag::fixed_sector;

@@ -20,6 +20,11 @@ inline constexpr const char* demo_monster_name = "demo_dark";
 inline constexpr float demo_monster_position[3] = {-8.5f, 0, 10};
 inline constexpr const char* demo_monster_vulnerable_bone = "head";
 inline constexpr float demo_monster_vulnerability = 3;
+// A rifle bullet of the demo player deals 1.2 to the body (power 0.3, the
+// head's factor 4 of the demo preset, the easy difficulty's wound power 1):
+// some 25 bullets, well inside demo_combat's limit of 60 (the spawn default
+// of 100 would take 84).
+inline constexpr float demo_monster_health = 30;
 
 monster_fields demo_monster_fields();
 entity_fields demo_monster_entity();
