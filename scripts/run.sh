@@ -623,6 +623,10 @@ check_demo_combat() {
         -xF 'demo_combat: the duplet fired left, right and both and reloaded 2 shells'
     expect "$combat_log" 'the demo drum shotgun did not reload shell by shell' 'demo_combat: the drum shotgun' \
         -xF 'demo_combat: the drum shotgun loaded 3 shells one by one and fired'
+    # The hall's monster stands and takes the player's rifle bullets until
+    # it falls; its record's vulnerable bone and factor come back with it.
+    expect "$combat_log" 'the demo monster did not fall to the rifle' 'demo_combat: the monster' \
+        -E '^demo_combat: the monster fell after [1-9][0-9]* hits \(head x3\)$'
     # The player's rifle shoots the armed soldier by the crates dead.
     expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
         -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'

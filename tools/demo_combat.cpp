@@ -29,7 +29,9 @@
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the
 // duplet fired left, right and both and reloaded 2 shells", "demo_combat:
 // the drum shotgun loaded 3 shells one by one and fired",
-// tools/lib/demo/demo_shotguns.h); "quit".
+// tools/lib/demo/demo_shotguns.h); then the player shoots the hall's
+// monster with the rifle until it falls ("demo_combat: the monster fell
+// after N hits (head x3)", tools/lib/demo/monsters/demo_monster_fight.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -42,6 +44,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/monsters/demo_monster_fight.h"
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
@@ -67,9 +70,11 @@ int run()
         std::printf("demo_combat: the demo level did not start\n");
         return 1;
     }
-    // First, while the soldier stands as the level placed it: the throws
-    // and blasts below reach across the hall.
+    // First, while the soldier and the monster stand as the level placed
+    // them: the throws and blasts below reach across the hall, and where
+    // they land changes from run to run.
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
+    (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

@@ -37,6 +37,7 @@
 #include "network/snapshot_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/macheta_writer.h"
+#include "game_data/monster_writer.h"
 #include "models/face_writer.h"
 #include "graphics/font_writer.h"
 #include "level/environment_writers.h"
@@ -1838,6 +1839,40 @@ void simple_npc_state_seeds(seed_folder& seeds)
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
     }
+}
+
+// The dark monster as a saved object: its body's state, then its move
+// mode: automatic, held passive and one past the modes.
+void monster_state_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_DARK);
+    for (u8 mode : {u8(0), u8(2), u8(7)}) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 315});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {});
+            out.w_u8(0, "_vs_mmode", "u8", mode);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
+// The monsters' class records: the demo hall's, one with long name lists,
+// the lurker's, and one cut inside its first name list.
+void monster_class_seeds(seed_folder& seeds)
+{
+    vfx::monster_fields lists;
+    lists.vulnerable_motions = {"idle", "walk", "attack_0", "attack_1"};
+    lists.vulnerable_bones = {"head", "spine"};
+    lists.throw_weapon_locator = "throw_weapon_locator";
+    seeds.add("monster_params", vfx::monster_static_record({.caption = "DARK"}, {}, {}));
+    seeds.add("monster_params", vfx::monster_static_record({.caption = "DARK"}, {}, lists));
+    seeds.add("monster_params", vfx::lurker_static_record({.caption = "LURKER"}, lists, {}));
+    const vfx::bytes whole = vfx::monster_static_record({}, {}, lists);
+    const vfx::bytes tail = archive_bytes(0, [&](u_archive& out) { vfx::write_monster_fields(out, lists); });
+    if (whole.size() > tail.size())
+        seeds.add("monster_params", vfx::bytes(whole.begin(), whole.end() - std::ptrdiff_t(tail.size()) + 70));
 }
 
 // The crossbow's arrow as a saved object: the item's part, then the
@@ -6504,8 +6539,10 @@ int main(int argc, char** argv)
     loot_event_seeds(seeds);
     arrow_state_seeds(seeds);
     simple_npc_state_seeds(seeds);
+    monster_state_seeds(seeds);
     npc_state_seeds(seeds);
     npc_class_seeds(seeds);
+    monster_class_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

@@ -5,17 +5,27 @@
 // health); items are hits, so the time per item is the time per hit. Each
 // iteration of queued_and_delivered also makes the direct calls on a second
 // entity: "ratio" is the least wall time of the queued hits over the least
-// of the direct ones.
+// of the direct ones. monster_vulnerable_hits: a monster's hit rules
+// against the plain NPC body's (below).
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <memory>
 
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
 #include "thread_clock.h"
 #include "objects/entities/entities_server.h"
 #include "objects/kinds/centity.h"
+#include "bench_level.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/skeleton.h"
+#include "bench_skeleton.h"
+#include "game/monsters/plain_monsters.h"
+#include "game/npc/simple_brain_unit.h"
+#include "objects/spawning/uobject_t.h"
+#include "uRender/models/model.h"
 
 using threading::taskpool;
 
@@ -109,6 +119,93 @@ void direct_virtual_calls(benchmark::State& state)
     state.SetItemsProcessed(s64(state.iterations()) * hit_count);
 }
 BENCHMARK(direct_virtual_calls);
+
+// ---- the monster's vulnerable bones ----
+// A dark monster with five vulnerable motions and bones (the request and
+// the bone hit the fifth of each, so every hit walks both lists) takes the
+// player's bullets on the demo skeleton; its peer is the plain NPC body on
+// the same skeleton taking the same bullets. "ratio" is the monster's
+// least time over the body's.
+
+class bench_bones final : public uskeleton::skeleton {};
+
+class skeletal_model final : public urender::model {
+public:
+    explicit skeletal_model(const gtl::intrusive_ptr<uskeleton::model_value>& value)
+        : m_bones(std::make_unique<bench_bones>())
+    {
+        m_bones->model = value;
+    }
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return m_bones.get(); }
+
+private:
+    str_shared m_name{"bench_monster"};
+    std::unique_ptr<bench_bones> m_bones;
+};
+
+class plain_body final : public base_npc {};
+
+gtl::intrusive_ptr<uskeleton::model_value> demo_bones()
+{
+    gtl::intrusive_ptr<uskeleton::model_value> value(new uskeleton::model_value);
+    value->skeleton = bench::skeleton_of(vfx::demo_body_skeleton(), vfx::demo_body_bones);
+    return value;
+}
+
+constexpr const char* monster_motions[5] = {"attack_0", "attack_1", "attack_2", "walk_attack", "idle"};
+constexpr const char* monster_bones[5] = {"r_foot", "l_foot", "spine", "pelvis", "head"};
+constexpr u16 head_bone = 2;
+
+void body_hits(uobject& target, const gtl::weak_ptr<uobject>& player)
+{
+    static_cast<centity&>(target).health = start_health;
+    for (u32 i = 0; i < hit_count; ++i) {
+        hit_info h = bullet();
+        h.initiator = player;
+        h.bone = head_bone;
+        target.hit(h);
+    }
+}
+
+void monster_vulnerable_hits(benchmark::State& state)
+{
+    const gtl::intrusive_ptr<uskeleton::model_value> bones = demo_bones();
+    if (!bones->skeleton) {
+        state.SkipWithError("the demo skeleton does not load");
+        return;
+    }
+    bench::bench_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<centity> player(new centity);
+    level.controlled = player.get();
+    monster::static_params record;
+    for (u32 i = 0; i < 5; ++i) {
+        (void)record.vulnerable_motions.push_back(str_shared(monster_motions[i]));
+        (void)record.vulnerable_bones.push_back(str_shared(monster_bones[i]));
+    }
+    record.vulnerability_factor = 1.0001f;
+    gtl::intrusive_ptr<uobject_t<dark, 0, 25>> beast(new uobject_t<dark, 0, 25>);
+    gtl::intrusive_ptr<plain_body> body(new plain_body);
+    beast->params = &record;
+    for (base_npc* npc : {static_cast<base_npc*>(beast.get()), static_cast<base_npc*>(body.get())}) {
+        npc->model = new skeletal_model(bones);
+        npc->brain(std::make_unique<simple_brain_unit>());
+        (void)npc->request(str_shared("idle"), false);
+    }
+    const gtl::weak_ptr<uobject> shooter(player.get());
+    bench::paired_times times;
+    for (auto _ : state)
+        times.add(bench::thread_time([&] { body_hits(*beast, shooter); }),
+                  bench::thread_time([&] { body_hits(*body, shooter); }));
+    state.counters["ratio"] = times.ratio();
+    benchmark::DoNotOptimize(beast->health);
+    state.SetItemsProcessed(s64(state.iterations()) * hit_count);
+    for (base_npc* npc : {static_cast<base_npc*>(beast.get()), static_cast<base_npc*>(body.get())})
+        npc->brain(nullptr);
+    g_level = nullptr;
+}
+BENCHMARK(monster_vulnerable_hits);
 
 } // namespace
 

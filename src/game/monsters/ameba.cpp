@@ -20,7 +20,7 @@ void ameba::vs_explode(const vs::iaction_explode*, const serializable_vs_callbac
 
 bool ameba::die(const hit_info& h)
 {
-    const bool died = centity::die(h);
+    const bool died = monster::die(h);
     if (!died)
         return false;
     const u_vector16<iameba_listener*> told = listeners;

@@ -1,17 +1,16 @@
 #pragma once
-// ameba: the least of the ameba monster that level graphs listen to and
-// blow up. It tells its listeners (the "triggers/ameba_die" blocks) of its
-// death, with the killing hit's initiator, and of its suicide, with
-// itself; it carries an explosive part, which a script's explode request
-// sets off on the ameba's own behalf. The monster's own behaviour is not
-// here yet, so nothing but a test or a script makes one.
+// ameba: the monster that level graphs listen to and blow up. It tells its
+// listeners (the "triggers/ameba_die" blocks) of its death, with the
+// killing hit's initiator, and of its suicide, with itself; it carries an
+// explosive part, which a script's explode request sets off on the ameba's
+// own behalf. Its brain and its own record are not here yet: it stands.
 //
 // Game thread, like the graph and the hits.
 
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "game/throwables/owned_explosive.h"
-#include "objects/kinds/centity.h"
+#include "game/monsters/monster.h"
 
 class ameba;
 
@@ -24,7 +23,7 @@ public:
     virtual void on_ameba_suicide(ameba& who) = 0;
 };
 
-class ameba : public centity {
+class ameba : public monster {
 public:
     // The call targets of the explosive part's timers, registered at
     // start-up in this order.
@@ -41,11 +40,13 @@ public:
     ~ameba() override;
 
     ameba* dcast_ameba() override { return this; }
+    // Its visual-script graphs carry the newer version tag.
+    const char* vss_ver() const override { return "vss_ver_7"; }
     cexplosive* dcast_cexplosive() override { return &m_explosive; }
     // Explodes on its own behalf, whoever asks.
     void vs_explode(const vs::iaction_explode* action, const serializable_vs_callback& callback) override;
 
-    // Dies as an entity, then tells every listener (over a copy of the
+    // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told).
     bool die(const hit_info& h) override;
     // Ends its own life: every listener hears of it.

@@ -4,25 +4,28 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/monsters/ameba.h"
+#include "game/monsters/plain_monsters.h"
+#include "game/monsters/ziruver_female.h"
 #include "game/npc/simple.h"
 #include "objects/spawning/placeholder_kind.h"
 
-using librarian_kind = placeholder_kind<centity>;
+using librarian_kind = librarian;
 using ziruver_kind = placeholder_kind<centity>;
-using ziruver_female_kind = placeholder_kind<centity>;
-using ameba_kind = placeholder_kind<centity>;
+using ziruver_female_kind = ziruver_female;
+using ameba_kind = ameba;
 using simple_kind = simple;
-using dark_kind = placeholder_kind<centity>;
+using dark_kind = dark;
 using rat_kind = placeholder_kind<centity>;
 using woman_kind = placeholder_kind<centity>;
 using darkchild_kind = placeholder_kind<centity>;
 using anomaly_kind = placeholder_kind<centity>;
 using harpy_kind = placeholder_kind<centity>;
-using lurker_kind = placeholder_kind<centity>;
-using watchman_kind = placeholder_kind<centity>;
-using big_mother_kind = placeholder_kind<centity>;
+using lurker_kind = lurker;
+using watchman_kind = watchman;
+using big_mother_kind = big_mother;
 using arahind_kind = placeholder_kind<centity>;
 using aqua_male_big_kind = placeholder_kind<centity>;
 using aqua_male_small_kind = placeholder_kind<centity>;
 using aqua_female_kind = placeholder_kind<centity>;
-using grizly_kind = placeholder_kind<centity>;
+using grizly_kind = grizly;

@@ -1,22 +1,24 @@
 #pragma once
-// ziruver_female: the least of the monster that the player's hits ask of
-// it. Its special attack, when it lands on the player, slows the player's
-// movement for a while (a script movement with a duration and a way back).
-// The monster's own behaviour (its attacks, motions and brain) is not
-// here yet: what starts the special attack sets `special` before the hit
-// it deals, so nothing but a test makes one so far.
+// ziruver_female: the monster as far as the player's hits ask of it. Its
+// special attack, when it lands on the player, slows the player's movement
+// for a while (a script movement with a duration and a way back). Its own
+// behaviour (its attacks, motions and brain) is not here yet: what starts
+// the special attack sets `special` before the hit it deals, so nothing
+// but a test makes one so far; placed in a level it stands.
 //
 // Game thread, like the hits.
 
 #include "core/types.h"
-#include "objects/kinds/centity.h"
+#include "game/monsters/monster.h"
 
 class cplayer;
 struct hit_info;
 
-class ziruver_female : public centity {
+class ziruver_female : public monster {
 public:
     ziruver_female* dcast_ziruver_female() override { return this; }
+    // A dynamite leaving it goes on with its own throw handling.
+    bool can_throw_weapon() const override { return true; }
 
     // The slowing of a landed special attack: the factor the player's
     // speed goes to over `blend_ms`, held for `duration_ms`, then back over

@@ -344,6 +344,18 @@ public:
     void uprise_priority_ai(const char* reason);
     // The brain's squad role changed.
     virtual void on_role() {}
+    // ---- what the kinds answer of themselves ----
+    // Whether the body may choose its special death animation: while it
+    // moves faster than 0.75 m/s.
+    virtual bool play_die_condition() const
+    {
+        const _vec3<float> v = lin_vel();
+        return v.x * v.x + v.y * v.y + v.z * v.z > 0.56f;
+    }
+    // Whether a flinch plays a delta flinch of the damage-handling preset.
+    virtual bool use_dhp_deltas() const { return false; }
+    // Plays the flinch `name` beside the running request.
+    virtual void flinch_request(const str_shared& name) { detached_request(name); }
     // A speech activity the body is to start: recorded until the body
     // speaks (last_danger_activity, 0xFF for none).
     void danger_activity(u8 activity, int a, u8 b) override;

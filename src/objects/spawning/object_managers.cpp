@@ -22,6 +22,36 @@ void static_data_refused(u32 manager_class_id, u32 class_id, u32 static_id)
     rlog("!G static data \"%s\": the cache has no room for it, the object is not made", name);
 }
 
+void static_data_unallocated(u32 manager_class_id, u32 class_id, u32 static_id)
+{
+    char name[1024];
+    static_data_name(name, manager_class_id, class_id, static_id);
+    rlog("!G static data \"%s\": no memory for the record, its objects take the defaults", name);
+}
+
+void object_refused(u32 class_id)
+{
+    rlog("! object of class %08x: no memory for it, the object is not made", class_id);
+}
+
+manager_user::scope::scope(manager_user& user, u32 class_id) : m_user(user)
+{
+    const u32 self = gtl::intrusive_base::current_thread_id();
+    u32 expected = 0;
+    if (!m_user.m_thread.compare_exchange_strong(expected, self, std::memory_order_acquire) && expected != self) {
+        rlog("! object of class %08x: made on two threads at once, the second is not made", class_id);
+        return;
+    }
+    ++m_user.m_depth;
+    m_entered = true;
+}
+
+manager_user::scope::~scope()
+{
+    if (m_entered && --m_user.m_depth == 0)
+        m_user.m_thread.store(0, std::memory_order_release);
+}
+
 namespace {
 
 std::atomic<u32> opened{0};

@@ -22,7 +22,9 @@
 // The cache is a vector sorted by (class id, static-data id); lookups are a
 // binary search. Managers take no lock (see object_manager_i).
 
+#include <atomic>
 #include <concepts>
+#include <new>
 #include <type_traits>
 
 #include "animation/skeleton/skeleton.h"
@@ -43,6 +45,36 @@ void static_data_refused(u32 manager_class_id, u32 class_id, u32 static_id);
 // The record's name: "content\scripts\static_data\%08x_%08x_%08x.bin".
 void static_data_name(char (&out)[1024], u32 manager_class_id, u32 class_id, u32 static_id);
 
+// The "!" lines of an object and of a record there is no memory for.
+void object_refused(u32 class_id);
+void static_data_unallocated(u32 manager_class_id, u32 class_id, u32 static_id);
+
+// The one thread using a kind's record cache (the entity registry's
+// spawning: the game thread, or the loading thread while a level loads);
+// a use the same thread nests in its own counts as the same use.
+class manager_user {
+public:
+    class scope {
+    public:
+        scope(manager_user& user, u32 class_id);
+        ~scope();
+        scope(const scope&) = delete;
+        scope& operator=(const scope&) = delete;
+        // False, with a "!" line, when another thread is creating objects
+        // of the kind.
+        bool entered() const { return m_entered; }
+
+    private:
+        manager_user& m_user;
+        bool m_entered = false;
+    };
+
+private:
+    std::atomic<u32> m_thread{0};
+    // Written only by the thread in m_thread.
+    u32 m_depth = 0;
+};
+
 template <class T, u32 U, u32 N>
 class object_manager : public object_manager_i {
 public:
@@ -57,23 +89,34 @@ public:
     using object_manager_i::object_manager_i;
     ~object_manager() override { drop_records(); }
 
-    // Null, as for an unknown class id, when no record can be kept.
+    // Null, as for an unknown class id, when no record can be kept or no
+    // object made.
     iconstructable* object_instance(u32 static_id) override
     {
         static_params_base* params = static_data({class_id, static_id});
         return params ? set_static_data(create_object(), params) : nullptr;
     }
 
-    // A new object past its first construction step.
+    // A new object past its first construction step; null, with a "!"
+    // line, when there is no memory for it.
     virtual object_type* create_object()
     {
-        object_type* object = new object_type;
+        object_type* object = new (std::nothrow) object_type;
+        if (!object) {
+            object_refused(class_id);
+            return nullptr;
+        }
         object->_construct();
         return object;
     }
 
+    // Null (with a "!" line) when another thread is using the cache: one
+    // thread at a time creates objects of a kind with records.
     static_params_base* static_data(const create_info& key) override
     {
+        const manager_user::scope one_user(m_user, class_id);
+        if (!one_user.entered())
+            return nullptr;
         const u32 at = lower_bound(key);
         if (at < m_cache.size() && same(m_cache[at].key, key))
             return m_cache[at].params;
@@ -87,7 +130,13 @@ public:
     // cache; only when even that fails is it dropped and the answer null.
     record* load_static_data(const create_info& key, const u_archive_ptr& in)
     {
-        record* params = new record;
+        record* params = new (std::nothrow) record;
+        if (!params) {
+            // No memory for the record: the objects share the defaults.
+            static_data_unallocated(class_id, key.class_id, key.static_id);
+            static record defaults;
+            return &defaults;
+        }
         params->info = key;
         if (in) {
             const u16 version = in->r_u16(0, "version");
@@ -172,6 +221,7 @@ private:
 
     u_vector<cache_entry> m_cache;
     u_vector32<record*> m_refused;
+    manager_user m_user;
 };
 
 // A singleton kind whose subsystem is not built yet: its manager answers

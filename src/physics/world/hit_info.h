@@ -51,8 +51,9 @@ struct hit_info {
     u16 explosion_radius = 0;
     u16 material = 0xFFFF;
     ehit_type type = 0;
-    // value x 65,535.
-    u16 fraction = 0;
+    // The damage scale, value x 65,535 (monsters scale a hit's power by
+    // it); a sender that sets none deals the whole power.
+    u16 fraction = 65535;
     u16 flags = 0;
     u32 weapon_class = 0xFFFFFFFF;
 

@@ -34,6 +34,7 @@
 #include "game_data/loading_screen_writers.h"
 #include "graphics/material_writers.h"
 #include "models/model_writer.h"
+#include "models/monster_model_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/soldier_writer.h"
 #include "models/physics_writers.h"
@@ -332,6 +333,9 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\menus.bin"), menus_file(demo_menus(), 0));
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
+    // The demo monster's skeleton plays the demo body's graph.
+    config.chunk(hit_preset_chunk_id(demo_monster_model_name), hit_preset_bytes(demo_monster_model_name, demo_hit_preset()));
+    config.chunk(script_chunk_id(demo_monster_model_name), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
     add_demo_arms_data(config);
     config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
@@ -342,6 +346,7 @@ bool write_demo_content(const std::string& folder)
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
+           write_demo_monster_model(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
            write_file(root / "content" / "anims" / "anims.bin", anims_file(demo_camera_tracks(), 0)) &&
            write_file(root / "content" / "particles" / "particles.bin", particles_file(demo_particles(), false)) &&

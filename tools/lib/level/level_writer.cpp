@@ -16,6 +16,7 @@
 #include "demo/demo_sight.h"
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
+#include "level/demo/demo_monster.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_ladder.h"
 #include "level/demo/demo_stand.h"
@@ -116,6 +117,7 @@ void add_demo_level_static_data(chunk_file& config)
         config.chunk(static_data_chunk_id(id, id, 0),
                      npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
     }
+    add_demo_monster_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
@@ -699,6 +701,7 @@ std::vector<entity_fields> demo_level_entities()
         with_graph(demo_vortex(), demo_vortex_graph),
         demo_ragdoll_entity(),
         demo_simple_entity(),
+        demo_monster_entity(),
         demo_statue_entity(),
         demo_trader_entity(),
         demo_pool_entity(),

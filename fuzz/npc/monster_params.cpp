@@ -1,0 +1,54 @@
+// A monster kind's class record (its options byte first, then the version)
+// as the kind's manager hands it to monster::static_params and to the
+// lurker's: a record read whole saves flat and loads back the same, the
+// name lists keeping their counts (a count past the data reads no names).
+#include <cstdint>
+
+#include "archive_input.h"
+#include "core/archive/archive_types.h"
+#include "formats/content_writers.h"
+#include "fuzz_check.h"
+#include "fuzz_target.h"
+#include "game/monsters/plain_monsters.h"
+
+namespace {
+
+template <class Record>
+void check_round_trip(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    Record first;
+    first.load(*input.archive, input.archive->r_u16(0, "version"));
+    check(input.archive->unread() >= 0);
+    // A record that ran out is not checked further: an empty input leaves
+    // the body's part in a state that does not load back (the body's own
+    // target, npc_params, stops on it too).
+    if (input.archive->failed())
+        return;
+
+    const vfx::bytes flat = vfx::archive_bytes(archive_def::inline_sections, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", 1);
+        first.save(out);
+    });
+    archive_input again(flat.data(), flat.size());
+    check(again.archive != nullptr);
+    Record second;
+    second.load(*again.archive, again.archive->r_u16(0, "version"));
+    check(!again.archive->failed());
+    check(second.vulnerable_motions.size() == first.vulnerable_motions.size());
+    check(second.vulnerable_bones.size() == first.vulnerable_bones.size());
+    check(second.throw_weapon_locator == first.throw_weapon_locator);
+    check(second.group_model_type == first.group_model_type);
+    check(second.crit_cooldown == first.crit_cooldown);
+}
+
+} // namespace
+
+FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
+{
+    check_round_trip<monster::static_params>(data, size);
+    check_round_trip<lurker::static_params>(data, size);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The monster kinds that are the monster body with a few fixed answers of
+// their own: the librarian, the dark, the watchman, the big mother, the
+// lurker and the grizly. Each gives itself its brain in _construct when
+// its brain's class exists; until then it is made without one and stands
+// (the watchman's and the lurker's own hooks come with their brains).
+//
+// Threads: the thread that updates the body, as for the monster.
+
+#include "game/monsters/monster.h"
+
+class librarian : public monster {
+public:
+    // Its visual-script graphs carry the newer version tag.
+    const char* vss_ver() const override { return "vss_ver_7"; }
+    bool play_die_condition() const override { return true; }
+};
+
+class dark : public monster {
+public:
+    dark* dcast_dark() override { return this; }
+};
+
+class watchman : public monster {
+public:
+    watchman* dcast_watchman() override { return this; }
+    bool play_die_condition() const override { return true; }
+    bool use_dhp_deltas() const override { return true; }
+};
+
+class big_mother : public monster {
+public:
+    big_mother* dcast_big_mother() override { return this; }
+};
+
+class lurker : public monster {
+public:
+    // The monster's record, then the lurker's six fields (its brain and
+    // task read them).
+    struct static_params : monster::static_params {
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+
+        u32 lookout_timeout = 0;
+        float change_lair_dist = 0;
+        float change_lair_chance = 0;
+        float lookback_retreat_chance = 0;
+        float second_attack_chance = 0;
+        float nolair_attack_chance = 0;
+    };
+
+    lurker* dcast_lurker() override { return this; }
+    bool play_die_condition() const override { return true; }
+};
+
+class grizly : public monster {
+public:
+    // The flinch replaces the running request at once.
+    void flinch_request(const str_shared& name) override { direct_request(name); }
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The player shoots the demo hall's monster "demo_dark" with the rifle
+// "demo_ak74": one bullet at a time, the player's, from 4 m before the
+// monster (along -z) at its middle, through the level's bullet server, each followed by frames until
+// it has hit or flown out, until the monster is dead (or `shot_limit`
+// bullets were fired). Its record's first vulnerable bone and factor are
+// reported with the count of hits.
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include <string>
+
+#include "core/types.h"
+
+namespace vfx {
+
+struct demo_monster_fight {
+    // Empty when the monster could be shot at; else what was missing.
+    std::string missing;
+    u32 fired = 0;
+    u32 hits = 0;
+    bool fell = false;
+    // The monster's health once the shooting ended (what a standing one
+    // kept).
+    float health = 0;
+    std::string vulnerable_bone;
+    float vulnerability = 1;
+};
+
+demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit);
+// "demo_combat: the monster fell after N hits (<bone> x<factor>)" (and
+// true), or a line saying what it did not.
+bool print_demo_monster_fight(const demo_monster_fight& fight);
+
+} // namespace vfx

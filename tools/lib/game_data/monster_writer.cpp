@@ -1,0 +1,91 @@
+#include "game_data/monster_writer.h"
+
+#include "core/archive/u_archive.h"
+#include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
+
+namespace vfx {
+
+namespace {
+
+void write_names(u_archive& out, const char* key, const std::vector<std::string>& names)
+{
+    u_vector16<str_shared> list;
+    for (const std::string& name : names)
+        (void)list.push_back(str_shared(name.c_str()));
+    out.do_w_str_array(0, key, "str_array16", list);
+}
+
+void write_body_record(u_archive& out, const static_params_fields& object, const entity_static_fields& entity,
+                       const body_bone_fields& bones)
+{
+    out.w_u16(0, "version", "u16", object.version);
+    write_object_fields(out, object);
+    write_entity_fields(out, entity);
+    write_npc_body_static(out, {});
+    write_body_bones(out, bones);
+    write_body_camera_sections(out, demo_body_cameras());
+    write_npc_class_fields(out, {});
+}
+
+} // namespace
+
+void write_monster_fields(u_archive& out, const monster_fields& f)
+{
+    out.w_bool(0, "group_behavior", "bool", f.group_behavior);
+    out.w_bool(0, "dbg_pacifist", "bool", f.dbg_pacifist);
+    out.w_bool(0, "dbg_show_role", "bool", f.dbg_show_role);
+    out.w_bool(0, "dbg_show_orbit", "bool", f.dbg_show_orbit);
+    out.w_fp32(0, "orbit_radius", "fp32", f.orbit_radius);
+    out.w_fp32(0, "orbit_epsilon", "fp32", f.orbit_epsilon);
+    out.w_fp32(0, "approach_delta", "fp32", f.approach_delta);
+    out.w_fp32(0, "revolve_delta_min", "fp32", f.revolve_delta_min);
+    out.w_fp32(0, "revolve_delta_max", "fp32", f.revolve_delta_max);
+    out.w_fp32(0, "snarl_probability", "fp32", f.snarl_probability);
+    out.w_fp32(0, "evil_time_min", "fp32", f.evil_time_min);
+    out.w_fp32(0, "evil_time_max", "fp32", f.evil_time_max);
+    out.w_fp32(0, "evil_time_back_min", "fp32", f.evil_time_back_min);
+    out.w_fp32(0, "evil_time_back_max", "fp32", f.evil_time_back_max);
+    out.w_u32(0, "group_model_type", "u32", f.group_model_type);
+    write_names(out, "vulnerable_motions", f.vulnerable_motions);
+    write_names(out, "vulnerable_bones", f.vulnerable_bones);
+    out.w_fp32(0, "vulnerability_factor", "fp32", f.vulnerability_factor);
+    out.w_str(0, "throw_weapon_locator", "stringz", str_shared(f.throw_weapon_locator.c_str()));
+    out.w_u32(0, "throw_weapon_time", "u32", f.throw_weapon_time);
+    out.w_fp32(0, "throw_weapon_speed", "fp32", f.throw_weapon_speed);
+    out.w_fp32(0, "throw_weapon_height", "fp32", f.throw_weapon_height);
+    out.w_bool(0, "throw_weapon_force_dir", "bool", f.throw_weapon_force_dir);
+    out.w_u32(0, "crit_switch_aggressor", "u32", f.crit_switch_aggressor);
+    out.w_u32(0, "crit_cooldown", "u32", f.crit_cooldown);
+}
+
+void write_lurker_fields(u_archive& out, const lurker_fields& f)
+{
+    out.w_u32(0, "lookout_timeout", "u32", f.lookout_timeout);
+    out.w_fp32(0, "change_lair_dist", "fp32", f.change_lair_dist);
+    out.w_fp32(0, "change_lair_chance", "fp32", f.change_lair_chance);
+    out.w_fp32(0, "lookback_retreat_chance", "fp32", f.lookback_retreat_chance);
+    out.w_fp32(0, "second_attack_chance", "fp32", f.second_attack_chance);
+    out.w_fp32(0, "nolair_attack_chance", "fp32", f.nolair_attack_chance);
+}
+
+bytes monster_static_record(const static_params_fields& object, const entity_static_fields& entity,
+                            const monster_fields& fields)
+{
+    return archive_bytes(0, [&](u_archive& out) {
+        write_body_record(out, object, entity, fields.bones);
+        write_monster_fields(out, fields);
+    });
+}
+
+bytes lurker_static_record(const static_params_fields& object, const monster_fields& fields,
+                           const lurker_fields& lurker)
+{
+    return archive_bytes(0, [&](u_archive& out) {
+        write_body_record(out, object, {}, fields.bones);
+        write_monster_fields(out, fields);
+        write_lurker_fields(out, lurker);
+    });
+}
+
+} // namespace vfx

@@ -1,0 +1,55 @@
+#pragma once
+// The class records of the monsters: an NPC body's record (the object's,
+// the entity's, the physics body's, the bones, the demo cameras and the
+// body's own fields), then the monster's 25 fields in file order, and for
+// the lurker its six fields after those. The three angles are written in
+// degrees, as the files hold them.
+//
+//   config.chunk(static_data_chunk_id(id, id, 0), monster_static_record({.caption = "DARK"}, {}, fields));
+//
+// Tools code: plain values in, bytes out.
+
+#include <string>
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "formats/static_data_writer.h"
+
+namespace vfx {
+
+struct monster_fields {
+    // The body's bones (the demo body's head by default).
+    body_bone_fields bones = {.head = "head"};
+    bool group_behavior = false, dbg_pacifist = false, dbg_show_role = false, dbg_show_orbit = false;
+    float orbit_radius = 5, orbit_epsilon = 1;
+    // Degrees.
+    float approach_delta = 30, revolve_delta_min = 10, revolve_delta_max = 45;
+    float snarl_probability = 0.3f;
+    float evil_time_min = 5, evil_time_max = 10, evil_time_back_min = 2, evil_time_back_max = 4;
+    u32 group_model_type = 0;
+    std::vector<std::string> vulnerable_motions = {}, vulnerable_bones = {};
+    float vulnerability_factor = 1;
+    std::string throw_weapon_locator = {};
+    u32 throw_weapon_time = 3000;
+    float throw_weapon_speed = 10, throw_weapon_height = 0;
+    bool throw_weapon_force_dir = false;
+    u32 crit_switch_aggressor = 4000, crit_cooldown = 2000;
+};
+
+struct lurker_fields {
+    u32 lookout_timeout = 5000;
+    float change_lair_dist = 10, change_lair_chance = 0.5f, lookback_retreat_chance = 0.25f;
+    float second_attack_chance = 0.5f, nolair_attack_chance = 0.75f;
+};
+
+void write_monster_fields(u_archive& out, const monster_fields& fields);
+void write_lurker_fields(u_archive& out, const lurker_fields& fields);
+
+// A monster kind's whole record (archive options 0: bare values), and the
+// lurker's.
+bytes monster_static_record(const static_params_fields& object, const entity_static_fields& entity,
+                            const monster_fields& fields);
+bytes lurker_static_record(const static_params_fields& object, const monster_fields& fields,
+                           const lurker_fields& lurker);
+
+} // namespace vfx

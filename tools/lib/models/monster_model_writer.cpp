@@ -1,0 +1,62 @@
+#include "models/monster_model_writer.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "models/physics_model_writer.h"
+
+namespace vfx {
+
+skeleton_file demo_monster_skeleton()
+{
+    skeleton_file file = demo_body_skeleton();
+    file.motions = "demo_monster";
+    file.facefx.clear();
+    file.locators.push_back({demo_monster_throw_locator, "spine", {0, 0, 0, 1}, {0, 0.2f, 0.35f}, 0, 0});
+    file.params.push_back({"passive", 0, 1, 0});
+    file.params.push_back({"turn_on_place", 0, 1, 0});
+    file.params.push_back({"mode", 0, 3, 0});
+    file.collections = {{"stand", "demo_monster", {{"idle", 1.0f}, {"walk", 1.0f}}}};
+    return file;
+}
+
+model_file demo_monster_model()
+{
+    model_file file = demo_body_model();
+    file.skeleton_name = "demo_monster.skeleton";
+    file.hit_preset = demo_monster_model_name;
+    file.physics_models = {demo_monster_model_name};
+    return file;
+}
+
+physics_model demo_monster_physics()
+{
+    return bone_box_physics(demo_monster_hit_bone, 60, {0.3f, 0.9f, 0.3f}, {0, 1.0f, 0});
+}
+
+motion_file demo_monster_throw_motion()
+{
+    motion_file motion = demo_motion(false);
+    motion.tags = std::vector<motion_tag>{{demo_monster_grenade_time, "grenade", 0}};
+    return motion;
+}
+
+bool write_demo_monster_model(const std::filesystem::path& tree)
+{
+    const std::filesystem::path motions = tree / "content" / "motions" / "demo_monster";
+    const std::vector<std::pair<const char*, motion_file>> files = {
+        {"idle", demo_motion(false)},    {"walk", demo_motion(true)},     {"run", demo_motion(true)},
+        {"attack_0", demo_motion(false)}, {"attack_1", demo_motion(false)}, {"attack_throw", demo_monster_throw_motion()},
+    };
+    for (const auto& [name, motion] : files)
+        if (!write_file(motions / (std::string(name) + ".m2"), motion_file_bytes(motion)))
+            return false;
+    return write_file(tree / "content" / "meshes" / "demo_monster.skeleton.bin",
+                      skeleton_bytes(demo_monster_skeleton())) &&
+           write_file(tree / "content" / "meshes" / "demo_monster.model", model_bytes(demo_monster_model())) &&
+           write_file(tree / "content" / "meshes" / "demo_monster.pbi33x", physics_model_file(demo_monster_physics()));
+}
+
+} // namespace vfx

@@ -1,0 +1,40 @@
+#pragma once
+// The demo monster's model "demo_monster": the demo body's meshes, hit
+// preset and physics model on a skeleton of its own, the demo skeleton
+// with the locator "throw_weapon_locator" (before the spine, at chest
+// height), the animation parameters "passive", "turn_on_place" and "mode"
+// after the body's, and the motion folder "demo_monster": "idle", "walk",
+// "run", "attack_0", "attack_1" and "attack_throw", whose "grenade" tag at
+// half its cycle is where a monster throws what it carries. Its physics
+// model "demo_monster" is one box the body's height on the head bone, so
+// that bullets meet its collision form (and every hit lands on the head).
+//
+// Tools code: plain values in, files out.
+
+#include <filesystem>
+
+#include "models/model_writer.h"
+#include "models/motion_writer.h"
+#include "models/physics_model_writer.h"
+#include "models/skeleton_writer.h"
+
+namespace vfx {
+
+inline constexpr const char* demo_monster_model_name = "demo_monster";
+inline constexpr const char* demo_monster_throw_locator = "throw_weapon_locator";
+inline constexpr float demo_monster_grenade_time = 0.5f;
+
+inline constexpr const char* demo_monster_hit_bone = "head";
+
+skeleton_file demo_monster_skeleton();
+physics_model demo_monster_physics();
+model_file demo_monster_model();
+// The motion with the "grenade" tag.
+motion_file demo_monster_throw_motion();
+
+// "content/meshes/demo_monster.skeleton.bin", ".model" and the motions in
+// "content/motions/demo_monster/" below the tree. False, with a line on
+// standard error, when a file cannot be written.
+bool write_demo_monster_model(const std::filesystem::path& tree);
+
+} // namespace vfx
