@@ -6,6 +6,7 @@
 // words, references naming nothing.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "ai/scripts/ai_script.h"
@@ -211,6 +212,28 @@ TEST_F(ai_scripts, references_that_name_nothing_read_back_as_null)
                 << int(ref.src) << " " << ref.id;
     EXPECT_EQ(loaded_reference(saved_reference(plain, &owner->own[1], owner.get()), nullptr), nullptr)
         << "an own script without its owner";
+}
+
+// Entities are saved by task-pool jobs: references of every built-in script
+// written on several threads at once read the library without locks and
+// give the same bytes.
+TEST_F(ai_scripts, references_are_saved_from_several_threads_alike)
+{
+    auto all_references = [&] {
+        return vfx::archive_bytes(plain, [&](u_archive& out) {
+            for (u32 id = 0; id <= ai::script_count; ++id)
+                save_script(out, "_script", ai_script_manager::instance().scr_by_id(id), owner.get());
+        });
+    };
+    const vfx::bytes expected = all_references();
+    std::vector<vfx::bytes> saved(4);
+    std::vector<std::thread> threads;
+    for (vfx::bytes& each : saved)
+        threads.emplace_back([&] { each = all_references(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const vfx::bytes& each : saved)
+        EXPECT_EQ(each, expected);
 }
 
 // ---- whole scripts --------------------------------------------------------------
