@@ -353,6 +353,8 @@ expect "$save_log" "the environment's blend did not come back with the load" '' 
     -F 'demo_save: the environment came back blending'
 expect "$save_log" "the lock of the hall's cover 2 did not come back with the load" 'demo_save: the cover lock' \
     -F 'demo_save: the cover lock came back: cover 2 held 2 times by object 196'
+expect "$save_log" "the simple NPC's built-in script did not come back with the load" "demo_save: the NPC's script" \
+    -E "^demo_save: the NPC's script came back \(scr_idle_stand\) at part [0-9]+$"
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \
     -xF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" \
     -xF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again'

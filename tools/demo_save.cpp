@@ -94,7 +94,11 @@
 #include <string>
 #include <vector>
 
+#include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
+#include "ai/scripts/ai_script_manager.h"
+#include "ai/tasks/scripted_task.h"
+#include "formats/ai_script_writer.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/player/animated.h"
 #include "animation/player/animated_control.h"
@@ -183,6 +187,9 @@ struct object_state {
     bool plays_sequences = false;
     // Its motion player plays on (the swing door closing): the same.
     bool plays_motions = false;
+    // An NPC whose scripted task has parts of its script left: it steps on
+    // through them after the load, so it is compared as the load restored it.
+    bool runs_script = false;
     // An over-pumped pneumatic weapon or a warm overheating rifle: its
     // pressure leaks, or its barrel cools, every frame, so it is compared
     // as the load restored it.
@@ -260,6 +267,14 @@ const direct_player* motion_player(uobject* object)
 }
 
 // Whether the object's sequence mixin plays a current sequence.
+bool runs_script(uobject* object)
+{
+    base_npc* body = object->dcast_base_npc();
+    base_brain_unit* brain = body ? body->base_brains() : nullptr;
+    const scripted_task* task = brain ? brain->scripted_task() : nullptr;
+    return task && task->script() && task->part_index() < task->script()->parts.size();
+}
+
 bool plays_sequences(uobject* object)
 {
     const animated_planned* mixin = object->dcast_animated_planned();
@@ -286,6 +301,7 @@ level_snapshot snapshot()
         state.parent = object->parent.get() ? object->parent.get()->id : 0xFFFF;
         state.runs_graph = object->skeleton() && object->skeleton()->is_scripted();
         state.plays_sequences = plays_sequences(object);
+        state.runs_script = runs_script(object);
         const direct_player* motions = motion_player(object);
         state.plays_motions = motions && !motions->at_rest();
         weapon_magazined* firearm = object->dcast_weapon_magazined();
@@ -666,6 +682,57 @@ bool cover_lock_came_back(const cover_lock_snapshot& saved, const cover_lock_sna
                 "object %u with %d ms left)\n",
                 same ? "came back" : "did not come back", loaded.count, loaded.owner, loaded.left, saved.count,
                 saved.owner, saved.left);
+    return same;
+}
+
+base_npc* simple_npc()
+{
+    const gtl::weak_ptr<uobject> found = g_entities ? g_entities->e_find(vfx::demo_simple_id) : gtl::weak_ptr<uobject>();
+    return found.get() ? found.get()->dcast_base_npc() : nullptr;
+}
+
+// The simple NPC's scripted task, or null.
+scripted_task* simple_npc_task()
+{
+    base_npc* body = simple_npc();
+    base_brain_unit* brain = body ? body->base_brains() : nullptr;
+    return brain ? brain->scripted_task() : nullptr;
+}
+
+// The demo's simple NPC runs the built-in idle script when the save is
+// taken: the save refers to it by its id.
+bool start_the_idle_script()
+{
+    scripted_task* task = simple_npc_task();
+    const ai_script* idle = ai_script_manager::instance().scr_by_id(ai::scr_idle_stand);
+    if (!task || !idle) {
+        std::printf("demo_save: the simple NPC cannot run scr_idle_stand\n");
+        return false;
+    }
+    task->set_script(idle);
+    return task->script() == idle;
+}
+
+// The task's playback position as it saves it, against the writer's
+// bytes of the saved script's id and part index.
+bool npc_script_came_back(u32 saved_id, u32 saved_part)
+{
+    scripted_task* task = simple_npc_task();
+    const ai_script* script = task ? task->script() : nullptr;
+    const u32 id = ai_script_manager::instance().id_by_scr(script);
+    const vfx::bytes loaded = vfx::archive_bytes(0, [&](u_archive& out) {
+        if (task)
+            ai_script_player{script, task->part_index()}.save_active(out, simple_npc());
+    });
+    const vfx::bytes expected = vfx::archive_bytes(
+        0, [&](u_archive& out) { vfx::write_ai_script_position(out, {true, 1, saved_id}, saved_part); });
+    const bool same = loaded == expected;
+    const char* name = id < ai::script_count ? ai::script_tokens[id].name : "no built-in script";
+    if (same)
+        std::printf("demo_save: the NPC's script came back (%s) at part %u\n", name, task->part_index());
+    else
+        std::printf("demo_save: the NPC's script did not come back: %s at part %u (saved %s at part %u)\n", name,
+                    task ? task->part_index() : 0u, ai::script_tokens[saved_id].name, saved_part);
     return same;
 }
 
@@ -1621,8 +1688,9 @@ int run()
         return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
-    if (!lock_cover_2())
+    if (!lock_cover_2() || !start_the_idle_script())
         return 1;
+    const u32 saved_script_part = simple_npc_task()->part_index();
     console()->execute("gamesave demo");
     level_snapshot saved;
     // The save is built at the start of the next game frame: the state of
@@ -1667,6 +1735,7 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
+    const bool npc_script_back = npc_script_came_back(ai::scr_idle_stand, saved_script_part);
     const grenade_flight grenade_restored = grenade_now();
     const bool handcar_back = handcar_came_back(handcar_at_save, handcar_now());
     // As the load restored them, before the rifle leaks on.
@@ -1704,7 +1773,8 @@ int run()
     for (auto& [id, state] : loaded)
         if (const auto found = restored.find(id);
             found != restored.end() &&
-            (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks))
+            (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks ||
+             found->second.runs_script))
             state = found->second;
     for (const auto& [id, state] : restored)
         if (state.flies)
@@ -1731,7 +1801,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back || !handcar_back || !cover_lock_back
+                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back
                ? 1
                : 0;
 }

@@ -63,7 +63,7 @@
 #include <string>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "demo/demo_firearms.h"
@@ -355,14 +355,13 @@ bool simple_npc()
     }
     std::printf("demo_walk: simple npc: do_nothing after %u heavy updates\n", brain->heavy_updates);
 
-    gtl::intrusive_ptr<ai_script> script(new ai_script);
-    ai_script_part wait;
-    wait.code = ai::part_wait;
-    wait.data[0] = uskeleton::variant_t<6u>::uint32(600);
-    if (!script->parts.push_back(wait) || !brain->scripted_task())
+    // Static: the task refers to it for as long as it runs it.
+    static ai_script script;
+    script.parts.clear();
+    if (!script.parts.add(ai::part_wait, 600) || !brain->scripted_task())
         return false;
     const u32 given = engine.timing().engine_time();
-    brain->scripted_task()->set_script(script);
+    brain->scripted_task()->set_script(&script);
     const bool took = current() == "scripted";
     u32 ran = 0;
     for (int frame = 0; frame < 400 && current() == "scripted"; ++frame) {
@@ -631,18 +630,14 @@ bool simple_npc_sight()
         std::printf("demo_walk: simple npc: no brain or no player to see\n");
         return false;
     }
-    gtl::intrusive_ptr<ai_script> script(new ai_script);
-    ai_script_part parts[3];
-    parts[0].code = ai::part_wait;
-    parts[0].data[0] = uskeleton::variant_t<6u>::uint32(300);
-    parts[1].code = ai::part_wait_face_enemy;
-    parts[1].data[0] = uskeleton::variant_t<6u>::uint32(1000);
-    parts[2].code = ai::part_weapon_idle;
-    for (const ai_script_part& part : parts)
-        if (!script->parts.push_back(part))
-            return false;
+    // Static: the task refers to it for as long as it runs it.
+    static ai_script script;
+    script.parts.clear();
+    if (!script.parts.add(ai::part_wait, 300) || !script.parts.add(ai::part_wait_face_enemy, 1000) ||
+        !script.parts.add(ai::part_weapon_idle))
+        return false;
     const u8 first_part = brain->part_counter;
-    brain->scripted_task()->set_script(script);
+    brain->scripted_task()->set_script(&script);
     npc_sight_report report = npc_sees_player(*brain, *player);
     vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
     report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;

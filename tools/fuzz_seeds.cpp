@@ -75,6 +75,7 @@
 #include "platform/service/service.h"
 #include "game_data/save_writer.h"
 #include "game_data/save_chunk_writer.h"
+#include "formats/ai_script_writer.h"
 #include "level/script_writer.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
@@ -707,6 +708,41 @@ void ai_state_seeds(seed_folder& seeds)
 {
     for (const vfx::bytes& seed : ai_state::fuzz_seeds())
         seeds.add("ai_state", seed);
+}
+
+// A task's playback position, then a whole script, plain and tagged: a null
+// reference, scr_chase_enemy, the owner's second script, one of neither,
+// over scripts with and without parts (string, bool, pointer and integer
+// values, bits in the sets) and one of a set of four words.
+void ai_script_seeds(seed_folder& seeds)
+{
+    vfx::ai_script_record full{.id = 7, .name = "own_goto"};
+    full.parts = {
+        {.code = 97, .data = {{3, 1}}},
+        {.code = 88, .data = {{6, 0, "alert_check"}}},
+        {.code = 61, .data = {{3, 1010004}, {1, 1}, {5}, {6, 0, "loc_head"}}},
+        {.code = 185, .data = {{3, 3}}, .on_enter = true},
+        {.code = 185, .data = {{3, 0}}, .on_exit = true},
+    };
+    full.interrupts = {0x80000001u, 1, 0, 0x10, 0x100};
+    vfx::ai_script_record short_set = full;
+    short_set.interrupts.resize(4);
+    const struct {
+        vfx::ai_script_ref ref;
+        u32 part;
+        vfx::ai_script_record script;
+    } rows[] = {
+        {{}, 0, {}},
+        {{true, 1, 21}, 4, full},
+        {{true, 2, 1}, 2, full},
+        {{true, 0, 0xFFFFFFFF}, 0, short_set},
+    };
+    for (u8 options : {u8(0), u8(0x01)})
+        for (const auto& row : rows)
+            seeds.add("ai_script", archive_bytes(options, [&](u_archive& out) {
+                          vfx::write_ai_script_position(out, row.ref, row.part);
+                          vfx::write_ai_script_whole(out, row.script);
+                      }));
 }
 
 // An NPC's level data: the threat and enemy memories' parameters.
@@ -1818,13 +1854,17 @@ u8 object_active_class(u32 class_id)
 
 // The simple NPC as a saved object: its body's state, then its brain's
 // and its three tasks' records, with the do-nothing task on and off, a
-// task index past the list, none, and a record cut after the base brain's.
+// task index past the list, none, and a record cut after the base brain's;
+// the scripted task on a built-in script (scr_chase_enemy) and on one of
+// the body's own.
 void simple_npc_state_seeds(seed_folder& seeds)
 {
     const u8 index = object_active_class(CLSID_SIMPLE);
     const vfx::simple_brain_active_fields rows[] = {
         {},
         {.cur_task = 0, .scripted_stage = 3, .part_index = 1, .locked = true, .enabled = false},
+        {.cur_task = 0, .script = {.has_script = true, .src = 1, .id = 21}, .part_index = 2},
+        {.cur_task = 0, .script = {.has_script = true, .src = 2, .id = 0}, .part_index = 0},
         {.cur_task = 1, .patrol_stage = 2, .enabled = false},
         {.cur_task = 7},
         {.cur_task = 0xFFFFFFFF, .part_index = 0xFFFFFFFF},
@@ -6527,6 +6567,7 @@ int main(int argc, char** argv)
     particle_file_seeds(seeds);
     nav_map_seeds(seeds);
     ai_state_seeds(seeds);
+    ai_script_seeds(seeds);
     npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);
     bullet_params_seeds(seeds);

@@ -6,8 +6,7 @@
 //
 // Threads: plain values, copied by whoever holds them.
 
-#include "ai/ai_preconds.h"
-#include "core/containers/sbitarray.h"
+#include "ai/scripts/ai_preconds.h"
 #include "core/types.h"
 
 namespace ai {
@@ -20,10 +19,6 @@ enum emental_state : u8 { mental_free = 0, mental_10 = 10, mental_20 = 20, menta
 enum eanim_state : u8 { anim_free = 0, anim_alert = 1, anim_danger = 2 };
 enum emovement_type : u8 { move_stand = 0, move_walk_slowly = 1, move_walk = 2, move_run_slowly = 3, move_run = 4,
                            move_sprint = 5, move_in_cover = 6, move_none = 255 };
-
-// The 137 preconditions in five 32-bit words, bit n in word n / 32.
-using preconds = sbitarray<precond_count>;
-static_assert(preconds::word_count == 5, "the five words of the preconditions");
 
 // The brain's 64-bit network word (its bits come with the network state).
 struct state_data {

@@ -8,12 +8,10 @@ constinit threading::spin_lock strings_init_lock;
 
 } // namespace
 
-VEDIROZ_NAME_TABLE_DEFINE(actions, VEDIROZ_NAMES_ACTIONS, strings_init_lock)
 VEDIROZ_NAME_TABLE_DEFINE(params, VEDIROZ_NAMES_PARAMS, strings_init_lock)
 VEDIROZ_NAME_TABLE_DEFINE(cover_pose, VEDIROZ_NAMES_COVER_POSE, strings_init_lock)
 VEDIROZ_NAME_TABLE_DEFINE(events, VEDIROZ_NAMES_EVENTS, strings_init_lock)
 VEDIROZ_NAME_TABLE_DEFINE(signals, VEDIROZ_NAMES_SIGNALS, strings_init_lock)
-VEDIROZ_NAME_TABLE_DEFINE(sounds, VEDIROZ_NAMES_SOUNDS, strings_init_lock)
 VEDIROZ_NAME_TABLE_DEFINE(hud_sounds, VEDIROZ_NAMES_HUD_SOUNDS, strings_init_lock)
 VEDIROZ_NAME_TABLE_DEFINE(camera_track, VEDIROZ_NAMES_CAMERA_TRACK, strings_init_lock)
 VEDIROZ_NAME_TABLE_DEFINE(boneparts, VEDIROZ_NAMES_BONEPARTS, strings_init_lock)

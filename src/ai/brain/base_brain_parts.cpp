@@ -4,7 +4,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/script_selector_task.h"
 #include "ai/weapon_queries.h"
@@ -71,8 +71,8 @@ int base_brain_unit::chain_part_start(base_task& task, ai::parts code, u32 value
 {
     ai_script_part part;
     part.code = code;
-    part.data[0] = variant::uint32(value);
-    part.data[1] = variant::string(text);
+    part._data_0 = variant::uint32(value);
+    part._data_1 = variant::string(text);
     return task.part_start(part);
 }
 
@@ -126,13 +126,13 @@ int base_brain_unit::part_start_wait(base_task& task, const ai_script_part& part
     switch (part.code) {
     case ai::part_wait:
     case ai::part_wait_face_enemy:
-        ms = u32_of(part.data[0]);
-        if (is_u32(part.data[1]) && part.data[1].as_u32() > ms)
-            ms += shared_draw() % (part.data[1].as_u32() - ms);
+        ms = u32_of(part._data_0);
+        if (is_u32(part._data_1) && part._data_1.as_u32() > ms)
+            ms += shared_draw() % (part._data_1.as_u32() - ms);
         break;
     case ai::part_wait_face_enemy_random:
     case ai::part_wait_random: {
-        const u32 range = u32_of(part.data[0]);
+        const u32 range = u32_of(part._data_0);
         ms = range ? shared_draw() % range : 0;
         break;
     }
@@ -152,10 +152,10 @@ int base_brain_unit::part_start_wait(base_task& task, const ai_script_part& part
 
 int base_brain_unit::part_start_control(base_task& task, const ai_script_part& part)
 {
-    const u32 value = u32_of(part.data[0]);
+    const u32 value = u32_of(part._data_0);
     switch (part.code) {
     case ai::part_set_scr:
-        if (value == 0 || value > ai::scr_last)
+        if (value == ai::scr_none || value >= ai::script_count)
             return on_part_failed(task, "ai::part_set_scr : script not found");
         if (script_selector_task* selector = task.is_script_selector_task())
             selector->commit_scr(ai::scripts(value));
@@ -183,8 +183,8 @@ int base_brain_unit::part_start_control(base_task& task, const ai_script_part& p
         inner_state &= u8(~value);
         break;
     case ai::part_call_callback:
-        if (part.data[0].kind() == uskeleton::variant_callback)
-            (void)callbacks.push_back(part.data[0].as_callback());
+        if (part._data_0.kind() == uskeleton::variant_callback)
+            (void)callbacks.push_back(part._data_0.as_callback());
         break;
     case ai::part_enable_turn_on_place:
     case ai::part_store_threat_reactorigin_in_saveposition:
@@ -212,23 +212,23 @@ int base_brain_unit::part_start_action(base_task& task, const ai_script_part& pa
         play_attack_sound();
         return on_part_completed(task, false);
     case ai::part_play_sound:
-        voice.play(part.data[0].string(), false, false, false, 1.0f);
+        voice.play(part._data_0.string(), false, false, false, 1.0f);
         return on_part_completed(task, false);
     case ai::part_danger_activity:
         if (uobject* self = owner())
-            self->danger_activity(u8(u32_of(part.data[0])), 0, 0);
+            self->danger_activity(u8(u32_of(part._data_0)), 0, 0);
         return on_part_completed(task, false);
     case ai::part_set_face_alert_action:
     case ai::part_target_action:
         if (part.code == ai::part_set_face_alert_action)
-            face_alert_action = part.data[0].string();
-        if (part.data[0].string() == reset)
+            face_alert_action = part._data_0.string();
+        if (part._data_0.string() == reset)
             cur_action(reset, 0, 0, 0);
         else
-            target_action_request(part.data[0].string(), 0, 0);
+            target_action_request(part._data_0.string(), 0, 0);
         return 0;
     case ai::part_set_target_action:
-        target_action_request(part.data[0].string(), 0, 0);
+        target_action_request(part._data_0.string(), 0, 0);
         return on_part_completed(task, false);
     case ai::part_range_attack:
     case ai::part_melee_attack: {
@@ -243,14 +243,14 @@ int base_brain_unit::part_start_action(base_task& task, const ai_script_part& pa
         if (current_action.name == name)
             cur_action(reset, 0, 0, 0);
         target_action_request(name, 0, 0);
-        const u32 range = u32_of(part.data[0]);
+        const u32 range = u32_of(part._data_0);
         action_timer = ai::deadline(now_ms(), range ? urandom::game.draw() % range : 0);
         return 0;
     }
     case ai::part_set_action:
-        cur_action(part.data[0].string(), 1, 1, 0);
-        if (u32_of(part.data[1]) != 0)
-            action_timer = ai::deadline(now_ms(), part.data[1].as_u32());
+        cur_action(part._data_0.string(), 1, 1, 0);
+        if (u32_of(part._data_1) != 0)
+            action_timer = ai::deadline(now_ms(), part._data_1.as_u32());
         return 0;
     case ai::part_script_action:
         return part_start_script_action(task, part);
@@ -268,10 +268,10 @@ int base_brain_unit::part_start_script_action(base_task& task, const ai_script_p
         return on_part_failed(task, "object is not NPC");
     // The bodies' motion player comes with the animation layer: no motion
     // can play yet.
-    if (part.data[0].kind() == uskeleton::variant_string)
-        rlog("!G cannot play motion [%s] for [%s]", part.data[0].string().c_str(), self->name().c_str());
+    if (part._data_0.kind() == uskeleton::variant_string)
+        rlog("!G cannot play motion [%s] for [%s]", part._data_0.string().c_str(), self->name().c_str());
     else
-        rlog("!G cannot play motion [%d] for [%s]", int(part.data[0].as_u32() & 0xFFFF), self->name().c_str());
+        rlog("!G cannot play motion [%d] for [%s]", int(part._data_0.as_u32() & 0xFFFF), self->name().c_str());
     return on_part_failed(task, "invalid parameter");
 }
 
@@ -279,7 +279,7 @@ int base_brain_unit::part_start_jump_back(base_task& task, const ai_script_part&
 {
     const sighted_object* foe = m_view.at(m_view.enemy);
     const uobject* self = owner();
-    const u32 flag = u32_of(part.data[0]);
+    const u32 flag = u32_of(part._data_0);
     if (!enemy.get() || !foe || !self || (flag == 0 && melee_chain <= 1) || !body() ||
         !has_action(action_name("jumpback")))
         return on_part_completed(task, false);
@@ -344,7 +344,7 @@ int base_brain_unit::part_run(base_task& task, const ai_script_part& part)
     case ai::part_wait_indefinite:
         return 0;
     case ai::part_wait_for_action_finish:
-        if (!action_finished(part.data[0].string()))
+        if (!action_finished(part._data_0.string()))
             return 0;
         uprise_priority_script();
         break;
@@ -362,7 +362,7 @@ int base_brain_unit::part_run(base_task& task, const ai_script_part& part)
     case ai::part_special_attack:
         return part_run_special_attack(task, time);
     case ai::part_set_action:
-        if (u32_of(part.data[1]) != 0 ? time < action_timer : !action_finished(part.data[0].string()))
+        if (u32_of(part._data_1) != 0 ? time < action_timer : !action_finished(part._data_0.string()))
             return 0;
         break;
     default:

@@ -196,7 +196,7 @@ void base_brain_unit::update_melee_preconds()
 {
     const base_task* current = tasks.cur_task();
     const class scripted_task* scripted = current ? current->is_scripted_task() : nullptr;
-    if (scripted && scripted->script() && scripted->script()->id == ai::scr_too_close_in_melee) {
+    if (scripted && scripted->script() && scripted->script()->_id == ai::scr_too_close_in_melee) {
         preconds.reset(ai::precond_too_close_in_melee);
         too_close_timer = 0;
     }

@@ -4,7 +4,7 @@
 
 #include "ai/memory/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "core/archive/u_archive.h"

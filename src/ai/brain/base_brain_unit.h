@@ -52,7 +52,8 @@
 #include <atomic>
 
 #include "ai/ai_animation.h"
-#include "ai/ai_parts.h"
+#include "ai/scripts/ai_parts.h"
+#include "ai/scripts/ai_scripts.h"
 #include "ai/ai_types.h"
 #include "ai/brain/ai_look_manager.h"
 #include "ai/brain/base_sound_player.h"

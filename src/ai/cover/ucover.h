@@ -78,6 +78,12 @@ using cover_link = u_link_t<ucover_link_base, ucover::cover>;
 
 namespace ucover {
 
+// A cover type by its number (the cover type table's "type": 14 the
+// human-combat covers, 20 wall, 21 ground, 22 ceiling; 255 any). Packed
+// script parameters carry it in the third group of their whole form
+// (ai/scripts/ai_params.h).
+enum e_cover_type : u32 { cover_type_any = 255 };
+
 class human_combat_cover_evaluator;
 struct human_combat_cover;
 class cover_locker;

@@ -38,7 +38,7 @@ void load_bits(u_archive& in, const char* key, brain_unit_group::id_bits& bits)
     if (words.size() != saved_words)
         rlog("! squad: \"%s\" holds %u words, not %u; the missing ones are 0", key, words.size(), saved_words);
     for (u32 i = 0; i < saved_words; ++i)
-        bits.words[i] = i < words.size() ? words[i] : 0;
+        bits.set_word(i, i < words.size() ? words[i] : 0);
 }
 
 } // namespace

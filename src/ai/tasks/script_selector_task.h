@@ -1,16 +1,13 @@
 #pragma once
-// script_selector_task: a scripted task that chooses its script by id
-// from the table its brain gives it (the kinds' scripts by ai::scripts
-// id). commit_scr switches to a script: the id becomes current and, when
-// the table holds a script of that id, the task runs it from its first
-// part. Its fail script (run when a script fails) is kept by id and
-// cleared by part_clear_fail_scr.
+// script_selector_task: a scripted task that chooses its script by id from
+// the built-in library (ai_script_manager). commit_scr switches to a
+// script: the id becomes current and, when the library holds a script of
+// that id, the task runs it from its first part. Its fail script (run when
+// a script fails) is kept by id and cleared by part_clear_fail_scr.
 //
 // Threads: the brain's thread.
 
 #include "ai/tasks/scripted_task.h"
-#include "core/containers/u_vector.h"
-#include "core/memory/intrusive_ptr.h"
 
 class script_selector_task : public scripted_task {
 public:
@@ -22,8 +19,6 @@ public:
     ai::scripts current_scr() const { return m_current; }
     void clear_fail_scr() { fail_scr = ai::scr_none; }
 
-    // The scripts the task may select, by id.
-    u_vector<gtl::intrusive_ptr<ai_script>> table;
     ai::scripts fail_scr = ai::scr_none;
 
 private:

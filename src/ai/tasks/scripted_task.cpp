@@ -3,6 +3,7 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/tasks/base_task_manager.h"
 #include "core/archive/u_archive.h"
+#include "objects/base/base_npc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -12,10 +13,10 @@ int scripted_task::can_be_active(int controlled, int dead) const
     return parts_left() ? 1 : 0;
 }
 
-void scripted_task::set_script(const gtl::intrusive_ptr<ai_script>& given)
+void scripted_task::set_script(const ai_script* given)
 {
-    m_script = given;
-    m_part_index = 0;
+    m_player.script = given;
+    m_player.part_index = 0;
     m_state = part_none;
     m_fail_reason = nullptr;
     reset_part_state();
@@ -34,7 +35,7 @@ void scripted_task::update(u32 delta)
     // script has a bounded number of parts.
     while (parts_left() && step_part()) {
         if (m_state == part_failed) {
-            m_script = nullptr;
+            m_player.script = nullptr;
             return;
         }
         next_part();
@@ -43,7 +44,7 @@ void scripted_task::update(u32 delta)
 
 bool scripted_task::step_part()
 {
-    const ai_script_part& part = m_script->parts[m_part_index];
+    const ai_script_part& part = m_player.script->parts[m_player.part_index];
     if (m_state != part_running) {
         m_state = part_running;
         m_part_start_time = engine.timing().engine_time();
@@ -58,11 +59,11 @@ bool scripted_task::step_part()
 
 void scripted_task::next_part()
 {
-    ++m_part_index;
+    ++m_player.part_index;
     m_state = part_none;
     reset_part_state();
     if (!parts_left())
-        m_script = nullptr;
+        m_player.script = nullptr;
 }
 
 int scripted_task::part_start(const ai_script_part& part)
@@ -113,7 +114,7 @@ void scripted_task::on_part_failed(base_task& task, const char* reason)
 void scripted_task::load_active(u_archive& in, uobject* body, u16 version)
 {
     base_task::load_active(in, body, version);
-    m_part_index = in.r_u32(0, "_part_index");
+    m_player.load_active(in, body ? body->dcast_base_npc() : nullptr);
     m_locked = in.r_bool(0, "_locked");
     m_state = part_none;
 }
@@ -121,6 +122,6 @@ void scripted_task::load_active(u_archive& in, uobject* body, u16 version)
 void scripted_task::save_active(u_archive& out, uobject* body)
 {
     base_task::save_active(out, body);
-    out.w_u32(0, "_part_index", "u32", m_part_index);
+    m_player.save_active(out, body ? body->dcast_base_npc() : nullptr);
     out.w_bool(0, "_locked", "bool", m_locked);
 }

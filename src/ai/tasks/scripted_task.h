@@ -10,14 +10,14 @@
 // when no task before it in the list can be active (try_select_task, then
 // select_task). It locks and unlocks itself (the parts 93 and 94).
 //
-// Active data after the part stage: "_part_index" (u32), "_locked" (bool);
-// the script itself is given again by its visual script.
+// Active data after the part stage: the playback position (ai_script_player:
+// "_script", a reference to a built-in script or one of the NPC's own, and
+// "_part_idx"), then "_locked" (bool).
 //
 // Threads: the brain's thread.
 
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
-#include "core/memory/intrusive_ptr.h"
 
 class scripted_task : public base_task {
 public:
@@ -36,10 +36,11 @@ public:
     const char* debug_info() const override { return "scripted"; }
 
     // Runs `given` from its first part (null: no script); takes over at
-    // once when it may.
-    void set_script(const gtl::intrusive_ptr<ai_script>& given);
-    const ai_script* script() const { return m_script.get(); }
-    u32 part_index() const { return m_part_index; }
+    // once when it may. The script is a built-in one or one of the NPC's
+    // own, which outlive the task.
+    void set_script(const ai_script* given);
+    const ai_script* script() const { return m_player.script; }
+    u32 part_index() const { return m_player.part_index; }
     part_state state() const { return m_state; }
     bool locked() const { return m_locked; }
     // The reason of the last failed part; null when none failed.
@@ -48,13 +49,12 @@ public:
     u32 part_start_time() const { return m_part_start_time; }
 
 private:
-    bool parts_left() const { return m_script && m_part_index < m_script->parts.size(); }
+    bool parts_left() const { return m_player.script && m_player.part_index < m_player.script->parts.size(); }
     // Starts or runs the current part; true when it finished.
     bool step_part();
     void next_part();
 
-    gtl::intrusive_ptr<ai_script> m_script;
-    u32 m_part_index = 0;
+    ai_script_player m_player;
     u32 m_part_start_time = 0;
     const char* m_fail_reason = nullptr;
     part_state m_state = part_none;

@@ -652,6 +652,22 @@ void archive_stream::r_u32_array(u64, const char*, u_vector<u32>& out)
     r_scalar_array<u16, u32>(out);
 }
 
+u32 archive_stream::r_u32_words(u64, const char*, u32* out, u32 max)
+{
+    if (has(debug_info))
+        skip_tags(1);
+    u32 count = 0;
+    read_bytes(&count, sizeof(count));
+    if (count > max)
+        return count;
+    if (u64(count) * sizeof(u32) > u64(unread())) {
+        fail("an array of %u words runs past the end of the data", count);
+        return 0;
+    }
+    read_bytes(out, count * u32(sizeof(u32)));
+    return count;
+}
+
 void archive_stream::r_s32_array(u64, const char*, u_vector<s32>& out)
 {
     r_scalar_array<u16, s32>(out);
@@ -755,6 +771,11 @@ void archive_stream::w_u16_array(u64, const char* name, const char* type, const 
 void archive_stream::w_u32_array(u64, const char* name, const char* type, const u_vector<u32>& values)
 {
     w_scalar_array<u16>(name, type, "u32_array", values.data(), values.size());
+}
+
+void archive_stream::w_u32_words(u64, const char* name, const char* type, const u32* data, u32 count)
+{
+    w_scalar_array<u32>(name, type, "u32_array", data, count);
 }
 
 void archive_stream::w_s32_array(u64, const char* name, const char* type, const u_vector<s32>& values)

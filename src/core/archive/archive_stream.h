@@ -210,6 +210,11 @@ public:
     void r_u32_array(u64 key, const char* name, u_vector<u32>& out);       // u16 count
     void r_s32_array(u64 key, const char* name, u_vector<s32>& out);       // u16 count
     void r_fp32_array(u64 key, const char* name, u_vector<float>& out);    // u16 count
+    // The tag "u32_array", a u32 count and that many words into `out` (room
+    // for `max`). Returns the stored count; the words are read only when it
+    // is at most `max`, and a count whose words pass the end of the data
+    // gives 0 (failed).
+    u32 r_u32_words(u64 key, const char* name, u32* out, u32 max);
     // u32 count of static-data ids. Returns the stored count; ids beyond the
     // vector's 65,535 are skipped.
     u32 r_sdata_key_array(u64 key, const char* name, u_vector16<u_identifier_typed<4>>& out);
@@ -222,6 +227,8 @@ public:
     void w_u8_array(u64 key, const char* name, const char* type, const u8* data, u32 count);
     void w_u16_array(u64 key, const char* name, const char* type, const u_vector<u16>& values);
     void w_u32_array(u64 key, const char* name, const char* type, const u_vector<u32>& values);
+    // A u32 count, then the words (read by r_u32_words).
+    void w_u32_words(u64 key, const char* name, const char* type, const u32* data, u32 count);
     void w_s32_array(u64 key, const char* name, const char* type, const u_vector<s32>& values);
     void w_fp32_array(u64 key, const char* name, const char* type, const u_vector<float>& values);
     void w_sdata_key_array(u64 key, const char* name, const char* type,

@@ -4,7 +4,9 @@
 // masks in one of 128 bits, so that a mask is four words with no
 // allocation and bone ranks are counted in a few instructions.
 //
-// N need not fill its last word: the bits above N stay clear.
+// N need not fill its last word (the AI's 137 preconditions are five
+// words): the bits at N and above stay clear. Code that fills whole words
+// from outside data (a save) goes through set_word, which drops them.
 //
 // A plain value: no state beyond the words, any thread.
 
@@ -14,6 +16,9 @@ template <u32 N>
 struct sbitarray {
     static_assert(N > 0, "at least one bit");
     static constexpr u32 word_count = (N + 31) / 32;
+
+    // The bits of the last word that lie below N.
+    static constexpr u32 last_word_mask = N % 32 == 0 ? 0xFFFFFFFFu : (1u << (N % 32)) - 1u;
 
     u32 words[word_count] = {};
 
@@ -48,6 +53,13 @@ struct sbitarray {
             rank += u32(__builtin_popcount(words[w]));
         const u32 below = (1u << (bit % 32)) - 1u;
         return rank + u32(__builtin_popcount(words[bit / 32] & below));
+    }
+    // Word `w` (bits 32 w to 32 w + 31) as given, less its bits at N or
+    // beyond; a word past the set is ignored.
+    void set_word(u32 w, u32 value)
+    {
+        if (w < word_count)
+            words[w] = w + 1 == word_count ? value & last_word_mask : value;
     }
     bool operator==(const sbitarray&) const = default;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"

@@ -10,7 +10,8 @@
 #include <cstdio>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
+#include "ai/scripts/ai_script_manager.h"
 #include "animation/skeleton/variant.h"
 #include "core/log/log.h"
 #include "game/npc/base_npc_cameras.h"
@@ -145,6 +146,9 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
         each = 1;
     for (float& each : vs_immunities_scr)
         each = 1;
+    // The built-in script library exists once the first NPC of a level is
+    // loaded: no script is assembled during play.
+    (void)ai_script_manager::instance();
 }
 
 void base_npc::save_dynamic(u_archive& out)
@@ -219,18 +223,23 @@ void base_npc::save_param_values(u_archive& out) const
             value.save(*record);
 }
 
-// A body whose slot never held a script makes none for an empty record.
+// A body whose slot never held a script makes none for an empty record;
+// a damaged record leaves the slot as it was (and the archive failed).
 void base_npc::load_scripts(u_archive& in, u16 version)
 {
+    (void)version;
     for (u32 i = 0; i < saved_script_count; ++i) {
         ai_script loaded;
-        loaded.load_active(in, this, version);
-        if (!scripts[i] && loaded.id == ai::scr_none && loaded.name.size() == 0 && loaded.parts.empty())
+        if (!loaded.load_active(in, this))
+            return;
+        if (!scripts[i] && loaded._id == ai::scr_none && loaded._name.size() == 0 && loaded.parts.empty())
             continue;
         ai_script& slot = script(script_slot(i));
-        slot.id = loaded.id;
-        slot.name = loaded.name;
+        slot._id = loaded._id;
+        slot._name = loaded._name;
         slot.parts = std::move(loaded.parts);
+        slot._interrupts = loaded._interrupts;
+        slot._neg_interrupts = loaded._neg_interrupts;
     }
 }
 
@@ -239,6 +248,14 @@ void base_npc::save_scripts(u_archive& out) const
     static const ai_script none;
     for (u32 i = 0; i < saved_script_count; ++i)
         (scripts[i] ? *scripts[i] : none).save_active(out, this);
+}
+
+// Every slot in slot order, empty ones as null, so that a script's place
+// is the same whichever slots have been made.
+void base_npc::enum_scripts(u_vector<const ai_script*>& out) const
+{
+    for (const gtl::intrusive_ptr<ai_script>& held : scripts)
+        (void)out.push_back(held.get());
 }
 
 u8 base_npc::saved_flags() const

@@ -561,8 +561,8 @@ public:
     // The animation speed factor.
     float anim_speed_coef_value = 1;
     // The body's own AI scripts, in this order (script requests rebuild
-    // them and hand them to the brain's scripted task, which shares them by
-    // counted pointer): each is made on first use (script()); the save
+    // them and hand them to the brain's scripted task, which refers to them
+    // while the body lives): each is made on first use (script()); the save
     // state keeps the first six, not the cover-escape script.
     enum script_slot : u8 {
         motion_script,
@@ -578,6 +578,11 @@ public:
     gtl::intrusive_ptr<ai_script> scripts[script_slot_count];
     // The slot's script, made (no id, no name, no parts) when it has none.
     ai_script& script(script_slot slot);
+    // Appends the body's own scripts in a fixed order (a kind appends its
+    // base's first, then its own): saved references to them are places in
+    // this list, so the order must be the same when a game is saved and
+    // when it is loaded.
+    virtual void enum_scripts(u_vector<const ai_script*>& out) const;
     // The level data's and the save's forms of the off-mesh penalty (a
     // file value past +-2147483 holds the nearest penalty an s32 keeps).
     static s32 offmesh_penalty_of(s32 stored);

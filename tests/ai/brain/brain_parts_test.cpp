@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/tasks/script_selector_task.h"
 #include "ai/weapon_queries.h"
@@ -70,8 +70,8 @@ ai_script_part part_of(ai::parts code, const variant& a = {}, const variant& b =
 {
     ai_script_part part;
     part.code = code;
-    part.data[0] = a;
-    part.data[1] = b;
+    part._data_0 = a;
+    part._data_1 = b;
     return part;
 }
 
@@ -203,9 +203,9 @@ TEST_F(brain_parts, codes_the_base_does_not_know_complete_at_their_first_run)
 {
     for (ai::parts code : {ai::part_invalid, ai::part_move_away_path, ai::part_static_attack, ai::part_combat_action}) {
         task.completed = 0;
-        EXPECT_EQ(brain.part_start(task, part_of(code)), 0) << ai::parts_names[code];
+        EXPECT_EQ(brain.part_start(task, part_of(code)), 0) << ai::parts_names[code].name;
         EXPECT_EQ(task.completed, 0);
-        EXPECT_EQ(brain.part_run(task, part_of(code)), 1) << ai::parts_names[code];
+        EXPECT_EQ(brain.part_run(task, part_of(code)), 1) << ai::parts_names[code].name;
         EXPECT_EQ(task.completed, 1);
     }
 }
@@ -255,9 +255,9 @@ TEST_F(brain_parts, a_scripted_task_runs_a_script_part_by_part)
     for (const ai_script_part& part : {part_of(ai::part_wait, variant::uint32(200)),
                                        part_of(ai::part_wait_face_enemy, variant::uint32(50)),
                                        part_of(ai::part_weapon_idle)})
-        ASSERT_TRUE(script->parts.push_back(part));
+        ASSERT_TRUE(script->parts.add(part.code, part._data_0, part._data_1, part._data_2, part._data_3));
     const u8 first = brain.part_counter;
-    brain.selector.set_script(script);
+    brain.selector.set_script(script.get());
     ASSERT_EQ(brain.tasks.cur_task(), &brain.selector);
     u32 ran = 0;
     for (; ran < 2000 && brain.selector.script(); ran += 20) {

@@ -350,11 +350,11 @@ TEST(brain_precondition_sets, the_memory_list_the_temporary_and_the_preserved_bi
     EXPECT_EQ(nines, 2u);
     EXPECT_EQ(thirty_nines, 2u);
     for (u32 i = 0; i < ai::precond_count; ++i)
-        EXPECT_EQ(ai::precond_tokens[i].id, i);
+        EXPECT_EQ(ai::precond_tokens[i].value, i);
     EXPECT_STREQ(ai::precond_tokens[14].name, "precond_see_player");
     EXPECT_STREQ(ai::precond_tokens[136].name, "precond_too_close_in_melee");
-    EXPECT_STREQ(ai::parts_names[189], "part_combat_action");
-    EXPECT_STREQ(ai::parts_names[190], "precond_invalid");
+    EXPECT_EQ(ai::precond_tokens[137].name, nullptr) << "the end entry";
+    EXPECT_STREQ(ai::parts_names[189].name, "part_combat_action");
     static_assert(ai::preconds::word_count == 5);
 
     ai::preconds set;

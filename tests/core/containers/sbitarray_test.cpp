@@ -28,4 +28,31 @@ TEST(sbitarray, ranks_set_bits_across_words)
     EXPECT_EQ(mask.count(), 6u);
 }
 
+// The preconditions' 137 bits: five words, and nothing at 137 or above,
+// whether set bit by bit or word by word (a loaded set); the 128-bit bone
+// masks keep their full last word.
+TEST(sbitarray, keeps_bits_past_an_uneven_size_clear)
+{
+    static_assert(sbitarray<137u>::word_count == 5 && sizeof(sbitarray<137u>) == 20);
+    static_assert(sbitarray<128u>::word_count == 4 && sbitarray<128u>::last_word_mask == 0xFFFFFFFFu);
+    sbitarray<137u> set;
+    for (u32 bit : {136u, 137u, 159u, 160u})
+        set.set(bit);
+    EXPECT_EQ(set.words[4], 1u << 8);
+    EXPECT_TRUE(set.test(136));
+    EXPECT_FALSE(set.test(137));
+    const struct {
+        u32 word, value, kept;
+    } cases[] = {{4, 0xFFFFFFFFu, 0x1FFu}, {4, 0x200u, 0}, {3, 0xFFFFFFFFu, 0xFFFFFFFFu}, {5, 7u, 0}};
+    for (const auto& c : cases) {
+        sbitarray<137u> loaded;
+        loaded.set_word(c.word, c.value);
+        EXPECT_EQ(c.word < 5 ? loaded.words[c.word] : 0u, c.kept) << c.word << " " << c.value;
+        EXPECT_EQ(loaded.count(), u32(__builtin_popcount(c.kept))) << c.word;
+    }
+    sbitarray<128u> mask;
+    mask.set_word(3, 0xFFFFFFFFu);
+    EXPECT_TRUE(mask.test(127));
+}
+
 } // namespace

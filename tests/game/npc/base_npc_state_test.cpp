@@ -12,7 +12,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "formats/content_writers.h"
 #include "game/npc/simple.h"
 #include "level/entity_list_writer.h"
@@ -232,18 +232,16 @@ TEST_F(base_npc_state, a_saved_body_loaded_into_a_fresh_one_saves_the_same_bytes
     first.vs_immunities_scr[2] = 3;
     first.npc_flags |= base_npc_flag::ai_pos_pending;
     ai_script& motion = first.script(base_npc::motion_script);
-    motion.id = ai::scripts(16);
-    motion.name = str_shared("demo_motion");
-    ai_script_part stop;
-    stop.code = ai::parts(97);
-    stop.on_enter = true;
-    stop.data[0] = uskeleton::variant::number(2.5f);
-    ai_script_part call;
-    call.code = ai::parts(90);
-    call.on_exit = true;
-    ASSERT_TRUE(motion.parts.push_back(stop) && motion.parts.push_back(call));
-    first.script(base_npc::interest_script).name = str_shared("demo_crate");
-    first.script(base_npc::cover_escape_script).name = str_shared("not_saved");
+    motion._id = ai::scripts(16);
+    motion._name = str_shared("demo_motion");
+    ai_script_part* stop = motion.parts.add(ai::parts(97), uskeleton::variant::number(2.5f), {}, {}, {});
+    ASSERT_TRUE(stop);
+    stop->_on_enter = true;
+    motion.parts.add_on_exit(ai::parts(90));
+    motion._interrupts.set(ai::precond_see_enemy);
+    motion._neg_interrupts.set(ai::precond_too_close_in_melee);
+    first.script(base_npc::interest_script)._name = str_shared("demo_crate");
+    first.script(base_npc::cover_escape_script)._name = str_shared("not_saved");
     for (u8 options : {u8(0x10)}) {
         const vfx::bytes saved = state_of(first, options);
         simple_body& second = make_body();
@@ -260,14 +258,15 @@ TEST_F(base_npc_state, a_saved_body_loaded_into_a_fresh_one_saves_the_same_bytes
         EXPECT_NE(second.npc_flags & base_npc_flag::ai_pos_pending, 0u);
         ASSERT_TRUE(second.scripts[base_npc::motion_script]);
         const ai_script& loaded = *second.scripts[base_npc::motion_script];
-        EXPECT_EQ(loaded.id, ai::scripts(16));
-        EXPECT_STREQ(loaded.name.c_str(), "demo_motion");
+        EXPECT_EQ(loaded._id, ai::scripts(16));
+        EXPECT_STREQ(loaded._name.c_str(), "demo_motion");
         ASSERT_EQ(loaded.parts.size(), 2u);
         EXPECT_EQ(loaded.parts[0].code, ai::parts(97));
-        EXPECT_TRUE(loaded.parts[0].on_enter && !loaded.parts[0].on_exit && loaded.parts[1].on_exit);
-        EXPECT_EQ(loaded.parts[0].data[0].fp32(), 2.5f);
+        EXPECT_TRUE(loaded.parts[0]._on_enter && !loaded.parts[0]._on_exit && loaded.parts[1]._on_exit);
+        EXPECT_EQ(loaded.parts[0]._data_0.fp32(), 2.5f);
+        EXPECT_TRUE(loaded._interrupts == motion._interrupts && loaded._neg_interrupts == motion._neg_interrupts);
         ASSERT_TRUE(second.scripts[base_npc::interest_script]);
-        EXPECT_STREQ(second.scripts[base_npc::interest_script]->name.c_str(), "demo_crate");
+        EXPECT_STREQ(second.scripts[base_npc::interest_script]->_name.c_str(), "demo_crate");
         EXPECT_FALSE(second.scripts[base_npc::goto_script]) << "an empty record makes no script";
         EXPECT_FALSE(second.scripts[base_npc::cover_escape_script]) << "the cover-escape script is not saved";
         EXPECT_EQ(state_of(second, options), saved);
@@ -298,7 +297,7 @@ TEST_F(base_npc_state, damaged_saves_load_what_is_sound)
     vfx::npc_active_fields huge_script;
     huge_script.scripts = {{.name = "demo_goto", .part_codes = {1}, .part_count = 70000}};
     const row rows[] = {
-        {"a script of 70000 parts", huge_script, "a saved script 'demo_goto' of 70000 parts"},
+        {"a script of 70000 parts", huge_script, "a saved AI script 'demo_goto' of 70000 parts"},
         {"immunity ids 14 and 255", past_table, "\"_vs_immunities\" entry 14"},
         {"a script immunity id 3", past_scr, "\"_vs_immunities_scr\" entry 3"},
         {"a parameter count of 0xFFFFFFFF", huge_count, "saved graph parameters"},
@@ -319,20 +318,28 @@ TEST_F(base_npc_state, damaged_saves_load_what_is_sound)
     EXPECT_EQ(body.vs_immunities[13], 0.75f) << "the entries after a bad one load";
 }
 
-TEST_F(base_npc_state, a_script_of_255_parts_loads_whole_and_one_of_256_none)
+// Past the 255 parts a script once held, and a count past the list's
+// 65,535 with its parts missing: that one reads no part and makes no slot.
+TEST_F(base_npc_state, a_script_loads_whole_up_to_the_lists_bound)
 {
-    for (const u32 count : {255u, 256u}) {
-        SCOPED_TRACE(count);
+    const struct {
+        u32 parts, stored_count;
+        bool read;
+    } cases[] = {{300, ~0u, true}, {2, 65536, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored_count);
         simple_body& body = make_body();
         ASSERT_TRUE(load_placement(body, placement({}, 0x10)));
         vfx::npc_active_fields fields;
-        fields.scripts = {{.name = "long", .part_codes = std::vector<u32>(count, u32(ai::part_wait))}};
+        fields.scripts = {{.name = "long",
+                           .part_codes = std::vector<u32>(c.parts, u32(ai::part_wait)),
+                           .part_count = c.stored_count}};
         support::log_capture log;
-        const bool read = load_state(body, saved_state(fields, 0x10));
-        ASSERT_TRUE(body.scripts[base_npc::motion_script]);
-        EXPECT_EQ(body.scripts[base_npc::motion_script]->parts.size(), count == 255 ? 255u : 0u);
-        EXPECT_EQ(read, count == 255) << "past the bound the records after the count are not the next keys";
-        EXPECT_EQ(log.has_error("a saved script 'long'"), count == 256);
+        EXPECT_EQ(load_state(body, saved_state(fields, 0x10)), c.read);
+        EXPECT_EQ(bool(body.scripts[base_npc::motion_script]), c.read);
+        if (c.read)
+            EXPECT_EQ(body.scripts[base_npc::motion_script]->parts.size(), c.parts);
+        EXPECT_EQ(log.has_error("a saved AI script 'long'"), !c.read);
     }
 }
 

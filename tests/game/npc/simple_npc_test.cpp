@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
@@ -26,16 +26,16 @@ namespace simple_npc_cases {
 using simple_body = uobject_t<simple, 0, 25>;
 using plain_body = uobject_t<centity, 0, 25>;
 
-gtl::intrusive_ptr<ai_script> script_of(std::initializer_list<ai::parts> codes, u32 wait_ms)
+// A script of the codes, each waiting `wait_ms`; `kept` holds it while the
+// task runs it.
+const ai_script* script_of(std::vector<gtl::intrusive_ptr<ai_script>>& kept, std::initializer_list<ai::parts> codes,
+                           u32 wait_ms)
 {
     gtl::intrusive_ptr<ai_script> made(new ai_script);
-    for (ai::parts code : codes) {
-        ai_script_part part;
-        part.code = code;
-        part.data[0] = uskeleton::variant_t<6u>::uint32(wait_ms);
-        EXPECT_TRUE(made->parts.push_back(part));
-    }
-    return made;
+    for (ai::parts code : codes)
+        EXPECT_TRUE(made->parts.add(code, wait_ms));
+    kept.push_back(made);
+    return made.get();
 }
 
 class simple_npc : public ::testing::Test {
@@ -65,6 +65,8 @@ protected:
 
     level_test::manual_clock clock;
     support::frame_level level;
+    // Before the body: its task refers to them until it goes.
+    std::vector<gtl::intrusive_ptr<ai_script>> scripts;
     gtl::intrusive_ptr<simple_body> body{new simple_body};
     simple_brain_unit* brain = nullptr;
 };
@@ -95,7 +97,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 {
     run(200);
     ASSERT_STREQ(current(), "do_nothing");
-    brain->scripted_task()->set_script(script_of({ai::part_wait, ai::part_invalid}, 700));
+    brain->scripted_task()->set_script(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
     EXPECT_STREQ(current(), "scripted") << "it takes over at once";
     run(500);
     EXPECT_STREQ(current(), "scripted") << "the wait runs";
@@ -106,7 +108,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
     gtl::intrusive_ptr<plain_body> path{new plain_body};
     brain->patrol_path_task()->path = path.get();
-    brain->scripted_task()->set_script(script_of({ai::part_invalid}, 0));
+    brain->scripted_task()->set_script(script_of(scripts, {ai::part_invalid}, 0));
     run(1000);
     EXPECT_STREQ(current(), "patrol_path") << "a set path comes before doing nothing";
     body->health = 0;
@@ -115,7 +117,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
 TEST_F(simple_npc, a_failing_part_ends_the_script)
 {
-    brain->scripted_task()->set_script(script_of({ai::part_unlock_task, ai::part_wait}, 5000));
+    brain->scripted_task()->set_script(script_of(scripts, {ai::part_unlock_task, ai::part_wait}, 5000));
     run(600);
     EXPECT_STREQ(brain->scripted_task()->fail_reason(), "task's been already unlocked");
     EXPECT_STREQ(current(), "do_nothing");
@@ -143,7 +145,8 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         u_archive_ptr in = reader_of(storage);
         EXPECT_EQ(in->r_u32(0, "_cur_task"), 2u);
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
-        EXPECT_EQ(in->r_u32(0, "_part_index"), 0u);
+        EXPECT_FALSE(in->r_bool(0, "has_script")) << "no script: the reference is its flag alone";
+        EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
         EXPECT_FALSE(in->r_bool(0, "_locked"));
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 7u);

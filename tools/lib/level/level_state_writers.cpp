@@ -78,7 +78,7 @@ void write_simple_brain_active(u_archive& out, const simple_brain_active_fields&
     if (!fields.tasks)
         return;
     out.w_u32(0, "_part_stage", "u32", fields.scripted_stage);
-    out.w_u32(0, "_part_index", "u32", fields.part_index);
+    write_ai_script_position(out, fields.script, fields.part_index);
     out.w_bool(0, "_locked", "bool", fields.locked);
     out.w_u32(0, "_part_stage", "u32", fields.patrol_stage);
     out.w_u32(0, "_part_stage", "u32", fields.idle_stage);
@@ -139,18 +139,13 @@ void write_immunities(u_archive& out, const char* key, const std::vector<npc_act
 
 void write_ai_script(u_archive& out, const npc_active_fields::script_record& script)
 {
-    out.w_u32(0, "_scr_id", "u32", script.id);
-    out.w_str(0, "_scr_name", "stringz", str_shared(script.name.c_str()));
-    const u32 count = script.part_count == ~0u ? u32(script.part_codes.size()) : script.part_count;
-    out.w_u32(0, "_scr_parts", "u32", count);
+    ai_script_record whole{.id = script.id, .name = script.name, .part_count = script.part_count};
     for (const u32 code : script.part_codes) {
-        auto part = out.do_w_section(0, "part", "section");
-        part->w_u32(0, "code", "u32", code);
-        part->w_bool(0, "_on_enter", "bool", false);
-        part->w_bool(0, "_on_exit", "bool", false);
-        for (int i = 0; i < 4; ++i)
-            part->do_w_section(0, "value", "section")->w_u8(0, "_value_type", "u8", 0);
+        ai_script_part_record part;
+        part.code = code;
+        whole.parts.push_back(part);
     }
+    write_ai_script_whole(out, whole);
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "level/camera_state_writer.h"
+#include "formats/ai_script_writer.h"
 #include "formats/content_writers.h"
 #include "game_data/hud_container_writer.h"
 #include "level/entity_list_writer.h"
@@ -83,12 +84,12 @@ struct npc_active_fields {
     std::string request = {};
     bool begin0 = false, begin1 = false, end = false;
     u32 param_count = 0;
-    // The six saved AI scripts (missing ones are empty): "_scr_id" (u32),
-    // "_scr_name" (stringz), "_scr_parts" (u32: `part_count`, the codes'
-    // number when ~0u), then a "part" section for each code: "code" (u32),
-    // "_on_enter", "_on_exit" (bool) and four empty values.
+    // The six saved AI scripts (missing ones are empty), whole
+    // (write_ai_script_whole): `part_count` as the count (the codes' number
+    // when ~0u), then a part of each code with four empty values, and two
+    // clear precondition sets.
     struct script_record {
-        u32 id = 0xFFFFFFFF;
+        u32 id = 0;
         std::string name = {};
         std::vector<u32> part_codes = {};
         u32 part_count = ~0u;
@@ -200,7 +201,8 @@ void write_player_active(u_archive& out, const player_active_fields& fields);
 
 // A simple NPC's brain state, after its body's (object, effect, entity):
 // "_cur_task" (its task index, 0xFFFFFFFF for none), then, in the tasks'
-// order, the scripted task's "_part_stage", "_part_index" and "_locked",
+// order, the scripted task's "_part_stage", its playback position
+// (write_ai_script_position: `script`, then "_part_idx") and "_locked",
 // the patrol path task's "_part_stage" and the do-nothing task's
 // "_part_stage" and "_enabled". `tasks` false writes the base brain's
 // field alone (a body that is no NPC).
@@ -208,6 +210,7 @@ struct simple_brain_active_fields {
     u32 cur_task = 2;
     bool tasks = true;
     u32 scripted_stage = 0;
+    ai_script_ref script = {};
     u32 part_index = 0;
     bool locked = false;
     u32 patrol_stage = 0;

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-#include "ai/tasks/ai_script.h"
+#include "ai/scripts/ai_script.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
@@ -100,11 +100,9 @@ TEST_F(npc_body_engine, a_placed_body_runs_its_brain_each_frame_and_a_save_bring
     body->npc_flags |= base_npc_flag::scripted | base_npc_flag::forbid_melee_kill;
     const u16 flags = body->npc_flags;
     ai_script& motion = body->script(base_npc::motion_script);
-    motion.name = str_shared("demo_motion");
-    ai_script_part wait;
-    wait.code = ai::part_wait;
-    ASSERT_TRUE(motion.parts.push_back(wait));
-    body->script(base_npc::fallback_script).id = ai::scripts(21);
+    motion._name = str_shared("demo_motion");
+    ASSERT_TRUE(motion.parts.add(ai::part_wait));
+    body->script(base_npc::fallback_script)._id = ai::scripts(21);
     body->brain(nullptr);
     ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave npc_body");
@@ -126,11 +124,11 @@ TEST_F(npc_body_engine, a_placed_body_runs_its_brain_each_frame_and_a_save_bring
     EXPECT_EQ(loaded->npc_flags & base_npc_flag::level_data, flags & base_npc_flag::level_data)
         << "the level-data bits";
     ASSERT_TRUE(loaded->scripts[base_npc::motion_script]) << "the motion script came back";
-    EXPECT_STREQ(loaded->scripts[base_npc::motion_script]->name.c_str(), "demo_motion");
+    EXPECT_STREQ(loaded->scripts[base_npc::motion_script]->_name.c_str(), "demo_motion");
     ASSERT_EQ(loaded->scripts[base_npc::motion_script]->parts.size(), 1u);
     EXPECT_EQ(loaded->scripts[base_npc::motion_script]->parts[0].code, ai::part_wait);
     ASSERT_TRUE(loaded->scripts[base_npc::fallback_script]);
-    EXPECT_EQ(loaded->scripts[base_npc::fallback_script]->id, ai::scripts(21));
+    EXPECT_EQ(loaded->scripts[base_npc::fallback_script]->_id, ai::scripts(21));
 }
 
 } // namespace npc_body_engine_cases

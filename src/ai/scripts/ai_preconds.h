@@ -7,6 +7,8 @@
 //
 // Threads: constants.
 
+#include "ai/scripts/ai_tokens.h"
+#include "core/containers/sbitarray.h"
 #include "core/types.h"
 
 namespace ai {
@@ -152,11 +154,12 @@ enum precond : u32 {
     precond_count = 137,
 };
 
-// A precondition's name with its number.
-struct precond_token {
-    const char* name;
-    u32 id;
-};
-extern const precond_token precond_tokens[precond_count];
+// The 137 preconditions in five 32-bit words, bit n in word n / 32.
+using preconds = sbitarray<precond_count>;
+static_assert(preconds::word_count == 5, "the five words of the preconditions");
+
+// The precondition names ("precond_" and the name) in number order, then an
+// end entry {null, 0}.
+extern const token precond_tokens[precond_count + 1];
 
 } // namespace ai

@@ -1,12 +1,12 @@
 #pragma once
-// The part codes of the AI scripts (ai::parts, 0 to 189) and their names
-// (ai::parts_names: the 190 part names in code order, then the 137
-// precondition names, the vocabulary of the script tables), and the ids of
-// the scripts the brains name (ai::scripts).
+// The part codes of the AI scripts (ai::parts, 0 to 189), which scripts,
+// saves and the network state of tasks store (a task's state carries the
+// code of its current part in 8 bits: codes stay below 256), and their
+// names (ai::parts_names).
 //
 // Threads: constants.
 
-#include "ai/ai_preconds.h"
+#include "ai/scripts/ai_tokens.h"
 #include "core/types.h"
 
 namespace ai {
@@ -205,18 +205,8 @@ enum parts : u32 {
     part_count = 190,
 };
 
-extern const char* const parts_names[u32(part_count) + u32(precond_count)];
-
-// A script's id (names are "scr_" and the script's name); ids 1 to 250 are
-// scripts, 0 and the ids above none.
-enum scripts : u32 {
-    scr_invalid = 0,
-    scr_idle = 1,
-    scr_melee_attack = 28,
-    scr_melee_jump_back = 87,
-    scr_too_close_in_melee = 215,
-    scr_last = 250,
-    scr_none = 0xFFFFFFFF,
-};
+// The part names ("part_" and the part's name) in code order; no end
+// entry: it is only indexed by code.
+extern const token parts_names[part_count];
 
 } // namespace ai

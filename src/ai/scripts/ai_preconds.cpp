@@ -1,8 +1,8 @@
-#include "ai/ai_preconds.h"
+#include "ai/scripts/ai_preconds.h"
 
 namespace ai {
 
-const precond_token precond_tokens[precond_count] = {
+const token precond_tokens[precond_count + 1] = {
     {"precond_invalid", precond_invalid},
     {"precond_see_threat", precond_see_threat},
     {"precond_smell", precond_smell},
@@ -140,6 +140,7 @@ const precond_token precond_tokens[precond_count] = {
     {"precond_explosion_crit", precond_explosion_crit},
     {"precond_long_crit", precond_long_crit},
     {"precond_too_close_in_melee", precond_too_close_in_melee},
+    {nullptr, 0},
 };
 
 } // namespace ai
