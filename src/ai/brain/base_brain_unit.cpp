@@ -117,6 +117,22 @@ void base_brain_unit::reset(uobject* owner, const ground::holder* holder)
     uai::brain_unit::reset(owner, holder);
 }
 
+nav::iCollisionContext* base_brain_unit::pathfind_cc() const
+{
+    if (group)
+        return group->pathfind_cc(ground_holder());
+    return ground_holder() ? ground_holder()->pathfind_cc : nullptr;
+}
+
+nav::iCollisionContext* base_brain_unit::pathfind_scripted_cc() const
+{
+    if (group)
+        return group->pathfind_scripted_cc(ground_holder());
+    const ground::holder* holder = ground_holder();
+    const bool any = holder && holder->thing_path_os && holder->thing_path_os->getNumberOfAgents();
+    return any ? holder->thing_path_cc : nullptr;
+}
+
 void base_brain_unit::reset_run_time()
 {
     last_enemy_visible_strict_pos = {0, 0, 0};

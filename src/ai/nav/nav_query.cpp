@@ -421,23 +421,27 @@ u32 iMesh::getNumberOfOffMeshConnections() const
     return u32(m_detour->tile->header->offMeshConCount);
 }
 
-u32 iMesh::renderLineOnGround(const cPosition& from, s32 to_x, s32 to_y, s32* points, u32 capacity) const
+u32 iMesh::renderLineOnGround(const cPosition& from, s32 to_x, s32 to_y, cPosition* points, u32 capacity) const
 {
     if (!positionIsValid(from) || capacity == 0)
         return 0;
-    const u32 steps = std::min<u32>(capacity, 16);
-    u32 written = 0;
-    for (u32 i = 0; i < steps; ++i) {
-        const float t = steps == 1 ? 0.0f : float(i) / float(steps - 1);
-        const s32 x = from.x + s32(float(to_x - from.x) * t);
-        const s32 y = from.y + s32(float(to_y - from.y) * t);
-        const cPosition at = positionNear3DPoint(x, y, s32(heightAtPositionF(from)), 1, 4000);
+    constexpr double spacing = 500.0;
+    const double dx = double(to_x) - from.x, dy = double(to_y) - from.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const u32 steps = std::min<u32>(capacity, std::max<u32>(2, u32(length / spacing) + 2));
+    points[0] = from;
+    u32 written = 1;
+    s32 height = s32(heightAtPositionF(from));
+    for (u32 i = 1; i < steps; ++i) {
+        const double t = double(i) / double(steps - 1);
+        const s32 x = from.x + s32(dx * t), y = from.y + s32(dy * t);
+        // The nearest ground to the line's point at about the height of the
+        // last one, so a ramp is followed up or down.
+        const cPosition at = positionNear3DPoint(x, y, height, 1, 4000);
         if (at.cell < 0)
             break;
-        points[written * 3] = x;
-        points[written * 3 + 1] = y;
-        points[written * 3 + 2] = s32(heightAtPositionF(at));
-        ++written;
+        points[written++] = {x, y, at.cell};
+        height = s32(heightAtPositionF(points[written - 1]));
     }
     return written;
 }
