@@ -133,6 +133,24 @@ nav::iCollisionContext* base_brain_unit::pathfind_scripted_cc() const
     return any ? holder->thing_path_cc : nullptr;
 }
 
+nav::iCollisionContext* base_brain_unit::pathfind_direction_cc() const
+{
+    if (group)
+        return group->pathfind_direction_cc(ground_holder());
+    const ground::holder* holder = ground_holder();
+    const bool any = holder && holder->thing_move_os && holder->thing_move_os->getNumberOfAgents();
+    return any ? holder->thing_move_cc : nullptr;
+}
+
+float base_brain_unit::default_mov_goal_tolerance() const
+{
+    if (!m_body)
+        return 0;
+    _aabb3 box;
+    m_body->physics_box(box);
+    return 2 * (box.max.z - box.min.z);
+}
+
 void base_brain_unit::reset_run_time()
 {
     last_enemy_visible_strict_pos = {0, 0, 0};

@@ -241,6 +241,17 @@ public:
     // graph's scripted-things context while it holds any (else none).
     nav::iCollisionContext* pathfind_cc() const;
     nav::iCollisionContext* pathfind_scripted_cc() const;
+    // The context of the vector goals' direction tests: the squad's, or the
+    // graph's moving-things context while it holds any (else none).
+    nav::iCollisionContext* pathfind_direction_cc() const;
+    // The locomotion driver's reports of a goal's path.
+    virtual void on_path_completed() {}
+    virtual void on_path_found() {}
+    virtual void on_pathfind_failed() {}
+    // Twice the depth (z extent) of the body's physics box.
+    virtual float default_mov_goal_tolerance() const;
+    // The state bit of a failed path waiting to be rebuilt (the driver's).
+    static constexpr u32 state_rebuilding = 0x4;
     // Whether another object's agent blocks this brain's path queries (the
     // route filter asks once the general rules have not decided).
     virtual bool check_pathfind_agent(const uobject& owner) const { return (void)owner, true; }
