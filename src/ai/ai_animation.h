@@ -202,8 +202,9 @@ public:
     // The path kind of the goal: the point and target kinds route to the
     // goal over the mesh; the others are not built (0).
     int do_find_path();
-    // Where a new path starts: the body and the brain's re-anchored node.
-    void prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover) const;
+    // Where a new path starts: the body and the brain's re-anchored node;
+    // false when that node is not on the graph.
+    bool prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover) const;
 
     // ---- goal makers (ai/movement/ai_goal_makers.cpp); 1 on success ----
     // Each draws from urandom::game as it says.

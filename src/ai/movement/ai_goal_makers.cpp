@@ -97,8 +97,7 @@ int ai_animation::random_goal(float dist, ground::pos from, uobject* target)
     _vector start;
     ground::pos start_node;
     int from_cover = 0;
-    prepare_to_find_path(start, start_node, from_cover);
-    if (!brain.graph() || !brain.graph()->valid(start_node))
+    if (!prepare_to_find_path(start, start_node, from_cover))
         return 0;
     if (!brain.accessible(start_node, from, 0, 0, 1, {}))
         from = start_node;

@@ -169,12 +169,12 @@ int ai_animation::update_goalpos(const _vector& pos, ground::pos node)
 
 // ---- the path kinds --------------------------------------------------------------------
 
-void ai_animation::prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover) const
+bool ai_animation::prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover) const
 {
     from_cover = 0;
     start = npc ? npc->xform.c : _vector{0, 0, 0, 1};
-    brain.update_trackers();
-    start_node = brain.ground_position();
+    start_node = anchored_node();
+    return brain.graph() && brain.graph()->valid(start_node);
 }
 
 int ai_animation::do_find_path()
@@ -195,8 +195,7 @@ int ai_animation::do_find_path()
     _vector start;
     ground::pos start_node;
     int from_cover = 0;
-    prepare_to_find_path(start, start_node, from_cover);
-    if (!brain.graph() || !brain.graph()->valid(start_node))
+    if (!prepare_to_find_path(start, start_node, from_cover))
         return 0;
     ground::pos goal_node = pm.goalnode_value;
     if (!process_goal(brain, pm.goalpos_value, goal_node, ""))
