@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "ai/brain_unit.h"
+#include "ai/graph_server.h"
 #include "ai/ground/ground_fixture.h"
 #include "ai/nav_body.h"
 #include "objects/base/ai_engine.h"
 #include "objects/base/uobject.h"
-#include "support/ai/graph_server.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
 
-using support::graph_server;
+using nav_map::graph_server;
 using nav_map::nav_brain;
 using nav_map::walker;
 

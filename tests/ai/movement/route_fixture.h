@@ -12,12 +12,12 @@
 #include "ai/ai_animation.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
+#include "ai/graph_server.h"
 #include "ai/ground/ground_fixture.h"
 #include "ai/movement/ai_path_manager.h"
 #include "ai/nav_map_writer.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
-#include "support/ai/graph_server.h"
 #include "support/ai/test_motor.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -101,7 +101,7 @@ protected:
 
     level_test::manual_clock clock;
     support::frame_level level;
-    support::graph_server server;
+    nav_map::graph_server server;
     support::log_capture log;
     std::vector<gtl::intrusive_ptr<route_body>> bodies;
     std::vector<std::unique_ptr<movement_test::motor_brain>> brains;

@@ -1,8 +1,8 @@
 #pragma once
-// The navigation service as far as a body's shapes and agents go, over one
+// For the tests and the benchmarks: the navigation service as far as a body's shapes and agents go, over one
 // test graph: its first shape for every type, its sets, agents and queues.
 //
-//   support::graph_server server;
+//   nav_map::graph_server server;
 //   server.graph = &load(nav_map::square_room());
 //   g_uai_server = &server;
 
@@ -10,7 +10,7 @@
 #include "ai/nav/nav_kit.h"
 #include "objects/base/ai_engine.h"
 
-namespace support {
+namespace nav_map {
 
 struct graph_server final : uai::engine_singleton {
     ground::graph* graph = nullptr;
@@ -31,4 +31,4 @@ struct graph_server final : uai::engine_singleton {
     iAgent* set_agent(const iObstacleSet* set, u32 index) override { return set->getAgent(index); }
 };
 
-} // namespace support
+} // namespace nav_map
