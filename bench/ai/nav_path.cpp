@@ -52,6 +52,14 @@ std::vector<nav::cPosition> fixed_points(const nav::iMesh& mesh)
     return points;
 }
 
+// Detour's query over the kit's mesh, with the default filter.
+struct detour_query {
+    explicit detour_query(const nav::iMesh::detour& d) { query->init(d.mesh, 4096); }
+    ~detour_query() { dtFreeNavMeshQuery(query); }
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    dtQueryFilter filter;
+};
+
 // Detour's corridor between two positions and its corners.
 struct detour_path {
     dtPolyRef corridor[512];
@@ -84,9 +92,9 @@ void nav_path(benchmark::State& state)
     const nav::iShape* shape = g.shapes()[0].shape;
     const std::vector<nav::cPosition> points = fixed_points(mesh);
     const nav::iMesh::detour& d = mesh.detour_side();
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    query->init(d.mesh, 4096);
-    dtQueryFilter filter;
+    detour_query peer(d);
+    dtNavMeshQuery* query = peer.query;
+    const dtQueryFilter& filter = peer.filter;
     bench::paired_times times;
     u32 ours_found = 0, theirs_found = 0;
     for (auto _ : state) {
@@ -108,7 +116,6 @@ void nav_path(benchmark::State& state)
         });
         times.add(ours, theirs);
     }
-    dtFreeNavMeshQuery(query);
     state.counters["ratio"] = times.ratio();
     state.counters["found"] = double(ours_found) / double(state.iterations());
     state.counters["detour_found"] = double(theirs_found) / double(state.iterations());
@@ -168,9 +175,9 @@ void nav_route(benchmark::State& state)
     const nav::iMesh& mesh = *g.mesh;
     const std::vector<nav::cPosition> points = fixed_points(mesh);
     const nav::iMesh::detour& d = mesh.detour_side();
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    query->init(d.mesh, 4096);
-    dtQueryFilter filter;
+    detour_query peer(d);
+    dtNavMeshQuery* query = peer.query;
+    const dtQueryFilter& filter = peer.filter;
     bench::paired_times times;
     u32 ours_found = 0, theirs_found = 0;
     ai_path_manager::waypoints_t list;
@@ -191,7 +198,6 @@ void nav_route(benchmark::State& state)
         times.add(ours, theirs);
     }
     list.clear(true);
-    dtFreeNavMeshQuery(query);
     brain->destroy();
     brain.reset();
     g_uai_server = nullptr;

@@ -265,9 +265,9 @@ public:
                           const cPosition& away, s32 distance, search_budget budget = {},
                           connection_cost costs = {}, agent_filter filter = {}) const;
     // The ground under the line as mesh positions in order from `from`
-    // (its first) to the end: one every half metre or so, at most
-    // `capacity`, ending where the line leaves the mesh; the count
-    // written.
+    // (its first) to the end: one every 2 m or so, each on the polygon the
+    // line reaches there walking from polygon to polygon, at most
+    // `capacity`, ending where the line leaves the mesh; the count written.
     u32 renderLineOnGround(const cPosition& from, s32 to_x, s32 to_y, cPosition* points, u32 capacity) const;
 
     iAgent* placeAgent(iShape* shape, const cPosition& p);
