@@ -578,7 +578,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it' \
     -xF 'demo_ai: the guards chose covers 2 and 3' \
     -xF 'demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2' \
-    -xF 'demo_ai: the hall reaches the side room through the door until the squad closes it'
+    -xF 'demo_ai: the hall reaches the side room through the door until the squad closes it' \
+    -xE "demo_ai: the guard's route to the door has [1-9][0-9]* waypoints and goes round the crate"
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -26,6 +26,9 @@
 // holds cover 2 and the second cover 3. The cover-link path from cover 0
 // to cover 3 runs along the row's links, and the hall reaches the side room
 // through the door's connection until the guards' squad closes the door.
+// Last the simple NPC takes a point goal to the door with a scripted crate
+// halfway: its route goes round the crate ("the guard's route to the door
+// has N waypoints and goes round the crate").
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -33,6 +36,7 @@
 // Only "!" lines of the log are shown; DEMO_AI_LOG=1 in the environment
 // shows every line.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -515,6 +519,56 @@ bool guards_choose_covers(ground::holder& graph)
     return chosen && path && door;
 }
 
+// The simple NPC's brain is bound to the level's graph (the game does not
+// bind its NPCs yet) and given a point goal to the door with a scripted
+// crate halfway: its driver's route goes round the crate, ends at the door
+// with its goal waypoint and is counted.
+bool route_to_the_door(ground::holder& graph)
+{
+    uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
+    base_npc* npc = found ? found->dcast_base_npc() : nullptr;
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    if (!npc || !brain) {
+        std::printf("demo_ai: the level has no guard with a brain\n");
+        return false;
+    }
+    brain->reset(npc, &graph);
+    const _vector start = npc->xform.c, door = point_of(nav_map::demo_door_point);
+    gtl::intrusive_ptr<guard_body> crate(new guard_body);
+    crate->xform.c = {(start.x + door.x) * 0.5f, 0, (start.z + door.z) * 0.5f, 1};
+    const float* half = nav_map::demo_scripted_crate_half;
+    graph.static_obstacle_box(gtl::weak_ptr<uobject>(crate.get()), {0, 0, 0}, {half[0], half[1], half[2]}, 0, -1);
+    const bool placed = vfx::demo_frames_until(
+        [&] {
+            return npc->agent && graph.npc_os->includes(npc->agent) && graph.static_thing_count() == 1 &&
+                   graph.thing_path_os->includes(graph.thing(0).cost_agent);
+        },
+        20);
+    ai_animation& driver = brain->animation;
+    ai_movement_goal goal;
+    goal.type = ai::goal_point;
+    goal.pos = door;
+    const int ok = placed ? driver.goal(goal, 0) : 0;
+    const ai_path_manager::waypoints_t& route = driver.path_manager.waypoints;
+    // Round the crate: a waypoint off the straight line by more than the
+    // crate's half depth.
+    const float lx = door.x - start.x, lz = door.z - start.z, length = std::sqrt(lx * lx + lz * lz);
+    float widest = 0;
+    for (const ai_path_manager::waypoint& w : route)
+        widest = std::max(widest, std::fabs((w.pos.x - start.x) * lz - (w.pos.z - start.z) * lx) / length);
+    const bool at_door = route.size() != 0 && (route[0].flags & ai_path_manager::waypoint::wp_goal) &&
+                         std::fabs(route[0].pos.x - door.x) < 0.05f && std::fabs(route[0].pos.z - door.z) < 0.05f;
+    const bool round = ok && at_door && widest > half[2];
+    if (round)
+        std::printf("demo_ai: the guard's route to the door has %u waypoints and goes round the crate\n", route.size());
+    else
+        std::printf("demo_ai: the guard's route to the door: goal %d, %u waypoints, %.2f m off the line\n", ok,
+                    route.size(), widest);
+    driver.clear_goal(0, 0);
+    crate.reset();
+    return round;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -535,6 +589,7 @@ int run()
     if (graph && graph->mesh) {
         whole = squad_closes_the_crate(*graph) && whole;
         whole = guards_choose_covers(*graph) && whole;
+        whole = route_to_the_door(*graph) && whole;
     }
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

@@ -33,6 +33,7 @@
 
 #include "ai/cover/ucover.h"
 #include "ai/movement/ai_path_manager.h"
+#include "ai/movement/movement_goal.h"
 #include "ai/movement/movement_types.h"
 #include "animation/motion/motion.h"
 #include "animation/player/animated_control.h"
@@ -180,13 +181,67 @@ public:
     // run by the first frame step that finds the body's skeleton.
     void on_after_load_dynamic();
 
+    // ---- goals (ai/movement/ai_goal_state.cpp) ----
+    // Starts a goal: 1 on success; every failure tells the brain
+    // on_pathfind_failed and the driver stops.
+    int goal(const ai_movement_goal& g, u32 flags);
+    // Installs the goal into the path manager and finds its path.
+    int find_path(const ai_movement_goal& g, u32 flags);
+    // The installed goal's path, within the failed-path rebuild window.
+    int find_path(int notify);
+    // The goal moved (unchanged while jumping: 1).
+    int update_goalpos(const _vector& pos, ground::pos node);
+    void on_new_goal();
+    void on_path_completed(int force);
+    void advance_path(int force) { path_manager.advance(force); }
+    void on_failed(bool notify);
+    void on_failed(const char* text, bool notify);
+    void clear_goal(int drop_stopping, int drop_jumps);
+    void clear_path(int keep_stopping);
+    void stop(int full);
+    // The path kind of the goal: the point and target kinds route to the
+    // goal over the mesh; the others are not built (0).
+    int do_find_path();
+    // Where a new path starts: the body and the brain's re-anchored node;
+    // false when that node is not on the graph.
+    bool prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover) const;
+
+    // ---- goal makers (ai/movement/ai_goal_makers.cpp); 1 on success ----
+    // Each draws from urandom::game as it says.
+    int random_goal(float dist, const uobject* from, uobject* target);
+    int random_goal(float dist, ground::pos from, uobject* target);
+    int away_goal(const _vector& from, ground::pos from_node, float dist, const ground::pos& away_from,
+                  uobject* target);
+    int point_goal(ai_path_manager::waypoints_t& waypoints, uobject* target);
+    int find_vector_goal(const _vector& from, _vector& out, ground::pos& node, const _vector& dir, float dist,
+                         float min_dist, int allow_short) const;
+    int vector_goal(const _vector& from, const _vector& dir, float dist, float min_dist, uobject* target,
+                    int allow_short);
+    int hold_aloof_goal(const _vector& center, ground::pos center_node, float min_dist, float max_dist, float sector,
+                        uobject* target);
+    int sector_goal(const _vector& center, ground::pos center_node, float min_dist, float max_dist, _vector& dir,
+                    float sector, uobject* target, int random_fallback);
+    int sector_goal(float min_dist, float max_dist, _vector& dir, float sector, uobject* target,
+                    int random_fallback);
+    int find_sector_goal(const _vector& center, _vector& out, ground::pos& node, float min_dist, float max_dist,
+                         _vector& dir, float sector);
+    int find_sector_goal(_vector& out, ground::pos& node, float min_dist, float max_dist, _vector& dir,
+                         float sector);
+    int wander_goal(const uobject* around, float min_dist, float max_dist);
+
+    // ---- direction tests (ai/movement/ai_direction_tests.cpp) ----
+    // `moving` picks the move shape and context, else the pathfind ones;
+    // each passes the route filter avoid_cb(0).
+    int check_direction(const _vector& to, ground::pos& end, int moving) const;
+    int check_direction(const ground::pos& from, const _vector& to, ground::pos& end, int moving) const;
+    int check_direction(const ground::pos& to, int moving) const;
+    int check_direction(const _vector& from, const _vector& to, int moving) const;
+    int try_check_direction(const _vector& to, ground::pos& end, int moving, int avoid_mode) const;
+    int try_check_direction(const ground::pos& from, const _vector& to, ground::pos& end, int moving,
+                            int avoid_mode) const;
+    int check_direction_static(const ground::pos& from, const _vector& to, ground::pos& end, int moving) const;
+
     // ---- the steps of the driver's other topics (least forms) ----
-    // Goals: the route and the navigation state dropped.
-    void clear_goal(int a, int b);
-    // A failed movement: the navigation state reset.
-    void on_failed(bool retry);
-    // Stops the active motor and drops the goal.
-    void stop(int mode);
     // One ground step toward the next waypoint through the active motor;
     // a waypoint reached is passed, the goal completes the path.
     s32 move_ground(int automove);
@@ -200,11 +255,6 @@ public:
     void calc_move_goal(ai_local_movement_goal& goal) const;
     // The current waypoint passed, or the path completed at the goal.
     void do_move_update_waypoint();
-    // Whether the body can go straight to the mesh position (mode 0).
-    bool check_direction(const ground::pos& to, int mode) const;
-    // The way toward `point` on the mesh: false when blocked, `out` the
-    // position reached.
-    bool try_check_direction(const _vector& point, ground::pos& out, int flags, int mode) const;
     // Root motion: the body's own speed (0 when it rides a parent); the
     // motion-driven movement itself is not built (nothing moves, 0).
     float automove_speed(float dt) const;
@@ -269,6 +319,8 @@ public:
     int automove = 0;
 
 private:
+    // The brain's node re-anchored at the body's place.
+    const ground::pos& anchored_node() const;
     anim_params graph() const;
     const uskeleton::skeleton_value* definition() const;
     bool attached() const;
@@ -289,3 +341,10 @@ private:
     scripted_control::params* m_values = nullptr;
     bool m_params_found = false;
 };
+
+// A goal's mesh position made usable: 1 when the brain's graph accepts
+// `node`, or once it is placed at `point` (moved clear of obstacles); a
+// body without its pathfind shape gets "!Object is not on AI map or AI map
+// is invalid [%s]". A brain that routes over covers alone needs no place
+// (1). The text is not used.
+int process_goal(base_brain_unit& brain, const _vector& point, ground::pos& node, const char* text);

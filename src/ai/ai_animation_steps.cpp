@@ -19,50 +19,6 @@ constexpr float facing_range_sq = 0.25f;
 
 } // namespace
 
-// ---- goals ------------------------------------------------------------------------
-
-void ai_animation::clear_goal(int a, int b)
-{
-    (void)a, (void)b;
-    path_manager.invalidate();
-    reset_calcs();
-}
-
-void ai_animation::on_failed(bool retry)
-{
-    (void)retry;
-    reset_calcs();
-}
-
-void ai_animation::stop(int mode)
-{
-    if (motor)
-        motor->stop(mode);
-    clear_goal(0, 0);
-}
-
-bool ai_animation::check_direction(const ground::pos& to, int mode) const
-{
-    (void)mode;
-    const ground::holder* graph = brain.graph();
-    if (!graph || !npc)
-        return false;
-    return graph->check_direction(brain.ground_position(), to, brain.slow_move_cc(), npc->move_shape(),
-                                  brain.slow_avoid_cb());
-}
-
-bool ai_animation::try_check_direction(const _vector& point, ground::pos& out, int flags, int mode) const
-{
-    (void)flags, (void)mode;
-    const ground::holder* graph = brain.graph();
-    if (!graph || !npc) {
-        out = ground::pos::invalid();
-        return false;
-    }
-    return graph->try_check_direction(brain.ground_position(), point, out, brain.slow_move_cc(), npc->move_shape(),
-                                      nullptr, 1, brain.slow_avoid_cb());
-}
-
 // ---- the movement step ------------------------------------------------------------
 
 void ai_animation::calc_move_goal(ai_local_movement_goal& goal) const

@@ -117,6 +117,40 @@ void base_brain_unit::reset(uobject* owner, const ground::holder* holder)
     uai::brain_unit::reset(owner, holder);
 }
 
+nav::iCollisionContext* base_brain_unit::pathfind_cc() const
+{
+    if (group)
+        return group->pathfind_cc(ground_holder());
+    return ground_holder() ? ground_holder()->pathfind_cc : nullptr;
+}
+
+nav::iCollisionContext* base_brain_unit::pathfind_scripted_cc() const
+{
+    if (group)
+        return group->pathfind_scripted_cc(ground_holder());
+    const ground::holder* holder = ground_holder();
+    const bool any = holder && holder->thing_path_os && holder->thing_path_os->getNumberOfAgents();
+    return any ? holder->thing_path_cc : nullptr;
+}
+
+nav::iCollisionContext* base_brain_unit::pathfind_direction_cc() const
+{
+    if (group)
+        return group->pathfind_direction_cc(ground_holder());
+    const ground::holder* holder = ground_holder();
+    const bool any = holder && holder->thing_move_os && holder->thing_move_os->getNumberOfAgents();
+    return any ? holder->thing_move_cc : nullptr;
+}
+
+float base_brain_unit::default_mov_goal_tolerance() const
+{
+    if (!m_body)
+        return 0;
+    _aabb3 box;
+    m_body->physics_box(box);
+    return 2 * (box.max.z - box.min.z);
+}
+
 void base_brain_unit::reset_run_time()
 {
     last_enemy_visible_strict_pos = {0, 0, 0};

@@ -236,6 +236,30 @@ public:
     virtual bool interrupt_ground_jumping() const { return false; }
     virtual bool trace_ai_map_height(u32 flags) const { return (void)flags, false; }
     virtual void on_patrol_path_point(uobject* point) { (void)point; }
+    // ---- path queries ----
+    // The collision contexts of path queries: the squad's when it has its
+    // own, else the graph's (normal), or for bodies that may not avoid the
+    // graph's scripted-things context while it holds any (else none).
+    nav::iCollisionContext* pathfind_cc() const;
+    nav::iCollisionContext* pathfind_scripted_cc() const;
+    // The context of the vector goals' direction tests: the squad's, or the
+    // graph's moving-things context while it holds any (else none).
+    nav::iCollisionContext* pathfind_direction_cc() const;
+    // The locomotion driver's reports of a goal's path.
+    virtual void on_path_completed() {}
+    virtual void on_path_found() {}
+    virtual void on_pathfind_failed() {}
+    // Twice the depth (z extent) of the body's physics box.
+    virtual float default_mov_goal_tolerance() const;
+    // The state bit of a failed path waiting to be rebuilt (the driver's).
+    static constexpr u32 state_rebuilding = 0x4;
+    // Whether another object's agent blocks this brain's path queries (the
+    // route filter asks once the general rules have not decided).
+    virtual bool check_pathfind_agent(const uobject& owner) const { return (void)owner, true; }
+    // The cover pairs a route may jump between (empty: any): the interim
+    // one for reachability, the other for the cost of each pe link.
+    virtual cover_filter interim_link_validator() const { return {}; }
+    virtual cover_filter pathfind_link_validator() const { return {}; }
     // A cover to land on in place of `to` (empty: none).
     virtual gtl::weak_ptr<ucover::cover> dynamic_cover_path(const ucover::cover* to) const
     {

@@ -220,9 +220,14 @@ public:
     // Searches whose vertex store filled since the last frame (one "~" line
     // a frame tells of them, on_frame_end).
     u32 full_searches() const { return m_full_searches.load(std::memory_order_relaxed); }
-    // The ground under the line, segment by segment (world points).
-    using line_callback = fastdelegate::FastDelegate<void(const _vector& a, const _vector& b)>;
-    void render_line_on_ground(const nav::cPosition& from, s32 x, s32 y, line_callback callback) const;
+    // The vertices of the ground under the straight line from `from` to
+    // (x, y), in order: startVertex for the first, vertex for each other.
+    struct line_vertices {
+        virtual ~line_vertices() = default;
+        virtual void startVertex(const nav::cPosition& p) = 0;
+        virtual void vertex(const nav::cPosition& p) = 0;
+    };
+    void render_line_on_ground(const nav::cPosition& from, s32 x, s32 y, line_vertices& out) const;
 
     // ---- obstacle sets, contexts and avoidance agents (game thread) ------
     // A new obstacle set brought up to date for every shape, kept in the

@@ -296,17 +296,18 @@ u32 graph::has_coverpathes() const
     return mesh ? mesh->getNumberOfOffMeshConnections() : 0;
 }
 
-void graph::render_line_on_ground(const nav::cPosition& from, s32 x, s32 y, line_callback callback) const
+void graph::render_line_on_ground(const nav::cPosition& from, s32 x, s32 y, line_vertices& out) const
 {
-    if (!mesh || !callback)
+    if (!mesh)
         return;
     constexpr u32 capacity = 64;
-    s32 points[capacity * 3];
+    nav::cPosition points[capacity];
     const u32 n = mesh->renderLineOnGround(from, x, y, points, capacity);
-    for (u32 i = 1; i < n; ++i) {
-        const s32* a = points + (i - 1) * 3;
-        const s32* b = points + i * 3;
-        callback({a[0] * 0.001f, a[2] * 0.001f, a[1] * 0.001f, 1}, {b[0] * 0.001f, b[2] * 0.001f, b[1] * 0.001f, 1});
+    for (u32 i = 0; i < n; ++i) {
+        if (i == 0)
+            out.startVertex(points[i]);
+        else
+            out.vertex(points[i]);
     }
 }
 

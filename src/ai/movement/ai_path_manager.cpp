@@ -9,6 +9,7 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/movement/movement_math.h"
+#include "core/fs/compression.h"
 #include "objects/base/base_npc.h"
 
 namespace {
@@ -93,6 +94,18 @@ ai_path_manager::~ai_path_manager()
     goaldir_target.reset();
     target0.reset(uskeleton::variant_empty);
     target1.reset(uskeleton::variant_empty);
+}
+
+const uobject* ai_path_manager::live(const gtl::weak_ptr<uobject>& object)
+{
+    const uobject* held = object.get();
+    return held && held->is_alive() ? held : nullptr;
+}
+
+float ai_path_manager::cover_yaw(const ucover::cover& cover)
+{
+    const _vec3<float> n = compression::decompress::normal(cover.direction);
+    return yaw_of(n.x, n.z);
 }
 
 base_brain_unit& ai_path_manager::brain() const

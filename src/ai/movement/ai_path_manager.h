@@ -21,6 +21,7 @@
 
 #include "ai/cover/ucover.h"
 #include "ai/movement/movement_types.h"
+#include "ai/nav/nav_kit.h"
 #include "animation/skeleton/ground_pos.h"
 #include "animation/skeleton/variant.h"
 #include "core/containers/u_vector.h"
@@ -38,6 +39,36 @@ namespace ground {
 class graph;
 class holder;
 } // namespace ground
+
+// The agent filter of one path query: which moving agents block it. The
+// state lives in the query's own record (on the caller's stack), so two
+// queries of one NPC on two threads never share it. It caches its last
+// answer and, after max_owners owners evaluated, counts every further
+// agent as no obstacle, bounding the work of one query.
+struct route_filter {
+    static constexpr u32 max_owners = 128;
+    // How the graph's static things count: none in the graph, always an
+    // obstacle, never one.
+    enum static_mode : u32 { no_static_things = 0, static_blocks = 1, static_ignored = 2 };
+
+    // Non-zero when the agent (of owner `user_data`) blocks. Target: the
+    // brain's target never blocks; Enemy: its enemy never does, except as
+    // a static thing in mode 1.
+    template <int Target, int Enemy, int Mode>
+    int check(nav::iAgent* agent, void* user_data);
+
+    const uobject* self = nullptr;
+    const uobject* target = nullptr;
+    const uobject* enemy = nullptr;
+    const nav::iObstacleSet* static_things = nullptr;
+    const base_brain_unit* brain = nullptr;
+    u32 evaluations = 0;
+    const void* last = nullptr;
+    int last_result = 0;
+
+private:
+    int evaluate(nav::iAgent* agent, const uobject* owner, int target, int enemy, u32 mode) const;
+};
 
 class ai_path_manager {
 public:
@@ -166,7 +197,47 @@ public:
     // Saved object references: the entity id (0xFFFF none) and the live
     // entity of an id (empty for none).
     static u16 entity_id(const gtl::weak_ptr<uobject>& object);
+    // The object when it is alive, else null.
+    static const uobject* live(const gtl::weak_ptr<uobject>& object);
+    // The yaw a cover faces (its compressed normal).
+    static float cover_yaw(const ucover::cover& cover);
     static gtl::weak_ptr<uobject> entity(u16 id);
+
+    // ---- route building (ai_route_builder.cpp) ----
+    // Each fills `list` goal first, ready for set_waypoints(list, 1, 1),
+    // from the start point and node to the goal. False on failure, the
+    // list perhaps partly filled (callers discard it). build_route empties
+    // the list first; the others append.
+    bool build_route(waypoints_t& list, const _vector& from, const ground::pos& from_node, const _vector& to,
+                     const ground::pos& to_node, int cover_to_cover, int recreate, nav::search_budget budget,
+                     int no_groups) const;
+    // The goal is the node; `post` asks for process_after_path_find.
+    bool build_node_route(waypoints_t& list, const _vector& from, const ground::pos& from_node,
+                          const ground::pos& to_node, int post, nav::search_budget budget, int no_groups) const;
+    // Between target0's cover and target1's (kind 9 both).
+    bool build_cover_to_cover_route(waypoints_t& list, const _vector& from, const ground::pos& from_node,
+                                    const ground::pos& to_node) const;
+    // A route that ends at least `distance` metres from `danger`.
+    bool build_away_route(waypoints_t& list, const _vector& from, const ground::pos& from_node,
+                          const ground::pos& danger, float distance) const;
+    // The waypoint's cover lock takes `cover` for the body with its
+    // off-mesh reuse delay; a refused lock leaves it without. Always 1.
+    int apply_cover(const gtl::weak_ptr<ucover::cover>& cover, waypoint& w, const uobject& self) const;
+    // The agent filter of a query, its state written into `state`.
+    nav::agent_filter avoid_cb(int ignore_static, route_filter& state) const;
+
+    // ---- path conversion (ai_path_conversion.cpp) ----
+    // A kit path becomes waypoints appended in travel order: one per
+    // position, the ground's height changes along mesh steps, jump landings
+    // over pe links (covers locked at both ends). `connection_count` is the
+    // length of `connections` (null: none); steps past it are ground
+    // steps. False, with a "!G" line, when a connection names no pe link.
+    bool process_path(waypoints_t& list, const _vector& start, const nav::cPosition* positions,
+                      const s32* connections, u32 connection_count, u32 count, int post, int no_groups) const;
+    // A travel-order list cleaned: duplicates merged, patrol-point settings
+    // carried along, facings filled, reversed goal first, distances to the
+    // goal.
+    void process_after_path_find(waypoints_t& list, const _vector& start) const;
 
     // ---- fields, in order ----
 private:
@@ -174,16 +245,6 @@ private:
 
 public:
     const base_npc* body = nullptr;
-    // The agent filter's state, written by the route builders for one path
-    // query and read by its filter callback (const operations change it).
-    mutable const uobject* filter_self = nullptr;
-    mutable const uobject* filter_target = nullptr;
-    mutable const uobject* filter_enemy = nullptr;
-    mutable const void* filter_static_things = nullptr;
-    mutable const base_brain_unit* filter_brain = nullptr;
-    mutable u32 filter_evaluations = 0;
-    mutable const uobject* filter_last = nullptr;
-    mutable u32 filter_last_result = 0;
 
     u32 goaltype_value = ai::goal_none;
     u32 goaltype_set = 0;

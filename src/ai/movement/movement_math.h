@@ -60,6 +60,12 @@ inline _vec4<float> to_vec4(const _vector& v)
     return {v.x, v.y, v.z, v.w};
 }
 
+// atan2(x, z): the yaw of a horizontal offset, 0 for a zero one.
+inline float yaw_of(float x, float z)
+{
+    return x == 0 && z == 0 ? 0.0f : std::atan2(x, z);
+}
+
 // The engine's game time in ms.
 u32 engine_now();
 

@@ -264,9 +264,11 @@ public:
     iPath* findPathAwayEx(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                           const cPosition& away, s32 distance, search_budget budget = {},
                           connection_cost costs = {}, agent_filter filter = {}) const;
-    // The ground under the line, as 3D points (x, y, height) where it
-    // crosses cells; the count written (at most `capacity`).
-    u32 renderLineOnGround(const cPosition& from, s32 to_x, s32 to_y, s32* points, u32 capacity) const;
+    // The ground under the line as mesh positions in order from `from`
+    // (its first) to the end: one every 2 m or so, each on the polygon the
+    // line reaches there walking from polygon to polygon, at most
+    // `capacity`, ending where the line leaves the mesh; the count written.
+    u32 renderLineOnGround(const cPosition& from, s32 to_x, s32 to_y, cPosition* points, u32 capacity) const;
 
     iAgent* placeAgent(iShape* shape, const cPosition& p);
     // A fixed obstacle of four corners (millimetres about `p`, in order).

@@ -421,23 +421,60 @@ u32 iMesh::getNumberOfOffMeshConnections() const
     return u32(m_detour->tile->header->offMeshConCount);
 }
 
-u32 iMesh::renderLineOnGround(const cPosition& from, s32 to_x, s32 to_y, s32* points, u32 capacity) const
+namespace {
+
+// Walks `cell` from polygon to polygon along the ground from (ax, az) to
+// (bx, bz) (Detour's axes, metres) until the polygon holds the end; false
+// when the line leaves the mesh first, or runs along an edge where the
+// walk cannot tell the side.
+bool walk_cells(const iMesh::detour& d, s32& cell, float ax, float az, float bx, float bz)
+{
+    const float a[3] = {ax, 0, az}, b[3] = {bx, 0, bz};
+    for (u32 guard = 0; guard < 256; ++guard) {
+        const dtPoly& poly = d.poly(u32(cell));
+        float verts[DT_VERTS_PER_POLYGON * 3];
+        for (u32 i = 0; i < poly.vertCount; ++i)
+            std::memcpy(&verts[i * 3], d.vertex(poly.verts[i]), sizeof(float) * 3);
+        if (dtPointInPolygon(b, verts, poly.vertCount))
+            return true;
+        float tmin = 0, tmax = 0;
+        int enter = -1, leave = -1;
+        if (!dtIntersectSegmentPoly2D(a, b, verts, poly.vertCount, tmin, tmax, enter, leave) || leave < 0)
+            return false;
+        const u16 next = poly.neis[leave];
+        if (next == 0 || (next & DT_EXT_LINK) || u32(next - 1) >= d.ground_count())
+            return false;
+        cell = s32(next - 1);
+    }
+    return false;
+}
+
+} // namespace
+
+u32 iMesh::renderLineOnGround(const cPosition& from, s32 to_x, s32 to_y, cPosition* points, u32 capacity) const
 {
     if (!positionIsValid(from) || capacity == 0)
         return 0;
-    const u32 steps = std::min<u32>(capacity, 16);
-    u32 written = 0;
-    for (u32 i = 0; i < steps; ++i) {
-        const float t = steps == 1 ? 0.0f : float(i) / float(steps - 1);
-        const s32 x = from.x + s32(float(to_x - from.x) * t);
-        const s32 y = from.y + s32(float(to_y - from.y) * t);
-        const cPosition at = positionNear3DPoint(x, y, s32(heightAtPositionF(from)), 1, 4000);
-        if (at.cell < 0)
-            break;
-        points[written * 3] = x;
-        points[written * 3 + 1] = y;
-        points[written * 3 + 2] = s32(heightAtPositionF(at));
-        ++written;
+    constexpr double spacing = 2000.0;
+    const double dx = double(to_x) - from.x, dy = double(to_y) - from.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const u32 steps = std::min<u32>(capacity, std::max<u32>(2, u32(length / spacing) + 2));
+    points[0] = from;
+    u32 written = 1;
+    s32 cell = from.cell;
+    for (u32 i = 1; i < steps; ++i) {
+        const double t = double(i) / double(steps - 1);
+        const s32 x = from.x + s32(dx * t), y = from.y + s32(dy * t);
+        const cPosition& last = points[written - 1];
+        if (!walk_cells(*m_detour, cell, float(last.x) * 0.001f, float(last.y) * 0.001f, float(x) * 0.001f,
+                        float(y) * 0.001f)) {
+            // The nearest ground at about the last point's height, so a
+            // ramp is followed up or down.
+            cell = positionNear3DPoint(x, y, s32(heightAtPositionF(last)), 1, 4000).cell;
+            if (cell < 0)
+                break;
+        }
+        points[written++] = {x, y, cell};
     }
     return written;
 }

@@ -153,16 +153,17 @@ static void for_each_step(const iMesh::detour& d, const iMesh& mesh, u32 at, con
 
 // The straight path as kit positions: each point on the ground polygon
 // under it; a segment that starts on an off-mesh connection takes it.
+// Detour gives the end point no polygon: it lies on the corridor's last.
 struct path_builder {
     static iPath* build(const iMesh& mesh, const iMesh::detour& d, const float* points, const unsigned char* flags,
-                        const dtPolyRef* refs, u32 count)
+                        const dtPolyRef* refs, u32 count, dtPolyRef last)
     {
         iPath* path = make<iPath>();
         path->m_points.resize(count);
         path->m_connections.assign(count > 0 ? count - 1 : 0, -1);
         for (u32 i = 0; i < count; ++i) {
             const float* p = &points[i * 3];
-            const u32 poly = d.index(refs[i]);
+            const u32 poly = d.index(refs[i] != 0 ? refs[i] : last);
             // A point that starts a connection is on the ground under it.
             const s32 cell = poly < d.ground_count()
                                  ? s32(poly)
@@ -183,6 +184,28 @@ struct path_builder {
         return path;
     }
 };
+
+namespace {
+
+// A point 0.1 m (at most half the way) from `edge_point`, on the polygon's
+// edge, toward its centre: an away path ends inside the polygon it found.
+const float* step_inside(const iMesh::detour& d, u32 index, const float* edge_point, float out[3])
+{
+    const dtPoly& poly = d.poly(index);
+    float centre[3] = {0, 0, 0};
+    for (u32 i = 0; i < poly.vertCount; ++i)
+        for (u32 k = 0; k < 3; ++k)
+            centre[k] += d.vertex(poly.verts[i])[k] / float(poly.vertCount);
+    const float dx = centre[0] - edge_point[0], dz = centre[2] - edge_point[2];
+    const float length = std::sqrt(dx * dx + dz * dz);
+    const float t = length > 0.2f ? 0.1f / length : 0.5f;
+    out[0] = edge_point[0] + dx * t;
+    out[1] = edge_point[1] + (centre[1] - edge_point[1]) * t;
+    out[2] = edge_point[2] + dz * t;
+    return out;
+}
+
+} // namespace
 
 iPath* iMesh::search(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                      const cPosition* to, const cPosition& away, s32 distance, search_budget budget,
@@ -260,7 +283,8 @@ iPath* iMesh::search(const iShape* shape, const iCollisionContext* context, cons
     for (u32 p = found; p != none && s.corridor.size() < max_corridor; p = s.nodes[p].parent)
         s.corridor.push_back(d.ref(p));
     std::reverse(s.corridor.begin(), s.corridor.end());
-    const float* end = to ? goal : s.nodes[found].entry;
+    float inside[3];
+    const float* end = to ? goal : step_inside(d, found, s.nodes[found].entry, inside);
     const size_t max_points = s.corridor.size() + 2;
     s.straight.resize(max_points * 3);
     s.flags.resize(max_points);
@@ -271,7 +295,8 @@ iPath* iMesh::search(const iShape* shape, const iCollisionContext* context, cons
                                                  int(max_points))) ||
         count == 0)
         return nullptr;
-    iPath* path = path_builder::build(*this, d, s.straight.data(), s.flags.data(), s.refs.data(), u32(count));
+    iPath* path = path_builder::build(*this, d, s.straight.data(), s.flags.data(), s.refs.data(), u32(count),
+                                      s.corridor.back());
     if (to && path_blocked(shape, context, *path, filter)) {
         path->destroy();
         return path_around_agents(shape, context, from, *to, filter);

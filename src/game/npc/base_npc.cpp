@@ -160,6 +160,16 @@ base_npc::static_params::~static_params() = default;
 base_npc::static_params::static_params(static_params&&) noexcept = default;
 base_npc::static_params& base_npc::static_params::operator=(static_params&&) noexcept = default;
 
+int base_npc::move_shape_type() const
+{
+    return int(npc_params().move_shape_type);
+}
+
+int base_npc::pathfind_shape_type() const
+{
+    return int(npc_params().pathfind_shape_type);
+}
+
 const base_npc::static_params& base_npc::npc_params() const
 {
     static const static_params defaults;

@@ -539,6 +539,10 @@ public:
     u32 offmesh_reuse_delay_value = 0;
     u32 offmesh_inter_reuse_delay_value = 0;
     float offmesh_penalty() const override { return float(offmesh_penalty_value); }
+    // The class data's shape types (the navigation shapes of its moves and
+    // path searches).
+    int move_shape_type() const override;
+    int pathfind_shape_type() const override;
     u32 offmesh_reuse_delay() const override { return offmesh_reuse_delay_value; }
     u32 offmesh_inter_reuse_delay() const override { return offmesh_inter_reuse_delay_value; }
     // The damage-handling preset ("damage_handle_preset").

@@ -21,11 +21,16 @@
 // driver: its body turns toward the player until it faces it, the base
 // motor's ground walk, frame by frame, brings it to a waypoint 5 m away,
 // and the driver's route, with its waypoints, a cover lock and its times,
-// survives a save and a load. (One suite: the engine starts once per
-// binary.)
+// survives a save and a load. Its point goal to the door builds a route
+// round a scripted crate, goal last with the path's facings; an away goal
+// from the player gains its distance; a goal off the mesh fails; a route
+// into the side room jumps the door's connection (pe link 0) with the
+// link's covers held until its waypoints go. (One suite: the engine starts
+// once per binary.)
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -279,6 +284,127 @@ TEST_F(nav_map_engine, the_demo_npcs_route_survives_a_save_and_a_load)
     driver.path_manager.invalidate();
     driver.animmove_mode = 0;
     EXPECT_EQ(covers.covers[1].owner.get(), nullptr) << "released with its waypoint";
+}
+
+// A scripted crate (a static thing) halfway between the demo NPC and the
+// door, applied by the next frames.
+gtl::intrusive_ptr<nav_map::walker> crate_between(ground::holder& graph, const _vector& a, const _vector& b)
+{
+    gtl::intrusive_ptr<nav_map::walker> crate(new nav_map::walker);
+    crate->xform.c = {(a.x + b.x) * 0.5f, 0, (a.z + b.z) * 0.5f, 1};
+    const float* h = nav_map::demo_scripted_crate_half;
+    EXPECT_TRUE(graph.static_obstacle_box(gtl::weak_ptr<uobject>(crate.get()), {0, 0, 0}, {h[0], h[1], h[2]}, 0, -1));
+    EXPECT_TRUE(support::frames_until(
+        [&] { return graph.thing(0).cost_agent && graph.thing_path_os->includes(graph.thing(0).cost_agent); }, 20));
+    return crate;
+}
+
+// The demo NPC's brain bound to the level's graph (the game does not bind
+// its NPCs yet), its agents applied by the next frames.
+ai_animation& bound_driver(base_npc& npc)
+{
+    ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
+    base_brain_unit& brain = *npc.base_brains();
+    brain.reset(&npc, graph);
+    EXPECT_TRUE(support::frames_until([&] { return npc.agent && graph->npc_os->includes(npc.agent); }, 20));
+    brain.update_trackers();
+    EXPECT_TRUE(graph->valid(brain.ground_position()));
+    return brain.animation;
+}
+
+ai_movement_goal point_goal(const float p[3])
+{
+    ai_movement_goal g;
+    g.type = ai::goal_point;
+    g.pos = {p[0], p[1], p[2], 1};
+    return g;
+}
+
+TEST_F(nav_map_engine, the_demo_npcs_point_goal_to_the_door_goes_round_the_crate)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ASSERT_NE(npc, nullptr);
+    ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
+    ASSERT_TRUE(graph && graph->mesh);
+    ai_animation& driver = bound_driver(*npc);
+    const _vector door = {nav_map::demo_door_point[0], 0, nav_map::demo_door_point[2], 1};
+    const _vector start = npc->xform.c;
+    gtl::intrusive_ptr<nav_map::walker> crate = crate_between(*graph, start, door);
+    driver.animmove_mode = 1;
+
+    ASSERT_EQ(driver.goal(point_goal(nav_map::demo_door_point), 0), 1);
+    const ai_path_manager::waypoints_t& route = driver.path_manager.waypoints;
+    ASSERT_GE(route.size(), 3u);
+    const ai_path_manager::waypoint& goal = route[0];
+    EXPECT_TRUE(goal.flags & ai_path_manager::waypoint::wp_goal);
+    EXPECT_NEAR(goal.pos.x, door.x, 0.05f);
+    EXPECT_NEAR(goal.pos.z, door.z, 0.05f);
+    // Round the crate: some waypoint stands off the straight line by more
+    // than the crate's half depth.
+    const float lx = door.x - start.x, lz = door.z - start.z, length = std::sqrt(lx * lx + lz * lz);
+    float widest = 0;
+    for (u32 i = 1; i < route.size(); ++i) {
+        const ai_path_manager::waypoint& w = route[i];
+        widest = std::max(widest, std::fabs((w.pos.x - start.x) * lz - (w.pos.z - start.z) * lx) / length);
+        const float dx = route[i - 1].pos.x - w.pos.x, dz = route[i - 1].pos.z - w.pos.z;
+        if (dx * dx + dz * dz > 1e-4f && !(w.flags & ai_path_manager::waypoint::wp_yaw))
+            EXPECT_NEAR(w.yaw, std::atan2(dx, dz), 1e-3f) << i << " faces along the path";
+    }
+    EXPECT_GT(widest, nav_map::demo_scripted_crate_half[2]) << "round the crate";
+
+    // An away goal from the player gains at least its distance.
+    const uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+    ground::pos from_player;
+    ASSERT_TRUE(graph->position(from_player, player->xform.c, 1.0f, nullptr, npc->pathfind_shape(), 1, {}, -1.0f));
+    const _vector danger = graph->position(from_player);
+    ASSERT_EQ(driver.away_goal(npc->xform.c, ground::pos::invalid(), 6, from_player, nullptr), 1);
+    const _vector end = route[0].pos;
+    EXPECT_GE(std::sqrt((end.x - danger.x) * (end.x - danger.x) + (end.z - danger.z) * (end.z - danger.z)), 5.99f);
+
+    // Off the mesh: no route, the goal dropped.
+    const float nowhere[3] = {500, 0, 500};
+    EXPECT_EQ(driver.goal(point_goal(nowhere), 0), 0);
+    EXPECT_EQ(driver.path_manager.goaltype_value, ai::goal_none);
+    EXPECT_EQ(route.size(), 0u);
+    driver.animmove_mode = 0;
+}
+
+TEST_F(nav_map_engine, a_route_into_the_side_room_jumps_the_doors_connection_and_locks_its_covers)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ASSERT_NE(npc, nullptr);
+    ai_animation& driver = bound_driver(*npc);
+    driver.animmove_mode = 1;
+    // Free covers, whatever the suite's earlier cases held.
+    for (ucover::cover& c : ucover_manager->covers) {
+        c.owner.reset();
+        c.lock_count = 0;
+        c.next_lock = 0;
+    }
+    const float side_room[3] = {25, 0, 0};
+    ASSERT_EQ(driver.goal(point_goal(side_room), 0), 1);
+    const ai_path_manager::waypoints_t& route = driver.path_manager.waypoints;
+    const ucover::pe_link& link = ucover_manager->pe_links[0];
+    const ucover::cover* from = const_cast<ucover::pe_link&>(link).from.object().get();
+    const ucover::cover* to = const_cast<ucover::pe_link&>(link).to.object().get();
+    u32 jumps = 0;
+    for (const ai_path_manager::waypoint& w : route)
+        if (w.movementtype == ai::movement_jump) {
+            ++jumps;
+            EXPECT_EQ(w.link_idx, 0u) << "the door's connection is pe link 0";
+            EXPECT_EQ(w.cover_lock.cover.get(), to);
+        }
+    EXPECT_EQ(jumps, 1u);
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->owner.get(), npc) << "the take-off's cover is held";
+    EXPECT_EQ(to->owner.get(), npc) << "the landing's cover is held";
+    driver.clear_goal(0, 0);
+    EXPECT_EQ(from->owner.get(), nullptr) << "released with the waypoints";
+    EXPECT_EQ(to->owner.get(), nullptr);
+    driver.animmove_mode = 0;
 }
 
 } // namespace

@@ -62,6 +62,9 @@ public:
         sec = m_secondary ? (new test_motor(brain, driver))->construct(body) : nullptr;
     }
     void on_movement_failed(const char* reason) override { failures.emplace_back(reason); }
+    void on_pathfind_failed() override { ++pathfind_failures; }
+    void on_path_found() override { ++paths_found; }
+    void on_path_completed() override { ++paths_completed; }
     void stop_turning() override
     {
         ++turning_stops;
@@ -71,6 +74,7 @@ public:
     test_motor& sec() { return *static_cast<test_motor*>(animation.sec_motor); }
 
     std::vector<std::string> failures;
+    int pathfind_failures = 0, paths_found = 0, paths_completed = 0;
     int turning_stops = 0;
 
 private:

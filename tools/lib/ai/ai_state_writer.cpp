@@ -310,6 +310,18 @@ std::vector<std::vector<u8>> fuzz_seeds()
     locomotion(driver);
     driver.path.stored_waypoints = 70000;
     locomotion(driver);
+    // A built route over a pe link: the landing a jump (movement type 2,
+    // link 0) holding the link's to-cover, the take-off its from-cover.
+    driver = {};
+    driver.path.waypoints = straight_route(5);
+    driver.path.stored_waypoints = 5;
+    driver.path.waypoints[2].movementtype = 2;
+    driver.path.waypoints[2].link_idx = 0;
+    driver.path.waypoints[2].cover_lock = {2, 0xFFFF, 1500, true};
+    driver.path.waypoints[3].cover_lock = {0, 0xFFFF, 1500, true};
+    locomotion(driver);
+    driver.path.waypoints[2].link_idx = 9;
+    locomotion(driver);
     // The memories' records after an empty driver: a good state and 25,
     // which is none; a gone enemy.
     // After the enemy memory the squad pool's six lists: whole, with a count

@@ -124,7 +124,9 @@ std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // without every key, one whose keys carry floats (with the archive's debug
 // information, which names the fields' types), one followed by the covers'
 // and a cover locker's active data, the locomotion driver's records
-// (empty and 40-waypoint routes, a jump script of 3 links, links past the
+// (empty and 40-waypoint routes, a built route with a jump waypoint over a
+// pe link and its covers locked (and one naming a link past the level's),
+// a jump script of 3 links, links past the
 // level's, mismatched counts, a waypoint count past the data), and the
 // threat and enemy memories' after an empty driver (a good state and 25,
 // which is none; a gone enemy), the last three followed by a squad pool's

@@ -70,6 +70,8 @@ void fill_links(ucover::manager& into, const level_spec& level)
             made->from = cover_link(spec.from);
             made->to = cover_link(spec.to);
             made->cost = spec.cost;
+            made->anim_state = spec.anim_state;
+            made->mental_state = spec.mental_state;
         }
 }
 

@@ -38,6 +38,10 @@ struct link_spec {
     std::string move_action;
     u32 cost = 1;
     u8 lnk_type = 1;
+    // Pe links only: the animation and mental states that may take the
+    // link (255 any).
+    u8 anim_state = 255;
+    u8 mental_state = 255;
 };
 
 struct level_spec {

@@ -50,11 +50,25 @@ u32 os_preprocess_tag()
 
 void add_floor(nav::build_input& input, float x0, float z0, float x1, float z1, float y)
 {
+    add_ramp(input, x0, z0, x1, z1, y, y);
+}
+
+void add_ramp(nav::build_input& input, float x0, float z0, float x1, float z1, float y0, float y1)
+{
     const int base = int(input.vertices.size() / 3);
-    const float corners[] = {x0, y, z0, x1, y, z0, x1, y, z1, x0, y, z1};
+    const float corners[] = {x0, y0, z0, x1, y1, z0, x1, y1, z1, x0, y0, z1};
     input.vertices.insert(input.vertices.end(), corners, corners + 12);
     const int triangles[] = {base, base + 2, base + 1, base, base + 3, base + 2};
     input.triangles.insert(input.triangles.end(), triangles, triangles + 6);
+}
+
+nav::build_input ramp_room()
+{
+    nav::build_input input;
+    add_floor(input, -6.0f, -3.0f, 0.0f, 3.0f);
+    add_ramp(input, 0.0f, -3.0f, 6.0f, 3.0f, 0.0f, 1.5f);
+    add_floor(input, 6.0f, -3.0f, 10.0f, 3.0f, 1.5f);
+    return input;
 }
 
 nav::build_input square_room()

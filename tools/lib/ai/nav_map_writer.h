@@ -35,6 +35,11 @@ nav::build_input floor_with_wall();
 // Two 4 m rooms, the second 2 m east of the first (x -4..0 and 2..6, z -2..2),
 // joined by one off-mesh connection from (-0.5, 0, 0) to (2.5, 0, 0).
 nav::build_input two_rooms();
+// Ground sloping along x from height y0 at x0 to y1 at x1.
+void add_ramp(nav::build_input& input, float x0, float z0, float x1, float z1, float y0, float y1);
+// A floor (x -6..0 at height 0), a ramp up to 1.5 m (x 0..6) and a landing
+// (x 6..10), all 6 m wide about z 0.
+nav::build_input ramp_room();
 
 // The kit's mesh block alone; empty when Recast finds no ground.
 std::vector<u8> mesh_block(const nav::build_input& input);
