@@ -403,6 +403,13 @@ void missile_weapon::do_hit(uobject& target, const _vector& position, const _vec
     target.ph_hit(h);
 }
 
+// The contact of the impact that put the missile into a wall comes from a
+// physics step that ran while the flight step met the wall, a frame or more
+// later (on a loaded machine even after the pin): the flight has handled
+// that impact. Replayed, it would bring the missile back to the wall's face
+// and pin it again from the replay's short segment.
+bool missile_weapon::in_wall() const { return m_pin_pending == pending_pin::wall || pinned_to_static; }
+
 bool missile_weapon::contact_inside_stuck_target(const _vector& contact) const
 {
     uobject* stuck = stuck_target.get();
@@ -450,7 +457,7 @@ u32 missile_weapon::hit(const hit_info& h)
     if (m_state != ms_flying && contact_state != 1)
         return 0;
     const _vector contact = {h.point.x, h.point.y, h.point.z, 1};
-    bool handled = contact_inside_stuck_target(contact);
+    bool handled = in_wall() || contact_inside_stuck_target(contact);
     if (!handled) {
         last_pos = point(minus(contact, object_math::scaled(throw_dir, contact_reach)));
         process_flying(point(plus(contact, object_math::scaled(throw_dir, contact_reach))));

@@ -223,7 +223,8 @@ public:
     void process_flying(const _vector& position);
     // A hit on the missile. Answers 1 when it laid a slowly rolling missile
     // flat; a physics contact (type 2) while flying, or before the first
-    // contact was handled, is replayed as a 0.6 m flight segment.
+    // contact was handled, is replayed as a 0.6 m flight segment, unless
+    // the missile is stuck in a wall (that contact is taken as handled).
     u32 hit(const hit_info& h);
     // The deferred pin (run by the kind's callback): a dead NPC is held by
     // a joint and pulled to pin_rest_gap from the wall; a wall hit puts
@@ -315,6 +316,8 @@ private:
                                 const gtl::weak_ptr<uobject>& object, u16 bone);
     void queue_pin();
     void release_npc_pin();
+    // Stuck in a wall (its pin pending or done): contacts are not replayed.
+    bool in_wall() const;
     // A contact replay that the stuck NPC's own body explains.
     bool contact_inside_stuck_target(const _vector& contact) const;
 

@@ -789,6 +789,46 @@ TEST_F(missile_flight, contacts_replay_a_short_segment_and_slow_missiles_are_lai
     EXPECT_FLOAT_EQ(shell.pose.c.y, 2);
 }
 
+// The physics contact of the impact that put a sticking missile into a
+// wall comes a frame or more after the flight step met the wall (the
+// physics step that found it ran meanwhile, and a loaded machine delays it
+// further): before the pin or after it, it is the impact already handled.
+// It neither brings the missile back to the wall's face nor pins it again
+// from the replay's short segment (whose sag would differ).
+TEST_F(missile_flight, a_late_contact_of_the_impact_leaves_a_missile_where_its_wall_pin_puts_it)
+{
+    params.fly_damp = 5;
+    // Depth 0.2 falls by 0.7 x 5/50 of it; the point sags by
+    // range x fly_damp x 0.008 over the flight's 5 m.
+    const float pinned_z = 5 + 0.2f - 0.1f * 0.7f * 0.2f, pinned_y = -5 * 5 * 0.008f;
+    struct {
+        const char* what;
+        u32 contact_after;
+    } cases[] = {{"before the pin", 60}, {"after the pin", 130}};
+    for (const auto& c : cases) {
+        missile_flight::TearDown();
+        missile.pinned_to_static = false;
+        if (&c == &cases[0])
+            add_wall(5);
+        missile.contact_state = 1;
+        fly_to(6);
+        ASSERT_EQ(missile.pin_pending(), missile_weapon::pending_pin::wall) << c.what;
+        wait(c.contact_after);
+        const _vector before = item->xform.c;
+        hit_info contact;
+        contact.type = hit_info::type_collision;
+        contact.point = {0, 0, 5};
+        EXPECT_EQ(missile.hit(contact), 0u) << c.what;
+        EXPECT_EQ(missile.contact_state, 2) << c.what << ": handled";
+        EXPECT_FLOAT_EQ(item->xform.c.z, before.z) << c.what << ": not moved by the contact";
+        wait(200);
+        EXPECT_TRUE(missile.pinned_to_static) << c.what;
+        EXPECT_NEAR(item->xform.c.z, pinned_z, 1e-3f) << c.what;
+        EXPECT_NEAR(item->xform.c.y, pinned_y, 1e-4f) << c.what << ": the flight's own pin";
+        EXPECT_FALSE(missile.cancel_pin_to_static()) << c.what << ": no second pin queued";
+    }
+}
+
 // The flight step on a worker and contact replays on the game thread take
 // turns on the segment start: every contact leaves its own segment behind.
 TEST_F(missile_flight, a_worker_steps_the_flight_while_the_game_thread_replays_contacts)
