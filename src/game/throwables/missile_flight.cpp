@@ -181,6 +181,7 @@ void missile_weapon::process_flying(const _vector& position)
             return;
         }
     }
+    m_flight_dir = data.direction;
     last_pos = point(position);
 }
 
@@ -242,9 +243,19 @@ void missile_weapon::process_static(const rq_data& data, const game_material::bu
     _matrix at_face = m_owner.xform;
     at_face.c = point(data.point);
     m_owner.force_transform(at_face, 0);
-    m_static_pin = {data.flown, result.distance, data.origin, data.direction, dir_of(result.normal)};
+    // It enters along the line it flew, through the point the step met:
+    // a body that its contact turned within the step bent the step's own
+    // line, and the pin would point along the bend.
+    const _vector line = entry_line(dir_of(result.normal), data.direction);
+    const _vector origin = point(minus(data.point, object_math::scaled(line, result.distance)));
+    m_static_pin = {data.flown, result.distance, origin, line, dir_of(result.normal)};
     m_pin_pending = pending_pin::wall;
     queue_pin();
+}
+
+_vector missile_weapon::entry_line(const _vector& normal, const _vector& step) const
+{
+    return dot3(m_flight_dir, normal) < 0 ? m_flight_dir : step;
 }
 
 void missile_weapon::process_dynamic(rq_data& data, const game_material::bullet_desc& desc, uobject& target,

@@ -643,6 +643,26 @@ TEST_F(missile_flight, a_sticking_missile_is_put_into_the_wall_it_enters_120_ms_
     }
 }
 
+// The step that meets the wall may bend away from the line flown (the
+// body's own contact with the wall turned it within the step): the
+// missile still enters along that line, at the point the step met.
+TEST_F(missile_flight, a_missile_whose_last_step_bends_at_the_wall_enters_it_along_its_flight)
+{
+    add_wall(5);
+    fly_to(4);
+    ASSERT_EQ(missile.missile_state(), missile_weapon::ms_flying);
+    // From (0, 0, 4) to (0, -1, 6): the face met at y -0.5, 1.118 m on.
+    item->xform.c = {0, -1, 6, 1};
+    missile.update_xform(0.016f);
+    ASSERT_EQ(missile.pin_pending(), missile_weapon::pending_pin::wall);
+    wait(130);
+    ASSERT_TRUE(missile.pinned_to_static);
+    const float range = std::sqrt(1.25f), depth = 0.2f - (4 + range) / 50 * 0.7f * 0.2f;
+    EXPECT_NEAR(item->xform.k.z, 1, 1e-5f) << "along the flight, not the bend";
+    EXPECT_NEAR(item->xform.c.z, 5 + depth, 1e-4f);
+    EXPECT_NEAR(item->xform.c.y, -0.5f, 1e-4f);
+}
+
 // Short steps add up until a segment is long enough to ask; only a place
 // beyond the fire distance ends the flight; the deadline ends it too.
 TEST_F(missile_flight, short_steps_add_up_and_the_fire_distance_and_deadline_end_the_flight)
