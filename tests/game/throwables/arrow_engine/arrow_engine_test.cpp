@@ -147,7 +147,8 @@ TEST_F(arrow_engine, an_arrow_thrown_at_a_wall_stops_in_it_is_put_into_it_120_ms
     // step that ran while the flight put the arrow into the wall reports
     // it, a frame or more late: the flight has handled that impact, so the
     // contact neither brings the arrow back to the wall's face nor pins it
-    // again.
+    // again. (When the world's own contact came first, this one finds that
+    // contact handled; the missile's unit cases take both orders.)
     hit_info late;
     late.type = hit_info::type_collision;
     late.point = {west_wall_x, shaft->xform.c.y, shaft->xform.c.z};
