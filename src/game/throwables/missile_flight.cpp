@@ -181,6 +181,7 @@ void missile_weapon::process_flying(const _vector& position)
             return;
         }
     }
+    m_flight_dir = data.direction;
     last_pos = point(position);
 }
 
@@ -242,9 +243,19 @@ void missile_weapon::process_static(const rq_data& data, const game_material::bu
     _matrix at_face = m_owner.xform;
     at_face.c = point(data.point);
     m_owner.force_transform(at_face, 0);
-    m_static_pin = {data.flown, result.distance, data.origin, data.direction, dir_of(result.normal)};
+    // It enters along the line it flew, through the point the step met:
+    // a body that its contact turned within the step bent the step's own
+    // line, and the pin would point along the bend.
+    const _vector line = entry_line(dir_of(result.normal), data.direction);
+    const _vector origin = point(minus(data.point, object_math::scaled(line, result.distance)));
+    m_static_pin = {data.flown, result.distance, origin, line, dir_of(result.normal)};
     m_pin_pending = pending_pin::wall;
     queue_pin();
+}
+
+_vector missile_weapon::entry_line(const _vector& normal, const _vector& step) const
+{
+    return dot3(m_flight_dir, normal) < 0 ? m_flight_dir : step;
 }
 
 void missile_weapon::process_dynamic(rq_data& data, const game_material::bullet_desc& desc, uobject& target,
@@ -403,6 +414,13 @@ void missile_weapon::do_hit(uobject& target, const _vector& position, const _vec
     target.ph_hit(h);
 }
 
+// The contact of the impact that put the missile into a wall comes from a
+// physics step that ran while the flight step met the wall, a frame or more
+// later (on a loaded machine even after the pin): the flight has handled
+// that impact. Replayed, it would bring the missile back to the wall's face
+// and pin it again from the replay's short segment.
+bool missile_weapon::in_wall() const { return m_pin_pending == pending_pin::wall || pinned_to_static; }
+
 bool missile_weapon::contact_inside_stuck_target(const _vector& contact) const
 {
     uobject* stuck = stuck_target.get();
@@ -450,7 +468,7 @@ u32 missile_weapon::hit(const hit_info& h)
     if (m_state != ms_flying && contact_state != 1)
         return 0;
     const _vector contact = {h.point.x, h.point.y, h.point.z, 1};
-    bool handled = contact_inside_stuck_target(contact);
+    bool handled = in_wall() || contact_inside_stuck_target(contact);
     if (!handled) {
         last_pos = point(minus(contact, object_math::scaled(throw_dir, contact_reach)));
         process_flying(point(plus(contact, object_math::scaled(throw_dir, contact_reach))));

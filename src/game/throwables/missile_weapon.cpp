@@ -174,7 +174,7 @@ bool missile_weapon::do_throw(u32 timer_ms, float speed, const _vec3<float>& ang
     const _vector dir = unit_row(plus(unit_row(fire_dir), object_math::scaled(r, k)));
 
     throw_pos = last_pos = fire_pos;
-    throw_dir = {dir.x, dir.y, dir.z, 0};
+    throw_dir = m_flight_dir = {dir.x, dir.y, dir.z, 0};
     throw_right = right;
 
     _matrix pose;
@@ -223,7 +223,7 @@ void missile_weapon::load_active(u_archive& in, u16 version)
 {
     throw_pos = of(in.r_vec3f(0, "_throw_pos"), 1);
     last_pos = point(m_owner.xform.c);
-    throw_dir = of(in.r_vec3f(0, "_throw_dir"), 0);
+    throw_dir = m_flight_dir = of(in.r_vec3f(0, "_throw_dir"), 0);
     throw_right = of(in.r_vec3f(0, "_throw_right"), 0);
     const u16 id = in.r_u16(0, "_initiator");
     initiator = {};

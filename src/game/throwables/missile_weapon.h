@@ -19,10 +19,10 @@
 // update of the owner, which may be a task-pool worker; contact hits (hit)
 // come on the game thread. Both hold m_flight_lock (the recursive mutex
 // "missile_weapon") around the whole of process_flying and their checks of
-// the flight state before it, so last_pos, the state, the deadline,
-// contact_state and the pin records change only under it while a flight
-// can be stepped. The throw, the persistence
-// functions and the pin callback (run by the engine's timer queue) take no
+// the flight state before it, so last_pos, the flight direction, the
+// state, the deadline, contact_state and the pin records change only under
+// it while a flight can be stepped. The throw, the persistence functions
+// and the pin callback (run by the engine's timer queue) take no
 // flight lock: the object model runs them while no flight step of the owner
 // runs. The pin callback runs in the game half, while the frame is drawn:
 // it places the owner (force_transform) under the owner's update lock, as
@@ -223,7 +223,8 @@ public:
     void process_flying(const _vector& position);
     // A hit on the missile. Answers 1 when it laid a slowly rolling missile
     // flat; a physics contact (type 2) while flying, or before the first
-    // contact was handled, is replayed as a 0.6 m flight segment.
+    // contact was handled, is replayed as a 0.6 m flight segment, unless
+    // the missile is stuck in a wall (that contact is taken as handled).
     u32 hit(const hit_info& h);
     // The deferred pin (run by the kind's callback): a dead NPC is held by
     // a joint and pulled to pin_rest_gap from the wall; a wall hit puts
@@ -301,6 +302,9 @@ private:
     // What one result means; true ends the flight there.
     bool process_query_res(rq_data& data);
     void process_static(const rq_data& data, const game_material::bullet_desc& desc);
+    // The line a missile enters a surface of `normal` along: its flight's
+    // when that runs into the surface, else the step's own direction.
+    _vector entry_line(const _vector& normal, const _vector& step) const;
     void process_dynamic(rq_data& data, const game_material::bullet_desc& desc, uobject& target, uobject* npc);
     // Sticks into the hit bone of the target (when "can_attach").
     void do_attach(const rq_data& data, uobject& target, u16 bone);
@@ -315,6 +319,8 @@ private:
                                 const gtl::weak_ptr<uobject>& object, u16 bone);
     void queue_pin();
     void release_npc_pin();
+    // Stuck in a wall (its pin pending or done): contacts are not replayed.
+    bool in_wall() const;
     // A contact replay that the stuck NPC's own body explains.
     bool contact_inside_stuck_target(const _vector& contact) const;
 
@@ -325,6 +331,11 @@ private:
     threading::relaxed<estates> m_state = ms_rest;
     pin_to_static m_npc_pin;
     static_pin_record m_static_pin;
+    // The direction of the last segment flown without a hit (the throw
+    // direction before the first): the line the missile enters a wall
+    // along. The step that meets the wall may bend away from it, its body
+    // turned by its own contact with the wall within the step.
+    _vector m_flight_dir = {0, 0, 1, 0};
     pending_pin m_pin_pending = pending_pin::none;
     threading::mutex m_flight_lock{"missile_weapon"};
 };

@@ -643,6 +643,26 @@ TEST_F(missile_flight, a_sticking_missile_is_put_into_the_wall_it_enters_120_ms_
     }
 }
 
+// The step that meets the wall may bend away from the line flown (the
+// body's own contact with the wall turned it within the step): the
+// missile still enters along that line, at the point the step met.
+TEST_F(missile_flight, a_missile_whose_last_step_bends_at_the_wall_enters_it_along_its_flight)
+{
+    add_wall(5);
+    fly_to(4);
+    ASSERT_EQ(missile.missile_state(), missile_weapon::ms_flying);
+    // From (0, 0, 4) to (0, -1, 6): the face met at y -0.5, 1.118 m on.
+    item->xform.c = {0, -1, 6, 1};
+    missile.update_xform(0.016f);
+    ASSERT_EQ(missile.pin_pending(), missile_weapon::pending_pin::wall);
+    wait(130);
+    ASSERT_TRUE(missile.pinned_to_static);
+    const float range = std::sqrt(1.25f), depth = 0.2f - (4 + range) / 50 * 0.7f * 0.2f;
+    EXPECT_NEAR(item->xform.k.z, 1, 1e-5f) << "along the flight, not the bend";
+    EXPECT_NEAR(item->xform.c.z, 5 + depth, 1e-4f);
+    EXPECT_NEAR(item->xform.c.y, -0.5f, 1e-4f);
+}
+
 // Short steps add up until a segment is long enough to ask; only a place
 // beyond the fire distance ends the flight; the deadline ends it too.
 TEST_F(missile_flight, short_steps_add_up_and_the_fire_distance_and_deadline_end_the_flight)
@@ -787,6 +807,46 @@ TEST_F(missile_flight, contacts_replay_a_short_segment_and_slow_missiles_are_lai
     EXPECT_NEAR(shell.pose.k.x, 1, 1e-5f);
     EXPECT_NEAR(shell.pose.j.y, 1, 1e-5f);
     EXPECT_FLOAT_EQ(shell.pose.c.y, 2);
+}
+
+// The physics contact of the impact that put a sticking missile into a
+// wall comes a frame or more after the flight step met the wall (the
+// physics step that found it ran meanwhile, and a loaded machine delays it
+// further): before the pin or after it, it is the impact already handled.
+// It neither brings the missile back to the wall's face nor pins it again
+// from the replay's short segment (whose sag would differ).
+TEST_F(missile_flight, a_late_contact_of_the_impact_leaves_a_missile_where_its_wall_pin_puts_it)
+{
+    params.fly_damp = 5;
+    // Depth 0.2 falls by 0.7 x 5/50 of it; the point sags by
+    // range x fly_damp x 0.008 over the flight's 5 m.
+    const float pinned_z = 5 + 0.2f - 0.1f * 0.7f * 0.2f, pinned_y = -5 * 5 * 0.008f;
+    struct {
+        const char* what;
+        u32 contact_after;
+    } cases[] = {{"before the pin", 60}, {"after the pin", 130}};
+    for (const auto& c : cases) {
+        missile_flight::TearDown();
+        missile.pinned_to_static = false;
+        if (&c == &cases[0])
+            add_wall(5);
+        missile.contact_state = 1;
+        fly_to(6);
+        ASSERT_EQ(missile.pin_pending(), missile_weapon::pending_pin::wall) << c.what;
+        wait(c.contact_after);
+        const _vector before = item->xform.c;
+        hit_info contact;
+        contact.type = hit_info::type_collision;
+        contact.point = {0, 0, 5};
+        EXPECT_EQ(missile.hit(contact), 0u) << c.what;
+        EXPECT_EQ(missile.contact_state, 2) << c.what << ": handled";
+        EXPECT_FLOAT_EQ(item->xform.c.z, before.z) << c.what << ": not moved by the contact";
+        wait(200);
+        EXPECT_TRUE(missile.pinned_to_static) << c.what;
+        EXPECT_NEAR(item->xform.c.z, pinned_z, 1e-3f) << c.what;
+        EXPECT_NEAR(item->xform.c.y, pinned_y, 1e-4f) << c.what << ": the flight's own pin";
+        EXPECT_FALSE(missile.cancel_pin_to_static()) << c.what << ": no second pin queued";
+    }
 }
 
 // The flight step on a worker and contact replays on the game thread take

@@ -2,8 +2,9 @@
 // the demo player's own inventory and the single-play core: the demo's
 // stack of arrows, thrown at the hall's west wall through the real physics
 // world out of the player's hands, stops in the wall and is put into it
-// 120 ms later, and can then be taken; one thrown through a dead body
-// standing before that wall pins the body to it 120 ms after the hit; a
+// 120 ms later, and can then be taken, where a late physics contact of
+// that impact leaves it; one thrown through a dead body standing before
+// that wall pins the body to it 120 ms after the hit; a
 // crossbow with those 8 arrows carried reloads its empty drum of K places
 // (K - L with L = 0) at once and launches one arrow a shot at its view
 // model's tag, through the network core's throw event.
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/throwables/arrow.h"
@@ -31,6 +33,7 @@
 #include "objects/spawning/object_factory.h"
 #include "objects/spawning/object_managers.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
@@ -139,6 +142,31 @@ TEST_F(arrow_engine, an_arrow_thrown_at_a_wall_stops_in_it_is_put_into_it_120_ms
     support::frames(20);
     EXPECT_FLOAT_EQ(shaft->xform.c.x, pinned_x);
     EXPECT_TRUE(shaft->can_be_taken()) << "a landed arrow is takeable";
+
+    // The physics world's contact of the arrow's body with the wall, as a
+    // step that ran while the flight put the arrow into the wall reports
+    // it, a frame or more late: the flight has handled that impact, so the
+    // contact neither brings the arrow back to the wall's face nor pins it
+    // again. (When the world's own contact came first, this one finds that
+    // contact handled; the missile's unit cases take both orders.)
+    hit_info late;
+    late.type = hit_info::type_collision;
+    late.point = {west_wall_x, shaft->xform.c.y, shaft->xform.c.z};
+    late.second_direction = compression::compress::normal({1, 0, 0});
+    late.impulse = 1;
+    shaft->ph_hit(late);
+    const u32 contact_at = now();
+    float farthest = pinned_x;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            if (std::fabs(shaft->xform.c.x - pinned_x) > std::fabs(farthest - pinned_x))
+                farthest = shaft->xform.c.x;
+            return now() - contact_at > 3 * missile_weapon::pin_delay_ms;
+        },
+        20000));
+    EXPECT_FLOAT_EQ(farthest, pinned_x) << "a late contact moved the arrow in the wall";
+    EXPECT_EQ(shaft->pin_pending(), missile_weapon::pending_pin::none) << "nor queued another pin";
+    EXPECT_TRUE(shaft->pinned_to_static);
 }
 
 // The test's crossbow: a drum of 6 places and no chamber, its arrows the
