@@ -24,7 +24,10 @@
 // "_automove_complete" (u8).
 //
 // Threads: the game thread (the restrictor's reports, the player's input,
-// the update and the scripts).
+// the update and the scripts). The linked player's own update runs on a
+// pool worker meanwhile and writes its transform and health under its
+// update lock: the ladder reads them (the height, alive, health above 0)
+// as a copy taken under that lock.
 
 #include "core/containers/u_vector.h"
 #include "core/math/vector.h"

@@ -15,8 +15,11 @@
 // human part, the listener registration) and current_params; the level
 // loads its placement, a save its state; unload_dynamic between levels.
 //
-// Threads: the game thread, which updates the player; the difficulty is
-// the network core's (net_core.h).
+// Threads: the game thread, except the update, which the scheduler runs on
+// a pool worker beside the game thread's own updates: it writes the
+// transform and the health under the player's update lock, so another
+// object's update that reads them (a ladder, a mounted gun) takes a copy
+// under that lock. The difficulty is the network core's (net_core.h).
 
 #include <memory>
 

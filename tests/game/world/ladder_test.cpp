@@ -5,8 +5,10 @@
 // hear, and its saved state.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
@@ -214,6 +216,32 @@ TEST_F(ladders, on_at_the_top_it_goes_down_and_does_not_pop_out_until_below_the_
     EXPECT_FALSE(steps->linked_top);
     climb_to(2.2f);
     EXPECT_EQ(steps->def_link_state, ladder::top_exit) << "past the lower height once below it";
+}
+
+// The player's own update runs on a pool worker beside the ladder's on the
+// game thread, moving it and setting its health under its update lock: the
+// ladder reads both under that lock (the thread sanitizer sees any other
+// read). The climb stays between the exits, so the player stays on.
+TEST_F(ladders, watches_the_exits_while_the_players_update_moves_it_on_another_thread)
+{
+    stand_at(1, -1);
+    ASSERT_TRUE(steps->player_to_ladder(*player));
+    wait_moves();
+    std::atomic<bool> done{false};
+    std::thread climber([&] {
+        for (int i = 0; !done; ++i) {
+            const gtl::intrusive_base::owner_lock hold(*player);
+            player->xform.c.y = 1.0f + float(i % 10) * 0.1f;
+            player->health = 100;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        steps->update_state(16);
+    done = true;
+    climber.join();
+    EXPECT_EQ(steps->linked_player(), player.get());
+    EXPECT_EQ(steps->def_link_state, ladder::got_on);
+    EXPECT_EQ(heard.seen, (events{ladder::got_on, ladder::automoved}));
 }
 
 TEST_F(ladders, without_a_player_no_events_and_no_waits)
