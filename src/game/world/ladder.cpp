@@ -51,22 +51,6 @@ cplayer* ladder_player_of(const gtl::weak_ptr<uobject>& object)
     return found ? found->dcast_cplayer() : nullptr;
 }
 
-// What the ladder reads of its player. The player's update runs on a pool
-// worker and writes its transform and health under its update lock, while
-// the ladder's update and its link run on the game thread: they read a copy
-// taken under that lock.
-struct player_reading {
-    float height = 0;
-    bool alive = false;
-    bool healthy = false;
-};
-
-player_reading read_player(const cplayer& player)
-{
-    const gtl::intrusive_base::owner_lock hold(const_cast<cplayer&>(player));
-    return {player.xform.c.y, player.is_alive(), player.health > 0};
-}
-
 // The horizontal part of v, normalised; zero when too short.
 _vec3<float> flat_unit(float x, float z)
 {
@@ -118,7 +102,7 @@ _vec3<float> ladder::to_world(const _vec3<float>& p) const
 
 bool ladder::at_top(const cplayer& player) const
 {
-    return read_player(player).height > xform.c.y + bb_max.y - threshold - threshold_offset;
+    return player.xform.c.y > xform.c.y + bb_max.y - threshold - threshold_offset;
 }
 
 void ladder::take_bounds()
@@ -210,15 +194,14 @@ void ladder::link(cplayer& player)
     linked_top = at_top(player);
     player.ladder_set(this, linked_top);
     m_player = gtl::weak_ptr<uobject>(static_cast<uobject*>(&player));
-    const float height = read_player(player).height;
-    player_height_last = height;
+    player_height_last = player.xform.c.y;
     register_scheduler(true);
     (void)player.physics_body();
     if (mov_control* body = player.slow_mov_control())
         body->attach_to_ladder(this);
     const float cx = (bb_min.x + bb_max.x) / 2;
     _vec3<float> entry = to_world({cx, 0, (bb_min.z - bb_max.z) / 2});
-    entry.y = linked_top ? xform.c.y + bb_max.y - threshold - top_entry_drop : height + bottom_entry_lift;
+    entry.y = linked_top ? xform.c.y + bb_max.y - threshold - top_entry_drop : player.xform.c.y + bottom_entry_lift;
     player_automove(player, entry, linked_top ? top_entry_s : bottom_entry_s);
     automove_complete = 4;
     def_link_state = got_on;
@@ -262,8 +245,12 @@ void ladder::update_state(u32 dt)
     if (!bb_set)
         take_bounds();
     cplayer* player = ladder_player_of(m_player);
-    const player_reading seen = player ? read_player(*player) : player_reading{};
-    if (!player || !seen.alive) {
+    // The player's own update runs on a pool worker beside this one and
+    // reads and writes what the step does (its transform and health, its
+    // ladder link and view lock, its moves and its body's movement): the
+    // whole step holds the player's update lock, so the two never overlap.
+    const gtl::intrusive_base::owner_lock hold(player);
+    if (!player || !player->is_alive()) {
         uobject_restrictor::update_state(dt);
         automove_dt = 0;
         return;
@@ -276,14 +263,14 @@ void ladder::update_state(u32 dt)
         unlink(*player);
         return;
     }
-    const float bottom = xform.c.y + bb_min.y, top = xform.c.y + bb_max.y, py = seen.height;
+    const float bottom = xform.c.y + bb_min.y, top = xform.c.y + bb_max.y, py = player->xform.c.y;
     if (automove_complete == 1)
         notify(player, automoved);
     // The two updates after the entry move skip the bottom test.
     const bool bottom_test = automove_complete <= 2;
     if (automove_complete != 0)
         --automove_complete;
-    if (bottom_test && player_height_last - 0.001f > py && bottom + bottom_margin > py && seen.healthy) {
+    if (bottom_test && player_height_last - 0.001f > py && bottom + bottom_margin > py && player->health > 0) {
         def_link_state = bottom_exit;
         unlink(*player);
         return;

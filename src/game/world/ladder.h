@@ -25,9 +25,9 @@
 //
 // Threads: the game thread (the restrictor's reports, the player's input,
 // the update and the scripts). The linked player's own update runs on a
-// pool worker meanwhile and writes its transform and health under its
-// update lock: the ladder reads them (the height, alive, health above 0)
-// as a copy taken under that lock.
+// pool worker beside the ladder's: the ladder's update holds the player's
+// update lock throughout, as it reads the player's transform and health and
+// lets it go (its ladder link, view lock, moves and body's movement).
 
 #include "core/containers/u_vector.h"
 #include "core/math/vector.h"

@@ -5,6 +5,7 @@
 // hear, and its saved state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <string>
@@ -219,29 +220,37 @@ TEST_F(ladders, on_at_the_top_it_goes_down_and_does_not_pop_out_until_below_the_
 }
 
 // The player's own update runs on a pool worker beside the ladder's on the
-// game thread, moving it and setting its health under its update lock: the
-// ladder reads both under that lock (the thread sanitizer sees any other
-// read). The climb stays between the exits, so the player stays on.
-TEST_F(ladders, watches_the_exits_while_the_players_update_moves_it_on_another_thread)
+// game thread: under its update lock it climbs, sets its health and reads
+// its ladder link (as its movement does). The ladder's update reads the
+// player and lets it go over the top under that lock too (the thread
+// sanitizer sees any step of either outside it).
+TEST_F(ladders, lets_the_player_out_over_the_top_while_its_update_climbs_on_another_thread)
 {
     stand_at(1, -1);
     ASSERT_TRUE(steps->player_to_ladder(*player));
     wait_moves();
     std::atomic<bool> done{false};
+    int linked_seen = 0;
     std::thread climber([&] {
-        for (int i = 0; !done; ++i) {
+        float y = 1.0f;
+        while (!done) {
             const gtl::intrusive_base::owner_lock hold(*player);
-            player->xform.c.y = 1.0f + float(i % 10) * 0.1f;
+            y = std::min(y + 0.001f, 2.9f);
+            player->xform.c.y = y;
             player->health = 100;
+            linked_seen += player->ladder.get() ? 1 : 0;
         }
     });
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 1000000 && steps->linked_player(); ++i)
         steps->update_state(16);
     done = true;
     climber.join();
-    EXPECT_EQ(steps->linked_player(), player.get());
-    EXPECT_EQ(steps->def_link_state, ladder::got_on);
-    EXPECT_EQ(heard.seen, (events{ladder::got_on, ladder::automoved}));
+    EXPECT_EQ(steps->linked_player(), nullptr) << "out over the top";
+    EXPECT_EQ(player->ladder.get(), nullptr);
+    EXPECT_GT(linked_seen, 0);
+    ASSERT_GE(heard.seen.size(), 3u);
+    EXPECT_EQ(heard.seen.front(), ladder::got_on);
+    EXPECT_EQ(events(heard.seen.end() - 2, heard.seen.end()), (events{ladder::got_off, ladder::top_exit}));
 }
 
 TEST_F(ladders, without_a_player_no_events_and_no_waits)
