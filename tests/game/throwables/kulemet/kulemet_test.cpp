@@ -628,9 +628,10 @@ TEST_F(kulemet_fixture, aims_while_the_enemy_and_the_player_move_on_another_thre
     gun->cannot_fire_distance = 3;
     level.player_object = player.get();
     player->xform.c = {0, 0, -10, 1};
-    std::atomic<bool> done{false};
+    std::atomic<bool> started{false}, done{false};
     std::thread others([&] {
         for (int i = 0; !done; ++i) {
+            started = true;
             const float x = float(i % 20) * 0.1f;
             {
                 const gtl::intrusive_base::owner_lock hold(*enemy);
@@ -641,6 +642,8 @@ TEST_F(kulemet_fixture, aims_while_the_enemy_and_the_player_move_on_another_thre
             player->xform.c = {x, 0, -10, 1};
         }
     });
+    while (!started)
+        std::this_thread::yield();
     for (int frame = 0; frame < 100; ++frame)
         step();
     done = true;
