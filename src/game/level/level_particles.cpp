@@ -3,6 +3,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/threading/taskpool.h"
+#include "objects/base/attachment.h"
 #include "objects/effects/uobject_particles.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -195,15 +196,18 @@ void level_particles::start_slot(slot& target)
     {
         const buffer_lock hold(m_buffer_lock);
         reused = target.info.particles.get() || target.info.name != copy.name;
-        if (!reused) {
+        if (!reused)
             target.info.particles = made;
-            const object_ptr parent(copy.parent.get());
-            if (parent && copy.locator.size() > 0)
-                parent->attach(made, copy.locator, no_offset, 0, 0, 0);
-        }
     }
-    if (reused)
+    if (reused) {
         destroy_object(made);
+        return;
+    }
+    // The registry's attach pass parents it on the game thread: a worker
+    // must not change the parent's children, which other jobs walk (the
+    // level's use-flag pass).
+    if (copy.parent.get() && copy.locator.size() > 0)
+        (void)attach(made, copy.parent, copy.locator, &no_offset);
 }
 
 // ---- particles objects ----------------------------------------------------------

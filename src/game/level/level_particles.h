@@ -21,7 +21,9 @@
 // free-particles lock; the two are never held together, and neither is
 // held while a particles object is changed: the object is in the
 // scheduler once made, so the job places it and ends it through its own
-// calls, which take its update lock (uobject_particles.h). The job that
+// calls, which take its update lock (uobject_particles.h), and asks the
+// entity registry to attach it to its parent (the attach pass parents it on
+// the game thread, as other jobs walk the parent's children). The job that
 // starts an effect is given its slot, not a copy: it checks under the lock
 // that the slot still asks for the effect before it keeps the new object.
 // The destructor withdraws every queued job of the level and waits for a

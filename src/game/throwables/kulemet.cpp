@@ -449,7 +449,19 @@ void kulemet::on_first_update()
         rlog("!G temperature gauge %s isn't attached to %s", shown->name().c_str(), name().c_str());
 }
 
-bool kulemet::live(const uobject* object) { return object && object->is_alive(); }
+bool kulemet::live(const uobject* object)
+{
+    if (!object)
+        return false;
+    const gtl::intrusive_base::owner_lock hold(const_cast<uobject&>(*object));
+    return object->is_alive();
+}
+
+_vec3<float> kulemet::position_of(const uobject& other)
+{
+    const gtl::intrusive_base::owner_lock hold(const_cast<uobject&>(other));
+    return xyz(other.xform.c);
+}
 
 _vector kulemet::attp_position(u16 id) const { return attp_world(*this, id).c; }
 
@@ -573,7 +585,7 @@ void kulemet::perform_shot()
     const _vector origin = fire_xform.c;
     _vector direction = fire_xform.k;
     if (const uobject* aimed = target.get(); live(aimed)) {
-        const _vec3<float> to = minus(plus(xyz(aimed->xform.c), target_center_offset), xyz(origin));
+        const _vec3<float> to = minus(plus(position_of(*aimed), target_center_offset), xyz(origin));
         const float length = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
         if (length >= 1e-7f) {
             const float cosine = (direction.x * to.x + direction.y * to.y + direction.z * to.z) / length;

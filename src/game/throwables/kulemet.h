@@ -35,7 +35,9 @@
 // Threads: the game thread (the gun's update, the player's input, the
 // scripts and the timer queue's "kulemet:on_cannot_fire" and
 // "kulemet:aim_idle"). Calls into a gunner's brain are made under the
-// gunner's body lock.
+// gunner's body lock. The gunner, the target and the player may update on
+// pool workers meanwhile, writing their transforms, velocities and health
+// under their update locks: the gun reads them as copies under those locks.
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -236,7 +238,9 @@ private:
     static _vec3<float> plus(const _vec3<float>& a, const _vec3<float>& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
     static _vec3<float> minus(const _vec3<float>& a, const _vec3<float>& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
     static _vec3<float> times(const _vec3<float>& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
+    // Of another entity (kulemet.h, Threads): under its update lock.
     static bool live(const uobject* object);
+    static _vec3<float> position_of(const uobject& other);
 
     void signal(station_control::signal_t which) const;
     void call_later(u32 target, u32 delay);

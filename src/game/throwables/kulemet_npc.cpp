@@ -32,6 +32,33 @@ ai_brain_unit* brain_of(base_npc* body)
     return person ? person->brain() : nullptr;
 }
 
+// What the gun reads of its target and its gunner, as copies under their
+// update locks (kulemet.h, Threads).
+struct motion_reading {
+    _vec3<float> position;
+    _vec3<float> velocity;
+};
+
+motion_reading motion_of(const uobject& other)
+{
+    const gtl::intrusive_base::owner_lock hold(const_cast<uobject&>(other));
+    return {{other.xform.c.x, other.xform.c.y, other.xform.c.z}, other.lin_vel()};
+}
+
+// The eye over the position.
+_vec3<float> eye_offset_of(const uobject& other)
+{
+    const gtl::intrusive_base::owner_lock hold(const_cast<uobject&>(other));
+    const _vector eye = other.eye_position();
+    return {eye.x - other.xform.c.x, eye.y - other.xform.c.y, eye.z - other.xform.c.z};
+}
+
+float health_of(const base_npc& body)
+{
+    const gtl::intrusive_base::owner_lock hold(const_cast<base_npc&>(body));
+    return body.health;
+}
+
 // e wrapped into [-pi, pi).
 float wrap_half_open(float e)
 {
@@ -102,7 +129,7 @@ void kulemet::update_enemy()
     if (!enemy)
         return;
     target = brain->enemy;
-    target_center_offset = minus(brain->enemy_feel_pos(), xyz(enemy->xform.c));
+    target_center_offset = minus(brain->enemy_feel_pos(), position_of(*enemy));
 }
 
 void kulemet::cannot_fire_watch()
@@ -110,7 +137,7 @@ void kulemet::cannot_fire_watch()
     const uobject* player = g_level ? g_level->player() : nullptr;
     if (!player)
         return;
-    const _vec3<float> r = minus(xyz(xform.c), xyz(player->xform.c));
+    const _vec3<float> r = minus(xyz(xform.c), position_of(*player));
     const float length_sq = r.x * r.x + r.y * r.y + r.z * r.z;
     const float length = std::sqrt(length_sq);
     const _vec3<float> n = length == 0 ? _vec3<float>{0, 0, 0} : times(r, 1 / length);
@@ -135,7 +162,7 @@ void kulemet::update_npc()
 {
     if (npc_state == 0)
         return;
-    if (base_npc* gunner = npc_user(); gunner && gunner->health <= 0) {
+    if (base_npc* gunner = npc_user(); gunner && health_of(*gunner) <= 0) {
         fire_end();
         npc_state = npc_control;
         npc_minus();
@@ -147,15 +174,16 @@ void kulemet::update_npc()
         return;
     if (uobject* aimed = target.get(); live(aimed)) {
         const _vec3<float> h = xyz(attp_position(hpivot));
-        const _vec3<float> lead = times(aimed->lin_vel(), target_feedforward_time);
-        const _vec3<float> d = plus(minus(plus(xyz(aimed->xform.c), target_center_offset), h), lead);
+        const motion_reading seen = motion_of(*aimed);
+        const _vec3<float> lead = times(seen.velocity, target_feedforward_time);
+        const _vec3<float> d = plus(minus(plus(seen.position, target_center_offset), h), lead);
         float goal_pitch = 0, goal_yaw = 0;
         direction_angles(d, goal_pitch, goal_yaw);
         rotate_to(goal_pitch, goal_yaw);
         if (npc_state == (npc_control | npc_firing))
             update_enemy();
         else if (uobject* still = target.get())
-            target_center_offset = minus(xyz(still->eye_position()), xyz(still->xform.c));
+            target_center_offset = eye_offset_of(*still);
         cannot_fire_watch();
     } else {
         update_enemy();

@@ -245,6 +245,11 @@ void ladder::update_state(u32 dt)
     if (!bb_set)
         take_bounds();
     cplayer* player = ladder_player_of(m_player);
+    // The player's own update runs on a pool worker beside this one and
+    // reads and writes what the step does (its transform and health, its
+    // ladder link and view lock, its moves and its body's movement): the
+    // whole step holds the player's update lock, so the two never overlap.
+    const gtl::intrusive_base::owner_lock hold(player);
     if (!player || !player->is_alive()) {
         uobject_restrictor::update_state(dt);
         automove_dt = 0;

@@ -24,7 +24,10 @@
 // "_automove_complete" (u8).
 //
 // Threads: the game thread (the restrictor's reports, the player's input,
-// the update and the scripts).
+// the update and the scripts). The linked player's own update runs on a
+// pool worker beside the ladder's: the ladder's update holds the player's
+// update lock throughout, as it reads the player's transform and health and
+// lets it go (its ladder link, view lock, moves and body's movement).
 
 #include "core/containers/u_vector.h"
 #include "core/math/vector.h"

@@ -15,8 +15,12 @@
 // human part, the listener registration) and current_params; the level
 // loads its placement, a save its state; unload_dynamic between levels.
 //
-// Threads: the game thread, which updates the player; the difficulty is
-// the network core's (net_core.h).
+// Threads: the game thread, except the update, which the scheduler runs on
+// a pool worker beside the game thread's own updates, under the player's
+// update lock: another object's update that reads or changes the player
+// takes that lock too (the ladder's step holds it throughout, a mounted gun
+// copies the transform and the health under it). The difficulty is the
+// network core's (net_core.h).
 
 #include <memory>
 

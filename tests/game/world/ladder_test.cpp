@@ -5,8 +5,11 @@
 // hear, and its saved state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
@@ -214,6 +217,40 @@ TEST_F(ladders, on_at_the_top_it_goes_down_and_does_not_pop_out_until_below_the_
     EXPECT_FALSE(steps->linked_top);
     climb_to(2.2f);
     EXPECT_EQ(steps->def_link_state, ladder::top_exit) << "past the lower height once below it";
+}
+
+// The player's own update runs on a pool worker beside the ladder's on the
+// game thread: under its update lock it climbs, sets its health and reads
+// its ladder link (as its movement does). The ladder's update reads the
+// player and lets it go over the top under that lock too (the thread
+// sanitizer sees any step of either outside it).
+TEST_F(ladders, lets_the_player_out_over_the_top_while_its_update_climbs_on_another_thread)
+{
+    stand_at(1, -1);
+    ASSERT_TRUE(steps->player_to_ladder(*player));
+    wait_moves();
+    std::atomic<bool> done{false};
+    int linked_seen = 0;
+    std::thread climber([&] {
+        float y = 1.0f;
+        while (!done) {
+            const gtl::intrusive_base::owner_lock hold(*player);
+            y = std::min(y + 0.001f, 2.9f);
+            player->xform.c.y = y;
+            player->health = 100;
+            linked_seen += player->ladder.get() ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < 1000000 && steps->linked_player(); ++i)
+        steps->update_state(16);
+    done = true;
+    climber.join();
+    EXPECT_EQ(steps->linked_player(), nullptr) << "out over the top";
+    EXPECT_EQ(player->ladder.get(), nullptr);
+    EXPECT_GT(linked_seen, 0);
+    ASSERT_GE(heard.seen.size(), 3u);
+    EXPECT_EQ(heard.seen.front(), ladder::got_on);
+    EXPECT_EQ(events(heard.seen.end() - 2, heard.seen.end()), (events{ladder::got_off, ladder::top_exit}));
 }
 
 TEST_F(ladders, without_a_player_no_events_and_no_waits)

@@ -8,6 +8,7 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/matrix4.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/console/variables.h"
 
 hud_inertia_settings g_hud_inertia;
@@ -328,6 +329,18 @@ void chud_item_registry::place_attached()
         if (item->need_attach(locator) && calc_attach_matrix(out, locator, m43f_identity))
             item->update_hud(out, 0);
     }
+    if (!m_attached.empty())
+        place_world_objects();
+}
+
+// The world objects are the entities' state, which task-pool jobs read
+// holding shares of the registry's serial-job claim (the player's pickup
+// job, queued just before this step, among them): they move under the
+// claim held alone, as deaths change what those jobs read.
+void chud_item_registry::place_world_objects()
+{
+    if (g_entities)
+        g_entities->ser_lock("chud_item_registry::place_world_objects");
     _matrix view;
     make_hud_view_proj(view);
     for (u32 i = 0; i < m_attached.size();) {
@@ -346,4 +359,6 @@ void chud_item_registry::place_attached()
         }
         ++i;
     }
+    if (g_entities)
+        g_entities->ser_unlock("chud_item_registry::place_world_objects");
 }

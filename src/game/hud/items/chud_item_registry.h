@@ -11,7 +11,11 @@
 // thread between frames' game halves, and the draw reads only the render
 // copy. The release list is emptied only by serial_copy, so no item is
 // freed while a draw may still use it. The phases keep the threads apart:
-// nothing is locked.
+// nothing of the registry is locked. The world objects on locators are not
+// the HUD's: task-pool jobs read them meanwhile (the player's pickup job,
+// queued just before the HUD's step), each holding a share of the entity
+// registry's serial-job claim, so the frame step moves them under that
+// claim held alone (entities_core::ser_lock).
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -135,6 +139,7 @@ private:
     _vec3<float> inertia_position(const hud_camera& camera);
     void update_turn(const hud_camera& camera);
     void place_attached();
+    void place_world_objects();
 
     u_vector<chud_item*> m_items;
     bool m_changed = false;

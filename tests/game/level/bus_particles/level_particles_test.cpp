@@ -238,8 +238,40 @@ TEST_F(level_particle_rings, effects_attach_to_their_parent_only_at_a_locator)
     play("smoke", box, "");
     play("steam", box, "top");
     run_jobs();
+    EXPECT_EQ(playing(level_particles::short_lived, 1)->parent.get(), nullptr)
+        << "the job only asks: the registry's attach pass parents it";
+    session->registry->perform_deff_actions_attach();
     EXPECT_EQ(playing(level_particles::short_lived, 0)->parent.get(), nullptr);
     EXPECT_EQ(playing(level_particles::short_lived, 1)->parent.get(), box.get());
+}
+
+// The job runs on a worker while another job walks the parent's children
+// (the level's use-flag pass does): the job only asks for the attach, and
+// the children change in the registry's attach pass (the thread sanitizer
+// sees a change made on the worker).
+TEST_F(level_particle_rings, a_job_on_a_worker_leaves_the_parents_children_to_the_attach_pass)
+{
+    const object_ref box = crate(402);
+    ASSERT_TRUE(box.get());
+    play("steam", box, "top");
+    std::atomic<bool> walking{false}, done{false};
+    std::thread job([&] {
+        while (!walking)
+            std::this_thread::yield();
+        run_jobs();
+        done = true;
+    });
+    u32 walked = 0;
+    walking = true;
+    do {
+        for (const object_ref& child : box.get()->children)
+            walked += child.get() ? 1 : 0;
+    } while (!done);
+    job.join();
+    EXPECT_EQ(walked, 0u) << "no child before the attach pass";
+    session->registry->perform_deff_actions_attach();
+    ASSERT_EQ(box.get()->children.size(), 1u);
+    EXPECT_EQ(box.get()->children[0].get(), playing(level_particles::short_lived, 0));
 }
 
 TEST_F(level_particle_rings, free_particles_serve_the_newest_request_and_die_with_the_level)

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/ai_brain_unit.h"
@@ -608,6 +610,48 @@ TEST_F(kulemet_fixture, the_player_in_front_of_a_manned_gun_hears_cannot_fire_af
     player->xform.c = {0, 0, -10, 1};
     step();
     EXPECT_EQ(gun->cannot_fire_state, 0) << "leaving cancels the watch";
+}
+
+// The enemy's and the player's updates run on pool workers beside the
+// gun's on the game thread, moving them under their update locks: the gun
+// reads where they are, how fast the enemy goes and whether it lives under
+// those locks (the thread sanitizer sees any other read).
+TEST_F(kulemet_fixture, aims_while_the_enemy_and_the_player_move_on_another_thread)
+{
+    gtl::intrusive_ptr<gunner_body> body = seat_gunner();
+    gtl::intrusive_ptr<moving_target> enemy = new uobject_t<moving_target, 0, 25>;
+    enemy->xform.c = {0, 0, 20, 1};
+    body->brain()->enemy = enemy.get();
+    body->brain()->enemy_pos = {0, 0, 20};
+    gun->target_feedforward_time = 0.1f;
+    gun->heat_boost = 0;
+    gun->cannot_fire_distance = 3;
+    level.player_object = player.get();
+    player->xform.c = {0, 0, -10, 1};
+    std::atomic<bool> started{false}, done{false};
+    std::thread others([&] {
+        for (int i = 0; !done; ++i) {
+            started = true;
+            const float x = float(i % 20) * 0.1f;
+            {
+                const gtl::intrusive_base::owner_lock hold(*enemy);
+                enemy->xform.c = {x, 0, 20, 1};
+                enemy->velocity = {1, 0, 0};
+            }
+            const gtl::intrusive_base::owner_lock hold(*player);
+            player->xform.c = {x, 0, -10, 1};
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    for (int frame = 0; frame < 100; ++frame)
+        step();
+    done = true;
+    others.join();
+    EXPECT_EQ(gun->target.get(), enemy.get());
+    EXPECT_NE(gun->npc_state & kulemet::npc_control, 0u) << "its bursts and pauses go on";
+    EXPECT_LT(std::fabs(gun->yaw), 10.0f) << "toward the enemy, less than 2 m aside at 20 m";
+    EXPECT_EQ(gun->cannot_fire_state, 0) << "the player stays far behind the gun";
 }
 
 TEST_F(kulemet_fixture, leaving_the_gun_gives_the_player_back_and_clears_the_gunner)
