@@ -206,6 +206,13 @@ struct object_state {
     // whose save keeps it (`occlusion_saved`).
     u64 occlusion = 0;
     bool occlusion_saved = false;
+    // The usable mark (object_flags' `useful`), kept out of the active
+    // image: it caches what the level player may take, and the level's use
+    // pass recomputes it from the player's state on its own schedule (every
+    // entity once the engine time runs 20 s past the pass's threshold), so
+    // after the load's frames it holds what the last pass found. It is
+    // compared as the load restored it, for an object saved with active data.
+    bool useful = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
     std::vector<matrix_43T> locators;
@@ -349,8 +356,11 @@ level_snapshot snapshot()
         const u32 seen[2] = {body ? body->cur_vis_frame : 0, body ? body->prev_vis_frame : 0};
         if (body)
             body->cur_vis_frame = body->prev_vis_frame = 0xFFFFFFFF;
+        state.useful = (object->object_flags.load() & object_flag::useful) != 0;
+        object->set_object_flag(object_flag::useful, false);
         if (object->has_active_state())
             state.active = image([&](u_archive& out) { object->save_active(out); });
+        object->set_object_flag(object_flag::useful, state.useful);
         if (player)
             player->delta_time_smooth = smoothed;
         if (body) {
@@ -584,6 +594,22 @@ int compare_occlusion(const level_snapshot& saved, const level_snapshot& restore
             continue;
         std::printf("demo_save: object %u '%s' came back with ambient occlusion %u %% (saved %u %%)\n", id,
                     state.name.c_str(), back, kept);
+        ++differences;
+    }
+    return differences;
+}
+
+// The objects whose saved usable mark the load did not restore (the
+// `restored` snapshot, before the level's use pass refreshes it).
+int compare_usable_marks(const level_snapshot& saved, const level_snapshot& restored)
+{
+    int differences = 0;
+    for (const auto& [id, state] : saved) {
+        const auto found = restored.find(id);
+        if (state.active.empty() || found == restored.end() || found->second.useful == state.useful)
+            continue;
+        std::printf("demo_save: object %u '%s' came back %s (saved %s)\n", id, state.name.c_str(),
+                    found->second.useful ? "usable" : "not usable", state.useful ? "usable" : "not usable");
         ++differences;
     }
     return differences;
@@ -1779,7 +1805,8 @@ int run()
     for (const auto& [id, state] : restored)
         if (state.flies)
             loaded[id] = state;
-    const int differences = compare(saved, loaded) + compare_occlusion(saved, restored);
+    const int differences =
+        compare(saved, loaded) + compare_occlusion(saved, restored) + compare_usable_marks(saved, restored);
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
                 differences);
     const bool grenade_back = grenade_came_back(grenade_at_save, grenade_restored);
