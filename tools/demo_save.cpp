@@ -11,7 +11,9 @@
 // data (a body the physics drives or an object its root mover places: its
 // pose within 1 mm; every object: its spawn record without its ambient
 // occlusion, which is recast whenever it is drawn, and the occlusion of an
-// object with running state as the load restored it),
+// object with running state as the load restored it; its active data
+// without its usable mark, which the level's use pass recomputes, and the
+// mark as the load restored it),
 // and a skeletal object its locators' transforms within 1 mm. The root walker must stand about 1.4 m on from where it spawned,
 // carried there by its walk's root key. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
