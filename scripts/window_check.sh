@@ -467,14 +467,24 @@ within_of() {
 # the player is within <within> metres of it. It runs on once the key is
 # up (the release reaches a later frame, and the stop takes a few): W is
 # let go that much earlier (take_coast, the most it ran on so far), and
-# the turn and the walk go again until it stands there.
+# the turn and the walk go again until it stands there. The last metre is
+# stepped by taps of W (down for a frame: a short step from rest), as a
+# person steps up to a spot: a held key runs on past it by as far as the
+# trace is read late.
 take_coast=0
 walk_to() {
     local x=$1 z=$2 within=$3 yaw release ran
-    for _ in $(seq 10); do
+    for _ in $(seq 30); do
         within_of "$x" "$z" "$within" && return 0
         yaw=$(awk -v p="$(take_pose)" -v x="$x" -v z="$z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
         pointer_to "$yaw" 0 || return 1
+        if within_of "$x" "$z" "$(awk -v w="$within" 'BEGIN { print w + 1 }')"; then
+            xdotool keydown w
+            at_least_frames 1 || true
+            xdotool keyup w
+            settle
+            continue
+        fi
         # Down for one of the program's frames at least: a release in the
         # frame of its press goes unheard.
         xdotool keydown w

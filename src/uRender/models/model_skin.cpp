@@ -215,12 +215,39 @@ void model_skin::setup_bones(const bone_list& bones, const uskeleton::bone_inst*
         std::memcpy(rows + b * sizeof(matrix_43T), &(bone_inst[bones[b]].*transform), sizeof(matrix_43T));
 }
 
+namespace {
+
+bool finite_rows(const matrix_43T& m)
+{
+    for (const auto& row : m.m)
+        for (float f : row)
+            if (!std::isfinite(f))
+                return false;
+    return true;
+}
+
+} // namespace
+
+bool model_skin::pose_finite(const bone_list& bones, const uskeleton::bone_inst* bone_inst)
+{
+    const u32 count = bones.size() < max_bones ? bones.size() : max_bones;
+    for (u32 b = 0; b < count; ++b)
+        if (!finite_rows(bone_inst[bones[b]].render))
+            return false;
+    return true;
+}
+
 void model_skin::draw(u32 phase, bool motion_blur, const matrix_43T* previous_object) const
 {
     const cskeleton* control = skeleton();
     if (!m_mesh || !control)
         return;
     const uskeleton::bone_inst* bones = control->bones();
+    // A pose that broke (a body whose physics blew up gives bones of NaN)
+    // is not drawn: its vertices would reach the rasteriser as NaN, where a
+    // software one can spin for minutes over them.
+    if (!pose_finite(m_bones, bones))
+        return;
     if (m_bones.size() != 1) {
         setup_bones(m_bones, bones, true);
         if (motion_blur)

@@ -658,3 +658,20 @@ TEST_F(skeletal_models, the_forwarder_hands_skinned_positions_texture_coordinate
 }
 
 } // namespace skeletal_models_test
+
+TEST(skin_pose, a_palette_with_any_bone_not_finite_is_not_drawable)
+{
+    std::vector<uskeleton::bone_inst> bones(3);
+    for (auto& bone : bones)
+        bone.render = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    urender::model_skin::bone_list palette;
+    for (u8 b : {u8(0), u8(2)})
+        ASSERT_TRUE(palette.push_back(b));
+    EXPECT_TRUE(urender::model_skin::pose_finite(palette, bones.data()));
+    bones[1].render.m[0][3] = std::nanf("");
+    EXPECT_TRUE(urender::model_skin::pose_finite(palette, bones.data())) << "bone 1 is not in the palette";
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        bones[2].render.m[2][1] = bad;
+        EXPECT_FALSE(urender::model_skin::pose_finite(palette, bones.data())) << bad;
+    }
+}
