@@ -375,10 +375,12 @@ void weapon::update_renderable(uscheduler_spu::renderstate& state) const
 
 void weapon::shoot_xform(_matrix& out) const
 {
-    const weapon_hud_item* view = view_model();
-    if (view && weapon_hud_item::matrix_valid(view->fire_matrix)) {
-        out = view->fire_matrix;
-        return;
+    if (const weapon_hud_item* view = view_model()) {
+        const _matrix fire = view->fire_matrix_copy();
+        if (weapon_hud_item::matrix_valid(fire)) {
+            out = fire;
+            return;
+        }
     }
     inventory_item_object::shoot_xform(out);
 }

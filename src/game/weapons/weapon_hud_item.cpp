@@ -65,7 +65,10 @@ weapon_hud_item::~weapon_hud_item()
 void weapon_hud_item::init()
 {
     chud_item::init();
-    fire_matrix = transform;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_fire_lock);
+        fire_matrix = transform;
+    }
     shell_matrix = transform;
 }
 
@@ -76,8 +79,19 @@ void weapon_hud_item::deinit()
 
 void weapon_hud_item::update_hud_state()
 {
-    (void)calc_fire_matrix(fire_matrix);
+    _matrix fire;
+    (void)calc_fire_matrix(fire);
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_fire_lock);
+        fire_matrix = fire;
+    }
     (void)calc_shell_matrix(shell_matrix);
+}
+
+_matrix weapon_hud_item::fire_matrix_copy() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_fire_lock);
+    return fire_matrix;
 }
 
 // ---- fire and shell ----------------------------------------------------------------------------

@@ -9,9 +9,13 @@
 // One view model exists per weapon kind and static-data id (the class
 // registry's object_manager_hud); the weapon holds it while shown.
 //
-// Threads: the game thread (the HUD frame, the weapon's updates).
+// Threads: the HUD frame (the secondary thread) writes the fire matrix and
+// the shell matrix; the weapon's updates read them on the game thread, and
+// a bullet's start reads the fire matrix on a pool worker, through
+// fire_matrix_copy(), under m_fire_lock (held by the frame's write too).
 
 #include "core/math/matrix.h"
+#include "core/threading/mutex.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -102,6 +106,9 @@ public:
     void update_visibility(u16 locator, bool visible);
     void on_show_wpn(weapon* shown);
 
+    // The fire matrix as the last HUD frame left it, for other threads.
+    _matrix fire_matrix_copy() const;
+
     static bool matrix_valid(const _matrix& m)
     {
         return m.c.x * m.c.x + m.c.y * m.c.y + m.c.z * m.c.z < valid_limit;
@@ -118,6 +125,9 @@ public:
     bool state_44 = false;
     // Where the view model hangs on its holder (the item's attach_hud_loc).
     str_shared attach_name;
+
+private:
+    mutable threading::spin_lock m_fire_lock;
 
 protected:
     // The locator's world transform when the locator is there and shown;
