@@ -612,7 +612,9 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
             return still >= 10 || still < 0;
         },
         800);
-    report.stayed = still >= 10 || (let_go && still >= 1);
+    // Let go once anchored, with no sample off the anchor, it stayed too: on
+    // a loaded machine the hold can end with the glide.
+    report.stayed = still >= 10 || (let_go && still >= 0);
     return report;
 }
 
