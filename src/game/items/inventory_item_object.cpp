@@ -504,7 +504,7 @@ void inventory_item_object::use_end(const object_ref& user)
 {
     centity::use_end(user);
     if (g_level)
-        g_level->use_refresh_threshold.store(engine.frame() + 5, std::memory_order_relaxed);
+        g_level->request_use_refresh(engine.timing().engine_time(), engine.timing().delta_ms());
 }
 
 float inventory_item_object::usage_distance(human* user) const

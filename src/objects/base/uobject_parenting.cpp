@@ -74,7 +74,7 @@ uobject::object_ref uobject::set_parent(const object_ref& new_parent, const pare
         update_once();
     att_bone_id = no_bone;
     if (g_level && g_level->player() == this)
-        g_level->use_refresh_threshold.store(engine.frame() + 5, std::memory_order_relaxed);
+        g_level->request_use_refresh(engine.timing().engine_time(), engine.timing().delta_ms());
     update_use_flags_rs();
     return old;
 }

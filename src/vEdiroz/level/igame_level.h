@@ -469,13 +469,20 @@ public:
     bool level_change = false;
     u8 profile_loading = 0;
     // The use-flag refresh: where the next pass starts (an index into the
-    // entity registry) and the threshold: objects whose use flags were
-    // refreshed before it refresh them again in the coming passes. Any
-    // thread sets the threshold to the engine frame plus 5 when how objects
-    // may be used changed (an object's parent changed, the player loaded,
-    // ...); a pass reads it once.
+    // entity registry) and the threshold, an engine time in milliseconds:
+    // objects whose use flags were stamped before it refresh them again in
+    // the coming passes. Any thread requests a refresh when how objects may
+    // be used changed (an object's parent changed, an item was taken, ...);
+    // a pass reads the threshold once.
     u32 use_refresh_cursor = 0;
     std::atomic<u32> use_refresh_threshold{0};
+    // Every object stamped before five frames from now refreshes once.
+    // The stamps are engine times, so the request is one too (a frame
+    // number would lie below every stamp and refresh nothing).
+    void request_use_refresh(u32 engine_ms, u32 frame_ms)
+    {
+        use_refresh_threshold.store(engine_ms + 5 * frame_ms, std::memory_order_relaxed);
+    }
     u_vector<vs::itrigger_zone*> zone_triggers;
     u_vector<const uobject_zone*> typed_zones;
     // The listener lists of level-wide script triggers, in the level's

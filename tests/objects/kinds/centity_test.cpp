@@ -567,6 +567,15 @@ TEST_F(entity_fixture, use_flags_update_only_when_older_than_asked)
     EXPECT_EQ(e.use_flags_time, t);
     e.try_update_use_flags(t + 1);
     EXPECT_EQ(e.use_flags_time, now());
+
+    // A level's request (an object's parent changed) reaches an entity
+    // stamped this very moment: stamps and requests share the engine clock.
+    support::level_double level;
+    const u32 stamped = e.use_flags_time;
+    level.request_use_refresh(now(), 33);
+    advance(10);
+    e.try_update_use_flags(level.use_refresh_threshold.load());
+    EXPECT_GT(e.use_flags_time, stamped);
 }
 
 TEST_F(entity_fixture, a_network_use_by_something_that_is_no_living_player_is_ignored)
