@@ -245,7 +245,9 @@ for line in "${script_lines[@]}"; do
 done
 
 # The demo tools wait for what they need by the engine's frames; this limit
-# only ends one that hangs, generous enough for a slow machine.
+# only ends one that hangs, generous enough for a slow machine. SDL makes
+# timeout's SIGTERM a quit event the tools do not heed, so each timeout
+# kills 10 s after it (-k 10).
 tool_limit=${VEDIROZ_TOOL_LIMIT_SECONDS:-2400}
 
 # The checks of demo_save, demo_walk and demo_combat read no pixels, so
@@ -280,7 +282,7 @@ bench_log="$build/demo/bench_run/vediroz.log"
 benched=0
 bench_results="$build/demo/bench_run/bench_results.txt"
 rm -f "$bench_results"
-timeout "$tool_limit" "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish -output_file "$bench_results" > "$bench_log" 2>&1 || benched=$?
+timeout -k 10 "$tool_limit" "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish -output_file "$bench_results" > "$bench_log" 2>&1 || benched=$?
 grep -F 'BENCH total time [' "$bench_log" || true
 if [ "$benched" -ne 0 ] || ! grep -qF 'BENCH total time [' "$bench_log" || grep -qF '! BENCH: no camera track' "$bench_log"; then
     echo "run.sh: the benchmark run did not play its camera track to the end" >&2
@@ -308,7 +310,7 @@ hear_in "$build/demo/save_run"
 write_check_config
 save_log="$build/demo/save_run/demo_save.log"
 saved=0
-timeout "$tool_limit" "$build/tools/demo_save" "$build/src" > "$save_log" || saved=$?
+timeout -k 10 "$tool_limit" "$build/tools/demo_save" "$build/src" > "$save_log" || saved=$?
 cat "$save_log"
 if [ "$saved" -ne 0 ]; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
@@ -385,7 +387,7 @@ hear_in "$build/demo/walk_run"
 write_check_config
 walk_log="$build/demo/walk_run/demo_walk.log"
 walked=0
-timeout "$tool_limit" "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
+timeout -k 10 "$tool_limit" "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
 cat "$walk_log"
 expect "$walk_log" 'the demo walk'"'"'s floor is not of the material "concrete"' 'demo_walk: floor:' \
     -E '^demo_walk: floor: .* \(concrete\)$'
@@ -564,7 +566,7 @@ cd "$build/demo/ai_run"
 hear_in "$build/demo/ai_run"
 write_check_config
 ai_log="$build/demo/ai_run/demo_ai.log"
-timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
+timeout -k 10 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard turned to face the player' \
@@ -586,7 +588,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 check_demo_combat() {
     enter_stage combat
     local combat_log="$build/demo/combat_run/demo_combat.log" fired=0
-    timeout "$tool_limit" "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
+    timeout -k 10 "$tool_limit" "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
     cat "$combat_log"
     if [ "$fired" -ne 0 ] || ! grep -qxF 'demo_combat: the burst hit the crates' "$combat_log"; then
         echo "run.sh: the demo burst did not hit the crates" >&2
@@ -644,7 +646,7 @@ check_demo_combat
 check_demo_devices() {
     enter_stage devices
     local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
-    timeout "$tool_limit" "$build/tools/demo_devices" "$build/src" > "$devices_log" || worn=$?
+    timeout -k 10 "$tool_limit" "$build/tools/demo_devices" "$build/src" > "$devices_log" || worn=$?
     cat "$devices_log"
     expect "$devices_log" 'the demo device was not worn and taken off' 'demo_devices:' \
         -E '^demo_devices: the device was worn after [0-9]+ ms and taken off$'
@@ -678,7 +680,7 @@ fi
 check_demo_listen() {
     enter_stage listen
     local listen_log="$build/demo/listen_run/demo_listen.log" heard=0
-    timeout "$tool_limit" "$build/tools/demo_listen" "$build/src" > "$listen_log" || heard=$?
+    timeout -k 10 "$tool_limit" "$build/tools/demo_listen" "$build/src" > "$listen_log" || heard=$?
     cat "$listen_log"
     expect "$listen_log" "the demo player's steps were not heard" 'demo_listen:' \
         -E '^demo_listen: [1-9][0-9]* steps heard above silence$'
@@ -791,7 +793,7 @@ cd "$build/demo/capture_run"
 hear_in "$build/demo/capture_run"
 capture_log="$build/demo/capture_run/frame_capture.log"
 captured=0
-timeout "$tool_limit" "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png" > "$capture_log" || captured=$?
+timeout -k 10 "$tool_limit" "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png" > "$capture_log" || captured=$?
 cat "$capture_log"
 if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2

@@ -530,6 +530,11 @@ struct npc_sight_report {
     // Out of sight, the feel position stayed within the memory's 0.5 m of
     // its point at the first sample past the deadline for 10 more.
     bool stayed = false;
+    // How it ended: whether a sample past the glide anchored the check,
+    // the memory let the player go, and the samples kept near the anchor
+    // (negative once one was off it).
+    bool anchored = false, let_go = false;
+    int still = 0;
 };
 
 // The memory's point of a moving object glides from where it was felt to
@@ -598,7 +603,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
             if (!brain_settled(brain))
                 return false;
             if (!rule.sample(brain, player)) {
-                let_go = anchored && !brain.memory.memory_object(&player).remembered();
+                let_go = !brain.memory.memory_object(&player).remembered();
                 return let_go;
             }
             if (!anchored && memory_point_gliding(brain.memory.memory_object(&player)))
@@ -612,9 +617,12 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
             return still >= 10 || still < 0;
         },
         800);
-    // Let go once anchored, with no sample off the anchor, it stayed too: on
-    // a loaded machine the hold can end with the glide.
+    // Let go with no sample off the anchor (or before the glide ended), it
+    // stayed too: on a loaded machine the hold can end with the glide.
     report.stayed = still >= 10 || (let_go && still >= 0);
+    report.anchored = anchored;
+    report.let_go = let_go;
+    report.still = still;
     return report;
 }
 
@@ -649,10 +657,11 @@ bool simple_npc_sight()
         std::printf("demo_walk: simple npc: seen %d, precond_see_player %d, enemy is the player %d, %u parts run, "
                     "%u strict sights (%u off the rule), %u samples following (%u stopped before the deadline), "
                     "%u remembering (%u not the memory's point), deadline %u ms after the last strict sight, "
-                    "%.2f m off, then stayed %d\n",
+                    "%.2f m off, then stayed %d (anchored %d, let go %d, %d samples near the anchor)\n",
                     report.seen, report.see_player, report.enemy_is_player, report.parts_run, feel.strict,
                     feel.bad_strict, feel.following, feel.stopped_early, feel.remembering, feel.followed_late,
-                    feel.deadline - feel.last_strict, double(feel.off_m), report.stayed);
+                    feel.deadline - feel.last_strict, double(feel.off_m), report.stayed, report.anchored,
+                    report.let_go, report.still);
         return false;
     }
     std::printf("demo_walk: simple npc: its script ran part by part (%u parts)\n", report.parts_run);

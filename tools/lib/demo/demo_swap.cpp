@@ -66,6 +66,19 @@ void look_at_object(cplayer& player, const uobject& object)
     player.head_angles(std::atan2(eye_height - to.y, 2.0f), 0, 0);
 }
 
+std::string rifle_state(const cplayer& player, const uobject& rifle)
+{
+    int reason = 0;
+    const bool takeable = rifle.can_be_taken(&player, 1, reason, 0, 0);
+    const uobject* holder = rifle.parent.get();
+    char line[256];
+    std::snprintf(line, sizeof line, "the rifle %s, %s (reason %d), held by '%s'; the player %s a ladder",
+                  rifle.object_flags.load() & object_flag::useful ? "marked usable" : "not marked usable",
+                  takeable ? "takeable" : "not takeable", reason, holder ? holder->name().c_str() : "",
+                  player.ladder.get() ? "on" : "off");
+    return line;
+}
+
 } // namespace
 
 demo_swap_report demo_swap_rifle(cplayer& player, void (*frame)(), void (*key)(bool down))
@@ -86,8 +99,16 @@ demo_swap_report demo_swap_rifle(cplayer& player, void (*frame)(), void (*key)(b
     swap_frames_until(player, frame, [&] { return hands->global_idle(0, 1); }, 600);
     s_replace_uses = 0;
     log_add_callback(count_swap_lines);
-    look_at_object(player, *rifle);
-    swap_frames_until(player, frame, [&] { return player.nearest_item.get() == rifle; }, 600);
+    // A person who sees no use sign on the rifle steps back into place
+    // and looks again.
+    constexpr int looks = 3;
+    for (report.looks = 1; report.looks <= looks; ++report.looks) {
+        look_at_object(player, *rifle);
+        swap_frames_until(player, frame, [&] { return player.nearest_item.get() == rifle; }, 300);
+        if (player.nearest_item.get() == rifle)
+            break;
+        report.rifle_state = rifle_state(player, *rifle);
+    }
     report.hands_busy = items->busy(1, 1);
     const uobject* nearest = player.nearest_item.get();
     report.nearest = nearest ? nearest->name().c_str() : "";
@@ -114,6 +135,9 @@ bool print_demo_swap(const demo_swap_report& r)
     std::printf("demo_walk: swap: the spare %s; nearest item '%s'%s, held use sent mode 3 x%d\n",
                 r.spare_in_slot_16 ? "filled slot 16 and is in the hands" : "did not fill slot 16", r.nearest.c_str(),
                 r.hands_busy ? " (the hands still busy)" : "", r.replace_uses);
+    if (!r.rifle_state.empty())
+        std::printf("demo_walk: swap: looked %d time(s) at the rifle; once not named: %s\n", r.looks,
+                    r.rifle_state.c_str());
     const float dx = r.spare_at[0] - r.rifle_at[0], dz = r.spare_at[2] - r.rifle_at[2];
     const bool where_it_lay = r.spare_dropped && std::sqrt(dx * dx + dz * dz) < 0.05f;
     std::printf("demo_walk: swap: the spare %s (%.2f, %.2f; the rifle lay at %.2f, %.2f), 'demo_crate_rifle' %s, "

@@ -4,7 +4,8 @@
 // The swap: the player takes the spare rifle by the crates
 // ("demo_crate_spare") so that its three weapon slots are full and the
 // spare is in its hands, then stands before the rifle lying before the first
-// crate ("demo_crate_rifle"), looks at it until the pickup names it, and
+// crate ("demo_crate_rifle"), looks at it until the pickup names it (up to
+// three looks of 300 frames), and
 // holds the use key past the rifle's replace interval (the use of mode 3).
 // The spare is put away and lands where the rifle lay; the rifle ends in
 // the hands, in the spare's slot.
@@ -30,6 +31,11 @@ struct demo_swap_report {
     std::string nearest;
     // The hands were busy once the pickup had looked for the rifle.
     bool hands_busy = false;
+    // How many times the player looked at the rifle for the pickup to name
+    // it and, when a look did not, the rifle's usable mark, whether it could
+    // be taken and for what reason, its holder and the player's ladder.
+    int looks = 0;
+    std::string rifle_state;
     int replace_uses = 0;
     // Where the crate rifle lay before the use and where the spare ended.
     float rifle_at[3] = {0, 0, 0}, spare_at[3] = {0, 0, 0};

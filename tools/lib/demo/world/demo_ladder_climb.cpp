@@ -76,19 +76,30 @@ bool on_at_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), clim
     player.force_transform(ramp, 0);
     player.head_angles(0, climb_half_turn, 0);
     (void)player_frames_until(player, frame, 10, [] { return false; });
+    // The hands draw the weapon again after the top exit, and the ladder
+    // takes no player whose hands are busy: a person waits for them.
+    (void)player_frames_until(player, frame, climb_frame_limit, [&] { return player.can_be_attached(); });
+    // In taps of one frame, each followed by a few frames standing: the
+    // physics sees the player some frames late, and at a low frame rate a
+    // held key carries it off the edge before the ladder's zone has seen
+    // it. A tap that begins in the zone links it at once.
+    constexpr int taps = 200, stand_frames = 4;
     const float past = steps.xform.c.x + 1.5f;
-    (void)hold_until(player, frame, press, climb_key::forward,
-                     [&] { return log.heard(ladder::got_on) || player.xform.c.x > past; });
+    const auto on_or_past = [&] { return log.heard(ladder::got_on) || player.xform.c.x > past; };
+    for (int tap = 0; tap < taps && !on_or_past(); ++tap) {
+        press(climb_key::forward, true);
+        player_step(player, frame);
+        press(climb_key::forward, false);
+        (void)player_frames_until(player, frame, stand_frames, on_or_past);
+    }
     return log.heard(ladder::got_on);
 }
 
 bool down_from_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
                        demo_ladder_climb& climb)
 {
-    // The physics sees the player where it stood some steps before; on a
-    // loaded machine that can be once it has walked off the edge and fallen
-    // below the top, and the ladder takes it there no more: it tries again,
-    // as a person would.
+    // Should the player still slide off the edge before the ladder takes
+    // it, it tries again, as a person would.
     constexpr int tries = 3;
     log.events.clear();
     while (climb.top_tries < tries && !on_at_the_top(player, steps, frame, press, log))
