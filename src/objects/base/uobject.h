@@ -1091,7 +1091,12 @@ public:
     // are still destroyed in the same order.
     //
     // World transform: axis rows (their lengths carry the scale), then the
-    // position row.
+    // position row. Written on the thread that owns the object, by the
+    // object's update under the update lock, and by the jobs that hold the
+    // registry's serial-job claim alone (the death job moving a body to
+    // where its ragdoll starts; the HUD placing its items); task-pool jobs
+    // that read other objects' transforms (a bullet's ray, a sight test)
+    // hold a share of that claim (entities_core.h).
     _matrix xform;
     // The render model. Written on the thread that owns the object; once
     // the object is in the world a swap (which also moves the skeleton

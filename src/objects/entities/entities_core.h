@@ -34,9 +34,11 @@
 // The serial-job count is a shared-or-exclusive claim on entity state:
 // task-pool jobs that read entity state add one while queued or running;
 // ser_lock takes it alone (-1). Every wait on it runs queued jobs meanwhile.
-// The death job writes what deaths change (health, and so is_alive) only
-// under the claim alone, so a job reading them from a worker holds a share
-// (the level's use-flag pass does, added by ser_share on the game thread).
+// The death job writes what deaths change (health, and so is_alive; a
+// body's transform and collision form as its ragdoll takes over) only under
+// the claim alone, so a job reading them from a worker holds a share (the
+// level's use-flag pass and the bullets' jobs do, added by ser_share on the
+// game thread).
 //
 // Threads: lookups, registration and the register_* functions may be called
 // from any thread, except register_reparent, register_unparent,

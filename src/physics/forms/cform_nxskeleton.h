@@ -12,7 +12,12 @@
 //
 // Threads and locks: the slots are written under the form's write lock
 // (construct, destroy) and read under its read lock, so rays from any
-// thread may run while the physics side rebuilds the form.
+// thread may run while the physics side rebuilds the form. The owner's
+// transform and bones that a ray reads are not the form's: the object
+// model writes them under its own rules (uobject::xform), and a ray cast
+// from a task-pool job holds a share of the registry's serial-job claim,
+// which the death job holds alone while it moves a body to where its
+// ragdoll starts.
 
 #include <atomic>
 

@@ -26,6 +26,7 @@
 #include "objects/base/base_npc.h"
 #include "objects/base/object_sounds.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
@@ -41,6 +42,7 @@
 #include "spatial/spatial_db.h"
 #include "support/box_world.h"
 #include "support/bullet_materials.h"
+#include "support/held_claim.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/particle_effects.h"
@@ -637,6 +639,42 @@ TEST_F(bullet_flight, a_body_entered_by_two_capsules_takes_one_hit_and_a_friends
         ASSERT_EQ(behind.hits.size(), 1u) << c.what << ": the bullet flies on";
         EXPECT_LT(behind.hits[0].power, 100) << c.what << ": the body took some of its power";
     }
+}
+
+// A bullet's job reads the objects a death changes: it holds a share of the
+// registry's claim from its queuing to its end, is queued only once a
+// death job holding the claim alone is done, and a withdrawn job gives its
+// share back.
+TEST_F(bullet_flight, a_bullets_job_holds_a_share_of_the_claim_that_deaths_take_alone)
+{
+    entities_core registry;
+    g_entities = &registry;
+    target_box& box = add_box({0, 0, 2.5f}, {0.5f, 0.5f, 0.5f});
+    gtl::intrusive_ptr<gun> weapon = new gun;
+    for (u32 i = 0; i < 3; ++i)
+        server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0, 1);
+    clock.advance(50);
+    {
+        support::held_claim death(registry);
+        server.update_workload();
+        EXPECT_TRUE(death.released()) << "the jobs were queued while a death held the claim";
+        EXPECT_EQ(death.seen(), -1) << "a share was counted into the claim held alone";
+    }
+    EXPECT_EQ(registry.ser_jobs.load(), 3) << "a share for each queued job";
+    drain();
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
+    server.commit_events();
+    EXPECT_EQ(box.hits.size(), 3u);
+    {
+        bullet_server local;
+        level.bullets = &local;
+        local.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, {}, 0, 1);
+        local.update_workload();
+        EXPECT_EQ(registry.ser_jobs.load(), 1);
+    }
+    EXPECT_EQ(registry.ser_jobs.load(), 0) << "the withdrawn job kept its share";
+    level.bullets = &server;
+    g_entities = nullptr;
 }
 
 TEST_F(bullet_flight, the_destructor_withdraws_queued_jobs)

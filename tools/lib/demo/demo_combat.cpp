@@ -31,7 +31,8 @@ public:
                 ++burst->crate_hits[i];
                 return;
             }
-        ++burst->other_hits;
+        if (burst->other_hits++ == 0 && hit)
+            burst->first_other = hit->name().c_str();
     }
     void on_my_bullet_missed() override { missed.fetch_add(1); }
 
@@ -173,8 +174,8 @@ bool print_demo_burst(const demo_burst& burst)
         std::printf("demo_combat: the burst hit the crates\n");
         return true;
     }
-    std::printf("demo_combat: of %u bullets %u hit something else and %u flew out\n", burst.fired, burst.other_hits,
-                burst.missed);
+    std::printf("demo_combat: of %u bullets %u hit something else (first '%s') and %u flew out\n", burst.fired,
+                burst.other_hits, burst.first_other.c_str(), burst.missed);
     return false;
 }
 

@@ -27,6 +27,8 @@ struct demo_burst {
     // Hits the weapon was told of, on each crate and on anything else.
     u32 crate_hits[demo_crate_count] = {};
     u32 other_hits = 0;
+    // The name of the first other object hit ("" for none or no name).
+    std::string first_other;
     u32 missed = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
@@ -175,7 +176,7 @@ void cbullet::add_event()
     if (events.size())
         server->append_events(events);
     // The last touch of the server: its destructor may run from here on.
-    server->m_running.fetch_sub(1, std::memory_order_release);
+    server->jobs_done(1);
 }
 
 // ---- bullet_server -----------------------------------------------------------------------
@@ -197,8 +198,7 @@ void bullet_server::withdraw_jobs()
     if (m_running.load(std::memory_order_acquire) == 0)
         return;
     for (cbullet& bullet : m_working) {
-        const u32 blanked = pool.blank(fastdelegate::MakeDelegate<&cbullet::add_event>(&bullet));
-        m_running.fetch_sub(blanked, std::memory_order_relaxed);
+        jobs_done(pool.blank(fastdelegate::MakeDelegate<&cbullet::add_event>(&bullet)));
     }
     // Jobs already taken still write into their records and the lists.
     wait_for_jobs();
@@ -211,7 +211,16 @@ void bullet_server::wait_for_jobs()
     // is idle none of the server's jobs waits or runs.
     while (m_running.load(std::memory_order_acquire) != 0 && !pool.idle())
         pool.help();
-    m_running.store(0, std::memory_order_relaxed);
+    jobs_done(m_running.load(std::memory_order_acquire));
+}
+
+void bullet_server::jobs_done(u32 count)
+{
+    if (count == 0)
+        return;
+    if (m_claim)
+        m_claim->ser_jobs.fetch_sub(s32(count), std::memory_order_release);
+    m_running.fetch_sub(count, std::memory_order_release);
 }
 
 void bullet_server::add_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const weapon_params& weapon_values,
@@ -273,6 +282,15 @@ void bullet_server::update_workload()
         std::swap(m_pending, m_working);
     }
     log_drops();
+    if (m_working.empty())
+        return;
+    // The jobs read where objects stand and whether they live: each holds
+    // a share of the registry's claim until it is done, so the death job
+    // (which moves a dying body into its ragdoll) waits for them, and they
+    // for a death job already running.
+    m_claim = g_entities;
+    if (m_claim)
+        m_claim->ser_share(s32(m_working.size()));
     constexpr u32 batch = 64;
     threading::taskpool::job jobs[batch];
     u32 queued = 0;

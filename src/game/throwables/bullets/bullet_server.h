@@ -25,6 +25,11 @@
 // resizes while jobs run (only update_workload, before queuing, and the
 // destructor, after waiting for them, touch it). The first sights are
 // appended by jobs and taken by commit_render_set, both under the lock.
+// The jobs read other objects (where they stand, their collision forms,
+// whether they live), which the death job changes: each job holds a share
+// of the registry's serial-job claim (entities_core::ser_share, added for
+// all of them by update_workload on the game thread and dropped as each is
+// done), so no death is carried out while a bullet's ray runs.
 // The render set is the main thread's: commit_render_set fills it under
 // the lock, render reads it outside; a tracer's shooter, which may be stepping on a pool worker, is
 // read under that object's update lock.
@@ -46,6 +51,7 @@
 #include "sound/sound.h"
 #include "uRender/models/model.h"
 
+class entities_core;
 class gather_context;
 class u_archive;
 class uobject;
@@ -344,6 +350,9 @@ private:
     void withdraw_jobs();
     // Helps the pool until no job of the server waits or runs.
     void wait_for_jobs();
+    // `count` jobs are done (run, blanked, or found no level): their shares
+    // of the claim are dropped, then they are counted off.
+    void jobs_done(u32 count);
     void log_drops();
 
     mutable threading::mutex m_lock{"game::bullets"};
@@ -359,6 +368,9 @@ private:
     drop_counts m_drops;
     // Jobs queued and not finished; each job's last step counts itself off.
     std::atomic<u32> m_running{0};
+    // The registry whose serial-job claim the running jobs share (set by
+    // update_workload while none runs); null without a registry.
+    entities_core* m_claim = nullptr;
     // Counted by add_bullet on whichever thread shoots.
     std::atomic<u32> m_added{0};
     // Written only by on_serial.
