@@ -113,7 +113,7 @@ bool is_gatling(inventory_item* item)
     return pneumo && pneumo->dcast_weapon_gatling();
 }
 
-const cplayer* level_player()
+const cplayer* attach_viewer()
 {
     uobject* object = g_level ? g_level->player() : nullptr;
     return object ? object->dcast_cplayer() : nullptr;
@@ -253,7 +253,7 @@ bool check_attaches(weapon* w, u8 group, const u_vector<weapon_trade_data>& list
     weapon_magazined* firearm = w ? static_cast<uobject*>(w)->dcast_weapon_magazined() : nullptr;
     if (!firearm)
         return false;
-    const cplayer* player = level_player();
+    const cplayer* player = attach_viewer();
     bool found = false;
     for (const weapon_trade_data& entry : list) {
         if (entry.weapon_group != group)
