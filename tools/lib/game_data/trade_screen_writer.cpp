@@ -244,8 +244,6 @@ single_bar_record demo_single_bar()
     trade_dialog_record& dialog = r.sell_dialog;
     dialog.background = atlas(hud_atlas_band, {0, 0, 0, 0}, 0xE0FFFFFF);
     dialog.format_string = "trade_sell_question";
-    dialog.trade_in = "trade_sell_trade_in";
-    dialog.trade_in_plus = "trade_sell_trade_in";
     for (menu_control_record* button : {&dialog.confirm_button, &dialog.cancel_button}) {
         button->size_x = 160;
         button->size_y = 40;
@@ -280,6 +278,13 @@ trade_base_record demo_trade_base()
     r.labels[0].position_x = 40;
     r.labels[0].position_y = 700;
     r.labels[0].font_text_color = 0xFFE0E0E0;
+    // The player's bar's hint after it in the row (the row starts at the
+    // leftmost label's place).
+    r.labels[1].name = "select_label";
+    r.labels[1].caption = "trade_select";
+    r.labels[1].position_x = 45;
+    r.labels[1].position_y = 700;
+    r.labels[1].font_text_color = 0xFFE0E0E0;
     // The money plate at the top right, its amount below the currency icon.
     r.plate = atlas(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
     r.currency_icon = atlas(hud_atlas_ammo_b, {0, 0, 24, 48}, 0xFFFFD040);
