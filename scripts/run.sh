@@ -534,6 +534,14 @@ expect "$walk_log" "the demo player did not swap its rifle for the one by the cr
 expect "$walk_log" "the quiet zone's civil mode did not put the rifle away and give it back" 'demo_walk: quiet:' \
     -xF "demo_walk: quiet: 'demo: civil on' x1, 'demo: civil off' x1" \
     -xF 'demo_walk: quiet: the civil mode put the rifle away in the quiet zone and gave it back after'
+# At the weapon trade screen the player's bar shows its firearms with their
+# models; "sell" on the second, confirmed, pays its trade-in value, the
+# level hears menu event 48 and the slot empties once the bar's timer calls
+# ran; the sales go on down to the last weapon, which cannot be sold.
+expect "$walk_log" "the player's weapon bar did not sell the demo player's rifles" 'demo_walk: trade:' \
+    -E '^demo_walk: trade: slot 2 shows [a-z_0-9]+ \(model\), loaded [0-9]+, carried [0-9]+$' \
+    -E '^demo_walk: trade: sold [a-z_0-9]+ of slot 2 for [1-9][0-9]* \([0-9]+ at [0-9.]+\), money [0-9]+ -> [0-9]+, menu event 48 heard, the slot empty once the timer calls ran$' \
+    -E '^demo_walk: trade: the last weapon [a-z_0-9]+ cannot be sold$'
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.

@@ -237,23 +237,32 @@ void timer_queue_seeds(seed_folder& seeds)
         "gasmask:on_set_off_gasmask", "gasmask:silent_activation_cb", "nightvision:on_fade_in_end",
         "nightvision:on_fade_in_end_silent", "nightvision:on_fade_out_end", "nightvision:silent_activation_cb",
         "nightvision:silent_switcher_state_setting_cb"};
-    for (u8 options : {u8(0x00), u8(0x34)}) {
-        seeds.add("timer_queue", archive_bytes(options, [](u_archive& out) {
-            const u32 count = u32(std::size(key_timers)) * 2;
-            out.w_u32(0, "size", "u32", count);
-            out.w_u32(0, "queue", "u32", count);
-            u32 time = 300;
-            for (const char* name : key_timers)
-                for (const u16 entity : {u16(1), u16(256)}) {
-                    out.w_u32(0, "time", "u32", time += 20);
-                    out.w_u8(0, "type", "u8", 2);
-                    out.w_u8(0, "valid", "u8", 1);
-                    out.w_str(0, "name", "stringz", str_shared("demo_player"));
-                    out.w_u16(0, "entity", "u16", entity);
-                    out.w_u32(0, "code", "u32", crc32_of(name));
-                }
-        }));
-    }
+    // The trade screen's player bar's three calls, saved as if their
+    // target were a world object: they are plain targets, so each loads
+    // empty and nothing runs (no trade screen is open).
+    static const char* const bar_calls[] = {"trade_wpn_bar_single:update_slots", "trade_wpn_bar_single:handle_menu",
+                                            "trade_wpn_bar_single:on_after_sell"};
+    const auto saved_calls = [&](const char* const* names, u32 n) {
+        for (u8 options : {u8(0x00), u8(0x34)}) {
+            seeds.add("timer_queue", archive_bytes(options, [&](u_archive& out) {
+                const u32 count = n * 2;
+                out.w_u32(0, "size", "u32", count);
+                out.w_u32(0, "queue", "u32", count);
+                u32 time = 300;
+                for (u32 i = 0; i < n; ++i)
+                    for (const u16 entity : {u16(1), u16(256)}) {
+                        out.w_u32(0, "time", "u32", time += 20);
+                        out.w_u8(0, "type", "u8", 2);
+                        out.w_u8(0, "valid", "u8", 1);
+                        out.w_str(0, "name", "stringz", str_shared("demo_player"));
+                        out.w_u16(0, "entity", "u16", entity);
+                        out.w_u32(0, "code", "u32", crc32_of(names[i]));
+                    }
+            }));
+        }
+    };
+    saved_calls(key_timers, u32(std::size(key_timers)));
+    saved_calls(bar_calls, u32(std::size(bar_calls)));
 }
 
 // A saved callback list of fuzz/objects/callback_list.cpp: an object callback

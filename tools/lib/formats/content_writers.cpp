@@ -273,6 +273,15 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {demo_use_hint_key, "Take it"},
         // The trade screen's exit hint.
         {"trade_exit", "Esc: leave the trader"},
+        // The player's weapon bar: its hint, its menus' entries and the
+        // sale's question (its value the trade-in amount).
+        {"trade_select", "Enter: choose"},
+        {"trade_menu_trade", "Trade"},
+        {"trade_menu_sell", "Sell"},
+        {"trade_menu_buy", "Buy"},
+        {"trade_menu_replace", "Replace"},
+        {"trade_menu_custom", "Customise"},
+        {"trade_sell_question", "Sell <current_w> for <ammo_price>?"},
         // The news ticker's hints: the one with markup is never shown; the
         // others fit inside the ticker's zone at its font size
         // (hud_config_writer.cpp).

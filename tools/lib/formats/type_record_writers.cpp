@@ -254,7 +254,23 @@ std::vector<weapon_info_record> demo_item_icons()
              0, 0, 0}};
 }
 
-// Weapons 1 to 3: a pistol, a rifle and a shotgun; then the items' icons.
+// What the trader pays for the demo's firearms and attachments (the price
+// before the player's "weapon_price"): the carried rifle's record (the
+// player's rifles), the abzac, the scope and the laser sight.
+std::vector<weapon_info_record> demo_firearm_prices()
+{
+    const auto priced = [](const char* name, const char* class_name, u32 static_id, u32 cost) {
+        return weapon_info_record{name, item_ui_type(class_name, static_id), {}, {}, 0, std::string(name) + "_desc",
+                                  std::string(name) + "_long", cost, cost, 0, 0};
+    };
+    return {priced("demo_rifle", "WEAPON_AK_74", demo_carried_ak74_static_id, demo_rifle_price),
+            priced("demo_abzac", "WEAPON_ABZAC", 0, 160),
+            priced("demo_scope", "WEAPON_ITEM", demo_scope_static_id, 60),
+            priced("demo_laser", "WEAPON_ITEM_LASER", demo_laser_static_id, 40)};
+}
+
+// Weapons 1 to 3: a pistol, a rifle and a shotgun; then the items' icons
+// and the firearms' prices.
 std::vector<weapon_info_record> demo_weapon_infos()
 {
     ui_item_record icon;
@@ -268,6 +284,8 @@ std::vector<weapon_info_record> demo_weapon_infos()
         {"rifle", 2, icon, bw, 102, "wpn_rifle_desc", "wpn_rifle_long", 250, 120, 1, 11},
         {"shotgun", 3, icon, bw, 103, "wpn_shotgun_desc", "wpn_shotgun_long", 180, 90, 1, 12}};
     for (weapon_info_record& record : demo_item_icons())
+        records.push_back(std::move(record));
+    for (weapon_info_record& record : demo_firearm_prices())
         records.push_back(std::move(record));
     return records;
 }

@@ -267,6 +267,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_game_news(s, c.game_news);
     } else if (name == "ui.ui_trade_deal") {
         write_trade_base(s, c.trade_deal);
+        if (u_archive_ptr bar = s.do_w_section(0, "base_wpn_bar_single", "section"))
+            write_single_bar(*bar, c.single_bar);
     } else if (name == "ui.ui_pause_label") {
         s.w_u32(0, "x", "u32", c.pause_x);
         s.w_u32(0, "y", "u32", c.pause_y);
@@ -1010,6 +1012,7 @@ hud_config demo_hud_config()
     c.shells = demo_shells();
     c.gpad_menu = demo_gpad_menu();
     c.trade_deal = demo_trade_base();
+    c.single_bar = demo_single_bar();
     c.cursor_icon = atlas_item(hud_atlas_cursor, {0, 0, 16, 16}, demo_cursor_colour);
     return c;
 }

@@ -458,6 +458,8 @@ struct hud_config {
     hud_gpad_menu gpad_menu;
     // The weapon trade screen's common record ("ui.ui_trade_deal").
     trade_base_record trade_deal;
+    // Its player bar (section "base_wpn_bar_single").
+    single_bar_record single_bar;
     // A section of this name is not written.
     std::string left_out;
 };

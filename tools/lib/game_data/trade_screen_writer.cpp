@@ -190,6 +190,17 @@ void write_trade_bar(u_archive& out, const trade_bar_record& r)
     item_section(out, "empty_icon", r.empty_icon);
 }
 
+void write_single_bar(u_archive& out, const single_bar_record& r)
+{
+    write_trade_bar(out, r.bar);
+    if (u_archive_ptr s = out.do_w_section(0, "context_menu", "section"))
+        write_context_menu(*s, r.menu);
+    if (u_archive_ptr s = out.do_w_section(0, "context_menu_charity", "section"))
+        write_context_menu(*s, r.charity_menu);
+    if (u_archive_ptr s = out.do_w_section(0, "sell_dialog", "section"))
+        write_trade_dialog(*s, r.sell_dialog);
+}
+
 trade_bar_record demo_trade_bar()
 {
     trade_bar_record r;
@@ -223,6 +234,34 @@ context_menu_record demo_context_menu()
     return r;
 }
 
+single_bar_record demo_single_bar()
+{
+    single_bar_record r;
+    r.bar = demo_trade_bar();
+    r.menu = demo_context_menu();
+    r.charity_menu = demo_context_menu();
+    r.charity_menu.items.erase(r.charity_menu.items.begin());
+    trade_dialog_record& dialog = r.sell_dialog;
+    dialog.background = atlas(hud_atlas_band, {0, 0, 0, 0}, 0xE0FFFFFF);
+    dialog.format_string = "trade_sell_question";
+    for (menu_control_record* button : {&dialog.confirm_button, &dialog.cancel_button}) {
+        button->size_x = 160;
+        button->size_y = 40;
+        button->position_y = 420;
+        button->font_size = 26;
+    }
+    dialog.confirm_button.name = "confirm_button";
+    dialog.confirm_button.position_x = 340;
+    dialog.cancel_button.name = "cancel_button";
+    dialog.cancel_button.position_x = 540;
+    dialog.caption1.name = "caption1";
+    dialog.caption1.size_x = 400;
+    dialog.caption1.size_y = 80;
+    dialog.caption1.position_x = 312;
+    dialog.caption1.position_y = 320;
+    return r;
+}
+
 trade_base_record demo_trade_base()
 {
     trade_base_record r;
@@ -239,6 +278,13 @@ trade_base_record demo_trade_base()
     r.labels[0].position_x = 40;
     r.labels[0].position_y = 700;
     r.labels[0].font_text_color = 0xFFE0E0E0;
+    // The player's bar's hint after it in the row (the row starts at the
+    // leftmost label's place).
+    r.labels[1].name = "select_label";
+    r.labels[1].caption = "trade_select";
+    r.labels[1].position_x = 45;
+    r.labels[1].position_y = 700;
+    r.labels[1].font_text_color = 0xFFE0E0E0;
     // The money plate at the top right, its amount below the currency icon.
     r.plate = atlas(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
     r.currency_icon = atlas(hud_atlas_ammo_b, {0, 0, 24, 48}, 0xFFFFD040);

@@ -19,6 +19,10 @@
 //   write_trade_bar     a row of slots: its geometry, "wpn_slot_frame", the
 //                       price font, "base_slot_data", the description
 //                       labels, the colours and the arrow and empty items
+//   write_single_bar    the player's weapon bar: the row, then sections
+//                       "context_menu", "context_menu_charity" and
+//                       "sell_dialog" (the weapon trade screen writes it as
+//                       its section "base_wpn_bar_single")
 //
 // Colours are 0xAARRGGBB written as "vec4i" r, g, b, a unless a test gives
 // the raw components (`raw_*`: components outside 0..255).
@@ -132,6 +136,12 @@ struct trade_bar_record {
     ui_item_record scroll_arrow, scroll_back, scroll_glow, empty_icon;
 };
 
+struct single_bar_record {
+    trade_bar_record bar;
+    context_menu_record menu, charity_menu;
+    trade_dialog_record sell_dialog;
+};
+
 // The hint labels' record names, in the record's order.
 extern const char* const trade_label_names[11];
 
@@ -140,6 +150,7 @@ void write_trade_dialog(u_archive& out, const trade_dialog_record& record);
 void write_context_menu(u_archive& out, const context_menu_record& record);
 void write_trade_slot(u_archive& out, const trade_slot_record& record);
 void write_trade_bar(u_archive& out, const trade_bar_record& record);
+void write_single_bar(u_archive& out, const single_bar_record& record);
 
 // The demo's screen: the money plate at the top right with the demo
 // atlas's plate, the exit hint at the bottom, the cursor.
@@ -148,5 +159,9 @@ trade_base_record demo_trade_base();
 // "sell", "buy", "replace", "custom"), drawn from the demo's HUD atlas.
 trade_bar_record demo_trade_bar();
 context_menu_record demo_context_menu();
+// The demo's player bar: the demo row and menus, the charity menu without
+// "trade", and the sale's question ("trade_sell_question", its value the
+// trade-in amount).
+single_bar_record demo_single_bar();
 
 } // namespace vfx

@@ -739,6 +739,9 @@ std::vector<entity_fields> demo_carried_ammo(u16 player_id, const float (&at)[3]
 // ammunition's kind, so that R loads its empty magazine from them.
 inline constexpr u16 demo_carried_ak74_id = 782;
 inline constexpr u32 demo_carried_ak74_static_id = 0x1A8;
+// Its price in the game's item table (what a trader pays before the
+// player's "weapon_price").
+inline constexpr u32 demo_rifle_price = 300;
 entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3]);
 // Two more rifles of the carried rifle's record on the floor before the
 // row of crates, a metre apart (one laid on a crate, or against it, came

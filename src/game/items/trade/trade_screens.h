@@ -12,6 +12,10 @@
 //                         with scroll arrows, keys, the mouse, the dialog
 //   context_menu          (context_menu.h) the entries a grown slot opens,
 //                         reported to its context_menu_handler (the bar)
+//   trade_wpn_bar_single  (trade_wpn_bar_single.h) the player's weapons,
+//                         the weapon trade screen's home bar
+//   weapon_attach_codes   (weapon_attach_codes.h) attachments by trade
+//                         group, the defaults, the rounds put back
 //   cui_trade_deal        the weapon trade screen (here)
 //   cui_bullet_exchange   the ammunition and equipment exchange (here; its
 //                         operations do nothing yet)
@@ -24,16 +28,18 @@
 // every game frame and draws them over the HUD; the world-model pass draws
 // their prices.
 //
-// The weapon trade screen shows the money plate, the hint labels and the
-// cursor; its own bars (the player's and the trader's rows of weapons, on
-// trade_wpn_bar) are not built yet: Escape or the right mouse button
-// closes it.
+// The weapon trade screen shows the money plate, the hint labels, the
+// player's weapon bar (its input goes there first) and the cursor; the
+// trader's and the customisation bars are not built yet (bar() answers
+// null, so their entries do nothing). Escape or the right mouse button
+// closes it when the bar does not take the key.
 //
 // Threads: update, activate and deactivate on the game thread; the input
 // and the draws on the main thread (trade_base.h says what is shared).
 
 #include "core/types.h"
 #include "game/items/trade/trade_base.h"
+#include "game/items/trade/trade_wpn_bar_single.h"
 #include "menu/ui_mouse_cursor.h"
 
 class cui_weapon_background;
@@ -48,15 +54,24 @@ public:
     // Keys that close the screen.
     static constexpr int key_escape = 1, key_mouse1 = 241;
 
+    // The common record, then section "base_wpn_bar_single".
+    void load(u_archive& archive) override;
+    void save(u_archive& archive) const override;
     void activate(vs::itrigger_trade* trigger, cui_weapon_background* background) override;
-    // Nothing while the screen is closed.
+    // Nothing while the screen is closed; `keep_objects` also keeps the
+    // player's bar as it is.
     void deactivate(bool keep_objects) override;
     void update() override;
-    // The hint row (the exit label), the money plate and the cursor.
+    // The player's bar (up to the money plate's left edge outside charity
+    // mode), the hint row (the exit label), the money plate, the cursor.
     void draw(u32 screen_width) override;
+    void draw_wms_int(const engine_camera& camera) override { single_bar.draw_wms(camera); }
     void r_on_key_press(int action, int key, int shift, int repeat) override;
-    // The HUD's cursor follows the mouse.
+    void r_on_key_release(int action, int key, int shift, int repeat) override;
+    // The HUD's cursor follows the mouse; the bar gets it in pixels.
     void r_on_mouse_move(float dx, float dy, int wheel, int shift) override;
+
+    trade_wpn_bar_single single_bar;
 };
 
 class cui_bullet_exchange : public ui_gamepad_analog_event {

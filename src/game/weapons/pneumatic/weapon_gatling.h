@@ -138,6 +138,7 @@ public:
     virtual float rpm_fire_calc(float fraction) const;
 
     // ---- overrides ----
+    weapon_gatling* dcast_weapon_gatling() override { return this; }
     void on_load_static_data() override;
     void update_state(u32 dt) override;
     void unload_dynamic() override;

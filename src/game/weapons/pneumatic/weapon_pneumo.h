@@ -61,6 +61,8 @@ inline constexpr float hiss_fraction = 0.01f;
 
 } // namespace pneumo_data
 
+class weapon_gatling;
+
 struct weapon_pneumo_static_params : weapon_magazined_static_params {
     str_shared event_pumpout_ready;
     str_shared anim_pump_in, anim_pump_out, anim_pumping, anim_pump_idle;
@@ -247,6 +249,8 @@ public:
     float pressure_shot_drop() const override;
     float pressure_overpump_drop() const override;
     weapon_pneumo* dcast_weapon_pneumo() override { return this; }
+    // The gatling answers itself.
+    virtual weapon_gatling* dcast_weapon_gatling() { return nullptr; }
 
     // ---- fields, in order ----
     float pressure = 0;
