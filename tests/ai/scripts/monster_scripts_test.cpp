@@ -480,7 +480,7 @@ TEST(monster_scripts, edge_parts_carry_their_flags_and_kinds)
         ai::scripts id;
         u32 part, slot, packed;
     } packed[] = {{ai::scr_librarian_return, 1, 0, 1010004u},   {ai::scr_librarian_return, 1, 3, 550650600u},
-                  {ai::scr_ziruver_2_cover, 2, 3, 850494525u},  {ai::scr_harpy_hide1, 3, 0, 999006u}};
+                  {ai::scr_ziruver_2_cover, 2, 3, 850494525u},  {ai::scr_harpy_hide1, 2, 0, 999006u}};
     for (const auto& c : packed)
         EXPECT_EQ(by_id(c.id).parts[c.part].data(c.slot).as_u32(), c.packed) << int(c.id);
 }

@@ -46,18 +46,14 @@ private:
     support::quiet_dialog m_dialog;
 };
 
-// A pack brain that approves every position and makes its member the
-// aggressor.
+// A pack brain that approves every position and leaves its members'
+// roles as they are.
 class yes_pack final : public base_group_brain_unit {
 public:
     yes_pack() : base_group_brain_unit(str_shared("pack")) {}
     bool approve_pos(base_brain_unit*, const _vector&) override { return true; }
     float best_revolve_dir(base_brain_unit*, const _vector&) override { return 1; }
-    void sync_role(base_brain_unit* member) override
-    {
-        ++syncs;
-        member->role(monster_brain_unit::role_aggressive);
-    }
+    void sync_role(base_brain_unit*) override { ++syncs; }
     u32 syncs = 0;
 };
 
@@ -231,13 +227,24 @@ TEST_F(monster_brain, a_fall_off_found_at_the_next_choice_ends_the_aggression)
     brain->on_new_scr(script(ai::scr_melee_attack));
     ASSERT_TRUE(brain->scr_xform_valid);
     body->xform.c = {0, 0, -2, 1};
-    // The pack makes it the aggressor again, but the fall-off comes first.
-    brain->overfight = now() + 5000;
     brain->sync_role();
-    EXPECT_EQ(pack->syncs, 1u);
+    EXPECT_EQ(pack->syncs, 1u) << "the pack decides after the test";
     EXPECT_FALSE(brain->scr_xform_valid);
-    EXPECT_EQ(brain->role_value, u32(monster_brain_unit::role_aggressive));
+    EXPECT_TRUE(brain->overfought()) << "2 m straight back while facing the same way";
     brain->group = nullptr;
+}
+
+TEST_F(monster_brain, without_group_behaviour_or_a_pack_the_role_goes_back_to_default)
+{
+    for (bool behaviour : {false, true}) {
+        SCOPED_TRACE(behaviour);
+        record.group_behavior = behaviour;
+        brain->role_value = monster_brain_unit::role_aggressive;
+        brain->sync_role();
+        EXPECT_EQ(brain->role_value, u32(monster_brain_unit::role_default));
+        EXPECT_TRUE(brain->preconds.test(ai::precond_group_role_changed));
+        brain->preconds.reset(ai::precond_group_role_changed);
+    }
 }
 
 // ---- the group parts and the orbit -----------------------------------------------------------------
