@@ -106,7 +106,7 @@ void monster_brain_unit::load_dynamic(u_archive& in, u16 version)
     crit_time = 0;
 }
 
-void monster_brain_unit::save_dynamic(u_archive& out) const
+void monster_brain_unit::save_dynamic(u_archive& out)
 {
     out.w_fp32(0, "monster_stand_lin_vel", "fp32", stand_lin_vel);
     out.w_fp32(0, "monster_stand_legs_ang_vel", "fp32", stand_legs_ang_vel);
@@ -351,6 +351,16 @@ void monster_brain_unit::update_orbit_preconds(float dist, bool player)
         preconds.set(ai::precond_monster_in_group_near_enemy);
 }
 
+void monster_brain_unit::on_pathfind_failed()
+{
+    const ai_path_manager& path = animation.path_manager;
+    if (!owner_monster || (path.goaltype_value != ai::goal_target && path.goaltype_value != ai::goal_enemy))
+        return;
+    const uobject* object = path.target0.entity().get();
+    if (object ? object == enemy.get() : !enemy.get())
+        owner_monster->on_pathfind_enemy_failed();
+}
+
 // ---- the parts ------------------------------------------------------------------------------
 
 int monster_brain_unit::part_start(base_task& task, const ai_script_part& part)
@@ -427,17 +437,19 @@ _vector rotated_about_vertical(const _vector& centre, const _vector& o, float a)
 
 } // namespace
 
+base_group_brain_unit* monster_brain_unit::group_part_pack(base_task& task)
+{
+    base_group_brain_unit* pack = live_enemy() && owner_monster ? megabrain(0) : nullptr;
+    if (!pack)
+        on_part_failed(task, !live_enemy() || !owner_monster ? "no enemy" : "no group");
+    return pack;
+}
+
 int monster_brain_unit::part_group_approach(base_task& task)
 {
-    if (!live_enemy() || !owner_monster) {
-        on_part_failed(task, "no enemy");
+    base_group_brain_unit* pack = group_part_pack(task);
+    if (!pack)
         return 1;
-    }
-    base_group_brain_unit* pack = megabrain(0);
-    if (!pack) {
-        on_part_failed(task, "no group");
-        return 1;
-    }
     const _vector centre = orbit_centre();
     const _vector& from = owner_monster->xform.c;
     float d = 0;
@@ -461,15 +473,9 @@ int monster_brain_unit::part_group_approach(base_task& task)
 
 int monster_brain_unit::part_group_revolve(base_task& task)
 {
-    if (!live_enemy() || !owner_monster) {
-        on_part_failed(task, "no enemy");
+    base_group_brain_unit* pack = group_part_pack(task);
+    if (!pack)
         return 1;
-    }
-    base_group_brain_unit* pack = megabrain(0);
-    if (!pack) {
-        on_part_failed(task, "no group");
-        return 1;
-    }
     const _vector centre = orbit_centre();
     const float side = pack->best_revolve_dir(this, centre);
     const monster::static_params& p = statics();

@@ -73,7 +73,7 @@ public:
 
     // ---- level data and saves ----
     void load_dynamic(u_archive& in, u16 version) override;
-    void save_dynamic(u_archive& out) const;
+    void save_dynamic(u_archive& out) override;
     void on_after_load_dynamic() override;
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
@@ -124,6 +124,10 @@ public:
     // The orbit and melee rules of the update, at `dist` from the enemy
     // (`player`: the enemy is the player).
     void update_orbit_preconds(float dist, bool player);
+    // A failed path search to the target or the enemy: the owner's
+    // listeners hear of it when the goal's object is the enemy, or when the
+    // goal holds none and there is no enemy.
+    void on_pathfind_failed() override;
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 
@@ -139,6 +143,9 @@ private:
     // drawn distance d.
     _vector orbit_offset(const _vector& centre, float& d) const;
     int part_land_recover(base_task& task);
+    // The pack brain of a group part; null (the part failed with "no enemy"
+    // or "no group") without a live enemy or a pack.
+    base_group_brain_unit* group_part_pack(base_task& task);
     int part_group_approach(base_task& task);
     int part_group_revolve(base_task& task);
     void write_param(u16 index, float value);

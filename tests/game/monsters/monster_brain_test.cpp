@@ -36,16 +36,6 @@ u_archive_ptr reader_of(const vfx::bytes& bytes)
         gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
 }
 
-class brain_level final : public igame_level {
-public:
-    const str_shared& name() const override { return m_name; }
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    str_shared m_name{"l01"};
-    support::quiet_dialog m_dialog;
-};
-
 // A pack brain that approves every position and leaves its members'
 // roles as they are.
 class yes_pack final : public base_group_brain_unit {
@@ -100,7 +90,7 @@ protected:
 
     level_test::manual_clock clock;
     entities_core registry;
-    brain_level level;
+    support::frame_level level;
     monster::static_params record;
     gtl::intrusive_ptr<dark_body> body{new dark_body};
     gtl::intrusive_ptr<dark_body> foe{new dark_body};
@@ -245,6 +235,41 @@ TEST_F(monster_brain, without_group_behaviour_or_a_pack_the_role_goes_back_to_de
         EXPECT_TRUE(brain->preconds.test(ai::precond_group_role_changed));
         brain->preconds.reset(ai::precond_group_role_changed);
     }
+}
+
+// ---- failed paths ------------------------------------------------------------------------------------
+
+// Counts the failed path searches it hears of.
+struct failed_paths final : pathfind_enemy_listener {
+    void signal_failed() override { ++count; }
+    u32 count = 0;
+};
+
+TEST_F(monster_brain, a_failed_path_to_the_enemy_reaches_the_listeners)
+{
+    failed_paths heard;
+    ASSERT_TRUE(body->pathfind_enemy_listeners.push_back(&heard));
+    const struct {
+        ai::goaltype type;
+        bool goal_object_is_enemy, goal_object, enemy;
+        u32 told;
+    } cases[] = {{ai::goal_enemy, true, true, true, 1},    {ai::goal_target, true, true, true, 1},
+                 {ai::goal_point, true, true, true, 0},    {ai::goal_enemy, false, true, true, 0},
+                 {ai::goal_enemy, false, false, false, 1}, {ai::goal_enemy, false, false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.goal_object_is_enemy << c.goal_object << c.enemy);
+        heard.count = 0;
+        brain->enemy = c.enemy ? object_ref(foe.get()) : object_ref();
+        ai_path_manager& path = brain->animation.path_manager;
+        path.goaltype_value = c.type;
+        path.target0 = ai_script_part::value();
+        if (c.goal_object)
+            path.target0.assign(object_ref(c.goal_object_is_enemy ? foe.get() : body.get()));
+        brain->on_pathfind_failed();
+        EXPECT_EQ(heard.count, c.told);
+    }
+    brain->animation.path_manager.target0 = ai_script_part::value();
+    body->pathfind_enemy_listeners.clear();
 }
 
 // ---- the group parts and the orbit -----------------------------------------------------------------

@@ -182,52 +182,45 @@ const ai_script* gen_scr_ziruver_2_enemy_failed()
     return &script;
 }
 
-const ai_script* gen_scr_ziruver_melee_attack()
+namespace {
+
+// The ziruver's action scripts, alike but for their action: it plays it,
+// leaves its state and stands idle, falling back to the wall idle.
+const ai_script* ziruver_action(ai_script& script, const str_shared& action)
 {
-    static ai_script script(scr_ziruver_melee_attack);
     script.parts.add(part_set_fail_scr, scr_wall_idle);
     script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_set_action, actions()->melee_attack);
+    script.parts.add(part_set_action, action);
     script.parts.add(part_set_state, 0xFFFFFFFFu);
     script.parts.add(part_target_action, actions()->idle);
     set_all(script._interrupts, {precond_light_damage, precond_heavy_damage});
     return &script;
+}
+
+} // namespace
+
+const ai_script* gen_scr_ziruver_melee_attack()
+{
+    static ai_script script(scr_ziruver_melee_attack);
+    return ziruver_action(script, actions()->melee_attack);
 }
 
 const ai_script* gen_scr_ziruver_range_attack()
 {
     static ai_script script(scr_ziruver_range_attack);
-    script.parts.add(part_set_fail_scr, scr_wall_idle);
-    script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_set_action, actions()->range_attack);
-    script.parts.add(part_set_state, 0xFFFFFFFFu);
-    script.parts.add(part_target_action, actions()->idle);
-    set_all(script._interrupts, {precond_light_damage, precond_heavy_damage});
-    return &script;
+    return ziruver_action(script, actions()->range_attack);
 }
 
 const ai_script* gen_scr_ziruver_lookout()
 {
     static ai_script script(scr_ziruver_lookout);
-    script.parts.add(part_set_fail_scr, scr_wall_idle);
-    script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_set_action, actions()->lookout);
-    script.parts.add(part_set_state, 0xFFFFFFFFu);
-    script.parts.add(part_target_action, actions()->idle);
-    set_all(script._interrupts, {precond_light_damage, precond_heavy_damage});
-    return &script;
+    return ziruver_action(script, actions()->lookout);
 }
 
 const ai_script* gen_scr_ziruver_roar()
 {
     static ai_script script(scr_ziruver_roar);
-    script.parts.add(part_set_fail_scr, scr_wall_idle);
-    script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_set_action, actions()->roar);
-    script.parts.add(part_set_state, 0xFFFFFFFFu);
-    script.parts.add(part_target_action, actions()->idle);
-    set_all(script._interrupts, {precond_light_damage, precond_heavy_damage});
-    return &script;
+    return ziruver_action(script, actions()->roar);
 }
 
 const ai_script* gen_scr_ziruver_turn()

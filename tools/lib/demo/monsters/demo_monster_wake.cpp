@@ -1,15 +1,13 @@
 #include "demo/monsters/demo_monster_wake.h"
 
-#include <cmath>
 #include <cstdio>
 
-#include "core/math/constants.h"
+#include "demo/demo_player_walk.h"
 #include "game/monsters/monster.h"
 #include "game/monsters/monster_brain_unit.h"
 #include "level/demo/demo_monster.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
-#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -17,17 +15,6 @@ namespace {
 
 // How far before the monster the player stands (m).
 constexpr float wake_distance = 6;
-
-void stand_before(cplayer& player, const _vector& at, const _vector& toward)
-{
-    const float yaw = std::atan2(toward.x - at.x, toward.z - at.z);
-    _matrix facing = m4f_identity;
-    facing.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
-    facing.k = {std::sin(yaw), 0, std::cos(yaw), 0};
-    facing.c = {at.x, at.y, at.z, 1};
-    player.force_transform(facing, 0);
-    player.head_angles(0, yaw, 0);
-}
 
 // Frames until `done` answers true while no memory job of the brain is in
 // flight (its fields are the job's meanwhile); false after `limit` frames.
@@ -73,9 +60,8 @@ demo_monster_wake wake_demo_monster(void (*frame)(), int frame_limit)
         wake.missing = !body ? "monster 'demo_dark'" : !brain ? "monster brain" : "player";
         return wake;
     }
-    const _vector at = body->xform.c;
-    const _vector before = {at.x + body->xform.k.x * wake_distance, at.y, at.z + body->xform.k.z * wake_distance, 1};
-    stand_before(*player, before, at);
+    const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
+    place_player(*player, {at.x + body->xform.k.x * wake_distance, at.y, at.z + body->xform.k.z * wake_distance}, at);
     wake.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
     if (!wake.saw_player)
         return wake;
