@@ -42,6 +42,16 @@ float dot(const _vector& a, const _vector& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// Sets the bit when `on`, else clears it, without a branch on `on`: the
+// orbit rules write their bits from distance tests that a pack's spread of
+// distances would mispredict.
+void put_bit(ai::preconds& set, ai::precond bit, bool on)
+{
+    u32& word = set.words[bit / 32];
+    const u32 mask = 1u << (bit % 32);
+    word = (word & ~mask) | ((0u - u32(on)) & mask);
+}
+
 // 1 / sqrt(v) by the estimate and one Newton step, y * (3 - v * y * y) / 2.
 float reciprocal_sqrt(float v)
 {
@@ -336,19 +346,19 @@ void monster_brain_unit::update_preconds(u32 step)
 void monster_brain_unit::update_orbit_preconds(float dist, bool player)
 {
     // The near bit stays until the set is rebuilt at the next script.
-    preconds.reset(ai::precond_monster_in_group_far_from_enemy);
-    preconds.reset(ai::precond_monster_in_group_in_orbit);
     const bool far_enough = !player || dist > 1.5f;
-    if (role_value == role_idle ||
-        (far_enough && (role_value == role_passive || (role_value == role_aggressive && overfought()))))
-        preconds.reset(ai::precond_can_melee_attack);
+    const bool no_melee = role_value == role_idle ||
+                          (far_enough && (role_value == role_passive || (role_value == role_aggressive && overfought())));
+    put_bit(preconds, ai::precond_can_melee_attack, preconds.test(ai::precond_can_melee_attack) && !no_melee);
     const float r = group_orbit_radius(), e = statics().orbit_epsilon;
-    if (std::fabs(dist - r) < e)
-        preconds.set(ai::precond_monster_in_group_in_orbit);
-    else if (dist > r + e + 3.0f)
-        preconds.set(ai::precond_monster_in_group_far_from_enemy);
-    else if (dist < r - e)
-        preconds.set(ai::precond_monster_in_group_near_enemy);
+    // Bitwise, not short-circuit: no branch on the distances.
+    const bool in_orbit = std::fabs(dist - r) < e;
+    const bool far = !in_orbit & (dist > r + e + 3.0f);
+    const bool near = !in_orbit & !far & (dist < r - e);
+    put_bit(preconds, ai::precond_monster_in_group_in_orbit, in_orbit);
+    put_bit(preconds, ai::precond_monster_in_group_far_from_enemy, far);
+    put_bit(preconds, ai::precond_monster_in_group_near_enemy,
+                    preconds.test(ai::precond_monster_in_group_near_enemy) || near);
 }
 
 void monster_brain_unit::on_pathfind_failed()
