@@ -636,8 +636,12 @@ check_demo_combat() {
         -xF 'demo_combat: the duplet fired left, right and both and reloaded 2 shells'
     expect "$combat_log" 'the demo drum shotgun did not reload shell by shell' 'demo_combat: the drum shotgun' \
         -xF 'demo_combat: the drum shotgun loaded 3 shells one by one and fired'
-    # The hall's monster stands and takes the player's rifle bullets until
-    # it falls; its record's vulnerable bone and factor come back with it.
+    # The hall's monster, its brain holding the player in sight as its
+    # enemy, runs its wake script and then its chase script to their end.
+    expect "$combat_log" 'the demo monster did not wake and chase the player' 'demo_combat: the monster' \
+        -xF 'demo_combat: the monster ran scr_monster_wake_angry, scr_monster_chase_enemy'
+    # The hall's monster takes the player's rifle bullets until it falls;
+    # its record's vulnerable bone and factor come back with it.
     expect "$combat_log" 'the demo monster did not fall to the rifle' 'demo_combat: the monster' \
         -E '^demo_combat: the monster fell after [1-9][0-9]* hits \(head x3\)$'
     # The player's rifle shoots the armed soldier by the crates dead.

@@ -45,6 +45,7 @@
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
 #include "demo/monsters/demo_monster_fight.h"
+#include "demo/monsters/demo_monster_wake.h"
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
@@ -74,6 +75,7 @@ int run()
     // them: the throws and blasts below reach across the hall, and where
     // they land changes from run to run.
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
+    (void)vfx::print_demo_monster_wake(vfx::wake_demo_monster(vfx::demo_frame, 1200));
     (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));

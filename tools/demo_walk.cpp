@@ -388,18 +388,6 @@ bool simple_npc()
 
 // ---- the simple NPC sees the player ----------------------------------------------
 
-// The player stands at `at`, turned toward `toward`.
-void place_player(cplayer& player, const _vec3<float>& at, const _vec3<float>& toward)
-{
-    const float yaw = std::atan2(toward.x - at.x, toward.z - at.z);
-    _matrix facing = m4f_identity;
-    facing.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
-    facing.k = {std::sin(yaw), 0, std::cos(yaw), 0};
-    facing.c = {at.x, at.y, at.z, 1};
-    player.force_transform(facing, 0);
-    player.head_angles(0, yaw, 0);
-}
-
 // The brain's memory and fields, read on this thread only while no memory
 // job of the brain is in flight (the frame's safe point queues it, the
 // next frame's updates wait for it).
@@ -562,7 +550,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     const _vec3<float> at = {npc.xform.c.x, npc.xform.c.y, npc.xform.c.z};
     const _vec3<float> side = {npc.xform.k.z, 0, -npc.xform.k.x};
     const float out = brain.memory.visual()->params[1].bwd_range + 4;
-    place_player(player, {at.x + side.x * out, at.y, at.z + side.z * out}, at);
+    vfx::place_player(player, {at.x + side.x * out, at.y, at.z + side.z * out}, at);
     const base_visual_memory_manager& visual = *brain.memory.visual();
     report.seen = walk_player_until(player, brain, [&] { return visual.visible(&player); }, 600);
     if (!report.seen)
@@ -575,7 +563,7 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     // The player turns away and stands until the NPC sees it strictly.
     feel_rule& rule = report.feel;
     const _vec3<float> here = {player.xform.c.x, player.xform.c.y, player.xform.c.z};
-    place_player(player, here, {2 * here.x - at.x, here.y, 2 * here.z - at.z});
+    vfx::place_player(player, here, {2 * here.x - at.x, here.y, 2 * here.z - at.z});
     const auto sample = [&] { return brain_settled(brain) && rule.sample(brain, player); };
     vfx::demo_frames_until([&] { return (sample(), rule.strict != 0); }, 600);
     if (rule.strict == 0)

@@ -1890,18 +1890,32 @@ void simple_npc_state_seeds(seed_folder& seeds)
     }
 }
 
-// The dark monster as a saved object: its body's state, then its move
-// mode: automatic, held passive and one past the modes.
+// The dark monster as a saved object: its body's state with its brain's,
+// then its move mode: automatic, held passive and one past the modes; and
+// brains with an aggressor's time left, a pose, a pose without its flag,
+// the enemy position's "_valid" false and a group model of 200.
 void monster_state_seeds(seed_folder& seeds)
 {
     const u8 index = object_active_class(CLSID_DARK);
-    for (u8 mode : {u8(0), u8(2), u8(7)}) {
+    const struct {
+        u8 mode;
+        vfx::monster_brain_active_fields brain;
+    } rows[] = {
+        {0, {}},
+        {2, {.cur_task = 0, .overfight = 3000, .flags = 0x03, .group_model = 3}},
+        {7, {}},
+        {0, {.pose = true}},
+        {0, {.enemy_pos_valid = false, .group_model = 200}},
+        {0, {.overfight = 0xFFFFFFFF, .param_passive = 1, .param_turn_on_place = 40000}},
+    };
+    for (const auto& row : rows) {
         vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
             vfx::write_object_state(out, {.id = 315});
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
-            vfx::write_npc_active(out, {});
-            out.w_u8(0, "_vs_mmode", "u8", mode);
+            vfx::write_npc_active(
+                out, {.brain = [&](u_archive& brain) { vfx::write_monster_brain_active(brain, row.brain); }});
+            out.w_u8(0, "_vs_mmode", "u8", row.mode);
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
     }

@@ -14,6 +14,19 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
     sec = (new ai_motor(brain, driver))->construct(body);
 }
 
+void ai_brain_unit::add_tasks()
+{
+    if (m_default_task)
+        tasks.add_task(m_default_task.get());
+    tasks.add_task(&m_do_nothing);
+}
+
+void ai_brain_unit::destroy()
+{
+    base_brain_unit::destroy();
+    m_default_task.reset();
+}
+
 void ai_brain_unit::force_danger(const char* reason)
 {
     (void)reason;

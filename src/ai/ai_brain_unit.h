@@ -20,6 +20,8 @@
 // Threads: the game frame that updates the character, never while a level
 // loads or unloads the graphs.
 
+#include <memory>
+
 #include "ai/brain/base_brain_unit.h"
 #include "ai/fire_control.h"
 #include "ai/tasks/do_nothing_task.h"
@@ -36,8 +38,17 @@ class ai_brain_unit : public base_brain_unit {
 public:
     ai_brain_unit* is_ai_brains() override { return this; }
     const ai_brain_unit* is_ai_brains() const override { return this; }
-    // The do-nothing task, the only one of the list so far.
-    void add_tasks() override { tasks.add_task(&m_do_nothing); }
+    // The default task first when the slot holds one, then the do-nothing
+    // task.
+    void add_tasks() override;
+    // The base's, then the default task goes (a derived brain's construct
+    // fills the slot again).
+    void destroy() override;
+    // The default-task slot: a derived brain puts its own task here before
+    // ai_brain_unit's construction adds the tasks; a brain that leaves it
+    // empty has none (the plain scripted default task is not built yet).
+    base_task* default_task() const { return m_default_task.get(); }
+    void default_task(std::unique_ptr<base_task> task) { m_default_task = std::move(task); }
     class do_nothing_task* do_nothing_task() override { return &m_do_nothing; }
     // The base's motor, and a secondary one for the step-based locomotion.
     void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
@@ -88,5 +99,6 @@ public:
 private:
     static void stop_script(melee_attack& attack, int interrupted);
 
+    std::unique_ptr<base_task> m_default_task;
     class do_nothing_task m_do_nothing;
 };

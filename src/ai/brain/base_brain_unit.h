@@ -77,6 +77,8 @@
 
 class ai_brain_unit;
 class ai_motor;
+class ai_script;
+class monster_brain_unit;
 class base_npc;
 class base_task;
 class do_nothing_task;
@@ -181,6 +183,8 @@ public:
     // ---- 6. task and script hooks ----
     virtual void on_task_changed(base_task* prev, base_task* next) { (void)prev, (void)next; }
     virtual void on_deactivate() {}
+    // A scripted task began `script` (null: it holds none now).
+    virtual void on_new_scr(const ai_script* script) { (void)script; }
 
     // ---- 7. combat distances ----
     virtual float attack_min_distance() const { return 0; }
@@ -375,6 +379,8 @@ public:
     virtual void add_tasks() {}
     virtual ai_brain_unit* is_ai_brains() { return nullptr; }
     virtual const ai_brain_unit* is_ai_brains() const { return nullptr; }
+    virtual monster_brain_unit* is_monster_brains() { return nullptr; }
+    virtual const monster_brain_unit* is_monster_brains() const { return nullptr; }
     virtual bool is_player() const { return false; }
     virtual bool need_auto_movement() const { return true; }
     virtual void debug_draw() {}
@@ -494,6 +500,9 @@ public:
     u32 last_update = 0;
     u32 script_flags = 0;
     u32 several_attackers = 0;
+    // Set by a pack brain that made this brain its aggressor among several
+    // attackers; never cleared.
+    bool has_been_aggressor = false;
     u32 role_value = 0;
     u8 turn_body = 1;
     u8 no_combat_mode = 0;

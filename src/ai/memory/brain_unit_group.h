@@ -149,6 +149,9 @@ public:
     // when 1,000 ms did; then the registry's pending-job count drops.
     void update();
     virtual void update1() {}
+    // The pack brain a monster squad is (base_group_brain_unit); null for
+    // any other squad.
+    virtual class base_group_brain_unit* pack_brain() { return nullptr; }
     // The memory's sharing step.
     virtual void update5();
 

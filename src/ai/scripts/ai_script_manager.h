@@ -1,7 +1,8 @@
 #pragma once
 // ai_script_manager: the library of the 250 built-in AI scripts, found by
-// id. The scripts are static objects of their builders (one per id, in
-// builtin_scripts.cpp); the manager keeps a table from id to script,
+// id. The scripts are static objects of their builders (one per id, in the
+// library's room, ai/scripts/library/, whose builtin_scripts.cpp holds the
+// table of builders); the manager keeps a table from id to script,
 // sorted by id.
 //
 // The one manager is built on the first call of instance(), which builds

@@ -20,6 +20,8 @@ void scripted_task::set_script(const ai_script* given)
     m_state = part_none;
     m_fail_reason = nullptr;
     reset_part_state();
+    if (manager)
+        manager->brain().on_new_scr(given);
     if (!manager || is_active())
         return;
     base_brain_unit& brain = manager->brain();

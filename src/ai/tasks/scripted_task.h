@@ -35,8 +35,8 @@ public:
     scripted_task* is_scripted_task() override { return this; }
     const char* debug_info() const override { return "scripted"; }
 
-    // Runs `given` from its first part (null: no script); takes over at
-    // once when it may. The script is a built-in one or one of the NPC's
+    // Runs `given` from its first part (null: no script), tells the brain
+    // (on_new_scr), and takes over at once when it may. The script is a built-in one or one of the NPC's
     // own, which outlive the task.
     void set_script(const ai_script* given);
     const ai_script* script() const { return m_player.script; }

@@ -164,6 +164,11 @@ void monster::role_param(u16 index, float value)
     values[index] = uskeleton::variant_t<6>::number(value);
 }
 
+u16 monster::anim_param_index(const str_shared& name) const
+{
+    return param_index(own_skeleton(), name);
+}
+
 void monster::on_role()
 {
     const gtl::weak_ptr<uobject> self(this);

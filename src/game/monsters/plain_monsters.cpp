@@ -1,6 +1,17 @@
 #include "game/monsters/plain_monsters.h"
 
+#include <memory>
+
 #include "core/archive/u_archive.h"
+#include "game/monsters/monster_brain_unit.h"
+
+iconstructable* dark::_construct()
+{
+    iconstructable* made = monster::_construct();
+    if (!brain_link())
+        brain(std::make_unique<monster_brain_unit>());
+    return made;
+}
 
 void lurker::static_params::load(u_archive& in, u16 version)
 {

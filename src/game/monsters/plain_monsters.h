@@ -2,8 +2,9 @@
 // The monster kinds that are the monster body with a few fixed answers of
 // their own: the librarian, the dark, the watchman, the big mother, the
 // lurker and the grizly. Each gives itself its brain in _construct when
-// its brain's class exists; until then it is made without one and stands
-// (the watchman's and the lurker's own hooks come with their brains).
+// its brain's class exists (the dark's is the plain monster brain); until
+// then it is made without one and stands (the watchman's and the lurker's
+// own hooks come with their brains).
 //
 // Threads: the thread that updates the body, as for the monster.
 
@@ -16,9 +17,11 @@ public:
     bool play_die_condition() const override { return true; }
 };
 
+// Thinks with the plain monster brain (game/monsters/monster_brain_unit.h).
 class dark : public monster {
 public:
     dark* dcast_dark() override { return this; }
+    iconstructable* _construct() override;
 };
 
 class watchman : public monster {

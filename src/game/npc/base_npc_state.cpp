@@ -167,6 +167,8 @@ void base_npc::save_dynamic(u_archive& out)
     out.w_u32(0, "offmesh_inter_reuse_delay", "u32", offmesh_inter_reuse_delay_value);
     save_dynamic_dhps(out);
     save_vs_ref(out, "movement_hit_vs_ref", "Mov Hit VS", own_vs, movement_hit_vs_ref);
+    if (base_brain_unit* unit = base_brains())
+        unit->save_dynamic(out);
     physics_body()->save_dynamic(out);
 }
 

@@ -44,6 +44,17 @@ demo_player_leg demo_player_leg_of(cplayer& player, void (*frame)(), void (*comm
     return leg;
 }
 
+void place_player(cplayer& player, const _vec3<float>& at, const _vec3<float>& toward)
+{
+    const float yaw = std::atan2(toward.x - at.x, toward.z - at.z);
+    _matrix facing = m4f_identity;
+    facing.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
+    facing.k = {std::sin(yaw), 0, std::cos(yaw), 0};
+    facing.c = {at.x, at.y, at.z, 1};
+    player.force_transform(facing, 0);
+    player.head_angles(0, yaw, 0);
+}
+
 bool demo_player_place(cplayer& player, void (*frame)())
 {
     // The class record gives the body its movement record (the demo

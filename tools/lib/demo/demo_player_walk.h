@@ -8,6 +8,7 @@
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class cplayer;
@@ -29,6 +30,8 @@ struct demo_player_report {
     demo_player_leg legs[5];
 };
 
+// The player stands at `at`, turned toward `toward` (its head level).
+void place_player(cplayer& player, const _vec3<float>& at, const _vec3<float>& toward);
 // The player's control built, the player stands at the start of the walk
 // zone's row facing +x; false when its control did not build.
 bool demo_player_place(cplayer& player, void (*frame)());

@@ -2,6 +2,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
+#include "core/math/constants.h"
 #include "core/strings/str_shared.h"
 
 namespace vfx {
@@ -29,6 +30,40 @@ void write_body_record(u_archive& out, const static_params_fields& object, const
 }
 
 } // namespace
+
+void write_monster_brain_level_data(u_archive& out, const monster_brain_level_fields& fields)
+{
+    out.w_fp32(0, "monster_stand_lin_vel", "fp32", fields.stand_lin_vel);
+    out.w_fp32(0, "monster_stand_legs_ang_vel", "fp32", fields.stand_legs_ang_vel);
+    out.w_fp32(0, "monster_slow_lin_vel", "fp32", fields.slow_lin_vel);
+    out.w_fp32(0, "monster_slow_legs_ang_vel", "fp32", fields.slow_legs_ang_vel);
+    out.w_fp32(0, "monster_fast_legs_ang_vel", "fp32", fields.fast_legs_ang_vel);
+}
+
+void write_monster_brain_active(u_archive& out, const monster_brain_active_fields& fields)
+{
+    out.w_u32(0, "_cur_task", "u32", fields.cur_task);
+    const monster_brain_level_fields& g = fields.gait;
+    out.w_fp32(0, "_stand_lin_vel", "fp32", g.stand_lin_vel);
+    out.w_fp32(0, "_stand_legs_ang_vel", "fp32", g.stand_legs_ang_vel);
+    out.w_fp32(0, "_slow_lin_vel", "fp32", g.slow_lin_vel);
+    out.w_fp32(0, "_slow_legs_ang_vel", "fp32", g.slow_legs_ang_vel);
+    out.w_fp32(0, "_fast_legs_ang_vel", "fp32", g.fast_legs_ang_vel);
+    out.w_u32(0, "overfight", "u32", fields.overfight);
+    out.w_bool8_bits(0, "flags0", "bool8", fields.flags);
+    if ((fields.flags & 1) != 0 || fields.pose) {
+        _matrix pose = m4f_identity;
+        pose.c = {1, 2, 3, 1};
+        out.w_pose(0, "_scr_xform", "pose, matrix", pose);
+    }
+    out.w_bool(0, "_scr_enemy_pos_valid", "bool", fields.enemy_pos_valid);
+    if (fields.enemy_pos_valid)
+        out.w_vec4f(0, "_scr_enemy_pos", "vec4f", {4, 5, 6, 1});
+    out.w_u16(0, "_param_passive", "u16", fields.param_passive);
+    out.w_u16(0, "_param_turn_on_place", "u16", fields.param_turn_on_place);
+    out.w_u8(0, "_group_model", "u8", fields.group_model);
+    out.w_fp32(0, "_group_orbit_radius", "fp32", fields.group_orbit_radius);
+}
 
 void write_monster_fields(u_archive& out, const monster_fields& f)
 {

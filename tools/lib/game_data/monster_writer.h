@@ -42,6 +42,31 @@ struct lurker_fields {
     float second_attack_chance = 0.5f, nolair_attack_chance = 0.75f;
 };
 
+// The monster brain's level data: its five gait values, in file order
+// (m/s and rad/s).
+struct monster_brain_level_fields {
+    float stand_lin_vel = 0, stand_legs_ang_vel = 1.5f, slow_lin_vel = 1.2f, slow_legs_ang_vel = 2.0f,
+          fast_legs_ang_vel = 3.0f;
+};
+void write_monster_brain_level_data(u_archive& out, const monster_brain_level_fields& fields);
+
+// The monster brain's save state: the base brain's "_cur_task", then its
+// own keys in order. The pose follows "flags0" only with bit 0 (write it
+// with `pose` true to have one anyway); "_scr_enemy_pos" follows its
+// "_valid" key only when that is true.
+struct monster_brain_active_fields {
+    u32 cur_task = 0xFFFFFFFF;
+    monster_brain_level_fields gait = {};
+    u32 overfight = 0;
+    u8 flags = 0x02;
+    bool pose = false;
+    bool enemy_pos_valid = true;
+    u16 param_passive = 0xFFFF, param_turn_on_place = 0xFFFF;
+    u8 group_model = 0;
+    float group_orbit_radius = 5;
+};
+void write_monster_brain_active(u_archive& out, const monster_brain_active_fields& fields);
+
 void write_monster_fields(u_archive& out, const monster_fields& fields);
 void write_lurker_fields(u_archive& out, const lurker_fields& fields);
 

@@ -364,7 +364,8 @@ entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string&
 // "offmesh_reuse_delay", "offmesh_inter_reuse_delay",
 // "damage_handle_preset", the script reference "movement_hit_vs_ref" (no
 // graph: an empty name and "movement_hit_vs_ref_dyn_state_exist" false),
-// then the physics body's "ph_dying".
+// the brain's level data (`brain`, none when empty), then the physics
+// body's "ph_dying".
 struct npc_level_fields {
     bool fully_dead = false;
     u8 dying_from = 0;
@@ -378,6 +379,7 @@ struct npc_level_fields {
     u32 offmesh_inter_reuse_delay = 0;
     u32 damage_handle_preset = 0;
     bool dying = false;
+    std::function<void(u_archive&)> brain = {};
 };
 void write_npc_level_head(u_archive& out, const npc_level_fields& fields);
 void write_npc_level_data(u_archive& out, const npc_level_fields& fields);

@@ -1,5 +1,6 @@
 #include "level/demo/demo_monster.h"
 
+#include "demo/demo_sight.h"
 #include "models/monster_model_writer.h"
 #include "objects/spawning/clsid.h"
 
@@ -19,12 +20,16 @@ monster_fields demo_monster_fields()
 
 entity_fields demo_monster_entity()
 {
-    // A collision form, so that bullets meet the body's bones.
-    const entity_spawn_fields spawn = {.health = demo_monster_health, .physics_flags = 0x40};
+    // A collision form, so that bullets meet the body's bones; hostile to
+    // the player, so that its memory makes the player its enemy.
+    const entity_spawn_fields spawn = {
+        .health = demo_monster_health, .friend_type = demo_enemy_friend_type, .physics_flags = 0x40};
     entity_fields body = gameplay_entity(demo_monster_id, demo_monster_name, demo_monster_model_name,
                                          demo_monster_position, spawn, "DARK");
-    body.kind_head = [](u_archive& out) { write_npc_level_head(out, {}); };
-    body.kind_data = [](u_archive& out) { write_npc_level_data(out, {}); };
+    npc_level_fields npc;
+    npc.brain = [](u_archive& out) { write_monster_brain_level_data(out, {}); };
+    body.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
+    body.kind_data = [npc](u_archive& out) { write_npc_level_data(out, npc); };
     body.object.oflags |= oflag::fixed_sector;
     return body;
 }

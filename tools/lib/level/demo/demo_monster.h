@@ -4,8 +4,9 @@
 // player's start along +z and 2.5 m to the side (-x), clear of the
 // player's walk along +z and of the crates' row. Its class record
 // makes the head vulnerable during "attack_0" (factor 3) and throws from
-// "throw_weapon_locator". Until its brain lands it stands and takes hits;
-// tools/demo_combat shoots it with the rifle until it falls.
+// "throw_weapon_locator"; its brain (the plain monster brain) takes the
+// five gait values of monster_brain_level_fields. tools/demo_combat lets it
+// wake and chase the player, then shoots it with the rifle until it falls.
 //
 // Tools code: plain values in, bytes out.
 

@@ -1,0 +1,152 @@
+#pragma once
+// monster_brain_unit: the brain of every monster, the AI brain specialised
+// for creatures that fight without weapons, alone or in packs. The dark
+// kind uses it as it is; the other kinds' brains will derive from it. On
+// top of the AI brain it holds:
+//
+//   - the pack role: synchronised with the squad's pack brain (megabrain)
+//     at each script choice; an aggressor fights only for a random time
+//     (overfight) that a flinch, a jump back or a fall-off from its melee
+//     attack ends early;
+//   - the orbit round the enemy: a radius, three orbit preconditions
+//     (far, near, in orbit) and the two group parts that place the monster
+//     on the orbit at positions the pack approves;
+//   - its own script parts (landing recovery; range attack and add-angry,
+//     which do nothing);
+//   - the animation parameter indices of "passive" and "turn_on_place";
+//   - five gait values from the level, kept through saves.
+//
+// Its default task is a monster_scripted_task in the AI brain's slot.
+//
+//   body.brain(std::make_unique<monster_brain_unit>());   // dark::_construct
+//   brain->task().select_scr(ai::scr_monster_chase_enemy);
+//
+// Random draws come from urandom::game, in the order the parts and
+// on_role make them (part of the behaviour).
+//
+// Threads: the thread that updates the AI in the game frame, like the rest
+// of the brain; no lock.
+
+#include "ai/ai_brain_unit.h"
+#include "core/math/matrix.h"
+#include "game/monsters/monster.h"
+#include "game/monsters/monster_scripted_task.h"
+
+
+class base_group_brain_unit;
+
+class monster_brain_unit : public ai_brain_unit {
+public:
+    static constexpr u16 no_param = 0xFFFF;
+    // The squad roles (base_brain_unit::role_value).
+    enum squad_role : u32 { role_default = 0, role_idle = 1, role_passive = 2, role_aggressive = 3 };
+    // The pack behaviour models; a stored one above the last is not one.
+    static constexpr u8 last_model = 3;
+
+    // ---- the brain's fields, in this order ----
+    monster* owner_monster = nullptr;
+    float stand_lin_vel = 0, stand_legs_ang_vel = 0, slow_lin_vel = 0, slow_legs_ang_vel = 0,
+          fast_legs_ang_vel = 0;
+    // Engine ms: the end of the aggressor's fighting time (0: none).
+    u32 overfight = 0;
+    // The owner's transform and the enemy's position when its last melee
+    // attack as the aggressor began, not yet examined by sync_role.
+    _matrix scr_xform = {};
+    _vector scr_enemy_pos = {0, 0, 0, 0};
+    bool scr_xform_valid = false;
+    bool group_behaviour = true;
+    u16 param_passive = no_param;
+    u16 param_turn_on_place = no_param;
+    u8 group_model_value = 0;
+    float group_orbit_radius_value = -1.0f;
+    // Engine ms of the hit that brought the overpower on (0: none).
+    u32 crit_time = 0;
+
+    monster_brain_unit* is_monster_brains() override { return this; }
+    const monster_brain_unit* is_monster_brains() const override { return this; }
+    class scripted_task* scripted_task() override { return &task(); }
+    monster_scripted_task& task() const;
+
+    // A monster_scripted_task in the empty default-task slot, then the AI
+    // brain's construction, then the owner as a monster (null for none).
+    void construct(uobject* object, ground::holder* holder) override;
+
+    // ---- level data and saves ----
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void on_after_load_dynamic() override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    // ---- roles ----
+    u32 on_role(u32 old_role, u32 new_role) override;
+    bool overfought() const override;
+    u32 group_model() const override { return group_model_value; }
+    void group_model(u8 model);
+    virtual void on_new_group_model() {}
+    // The pack decides the role; default without "group_behavior" or a pack
+    // brain. A recorded melee attack's fall-off is judged first.
+    virtual void sync_role();
+    // Whether the move from `before` to `now` fell off the melee attack:
+    // false within 1.414 m; true backing away while still facing the
+    // recorded way; otherwise true unless the near-enemy bit is set.
+    bool check_falloff(const _matrix& before, const _matrix& now) const;
+    void on_new_scr(const ai_script* script) override;
+    // The squad's pack brain (through is_valid_group_brain), or null.
+    base_group_brain_unit* megabrain(int unused) const;
+    virtual base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const
+    {
+        return (void)group, nullptr;
+    }
+    virtual void on_aggressive_role() {}
+    virtual void select_new_aggressor(int kind, const char* reason) { (void)kind, (void)reason; }
+    virtual void on_role_changed(u32 role) { (void)role; }
+    virtual bool crit_cooldown_started() const { return false; }
+    bool restart_cooldown() const;
+    void overpower_finished() { crit_time = 0; }
+
+    // ---- the orbit ----
+    float group_orbit_radius() const { return group_orbit_radius_value; }
+    // A stored radius of 0 takes the static "orbit_radius" instead of `r`.
+    void group_orbit_radius(float r);
+    float calc_aloof_dist_min() const override;
+    float calc_aloof_dist_max() const override;
+
+    // ---- combat ----
+    float attack_min_distance() const override { return 6.0f; }
+    float attack_max_distance() const override { return 10.0f; }
+    float attack_dot() const override { return 0.9f; }
+    bool catchup_mode() const override { return false; }
+    bool can_attack(const sighted_object& foe) const override;
+
+    // ---- the update and the parts ----
+    void update_preconds(u32 step) override;
+    // The orbit and melee rules of the update, at `dist` from the enemy
+    // (`player`: the enemy is the player).
+    void update_orbit_preconds(float dist, bool player);
+    // A failed path search to the target or the enemy: the owner's
+    // listeners hear of it when the goal's object is the enemy, or when the
+    // goal holds none and there is no enemy.
+    void on_pathfind_failed() override;
+    int part_start(base_task& task, const ai_script_part& part) override;
+    int part_run(base_task& task, const ai_script_part& part) override;
+
+private:
+    const monster::static_params& statics() const;
+    bool owner_alive() const;
+    uobject* live_enemy() const;
+    // The orbit's centre: the enemy's felt position at its real height.
+    _vector orbit_centre();
+    // One uniform draw in [a, b].
+    static float uniform(float a, float b);
+    // A candidate's offset from the orbit's centre toward the owner, at the
+    // drawn distance d.
+    _vector orbit_offset(const _vector& centre, float& d) const;
+    int part_land_recover(base_task& task);
+    // The pack brain of a group part; null (the part failed with "no enemy"
+    // or "no group") without a live enemy or a pack.
+    base_group_brain_unit* group_part_pack(base_task& task);
+    int part_group_approach(base_task& task);
+    int part_group_revolve(base_task& task);
+    void write_param(u16 index, float value);
+};
