@@ -8,6 +8,7 @@
 #include "game/items/device.h"
 #include "game/items/filter.h"
 #include "game/items/gasmask.h"
+#include "game/items/medkit.h"
 #include "game/items/battery/nightvision.h"
 #include "game/items/player_map_hud_item.h"
 #include "game/throwables/loot/heap.h"
@@ -30,8 +31,8 @@ using gasmask_kind = gasmask;
 using gasmask_hud_item_kind = gasmask_hud_item;
 using device_kind = device;
 using device_hud_item_kind = device_hud_item;
-using medkit_kind = placeholder_item<centity>;
-using medkit_hud_item_kind = placeholder_hud_item;
+using medkit_kind = medkit;
+using medkit_hud_item_kind = medkit_hud_item;
 using filter_kind = filter;
 using filter_hud_item_kind = device_hud_item;
 using charger_kind = charger;

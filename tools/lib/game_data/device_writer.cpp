@@ -271,4 +271,21 @@ bytes damaged_device_static_data(const device_record& r, device_damage damage)
     return whole;
 }
 
+bytes medkit_static_data(const medkit_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        out.w_fp32(0, "regeneration_boost_time", "fp32", r.regeneration_boost_time);
+        out.w_fp32(0, "regeneration_boost_factor", "fp32", r.regeneration_boost_factor);
+        out.w_u32(0, "cost", "u32", r.cost);
+        out.w_str(0, "event_heal", "stringz", device_text(r.event_heal));
+        out.w_str(0, "anim", "stringz", device_text(r.anim));
+        write_device_view(out, r.device.view);
+        out.w_str(0, "bone_ampule_prefix", "stringz", device_text(r.bone_ampule_prefix));
+    });
+}
+
+void write_medkit_level_part(u_archive& out, u32 ampoules) { out.w_u32(0, "ampulas_num", "u32", ampoules); }
+
 } // namespace vfx

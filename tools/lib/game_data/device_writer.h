@@ -154,4 +154,22 @@ struct nightvision_record {
 };
 bytes nightvision_static_data(const nightvision_record& record, bool tagged);
 
+// ---- the medkit ("MEDKIT"): the device's record, the medkit's keys, then
+// the device view model's block and "bone_ampule_prefix".
+struct medkit_record {
+    device_record device = {.caption = "medkit",
+                            .item = {.slot = 7, .priority = 1, .slot_max_num = 1, .using_action = "take"},
+                            .ui = {.id = 74, .description = "medkit_desc"}};
+    float regeneration_boost_time = 10, regeneration_boost_factor = 1;
+    u32 cost = 100;
+    std::string event_heal = "heal";
+    // The injection motions' base name: the set is the name and the name
+    // followed by 0 to 7 that the view model has.
+    std::string anim = "inject";
+    std::string bone_ampule_prefix = "ampule";
+};
+bytes medkit_static_data(const medkit_record& record, bool tagged);
+// The medkit's level data after the device's: "ampulas_num".
+void write_medkit_level_part(u_archive& out, u32 ampoules);
+
 } // namespace vfx
