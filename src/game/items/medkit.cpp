@@ -7,7 +7,7 @@
 
 #include "animation/motion/time_tag.h"
 #include "animation/skeleton/skeleton.h"
-#include "animation/skeleton/skeleton_value.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
@@ -30,13 +30,11 @@ u32 lowest_bits(u32 count) { return (1u << std::min(count, medkit::ampoules)) - 
 
 u16 ampule_bone(const gtl::intrusive_ptr<urender::model>& model, const str_shared& prefix, u32 i)
 {
-    uskeleton::skeleton* control = model && prefix.size() ? model->control() : nullptr;
-    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
-    if (!bones)
+    if (prefix.size() == 0)
         return medkit_hud_item::no_bone;
     char name[256];
     std::snprintf(name, sizeof name, "%s%u", prefix.c_str(), i);
-    return bones->attp_id(str_shared(name));
+    return attp_named(model, str_shared(name));
 }
 
 } // namespace
@@ -128,7 +126,13 @@ bool medkit::activate()
         activated_flag_to(false);
         return false;
     }
-    return device::activate();
+    const bool taken = device::activate();
+    // The dress state started the injection before the view model was
+    // held, so only its time ran; now the view model plays it, with the
+    // heal tag.
+    if (taken && hud_item())
+        play_injection();
+    return taken;
 }
 
 void medkit::play_anim_dress()
@@ -138,6 +142,11 @@ void medkit::play_anim_dress()
         return;
     const u32 drawn = urandom::primary.draw();
     used_amp(nth_full(ampule_mask, drawn % count + 1));
+    play_injection();
+}
+
+void medkit::play_injection()
+{
     const static_params* record = medkit_params();
     if (record && !record->disable_hud_anim && used_amp() < record->anim.count)
         (void)hud_anim_play(hud_visible(), record->anim.names[used_amp()], true, -1);

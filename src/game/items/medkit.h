@@ -105,6 +105,8 @@ public:
     bool activate() override;
     // Draws the ampoule and plays its injection.
     void play_anim_dress() override;
+    // The injection motion of the drawn ampoule.
+    void play_injection();
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     void on_animation_end(const str_shared& name, s32 tag) override;
     // The heal of the injection under way: the holder's boost, the idle
