@@ -8,6 +8,8 @@
 #include "game/items/device.h"
 #include "game/items/filter.h"
 #include "game/items/gasmask.h"
+#include "game/items/left_hand/lighter.h"
+#include "game/items/left_hand/shield.h"
 #include "game/items/medkit.h"
 #include "game/items/battery/nightvision.h"
 #include "game/items/player_map_hud_item.h"
@@ -23,10 +25,10 @@ using player_map_kind = placeholder_item<centity>;
 using player_map_hud_item_kind = player_map_hud_item;
 using heap_kind = heap;
 using heap_hud_item_kind = heap_hud_item;
-using lighter_kind = placeholder_item<centity>;
-using lighter_hud_item_kind = placeholder_hud_item;
-using shield_kind = placeholder_item<centity>;
-using shield_hud_item_kind = placeholder_hud_item;
+using lighter_kind = lighter;
+using lighter_hud_item_kind = lighter_hud_item;
+using shield_kind = shield;
+using shield_hud_item_kind = shield_hud_item;
 using gasmask_kind = gasmask;
 using gasmask_hud_item_kind = gasmask_hud_item;
 using device_kind = device;
