@@ -28,7 +28,9 @@ void shield::on_event(const uskeleton::time_tag& tag, float time, float late)
     if (!device_hud())
         return;
     const static_params* record = shield_params();
-    if (record && tag.name == record->no_hud_idle) {
+    // An empty name may be held as none or as the empty text.
+    const bool both_empty = record && tag.name.size() == 0 && record->no_hud_idle.size() == 0;
+    if (record && (both_empty || tag.name == record->no_hud_idle)) {
         do_state_switch(state_no_hud_idle, 1);
         return;
     }
