@@ -666,6 +666,8 @@ check_demo_devices() {
         -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
     expect "$devices_log" 'the demo night vision was not held off by the drain and brought back by the charger' \
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
+    expect "$devices_log" 'the demo medkit did not heal the player by 30' 'demo_devices:' \
+        -E '^demo_devices: the medkit healed 30$'
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
         exit 1

@@ -10,7 +10,9 @@
 // battery drained until its effects are held off and the charger cranked
 // until they come back (tools/lib/demo/devices/demo_battery.h):
 // "demo_devices: night vision held off at 0.05 and came back after N
-// strokes"; "quit". The exit status is 0 when it was so.
+// strokes"; then the player at half health presses Q and the medkit's
+// boost heals it (tools/lib/demo/devices/demo_medkit.h): "demo_devices:
+// the medkit healed 30"; "quit". The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_devices <folder of the demo packages>
@@ -21,6 +23,7 @@
 #include "demo/demo_frames.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_medkit.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -43,9 +46,10 @@ int run()
     const bool worn = vfx::print_demo_device(vfx::demo_wear_device(vfx::demo_frame, 600));
     const bool masked = vfx::print_demo_gasmask(vfx::demo_wear_gasmask(vfx::demo_frame, 600));
     const bool powered = vfx::print_demo_battery(vfx::demo_drain_and_crank(vfx::demo_frame, 600));
+    const bool healed = vfx::print_demo_heal(vfx::demo_heal(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn && masked && powered ? 0 : 1;
+    return worn && masked && powered && healed ? 0 : 1;
 }
 
 } // namespace

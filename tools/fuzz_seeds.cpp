@@ -88,6 +88,7 @@
 #include "game_data/device_writer.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_medkit.h"
 #include "game_data/throwable_writer.h"
 #include "formats/type_record_writers.h"
 #include "objects/base/chud_item.h"
@@ -6217,6 +6218,48 @@ void battery_seeds(seed_folder& seeds)
     }
 }
 
+// The medkit's, the lighter's (with its wick, offsets of 1e30 either way
+// and no number) and the shield's records; medkits in level data with
+// "ampulas_num" 0, 5, 7 and 255, and saved with an injected ampoule 3, 9
+// and all ones.
+void hand_item_seeds(seed_folder& seeds)
+{
+    for (bool tagged : {false, true}) {
+        seeds.add("device_params", vfx::medkit_static_data(vfx::demo_medkit_record(), tagged));
+        seeds.add("device_params", vfx::shield_static_data({.device_no_hud = "shield_idle"}, tagged));
+    }
+    seeds.add("static_data", vfx::medkit_static_data(vfx::demo_medkit_record(), false));
+    for (float offset : {0.1f, 1e30f, -1e30f, std::nanf("")}) {
+        vfx::lighter_record flame;
+        flame.wick.wick_light_offset[0] = offset;
+        flame.wick.wick_light_offset[1] = -offset;
+        seeds.add("device_params", vfx::lighter_static_data(flame, offset == 0.1f));
+    }
+    const float at[3] = {0, 0, 0};
+    for (u32 count : {0u, 5u, 7u, 255u}) {
+        vfx::entity_fields kit = vfx::demo_medkit_entity(0xFFFF, at);
+        kit.kind_data = [count](u_archive& out) {
+            out.w_u8(0, "flags0", "u8", 0x46);
+            vfx::write_device_level_part(out, false);
+            vfx::write_medkit_level_part(out, count);
+        };
+        seeds.add("entity_list", vfx::entity_list({kit}));
+    }
+    for (u32 used : {3u, 9u, 0xFFFFFFFFu}) {
+        const vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {.flags0 = 0x47, .p2_u32 = used});
+            vfx::write_object_state(out, {.id = vfx::demo_carried_medkit_id});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
+            out.w_u8(0, "_state", "u8", 1);
+            out.w_u8(0, "_target_state", "u8", 1);
+            out.w_u8(0, "_input_state", "u8", 0);
+        });
+        seeds.add("object_active", joined({{object_active_class(CLSID_MEDKIT), 30, 0}, data}));
+    }
+}
+
 void device_seeds(seed_folder& seeds)
 {
     vfx::device_record plain;
@@ -6631,6 +6674,7 @@ int main(int argc, char** argv)
     // The trip mine.
     claymore_seeds(seeds);
     device_seeds(seeds);
+    hand_item_seeds(seeds);
     loot_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);

@@ -6,7 +6,9 @@
 // condition stages, then the mask's view model with its three keys), the
 // charger's (the device's record, its keys, its view model with four tracks
 // and four motions) and the night vision's (the device's record, its keys,
-// the device's view model).
+// the device's view model), the medkit's (the device's record, its keys,
+// the device view model with the ampoule prefix), the lighter's (its keys,
+// then the view model with the wick's fields) and the shield's.
 // Without a view model every motion set is empty; what was kept saves and
 // loads back without failure and with the same names and flags.
 #include <cstdint>
@@ -19,6 +21,9 @@
 #include "game/items/battery/nightvision.h"
 #include "game/items/device.h"
 #include "game/items/gasmask.h"
+#include "game/items/left_hand/lighter.h"
+#include "game/items/left_hand/shield.h"
+#include "game/items/medkit.h"
 #include "fuzz_target.h"
 #include "objects/spawning/uobject_t.h"
 #include "uRender/lights/light.h"
@@ -79,6 +84,41 @@ void check_same(const nightvision::static_params& a, const nightvision::static_p
     vision->params = nullptr;
 }
 
+void check_same(const medkit::static_params& a, const medkit::static_params& b)
+{
+    check_same(static_cast<const device::static_params&>(a), static_cast<const device::static_params&>(b));
+    check(b.cost == a.cost);
+    check(same_text(b.event_heal, a.event_heal));
+}
+
+void check_same(const lighter::static_params& a, const lighter::static_params& b)
+{
+    check_same(static_cast<const device::static_params&>(a), static_cast<const device::static_params&>(b));
+    check(same_text(b.start_wick, a.start_wick));
+    check(same_text(b.no_hud_idle, a.no_hud_idle));
+}
+
+void check_same(const shield::static_params& a, const shield::static_params& b)
+{
+    check_same(static_cast<const device::static_params&>(a), static_cast<const device::static_params&>(b));
+    check(same_text(b.device_no_hud.name, a.device_no_hud.name));
+}
+
+void check_view(const device_hud_item::static_params& a, const device_hud_item::static_params& b)
+{
+    check(same_text(b.camera_track_dress, a.camera_track_dress));
+}
+
+// The light's offset stays within reach whatever was read.
+void check_view(const lighter_hud_item::static_params& a, const lighter_hud_item::static_params& b)
+{
+    check_view(static_cast<const device_hud_item::static_params&>(a), static_cast<const device_hud_item::static_params&>(b));
+    for (float v : {a.wick.wick_light_offset.x, a.wick.wick_light_offset.y, a.wick.wick_light_offset.z})
+        check(v >= -lighters_wick::offset_limit && v <= lighters_wick::offset_limit);
+    check(b.wick.wick_light_offset.x == a.wick.wick_light_offset.x);
+    check(same_text(b.device_no_hud, a.device_no_hud));
+}
+
 template <class Record, class View>
 void round_trip(const uint8_t* data, size_t size)
 {
@@ -103,7 +143,7 @@ void round_trip(const uint8_t* data, size_t size)
     second.load(*reread.archive, reread.archive->r_u16(0, "version"));
     check(!reread.archive->failed());
     check_same(first.record, second.record);
-    check(same_text(second.view.camera_track_dress, first.view.camera_track_dress));
+    check_view(first.view, second.view);
 }
 
 } // namespace
@@ -114,5 +154,8 @@ FUZZ_TARGET(device_params)(const uint8_t* data, size_t size)
     round_trip<gasmask::static_params, gasmask_hud_item::static_params>(data, size);
     round_trip<charger::static_params, charger_hud_item::static_params>(data, size);
     round_trip<nightvision::static_params, device_hud_item::static_params>(data, size);
+    round_trip<medkit::static_params, medkit_hud_item::static_params>(data, size);
+    round_trip<lighter::static_params, lighter_hud_item::static_params>(data, size);
+    round_trip<shield::static_params, shield_hud_item::static_params>(data, size);
     return 0;
 }

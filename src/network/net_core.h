@@ -252,6 +252,8 @@ public:
         use_explode = 5,
         use_arm = 6,
         use_disarm = 7,
+        // A medkit's injected ampoule is spent: the target's net_med.
+        use_med = 8,
         // A player's call-out of what it points at: the user's
         // net_apply_use_info(used, value).
         use_info = 11

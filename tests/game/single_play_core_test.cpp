@@ -163,6 +163,7 @@ public:
     void use_end(const object_ref& actor) override { note('e', actor); }
     void use_replace(const object_ref& actor) override { note('r', actor); }
     void use_take(const object_ref& actor) override { note('t', actor); }
+    void net_med() override { seen += "m "; }
 
     std::string seen;
     single_play_core* chained = nullptr;
@@ -235,11 +236,11 @@ TEST(single_play_core, a_living_players_uses_apply_in_order_by_mode)
     const object_ref used(target.get());
     for (u32 mode : {0u, 1u, 2u, 3u, 4u, 8u, 11u})
         core.send_use(user, used, net_core::euse_mode(mode), 0);
-    EXPECT_EQ(core.uses_queued(), 6u) << "of the modes past 7 only the call-out (11) is single play's";
+    EXPECT_EQ(core.uses_queued(), 7u) << "of the modes past 7 the medkit's (8) and the call-out (11) are single play's";
     EXPECT_EQ(target->seen, "");
     core.update_serial();
-    EXPECT_EQ(target->seen, "b3 e3 b3 e3 r3 b3 t3 ")
-        << "begin, end, both, replace, begin then take";
+    EXPECT_EQ(target->seen, "b3 e3 b3 e3 r3 b3 t3 m ")
+        << "begin, end, both, replace, begin then take, the medkit's spent ampoule";
 
     struct {
         const char* what;

@@ -129,11 +129,15 @@ u16 r_bone(archive_stream& ar, u64 key, const char* name, model_control model)
     return bone_named(model, r_reference(ar, key, name, "bone_id"));
 }
 
+u16 attp_named(model_control model, const str_shared& name)
+{
+    const uskeleton::skeleton_value* skeleton = skeleton_of(model);
+    return skeleton ? skeleton->attp_id(name) : no_id;
+}
+
 u16 r_locator(archive_stream& ar, u64 key, const char* name, model_control model)
 {
-    const str_shared locator = r_reference(ar, key, name, "locator_id");
-    const uskeleton::skeleton_value* skeleton = skeleton_of(model);
-    return skeleton ? skeleton->attp_id(locator) : no_id;
+    return attp_named(model, r_reference(ar, key, name, "locator_id"));
 }
 
 // ---- writing --------------------------------------------------------------------

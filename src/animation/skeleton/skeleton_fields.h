@@ -82,6 +82,9 @@ u16 bone_named(archive_fields::model_control model, const str_shared& bone);
 // The motion id of `motion` in the model's skeleton (its motions, then its
 // collections); no_id without one or for a name it lacks.
 u16 motion_named(archive_fields::model_control model, const str_shared& motion);
+// The attachment-point id of a bone, locator or auxiliary bone of the
+// model's skeleton; no_id without one or for a name it lacks.
+u16 attp_named(archive_fields::model_control model, const str_shared& name);
 // The attachment-point id of the stored bone or locator name ("locator_id").
 u16 r_locator(archive_stream& ar, u64 key, const char* name, archive_fields::model_control model);
 

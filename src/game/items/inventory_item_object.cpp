@@ -353,7 +353,7 @@ void inventory_item_object::load_item_active(u_archive& in)
     const char* fp_names[5] = {p1_fp32_active(), "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"};
     for (u32 i = 0; i < 5; ++i)
         active_fp32[i] = in.r_fp32(0, fp_names[i]);
-    const char* u_names[6] = {"p1_u32", "p2_u32", "p3_u32", "p4_u32", "p5_u32", "p6_u32"};
+    const char* u_names[6] = {"p1_u32", p2_u32_active(), "p3_u32", "p4_u32", "p5_u32", "p6_u32"};
     for (u32 i = 0; i < 6; ++i)
         active_u32[i] = in.r_u32(0, u_names[i]);
     // p6 is a time stamp stored as its age.
@@ -376,7 +376,7 @@ void inventory_item_object::save_item_active(u_archive& out) const
     const char* fp_names[5] = {p1_fp32_active(), "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"};
     for (u32 i = 0; i < 5; ++i)
         out.w_fp32(0, fp_names[i], "fp32", active_fp32[i]);
-    const char* u_names[6] = {"p1_u32", "p2_u32", "p3_u32", "p4_u32", "p5_u32", "p6_u32"};
+    const char* u_names[6] = {"p1_u32", p2_u32_active(), "p3_u32", "p4_u32", "p5_u32", "p6_u32"};
     const u32 stamp = active_u32[5];
     for (u32 i = 0; i < 5; ++i)
         out.w_u32(0, u_names[i], "u32", active_u32[i]);

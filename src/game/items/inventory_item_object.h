@@ -233,6 +233,8 @@ public:
     // The saved key of the first active float (a kind keeps its own value
     // there under its own name: the charger's "_voltage").
     virtual const char* p1_fp32_active() const { return "p1_fp32"; }
+    // The saved key of the second active u32 (the medkit's "_used_amp").
+    virtual const char* p2_u32_active() const { return "p2_u32"; }
 
     u32 slot = no_slot;
     u8 activated = 0;

@@ -8,6 +8,9 @@
 #include "game/items/device.h"
 #include "game/items/filter.h"
 #include "game/items/gasmask.h"
+#include "game/items/left_hand/lighter.h"
+#include "game/items/left_hand/shield.h"
+#include "game/items/medkit.h"
 #include "game/items/battery/nightvision.h"
 #include "game/items/player_map_hud_item.h"
 #include "game/throwables/loot/heap.h"
@@ -22,16 +25,16 @@ using player_map_kind = placeholder_item<centity>;
 using player_map_hud_item_kind = player_map_hud_item;
 using heap_kind = heap;
 using heap_hud_item_kind = heap_hud_item;
-using lighter_kind = placeholder_item<centity>;
-using lighter_hud_item_kind = placeholder_hud_item;
-using shield_kind = placeholder_item<centity>;
-using shield_hud_item_kind = placeholder_hud_item;
+using lighter_kind = lighter;
+using lighter_hud_item_kind = lighter_hud_item;
+using shield_kind = shield;
+using shield_hud_item_kind = shield_hud_item;
 using gasmask_kind = gasmask;
 using gasmask_hud_item_kind = gasmask_hud_item;
 using device_kind = device;
 using device_hud_item_kind = device_hud_item;
-using medkit_kind = placeholder_item<centity>;
-using medkit_hud_item_kind = placeholder_hud_item;
+using medkit_kind = medkit;
+using medkit_hud_item_kind = medkit_hud_item;
 using filter_kind = filter;
 using filter_hud_item_kind = device_hud_item;
 using charger_kind = charger;

@@ -146,6 +146,7 @@ void cplayer::boost_regeneration(float time, float factor)
 {
     if (!is_alive())
         return;
+    notify_medkit();
     regen_state = 1;
     regen_boost_time = time;
     regen_boost_factor = factor;

@@ -301,7 +301,7 @@ void apply_actor_use(uobject* target, const gtl::weak_ptr<uobject>& user, u32 mo
         if (target)
             target->net_disarm(user);
         break;
-    case 8:
+    case net_core::use_med:
         if (target)
             target->net_med();
         break;

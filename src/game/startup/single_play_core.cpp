@@ -22,7 +22,7 @@ void single_play_core::send_use(const gtl::weak_ptr<uobject>& user, const gtl::w
 {
     if (state())
         return net_core::send_use(user, used, mode, value);
-    if (mode > use_disarm && mode != use_info)
+    if (mode > use_disarm && mode != use_med && mode != use_info)
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
     if (!m_uses.push_back(use_event{user, used, mode, value}))

@@ -9,7 +9,8 @@
 // event queue carries them.
 //
 // Use events: a player's uses (modes 0 to 4) and the host's explode, arm
-// and disarm events (modes 5 to 7) are queued by send_use and applied in the
+// and disarm events (modes 5 to 7) and a medkit's spent ampoule (mode 8,
+// the target's net_med) are queued by send_use and applied in the
 // serial step, in the order sent. A use reaches the object's use_begin,
 // use_end, both, use_replace, or use_begin then use_take, only while its
 // user is a living player; explode, arm and disarm reach net_explode,
@@ -41,9 +42,9 @@ class single_play_core final : public net_core {
 public:
     single_play_core();
 
-    // Queues modes 0 to 7 and 11 (logged and dropped when the queue cannot
-    // grow); the others (medkits, navigation interests) go to peers, which
-    // single play has none of.
+    // Queues modes 0 to 8 and 11 (logged and dropped when the queue cannot
+    // grow); the others (navigation interests) go to peers, which single
+    // play has none of.
     void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                   u8 extra) override;
     // The base's work, then the use events queued before it began; those

@@ -655,11 +655,18 @@ TEST_F(player_hits, blood_and_blasts_play_on_the_screen)
     g_game = nullptr;
 }
 
+// A medkit that notes the end of its boost.
+class boosting_medkit final : public medkit {
+public:
+    void on_boost_end() override { boost_running = false; }
+    bool boost_running = false;
+};
+
 // A death ends the medkit's boost of the restore.
 TEST_F(player_hits, a_death_ends_the_medkits_boost)
 {
     slot_inventory items;
-    gtl::intrusive_ptr<medkit> kit{new medkit};
+    gtl::intrusive_ptr<boosting_medkit> kit{new boosting_medkit};
     items.slots[7] = kit.get();
     player->items = &items;
     for (u8 state : {u8(1), u8(2)}) {

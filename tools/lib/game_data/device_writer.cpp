@@ -271,4 +271,68 @@ bytes damaged_device_static_data(const device_record& r, device_damage damage)
     return whole;
 }
 
+bytes medkit_static_data(const medkit_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        out.w_fp32(0, "regeneration_boost_time", "fp32", r.regeneration_boost_time);
+        out.w_fp32(0, "regeneration_boost_factor", "fp32", r.regeneration_boost_factor);
+        out.w_u32(0, "cost", "u32", r.cost);
+        out.w_str(0, "event_heal", "stringz", device_text(r.event_heal));
+        out.w_str(0, "anim", "stringz", device_text(r.anim));
+        write_device_view(out, r.device.view);
+        out.w_str(0, "bone_ampule_prefix", "stringz", device_text(r.bone_ampule_prefix));
+    });
+}
+
+void write_wick(u_archive& out, const wick_record& r)
+{
+    const float* c = r.wick_light_color;
+    const float* o = r.wick_light_offset;
+    out.w_str(0, "wick_bone", "bone_id", device_text(r.wick_bone));
+    out.w_str(0, "wick_particles", "particles, str_shared", device_text(r.wick_particles));
+    out.w_str(0, "wick_color_anim", "ref_coloranim", device_text(r.wick_color_anim));
+    out.w_fp32(0, "wick_light_radius", "fp32", r.wick_light_radius);
+    out.w_u8(0, "wick_light_scurve", "u8", r.wick_light_scurve);
+    out.w_fp32(0, "wick_near_plane", "fp32", r.wick_near_plane);
+    out.w_fp32(0, "wick_light_brightness", "fp32", r.wick_light_brightness);
+    out.w_color_vec4f(0, "wick_light_color", "color, vec4f", {c[0], c[1], c[2], c[3]});
+    out.w_vec3f(0, "wick_light_offset", "vec3f", {o[0], o[1], o[2]});
+    out.w_angle(0, "wick_dev_way_angle", "angle, fp32", r.wick_dev_way_angle);
+    out.w_angle(0, "wick_dev_move_angle", "angle, fp32", r.wick_dev_move_angle);
+    out.w_fp32(0, "wick_dev_max_move", "fp32", r.wick_dev_max_move);
+    out.w_str(0, "smoke_particles", "particles, str_shared", device_text(r.smoke_particles));
+    out.w_str(0, "smoke_modif", "particles_modifier, str_shared", device_text(r.smoke_modif));
+}
+
+bytes lighter_static_data(const lighter_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        out.w_str(0, "device_no_hud", "stringz", device_text(r.device_no_hud));
+        out.w_str(0, "start_wick", "stringz", device_text(r.start_wick));
+        out.w_str(0, "stop_wick", "stringz", device_text(r.stop_wick));
+        out.w_str(0, "no_hud_idle", "stringz", device_text(r.no_hud_idle));
+        out.w_str(0, "snd_on", "sound", device_text(r.snd_on));
+        out.w_str(0, "snd_off", "sound", device_text(r.snd_off));
+        write_device_view(out, r.device.view);
+        write_wick(out, r.wick);
+        out.w_str(0, "device_no_hud", "animation_str", device_text(r.view_no_hud));
+    });
+}
+
+bytes shield_static_data(const shield_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        out.w_str(0, "device_no_hud", "stringz", device_text(r.device_no_hud));
+        write_device_view(out, r.device.view);
+    });
+}
+
+void write_medkit_level_part(u_archive& out, u32 ampoules) { out.w_u32(0, "ampulas_num", "u32", ampoules); }
+
 } // namespace vfx

@@ -154,4 +154,55 @@ struct nightvision_record {
 };
 bytes nightvision_static_data(const nightvision_record& record, bool tagged);
 
+// ---- the medkit ("MEDKIT"): the device's record, the medkit's keys, then
+// the device view model's block and "bone_ampule_prefix".
+struct medkit_record {
+    device_record device = {.caption = "medkit",
+                            .item = {.slot = 7, .priority = 1, .slot_max_num = 1, .using_action = "take"},
+                            .ui = {.id = 74, .description = "medkit_desc"}};
+    float regeneration_boost_time = 10, regeneration_boost_factor = 1;
+    u32 cost = 100;
+    std::string event_heal = "heal";
+    // The injection motions' base name: the set is the name and the name
+    // followed by 0 to 7 that the view model has.
+    std::string anim = "inject";
+    std::string bone_ampule_prefix = "ampule";
+};
+bytes medkit_static_data(const medkit_record& record, bool tagged);
+// ---- the lighter ("LIGHTER", slot 19) with its wick, and the shield
+// ("SHIELD", slot 21): the device's record, their keys, then the device
+// view model's block (the lighter's: the wick's fourteen fields and its
+// "device_no_hud" after it).
+struct wick_record {
+    std::string wick_bone = "wick", wick_particles = {}, wick_color_anim = {};
+    float wick_light_radius = 3;
+    u8 wick_light_scurve = 32;
+    float wick_near_plane = 0.05f, wick_light_brightness = 1;
+    float wick_light_color[4] = {1, 0.6f, 0.3f, 1};
+    float wick_light_offset[3] = {0, 0.1f, 0};
+    float wick_dev_way_angle = 0.5f, wick_dev_move_angle = 0.6f, wick_dev_max_move = 2;
+    std::string smoke_particles = {}, smoke_modif = {};
+};
+void write_wick(u_archive& out, const wick_record& record);
+struct lighter_record {
+    device_record device = {.caption = "lighter",
+                            .item = {.slot = 19, .priority = 1, .slot_max_num = 1, .using_action = "take"},
+                            .ui = {.id = 75, .description = "lighter_desc"}};
+    std::string device_no_hud = {}, start_wick = "start_wick", stop_wick = "stop_wick", no_hud_idle = "no_hud_idle";
+    std::string snd_on = {}, snd_off = {};
+    wick_record wick = {};
+    std::string view_no_hud = {};
+};
+bytes lighter_static_data(const lighter_record& record, bool tagged);
+struct shield_record {
+    device_record device = {.caption = "shield",
+                            .item = {.slot = 21, .priority = 1, .slot_max_num = 1, .using_action = "take"},
+                            .ui = {.id = 76, .description = "shield_desc"}};
+    std::string device_no_hud = {};
+};
+bytes shield_static_data(const shield_record& record, bool tagged);
+
+// The medkit's level data after the device's: "ampulas_num".
+void write_medkit_level_part(u_archive& out, u32 ampoules);
+
 } // namespace vfx

@@ -929,8 +929,8 @@ void write_item_active_part(u_archive& out, const item_active_fields& fields)
     out.w_fp32(0, "p1_fp32", "fp32", fields.p1_fp32);
     for (const char* name : {"p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32"})
         out.w_fp32(0, name, "fp32", 0);
-    for (const char* name : {"p1_u32", "p2_u32"})
-        out.w_u32(0, name, "u32", 0);
+    out.w_u32(0, "p1_u32", "u32", 0);
+    out.w_u32(0, "p2_u32", "u32", fields.p2_u32);
     for (const char* name : {"p3_u32", "p4_u32", "p5_u32", "p6_u32"})
         out.w_u32(0, name, "u32", 0xFFFFFFFF);
     out.w_u32(0, "flags_active", "u32", fields.flags_active);

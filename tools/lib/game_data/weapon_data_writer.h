@@ -544,6 +544,8 @@ struct item_active_fields {
     u32 flags_active = 0;
     // The first active float (the charger keeps its voltage there).
     float p1_fp32 = 0;
+    // The second active u32 (the medkit's injected ampoule, "_used_amp").
+    u32 p2_u32 = 0;
 };
 void write_item_active_part(u_archive& out, const item_active_fields& fields);
 

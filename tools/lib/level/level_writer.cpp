@@ -9,6 +9,7 @@
 #include "demo/throwables/demo_blast.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_medkit.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
 #include "demo/throwables/demo_kulemet.h"
@@ -137,6 +138,8 @@ void add_demo_level_static_data(chunk_file& config)
     // The hand device, the gas mask and the filter stock the player wears
     // and takes off.
     add_demo_device_static_data(config);
+    // The medkit the player heals with.
+    add_demo_medkit_static_data(config);
     add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
@@ -764,6 +767,8 @@ std::vector<entity_fields> demo_level_entities()
     // The charger in slot 12 and the night vision in slot 5.
     entities.push_back(demo_charger_entity(demo_player_id, demo_player_position));
     entities.push_back(demo_nightvision_entity(demo_player_id, demo_player_position));
+    // The medkit in slot 7, three ampoules in it.
+    entities.push_back(demo_medkit_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
     return entities;

@@ -1,0 +1,136 @@
+#include "demo/devices/demo_medkit.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "demo/devices/demo_devices.h"
+#include "formats/content_writers.h"
+#include "formats/static_data_writer.h"
+#include "game/items/medkit.h"
+#include "models/arms_writer.h"
+#include "models/motion_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+
+namespace {
+
+// Frames of an injection (30 a second).
+constexpr u32 inject_frames = 15;
+constexpr u32 medkit_key = 44;
+
+medkit* the_medkit()
+{
+    uobject* object = g_entities ? g_entities->e_find(str_shared(demo_carried_medkit_name)).get() : nullptr;
+    return object ? object->dcast_medkit() : nullptr;
+}
+
+cplayer* the_player()
+{
+    uobject* player = g_level ? g_level->player() : nullptr;
+    return player ? player->dcast_cplayer() : nullptr;
+}
+
+} // namespace
+
+medkit_record demo_medkit_record()
+{
+    medkit_record r;
+    r.device.caption = "demo_medkit";
+    r.device.hud_model = demo_arms_model;
+    r.device.ui = {.id = 74, .description = "medkit_desc", .long_description = "medkit_long_desc"};
+    r.device.device.device_dress_anim = {};
+    r.device.device.device_idle_anim = {};
+    r.device.device.device_remove_anim = {};
+    // At half health the restore runs at 0.05 a second (0.1 above 0.6):
+    // a factor of 2 lifts health by 0.3 in about 2 s, well inside 6 s.
+    r.regeneration_boost_time = 6;
+    r.regeneration_boost_factor = 2;
+    r.event_heal = "medkit_heal";
+    r.anim = "medkit_inject";
+    r.bone_ampule_prefix = "ampule_";
+    return r;
+}
+
+void add_demo_medkit_static_data(chunk_file& config)
+{
+    config.chunk(static_data_chunk_id(CLSID_MEDKIT, CLSID_MEDKIT, demo_medkit_static_id),
+                 medkit_static_data(demo_medkit_record(), false));
+}
+
+bool write_demo_medkit_motions(const std::filesystem::path& tree)
+{
+    const std::filesystem::path folder = tree / "content" / "motions" / demo_arms_model;
+    for (u32 i = 0; i < medkit::ampoules; ++i) {
+        const std::string name = "medkit_inject" + std::to_string(i) + ".m2";
+        if (!write_file(folder / name, motion_file_bytes(demo_device_motion(inject_frames, false, "medkit_heal"))))
+            return false;
+    }
+    return true;
+}
+
+entity_fields demo_medkit_entity(u16 parent_id, const float (&position)[3])
+{
+    entity_fields fields = gameplay_entity(demo_carried_medkit_id, demo_carried_medkit_name, "", position, {}, "MEDKIT");
+    fields.spawn.static_id = demo_medkit_static_id;
+    fields.spawn.parent_id = parent_id;
+    fields.kind_data = [](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0x46);
+        write_device_level_part(out, false);
+        write_medkit_level_part(out, demo_medkit_ampoules);
+    };
+    return fields;
+}
+
+demo_heal_result demo_heal(void (*frame)(), int frame_limit)
+{
+    demo_heal_result result;
+    medkit* kit = the_medkit();
+    cplayer* hero = the_player();
+    if (!kit || !hero) {
+        result.missing = kit ? "player" : demo_carried_medkit_name;
+        return result;
+    }
+    hero->health = demo_medkit_start_health;
+    result.health_before = hero->health;
+    const u32 before = kit->units();
+    // A device put away before (the charger) takes the keys until it is.
+    for (int i = 0; i < frame_limit && hero->charger_is_hidding(); ++i)
+        frame();
+    (void)hero->rcv_key_press(medkit_key, 0, 0, 0);
+    (void)hero->rcv_key_release(medkit_key, 0, 0, 0);
+    const float goal = demo_medkit_start_health + demo_medkit_heal - 1e-4f;
+    for (int i = 0; i < frame_limit && !result.healed; ++i) {
+        frame();
+        result.injected = result.injected || kit->units() + 1 == before;
+        // Only the boost counts: the plain regeneration is slower and the
+        // boost ends with regen_state 0.
+        result.healed = result.injected && hero->regen_state == 1 && hero->health >= goal;
+    }
+    result.ampoules_left = kit->units();
+    result.health_after = hero->health;
+    return result;
+}
+
+bool print_demo_heal(const demo_heal_result& result)
+{
+    if (!result.missing.empty()) {
+        std::printf("demo_devices: no %s for the medkit\n", result.missing.c_str());
+        return false;
+    }
+    if (!result.injected || !result.healed || result.ampoules_left != demo_medkit_ampoules - 1) {
+        std::printf("demo_devices: the medkit did not heal (injected %d, %u ampoules left, health %.3f to %.3f)\n",
+                    int(result.injected), result.ampoules_left, double(result.health_before),
+                    double(result.health_after));
+        return false;
+    }
+    std::printf("demo_devices: the medkit healed %d\n", int(std::lround(demo_medkit_heal * 100)));
+    return true;
+}
+
+} // namespace vfx
+

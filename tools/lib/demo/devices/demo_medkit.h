@@ -1,0 +1,51 @@
+#pragma once
+// The demo's medkit ("MEDKIT", slot 7): a case of five ampoule positions on
+// the demo's arms model, its five injections "medkit_inject0" to
+// "medkit_inject4" in the arms' motion folder, each with the heal tag
+// "medkit_heal" half-way through; the demo player carries it with three
+// ampoules. And the demo's heal:
+//
+// demo_heal: the player is put at half health and presses the medkit key
+// (44, Q) through its key handling; the frames run until one ampoule is
+// spent and the boosted regeneration has lifted health by demo_medkit_heal
+// (0.30) while the boost runs. Its line (tools/demo_devices prints it,
+// scripts/run.sh checks it): "demo_devices: the medkit healed 30".
+//
+// Content writing, and tools code on the game thread of a running engine
+// whose level has loaded, with the level's player in control.
+
+#include <filesystem>
+#include <string>
+
+#include "core/types.h"
+#include "game_data/device_writer.h"
+#include "level/entity_list_writer.h"
+
+namespace vfx {
+
+class chunk_file;
+
+inline constexpr u32 demo_medkit_static_id = 0;
+inline constexpr u16 demo_carried_medkit_id = 875;
+inline constexpr const char* demo_carried_medkit_name = "demo_medkit_0";
+inline constexpr u32 demo_medkit_ampoules = 3;
+// The health the player starts the heal from, and what the boost adds.
+inline constexpr float demo_medkit_start_health = 0.5f, demo_medkit_heal = 0.3f;
+
+medkit_record demo_medkit_record();
+void add_demo_medkit_static_data(chunk_file& config);
+bool write_demo_medkit_motions(const std::filesystem::path& tree);
+entity_fields demo_medkit_entity(u16 parent_id, const float (&position)[3]);
+
+struct demo_heal_result {
+    std::string missing;
+    bool injected = false;
+    bool healed = false;
+    u32 ampoules_left = 0;
+    float health_before = 0;
+    float health_after = 0;
+};
+demo_heal_result demo_heal(void (*frame)(), int frame_limit);
+bool print_demo_heal(const demo_heal_result& result);
+
+} // namespace vfx
