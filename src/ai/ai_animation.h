@@ -13,9 +13,10 @@
 // body while the yaw was driven without a goal (updated_yaw). move spends
 // the frame's time in at most 17 movement steps through the active motor;
 // arrival and failure go to the brain (on_movement_failed with a text).
-// Goals, path kinds, the movement step's checks, jump scripts and root
-// motion are the driver's topics of their own; what of them is built here
-// is the least the frame needs, named at each entry point.
+// Goals, path kinds, the movement step with its trace, the stopping path
+// and jump scripts are the driver's topics of their own, each in its file
+// of ai/movement/; root motion is built in its least form (the body's own
+// speed; a body whose motion carries none walks at the request's).
 //
 // Graph parameters: a parameter is one of the values the body's graph
 // reads, one per parameter of its skeleton definition (anim_params below);
