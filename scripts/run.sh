@@ -566,7 +566,9 @@ fi
 # its members stands in it. Two guards who see the player take covers 2 and
 # 3 through the tactical manager's one search a frame; the cover links join
 # cover 0 to cover 3 along the row, and the door joins the hall to the side
-# room until the guards' squad closes it.
+# room until the guards' squad closes it. Last the simple NPC takes cover 2
+# as a cover goal and walks its route there, frame by frame, until the
+# path is completed.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -589,7 +591,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guards chose covers 2 and 3' \
     -xF 'demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2' \
     -xF 'demo_ai: the hall reaches the side room through the door until the squad closes it' \
-    -xE "demo_ai: the guard's route to the door has [1-9][0-9]* waypoints and goes round the crate"
+    -xE "demo_ai: the guard's route to the door has [1-9][0-9]* waypoints and goes round the crate" \
+    -xF 'demo_ai: the guard walked to cover 2 and stands in it'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

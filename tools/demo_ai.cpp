@@ -28,7 +28,9 @@
 // through the door's connection until the guards' squad closes the door.
 // Last the simple NPC takes a point goal to the door with a scripted crate
 // halfway: its route goes round the crate ("the guard's route to the door
-// has N waypoints and goes round the crate").
+// has N waypoints and goes round the crate"); then it takes cover 2 as a
+// cover goal and walks there frame by frame until its path is completed
+// ("the guard walked to cover 2 and stands in it").
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -569,6 +571,41 @@ bool route_to_the_door(ground::holder& graph)
     return round;
 }
 
+// The simple NPC is given the first guard's chosen cover, cover 2, as a
+// cover goal: its driver walks the route frame by frame until the path is
+// completed, and it stands within the cover's radius.
+bool walk_to_cover_2()
+{
+    uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    const gtl::weak_ptr<ucover::cover> cover = ucover_manager->find(2);
+    if (!brain || !cover.get())
+        return false;
+    ai_animation& driver = brain->animation;
+    ai_movement_goal goal;
+    goal.type = ai::goal_cover;
+    goal.pos = cover.get()->position;
+    goal.target0.assign(cover);
+    goal.target1.assign(cover);
+    const int ok = driver.goal(goal, 0);
+    const u32 waypoints = driver.path_manager.waypoints.size();
+    const bool done = ok && vfx::demo_frames_until(
+                                [&] {
+                                    return driver.path_manager.goaltype_value == ai::goal_none &&
+                                           driver.path_manager.is_path_completed();
+                                },
+                                3000);
+    const _vector at = found->xform.c, c = cover.get()->position;
+    const float off = std::sqrt((at.x - c.x) * (at.x - c.x) + (at.z - c.z) * (at.z - c.z));
+    const bool in = done && off <= std::max(0.25f, cover.get()->radius_metres());
+    if (in)
+        std::printf("demo_ai: the guard walked to cover 2 and stands in it\n");
+    else
+        std::printf("demo_ai: the guard's walk to cover 2: goal %d, %u waypoints, %s, %.2f m off\n", ok, waypoints,
+                    done ? "completed" : "not completed", off);
+    return in;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -590,6 +627,7 @@ int run()
         whole = squad_closes_the_crate(*graph) && whole;
         whole = guards_choose_covers(*graph) && whole;
         whole = route_to_the_door(*graph) && whole;
+        whole = walk_to_cover_2() && whole;
     }
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

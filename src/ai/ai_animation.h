@@ -13,9 +13,10 @@
 // body while the yaw was driven without a goal (updated_yaw). move spends
 // the frame's time in at most 17 movement steps through the active motor;
 // arrival and failure go to the brain (on_movement_failed with a text).
-// Goals, path kinds, the movement step's checks, jump scripts and root
-// motion are the driver's topics of their own; what of them is built here
-// is the least the frame needs, named at each entry point.
+// Goals, path kinds, the movement step with its trace, the stopping path
+// and jump scripts are the driver's topics of their own, each in its file
+// of ai/movement/; root motion is built in its least form (the body's own
+// speed; a body whose motion carries none walks at the request's).
 //
 // Graph parameters: a parameter is one of the values the body's graph
 // reads, one per parameter of its skeleton definition (anim_params below);
@@ -39,12 +40,14 @@
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/containers/u_vector.h"
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class ai_motor;
+class alert_search;
 class base_brain_unit;
 class base_npc;
 class u_archive;
@@ -199,12 +202,6 @@ public:
     void clear_goal(int drop_stopping, int drop_jumps);
     void clear_path(int keep_stopping);
     void stop(int full);
-    // The path kind of the goal: the point and target kinds route to the
-    // goal over the mesh; the others are not built (0).
-    int do_find_path();
-    // Where a new path starts: the body and the brain's re-anchored node;
-    // false when that node is not on the graph.
-    bool prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover) const;
 
     // ---- goal makers (ai/movement/ai_goal_makers.cpp); 1 on success ----
     // Each draws from urandom::game as it says.
@@ -241,35 +238,112 @@ public:
                             int avoid_mode) const;
     int check_direction_static(const ground::pos& from, const _vector& to, ground::pos& end, int moving) const;
 
-    // ---- the steps of the driver's other topics (least forms) ----
-    // One ground step toward the next waypoint through the active motor;
-    // a waypoint reached is passed, the goal completes the path.
+    // ---- path kinds (ai/movement/ai_path_kinds.cpp) ----
+    // The goal type's kind; then the stopping path goes in front and the
+    // motor stops sprinting. The kind's result (0: no path).
+    int do_find_path();
+    // Where a new path starts: a stopping path younger than 111 ms goes
+    // on from its end, a jump script from its landing cover, else the body
+    // and the brain's re-anchored node; false when that node is invalid.
+    bool prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover);
+    // Routes to the path manager's goal, to a point from the path start,
+    // or between two given places; `out` null: into the path manager.
+    int do_find_path_to_pos(const char* name, int extra);
+    int do_find_path_to_pos(ai_path_manager::waypoints_t* out, const _vector& to, ground::pos to_node,
+                            const gtl::weak_ptr<uobject>& target, float tolerance, int only_cover, const char* name,
+                            int extra);
+    int do_find_path_to_pos(ai_path_manager::waypoints_t* out, const _vector& from, const ground::pos& from_node,
+                            const _vector& to, const ground::pos& to_node, const gtl::weak_ptr<uobject>& target,
+                            float tolerance, int only_cover, int from_cover, const char* name, int extra);
+    // A walking-order route installed (when not empty), the stopping path
+    // in front; 1 when the route was not empty.
+    int after_find_path(const _vector& start, ai_path_manager::waypoints_t& route);
+    // The number of patrol points reached; a repeated point ends the chain.
+    int do_find_patrol_path();
+    int do_find_cover_path();
+    int do_find_cover_ex_path();
+    // The alert searches; without the brain's search task the follow kind
+    // finds nothing (the others hold their last cover 2000 ms).
+    int do_find_alert_search_path_lead();
+    int do_find_alert_search_path_follow();
+    int do_find_alert_search_walkaround();
+    // A walk-around value: radius trunc(v / 100) m, trunc(v - 100 r) steps.
+    struct walk_around {
+        float radius = 0;
+        u32 steps = 0;
+    };
+    static walk_around walk_around_of(float value);
+    // The whole path again (the heavy update) or the ground stretch up to
+    // the next special waypoint (a blocked step); 0 without a path.
+    int refind_path_to_goal(int notify);
+    int refind_ground_path(int with_groups);
+
+    // ---- the movement step (ai/movement/ai_movement_step.cpp) ----
+    s32 premove();
+    s32 change_movementtype(ai::movementtype next);
+    // One ground step toward the next waypoint; one jump step.
     s32 move_ground(int automove);
     s32 move_jump();
-    // Path kinds are not built: no path is found again.
-    bool refind_ground_path(int mode);
-    void on_move_blocked(s32& result);
+    // 1 when the next (or the one after) lies within extra + 0.0625 m of
+    // `pos`: the route advanced, the goal completed.
+    int move_update_waypoint(s32& r, const _vector& pos, float extra, int check_next, int check_after_next);
+    void do_move_update_waypoint(s32& r, int a);
+    // Every waypoint up to `last` passed (a goal waypoint completes).
+    void move_update_waypoint(const ai_path_manager::waypoint* last);
+    void calc_move_goal(ai_local_movement_goal& goal) const;
+    void calc_move_goal(const ai_path_manager::waypoint* wp, const _vector& point, float speed,
+                        ai_local_movement_goal& goal) const;
+    s32 move_enact(ai_local_movement_goal& goal, int automove);
+    s32 move_calc(ai_local_movement_goal& goal, float time);
+    void move_calc_check(ai_local_movement_goal& goal, float time);
+    // 0 clear, 1 blocked at the waypoint, 2 blocked before it.
+    int move_trace(ai_local_movement_goal& goal, float time);
+    // 1 when the move shape walks from `from` to `probe`; else `probe` is
+    // the mesh point where it stopped (the body's place when none is).
+    int check_move(const ground::pos& from, _vector& probe, ground::pos& reached, uobject*& hit) const;
+    int on_move_blocked(s32& result);
     int on_move_stalled(const ai_local_movement_goal& goal);
     int on_move_execute_failed(s32 result);
-    // The frame's request toward the next waypoint.
-    void calc_move_goal(ai_local_movement_goal& goal) const;
-    // The current waypoint passed, or the path completed at the goal.
-    void do_move_update_waypoint();
-    // Root motion: the body's own speed (0 when it rides a parent); the
-    // motion-driven movement itself is not built (nothing moves, 0).
+    int point_along_path(_vector& out, float dist) const;
+
+    // ---- the stopping path (ai/movement/ai_stopping_path.cpp) ----
+    static constexpr u32 stopping_path_life = 111;
+    // The engine time it was made (0: none).
+    u32 save_stopping_path(float extra);
+    u32 create_stopping_path(float extra);
+    int set_goal_from_stopping_path();
+    void ignore_stopping_path();
+
+    // ---- root motion ----
+    // The body's own speed (0 when it rides a parent); the motion-driven
+    // movement itself is not built (nothing moves, 0).
     float automove_speed(float dt) const;
     float anim_speed() const;
     int auto_movement(u32 dt_ms, const gtl::weak_ptr<uobject>& object, const ai_move_trace* trace, u32 mode);
     void clear_move_ideal();
-    // Jump scripts: the chain of links from `from` to `to` (a direct link
-    // only; 3 when no link joins them, -3 when the motor refuses the first
-    // jump, else 0.
+
+    // ---- jump scripts (ai/movement/ai_jump_script.cpp) ----
+    // The chain of links from `from` to `to`: 3 when none joins them
+    // (with `retry` also searched without group sets), -3 when the motor
+    // refuses the first jump, else 0.
     s32 create_script(const gtl::weak_ptr<ucover::cover>& from, const gtl::weak_ptr<ucover::cover>& to, int retry);
+    int create_jump_script(const ucover::cover* from, const ucover::cover* to);
+    void recreate_jump_script(const ucover::cover* to);
+    // Cut at the first landing cover on the mesh; `cover` becomes it.
+    void truncate_jump_script(gtl::weak_ptr<ucover::cover>& cover);
+    // The current link is a ground jump the brain may interrupt.
+    int ground_jumping() const;
+    // The current link's two covers still exist.
+    bool jump_script_resolves() const;
     // The current link (the script must not be empty); `near_end` set for
     // the last link with fewer than 3 waypoints left.
     const ucover::link* jump_script_link(int& near_end, int& enemy_in_reach) const;
+    int jump_position(_vector& out) const;
+    int cvr_grp_in_jump_script(u8 group, int& current_in_group) const;
+    void cover_jumping_clear(_matrix* xform);
     void lock_cover_from(const gtl::weak_ptr<ucover::cover>& cover);
     void lock_cover_to(const gtl::weak_ptr<ucover::cover>& cover);
+    // Released after the body's off-mesh inter reuse delay.
     void unlock_cover_from();
     void unlock_cover_to();
     // The target yaw, and who set it.
@@ -336,6 +410,21 @@ private:
     void load_jump_script(u_archive& in);
     void save_jump_script(u_archive& out) const;
     void load_motors(u_archive& in, u16 version);
+    // Pieces of the path kinds, the movement step and the stopping path.
+    int find_path_to_object(bool enemy);
+    int cover_stretch(ai_path_manager::waypoints_t& out, const _vector& from, const ground::pos& from_node,
+                      const _vector& to, ground::pos to_node, int only_cover, int from_cover, const char* name);
+    int search_stretch(ai_path_manager::waypoints_t& route, _vector& start, ground::pos& node,
+                       const ucover::cover& c);
+    void follow_lead(ai_path_manager::waypoints_t& route, _vector& start, ground::pos& node, const uobject& lead,
+                     const ai_path_manager::waypoints_t& path, const alert_search& task);
+    const ucover::cover* walk_step(const ucover::cover& newest, u_vector<const ucover::cover*>& walked,
+                                   bool& exhausted) const;
+    bool copy_next_for_complete_movement(_vector& start, ground::pos& node, u32& i);
+    void walk_stopping_distance(_vector start, ground::pos node, u32 i, float remaining, bool complete);
+    void drop_stale_stopping_path();
+    bool find_jump_links(const _vector& reference, const gtl::weak_ptr<ucover::cover>& from,
+                         const gtl::weak_ptr<ucover::cover>& to, bool with_groups, bool with_cost);
     void save_motors(u_archive& out);
 
     scripted_control::params* m_values = nullptr;
@@ -348,3 +437,11 @@ private:
 // is invalid [%s]". A brain that routes over covers alone needs no place
 // (1). The text is not used.
 int process_goal(base_brain_unit& brain, const _vector& point, ground::pos& node, const char* text);
+// A copy of the waypoint's place, facing, movement type, distance and link
+// appended to `list` as a stopping point (wp_arrival | wp_stop), without
+// locks or patrol point; the new element.
+ai_path_manager::waypoint& add_waypoint(ai_path_manager::waypoints_t& list, const ai_path_manager::waypoint& from);
+// The locker takes `cover` for `owner` (value 0, really locked), let go
+// first without delay when it held it for another owner.
+void lock_cover(ucover::cover_locker& locker, const gtl::weak_ptr<ucover::cover>& cover,
+                const gtl::weak_ptr<uobject>& owner);

@@ -76,6 +76,17 @@
 #include "core/strings/str_shared.h"
 
 class ai_brain_unit;
+
+// What the alert-search path kinds ask of a squad's search task: how long
+// a searched cover stays held and where a member walks beside the lead.
+class alert_search {
+public:
+    virtual u32 get_timeout() const = 0;
+    virtual _vector squad_get_role_offset(const _vector& direction, int scale, int role) const = 0;
+
+protected:
+    ~alert_search() = default;
+};
 class ai_motor;
 class ai_script;
 class monster_brain_unit;
@@ -240,6 +251,34 @@ public:
     virtual bool interrupt_ground_jumping() const { return false; }
     virtual bool trace_ai_map_height(u32 flags) const { return (void)flags, false; }
     virtual void on_patrol_path_point(uobject* point) { (void)point; }
+    // ---- the movement step's questions ----
+    // Non-zero: a blocked step's proposed result stands (else the step
+    // goes on as clear).
+    virtual int on_move_calc(ai_local_movement_goal& goal) { return (void)goal, 1; }
+    // Non-zero when the brain dealt with the blocked step itself
+    // (`result` perhaps changed).
+    virtual int on_move_blocked(s32& result) { return (void)result, 0; }
+    virtual void on_move_stalled(const ai_local_movement_goal& goal) { (void)goal; }
+    // The movement check's conditions: a scripted brain traces when the
+    // player may push it, a free one when it may avoid.
+    virtual bool can_push() const { return false; }
+    virtual bool can_avoid() const { return true; }
+    // The stopping path: cut at the motor's stopping distance, or skipped.
+    virtual bool ground_stopping_path() const { return true; }
+    virtual bool can_skip_stopping_path() const { return false; }
+    // The speed a goal of the driver asks for (m/s; 0: the animation's).
+    virtual float target_speed(int mode) const { return (void)mode, 0.0f; }
+    // A goal's point and node adjusted for the movement type and target.
+    virtual void check_pathfind_goal(ai::movementtype type, const uobject* target, _vector& point,
+                                     ground::pos& node) const
+    {
+        (void)type, (void)target, (void)point, (void)node;
+    }
+    // The per-link cost of the jump script's cover-link search (empty:
+    // the links' own).
+    virtual ground::graph::link_cost link_cost() const { return {}; }
+    // The squad's alert search this brain takes part in (null: none).
+    virtual alert_search* search_task() const { return nullptr; }
     // ---- path queries ----
     // The collision contexts of path queries: the squad's when it has its
     // own, else the graph's (normal), or for bodies that may not avoid the

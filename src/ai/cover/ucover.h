@@ -577,6 +577,9 @@ public:
     // The cover becomes lockable by others `delay` ms after its last
     // holder lets go.
     void unlock(u32 delay);
+    // A body's reuse delay as the locker keeps it: longer than the 16-bit
+    // field holds is the longest it holds, never a wrapped short one.
+    static u16 clamp_delay(u32 delay_ms) { return delay_ms > 0xFFFFu ? u16(0xFFFFu) : u16(delay_ms); }
     // Moves a real lock to `other` for the same owner; null only unlocks.
     bool swap(const gtl::weak_ptr<ucover::cover>& other);
     void load_active(u_archive& in, u16 version);

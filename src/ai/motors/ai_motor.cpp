@@ -270,7 +270,13 @@ s32 ai_motor::move_normal_execute(ai_local_movement_goal& goal, int automove)
 s32 ai_motor::move_ground_execute(ai_local_movement_goal& goal, int automove)
 {
     const float left = m_driver.move_time_left;
-    const float speed = automove ? m_driver.automove_speed(left) : m_driver.anim_speed();
+    float speed = automove ? m_driver.automove_speed(left) : m_driver.anim_speed();
+    // A body whose animation carries no speed is not moved by its root
+    // motion: it walks at the request's speed.
+    if (speed <= 0) {
+        speed = goal.speed;
+        automove = 0;
+    }
     const float travel = (length3(m_driver.cur_vel) + speed) * 0.5f * left;
     return move_ground_execute_walk(goal, speed, travel, automove);
 }

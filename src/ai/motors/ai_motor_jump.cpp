@@ -44,6 +44,12 @@ s32 ai_motor::move_jump_execute()
         if (started != move_ok)
             return started;
     }
+    // A cover of the current link gone meanwhile: no jump toward nothing,
+    // the way is found again on the ground.
+    if (!m_driver.jump_script_resolves()) {
+        m_driver.jump_script.clear();
+        return move_refind_path;
+    }
     static const str_shared do_not_disturb("do_not_disturb");
     u32 spent = 0;
     while (m_driver.move_time_left >= 0.001f) {

@@ -167,47 +167,6 @@ int ai_animation::update_goalpos(const _vector& pos, ground::pos node)
     return find_path(0);
 }
 
-// ---- the path kinds --------------------------------------------------------------------
-
-bool ai_animation::prepare_to_find_path(_vector& start, ground::pos& start_node, int& from_cover) const
-{
-    from_cover = 0;
-    start = npc ? npc->xform.c : _vector{0, 0, 0, 1};
-    start_node = anchored_node();
-    return brain.graph() && brain.graph()->valid(start_node);
-}
-
-int ai_animation::do_find_path()
-{
-    ai_path_manager& pm = path_manager;
-    if (pm.goaltype_value == ai::goal_target) {
-        const uobject* t = ai_path_manager::live(pm.target0.entity());
-        if (!t)
-            return 0;
-        ground::pos node;
-        if (!t->ground_pos(node))
-            node = ground::pos::invalid();
-        pm.goalpos(t->xform.c);
-        pm.goalnode(node);
-    } else if (pm.goaltype_value != ai::goal_point) {
-        return 0;
-    }
-    _vector start;
-    ground::pos start_node;
-    int from_cover = 0;
-    if (!prepare_to_find_path(start, start_node, from_cover))
-        return 0;
-    ground::pos goal_node = pm.goalnode_value;
-    if (!process_goal(brain, pm.goalpos_value, goal_node, ""))
-        return 0;
-    ai_path_manager::waypoints_t route;
-    if (!pm.build_route(route, start, start_node, pm.goalpos_value, goal_node, brain.only_cover_route(), from_cover,
-                        {}, 0))
-        return 0;
-    pm.set_waypoints(route, 1, 1);
-    return 1;
-}
-
 // ---- completion, failure and stopping ------------------------------------------------
 
 void ai_animation::on_path_completed(int force)
@@ -243,9 +202,15 @@ void ai_animation::on_failed(const char* text, bool notify)
 
 void ai_animation::clear_path(int keep_stopping)
 {
-    (void)keep_stopping;
     time_path_rebuild_max = time_path_rebuild_fail = time_path_rebuild_next = time_path_rebuild_delay = 0;
     brain.state_bits &= ~base_brain_unit::state_rebuilding;
+    if (path_manager.waypoints.size() != 0 && keep_stopping) {
+        (void)save_stopping_path(0);
+        prev_movement_action = path_manager.action;
+        static const str_shared reset("reset");
+        if (clipped_waypoints.size() != 0 && (prev_movement_action.size() == 0 || prev_movement_action == reset))
+            prev_movement_action = str_shared("move");
+    }
     path_manager.invalidate();
 }
 
@@ -254,7 +219,7 @@ void ai_animation::clear_goal(int drop_stopping, int drop_jumps)
     if (drop_stopping && clipped_waypoints.size() != 0 &&
         clipped_waypoints[0].movementtype != ai::movement_jump)
         clipped_waypoints.clear(true);
-    if (drop_jumps)
+    if (drop_jumps || ground_jumping())
         jump_script.clear();
     clear_path(drop_jumps == 0);
     reset_calcs();
@@ -265,10 +230,13 @@ void ai_animation::clear_goal(int drop_stopping, int drop_jumps)
 
 void ai_animation::stop(int full)
 {
+    if (ground_jumping())
+        jump_script.clear();
     if (motor)
         motor->stop(full);
-    // No stopping path becomes the goal (the stopping path's topic is not
-    // built): a goal set is cleared and completed.
+    const bool walk_on = full == 0 || (brain.need_complete_movement() && !brain.only_cover_route());
+    if (walk_on && set_goal_from_stopping_path())
+        return;
     if (path_manager.goaltype_value != ai::goal_none) {
         clear_goal(1, 1);
         on_path_completed(0);

@@ -397,8 +397,9 @@ void ai_path_manager::truncate_to_nearest_waypoint()
         if (squared_distance(p, q) <= d0 && m_owner->check_direction(waypoints[k - 1].node, 0))
             keep = k;
     }
+    s32 passed = move_ok;
     while (waypoints.size() > keep)
-        m_owner->do_move_update_waypoint();
+        m_owner->do_move_update_waypoint(passed, 0);
 }
 
 void ai_path_manager::update_cover_dest(const ucover::cover* cover)

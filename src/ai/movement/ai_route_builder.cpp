@@ -370,6 +370,6 @@ bool ai_path_manager::build_cover_to_cover_route(waypoints_t& list, const _vecto
 int ai_path_manager::apply_cover(const gtl::weak_ptr<ucover::cover>& cover, waypoint& w, const uobject& self) const
 {
     (void)w.cover_lock.lock(cover, gtl::weak_ptr<uobject>(const_cast<uobject*>(&self)),
-                            u16(self.offmesh_reuse_delay()), true);
+                            ucover::cover_locker::clamp_delay(self.offmesh_reuse_delay()), true);
     return 1;
 }

@@ -26,6 +26,10 @@ public:
     class patrol_path_task* patrol_path_task() override { return &m_patrol; }
     class do_nothing_task* do_nothing_task() override { return &m_do_nothing; }
     void add_tasks() override;
+    // The body's root motion does not drive its walk yet: it walks its
+    // routes at a plain walking pace.
+    float target_speed(int mode) const override { return (void)mode, walking_speed; }
+    static constexpr float walking_speed = 1.4f;
 
 private:
     class scripted_task m_scripted;

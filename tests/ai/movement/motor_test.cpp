@@ -114,7 +114,7 @@ TEST_F(base_motor, the_path_ahead)
     EXPECT_FLOAT_EQ(dir.z, 1) << "toward the next waypoint";
 }
 
-TEST_F(base_motor, walking_steps_toward_the_waypoint_and_a_zero_step_stalls)
+TEST_F(base_motor, walking_steps_toward_the_waypoint_and_a_zero_step_is_handled_as_stalled)
 {
     ai_local_movement_goal goal;
     goal.target = {0, 0, 5, 1};
@@ -134,7 +134,7 @@ TEST_F(base_motor, walking_steps_toward_the_waypoint_and_a_zero_step_stalls)
     EXPECT_FLOAT_EQ(driver().move_time_left, 0.75f);
 
     driver().move_time_left = 1;
-    EXPECT_EQ(motor().move_ground_execute_walk(goal, 0, 0, 0), move_stalled);
+    EXPECT_EQ(motor().move_ground_execute_walk(goal, 0, 0, 0), move_ok) << "a stalled step is the brain's, handled";
     EXPECT_EQ(motor().move_ground_execute_walk(goal, 0, 0, 1), 0) << "root motion moves it";
     EXPECT_EQ(driver().move_time_left, 0);
 

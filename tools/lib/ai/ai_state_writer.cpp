@@ -322,6 +322,24 @@ std::vector<std::vector<u8>> fuzz_seeds()
     locomotion(driver);
     driver.path.waypoints[2].link_idx = 9;
     locomotion(driver);
+    // Routes of every goal type behind a stopping path (two stopping points,
+    // the last the goal) and a jump script of one link under way.
+    for (u8 type = 1; type <= 9; ++type) {
+        driver = {};
+        driver.path.goaltype = type;
+        driver.path.waypoints = straight_route(4);
+        driver.path.stored_waypoints = 4;
+        driver.clipped = straight_route(2);
+        for (auto& w : driver.clipped)
+            w.flags = 0x0024;
+        driver.clipped.back().flags |= 0x0001;
+        driver.time_clipped = 1000;
+        driver.jump_script_size = driver.jump_script_count = 1;
+        driver.jump_links = {u32(type % 3)};
+        driver.lock_from = {1, 0xFFFF, 0xFFFF, true};
+        driver.lock_to = {2, 0xFFFF, 0xFFFF, true};
+        locomotion(driver);
+    }
     // The memories' records after an empty driver: a good state and 25,
     // which is none; a gone enemy.
     // After the enemy memory the squad pool's six lists: whole, with a count

@@ -1,0 +1,221 @@
+// The movement step, the stopping path, the path kinds and the jump
+// script's answers on a built mesh: arrival within 0.0625 m, the turn at
+// the goal, the stopping path's life, a patrol chain that loops, the
+// walk-around value, the search kinds without a search task, the cover
+// locker's delay clamp and a jump script whose cover is gone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/movement/movement_math.h"
+#include "ai/movement/route_fixture.h"
+#include "objects/kinds/uobject_aipoint.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace walk_cases {
+
+using route_fixture::route_body;
+using route_fixture::routes;
+using waypoint = ai_path_manager::waypoint;
+
+class walking : public routes {
+protected:
+    // A route of ground waypoints at the given (x, z) in walking order.
+    void give_route(std::initializer_list<std::pair<float, float>> points)
+    {
+        ai_path_manager::waypoints_t list;
+        for (const auto& [x, z] : points) {
+            ASSERT_TRUE(list.resize(list.size() + 1));
+            list.back().pos = {x, 0, z, 1};
+            list.back().node = at(x, z);
+        }
+        path().goaltype(ai::goal_point);
+        path().set_waypoints(list, 1, 0);
+        driver().movementtype = ai::movement_ground;
+    }
+};
+
+TEST_F(walking, a_waypoint_is_reached_within_its_radius_plus_the_extra)
+{
+    on(nav_map::square_room());
+    route_body& body = stand(0, 0);
+    struct {
+        const char* name;
+        float off, extra;
+        bool reached;
+    } cases[] = {
+        {"6 cm is reached", 0.06f, 0, true},
+        {"7 cm is not", 0.07f, 0, false},
+        {"16 cm with extra 0.1 is", 0.16f, 0.1f, true},
+        {"17 cm with extra 0.1 is not", 0.17f, 0.1f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        give_route({{c.off, 0}, {2, 0}});
+        s32 r = move_ok;
+        EXPECT_EQ(driver().move_update_waypoint(r, body.xform.c, c.extra, 1, 0), c.reached ? 1 : 0);
+        EXPECT_EQ(path().waypoints.size(), c.reached ? 1u : 2u);
+    }
+}
+
+TEST_F(walking, arriving_off_the_arrival_direction_turns_the_body)
+{
+    on(nav_map::square_room());
+    route_body& body = stand(0, 0);
+    for (float degrees : {20.0f, 5.0f}) {
+        SCOPED_TRACE(degrees);
+        give_route({{0, 0}});
+        const float a = degrees * 3.14159265f / 180.0f;
+        path().goaldir_value = {std::sin(a), 0, std::cos(a), 0};
+        driver().target_yaw_who = nullptr;
+        s32 r = move_cannot_go_on;
+        driver().do_move_update_waypoint(r, 0);
+        EXPECT_EQ(r, move_ok);
+        EXPECT_EQ(driver().target_yaw_who != nullptr, degrees > 10.0f);
+        if (degrees > 10.0f)
+            EXPECT_NEAR(driver().target_yaw, a, 1e-4f);
+        EXPECT_EQ(path().goaltype_value, u32(ai::goal_none));
+    }
+    (void)body;
+}
+
+TEST_F(walking, the_stopping_path_serves_for_110_ms_and_is_dropped_at_111)
+{
+    on(nav_map::square_room());
+    stand(0, 0);
+    for (u32 age : {110u, 111u}) {
+        SCOPED_TRACE(age);
+        ai_path_manager::waypoints_t list;
+        ASSERT_TRUE(list.resize(1));
+        list[0].pos = {1, 0, 0, 1};
+        list[0].node = at(1, 0);
+        std::swap(driver().clipped_waypoints, list);
+        driver().time_clipped = movement_math::engine_now();
+        clock.advance(age);
+        _vector start;
+        ground::pos node;
+        int from_cover = 0;
+        ASSERT_TRUE(driver().prepare_to_find_path(start, node, from_cover));
+        EXPECT_EQ(driver().clipped_waypoints.size(), age < 111 ? 1u : 0u);
+        EXPECT_EQ(start.x, age < 111 ? 1.0f : 0.0f);
+    }
+}
+
+TEST_F(walking, no_stopping_path_below_the_least_step_unless_complete)
+{
+    on(nav_map::square_room());
+    stand(0, 0);
+    give_route({{0.5f, 0}, {2, 0}});
+    // The test motor's stopping distance is the base motor's 0.001 m.
+    EXPECT_EQ(driver().save_stopping_path(0), 0u);
+    EXPECT_EQ(driver().clipped_waypoints.size(), 0u);
+}
+
+TEST_F(walking, a_stopping_path_without_a_movement_activity_is_dropped_with_its_line)
+{
+    on(nav_map::square_room());
+    stand(0, 0);
+    ai_path_manager::waypoints_t list;
+    ASSERT_TRUE(list.resize(1));
+    list[0].pos = {1, 0, 0, 1};
+    std::swap(driver().clipped_waypoints, list);
+    driver().prev_movement_action = str_shared("reset");
+    path().action = str_shared();
+    EXPECT_EQ(driver().set_goal_from_stopping_path(), 0);
+    EXPECT_EQ(driver().clipped_waypoints.size(), 0u);
+    EXPECT_TRUE(log.has("has a stopping path and no valid. Movement activity:"));
+}
+
+TEST_F(walking, the_walk_around_value_gives_radius_and_steps)
+{
+    struct {
+        float value, radius;
+        u32 steps;
+    } cases[] = {{1510, 15, 10}, {99, 0, 99}, {250, 2, 50}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const ai_animation::walk_around w = ai_animation::walk_around_of(c.value);
+        EXPECT_EQ(w.radius, c.radius);
+        EXPECT_EQ(w.steps, c.steps);
+    }
+}
+
+TEST_F(walking, a_patrol_chain_that_loops_stops_at_the_repeated_point)
+{
+    on(nav_map::square_room());
+    stand(-3, -3);
+    gtl::intrusive_ptr<uobject_aipoint> a(new uobject_aipoint), b(new uobject_aipoint);
+    a->xform.c = {3, 0, -3, 1};
+    b->xform.c = {3, 0, 3, 1};
+    ASSERT_TRUE(a->add_link(gtl::weak_ptr<uobject>(b.get()), 0));
+    ASSERT_TRUE(b->add_link(gtl::weak_ptr<uobject>(a.get()), 0));
+    path().goaltype(ai::goal_patrol);
+    path().target0.assign(gtl::weak_ptr<uobject>(a.get()));
+    EXPECT_EQ(driver().do_find_path(), 2);
+    ASSERT_NE(path().waypoints.size(), 0u);
+    EXPECT_TRUE(path().waypoints[0].flags & waypoint::wp_patrol_point);
+    EXPECT_NEAR(path().waypoints[0].pos.z, 3, 0.1f);
+}
+
+TEST_F(walking, the_follow_search_without_a_search_task_finds_nothing)
+{
+    on(nav_map::square_room());
+    route_body& lead = stand(2, 0);
+    stand(0, 0);
+    brain(1).animation.path_manager.goaltype(ai::goal_search_follow);
+    brain(1).animation.path_manager.target0.assign(gtl::weak_ptr<uobject>(&lead));
+    EXPECT_EQ(brain(1).animation.do_find_path(), 0);
+    EXPECT_EQ(brain(1).animation.path_manager.waypoints.size(), 0u);
+}
+
+TEST_F(walking, a_reuse_delay_past_16_bits_is_clamped_not_wrapped)
+{
+    struct {
+        u32 delay;
+        u16 kept;
+    } cases[] = {{0, 0}, {65535, 65535}, {65536, 65535}, {70000, 65535}, {1234, 1234}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ucover::cover_locker::clamp_delay(c.delay), c.kept) << c.delay;
+}
+
+TEST_F(walking, refinding_a_ground_path_at_a_stopping_point_searches_nothing)
+{
+    on(nav_map::square_room());
+    stand(0, 0);
+    give_route({{1, 0}, {2, 0}});
+    path().waypoints.back().flags |= waypoint::wp_stop;
+    EXPECT_EQ(driver().refind_ground_path(1), 0);
+    EXPECT_EQ(path().waypoints.size(), 2u);
+}
+
+TEST_F(walking, the_jump_script_answers_on_an_empty_script)
+{
+    on(nav_map::square_room());
+    stand(0, 0);
+    int current = 7;
+    EXPECT_EQ(driver().cvr_grp_in_jump_script(0, current), 0);
+    EXPECT_EQ(current, 7);
+    _vector out = {9, 9, 9, 1};
+    EXPECT_EQ(driver().jump_position(out), 0);
+    EXPECT_EQ(out.x, 9);
+    EXPECT_FALSE(driver().jump_script_resolves());
+}
+
+TEST_F(walking, a_jump_script_whose_cover_is_gone_is_cleared_and_found_on_the_ground)
+{
+    on(nav_map::two_rooms());
+    covers_at_the_connection();
+    stand(-0.5f, 0);
+    ucover::link orphan;
+    ASSERT_TRUE(driver().jump_script.push_back(&orphan));
+    give_route({{2.5f, 0}});
+    path().waypoints.back().movementtype = ai::movement_jump;
+    driver().movementtype = ai::movement_jump;
+    driver().move_time_left = 0.05f;
+    EXPECT_EQ(driver().motor->move_jump_execute(), move_refind_path);
+    EXPECT_EQ(driver().jump_script.size(), 0u);
+}
+
+} // namespace walk_cases
