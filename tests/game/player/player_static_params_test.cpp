@@ -64,7 +64,7 @@ TEST(player_class, the_demo_record_loads_in_both_forms_and_versions)
             EXPECT_EQ(p.walk_accel, 4.0f);
             EXPECT_EQ(p.joy_walk_threshold, 0.5f);
             EXPECT_EQ(p.sprint_camera_track, str_shared("sprint"));
-            EXPECT_EQ(p.boost_threshold, 80.0f);
+            EXPECT_FLOAT_EQ(p.boost_threshold, 0.8f);
             EXPECT_EQ(p.sdata_money, version <= 26 ? u_identifier("money_pack").value() : 77u);
             EXPECT_EQ(p.after_load_damage_restore_timeout, 3000u);
             EXPECT_EQ(p.ghost_danger_time, 1234u) << "the last field read";

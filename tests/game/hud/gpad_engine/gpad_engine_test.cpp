@@ -91,7 +91,7 @@ TEST_F(hud_engine, the_device_menu_opens_on_the_hold_and_translates_its_keys_and
     inventory* items = carry_the_demo_firearms(player);
     ASSERT_NE(items, nullptr);
     ASSERT_TRUE(support::frames_until([&] { return items->get_item(eslot::primary_1, 0) != nullptr; }, 100));
-    ASSERT_EQ(items->units_count(eslot::medkit, 0, 0), 0u) << "the demo player carries no medkits";
+    ASSERT_FALSE(player.can_use_medkit()) << "at full health the demo player's medkit is of no use";
 
     // The hold opens the menu at once and shows it after its delay.
     const int hold_key = g_input->key_to_id("x_left_shoulder");
@@ -101,7 +101,7 @@ TEST_F(hud_engine, the_device_menu_opens_on_the_hold_and_translates_its_keys_and
     ASSERT_TRUE(support::frames_until([&] { return menu.render_enabled(); }, 400)) << "shown after the delay";
     ASSERT_TRUE(support::frames_until([&] { return menu.current_alpha() >= 1.0f; }, 400));
     u32 value = 0;
-    ASSERT_EQ(popup::check_action(44, value, nullptr), 0) << "no medkit: unavailable";
+    ASSERT_EQ(popup::check_action(44, value, nullptr), 0) << "full health: the medkit unavailable";
     ASSERT_EQ(popup::check_action(47, value, nullptr), 1) << "two firearms: the next weapon is on";
     {
         const presented_frames_scope presented;
