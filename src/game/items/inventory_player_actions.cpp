@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "game/items/device.h"
 #include "game/items/device_actions.h"
 #include "game/items/inventory_player.h"
 #include "game/items/inventory_player_local.h"
@@ -433,6 +434,10 @@ bool inventory_player::action_filter(int press)
     // The weapon's resume-reload flag comes with the weapon's reload
     // resumption; nothing to clear yet.
     m_target.filter = 1;
+    // The change is the filter stock's own dress motion (its end reloads
+    // the worn mask and steps the inventory, which lets the wish go).
+    if (device* stock = device_actions::device_of(*this, code::filter); stock && !stock->activation())
+        (void)stock->activate();
     return true;
 }
 

@@ -4,7 +4,9 @@
 // loaded from and given back to the stock, the empty mask taken off, the
 // low-filter warning, the saved and loaded times, the quiet activation
 // after a load, the scaled hits, the worn mask that cannot break and the
-// rules of taking a mask.
+// rules of taking a mask; the glass: the fogging curve, the forced and the
+// dead player's glass, the rules that switch the camera's effect on and
+// off, the crash events, the overlay textures of the stages.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,8 @@
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "uRender/front/texture.h"
 
 namespace gasmask_cases {
 
@@ -518,6 +522,247 @@ TEST_F(gasmask_fixture, a_kind_without_stages_counts_every_mask_as_intact)
     h.power = 0.5f;
     EXPECT_TRUE(mask->hit(h)) << "no crack meshes, nothing read from an empty list";
     EXPECT_EQ(mask->current_health_set(), nullptr);
+}
+
+// ---- the glass ----
+
+vfx::gasmask_record curve_record()
+{
+    vfx::gasmask_record r = staged_record();
+    r.max_filter_time = 600;
+    r.mid_usage_time = 300;
+    r.mid_usage_value = 0.2f;
+    r.critical_usage_time = 60;
+    r.critical_usage_value = 0.6f;
+    r.event_enable_crash = "crash_on";
+    r.event_disable_crash = "crash_off";
+    return r;
+}
+
+// The worn mask in the HUD's gas-mask mode, the camera's effect at rest.
+class glass_fixture : public gasmask_fixture {
+protected:
+    void SetUp() override
+    {
+        gasmask_fixture::SetUp();
+        previous_flags = igame_hud::flags.load();
+        igame_hud::flags |= 0x4u;
+        gasmask::clear_effect();
+        mask = make(curve_record(), 7);
+        stock->time = 0;
+    }
+    void TearDown() override
+    {
+        gasmask::clear_effect();
+        igame_hud::flags = previous_flags;
+        gasmask_fixture::TearDown();
+    }
+    engine_camera& camera() { return engine.camera(); }
+
+    u32 previous_flags = 0;
+    gasmask* mask = nullptr;
+};
+
+TEST_F(glass_fixture, the_fog_follows_the_three_segments_of_the_filter_left)
+{
+    const struct {
+        float left, target;
+    } cases[] = {{600, engine_camera::min_value_gasmask}, {450, 0.1f}, {300, 0.2f}, {180, 0.4f},
+                 {60, 0.6f},                              {30, 0.8f},  {0, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        camera().gasmask_target = engine_camera::min_value_gasmask;
+        mask->current_time = c.left;
+        mask->apply_pp();
+        EXPECT_NEAR(camera().gasmask_target, c.target, 1e-6f) << "a full mask leaves the clear glass";
+    }
+}
+
+TEST_F(glass_fixture, a_forced_effect_wins_and_nothing_changes_without_a_stock_or_out_of_the_mode)
+{
+    mask->current_time = 30;
+    const struct {
+        float forced, target;
+    } cases[] = {{0.5f, 0.5f}, {0.0f, 0.25f}, {-1.0f, 0.8f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forced);
+        camera().gasmask_target = 0.25f;
+        mask->vs_gasmask_effect(c.forced);
+        mask->apply_pp();
+        EXPECT_NEAR(camera().gasmask_target, c.target, 1e-6f) << "0 is below the minimum: the target stays";
+    }
+    camera().gasmask_target = 0.25f;
+    items.slots.erase(8);
+    mask->apply_pp();
+    EXPECT_EQ(camera().gasmask_target, 0.25f) << "no filter item: the automatic fog holds";
+    items.slots[8] = stock.get();
+    igame_hud::flags &= ~0x4u;
+    mask->apply_pp();
+    EXPECT_EQ(camera().gasmask_target, 0.25f) << "out of the HUD's gas-mask mode";
+}
+
+TEST_F(glass_fixture, a_dead_wearer_sees_clear_glass_and_the_rules_switch_the_effect)
+{
+    mask->current_time = 30;
+    hero->health = 0;
+    camera().gasmask_target = camera().gasmask_current = 0.8f;
+    mask->apply_pp();
+    EXPECT_EQ(camera().gasmask_target, engine_camera::min_value_gasmask);
+    EXPECT_EQ(camera().gasmask_current, engine_camera::min_value_gasmask);
+    hero->health = 1;
+
+    camera().gasmask_smoothed = 0.5f;
+    mask->clear_effect_of_control();
+    EXPECT_EQ(camera().gasmask_target, 0.0f);
+    EXPECT_EQ(camera().gasmask_current, 0.0f);
+    EXPECT_EQ(camera().gasmask_smoothed, 0.0f);
+
+    level.hero = nullptr;
+    mask->switch_on_effect();
+    EXPECT_EQ(camera().gasmask_target, 0.0f) << "not the control entity's mask";
+    camera().gasmask_target = 0.3f;
+    mask->clear_effect_of_control();
+    EXPECT_EQ(camera().gasmask_target, 0.3f);
+    level.hero = hero.get();
+}
+
+TEST_F(glass_fixture, the_crash_events_switch_on_with_the_fog_and_clear)
+{
+    mask->current_time = 30;
+    mask->on_event(uskeleton::time_tag{0, str_shared("crash_on"), 0}, 0, 0);
+    EXPECT_EQ(camera().gasmask_current, engine_camera::min_value_gasmask) << "switched on, clear";
+    EXPECT_EQ(camera().gasmask_target, engine_camera::min_value_gasmask) << "the switch-on rule comes last";
+    camera().gasmask_target = 0.8f;
+    mask->on_event(uskeleton::time_tag{0, str_shared("other"), 0}, 0, 0);
+    EXPECT_EQ(camera().gasmask_target, 0.8f);
+    mask->on_event(uskeleton::time_tag{0, str_shared("crash_off"), 0}, 0, 0);
+    EXPECT_EQ(camera().gasmask_target, 0.0f);
+    EXPECT_EQ(camera().gasmask_current, 0.0f);
+}
+
+TEST_F(glass_fixture, worn_the_glass_switches_on_fogs_with_use_and_taken_off_clears)
+{
+    stock->time = 600;
+    wear(*mask);
+    EXPECT_GE(camera().gasmask_current, engine_camera::min_value_gasmask) << "on";
+    mask->current_time = 30;
+    mask->update_state(16);
+    EXPECT_NEAR(camera().gasmask_target, 0.8f, 0.01f);
+    mask->deactivate();
+    EXPECT_EQ(camera().gasmask_target, 0.0f);
+    EXPECT_EQ(camera().gasmask_current, 0.0f);
+}
+
+TEST_F(glass_fixture, the_camera_takes_a_third_of_the_frame_time_and_smooths_by_a_tenth)
+{
+    camera().gasmask_current = camera().gasmask_smoothed = 0.8f;
+    camera().gasmask_target = 0.2f;
+    int frames = 0;
+    while (camera().gasmask_current > 0.2f && frames < 1000) {
+        camera().approach_step(1.0f / 60.0f);
+        ++frames;
+        EXPECT_GT(camera().gasmask_smoothed, camera().gasmask_current) << "the smoothed value lags";
+    }
+    EXPECT_NEAR(frames, 108, 1) << "0.6 at a third of a second per second: 1.8 s of 60 frames";
+}
+
+TEST(gasmask_glass_record, a_curve_that_would_divide_by_nothing_says_so_once_and_stays_finite)
+{
+    const struct {
+        float critical, mid;
+        u16 capacity;
+    } cases[] = {{0, 30, 60}, {40, 30, 60}, {10, 60, 60}, {10, 90, 60}, {-5, -5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.critical);
+        vfx::gasmask_record r = staged_record();
+        r.critical_usage_time = c.critical;
+        r.mid_usage_time = c.mid;
+        r.max_filter_time = c.capacity;
+        const vfx::bytes data = vfx::gasmask_static_data(r, false);
+        u_archive_ptr in = archive_of(data);
+        const u16 version = in->r_u16(0, "version");
+        support::log_capture log;
+        gasmask::static_params params;
+        params.load(*in, version);
+        EXPECT_EQ(log.count("fogging curve"), 1);
+        EXPECT_FALSE(params.curve_sound);
+        for (const float left : {-1.0f, 0.0f, 5.0f, 10.0f, 30.0f, 40.0f, 60.0f, 90.0f, std::nanf("")}) {
+            const float fog = params.fog(left, float(c.capacity));
+            EXPECT_TRUE(std::isfinite(fog)) << left;
+        }
+    }
+    vfx::gasmask_record sound = curve_record();
+    const vfx::bytes data = vfx::gasmask_static_data(sound, false);
+    u_archive_ptr in = archive_of(data);
+    const u16 version = in->r_u16(0, "version");
+    support::log_capture log;
+    gasmask::static_params params;
+    params.load(*in, version);
+    EXPECT_EQ(log.count("!"), 0);
+    EXPECT_EQ(params.fog(0, 600), 1.0f);
+}
+
+// A texture that remembers what it was told to show.
+class shown_texture final : public urender::texture {
+public:
+    explicit shown_texture(bool is_described = true) : m_described(is_described) {}
+    const str_shared& surface_name() const override { return str_shared::empty; }
+    const str_shared& handle_name() const override { return str_shared::empty; }
+    void get_bounds(u32& width, u32& height, u32& resident) override { width = height = resident = 0; }
+    void copy_surface(urender::texture* other) override
+    {
+        shows = other;
+        ++copies;
+    }
+    bool described() const override { return m_described; }
+    u32 average_color() const override { return 0; }
+    void force_priority(float) override {}
+
+    urender::texture* shows = nullptr;
+    int copies = 0;
+
+private:
+    bool m_described;
+};
+
+TEST(gasmask_glass_record, the_overlays_show_the_stage_crossed_else_the_intact_pair_of_the_place)
+{
+    gasmask::static_params params;
+    const auto made = [] { return urender::texture_ptr(new shown_texture); };
+    params.hud_gasmask = made();
+    params.hud_gasmask_dist = made();
+    params.indoor_surface = made();
+    params.indoor_dist_surface = made();
+    params.outdoor_surface = made();
+    params.outdoor_dist_surface = made();
+    params.health_sets.resize(2);
+    params.health_sets[0].threshold = 0.75f;
+    params.health_sets[0].dif_surface = made();
+    params.health_sets[0].dis_surface = made();
+    // A stage whose names found no texture: the intact glass stays.
+    params.health_sets[1].threshold = 0.5f;
+    auto& overlay = static_cast<shown_texture&>(*params.hud_gasmask);
+    auto& dist = static_cast<shown_texture&>(*params.hud_gasmask_dist);
+    const struct {
+        bool indoor;
+        float condition;
+        urender::texture *overlay, *dist;
+    } cases[] = {
+        {true, 1.0f, params.indoor_surface.get(), params.indoor_dist_surface.get()},
+        {false, 1.0f, params.outdoor_surface.get(), params.outdoor_dist_surface.get()},
+        {true, 0.7f, params.health_sets[0].dis_surface.get(), params.health_sets[0].dif_surface.get()},
+        {false, 0.6f, params.health_sets[0].dis_surface.get(), params.health_sets[0].dif_surface.get()},
+        {false, 0.3f, params.outdoor_surface.get(), params.outdoor_dist_surface.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.condition);
+        params.assign_textures(c.indoor, c.condition);
+        EXPECT_EQ(overlay.shows, c.overlay);
+        EXPECT_EQ(dist.shows, c.dist);
+    }
+    const int copies = overlay.copies;
+    params.assign_textures(false, 0.3f);
+    EXPECT_EQ(overlay.copies, copies) << "the same surface is not copied again each frame";
 }
 
 } // namespace gasmask_cases
