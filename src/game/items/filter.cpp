@@ -38,6 +38,21 @@ float filter_factor(const cplayer& player)
     return player ? player->player_inventory() : nullptr;
 }
 
+// The body's filter stock other than `incoming` (which is held already
+// while it is taken).
+filter* stock_besides(uobject* body, const filter* incoming)
+{
+    const ::inventory* items = inventory_of_body(body);
+    if (!items)
+        return nullptr;
+    if (filter* first = filter_stock(items); first && first != incoming)
+        return first;
+    inventory_item* found = items->find_held(false, [incoming](inventory_item& item, uobject& object) {
+        return &object != incoming && item.item_slot() == eslot::filter && object.dcast_filter();
+    });
+    return found ? found->item_object()->dcast_filter() : nullptr;
+}
+
 u32 saturated_sum(u32 a, u32 b)
 {
     return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
@@ -141,8 +156,7 @@ bool filter::get_loot(const cplayer* player, float& factor) const
 bool filter::before_item_take(uobject* taker, bool, bool, take_info limit, bool quiet)
 {
     const u32 n = std::min(units(), limit.amount);
-    filter* stock = filter_stock(inventory_of_body(taker));
-    if (stock && stock != this) {
+    if (filter* stock = stock_besides(taker, this)) {
         stock->units(saturated_sum(stock->units(), n));
         on_filter_taken(taker, 0, n, quiet);
         if (cplayer* body = taker->dcast_cplayer())
@@ -175,7 +189,9 @@ void filter::show_useless_item()
 
 gasmask* filter::worn_mask() const
 {
-    const ::inventory* items = holding_inventory();
+    // The holding inventory, else the holder player's (a stock loaded with
+    // the level is its player's child before any inventory held it).
+    const ::inventory* items = holding_inventory() ? holding_inventory() : inventory_of_body(parent.get());
     inventory_item* item = items ? items->get_item(eslot::gasmask, 0) : nullptr;
     gasmask* mask = item ? item->dcast_gasmask() : nullptr;
     return mask && mask->activated_state() ? mask : nullptr;

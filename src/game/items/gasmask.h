@@ -132,6 +132,8 @@ public:
         // pair for `condition` (its "texture_dis" the first, "texture_dif"
         // the second), else the intact indoor or outdoor pair.
         void assign_textures(bool indoor, float condition) const;
+        // The surface "$hud_gasmask" shows now (null before the first).
+        const urender::texture* shown() const { return m_shown; }
 
     private:
         void load_health_sets(u_archive& in);

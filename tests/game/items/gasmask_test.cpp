@@ -6,7 +6,9 @@
 // after a load, the scaled hits, the worn mask that cannot break and the
 // rules of taking a mask; the glass: the fogging curve, the forced and the
 // dead player's glass, the rules that switch the camera's effect on and
-// off, the crash events, the overlay textures of the stages.
+// off, the crash events, the overlay textures of the stages; the filters:
+// whole seconds, the room a found one needs, the stock it pours into, the
+// change that reloads the worn mask.
 
 #include <gtest/gtest.h>
 
@@ -140,11 +142,13 @@ public:
         return true;
     }
     void drop_task(inventory_item* item, const gtl::weak_ptr<uobject>&, bool) override { dropped.push_back(item); }
+    u32 filters_time() const override { return total_filters; }
 
     std::map<u32, inventory_item*> slots;
     std::vector<std::string> actions;
     std::vector<inventory_item*> dropped;
     bool is_busy = false;
+    u32 total_filters = 0;
 };
 
 class wearer : public cplayer {
@@ -763,6 +767,114 @@ TEST(gasmask_glass_record, the_overlays_show_the_stage_crossed_else_the_intact_p
     const int copies = overlay.copies;
     params.assign_textures(false, 0.3f);
     EXPECT_EQ(overlay.copies, copies) << "the same surface is not copied again each frame";
+}
+
+// ---- the filters ----
+
+using filter_kind = object_manager_hud<filter, filter_hud_item, 0>;
+using filter_object = filter_kind::records::object_type;
+constexpr u32 filter_class = 0x7E5710E2u;
+
+class filter_fixture : public gasmask_fixture {
+protected:
+    filter_fixture() : filters(filter_class) {}
+
+    // A filter of the record with `seconds`, lying in the world.
+    filter_object* found_filter(float seconds)
+    {
+        if (!filter_params) {
+            const vfx::bytes data = vfx::filter_static_data(vfx::filter_record{}, false);
+            filter_params = filters.cache().load_static_data({filter_class, 1}, archive_of(data));
+        }
+        filter_object* made = static_cast<filter_object*>(filters.set_static_data(filters.cache().create_object(), filter_params));
+        made->time = seconds;
+        made->flags0 |= inventory_item_object::take_flag;
+        objects.push_back(made);
+        return made;
+    }
+    // The stock item of slot 8 made from the record, held by the player.
+    filter_object* carried_stock(float seconds)
+    {
+        filter_object* made = found_filter(seconds);
+        made->holding_inventory(&items);
+        (void)made->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(hero.get())), parent_context{});
+        made->item_slot(8);
+        items.slots[8] = made;
+        return made;
+    }
+
+    filter_kind filters;
+    static_params_base* filter_params = nullptr;
+};
+
+TEST_F(filter_fixture, whole_seconds_round_and_saturate)
+{
+    const struct {
+        float time;
+        u32 units;
+    } cases[] = {{59.5f, 60}, {59.4f, 59}, {0, 0}, {-1, 0}, {std::nanf(""), 0}, {1e30f, 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        stock->time = c.time;
+        EXPECT_EQ(stock->units(), c.units);
+    }
+}
+
+TEST_F(filter_fixture, a_found_filter_needs_a_minute_of_room_under_the_capacity)
+{
+    filter_object* found = found_filter(20);
+    int out = -1;
+    items.total_filters = 541;
+    EXPECT_FALSE(found->can_be_taken(hero.get(), 0, out, 0, 0)) << "541 > 600 - 60";
+    EXPECT_EQ(out, 0);
+    items.total_filters = 540;
+    EXPECT_TRUE(found->can_be_taken(hero.get(), 0, out, 0, 0));
+    EXPECT_FALSE(found->can_be_taken(nullptr, 0, out, 0, 0)) << "only a player takes one";
+    float factor = 0;
+    EXPECT_TRUE(found->get_loot(hero.get(), factor));
+    EXPECT_EQ(factor, 1.0f) << "no balance set: the plain factor";
+    EXPECT_FALSE(found->get_loot(nullptr, factor));
+}
+
+TEST_F(filter_fixture, a_taken_filter_pours_into_the_stock_or_becomes_it)
+{
+    filter_object* held = carried_stock(100);
+    filter_object* found = found_filter(30);
+    EXPECT_TRUE(found->before_item_take(hero.get(), false, false, take_info{}, true)) << "absorbed";
+    EXPECT_EQ(held->units(), 130u);
+    EXPECT_EQ(found->units(), 0u) << "emptied, it goes";
+
+    items.slots.erase(8);
+    filter_object* first = found_filter(30);
+    EXPECT_FALSE(first->before_item_take(hero.get(), false, false, take_info{10, 8}, true)) << "the new stock";
+    EXPECT_EQ(first->units(), 10u) << "cut to what the inventory lets in";
+}
+
+TEST_F(filter_fixture, the_change_marks_the_mask_and_its_end_reloads_it)
+{
+    filter_object* held = carried_stock(100);
+    gasmask* mask = make();
+    wear(*mask);
+    ASSERT_EQ(mask->current_time, 60.0f);
+    EXPECT_EQ(held->time, 40.0f);
+    mask->current_time = 10;
+    EXPECT_TRUE(mask->can_refresh_filters());
+
+    ASSERT_TRUE(held->activate());
+    EXPECT_TRUE(mask->filter_change_pending) << "the mask spends nothing meanwhile";
+    EXPECT_EQ(held->current_state(), device::state_dressing);
+    held->on_animation_end(str_shared("dress"), -1);
+    EXPECT_FALSE(mask->filter_change_pending);
+    EXPECT_EQ(mask->current_time, 50.0f) << "40 s were all the stock had";
+    EXPECT_EQ(held->time, 0.0f);
+    EXPECT_EQ(held->current_state(), device::state_activated);
+    EXPECT_TRUE(held->is_hidden());
+
+    ASSERT_TRUE(held->activate());
+    held->on_animation_end(str_shared("dress"), -1);
+    EXPECT_EQ(mask->current_time, 50.0f) << "an empty stock leaves the time";
+    EXPECT_EQ(mask->total_time, 50.0f);
+    EXPECT_EQ(held->current_state(), device::state_activated);
 }
 
 } // namespace gasmask_cases
