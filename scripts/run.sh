@@ -671,10 +671,19 @@ check_demo_devices() {
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     expect "$devices_log" 'the demo medkit did not heal the player by 30' 'demo_devices:' \
         -E '^demo_devices: the medkit healed 30$'
+    check_demo_gasmask_glass "$devices_log"
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
         exit 1
     fi
+}
+
+# The gas mask's glass in demo_devices' log: a floor filter taken into the
+# stock, the glass fogged to 0.8 as the filter ran low, the filter key's
+# change refilling the mask.
+check_demo_gasmask_glass() {
+    expect "$1" 'the demo gas mask did not fog to 0.8 and refill 60 s by the filter change' 'demo_devices:' \
+        -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
 }
 check_demo_devices
 
@@ -824,6 +833,8 @@ expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen 
     -F 'the unaligned one covers its quad from x 187.5'
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
     'frame_capture: night vision' -E '^frame_capture: night vision on: the crate row [0-9]+ against [0-9]+ in frame.png$'
+expect "$capture_log" "the worn gas mask's fogged glass did not darken the picture's edges (gasmask.png)" \
+    'frame_capture: gas mask' -E '^frame_capture: gas mask on: the picture.s edges [0-9]+ against [0-9]+ in frame.png$'
 expect "$capture_log" "the main menu does not show its title and 3 buttons (menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title and 3 buttons'
 expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \

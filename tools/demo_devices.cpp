@@ -6,7 +6,11 @@
 // "demo_devices: the device was worn after N ms and taken off" says it was
 // so; then the gas mask of slot 4 is put on from the filter stock and taken
 // off with 25 s left: "demo_devices: the gas mask was worn with 60 s and
-// took 25 s back"; then the night vision is worn and switched on, the
+// took 25 s back"; then a filter on the floor is taken into the stock, the
+// mask worn until its glass fogs to 0.8 and its filter changed by the
+// filter key (tools/lib/demo/devices/demo_filters.h): "demo_devices: the
+// mask fogged to 0.8 and the filter change refilled 60 s"; then the night
+// vision is worn and switched on, the
 // battery drained until its effects are held off and the charger cranked
 // until they come back (tools/lib/demo/devices/demo_battery.h):
 // "demo_devices: night vision held off at 0.05 and came back after N
@@ -23,6 +27,7 @@
 #include "demo/demo_frames.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_medkit.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
@@ -45,11 +50,12 @@ int run()
     }
     const bool worn = vfx::print_demo_device(vfx::demo_wear_device(vfx::demo_frame, 600));
     const bool masked = vfx::print_demo_gasmask(vfx::demo_wear_gasmask(vfx::demo_frame, 600));
+    const bool fogged = vfx::print_demo_fog(vfx::demo_fog_and_change(1000));
     const bool powered = vfx::print_demo_battery(vfx::demo_drain_and_crank(vfx::demo_frame, 600));
     const bool healed = vfx::print_demo_heal(vfx::demo_heal(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn && masked && powered && healed ? 0 : 1;
+    return worn && masked && fogged && powered && healed ? 0 : 1;
 }
 
 } // namespace

@@ -37,7 +37,9 @@
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
 // crate ("arrow.png"); the night vision switched on by N lights the row
-// ("nightvision.png", brighter than the first frame).
+// ("nightvision.png", brighter than the first frame); the gas mask put on
+// by G's action with its glass fogged to 0.8 darkens the picture's edges
+// ("gasmask.png").
 //
 // The frame ("-map 000" by default): after frames until the props have
 // been drawn and the sky has loaded, the window's own framebuffer is read
@@ -74,6 +76,8 @@
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/nightvision.h"
+#include "game/items/device_actions.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
@@ -1830,6 +1834,62 @@ bool capture_nightvision(const presented_frame& before)
     return lit > plain + 10;
 }
 
+// The picture's four corners, where the mask glass's rim lies.
+constexpr region picture_corners[] = {
+    {0.0f, 0.0f, 0.06f, 0.08f}, {0.94f, 0.0f, 1.0f, 0.08f}, {0.0f, 0.92f, 0.06f, 1.0f}, {0.94f, 0.92f, 1.0f, 1.0f}};
+
+float edges_sum(const presented_frame& picture)
+{
+    float sum = 0;
+    for (const region& corner : picture_corners)
+        sum += mean_of(picture, corner).sum();
+    return sum;
+}
+
+// The gas mask put on by the player's inventory (action 42) and its glass
+// forced to a fog of 0.8, seen down the row as in the first frame: the
+// glass's fog and rim over the view ("gasmask.png"); the picture's edges
+// (its corners) must be darker than in frame.png by more than a third. The mask is taken off after.
+bool capture_gasmask(const presented_frame& before)
+{
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    gasmask* mask = player ? player->gasmask_item() : nullptr;
+    inventory* items = mask ? player->player_inventory() : nullptr;
+    if (!items || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no gas mask\n");
+        return false;
+    }
+    int idle = 0;
+    const bool worn = vfx::demo_frames_until(
+        [&] {
+            if (mask->deactivated() && !items->busy(1, 0) && idle++ % 60 == 0)
+                (void)device_actions::apply(*items, device_actions::gasmask, 1);
+            return mask->activated_state();
+        },
+        400);
+    mask->vs_gasmask_effect(0.8f);
+    const engine_camera& camera = engine.camera();
+    const bool fogged = worn && vfx::demo_frames_until([&] { return camera.gasmask_smoothed > 0.79f; }, 1000);
+    (void)look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = fogged && write_presented(in_frame_folder("gasmask.png"), capture_presented());
+    const float masked = captured ? edges_sum(s_presented) : 0;
+    const float plain = edges_sum(before);
+    mask->vs_gasmask_effect(-1.0f);
+    if (worn) {
+        (void)device_actions::apply(*items, device_actions::gasmask, 1);
+        (void)vfx::demo_frames_until([mask] { return mask->current_state() == device::state_deactivated; }, 400);
+    }
+    if (!captured) {
+        std::printf("frame_capture: the gas mask was %s\n", worn ? "worn but its glass did not fog" : "not worn");
+        return false;
+    }
+    std::printf("frame_capture: gas mask on: the picture's edges %.0f against %.0f in frame.png\n", double(masked),
+                double(plain));
+    return masked < plain * 0.6f;
+}
+
 bool backings_shown(const vfx::menu_page_record& page, bool captured)
 {
     u32 panel = 0, band = 0, panel_area = 0, band_area = 0;
@@ -2089,6 +2149,7 @@ int run()
     const bool arrow_shown = capture_stuck_arrow();
     const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool night_shown = written && capture_nightvision(pictures.frame);
+    const bool mask_shown = written && capture_gasmask(pictures.frame);
     const bool menu_shown = capture_main_menu();
     // Last: every picture before it is of the window's first size.
     const bool resized_shown = capture_resized_items();
@@ -2099,7 +2160,8 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
-                             arrow_shown && soldiers_shown && items_shown && night_shown && menu_shown && resized_shown;
+                             arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
+                             resized_shown;
     return every_check ? 0 : 1;
 }
 

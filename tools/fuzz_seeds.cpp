@@ -6169,6 +6169,17 @@ void gasmask_state_seeds(seed_folder& seeds)
         };
         seeds.add("entity_list", vfx::entity_list({vfx::demo_filter_entity(0xFFFF, at), mask}));
     }
+    // Filters whose "timer" is negative, not a number or past what whole
+    // seconds count.
+    for (const float timer : {-1.0f, std::nanf(""), 1e30f}) {
+        vfx::entity_fields stock = vfx::demo_filter_entity(0xFFFF, at);
+        stock.kind_data = [timer](u_archive& out) {
+            out.w_u8(0, "flags0", "u8", 0x42);
+            vfx::write_device_level_part(out, false);
+            vfx::write_filter_level_part(out, timer);
+        };
+        seeds.add("entity_list", vfx::entity_list({stock}));
+    }
 }
 
 // The charger's record (its view model with tracks and motions) and the
@@ -6290,6 +6301,13 @@ void device_seeds(seed_folder& seeds)
     }
     mask.claimed_stage_count = 70000;
     seeds.add("device_params", vfx::gasmask_static_data(mask, false));
+    // The filter stock's record, and the demo's.
+    for (bool tagged : {false, true}) {
+        vfx::filter_record stock;
+        stock.spent_threshold = tagged ? 0.25f : 0.0f;
+        seeds.add("device_params", vfx::filter_static_data(stock, tagged));
+        seeds.add("device_params", vfx::filter_static_data(vfx::demo_filter_record(), tagged));
+    }
 
     const u8 index = object_active_class(CLSID_DEVICE);
     for (u8 state : {u8(0), u8(0x7F), u8(0xFF)}) {

@@ -161,6 +161,8 @@ void gasmask::static_params::load(u_archive& in, u16 version)
     make_mask_texture(hud_gasmask, "$hud_gasmask");
     make_mask_texture(hud_gasmask_dist, "$hud_gasmask_dist");
     load_health_sets(in);
+    make_surfaces();
+    check_curve();
 }
 
 void gasmask::static_params::save(u_archive& out) const
@@ -256,6 +258,7 @@ int gasmask::refresh_filters(int force)
     const float take = std::fmax(0.0f, std::fmin(room, stock->time));
     stock->time -= take;
     total_time = current_time = t + take;
+    apply_pp();
     return 1;
 }
 
@@ -273,9 +276,10 @@ void gasmask::vs_gasmask_ss(float multiplier, u32 time)
 
 void gasmask::update_effects()
 {
-    if (activated_item())
-        engine.camera().gasmask_target =
-            std::fmax(vs_effect < 0 ? 1.0f : vs_effect, engine_camera::min_value_gasmask);
+    if (!activated_item())
+        return;
+    (void)refresh_filters(0);
+    switch_on_effect();
 }
 
 // ---- the update --------------------------------------------------------------------------------
@@ -283,6 +287,7 @@ void gasmask::update_effects()
 void gasmask::update_state(u32 dt)
 {
     device::update_state(dt);
+    apply_pp();
     cplayer* player = wearer_player();
     const bool worn = current_state() == state_activated;
     if (worn && !is_alive() && !(flags_active & broken_removal) && player) {
@@ -393,6 +398,7 @@ bool gasmask::activate()
 bool gasmask::activate_silent()
 {
     (void)refresh_filters(0);
+    switch_on_effect();
     return device::activate_silent();
 }
 
@@ -400,6 +406,7 @@ void gasmask::deactivate()
 {
     if (deactivated_state())
         return;
+    clear_effect();
     device::deactivate();
     if (flags_active & take_off_started)
         if (device_hud_item* view = device_hud())
@@ -417,6 +424,7 @@ bool gasmask::deactivate_silent()
 {
     if (deactivated_state())
         return true;
+    clear_effect();
     return device::deactivate_silent();
 }
 
@@ -469,8 +477,10 @@ void gasmask::do_state_switch(u8 state, int flag)
         player->notify_gasmask_begin(0);
     else if (state == state_dressing && player)
         player->notify_gasmask_begin(1);
-    else if (state == state_deactivated)
+    else if (state == state_deactivated) {
         flags_active &= ~take_off_started;
+        clear_effect_of_control();
+    }
 }
 
 // A person at the window (and its checks) learns from the log that the key
@@ -498,6 +508,8 @@ void gasmask::on_active(int full)
     }
     if (hud_item())
         hud_gas_mask_on(true);
+    apply_pp();
+    switch_on_effect();
 }
 
 void gasmask::on_animation_end(const str_shared& name, s32 tag)
@@ -543,16 +555,6 @@ void gasmask::on_remove()
 bool gasmask::is_hidden() const
 {
     return deactivated_state() || current_state() == state_activated;
-}
-
-void gasmask::blink(float& length)
-{
-    length = 0;
-    if (silent_mode() || !m_view || !g_game || !g_game->cameras)
-        return;
-    if (icamera_track* track =
-            g_game->cameras->play_track(m_view->camera_gasmask_blink, true, 0.0f, gtl::weak_ptr<uobject>(), 0, -1.0f))
-        length = track->length();
 }
 
 void gasmask::use_begin_replace(cplayer* player)
@@ -636,6 +638,15 @@ void gasmask::save_active(u_archive& out)
 void gasmask::on_after_child(const object_ref& new_parent, const parent_context& context)
 {
     device::on_after_child(new_parent, context);
-    if (current_state() == state_activated)
+    if (current_state() == state_activated) {
         (void)refresh_filters(0);
+        apply_pp();
+    }
+}
+
+void gasmask::on_before_independent(const object_ref& old_parent, const parent_context& context)
+{
+    if (g_level && old_parent.get() && g_level->viewed_entity() == old_parent.get())
+        clear_effect();
+    device::on_before_independent(old_parent, context);
 }

@@ -83,6 +83,9 @@ public:
         str_shared gh_hud_particles;
         str_shared gh_particles;
         usound::sound gh_sound;
+        // The textures the two names find (null for a name no texture
+        // description knows: the intact glass stays), made with the record.
+        urender::texture_ptr dif_surface, dis_surface;
     };
 
     struct static_params : device::static_params {
@@ -99,8 +102,15 @@ public:
         u16 max_filter_time = 0;
         usound::sound snd_lowfilter, snd_lowfilter_surv;
         urender::texture_ptr hud_gasmask, hud_gasmask_dist;
+        // The four intact textures, made with the record (null without a
+        // renderer or for a name no description knows).
+        urender::texture_ptr indoor_surface, indoor_dist_surface, outdoor_surface, outdoor_dist_surface;
         // Highest threshold first.
         std::vector<health_set> health_sets;
+        // The fogging curve divides by capacity - mid, mid - critical and
+        // critical: false when the record does not keep 0 < critical <
+        // mid < capacity (said once, when it is read).
+        bool curve_sound = true;
 
         // The device's record, then the mask's keys (the header's list).
         // A stage count the data cannot hold fails the archive with a "!"
@@ -112,9 +122,28 @@ public:
         // below it; null above the highest (intact) or without stages.
         const health_set* current_health_set(float condition) const;
 
+        // ---- the glass (gasmask_screen.cpp) ----
+        // The fog of `time_left` seconds in a mask of `capacity`: 0 full,
+        // "mid_usage_value" at the mid time, "critical_usage_value" at the
+        // critical time, 1 empty; a segment whose length is not positive
+        // gives its end value. Always finite.
+        float fog(float time_left, float capacity) const;
+        // "$hud_gasmask" and "$hud_gasmask_dist" show the stage's cracked
+        // pair for `condition` (its "texture_dis" the first, "texture_dif"
+        // the second), else the intact indoor or outdoor pair.
+        void assign_textures(bool indoor, float condition) const;
+        // The surface "$hud_gasmask" shows now (null before the first).
+        const urender::texture* shown() const { return m_shown; }
+
     private:
         void load_health_sets(u_archive& in);
         void save_health_sets(u_archive& out) const;
+        void make_surfaces();
+        void check_curve();
+        // What the two render textures show now, so that the per-frame
+        // assignment copies only on a change.
+        mutable const urender::texture* m_shown = nullptr;
+        mutable const urender::texture* m_shown_dist = nullptr;
     };
 
     // The spend vector (the item's "vec3f_active") starts at (1, 1, 0): a
@@ -175,8 +204,24 @@ public:
     bool is_hidden() const override;
     void update_state(u32 dt) override;
 
+    // ---- the glass (gasmask_screen.cpp) ----
+    // The fogging update: the camera's gas-mask target follows the forced
+    // effect, else the curve of the filter time left; a dead wearer sees
+    // clear glass. Only for the control entity's player in the HUD's
+    // gas-mask mode.
+    void apply_pp();
+    // The effect off: the camera's three values 0 (the clear rule).
+    static void clear_effect();
+    // The clear rule only when the wearer is the control entity.
+    void clear_effect_of_control() const;
+    // The effect on with clear glass, when the camera tracks allow it or
+    // it is on already (the switch-on rule); only for the control entity.
+    void switch_on_effect() const;
+    // The record's "event_enable_crash" and "event_disable_crash" tags.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     // The HUD's blink: the view model's "camera_gasmask_blink" unless the
-    // mask is silent; `length` gets the track's seconds, 0 when none.
+    // mask is silent; `length` gets the track's seconds, 0 when none;
+    // then the fogging update.
     void blink(float& length);
     // Where the blink track is read from: the record's view model part
     // (object_manager_hud hands it over when the record attaches).
@@ -218,6 +263,8 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     void on_after_child(const object_ref& parent, const parent_context& context) override;
+    // Leaving the viewed entity clears its glass.
+    void on_before_independent(const object_ref& parent, const parent_context& context) override;
 
     bool take_off_pending = false;
     bool filter_change_pending = false;

@@ -6,6 +6,8 @@
 
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
+#include "game/items/device.h"
+#include "game/items/device_actions.h"
 #include "game/items/heap_info.h"
 #include "game/items/inventory_item_object.h"
 #include "game/items/inventory_player_local.h"
@@ -706,6 +708,10 @@ void inventory_player::step_devices(inventory_state& next)
     m_target.gasmask = next.gasmask = settle(m_target.gasmask);
     m_target.nightvision = next.nightvision = settle(m_target.nightvision);
     m_target.charger = next.charger = settle(m_target.charger);
+    // The filter change lasts as long as the stock's dress motion.
+    const device* stock = device_actions::device_of(*this, device_actions::filter);
+    if (m_target.filter == 1 && (!stock || !stock->activation()))
+        m_target.filter = next.filter = 0;
 }
 
 void inventory_player::let_go_one_shots()

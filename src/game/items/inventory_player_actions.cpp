@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "game/items/device.h"
 #include "game/items/device_actions.h"
 #include "game/items/inventory_player.h"
 #include "game/items/inventory_player_local.h"
@@ -426,13 +427,17 @@ bool inventory_player::action_filter(int press)
     if (!state().idle() || transient_action())
         return false;
     weapon* gun = active_weapon(0);
-    if (gun && gun->can_left_hand(eslot::filter, true) && !weapon_aiming()) {
+    if (gun && gun->can_left_hand(eslot::filter, true) && !weapon_aiming())
         (void)gun->action_left_hand(eslot::filter, 0);
-        return true;
-    }
-    // The weapon's resume-reload flag comes with the weapon's reload
-    // resumption; nothing to clear yet.
-    m_target.filter = 1;
+    else
+        // The weapon's resume-reload flag comes with the weapon's reload
+        // resumption; nothing to clear yet.
+        m_target.filter = 1;
+    // The change is the filter stock's own dress motion (its end reloads
+    // the worn mask and steps the inventory, which lets the wish go), with
+    // the weapon's left-hand motion beside it when the hands hold one.
+    if (device* stock = device_actions::device_of(*this, code::filter); stock && !stock->activation())
+        (void)stock->activate();
     return true;
 }
 

@@ -67,12 +67,14 @@ bool inventory_player::can_use_filter(int flag) const
 {
     if (flag && !target_civil_allows_slot(eslot::gasmask))
         return false;
-    if (!is_gasmask() || units_count(eslot::filter, 0, 0) == 0)
+    if (units_count(eslot::filter, 0, 0) == 0)
         return false;
     inventory_item* mask = get_item(eslot::gasmask, 0);
     uobject* object = mask ? mask->item_object() : nullptr;
     const gasmask* worn = object ? object->dcast_gasmask() : nullptr;
-    return worn && worn->can_refresh_filters();
+    // Worn: the state's mark, or the mask itself when its own action put it
+    // on (device_actions) without the state's.
+    return worn && (is_gasmask() || worn->activated_state()) && worn->can_refresh_filters();
 }
 
 bool inventory_player::can_use_nightvision(int flag) const

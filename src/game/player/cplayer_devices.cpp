@@ -234,9 +234,13 @@ void cplayer::force_update()
     update_nightvision_effects();
 }
 
+// The queued overlay-texture update of a frame: the mask's cracked or
+// intact glass for where the player is.
 void cplayer::do_update_textures()
 {
-    update_gasmask_effects();
+    const gasmask* mask = gasmask_item();
+    if (const gasmask::static_params* record = mask ? mask->mask_params() : nullptr)
+        record->assign_textures(indoor_mode, mask->health);
 }
 
 void cplayer::play_voice(const str_shared& name)

@@ -22,6 +22,9 @@ public:
     virtual void get_bounds(u32& width, u32& height, u32& resident) = 0;
     // Shows `other` in place of this texture from now on; null changes nothing.
     virtual void copy_surface(texture* other) = 0;
+    // False for a name that no texture description knows (the texture
+    // then shows a placeholder).
+    virtual bool described() const { return true; }
     // 0xAARRGGBB.
     virtual u32 average_color() const = 0;
     // A use with priority p: loads the texture first when needed.

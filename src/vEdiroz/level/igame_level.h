@@ -456,6 +456,8 @@ public:
     // level: boxes add theirs when their level data loads and take them
     // away when something other than a player picks them up.
     s32 ammo_counters[6] = {};
+    // The gas-mask filters read from the level data (each adds one).
+    u32 filters_loaded = 0;
     // Not owned: see control_entity and view_entity.
     uobject* controlled = nullptr;
     uobject* viewed = nullptr;

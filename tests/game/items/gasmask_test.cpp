@@ -4,7 +4,11 @@
 // loaded from and given back to the stock, the empty mask taken off, the
 // low-filter warning, the saved and loaded times, the quiet activation
 // after a load, the scaled hits, the worn mask that cannot break and the
-// rules of taking a mask.
+// rules of taking a mask; the glass: the fogging curve, the forced and the
+// dead player's glass, the rules that switch the camera's effect on and
+// off, the crash events, the overlay textures of the stages; the filters:
+// whole seconds, the room a found one needs, the stock it pours into, the
+// change that reloads the worn mask.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,8 @@
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "uRender/front/texture.h"
 
 namespace gasmask_cases {
 
@@ -136,11 +142,13 @@ public:
         return true;
     }
     void drop_task(inventory_item* item, const gtl::weak_ptr<uobject>&, bool) override { dropped.push_back(item); }
+    u32 filters_time() const override { return total_filters; }
 
     std::map<u32, inventory_item*> slots;
     std::vector<std::string> actions;
     std::vector<inventory_item*> dropped;
     bool is_busy = false;
+    u32 total_filters = 0;
 };
 
 class wearer : public cplayer {
@@ -518,6 +526,355 @@ TEST_F(gasmask_fixture, a_kind_without_stages_counts_every_mask_as_intact)
     h.power = 0.5f;
     EXPECT_TRUE(mask->hit(h)) << "no crack meshes, nothing read from an empty list";
     EXPECT_EQ(mask->current_health_set(), nullptr);
+}
+
+// ---- the glass ----
+
+vfx::gasmask_record curve_record()
+{
+    vfx::gasmask_record r = staged_record();
+    r.max_filter_time = 600;
+    r.mid_usage_time = 300;
+    r.mid_usage_value = 0.2f;
+    r.critical_usage_time = 60;
+    r.critical_usage_value = 0.6f;
+    r.event_enable_crash = "crash_on";
+    r.event_disable_crash = "crash_off";
+    return r;
+}
+
+// The worn mask in the HUD's gas-mask mode, the camera's effect at rest.
+class glass_fixture : public gasmask_fixture {
+protected:
+    void SetUp() override
+    {
+        gasmask_fixture::SetUp();
+        previous_flags = igame_hud::flags.load();
+        igame_hud::flags |= 0x4u;
+        gasmask::clear_effect();
+        mask = make(curve_record(), 7);
+        stock->time = 0;
+    }
+    void TearDown() override
+    {
+        gasmask::clear_effect();
+        igame_hud::flags = previous_flags;
+        gasmask_fixture::TearDown();
+    }
+    engine_camera& camera() { return engine.camera(); }
+
+    u32 previous_flags = 0;
+    gasmask* mask = nullptr;
+};
+
+TEST_F(glass_fixture, the_fog_follows_the_three_segments_of_the_filter_left)
+{
+    const struct {
+        float left, target;
+    } cases[] = {{600, engine_camera::min_value_gasmask}, {450, 0.1f}, {300, 0.2f}, {180, 0.4f},
+                 {60, 0.6f},                              {30, 0.8f},  {0, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        camera().gasmask_target = engine_camera::min_value_gasmask;
+        mask->current_time = c.left;
+        mask->apply_pp();
+        EXPECT_NEAR(camera().gasmask_target, c.target, 1e-6f) << "a full mask leaves the clear glass";
+    }
+}
+
+TEST_F(glass_fixture, a_forced_effect_wins_and_nothing_changes_without_a_stock_or_out_of_the_mode)
+{
+    mask->current_time = 30;
+    const struct {
+        float forced, target;
+    } cases[] = {{0.5f, 0.5f}, {0.0f, 0.25f}, {-1.0f, 0.8f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forced);
+        camera().gasmask_target = 0.25f;
+        mask->vs_gasmask_effect(c.forced);
+        mask->apply_pp();
+        EXPECT_NEAR(camera().gasmask_target, c.target, 1e-6f) << "0 is below the minimum: the target stays";
+    }
+    camera().gasmask_target = 0.25f;
+    items.slots.erase(8);
+    mask->apply_pp();
+    EXPECT_EQ(camera().gasmask_target, 0.25f) << "no filter item: the automatic fog holds";
+    items.slots[8] = stock.get();
+    igame_hud::flags &= ~0x4u;
+    mask->apply_pp();
+    EXPECT_EQ(camera().gasmask_target, 0.25f) << "out of the HUD's gas-mask mode";
+}
+
+TEST_F(glass_fixture, a_dead_wearer_sees_clear_glass_and_the_rules_switch_the_effect)
+{
+    mask->current_time = 30;
+    hero->health = 0;
+    camera().gasmask_target = camera().gasmask_current = 0.8f;
+    mask->apply_pp();
+    EXPECT_EQ(camera().gasmask_target, engine_camera::min_value_gasmask);
+    EXPECT_EQ(camera().gasmask_current, engine_camera::min_value_gasmask);
+    hero->health = 1;
+
+    camera().gasmask_smoothed = 0.5f;
+    mask->clear_effect_of_control();
+    EXPECT_EQ(camera().gasmask_target, 0.0f);
+    EXPECT_EQ(camera().gasmask_current, 0.0f);
+    EXPECT_EQ(camera().gasmask_smoothed, 0.0f);
+
+    level.hero = nullptr;
+    mask->switch_on_effect();
+    EXPECT_EQ(camera().gasmask_target, 0.0f) << "not the control entity's mask";
+    camera().gasmask_target = 0.3f;
+    mask->clear_effect_of_control();
+    EXPECT_EQ(camera().gasmask_target, 0.3f);
+    level.hero = hero.get();
+}
+
+TEST_F(glass_fixture, the_crash_events_switch_on_with_the_fog_and_clear)
+{
+    mask->current_time = 30;
+    mask->on_event(uskeleton::time_tag{0, str_shared("crash_on"), 0}, 0, 0);
+    EXPECT_EQ(camera().gasmask_current, engine_camera::min_value_gasmask) << "switched on, clear";
+    EXPECT_EQ(camera().gasmask_target, engine_camera::min_value_gasmask) << "the switch-on rule comes last";
+    camera().gasmask_target = 0.8f;
+    mask->on_event(uskeleton::time_tag{0, str_shared("other"), 0}, 0, 0);
+    EXPECT_EQ(camera().gasmask_target, 0.8f);
+    mask->on_event(uskeleton::time_tag{0, str_shared("crash_off"), 0}, 0, 0);
+    EXPECT_EQ(camera().gasmask_target, 0.0f);
+    EXPECT_EQ(camera().gasmask_current, 0.0f);
+}
+
+TEST_F(glass_fixture, worn_the_glass_switches_on_fogs_with_use_and_taken_off_clears)
+{
+    stock->time = 600;
+    wear(*mask);
+    EXPECT_GE(camera().gasmask_current, engine_camera::min_value_gasmask) << "on";
+    mask->current_time = 30;
+    mask->update_state(16);
+    EXPECT_NEAR(camera().gasmask_target, 0.8f, 0.01f);
+    mask->deactivate();
+    EXPECT_EQ(camera().gasmask_target, 0.0f);
+    EXPECT_EQ(camera().gasmask_current, 0.0f);
+}
+
+TEST_F(glass_fixture, the_camera_takes_a_third_of_the_frame_time_and_smooths_by_a_tenth)
+{
+    camera().gasmask_current = camera().gasmask_smoothed = 0.8f;
+    camera().gasmask_target = 0.2f;
+    int frames = 0;
+    while (camera().gasmask_current > 0.2f && frames < 1000) {
+        camera().approach_step(1.0f / 60.0f);
+        ++frames;
+        EXPECT_GT(camera().gasmask_smoothed, camera().gasmask_current) << "the smoothed value lags";
+    }
+    EXPECT_NEAR(frames, 108, 1) << "0.6 at a third of a second per second: 1.8 s of 60 frames";
+}
+
+TEST(gasmask_glass_record, a_curve_that_would_divide_by_nothing_says_so_once_and_stays_finite)
+{
+    const struct {
+        float critical, mid;
+        u16 capacity;
+    } cases[] = {{0, 30, 60}, {40, 30, 60}, {10, 60, 60}, {10, 90, 60}, {-5, -5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.critical);
+        vfx::gasmask_record r = staged_record();
+        r.critical_usage_time = c.critical;
+        r.mid_usage_time = c.mid;
+        r.max_filter_time = c.capacity;
+        const vfx::bytes data = vfx::gasmask_static_data(r, false);
+        u_archive_ptr in = archive_of(data);
+        const u16 version = in->r_u16(0, "version");
+        support::log_capture log;
+        gasmask::static_params params;
+        params.load(*in, version);
+        EXPECT_EQ(log.count("fogging curve"), 1);
+        EXPECT_FALSE(params.curve_sound);
+        for (const float left : {-1.0f, 0.0f, 5.0f, 10.0f, 30.0f, 40.0f, 60.0f, 90.0f, std::nanf("")}) {
+            const float fog = params.fog(left, float(c.capacity));
+            EXPECT_TRUE(std::isfinite(fog)) << left;
+        }
+    }
+    vfx::gasmask_record sound = curve_record();
+    const vfx::bytes data = vfx::gasmask_static_data(sound, false);
+    u_archive_ptr in = archive_of(data);
+    const u16 version = in->r_u16(0, "version");
+    support::log_capture log;
+    gasmask::static_params params;
+    params.load(*in, version);
+    EXPECT_EQ(log.count("!"), 0);
+    EXPECT_EQ(params.fog(0, 600), 1.0f);
+}
+
+// A texture that remembers what it was told to show.
+class shown_texture final : public urender::texture {
+public:
+    explicit shown_texture(bool is_described = true) : m_described(is_described) {}
+    const str_shared& surface_name() const override { return str_shared::empty; }
+    const str_shared& handle_name() const override { return str_shared::empty; }
+    void get_bounds(u32& width, u32& height, u32& resident) override { width = height = resident = 0; }
+    void copy_surface(urender::texture* other) override
+    {
+        shows = other;
+        ++copies;
+    }
+    bool described() const override { return m_described; }
+    u32 average_color() const override { return 0; }
+    void force_priority(float) override {}
+
+    urender::texture* shows = nullptr;
+    int copies = 0;
+
+private:
+    bool m_described;
+};
+
+TEST(gasmask_glass_record, the_overlays_show_the_stage_crossed_else_the_intact_pair_of_the_place)
+{
+    gasmask::static_params params;
+    const auto made = [] { return urender::texture_ptr(new shown_texture); };
+    params.hud_gasmask = made();
+    params.hud_gasmask_dist = made();
+    params.indoor_surface = made();
+    params.indoor_dist_surface = made();
+    params.outdoor_surface = made();
+    params.outdoor_dist_surface = made();
+    params.health_sets.resize(2);
+    params.health_sets[0].threshold = 0.75f;
+    params.health_sets[0].dif_surface = made();
+    params.health_sets[0].dis_surface = made();
+    // A stage whose names found no texture: the intact glass stays.
+    params.health_sets[1].threshold = 0.5f;
+    auto& overlay = static_cast<shown_texture&>(*params.hud_gasmask);
+    auto& dist = static_cast<shown_texture&>(*params.hud_gasmask_dist);
+    const struct {
+        bool indoor;
+        float condition;
+        urender::texture *overlay, *dist;
+    } cases[] = {
+        {true, 1.0f, params.indoor_surface.get(), params.indoor_dist_surface.get()},
+        {false, 1.0f, params.outdoor_surface.get(), params.outdoor_dist_surface.get()},
+        {true, 0.7f, params.health_sets[0].dis_surface.get(), params.health_sets[0].dif_surface.get()},
+        {false, 0.6f, params.health_sets[0].dis_surface.get(), params.health_sets[0].dif_surface.get()},
+        {false, 0.3f, params.outdoor_surface.get(), params.outdoor_dist_surface.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.condition);
+        params.assign_textures(c.indoor, c.condition);
+        EXPECT_EQ(overlay.shows, c.overlay);
+        EXPECT_EQ(dist.shows, c.dist);
+    }
+    const int copies = overlay.copies;
+    params.assign_textures(false, 0.3f);
+    EXPECT_EQ(overlay.copies, copies) << "the same surface is not copied again each frame";
+}
+
+// ---- the filters ----
+
+using filter_kind = object_manager_hud<filter, filter_hud_item, 0>;
+using filter_object = filter_kind::records::object_type;
+constexpr u32 filter_class = 0x7E5710E2u;
+
+class filter_fixture : public gasmask_fixture {
+protected:
+    filter_fixture() : filters(filter_class) {}
+
+    // A filter of the record with `seconds`, lying in the world.
+    filter_object* found_filter(float seconds)
+    {
+        if (!filter_params) {
+            const vfx::bytes data = vfx::filter_static_data(vfx::filter_record{}, false);
+            filter_params = filters.cache().load_static_data({filter_class, 1}, archive_of(data));
+        }
+        filter_object* made = static_cast<filter_object*>(filters.set_static_data(filters.cache().create_object(), filter_params));
+        made->time = seconds;
+        made->flags0 |= inventory_item_object::take_flag;
+        objects.push_back(made);
+        return made;
+    }
+    // The stock item of slot 8 made from the record, held by the player.
+    filter_object* carried_stock(float seconds)
+    {
+        filter_object* made = found_filter(seconds);
+        made->holding_inventory(&items);
+        (void)made->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(hero.get())), parent_context{});
+        made->item_slot(8);
+        items.slots[8] = made;
+        return made;
+    }
+
+    filter_kind filters;
+    static_params_base* filter_params = nullptr;
+};
+
+TEST_F(filter_fixture, whole_seconds_round_and_saturate)
+{
+    const struct {
+        float time;
+        u32 units;
+    } cases[] = {{59.5f, 60}, {59.4f, 59}, {0, 0}, {-1, 0}, {std::nanf(""), 0}, {1e30f, 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        stock->time = c.time;
+        EXPECT_EQ(stock->units(), c.units);
+    }
+}
+
+TEST_F(filter_fixture, a_found_filter_needs_a_minute_of_room_under_the_capacity)
+{
+    filter_object* found = found_filter(20);
+    int out = -1;
+    items.total_filters = 541;
+    EXPECT_FALSE(found->can_be_taken(hero.get(), 0, out, 0, 0)) << "541 > 600 - 60";
+    EXPECT_EQ(out, 0);
+    items.total_filters = 540;
+    EXPECT_TRUE(found->can_be_taken(hero.get(), 0, out, 0, 0));
+    EXPECT_FALSE(found->can_be_taken(nullptr, 0, out, 0, 0)) << "only a player takes one";
+    float factor = 0;
+    EXPECT_TRUE(found->get_loot(hero.get(), factor));
+    EXPECT_EQ(factor, 1.0f) << "no balance set: the plain factor";
+    EXPECT_FALSE(found->get_loot(nullptr, factor));
+}
+
+TEST_F(filter_fixture, a_taken_filter_pours_into_the_stock_or_becomes_it)
+{
+    filter_object* held = carried_stock(100);
+    filter_object* found = found_filter(30);
+    EXPECT_TRUE(found->before_item_take(hero.get(), false, false, take_info{}, true)) << "absorbed";
+    EXPECT_EQ(held->units(), 130u);
+    EXPECT_EQ(found->units(), 0u) << "emptied, it goes";
+
+    items.slots.erase(8);
+    filter_object* first = found_filter(30);
+    EXPECT_FALSE(first->before_item_take(hero.get(), false, false, take_info{10, 8}, true)) << "the new stock";
+    EXPECT_EQ(first->units(), 10u) << "cut to what the inventory lets in";
+}
+
+TEST_F(filter_fixture, the_change_marks_the_mask_and_its_end_reloads_it)
+{
+    filter_object* held = carried_stock(100);
+    gasmask* mask = make();
+    wear(*mask);
+    ASSERT_EQ(mask->current_time, 60.0f);
+    EXPECT_EQ(held->time, 40.0f);
+    mask->current_time = 10;
+    EXPECT_TRUE(mask->can_refresh_filters());
+
+    ASSERT_TRUE(held->activate());
+    EXPECT_TRUE(mask->filter_change_pending) << "the mask spends nothing meanwhile";
+    EXPECT_EQ(held->current_state(), device::state_dressing);
+    held->on_animation_end(str_shared("dress"), -1);
+    EXPECT_FALSE(mask->filter_change_pending);
+    EXPECT_EQ(mask->current_time, 50.0f) << "40 s were all the stock had";
+    EXPECT_EQ(held->time, 0.0f);
+    EXPECT_EQ(held->current_state(), device::state_activated);
+    EXPECT_TRUE(held->is_hidden());
+
+    ASSERT_TRUE(held->activate());
+    held->on_animation_end(str_shared("dress"), -1);
+    EXPECT_EQ(mask->current_time, 50.0f) << "an empty stock leaves the time";
+    EXPECT_EQ(mask->total_time, 50.0f);
+    EXPECT_EQ(held->current_state(), device::state_activated);
 }
 
 } // namespace gasmask_cases

@@ -173,13 +173,13 @@ bytes gasmask_static_data(const gasmask_record& r, bool tagged)
     });
 }
 
-bytes filter_static_data(const device_record& r, bool tagged)
+bytes filter_static_data(const filter_record& r, bool tagged)
 {
     return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
-        out.w_u16(0, "version", "u16", r.version);
-        write_device_params(out, r);
-        out.w_fp32(0, "spent_threshold", "fp32", 0);
-        write_device_view(out, r.view);
+        out.w_u16(0, "version", "u16", r.device.version);
+        write_device_params(out, r.device);
+        out.w_fp32(0, "spent_threshold", "fp32", r.spent_threshold);
+        write_device_view(out, r.device.view);
     });
 }
 

@@ -105,7 +105,13 @@ bytes gasmask_static_data(const gasmask_record& record, bool tagged);
 // The filter stock's record ("FILTER"): the device's record, then
 // "spent_threshold", then the device view model's block; its level data
 // after the device's: "timer" (the stock in seconds).
-bytes filter_static_data(const device_record& record, bool tagged);
+struct filter_record {
+    device_record device = {.caption = "filter",
+                            .item = {.slot = 8, .slot_max_num = 600},
+                            .ui = {.id = 72, .description = "filter_desc"}};
+    float spent_threshold = 0;
+};
+bytes filter_static_data(const filter_record& record, bool tagged);
 void write_filter_level_part(u_archive& out, float stock_seconds);
 
 // The mask's level data after the device's; `current_filter` the entity id

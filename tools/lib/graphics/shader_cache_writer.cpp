@@ -257,10 +257,14 @@ void add_combiners(shader_cache_def& cache, u32 quality, u16 vs_screen)
             combine_samplers.insert(combine_samplers.end(), {"t_shr", "t_shg", "t_shb"});
         const u16 combine = add_shader(cache, glsl_source("combine.frag", quality, defines), true);
         const u16 post = add_shader(cache, glsl_source("combine_post.frag", quality, defines), true);
+        // The gas mask's variants draw its overlay and its distortion map.
+        std::vector<std::string> post_samplers = {"t_image_nomsaa_srcdof", "t_bloom"};
+        if (name.find("/use_gasmask=1") != std::string::npos)
+            post_samplers.insert(post_samplers.end(), {"t_gm_base", "t_gm_dist"});
         cache.effects.push_back(
             {name,
              {screen_technique("combine", vs_screen, combine, blend_opaque, combine_samplers),
-              screen_technique("combine_post", vs_screen, post, blend_opaque, {"t_image_nomsaa_srcdof", "t_bloom"}),
+              screen_technique("combine_post", vs_screen, post, blend_opaque, post_samplers),
               screen_technique("resolve_fxaa", vs_screen, fxaa, blend_opaque, {"t_ssao"}),
               screen_technique("resolve_ssaa", vs_screen, ssaa, blend_opaque, {"t_fxaa_image"}),
               screen_technique("mblur_vels", vs_screen, vels, blend_opaque, {"t_position"})}});

@@ -471,7 +471,8 @@ std::vector<std::string> demo_static_textures()
             "water\\water_waterbase", "demo\\floor",   "demo\\floor_bump", "demo\\floor_b",
             "demo\\floor_b_bump",  "demo\\wall",       "demo\\wall_bump",  "demo\\crate_bump",
             "sky\\demo_clouds",      "fonts\\sans",      "ui\\ui_inventory_2", "particles\\demo_smoke",
-            "particles\\demo_flash"};
+            "particles\\demo_flash",  "hud\\gasmask_glass", "hud\\gasmask_crack_1", "hud\\gasmask_crack_2",
+            "hud\\gasmask_dist"};
 }
 
 rgba_image bump_image(const height_field& height, float strength)
@@ -559,6 +560,71 @@ demo_surface bricks_surface(u32 edge, u32 rows, u32 colour, u32 seed)
         out = mortar ? 0xFFB0A898 : colour;
         return mortar ? 0.0f : 1.0f;
     });
+}
+
+namespace {
+
+constexpr u32 gasmask_overlay_edge = 128;
+
+// The distance of a texel from the middle of the overlay, 1 at the middle
+// of each edge.
+float from_middle(u32 x, u32 y, float& dx, float& dy)
+{
+    const float middle = float(gasmask_overlay_edge) / 2;
+    dx = (float(x) + 0.5f - middle) / middle;
+    dy = (float(y) + 0.5f - middle) / middle;
+    return std::hypot(dx * 0.9f, dy);
+}
+
+} // namespace
+
+rgba_image gasmask_glass_image(u32 cracks)
+{
+    constexpr u32 edge = gasmask_overlay_edge;
+    rgba_image image = solid_image(edge, edge, 0);
+    const float crack_x = 0.15f, crack_y = -0.25f;
+    for (u32 y = 0; y < edge; ++y)
+        for (u32 x = 0; x < edge; ++x) {
+            float dx = 0, dy = 0;
+            const float r = from_middle(x, y, dx, dy);
+            // The rim: from 0.6 of the way out the glass darkens to black.
+            const float rim = std::clamp((r - 0.6f) / 0.3f, 0.0f, 1.0f);
+            float shade = 0.85f * (1 - rim);
+            float alpha = 0.5f + 0.5f * rim;
+            for (u32 c = 0; c < cracks; ++c) {
+                const float angle = float(c) * 2.3999632f + 0.4f;
+                const float ux = std::cos(angle), uy = std::sin(angle);
+                const float px = dx - crack_x, py = dy - crack_y;
+                const float along = px * ux + py * uy, across = std::fabs(px * uy - py * ux);
+                const float length = 0.35f + 0.1f * float(c % 3);
+                if (along > 0 && along < length && across < 0.012f + 0.01f * (1 - along / length)) {
+                    shade = 0.05f;
+                    alpha = 0.95f;
+                }
+            }
+            u8* px = &image.pixels[(size_t(y) * edge + x) * 4];
+            px[0] = u8(std::lround(shade * 235));
+            px[1] = u8(std::lround(shade * 240));
+            px[2] = u8(std::lround(shade * 250));
+            px[3] = u8(std::lround(alpha * 255));
+        }
+    return image;
+}
+
+rgba_image gasmask_distortion_image()
+{
+    constexpr u32 edge = gasmask_overlay_edge;
+    rgba_image image = solid_image(edge, edge, 0xFF808080);
+    for (u32 y = 0; y < edge; ++y)
+        for (u32 x = 0; x < edge; ++x) {
+            float dx = 0, dy = 0;
+            const float r = from_middle(x, y, dx, dy);
+            const float pull = std::clamp(r * r, 0.0f, 1.0f) * 0.5f;
+            u8* px = &image.pixels[(size_t(y) * edge + x) * 4];
+            px[0] = u8(std::lround(std::clamp(0.5f - dx * pull, 0.0f, 1.0f) * 255));
+            px[1] = u8(std::lround(std::clamp(0.5f - dy * pull, 0.0f, 1.0f) * 255));
+        }
+    return image;
 }
 
 namespace {
@@ -969,6 +1035,10 @@ bool write_demo_textures(const std::string& folder)
         {"ui/ui_inventory_2", 7, true, hud_atlas_image()},
         {"particles/demo_smoke", 7, true, particle_sheet_image(false)},
         {"particles/demo_flash", 7, true, particle_sheet_image(true)},
+        {"hud/gasmask_glass", 7, true, gasmask_glass_image(0)},
+        {"hud/gasmask_crack_1", 7, true, gasmask_glass_image(3)},
+        {"hud/gasmask_crack_2", 7, true, gasmask_glass_image(7)},
+        {"hud/gasmask_dist", 7, true, gasmask_distortion_image()},
     };
     demo_surface surfaces[] = {
         tiles_surface(256, 4, 0xFF8C8C84, 0xFF74746C, 21),

@@ -141,7 +141,8 @@ bytes lightmap_file(u32 edge, u8 value);
 // and the demo fonts' glyphs "fonts\\sans" (font_writer.h), and the HUD
 // atlas "ui\\ui_inventory_2" (hud_atlas_image), and the particles' sprite
 // sheets "particles\\demo_smoke" and "particles\\demo_flash" (8 x 2 frames
-// of 32 texels).
+// of 32 texels), and the gas mask's glass overlays (intact, two cracked
+// stages, the distortion map).
 std::vector<std::string> demo_static_textures();
 
 // The demo's HUD atlas, hud_atlas_edge texels square: the weapon widget's
@@ -215,6 +216,17 @@ demo_surface planks_surface(u32 edge, u32 planks, u32 colour, u32 seed);
 // `rows` courses of bricks, each course shifted by half a brick, in light
 // mortar.
 demo_surface bricks_surface(u32 edge, u32 rows, u32 colour, u32 seed);
+// The gas mask's glass seen from inside, 128 texels square: a clear
+// middle under a light fog (alpha about half) darkening to an opaque black
+// rim at the edges; `cracks` dark lines run out from a point above the
+// middle (0 for the intact glass). The distortion map: red and green carry
+// the offset toward the middle (0.5 none), growing to the rim.
+rgba_image gasmask_glass_image(u32 cracks);
+rgba_image gasmask_distortion_image();
+inline constexpr const char* demo_gasmask_glass = "hud\\gasmask_glass";
+inline constexpr const char* demo_gasmask_cracked_1 = "hud\\gasmask_crack_1";
+inline constexpr const char* demo_gasmask_cracked_2 = "hud\\gasmask_crack_2";
+inline constexpr const char* demo_gasmask_distortion = "hud\\gasmask_dist";
 // The colour of the demo ragdoll's skins ("demo\\ragdoll").
 inline constexpr u32 demo_ragdoll_colour = 0xFF30C060;
 // The water base texture's one colour.

@@ -119,7 +119,9 @@ void add_demo_level_tables(chunk_file& config)
                            .ammo = {{"pistol", 120}, {"rifle", 300}, {"shotgun", 60}, {"money", 100000}},
                            .base_speed = 1.0f,
                            .base_jump = 1.0f,
-                           .items = {3, 0, 0, 0, 0, 5, 3, 6, 2, 2}};
+                           // The filter stock's limit (the eighth) in
+                           // seconds, as its capacity.
+                           .items = {3, 0, 0, 0, 0, 5, 3, 600, 2, 2}};
     single.suit.name = "single";
     add("mp_class_type_sgl", records_table<mp_class_record>("mp_class_type", {single}, write_mp_class));
     add("_G.entities.ui_weapons_data",

@@ -9,6 +9,7 @@
 #include "demo/throwables/demo_blast.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
@@ -764,6 +765,9 @@ std::vector<entity_fields> demo_level_entities()
     // The gas mask in slot 4 and its filter stock in slot 8.
     entities.push_back(demo_gasmask_entity(demo_player_id, demo_player_position));
     entities.push_back(demo_filter_entity(demo_player_id, demo_player_position));
+    // Two more filters on the floor before the player.
+    for (entity_fields& found : demo_floor_filters(demo_player_position))
+        entities.push_back(std::move(found));
     // The charger in slot 12 and the night vision in slot 5.
     entities.push_back(demo_charger_entity(demo_player_id, demo_player_position));
     entities.push_back(demo_nightvision_entity(demo_player_id, demo_player_position));

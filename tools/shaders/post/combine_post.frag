@@ -1,16 +1,31 @@
-// The post-process: the combined image with its bloom, tinted by the gas
-// mask in the variants that wear one.
+// The post-process: the combined image with its bloom. In the variants that
+// wear a gas mask the glass bends the view by its distortion map
+// (t_gm_dist, red and green the offset, 0.5 none), the mask's colour tints
+// it, and the overlay (t_gm_base: fog, rim and cracks in its alpha) lies
+// over it; bend and overlay grow with the smoothed effect amount, which
+// pp_gasmask.w carries as 0.025 + 0.975 x amount.
 uniform sampler2D t_image_nomsaa_srcdof;
 uniform sampler2D t_bloom;
+#if defined(use_gasmask)
+uniform sampler2D t_gm_base;
+uniform sampler2D t_gm_dist;
+#endif
 
 in vec2 texcoord;
 out vec4 colour;
 
 void main()
 {
-    vec4 image = texture(t_image_nomsaa_srcdof, texcoord) + texture(t_bloom, texcoord);
+    vec2 at = texcoord;
+#if defined(use_gasmask)
+    float glass = clamp((pp_gasmask.w - 0.025) / 0.975, 0.0, 1.0);
+    at += (texture(t_gm_dist, texcoord).rg - 0.5) * (0.06 * glass);
+#endif
+    vec4 image = texture(t_image_nomsaa_srcdof, at) + texture(t_bloom, at);
 #if defined(use_gasmask)
     image.rgb = mix(image.rgb, image.rgb * pp_gasmask_c.rgb, pp_gasmask.w);
+    vec4 overlay = texture(t_gm_base, texcoord);
+    image.rgb = mix(image.rgb, overlay.rgb, overlay.a * glass);
 #endif
     colour = image;
 }

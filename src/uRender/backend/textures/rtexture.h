@@ -59,6 +59,7 @@ public:
     const str_shared& handle_name() const override { return m_handle->name; }
     void get_bounds(u32& width, u32& height, u32& resident) override;
     void copy_surface(urender::texture* other) override;
+    bool described() const override { return (m_flags & flag_no_description) == 0; }
     u32 average_color() const override { return m_handle->average_color; }
     void force_priority(float p) override { apply_load(p); }
 

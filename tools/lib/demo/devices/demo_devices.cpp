@@ -6,6 +6,7 @@
 
 #include "formats/content_writers.h"
 #include "formats/static_data_writer.h"
+#include "graphics/texture_writers.h"
 #include "game/items/device.h"
 #include "game/items/device_actions.h"
 #include "game/items/filter.h"
@@ -118,24 +119,37 @@ gasmask_record demo_gasmask_record()
     r.device.device.event_dress = {};
     r.take_off_anim = "gasmask_remove";
     r.after_take_off_time = 5;
-    r.critical_usage_time = 10;
+    // The glass fogs to 0.2 at 30 s left, 0.6 at 12 s (demo_gasmask_fog_left
+    // gives 0.8) and 1 empty.
+    r.mid_usage_time = 30;
+    r.mid_usage_value = 0.2f;
+    r.critical_usage_time = demo_gasmask_critical;
+    r.critical_usage_value = 0.6f;
     r.max_filter_time = demo_gasmask_capacity;
-    r.stages = {{.threshold = 0.75f, .crash_bone = "crack_1"},
-                {.threshold = 0.5f, .crash_bone = "crack_2"},
-                {.threshold = 0.25f, .crash_bone = "crack_3"}};
+    r.indoor = r.outdoor = demo_gasmask_glass;
+    r.indoor_dist = r.outdoor_dist = demo_gasmask_distortion;
+    // A stage's "texture_dis" is the overlay, its "texture_dif" the map.
+    r.stages = {{.threshold = 0.75f, .texture_dif = demo_gasmask_distortion, .texture_dis = demo_gasmask_cracked_1,
+                 .crash_bone = "crack_1"},
+                {.threshold = 0.5f, .texture_dif = demo_gasmask_distortion, .texture_dis = demo_gasmask_cracked_2,
+                 .crash_bone = "crack_2"},
+                {.threshold = 0.25f, .texture_dif = demo_gasmask_distortion, .texture_dis = demo_gasmask_cracked_2,
+                 .crash_bone = "crack_3"}};
     r.camera_track_take_off = demo_gasmask_take_off_track;
     r.camera_gasmask_blink = demo_gasmask_blink_track;
     return r;
 }
 
-device_record demo_filter_record()
+filter_record demo_filter_record()
 {
-    device_record r;
-    r.caption = "demo_filter";
-    r.item.slot = 8;
-    r.item.slot_max_num = 600;
-    r.hud_model = demo_arms_model;
-    r.ui = {.id = 72, .description = "filter_desc", .long_description = "filter_long_desc"};
+    filter_record r;
+    r.device.caption = "demo_filter";
+    r.device.item.slot = 8;
+    r.device.item.slot_max_num = 600;
+    r.device.hud_model = demo_arms_model;
+    r.device.ui = {.id = 72, .description = "filter_desc", .long_description = "filter_long_desc"};
+    // The change: the arms' own motion, no idle after it.
+    r.device.device.device_dress_anim = demo_filter_change_motion;
     return r;
 }
 
@@ -164,6 +178,8 @@ bool write_demo_device_motions(const std::filesystem::path& tree)
                       motion_file_bytes(demo_device_motion(demo_device_idle_frames, true, nullptr))) &&
            write_file(folder / "gasmask_remove.m2",
                       motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
+           write_file(folder / (std::string(demo_filter_change_motion) + ".m2"),
+                      motion_file_bytes(demo_device_motion(demo_filter_change_frames, false, nullptr))) &&
            write_demo_battery_motions(tree);
 }
 

@@ -68,11 +68,18 @@ inline constexpr const char* demo_carried_gasmask_name = "demo_gasmask_0";
 inline constexpr const char* demo_carried_filter_name = "demo_filter_0";
 inline constexpr u16 demo_gasmask_capacity = 60;
 inline constexpr float demo_filter_stock = 100;
+// The fogging curve's critical time, and the time left at which the glass
+// fogs to 0.8 (halfway from the critical value 0.6 to 1).
+inline constexpr float demo_gasmask_critical = 12, demo_gasmask_fog_left = 6;
 // Seconds left in the mask when demo_wear_gasmask takes it off.
 inline constexpr float demo_gasmask_left = 25;
 
 gasmask_record demo_gasmask_record();
-device_record demo_filter_record();
+// The filter stock's change motion on the arms and its frames (60 a
+// second).
+inline constexpr const char* demo_filter_change_motion = "filter_change";
+inline constexpr u32 demo_filter_change_frames = 40;
+filter_record demo_filter_record();
 entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3]);
 entity_fields demo_filter_entity(u16 parent_id, const float (&position)[3]);
 
