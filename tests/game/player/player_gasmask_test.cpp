@@ -361,7 +361,8 @@ TEST_F(player_gasmask, the_frame_refreshes_a_worn_masks_textures_and_clears_the_
     update_gasmask_effect();
     EXPECT_EQ(engine.camera().gasmask_target, 0.0f) << "queued, not yet run";
     game.frame_callbacks.process();
-    EXPECT_EQ(engine.camera().gasmask_target, 0.75f) << "the queued refresh ran the mask's effects";
+    EXPECT_EQ(engine.camera().gasmask_target, 0.0f)
+        << "the queued refresh gives the glass its textures; the fog is the mask's own update";
 
     level.controlled = nullptr;
     engine.camera().gasmask_target = 0.5f;
