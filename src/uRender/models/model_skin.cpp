@@ -217,22 +217,29 @@ void model_skin::setup_bones(const bone_list& bones, const uskeleton::bone_inst*
 
 namespace {
 
-bool finite_rows(const matrix_43T& m)
+// A skeleton's bones lie within this many metres of its model's origin; a
+// bone beyond it has come apart from the body (a ragdoll's limb that fell
+// through the floor falls on), and the skin between would stretch over the
+// whole view and the shadow maps.
+constexpr float pose_reach = 100.0f;
+
+bool drawable_rows(const matrix_43T& m)
 {
     for (const auto& row : m.m)
         for (float f : row)
             if (!std::isfinite(f))
                 return false;
-    return true;
+    const float x = m.m[0][3], y = m.m[1][3], z = m.m[2][3];
+    return x * x + y * y + z * z <= pose_reach * pose_reach;
 }
 
 } // namespace
 
-bool model_skin::pose_finite(const bone_list& bones, const uskeleton::bone_inst* bone_inst)
+bool model_skin::pose_drawable(const bone_list& bones, const uskeleton::bone_inst* bone_inst)
 {
     const u32 count = bones.size() < max_bones ? bones.size() : max_bones;
     for (u32 b = 0; b < count; ++b)
-        if (!finite_rows(bone_inst[bones[b]].render))
+        if (!drawable_rows(bone_inst[bones[b]].render))
             return false;
     return true;
 }
@@ -243,10 +250,12 @@ void model_skin::draw(u32 phase, bool motion_blur, const matrix_43T* previous_ob
     if (!m_mesh || !control)
         return;
     const uskeleton::bone_inst* bones = control->bones();
-    // A pose that broke (a body whose physics blew up gives bones of NaN)
-    // is not drawn: its vertices would reach the rasteriser as NaN, where a
-    // software one can spin for minutes over them.
-    if (!pose_finite(m_bones, bones))
+    // A pose that broke (a body whose physics blew up gives bones of NaN,
+    // one whose limb fell through the floor a bone far from the rest) is
+    // not drawn: its vertices would reach the rasteriser as NaN or as
+    // triangles over the whole view, where a software one can spin for
+    // minutes.
+    if (!pose_drawable(m_bones, bones))
         return;
     if (m_bones.size() != 1) {
         setup_bones(m_bones, bones, true);

@@ -89,8 +89,9 @@ public:
     // Records the palette of `bones` (current or previous skinning
     // transforms) as sbones_array or sbones_array_prev; at most 80 bones.
     static void setup_bones(const bone_list& bones, const uskeleton::bone_inst* bone_inst, bool current);
-    // Every bone of the palette (or the one bone) has a finite transform.
-    static bool pose_finite(const bone_list& bones, const uskeleton::bone_inst* bone_inst);
+    // Every bone of the palette (or the one bone) has a finite transform
+    // whose position lies within 100 m of the model's origin.
+    static bool pose_drawable(const bone_list& bones, const uskeleton::bone_inst* bone_inst);
 
     // CPU skinning for other consumers (wall marks): positions, positions
     // and texture coordinates, or those and the normal, of a vertex range

@@ -659,7 +659,7 @@ TEST_F(skeletal_models, the_forwarder_hands_skinned_positions_texture_coordinate
 
 } // namespace skeletal_models_test
 
-TEST(skin_pose, a_palette_with_any_bone_not_finite_is_not_drawable)
+TEST(skin_pose, a_palette_with_any_bone_not_finite_or_far_from_the_body_is_not_drawable)
 {
     std::vector<uskeleton::bone_inst> bones(3);
     for (auto& bone : bones)
@@ -667,11 +667,16 @@ TEST(skin_pose, a_palette_with_any_bone_not_finite_is_not_drawable)
     urender::model_skin::bone_list palette;
     for (u8 b : {u8(0), u8(2)})
         ASSERT_TRUE(palette.push_back(b));
-    EXPECT_TRUE(urender::model_skin::pose_finite(palette, bones.data()));
+    EXPECT_TRUE(urender::model_skin::pose_drawable(palette, bones.data()));
     bones[1].render.m[0][3] = std::nanf("");
-    EXPECT_TRUE(urender::model_skin::pose_finite(palette, bones.data())) << "bone 1 is not in the palette";
+    EXPECT_TRUE(urender::model_skin::pose_drawable(palette, bones.data())) << "bone 1 is not in the palette";
     for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
         bones[2].render.m[2][1] = bad;
-        EXPECT_FALSE(urender::model_skin::pose_finite(palette, bones.data())) << bad;
+        EXPECT_FALSE(urender::model_skin::pose_drawable(palette, bones.data())) << bad;
+    }
+    bones[2].render.m[2][1] = 0;
+    for (const auto& [height, drawable] : {std::pair{-99.0f, true}, std::pair{-101.0f, false}, std::pair{1e6f, false}}) {
+        bones[2].render.m[1][3] = height;
+        EXPECT_EQ(urender::model_skin::pose_drawable(palette, bones.data()), drawable) << "a bone at height " << height;
     }
 }
