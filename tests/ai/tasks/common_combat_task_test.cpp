@@ -18,6 +18,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/math/urandom.h"
+#include "game_data/common_combat_writer.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
@@ -304,6 +305,24 @@ TEST_F(common_combat, the_common_section_comes_back_and_resets_the_state)
         EXPECT_EQ(loaded._moving_dir_state, 0u);
         EXPECT_EQ(loaded._pure_cover_combat_timer, 0u);
         EXPECT_EQ(loaded.update_timer(), 0u);
+
+        const auto fixture = written(options, [&](u_archive& out) {
+            vfx::write_common_combat_params(out, {.radius_near = 3,
+                                                  .radius_far = 12,
+                                                  .timeout = 1500,
+                                                  .update_interval = 2000,
+                                                  .crouch_probability = 0.25f,
+                                                  .kneel_probability = 0.5f,
+                                                  .cover_probability = 0.125f,
+                                                  .kneel_after_corner = true,
+                                                  .timeout_goto_target = 7000,
+                                                  .time_in_cover = 9000,
+                                                  .valid_cover_weight = 0.75f,
+                                                  .kneel_interval = 4000});
+        });
+        EXPECT_EQ(std::string(fixture->begin(), fixture->begin() + fixture->size()),
+                  std::string(storage->begin(), storage->begin() + storage->size()))
+            << "the writer writes what the task saves";
     }
 }
 
@@ -346,23 +365,18 @@ TEST_F(common_combat, active_data_keeps_running_deadlines_as_time_left)
     }
 }
 
-// A record as the writer would give it but for the damaged fields.
+// The scripted task's record, then the writer's, cover mode on.
 gtl::intrusive_ptr<vfs::istorage> record(u8 options, common_combat_task& base, body_type* body, u32 state,
                                          u8 movement, u16 source)
 {
     return written(options, [&](u_archive& out) {
         base.script_selector_task::save_active(out, body);
-        out.w_u32(0, "_crouch_timer", "u32", 0);
-        out.w_u32(0, "_moving_dir_state", "u32", state);
-        out.w_u8(0, "_next_movement", "u8", movement);
-        out.w_u32(0, "_kneel_attack_timer", "u32", 0);
-        out.w_u32(0, "_in_cover_timer", "u32", 0);
-        out.w_bool(0, "_cover_mode", "bool", true);
-        out.w_u32(0, "_update_timer", "u32", 0);
-        out.w_bool(0, "_ignore_cover_on_update", "bool", true);
-        out.w_fp32(0, "_kneel_yaw", "fp32", 0.25f);
-        out.w_u16(0, "_grenade_source", "u16", source);
-        out.w_u32(0, "_pure_cover_combat_timer", "u32", 0);
+        vfx::write_common_combat_active(out, {.moving_dir_state = state,
+                                              .next_movement = movement,
+                                              .cover_mode = true,
+                                              .ignore_cover_on_update = true,
+                                              .kneel_yaw = 0.25f,
+                                              .grenade_source = source});
     });
 }
 
