@@ -57,7 +57,12 @@ void common_combat_task::preserve_preconds(const ai::preconds& old, ai::preconds
 
 void common_combat_task::stop_looking()
 {
-    if (base_brain_unit* brain = brains())
+    stop_looking(brains());
+}
+
+void common_combat_task::stop_looking(base_brain_unit* brain)
+{
+    if (brain)
         brain->facing_flag = 0;
     lean = 0;
     if (_moving_dir_state == moving_steering)
@@ -71,15 +76,6 @@ void common_combat_task::cancel_cover_mode()
     m_ignore_cover_on_update.store(true, std::memory_order_relaxed);
 }
 
-float common_combat_task::enemy_dist2() const
-{
-    const base_brain_unit* brain = brains();
-    const uobject* npc = object();
-    if (!brain || !npc || brain->enemy.expired())
-        return 0;
-    return dist2(position_of(*npc), brain->enemy_pos);
-}
-
 bool common_combat_task::look_around_allowed() const
 {
     return m_host && m_host->cover_search_failure_passed();
@@ -87,9 +83,10 @@ bool common_combat_task::look_around_allowed() const
 
 ai::scripts common_combat_task::select_script()
 {
-    stop_looking();
     base_brain_unit* brain = brains();
-    if (!brain)
+    stop_looking(brain);
+    const uobject* npc = brain ? brain->owner() : nullptr;
+    if (!npc)
         return ai::scr_cc_look_around_ex;
     ai::preconds& p = brain->preconds;
     if (p.test(ai::precond_cc_dodging))
@@ -100,19 +97,20 @@ ai::scripts common_combat_task::select_script()
         p.reset(ai::precond_cc_ambush);
         return ai::scr_cc_ambush;
     }
-    if (can_taran())
+    if (m_host && can_taran())
         return ai::scr_cc_taran;
     if (p.test(ai::precond_cc_can_throw_grenade))
         return ai::scr_cc_throw_grenade;
-    const float d2 = enemy_dist2();
+    const _vec3<float> at = position_of(*npc);
+    const float d2 = brain->enemy.expired() ? 0.0f : dist2(at, brain->enemy_pos);
     if (p.test(ai::precond_see_enemy) || (!p.test(ai::precond_enemy_not_on_map) && brain->enemy_node_valid))
-        return select_with_enemy_known(d2);
-    return select_otherwise(d2);
+        return select_with_enemy_known(*brain, at, d2);
+    return select_otherwise(p, d2);
 }
 
-ai::scripts common_combat_task::select_with_enemy_known(float d2) const
+ai::scripts common_combat_task::select_with_enemy_known(const base_brain_unit& brain, const _vec3<float>& at,
+                                                        float d2) const
 {
-    const base_brain_unit& brain = *brains();
     const ai::preconds& p = brain.preconds;
     if (p.test(ai::precond_cc_enemy_vis))
         return ai::scr_cc_kneel_attack;
@@ -123,9 +121,7 @@ ai::scripts common_combat_task::select_with_enemy_known(float d2) const
     if (checked_last_pos) {
         const float reach = (m_host ? m_host->inner_shape_radius() : 0.0f) + 1.0f + 0.5f;
         if (d2 > reach * reach && !unreachable) {
-            const uobject* npc = object();
-            const float from_last = npc ? dist2(position_of(*npc), brain.last_position) : 0.0f;
-            if (from_last > 4 && !p.test(ai::precond_cc_enemy_data_changed))
+            if (dist2(at, brain.last_position) > 4 && !p.test(ai::precond_cc_enemy_data_changed))
                 return ai::scr_cc_goto_last_pos;
             return d2 > 4 ? ai::scr_cc_move_around : ai::scr_cc_look_around_ex;
         }
@@ -139,9 +135,8 @@ ai::scripts common_combat_task::select_with_enemy_known(float d2) const
     return look_around_allowed() ? ai::scr_cc_look_around : ai::scr_cc_look_around_onfail;
 }
 
-ai::scripts common_combat_task::select_otherwise(float d2) const
+ai::scripts common_combat_task::select_otherwise(const ai::preconds& p, float d2) const
 {
-    const ai::preconds& p = brains()->preconds;
     if (d2 > 4) {
         if (m_host && m_host->nearest_to_squad_threat() && !p.test(ai::precond_cc_lp_blocked) &&
             !p.test(ai::precond_cc_enemy_data_changed))

@@ -150,10 +150,10 @@ public:
 
 private:
     // Rules 6 (the enemy seen or placed) and 7 of select_script.
-    ai::scripts select_with_enemy_known(float d2) const;
-    ai::scripts select_otherwise(float d2) const;
+    ai::scripts select_with_enemy_known(const base_brain_unit& brain, const _vec3<float>& at, float d2) const;
+    ai::scripts select_otherwise(const ai::preconds& p, float d2) const;
     bool look_around_allowed() const;
-    float enemy_dist2() const;
+    void stop_looking(base_brain_unit* brain);
 
     const common_combat_host* m_host = nullptr;
 };
