@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
@@ -16,8 +16,8 @@
 #include "ai/tasks/common_combat_task.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
-#include "core/fs/storage.h"
 #include "core/math/urandom.h"
+#include "formats/content_writers.h"
 #include "game_data/common_combat_writer.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/uobject_t.h"
@@ -229,6 +229,23 @@ TEST_F(common_combat, a_cover_cancel_ends_cover_mode_and_asks_for_a_decision_now
     EXPECT_TRUE(task.ignore_cover_on_update());
 }
 
+TEST_F(common_combat, the_cover_search_thread_and_the_brain_thread_share_the_cover_mode_fields)
+{
+    std::thread search([&] {
+        for (int i = 0; i < 2000; ++i) {
+            task.cover_mode(true);
+            task.cancel_cover_mode();
+        }
+    });
+    u32 seen = 0;
+    for (int i = 0; i < 2000; ++i)
+        seen += u32(task.cover_mode()) + task.update_timer() + u32(task.ignore_cover_on_update());
+    search.join();
+    EXPECT_FALSE(task.cover_mode());
+    EXPECT_TRUE(task.ignore_cover_on_update());
+    (void)seen;
+}
+
 TEST_F(common_combat, the_crouch_flag_is_bit_40_while_the_crouch_deadline_is_ahead)
 {
     ai::state_data state;
@@ -247,18 +264,10 @@ TEST_F(common_combat, the_crouch_flag_is_bit_40_while_the_crouch_deadline_is_ahe
 
 // ---- level data and saves ---------------------------------------------------------------------
 
-gtl::intrusive_ptr<vfs::istorage> written(u8 options, const std::function<void(u_archive&)>& write)
-{
-    gtl::intrusive_ptr<vfs::istorage> storage = new vfs::istorage;
-    u_archive_ptr out = create_u_archive_stream(storage, options);
-    write(*out);
-    return storage;
-}
-
-u_archive_ptr reader_of(const gtl::intrusive_ptr<vfs::istorage>& storage)
+u_archive_ptr reader_of(const vfx::bytes& bytes)
 {
     return create_u_archive_stream(
-        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
 }
 
 TEST_F(common_combat, the_common_section_comes_back_and_resets_the_state)
@@ -277,7 +286,7 @@ TEST_F(common_combat, the_common_section_comes_back_and_resets_the_state)
     source.valid_cover_weight = 0.75f;
     source.kneel_interval = 4000;
     for (u8 options : {u8(0), u8(1)}) {
-        const auto storage = written(options, [&](u_archive& out) { source.save_dynamic(out); });
+        const auto storage = vfx::archive_bytes(options, [&](u_archive& out) { source.save_dynamic(out); });
         common_combat_task loaded;
         loaded.lean = 3;
         loaded._next_movement = 2;
@@ -306,7 +315,7 @@ TEST_F(common_combat, the_common_section_comes_back_and_resets_the_state)
         EXPECT_EQ(loaded._pure_cover_combat_timer, 0u);
         EXPECT_EQ(loaded.update_timer(), 0u);
 
-        const auto fixture = written(options, [&](u_archive& out) {
+        const auto fixture = vfx::archive_bytes(options, [&](u_archive& out) {
             vfx::write_common_combat_params(out, {.radius_near = 3,
                                                   .radius_far = 12,
                                                   .timeout = 1500,
@@ -320,9 +329,7 @@ TEST_F(common_combat, the_common_section_comes_back_and_resets_the_state)
                                                   .valid_cover_weight = 0.75f,
                                                   .kneel_interval = 4000});
         });
-        EXPECT_EQ(std::string(fixture->begin(), fixture->begin() + fixture->size()),
-                  std::string(storage->begin(), storage->begin() + storage->size()))
-            << "the writer writes what the task saves";
+        EXPECT_EQ(fixture, storage) << "the writer writes what the task saves";
     }
 }
 
@@ -343,7 +350,7 @@ TEST_F(common_combat, active_data_keeps_running_deadlines_as_time_left)
     for (u8 options : {u8(0), u8(1)}) {
         SCOPED_TRACE(int(options));
         const u32 saved = engine.timing().engine_time();
-        const auto storage = written(options, [&](u_archive& out) { task.save_active(out, body.get()); });
+        const auto storage = vfx::archive_bytes(options, [&](u_archive& out) { task.save_active(out, body.get()); });
         clock.advance(100);
         const u32 later = engine.timing().engine_time();
         common_combat_task loaded;
@@ -366,10 +373,10 @@ TEST_F(common_combat, active_data_keeps_running_deadlines_as_time_left)
 }
 
 // The scripted task's record, then the writer's, cover mode on.
-gtl::intrusive_ptr<vfs::istorage> record(u8 options, common_combat_task& base, body_type* body, u32 state,
+vfx::bytes record(u8 options, common_combat_task& base, body_type* body, u32 state,
                                          u8 movement, u16 source)
 {
-    return written(options, [&](u_archive& out) {
+    return vfx::archive_bytes(options, [&](u_archive& out) {
         base.script_selector_task::save_active(out, body);
         vfx::write_common_combat_active(out, {.moving_dir_state = state,
                                               .next_movement = movement,
