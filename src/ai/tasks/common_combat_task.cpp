@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "ai/brain/ai_tactical_manager.h"
 #include "ai/brain/base_brain_unit.h"
+#include "ai/cover/cover_evaluator.h"
 #include "ai/cover/ucover.h"
 #include "ai/tasks/base_task_manager.h"
 #include "core/archive/archive_fields.h"
@@ -173,6 +175,39 @@ bool common_combat_task::can_taran() const
                  from.z + (brain->enemy_pos.z - from.z) * scale};
     }
     return m_host->passable(from, ahead);
+}
+
+bool common_combat_task::find_grenade_source()
+{
+    constexpr float keep2 = 5.0f * 5.0f, search_min = 0.5f, search_max = 5.0f;
+    constexpr u32 search_interval = 500;
+    constexpr s32 grenade_cover_type = 14;
+    uobject* npc = object();
+    if (!npc)
+        return false;
+    const _vector at = {npc->xform.c.x, npc->xform.c.y, npc->xform.c.z, 1};
+    if (const ucover::cover* held = _grenade_source.expired() ? nullptr : _grenade_source.get()) {
+        const float d2 = dist2(position_of(*npc), {held->position.x, held->position.y, held->position.z});
+        const float r = held->radius_metres();
+        if (d2 > r * r)
+            return false;
+        if (d2 < keep2)
+            return true;
+    }
+    const u32 now = now_ms();
+    if (now < grenade_search_timer)
+        return !_grenade_source.expired();
+    ai_cover_evaluator_around_self& rate = ai_tactical_manager::calc_around_self();
+    rate.init(npc, nullptr, at, search_min, search_max, 0);
+    ucover::cover_search_params params;
+    params.cover_type = grenade_cover_type;
+    params.flags = ucover::cover_search_params::same_shape;
+    ucover::cover_locker locker;
+    (void)ucover_manager->find_cover(locker, gtl::weak_ptr<uobject>(npc), npc, at, rate.delegate(), params);
+    _grenade_source = locker.cover;
+    locker.unlock(0);
+    grenade_search_timer = ai::deadline(now, search_interval);
+    return !_grenade_source.expired();
 }
 
 void common_combat_task::on_deactivate(int reason)

@@ -83,6 +83,10 @@ public:
     static void preserve_preconds(const ai::preconds& old, ai::preconds& now);
     // The ram test; draws from urandom::game only after its first five checks.
     bool can_taran() const;
+    // Keeps the grenade source while it is within 5 m (none beyond its
+    // radius), else searches the covers round the NPC, at most every 500 ms;
+    // true when a source is held.
+    bool find_grenade_source();
     void stop_looking();
 
     // The human brain's combat-cover search (a task-pool thread).
