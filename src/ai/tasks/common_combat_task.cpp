@@ -1,5 +1,6 @@
 #include "ai/tasks/common_combat_task.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/brain/ai_tactical_manager.h"
@@ -208,6 +209,29 @@ bool common_combat_task::find_grenade_source()
     locker.unlock(0);
     grenade_search_timer = ai::deadline(now, search_interval);
     return !_grenade_source.expired();
+}
+
+bool common_combat_task::can_throw_grenade_preconds() const
+{
+    const base_brain_unit* brain = brains();
+    const uobject* npc = object();
+    if (!m_host || !brain || !npc || !m_host->grenade_allowed())
+        return false;
+    const float range = m_host->grenade_min_range();
+    return dist2(position_of(*npc), brain->enemy_pos) >= range * range;
+}
+
+bool common_combat_task::can_throw_grenade()
+{
+    return can_throw_grenade_preconds() && find_grenade_source() && m_host->find_grenade_target(_grenade_source);
+}
+
+void common_combat_task::on_clamp_move_speed(float& speed, float low, float high) const
+{
+    (void)low, (void)high;
+    if (!m_host || !(std::fabs(lean) > m_host->lean_walk_slow()))
+        return;
+    speed = std::clamp(speed, 0.0f, m_host->walk_slowly_speed());
 }
 
 void common_combat_task::on_deactivate(int reason)

@@ -52,6 +52,15 @@ public:
     virtual bool cover_search_failure_passed() const = 0;
     // In a human squad, the NPC is the member nearest the squad's threat.
     virtual bool nearest_to_squad_threat() const = 0;
+    // The human brain allows a grenade now.
+    virtual bool grenade_allowed() const = 0;
+    // The human parameter "cc_grenade_min_range" (m).
+    virtual float grenade_min_range() const = 0;
+    // The human brain finds a grenade target and throw from the cover.
+    virtual bool find_grenade_target(const gtl::weak_ptr<ucover::cover>& source) const = 0;
+    // The human parameter "lean_walk_slow" and the speed of walking slowly.
+    virtual float lean_walk_slow() const = 0;
+    virtual float walk_slowly_speed() const = 0;
 
 protected:
     ~common_combat_host() = default;
@@ -71,6 +80,7 @@ public:
     void on_deactivate(int reason) override;
     using script_selector_task::on_deactivate;
     void save_network(ai::state_data& state) const override;
+    void on_clamp_move_speed(float& speed, float low, float high) const override;
     void load_active(u_archive& in, uobject* body, u16 version) override;
     void save_active(u_archive& out, uobject* body) override;
     const char* debug_info() const override { return "common_combat"; }
@@ -87,6 +97,10 @@ public:
     // radius), else searches the covers round the NPC, at most every 500 ms;
     // true when a source is held.
     bool find_grenade_source();
+    // The grenade test: allowed, not too near the enemy, a source and a
+    // target; and its cheap form without the source and target.
+    bool can_throw_grenade();
+    bool can_throw_grenade_preconds() const;
     void stop_looking();
 
     // The human brain's combat-cover search (a task-pool thread).

@@ -45,6 +45,12 @@ struct host final : common_combat_host {
     float inner_shape_radius() const override { return radius; }
     bool cover_search_failure_passed() const override { return look; }
     bool nearest_to_squad_threat() const override { return squad_nearest; }
+    bool grenade_allowed() const override { return grenades; }
+    float grenade_min_range() const override { return 4; }
+    bool find_grenade_target(const gtl::weak_ptr<ucover::cover>&) const override { return true; }
+    float lean_walk_slow() const override { return 0.3f; }
+    float walk_slowly_speed() const override { return 1.2f; }
+    bool grenades = true;
 };
 
 class common_combat : public ::testing::Test {
@@ -244,6 +250,34 @@ TEST_F(common_combat, the_cover_search_thread_and_the_brain_thread_share_the_cov
     EXPECT_FALSE(task.cover_mode());
     EXPECT_TRUE(task.ignore_cover_on_update());
     (void)seen;
+}
+
+TEST_F(common_combat, the_cheap_grenade_test_keeps_the_minimum_range)
+{
+    const struct {
+        float metres;
+        bool allowed, expected;
+    } cases[] = {{3.9f, true, false}, {4.0f, true, true}, {10, true, true}, {10, false, false}};
+    for (const auto& c : cases) {
+        enemy_at(c.metres);
+        facts.grenades = c.allowed;
+        EXPECT_EQ(task.can_throw_grenade_preconds(), c.expected) << c.metres;
+    }
+    enemy_at(10);
+    EXPECT_FALSE(task.can_throw_grenade()) << "no grenade cover on an empty level";
+}
+
+TEST_F(common_combat, a_deep_lean_holds_the_speed_to_walking_slowly)
+{
+    const struct {
+        float lean, speed, expected;
+    } cases[] = {{0.3f, 5, 5}, {0.31f, 5, 1.2f}, {-0.5f, 5, 1.2f}, {-0.5f, -1, 0}, {0.5f, 0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        task.lean = c.lean;
+        float speed = c.speed;
+        task.on_clamp_move_speed(speed, 0, 10);
+        EXPECT_EQ(speed, c.expected) << c.lean << " " << c.speed;
+    }
 }
 
 TEST_F(common_combat, the_crouch_flag_is_bit_40_while_the_crouch_deadline_is_ahead)
