@@ -76,6 +76,7 @@
 #include "game_data/save_writer.h"
 #include "game_data/save_chunk_writer.h"
 #include "formats/ai_script_writer.h"
+#include "game_data/common_combat_writer.h"
 #include "level/script_writer.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
@@ -752,6 +753,30 @@ void ai_script_seeds(seed_folder& seeds)
             seeds.add("ai_script", archive_bytes(options, [&](u_archive& out) {
                           vfx::write_ai_script_position(out, row.ref, row.part);
                           vfx::write_ai_script_whole(out, row.script);
+                      }));
+}
+
+// The common combat task's records, plain and tagged: the "common"
+// sub-section, then the scripted task's record (no script) and the task's
+// own, with deadlines unset, past and running, state 2 with a direction, a
+// forced movement and a grenade source id.
+void common_combat_state_seeds(seed_folder& seeds)
+{
+    const vfx::common_combat_active rows[] = {
+        {},
+        {.crouch_left = 0xFFFFFFFF, .moving_dir_state = 2, .moving_dir = {1, 0, 0}, .next_movement = 3,
+         .kneel_attack_left = 1500, .cover_mode = true, .update_left = 0xFFFFFFFF},
+        {.moving_dir_state = 1, .in_cover_left = 9000, .ignore_cover_on_update = true, .kneel_yaw = 0.5f,
+         .grenade_source = 2, .pure_cover_combat_left = 60000},
+    };
+    for (u8 options : {u8(0), u8(0x01)})
+        for (const auto& row : rows)
+            seeds.add("common_combat_state", archive_bytes(options, [&](u_archive& out) {
+                          vfx::write_common_combat_params(out, {});
+                          out.w_u32(0, "_part_stage", "u32", 0);
+                          vfx::write_ai_script_position(out, {}, 0);
+                          out.w_bool(0, "_locked", "bool", false);
+                          vfx::write_common_combat_active(out, row);
                       }));
 }
 
@@ -6652,6 +6677,7 @@ int main(int argc, char** argv)
     nav_map_seeds(seeds);
     ai_state_seeds(seeds);
     ai_script_seeds(seeds);
+    common_combat_state_seeds(seeds);
     npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);
     bullet_params_seeds(seeds);

@@ -17,6 +17,7 @@
 #include "formats/ai_script_writer.h"
 #include "formats/content_writers.h"
 #include "game/npc/simple.h"
+#include "objects/base/npc_name_tables.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 
@@ -153,6 +154,10 @@ TEST_F(ai_scripts, the_idle_stand_script_is_built_with_its_parts_and_interrupts)
     EXPECT_TRUE(idle._interrupts.test(ai::precond_look_target_changed));
     EXPECT_FALSE(idle._interrupts.test(ai::precond_see_enemy));
     EXPECT_EQ(idle._neg_interrupts.count(), 0u);
+    EXPECT_EQ(idle.parts[1]._data_0.string(), actions()->idle) << "the very handle of the action table";
+    const u32 words[] = {0x000880BCu, 0x01400000u, 0x000001C0u, 0u, 0x00000002u};
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(idle._interrupts.words[i], words[i]) << i;
 }
 
 // ---- references ---------------------------------------------------------------

@@ -7,19 +7,19 @@ namespace ai::library {
 
 const ai_script* gen_scr_monster_wake_angry()
 {
-    static ai_script script(scr_monster_wake_angry);
-    script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_target_action, actions()->idle);
-    script.parts.add(part_sound_wake, 0);
-    return &script;
+    return build_once(scr_monster_wake_angry, [](ai_script& script) {
+        script.parts.add(part_stop_moving, 1);
+        script.parts.add(part_target_action, actions()->idle);
+        script.parts.add(part_sound_wake, 0);
+    });
 }
 
 const ai_script* gen_scr_monster_wait_ambush()
 {
-    static ai_script script(scr_monster_wait_ambush);
-    script.parts.add(part_wait_face_enemy, 99999000);
-    set_all(script._interrupts, {precond_see_enemy, precond_enemy_appear});
-    return &script;
+    return build_once(scr_monster_wait_ambush, [](ai_script& script) {
+        script.parts.add(part_wait_face_enemy, 99999000);
+        set_all(script._interrupts, {precond_see_enemy, precond_enemy_appear});
+    });
 }
 
 namespace {
@@ -69,73 +69,73 @@ void add_crit_stand(ai_script& script)
 
 const ai_script* gen_scr_monster_wander_medium()
 {
-    static ai_script script(scr_monster_wander_medium);
-    add_wander_walk(script, 3024);
-    set_all(script._interrupts, {precond_enemy_appear, precond_light_damage, precond_heavy_damage});
-    return &script;
+    return build_once(scr_monster_wander_medium, [](ai_script& script) {
+        add_wander_walk(script, 3024);
+        set_all(script._interrupts, {precond_enemy_appear, precond_light_damage, precond_heavy_damage});
+    });
 }
 
 const ai_script* gen_scr_monster_wander_standoff()
 {
-    static ai_script script(scr_monster_wander_standoff);
-    add_wander_walk(script, 4032);
-    set_wander_interrupts(script);
-    return &script;
+    return build_once(scr_monster_wander_standoff, [](ai_script& script) {
+        add_wander_walk(script, 4032);
+        set_wander_interrupts(script);
+    });
 }
 
 const ai_script* gen_scr_monster_wander_fail()
 {
-    static ai_script script(scr_monster_wander_fail);
-    script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_wait, 1);
-    script.parts.add(part_set_scr, scr_monster_wander_medium);
-    set_wander_interrupts(script);
-    return &script;
+    return build_once(scr_monster_wander_fail, [](ai_script& script) {
+        script.parts.add(part_stop_moving, 1);
+        script.parts.add(part_wait, 1);
+        script.parts.add(part_set_scr, scr_monster_wander_medium);
+        set_wander_interrupts(script);
+    });
 }
 
 const ai_script* gen_scr_monster_chase_enemy()
 {
-    static ai_script script(scr_monster_chase_enemy);
-    add_chase(script);
-    set_all(script._interrupts,
-            {precond_enemy_appear, precond_enemy_dead, precond_enemy_unreachable, precond_too_close_to_attack,
-             precond_can_range_attack, precond_can_melee_attack, precond_heavy_damage, precond_cannot_attack});
-    return &script;
+    return build_once(scr_monster_chase_enemy, [](ai_script& script) {
+        add_chase(script);
+        set_all(script._interrupts,
+                {precond_enemy_appear, precond_enemy_dead, precond_enemy_unreachable, precond_too_close_to_attack,
+                 precond_can_range_attack, precond_can_melee_attack, precond_heavy_damage, precond_cannot_attack});
+    });
 }
 
 const ai_script* gen_scr_ameba_chase_enemy()
 {
-    static ai_script script(scr_ameba_chase_enemy);
-    add_chase(script);
-    set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead, precond_enemy_unreachable,
-                                 precond_too_close_to_attack, precond_can_range_attack, precond_can_melee_attack,
-                                 precond_cannot_attack});
-    return &script;
+    return build_once(scr_ameba_chase_enemy, [](ai_script& script) {
+        add_chase(script);
+        set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead, precond_enemy_unreachable,
+                                     precond_too_close_to_attack, precond_can_range_attack, precond_can_melee_attack,
+                                     precond_cannot_attack});
+    });
 }
 
 const ai_script* gen_scr_monster_range_attack()
 {
-    static ai_script script(scr_monster_range_attack);
-    script.parts.add(part_set_action, actions()->range_attack);
-    script.parts.add(part_target_action, actions()->monster_leap_strike);
-    script.parts.add(part_range_attack, 0);
-    script.parts.add(part_wait, 100);
-    script.parts.add(part_monster_land_recover, 0);
-    script.parts.add(part_wait_for_turning, 0);
-    script.parts.add(part_face_enemy, 0);
-    return &script;
+    return build_once(scr_monster_range_attack, [](ai_script& script) {
+        script.parts.add(part_set_action, actions()->range_attack);
+        script.parts.add(part_target_action, actions()->monster_leap_strike);
+        script.parts.add(part_range_attack, 0);
+        script.parts.add(part_wait, 100);
+        script.parts.add(part_monster_land_recover, 0);
+        script.parts.add(part_wait_for_turning, 0);
+        script.parts.add(part_face_enemy, 0);
+    });
 }
 
 const ai_script* gen_scr_monster_approach()
 {
-    static ai_script script(scr_monster_approach);
-    script.parts.add(part_hold_aloof, 3004);
-    script.parts.add(part_walk_path_slowly, 0);
-    script.parts.add(part_wait_for_movement, 0);
-    script.parts.add(part_set_scr, scr_monster_approach);
-    set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead});
-    set_all(script._neg_interrupts, {precond_cannot_attack, precond_in_idle_angry_range});
-    return &script;
+    return build_once(scr_monster_approach, [](ai_script& script) {
+        script.parts.add(part_hold_aloof, 3004);
+        script.parts.add(part_walk_path_slowly, 0);
+        script.parts.add(part_wait_for_movement, 0);
+        script.parts.add(part_set_scr, scr_monster_approach);
+        set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead});
+        set_all(script._neg_interrupts, {precond_cannot_attack, precond_in_idle_angry_range});
+    });
 }
 
 namespace {
@@ -164,116 +164,116 @@ void add_hold_aloof(ai_script& script, u32 aloof)
 
 const ai_script* gen_scr_monster_get_melee_conds()
 {
-    static ai_script script(scr_monster_get_melee_conds);
-    add_random_walk(script, precond_can_melee_attack);
-    return &script;
+    return build_once(scr_monster_get_melee_conds, [](ai_script& script) {
+        add_random_walk(script, precond_can_melee_attack);
+    });
 }
 
 const ai_script* gen_scr_monster_get_los_to_enemy()
 {
-    static ai_script script(scr_monster_get_los_to_enemy);
-    add_random_walk(script, precond_have_enemy_los);
-    return &script;
+    return build_once(scr_monster_get_los_to_enemy, [](ai_script& script) {
+        add_random_walk(script, precond_have_enemy_los);
+    });
 }
 
 const ai_script* gen_scr_hold_aloof()
 {
-    static ai_script script(scr_hold_aloof);
-    add_hold_aloof(script, 2003);
-    set_all(script._interrupts,
-            {precond_enemy_appear, precond_enemy_dead, precond_can_range_attack, precond_can_melee_attack});
-    return &script;
+    return build_once(scr_hold_aloof, [](ai_script& script) {
+        add_hold_aloof(script, 2003);
+        set_all(script._interrupts,
+                {precond_enemy_appear, precond_enemy_dead, precond_can_range_attack, precond_can_melee_attack});
+    });
 }
 
 const ai_script* gen_scr_monster_hold_aloof()
 {
-    static ai_script script(scr_monster_hold_aloof);
-    add_hold_aloof(script, 0);
-    set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead});
-    return &script;
+    return build_once(scr_monster_hold_aloof, [](ai_script& script) {
+        add_hold_aloof(script, 0);
+        set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead});
+    });
 }
 
 const ai_script* gen_scr_monster_hold_aloof_ex()
 {
-    static ai_script script(scr_monster_hold_aloof_ex);
-    script.parts.add(part_stop_moving, 0);
-    script.parts.add(part_set_fail_scr, scr_monster_hold_aloof);
-    script.parts.add(part_store_lastposition, 0);
-    script.parts.add(part_set_tolerance_distance, 1500);
-    script.parts.add(part_get_chase_path_to_enemy, 38000);
-    script.parts.add(part_walk_path_for_meters, 1, 3);
-    script.parts.add(part_wait_for_movement, 1000);
-    script.parts.add(part_face_ideal, 0);
-    set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead, precond_heavy_damage});
-    return &script;
+    return build_once(scr_monster_hold_aloof_ex, [](ai_script& script) {
+        script.parts.add(part_stop_moving, 0);
+        script.parts.add(part_set_fail_scr, scr_monster_hold_aloof);
+        script.parts.add(part_store_lastposition, 0);
+        script.parts.add(part_set_tolerance_distance, 1500);
+        script.parts.add(part_get_chase_path_to_enemy, 38000);
+        script.parts.add(part_walk_path_for_meters, 1, 3);
+        script.parts.add(part_wait_for_movement, 1000);
+        script.parts.add(part_face_ideal, 0);
+        set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead, precond_heavy_damage});
+    });
 }
 
 const ai_script* gen_scr_melee_jump_back()
 {
-    static ai_script script(scr_melee_jump_back);
-    script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_set_action, actions()->jumpback);
-    set_all(script._interrupts, {precond_light_damage, precond_heavy_damage});
-    return &script;
+    return build_once(scr_melee_jump_back, [](ai_script& script) {
+        script.parts.add(part_stop_moving, 1);
+        script.parts.add(part_set_action, actions()->jumpback);
+        set_all(script._interrupts, {precond_light_damage, precond_heavy_damage});
+    });
 }
 
 const ai_script* gen_scr_hold_aloof_not_on_map()
 {
-    static ai_script script(scr_hold_aloof_not_on_map);
-    script.parts.add(part_stop_moving, 1);
-    script.parts.add(part_store_lastposition, 0);
-    script.parts.add(part_wander, 15040);
-    script.parts.add(part_walk_path, 0);
-    script.parts.add(part_wait_for_movement, 0);
-    script.parts.add(part_wait_pvs, 0);
-    set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead});
-    set_all(script._neg_interrupts, {precond_enemy_not_on_map});
-    return &script;
+    return build_once(scr_hold_aloof_not_on_map, [](ai_script& script) {
+        script.parts.add(part_stop_moving, 1);
+        script.parts.add(part_store_lastposition, 0);
+        script.parts.add(part_wander, 15040);
+        script.parts.add(part_walk_path, 0);
+        script.parts.add(part_wait_for_movement, 0);
+        script.parts.add(part_wait_pvs, 0);
+        set_all(script._interrupts, {precond_enemy_appear, precond_enemy_dead});
+        set_all(script._neg_interrupts, {precond_enemy_not_on_map});
+    });
 }
 
 const ai_script* gen_scr_monster_overpower()
 {
-    static ai_script script(scr_monster_overpower);
-    script.parts.add(part_stop_moving, 2);
-    script.parts.add(part_overpower_action, 1);
-    script.parts.add(part_overpower_action, 0);
-    set_all(script._interrupts, {precond_enemy_dead, precond_overpower_clamp});
-    return &script;
+    return build_once(scr_monster_overpower, [](ai_script& script) {
+        script.parts.add(part_stop_moving, 2);
+        script.parts.add(part_overpower_action, 1);
+        script.parts.add(part_overpower_action, 0);
+        set_all(script._interrupts, {precond_enemy_dead, precond_overpower_clamp});
+    });
 }
 
 const ai_script* gen_scr_monster_overpower_clamp()
 {
-    static ai_script script(scr_monster_overpower_clamp);
-    script.parts.add(part_overpower_action, 1);
-    script.parts.add(part_overpower_action, 0);
-    set_all(script._interrupts, {precond_enemy_dead});
-    return &script;
+    return build_once(scr_monster_overpower_clamp, [](ai_script& script) {
+        script.parts.add(part_overpower_action, 1);
+        script.parts.add(part_overpower_action, 0);
+        set_all(script._interrupts, {precond_enemy_dead});
+    });
 }
 
 const ai_script* gen_scr_monster_crit()
 {
-    static ai_script script(scr_monster_crit);
-    add_crit_stand(script);
-    set_all(script._interrupts, {precond_enemy_dead, precond_idle_interrupt, precond_overpower});
-    return &script;
+    return build_once(scr_monster_crit, [](ai_script& script) {
+        add_crit_stand(script);
+        set_all(script._interrupts, {precond_enemy_dead, precond_idle_interrupt, precond_overpower});
+    });
 }
 
 const ai_script* gen_scr_monster_jump_crit()
 {
-    static ai_script script(scr_monster_jump_crit);
-    add_crit_stand(script);
-    set_all(script._interrupts, {precond_enemy_dead, precond_overpower});
-    return &script;
+    return build_once(scr_monster_jump_crit, [](ai_script& script) {
+        add_crit_stand(script);
+        set_all(script._interrupts, {precond_enemy_dead, precond_overpower});
+    });
 }
 
 const ai_script* gen_scr_monster_explosion_crit()
 {
-    static ai_script script(scr_monster_explosion_crit);
-    script.parts.add(part_stop_moving, 2);
-    script.parts.add(part_overpower_action, 4);
-    script.parts.add(part_overpower_action, 0);
-    set_all(script._interrupts, {precond_enemy_dead});
-    return &script;
+    return build_once(scr_monster_explosion_crit, [](ai_script& script) {
+        script.parts.add(part_stop_moving, 2);
+        script.parts.add(part_overpower_action, 4);
+        script.parts.add(part_overpower_action, 0);
+        set_all(script._interrupts, {precond_enemy_dead});
+    });
 }
 
 } // namespace ai::library

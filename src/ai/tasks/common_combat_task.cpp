@@ -1,0 +1,351 @@
+#include "ai/tasks/common_combat_task.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/brain/ai_tactical_manager.h"
+#include "ai/brain/base_brain_unit.h"
+#include "ai/cover/cover_evaluator.h"
+#include "ai/cover/ucover.h"
+#include "ai/tasks/base_task_manager.h"
+#include "core/archive/archive_fields.h"
+#include "core/archive/u_archive.h"
+#include "core/math/urandom.h"
+#include "core/log/log.h"
+#include "objects/base/uobject.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace {
+
+u32 now_ms()
+{
+    return engine.timing().engine_time();
+}
+
+float dist2(const _vec3<float>& a, const _vec3<float>& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+_vec3<float> position_of(const uobject& npc)
+{
+    return {npc.xform.c.x, npc.xform.c.y, npc.xform.c.z};
+}
+
+// The movement types a forced next movement may name (0 to 6), or none.
+bool is_movement_type(u32 value)
+{
+    return value <= 6 || value == common_combat_task::no_movement;
+}
+
+} // namespace
+
+common_combat_task::~common_combat_task() = default;
+
+int common_combat_task::can_be_active(int a, int b) const
+{
+    const base_brain_unit* brain = brains();
+    return a == 0 && b == 0 && brain && brain->preconds.test(ai::precond_combat_common);
+}
+
+void common_combat_task::preserve_preconds(const ai::preconds& old, ai::preconds& now)
+{
+    for (ai::precond kept : {ai::precond_cc_blocked, ai::precond_cc_lp_blocked, ai::precond_cc_enemy_vis,
+                             ai::precond_cc_dodging, ai::precond_cc_somersault, ai::precond_cc_ambush})
+        if (old.test(kept))
+            now.set(kept);
+}
+
+void common_combat_task::stop_looking()
+{
+    stop_looking(brains());
+}
+
+void common_combat_task::stop_looking(base_brain_unit* brain)
+{
+    if (brain)
+        brain->facing_flag = 0;
+    lean = 0;
+    if (_moving_dir_state == moving_steering)
+        _moving_dir_state = moving_resume;
+}
+
+void common_combat_task::cancel_cover_mode()
+{
+    cover_mode(false);
+    update_timer(0);
+    m_ignore_cover_on_update.store(true, std::memory_order_relaxed);
+}
+
+bool common_combat_task::look_around_allowed() const
+{
+    return m_host && m_host->cover_search_failure_passed();
+}
+
+ai::scripts common_combat_task::select_script()
+{
+    base_brain_unit* brain = brains();
+    stop_looking(brain);
+    const uobject* npc = brain ? brain->owner() : nullptr;
+    if (!npc)
+        return ai::scr_cc_look_around_ex;
+    ai::preconds& p = brain->preconds;
+    if (p.test(ai::precond_cc_dodging))
+        return ai::scr_cc_dodging;
+    if (p.test(ai::precond_cc_somersault))
+        return ai::scr_cc_somersault;
+    if (p.test(ai::precond_cc_ambush)) {
+        p.reset(ai::precond_cc_ambush);
+        return ai::scr_cc_ambush;
+    }
+    if (m_host && can_taran())
+        return ai::scr_cc_taran;
+    if (p.test(ai::precond_cc_can_throw_grenade))
+        return ai::scr_cc_throw_grenade;
+    const _vec3<float> at = position_of(*npc);
+    const float d2 = brain->enemy.expired() ? 0.0f : dist2(at, brain->enemy_pos);
+    if (p.test(ai::precond_see_enemy) || (!p.test(ai::precond_enemy_not_on_map) && brain->enemy_node_valid))
+        return select_with_enemy_known(*brain, at, d2);
+    return select_otherwise(p, d2);
+}
+
+ai::scripts common_combat_task::select_with_enemy_known(const base_brain_unit& brain, const _vec3<float>& at,
+                                                        float d2) const
+{
+    const ai::preconds& p = brain.preconds;
+    if (p.test(ai::precond_cc_enemy_vis))
+        return ai::scr_cc_kneel_attack;
+    if (p.test(ai::precond_see_enemy_strict))
+        return ai::scr_cc_move_around;
+    const bool unreachable = p.test(ai::precond_enemy_unreachable);
+    const bool checked_last_pos = !p.test(ai::precond_cc_lp_blocked) && brain.last_node.valid();
+    if (checked_last_pos) {
+        const float reach = (m_host ? m_host->inner_shape_radius() : 0.0f) + 1.0f + 0.5f;
+        if (d2 > reach * reach && !unreachable) {
+            if (dist2(at, brain.last_position) > 4 && !p.test(ai::precond_cc_enemy_data_changed))
+                return ai::scr_cc_goto_last_pos;
+            return d2 > 4 ? ai::scr_cc_move_around : ai::scr_cc_look_around_ex;
+        }
+    }
+    if (d2 > 4) {
+        if (!checked_last_pos)
+            return d2 < 36 ? ai::scr_cc_move_around : ai::scr_cc_move_around_ex;
+        if (d2 < 36 && !unreachable)
+            return ai::scr_cc_move_around;
+    }
+    return look_around_allowed() ? ai::scr_cc_look_around : ai::scr_cc_look_around_onfail;
+}
+
+ai::scripts common_combat_task::select_otherwise(const ai::preconds& p, float d2) const
+{
+    if (d2 > 4) {
+        if (m_host && m_host->nearest_to_squad_threat() && !p.test(ai::precond_cc_lp_blocked) &&
+            !p.test(ai::precond_cc_enemy_data_changed))
+            return ai::scr_cc_goto_last_pos;
+        urandom::primary.draw();
+        return (urandom::primary.seed >> 19) & 1 ? ai::scr_cc_face_enemy : ai::scr_cc_look_around_ex;
+    }
+    return look_around_allowed() ? ai::scr_cc_look_around : ai::scr_cc_look_around_ex;
+}
+
+bool common_combat_task::can_taran() const
+{
+    constexpr u32 just_hit_ms = 500;
+    constexpr float nearest2 = 3.8f * 3.8f, farthest2 = 6.5f * 6.5f, max_enemy_yaw = 20.0f, run = 5.0f;
+    const base_brain_unit* brain = brains();
+    const uobject* npc = object();
+    if (!m_host || !brain || !npc || brain->enemy.expired() || !m_host->enemy_is_player())
+        return false;
+    if (!m_host->taran_allowed() || !m_host->flinched_within(just_hit_ms))
+        return false;
+    const _vec3<float> from = position_of(*npc);
+    const float d2 = dist2(from, brain->enemy_pos);
+    if (d2 < nearest2 || d2 > farthest2)
+        return false;
+    float yaw = 0;
+    if (!m_host->enemy_yaw(yaw) || !(yaw <= max_enemy_yaw && yaw >= -max_enemy_yaw))
+        return false;
+    if (urandom::game.unit() > m_host->taran_probability())
+        return false;
+    _vec3<float> ahead = from;
+    if (d2 > 0) {
+        const float scale = run / std::sqrt(d2);
+        ahead = {from.x + (brain->enemy_pos.x - from.x) * scale, from.y + (brain->enemy_pos.y - from.y) * scale,
+                 from.z + (brain->enemy_pos.z - from.z) * scale};
+    }
+    return m_host->passable(from, ahead);
+}
+
+bool common_combat_task::find_grenade_source()
+{
+    constexpr float keep2 = 5.0f * 5.0f, search_min = 0.5f, search_max = 5.0f;
+    constexpr u32 search_interval = 500;
+    constexpr s32 grenade_cover_type = 14;
+    uobject* npc = object();
+    if (!npc)
+        return false;
+    const _vector at = {npc->xform.c.x, npc->xform.c.y, npc->xform.c.z, 1};
+    if (const ucover::cover* held = _grenade_source.expired() ? nullptr : _grenade_source.get()) {
+        const float d2 = dist2(position_of(*npc), {held->position.x, held->position.y, held->position.z});
+        const float r = held->radius_metres();
+        if (d2 > r * r)
+            return false;
+        if (d2 < keep2)
+            return true;
+    }
+    const u32 now = now_ms();
+    if (now < grenade_search_timer)
+        return !_grenade_source.expired();
+    ai_cover_evaluator_around_self& rate = ai_tactical_manager::calc_around_self();
+    rate.init(npc, nullptr, at, search_min, search_max, 0);
+    ucover::cover_search_params params;
+    params.cover_type = grenade_cover_type;
+    params.flags = ucover::cover_search_params::same_shape;
+    ucover::cover_locker locker;
+    (void)ucover_manager->find_cover(locker, gtl::weak_ptr<uobject>(npc), npc, at, rate.delegate(), params);
+    _grenade_source = locker.cover;
+    locker.unlock(0);
+    grenade_search_timer = ai::deadline(now, search_interval);
+    return !_grenade_source.expired();
+}
+
+bool common_combat_task::can_throw_grenade_preconds() const
+{
+    const base_brain_unit* brain = brains();
+    const uobject* npc = object();
+    if (!m_host || !brain || !npc || !m_host->grenade_allowed())
+        return false;
+    const float range = m_host->grenade_min_range();
+    return dist2(position_of(*npc), brain->enemy_pos) >= range * range;
+}
+
+bool common_combat_task::can_throw_grenade()
+{
+    return can_throw_grenade_preconds() && find_grenade_source() && m_host->find_grenade_target(_grenade_source);
+}
+
+void common_combat_task::on_clamp_move_speed(float& speed, float low, float high) const
+{
+    (void)low, (void)high;
+    if (!m_host || !(std::fabs(lean) > m_host->lean_walk_slow()))
+        return;
+    speed = std::clamp(speed, 0.0f, m_host->walk_slowly_speed());
+}
+
+void common_combat_task::on_deactivate(int reason)
+{
+    if (base_brain_unit* brain = brains()) {
+        if (brain->enemy.expired())
+            cover_mode(false);
+        if (!cover_mode())
+            brain->animation.clear_goal(0, 0);
+    }
+    stop_looking();
+    update_timer(0);
+    script_selector_task::on_deactivate(reason);
+}
+
+void common_combat_task::save_network(ai::state_data& state) const
+{
+    script_selector_task::save_network(state);
+    state.word &= ~crouch_bit;
+    if (_crouch_timer != 0 && _crouch_timer > now_ms())
+        state.word |= crouch_bit;
+}
+
+// ---- level data ---------------------------------------------------------------------------
+
+void common_combat_task::load_dynamic(u_archive& in)
+{
+    lean = 0;
+    _next_movement = no_movement;
+    cover_mode(false);
+    m_ignore_cover_on_update.store(false, std::memory_order_relaxed);
+    _moving_dir_state = moving_none;
+    _kneel_yaw = 0;
+    _kneel_attack_timer = _in_cover_timer = _pure_cover_combat_timer = 0;
+    update_timer(0);
+    goal_threat_pos = {0, 0, 0};
+    radius_near = in.r_fp32(0, "radius_near");
+    radius_far = in.r_fp32(0, "radius_far");
+    timeout = in.r_u32(0, "timeout");
+    update_interval = in.r_u32(0, "update_interval");
+    crouch_probability = in.r_fp32(0, "crouch_probability");
+    kneel_probability = in.r_fp32(0, "kneel_probability");
+    cover_probability = in.r_fp32(0, "cover_probability");
+    kneel_after_corner = in.r_bool(0, "kneel_after_corner");
+    timeout_goto_target = in.r_u32(0, "timeout_goto_target");
+    time_in_cover = in.r_u32(0, "time_in_cover");
+    valid_cover_weight = in.r_fp32(0, "valid_cover_weight");
+    kneel_interval = in.r_u32(0, "kneel_interval");
+}
+
+void common_combat_task::save_dynamic(u_archive& out) const
+{
+    out.w_fp32(0, "radius_near", "fp32", radius_near);
+    out.w_fp32(0, "radius_far", "fp32", radius_far);
+    out.w_u32(0, "timeout", "u32", timeout);
+    out.w_u32(0, "update_interval", "u32", update_interval);
+    out.w_fp32(0, "crouch_probability", "fp32", crouch_probability);
+    out.w_fp32(0, "kneel_probability", "fp32", kneel_probability);
+    out.w_fp32(0, "cover_probability", "fp32", cover_probability);
+    out.w_bool(0, "kneel_after_corner", "bool", kneel_after_corner);
+    out.w_u32(0, "timeout_goto_target", "u32", timeout_goto_target);
+    out.w_u32(0, "time_in_cover", "u32", time_in_cover);
+    out.w_fp32(0, "valid_cover_weight", "fp32", valid_cover_weight);
+    out.w_u32(0, "kneel_interval", "u32", kneel_interval);
+}
+
+// ---- saves --------------------------------------------------------------------------------
+
+void common_combat_task::load_active(u_archive& in, uobject* body, u16 version)
+{
+    script_selector_task::load_active(in, body, version);
+    const u32 now = now_ms();
+    load_timer(in, "_crouch_timer", now, _crouch_timer);
+    _moving_dir_state = in.r_u32(0, "_moving_dir_state");
+    if (_moving_dir_state > moving_resume) {
+        rlog("! common combat: saved moving-direction state %u is none of 0 to 2, read as 0", _moving_dir_state);
+        _moving_dir_state = moving_none;
+    }
+    if (_moving_dir_state == moving_resume)
+        _moving_dir = in.r_vec3f(0, "_moving_dir");
+    _next_movement = in.r_u8(0, "_next_movement");
+    if (!is_movement_type(_next_movement))
+        _next_movement = no_movement;
+    load_timer(in, "_kneel_attack_timer", now, _kneel_attack_timer);
+    load_timer(in, "_in_cover_timer", now, _in_cover_timer);
+    cover_mode(in.r_bool(0, "_cover_mode"));
+    u32 update = update_timer();
+    load_timer(in, "_update_timer", now, update);
+    update_timer(update);
+    m_ignore_cover_on_update.store(in.r_bool(0, "_ignore_cover_on_update"), std::memory_order_relaxed);
+    _kneel_yaw = in.r_fp32(0, "_kneel_yaw");
+    const u16 source = in.r_u16(0, "_grenade_source");
+    _grenade_source = ucover_link_base::link(source, nullptr);
+    if (source != ucover_link_base::no_id && _grenade_source.expired())
+        rlog("! common combat: saved grenade source %u names no cover, left empty", source);
+    load_timer(in, "_pure_cover_combat_timer", now, _pure_cover_combat_timer);
+}
+
+void common_combat_task::save_active(u_archive& out, uobject* body)
+{
+    script_selector_task::save_active(out, body);
+    const u32 now = now_ms();
+    save_timer(out, "_crouch_timer", _crouch_timer, now);
+    out.w_u32(0, "_moving_dir_state", "u32", _moving_dir_state);
+    if (_moving_dir_state == moving_resume)
+        out.w_vec3f(0, "_moving_dir", "vec3f", _moving_dir);
+    out.w_u8(0, "_next_movement", "u8", u8(_next_movement));
+    save_timer(out, "_kneel_attack_timer", _kneel_attack_timer, now);
+    save_timer(out, "_in_cover_timer", _in_cover_timer, now);
+    out.w_bool(0, "_cover_mode", "bool", cover_mode());
+    save_timer(out, "_update_timer", update_timer(), now);
+    out.w_bool(0, "_ignore_cover_on_update", "bool", ignore_cover_on_update());
+    out.w_fp32(0, "_kneel_yaw", "fp32", _kneel_yaw);
+    const ucover::cover* source = _grenade_source.expired() ? nullptr : _grenade_source.get();
+    out.w_u16(0, "_grenade_source", "u16", source ? ucover_link_base::id_of(*source) : ucover_link_base::no_id);
+    save_timer(out, "_pure_cover_combat_timer", _pure_cover_combat_timer, now);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// common_combat_task: the open-combat behaviour of human NPCs, away from
+// covers and fixed posts. It chooses one of the library's common-combat
+// scripts (select_script: dodging, rolling, an ambush, a ram, a grenade,
+// kneeling to shoot, moving round the enemy, going to its last place,
+// looking round) and hands the NPC to cover combat when its cover mode is
+// on. A human brain holds one and registers it with its task manager; it
+// can be active only while the brain's combat check has raised
+// precond_combat_common.
+//
+// What the task needs of the human brain and its NPC that the AI layer does
+// not hold (the player, the damage preset, the flinch task, the skeleton's
+// "enemy_yaw", passability, the squad) it asks its host; without a host it
+// rams nobody and takes no squad's rule.
+//
+// Level data: the "common" sub-section (load_dynamic, save_dynamic, twelve
+// keys). Active data, after the scripted task's: twelve fields, deadlines
+// as the time left, "_moving_dir" only in state 2, the grenade source by
+// its cover id (active_data_fields below).
+//
+// Threads: the brain's thread, except the cover-mode fields (cover_mode,
+// update_timer, ignore_cover_on_update), which the human brain's
+// combat-cover search writes from a task-pool thread under the NPC's owner
+// lock while the brain's thread reads them: they are relaxed atomics.
+
+#include <atomic>
+
+#include "ai/tasks/script_selector_task.h"
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
+
+namespace ucover {
+class cover;
+}
+
+// The human brain's and its NPC's answers the task asks for.
+class common_combat_host {
+public:
+    virtual bool enemy_is_player() const = 0;
+    // The NPC's damage-handling preset allows a ram.
+    virtual bool taran_allowed() const = 0;
+    // The brain has a flinch task whose last flinch is at most `ms` old.
+    virtual bool flinched_within(u32 ms) const = 0;
+    // The skeleton's "enemy_yaw" value; false when it has none.
+    virtual bool enemy_yaw(float& value) const = 0;
+    virtual float taran_probability() const = 0;
+    // The straight move between the points is passable (exact check).
+    virtual bool passable(const _vec3<float>& from, const _vec3<float>& to) const = 0;
+    // The radius of the NPC's movement inner shape.
+    virtual float inner_shape_radius() const = 0;
+    // The human brain's cover-search failure deadline has passed.
+    virtual bool cover_search_failure_passed() const = 0;
+    // In a human squad, the NPC is the member nearest the squad's threat.
+    virtual bool nearest_to_squad_threat() const = 0;
+    // The human brain allows a grenade now.
+    virtual bool grenade_allowed() const = 0;
+    // The human parameter "cc_grenade_min_range" (m).
+    virtual float grenade_min_range() const = 0;
+    // The human brain finds a grenade target and throw from the cover.
+    virtual bool find_grenade_target(const gtl::weak_ptr<ucover::cover>& source) const = 0;
+    // The human parameter "lean_walk_slow" and the speed of walking slowly.
+    virtual float lean_walk_slow() const = 0;
+    virtual float walk_slowly_speed() const = 0;
+
+protected:
+    ~common_combat_host() = default;
+};
+
+class common_combat_task : public script_selector_task {
+public:
+    // _moving_dir_state.
+    enum moving_dir : u32 { moving_none = 0, moving_steering = 1, moving_resume = 2 };
+    static constexpr u32 no_movement = 255;
+    // The crouch flag of the network state word.
+    static constexpr u64 crouch_bit = u64(1) << 40;
+
+    ~common_combat_task() override;
+
+    int can_be_active(int a, int b) const override;
+    void on_deactivate(int reason) override;
+    using script_selector_task::on_deactivate;
+    void save_network(ai::state_data& state) const override;
+    void on_clamp_move_speed(float& speed, float low, float high) const override;
+    void load_active(u_archive& in, uobject* body, u16 version) override;
+    void save_active(u_archive& out, uobject* body) override;
+    const char* debug_info() const override { return "common_combat"; }
+
+    // The next script's id by the rules of open combat, after stopping
+    // looking.
+    ai::scripts select_script();
+    // Carries the task's own common-combat preconditions (115, 116, 117,
+    // 119, 120, 121) from the old set into the new one.
+    static void preserve_preconds(const ai::preconds& old, ai::preconds& now);
+    // The ram test; draws from urandom::game only after its first five checks.
+    bool can_taran() const;
+    // Keeps the grenade source while it is within 5 m (none beyond its
+    // radius), else searches the covers round the NPC, at most every 500 ms;
+    // true when a source is held.
+    bool find_grenade_source();
+    // The grenade test: allowed, not too near the enemy, a source and a
+    // target; and its cheap form without the source and target.
+    bool can_throw_grenade();
+    bool can_throw_grenade_preconds() const;
+    void stop_looking();
+
+    // The human brain's combat-cover search (a task-pool thread).
+    void cover_mode(bool on) { m_cover_mode.store(on, std::memory_order_relaxed); }
+    bool cover_mode() const { return m_cover_mode.load(std::memory_order_relaxed); }
+    bool is_cover_valid(float weight) const { return weight > valid_cover_weight; }
+    // No cover worth keeping: cover mode ends and the next decision comes
+    // at once, without cover mode.
+    void cancel_cover_mode();
+    u32 update_timer() const { return m_update_timer.load(std::memory_order_relaxed); }
+    void update_timer(u32 deadline) { m_update_timer.store(deadline, std::memory_order_relaxed); }
+    bool ignore_cover_on_update() const { return m_ignore_cover_on_update.load(std::memory_order_relaxed); }
+
+    // The "common" sub-section: resets, then the twelve keys in order.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+
+    void set_host(const common_combat_host* host) { m_host = host; }
+    const gtl::weak_ptr<ucover::cover>& grenade_source() const { return _grenade_source; }
+
+    // Parameters (level data) and state, in their order.
+    float radius_near = 0;
+    float radius_far = 0;
+    u32 timeout = 0;
+    float lean = 0;
+    u32 _crouch_timer = 0;
+    u32 random_state = 1;
+    _vec3<float> _moving_dir = {0, 0, 0};
+    u32 _moving_dir_state = moving_none;
+    u32 _next_movement = no_movement;
+    u32 _kneel_attack_timer = 0;
+    u32 update_interval = 0;
+    u32 kneel_interval = 0;
+    float crouch_probability = 0;
+    float kneel_probability = 0;
+    float cover_probability = 0;
+    bool kneel_after_corner = false;
+    u32 timeout_goto_target = 0;
+    u32 time_in_cover = 0;
+    u32 _in_cover_timer = 0;
+
+private:
+    std::atomic<bool> m_cover_mode{false};
+
+public:
+    float valid_cover_weight = 0;
+
+private:
+    std::atomic<u32> m_update_timer{0};
+    std::atomic<bool> m_ignore_cover_on_update{false};
+
+public:
+    float _kneel_yaw = 0;
+    u16 lean_param = 0xFFFF;
+    u16 kneel_yaw_param = 0xFFFF;
+    u16 move_yaw_param = 0xFFFF;
+    _vec3<float> goal_threat_pos = {0, 0, 0};
+
+private:
+    gtl::weak_ptr<ucover::cover> _grenade_source;
+
+public:
+    u32 grenade_search_timer = 0;
+    u32 _pure_cover_combat_timer = 0;
+
+private:
+    // Rules 6 (the enemy seen or placed) and 7 of select_script.
+    ai::scripts select_with_enemy_known(const base_brain_unit& brain, const _vec3<float>& at, float d2) const;
+    ai::scripts select_otherwise(const ai::preconds& p, float d2) const;
+    bool look_around_allowed() const;
+    void stop_looking(base_brain_unit* brain);
+
+    const common_combat_host* m_host = nullptr;
+};
