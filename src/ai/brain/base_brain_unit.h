@@ -659,6 +659,11 @@ public:
     const uobject* enemy_identity = nullptr;
     const uobject* prv_enemy_identity = nullptr;
 
+protected:
+    // The enemy is dead (as the last view saw it): the enemy's own update
+    // may be changing its health on another thread meanwhile.
+    bool enemy_died() const;
+
 private:
     static u32 now();
     // The safe point: the view taken, the job queued (perception_world.h).
@@ -702,8 +707,6 @@ private:
     // A finished memory job's end taken into the brain's fields.
     void merge_memory_job();
     void drawn_test(u32 now, const base_npc* npc);
-    // The enemy is dead (as the last view saw it).
-    bool enemy_died() const;
     void react_on_member_death();
     // The run-time fields to their reset values (load_dynamic).
     void reset_run_time();

@@ -92,10 +92,13 @@ bool monster_brain_unit::owner_alive() const
     return owner_monster && owner_monster->health > 0;
 }
 
+// The enemy's own update may be changing its health on another thread:
+// its record in the view, taken at the last safe point, says whether it
+// lives (enemy_died).
 uobject* monster_brain_unit::live_enemy() const
 {
     uobject* foe = enemy.get();
-    return foe && foe->is_alive() ? foe : nullptr;
+    return foe && !enemy_died() ? foe : nullptr;
 }
 
 // ---- level data and saves -------------------------------------------------------------------
