@@ -929,6 +929,13 @@ bool take_a_firearm_into_the_hands()
             return false;
         }
         items->take_task(gun);
+        // The hands put the weapon held away and show the new one, a step
+        // at each motion's end: the game runs meanwhile, then is held again.
+        const auto* hands = static_cast<const inventory_player*>(items);
+        release_the_game();
+        (void)vfx::demo_frames_until([&] { return player.active_weapon(0) == gun && hands->global_idle(0, 1); }, 2000);
+        if (!hold_the_game())
+            return false;
         if (player.active_weapon(0) != gun) {
             std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
             return false;

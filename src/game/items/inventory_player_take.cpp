@@ -173,16 +173,15 @@ void inventory_player::schedule_step(const inventory_item& item, bool f1, bool f
     const inventory_item_object* part = const_cast<inventory_item&>(item).dcast_inventory_item_object();
     if (!f1 && part && part->clone_locked(game_time_ms()))
         return;
-    // The timed step of the stepping state machine: until it comes, an
-    // idle body steps now and a busy one in the frame's update.
-    m_fsm_call_pending = 1;
-    if (global_idle(0, 1))
-        on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+    update_fsm_call(fsm_call_now);
 }
 
 void inventory_player::item_taken(inventory_item& item)
 {
     item.force_item_take(&m_holder, false);
+    // A throwable may become the quick-throw slot (the owner's fast step).
+    if (is_fast_slot_kind(item.item_slot()) && !is_fast_slot_kind(fast_slot()))
+        m_holder.on_fast_cb();
     // A save's or a level's items come back quietly: only what the
     // level's player takes in a running level is clamped and announced.
     if (!g_level || g_level->player() != &m_holder || !level_running())
@@ -350,7 +349,7 @@ bool inventory_player::drop_by_slot(u32 slot, u8 count, const object_ref& target
         if (item == in_use[0] || item == in_use[1]) {
             drop_task(item, target, attach);
             if (state().idle())
-                m_fsm_call_pending = 1;
+                update_fsm_call(fsm_call_now);
         } else if (to && attach) {
             attach_to(*object, *item, *to);
         } else {

@@ -175,11 +175,19 @@ TEST_F(player_keys, each_key_writes_its_wish_or_is_refused_by_its_rule)
         {"wpn_2 release: nothing", nothing, 25, 2, false, hand(1)},
         {"wpn_3: the first primary", [](player_keys& t) { (void)t.items().action(25, 1); }, 26, 1, true, hand(1)},
         {"special: the second primary in single play", nothing, 64, 1, true, hand(2)},
-        {"map: taken out", nothing, 41, 1, true, hand(3)},
-        {"map again while in the hands: put away", [](player_keys& t) { (void)t.items().action(41, 1); }, 41, 1,
-         true, [](player_keys& t) { return t.now().item == 3 && t.now().action == phase::none; }},
-        {"gasmask: put on (its phase settles)", nothing, 42, 1, true,
-         [](player_keys& t) { return t.now().gasmask == phase::done && t.target().gasmask == phase::done; }},
+        // The map, the gas mask and the medkit here are plain items: nothing
+        // reports the end of their motions.
+        {"map: taken out (being shown)", nothing, 41, 1, true,
+         [](player_keys& t) { return t.now().item == 3 && t.now().action == phase::starting; }},
+        {"map again while in the hands: put away",
+         [](player_keys& t) {
+             state_t s = t.now();
+             s.item = 3;
+             t.items().state(s);
+         },
+         41, 1, true, [](player_keys& t) { return t.target().item == 3 && t.target().action == phase::ending; }},
+        {"gasmask: the rifle put away, then the mask put on", nothing, 42, 1, true,
+         [](player_keys& t) { return t.now().gasmask == phase::starting && t.target().gasmask == phase::done; }},
         {"gasmask without filter time: refused", [](player_keys& t) { t.held[2]->count = 0; }, 42, 1, false,
          [](player_keys& t) { return t.target().gasmask == phase::none; }},
         {"medkit at full health: refused", nothing, 44, 1, false,
@@ -235,6 +243,7 @@ TEST_F(player_keys, each_key_writes_its_wish_or_is_refused_by_its_rule)
         item(eslot::knife, 3);
         r.prepare(*this);
         EXPECT_EQ(items().action(r.code, r.flags), r.taken) << r.what;
+        settle();
         EXPECT_TRUE(r.after(*this)) << r.what << ": target (" << target().item << ", " << target().action
                                     << "), current (" << now().item << ", " << now().action << ")";
         hud.ui_mode(chudmanager::ui_game);
@@ -242,27 +251,37 @@ TEST_F(player_keys, each_key_writes_its_wish_or_is_refused_by_its_rule)
     }
 }
 
-TEST_F(player_keys, the_busy_weapons_wish_is_met_by_the_frames_update_and_a_one_shot_is_let_go)
+TEST_F(player_keys, a_refused_put_away_is_retried_by_the_timer_and_a_throw_ends_with_its_report)
 {
     weapon_object& pistol = taken_gun(1);
     weapon_object& rifle = taken_gun(2);
     item(eslot::knife, 3);
+    settle();
+    ASSERT_EQ(items().active_weapon(0), &rifle);
     rifle.held_busy = true;
-    ASSERT_TRUE(items().action(25, 1));
+    ASSERT_TRUE(items().action(25, 1)) << "the wish is written";
+    EXPECT_FALSE(items().fsm_call_pending()) << "no step while the rifle is busy";
+    player->on_fsm_step();
+    EXPECT_TRUE(items().fsm_call_pending()) << "the owner's timed step is refused: the timer brings it back";
+    settle();
     EXPECT_EQ(items().active_weapon(0), &rifle) << "the rifle is busy";
-    items().update();
-    EXPECT_EQ(items().active_weapon(0), &rifle) << "still busy";
+    EXPECT_EQ(now().action, phase::done) << "nothing pushed while it refuses";
     rifle.held_busy = false;
-    items().update();
-    EXPECT_EQ(items().active_weapon(0), &pistol) << "met once the hands were idle";
+    settle();
+    EXPECT_EQ(items().active_weapon(0), &pistol) << "met once the rifle lets go";
+
     items().fast_slot(eslot::knife);
     items().state(state_t{});
     ASSERT_TRUE(items().action(55, 1)) << "empty hands: the throw is the inventory's";
-    EXPECT_EQ(target().drop_knife, 1);
+    EXPECT_EQ(now().drop_knife, 1) << "the throw runs";
+    settle();
+    EXPECT_EQ(now().drop_knife, 1) << "a step while it runs changes nothing";
     EXPECT_TRUE(items().transient_action());
-    items().update();
-    EXPECT_EQ(target().drop_knife, 0) << "the throw comes with the stepping; the wish goes";
+    inventory_item_object::inventory_step(player.get(), eslot::knife);
+    EXPECT_EQ(target().drop_knife, 0) << "the knife's report ends the throw";
     EXPECT_FALSE(items().transient_action());
+    EXPECT_EQ(now().item, 0) << "and the same step shows the pistol again";
+    EXPECT_EQ(now().action, phase::starting);
 }
 
 TEST_F(player_keys, the_weapon_cycle_takes_the_first_case_that_applies)
