@@ -594,6 +594,10 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
     chosen_before_load();
     const u32 old_slot = active_slot();
     inventory_state now = state();
+    // The state may name the item while it is not in the hands: being put
+    // away, or hidden (a weapon taken into the slot of one put away).
+    weapon* gun = as_weapon(&next);
+    const bool in_hands = current == &next && now.action != phase::ending && !(gun && gun->is_hidden());
     const s32 kind = slot2_item(slot);
     m_switched_slot = kind == no_kind ? slot : eslot::no_slot;
     // A slot without a kind: the hand item is put away while it is held.
@@ -603,13 +607,13 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
     m_target.action = now.action;
     state(now);
     sync_state_byte();
-    if (current == &next)
+    if (in_hands)
         return;
-    if (weapon* old = as_weapon(current))
+    if (weapon* old = as_weapon(current); old && current != &next)
         old->deactivate();
-    if (weapon* gun = as_weapon(&next))
+    if (gun)
         (void)gun->activate();
-    if (cplayer* player = m_holder.dcast_cplayer())
+    if (cplayer* player = m_holder.dcast_cplayer(); player && current != &next)
         player->on_slot_changed(old_slot, slot, current, &next);
 }
 

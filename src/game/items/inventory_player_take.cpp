@@ -215,9 +215,14 @@ void inventory_player::drop(inventory_item* item, bool quiet)
 void inventory_player::after_drop(const inventory_item& item, u32 slot, bool was_active)
 {
     if (inventory_item* waiting = m_target.waiting_take()) {
-        // The waiting item lies in the world: it comes in as any take.
+        // The waiting item lies in the world: it comes in as any take, and
+        // its step comes even though the hands are busy (the dropped one
+        // was being put away, and no item is left to report its end).
+        const object_ref object(waiting->item_object());
         m_target.wait_take(nullptr);
         take_task(waiting);
+        if (object.get() && object.get()->parent.get() == &m_holder)
+            schedule_step(*waiting, false, false);
         return;
     }
     if (m_target.return_item == &item)

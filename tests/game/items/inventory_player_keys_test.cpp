@@ -525,3 +525,39 @@ TEST_F(player_keys, the_immediate_switch_holds_a_throwable_until_the_next_switch
 }
 
 } // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// A tool's direct placement of the weapon the state names but the hands do
+// not hold: being put away, or hidden (a weapon taken into the slot of one
+// put away) shows it; one in the hands is left as it is.
+TEST_F(player_keys, the_direct_placement_shows_the_states_weapon_that_is_not_in_the_hands)
+{
+    struct row {
+        const char* what;
+        std::function<void(weapon_object&)> leave;
+        s32 action;
+        u8 weapon_state;
+    } rows[] = {
+        {"being put away", [](weapon_object& w) { w.deactivate(); }, phase::ending, 12},
+        {"hidden", [](weapon_object& w) { w.do_state_switch(14, 0); }, phase::done, 12},
+        {"in the hands", [](weapon_object&) {}, phase::done, 0},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        weapon_object& rifle = taken_gun(2);
+        settle();
+        ASSERT_EQ(items().active_weapon(0), &rifle) << r.what;
+        ASSERT_EQ(rifle.current_state(), 0) << r.what;
+        r.leave(rifle);
+        state_t s = now();
+        s.action = r.action;
+        items().state(s);
+        ASSERT_TRUE(items().select_slot(eslot::primary_1)) << r.what;
+        EXPECT_EQ(now().action, phase::done) << r.what;
+        EXPECT_EQ(rifle.current_state(), r.weapon_state) << r.what;
+        TearDown();
+    }
+}
+
+} // namespace inventory_player_test

@@ -86,6 +86,11 @@ TEST_F(player_takes, a_weapon_offered_with_full_slots_waits_while_the_one_in_the
     EXPECT_EQ(found.parent.get(), player.get());
     EXPECT_EQ(found.slot, 2u);
     EXPECT_EQ(items().active_weapon(0), &found) << "and the new one is in the hands";
+    // Shown: the put-away slot's new weapon has no motion of its own to end,
+    // the retried take's timed step shows it.
+    EXPECT_EQ(items().state().action, phase::done);
+    EXPECT_EQ(found.current_state(), 0) << "shown, not left hidden";
+    EXPECT_TRUE(items().global_idle(0, 1)) << "the hands come idle";
     EXPECT_EQ(target().waiting_take(), nullptr);
     EXPECT_EQ(drops(), 0u);
     EXPECT_EQ(another.parent.get(), nullptr);
