@@ -24,8 +24,9 @@
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
-# button ("wpn_knife") and N ("nightvision") say that theirs are not built
-# yet; W from the start walks at least 3 m; then S and W
+# button ("wpn_knife") says that its action is not built yet; N
+# ("nightvision") switches the carried night vision on and N again off;
+# W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
 # then it walks to a firearm lying on the floor, looks down at it, the use
@@ -298,11 +299,11 @@ check_reload() {
         { echo "window_check: the reload shows no ammunition pop-up at the right" >&2; return 1; }
 }
 
-# tap_until_said <action> <down> <up>: taps a key or button (xdotool's
-# <down> and <up>) until the program says that nothing takes the action's
-# key yet; a tap while the reload ends may go unheard, so up to five taps.
-tap_until_said() {
-    local line="~ player: the key of \"$1\" does nothing yet" since
+# tap_until_logged <what> <line> <down> <up>: taps a key or button
+# (xdotool's <down> and <up>) until the program's log holds the line; a tap
+# while the reload ends may go unheard, so up to five taps.
+tap_until_logged() {
+    local line=$2 since
     for _ in $(seq 5); do
         # Down for one of the program's frames (its next trace line), then
         # up: the press and the release reach it in frames of their own,
@@ -310,15 +311,21 @@ tap_until_said() {
         # a frame advances by at most 200 ms; the throw key's hold shows
         # the quick-throw selection instead).
         since=$(trace_lines)
-        xdotool $2
-        wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
         xdotool $3
+        wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
+        xdotool $4
         since=$(trace_lines)
         wait_for "frames" 300 frames_after "$since" 20 || true
         logged "$line" && break
     done
-    logged "$line" || { echo "window_check: the key of \"$1\" got no answer" >&2; return 1; }
-    echo "window_check: the key of \"$1\": the program says: $line"
+    logged "$line" || { echo "window_check: $1 got no answer (\"$line\")" >&2; return 1; }
+    echo "window_check: $1: the program says: $line"
+}
+
+# tap_until_said <action> <down> <up>: taps until the program says that
+# nothing takes the action's key yet.
+tap_until_said() {
+    tap_until_logged "the key of \"$1\"" "~ player: the key of \"$1\" does nothing yet" "$2" "$3"
 }
 
 # The trace lines after the first `$1` hold `$2` (grep -E).
@@ -360,11 +367,15 @@ check_throw() {
     echo "window_check: the grenade's blast held at most ${peak:-no} live particles (the trace)"
 }
 
-# What the middle button ("wpn_knife") and N ("nightvision") ask is not
-# built yet.
+# What the middle button ("wpn_knife") asks is not built yet.
 check_unbuilt_keys() {
-    tap_until_said wpn_knife "mousedown 2" "mouseup 2" || return 1
-    tap_until_said nightvision "keydown n" "keyup n"
+    tap_until_said wpn_knife "mousedown 2" "mouseup 2"
+}
+
+# N switches the carried night vision on, and N again off.
+check_nightvision() {
+    tap_until_logged "N" "nightvision demo_nightvision_0: switched on" "keydown n" "keyup n" || return 1
+    tap_until_logged "N again" "nightvision demo_nightvision_0: switched off" "keydown n" "keyup n"
 }
 
 # W from the start: at least 3 m along the view.
@@ -387,6 +398,7 @@ play() {
     check_shoot_soldier || return 1
     check_throw || return 1
     check_unbuilt_keys || return 1
+    check_nightvision || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -818,4 +830,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N switches the night vision on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"

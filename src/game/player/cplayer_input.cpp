@@ -213,7 +213,8 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
         const weapon* gun = active_weapon(p);
         if (!gun || gun->forbid_nightvision() || gun->is_firing())
             return 0;
-        // No night-vision device takes the key yet.
+        // The carried night vision takes the key (it puts itself on and
+        // switches itself); without one nothing does yet.
         if (!inventory_action(p, act::nightvision, press))
             say_not_built(act::nightvision);
         return 1;
