@@ -617,6 +617,14 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
         player->on_slot_changed(old_slot, slot, current, &next);
 }
 
+void inventory_player::end_direct_placement()
+{
+    inventory_item* placed = useful_in_slot(m_switched_slot);
+    m_switched_slot = eslot::no_slot;
+    if (weapon* gun = as_weapon(placed))
+        gun->deactivate();
+}
+
 void inventory_player::chosen_before_load()
 {
     if (after_load_pending())

@@ -430,7 +430,9 @@ public:
     // once, without motions, and makes it the wish; false when the slot
     // holds none. The slot already in the hands stays. A slot no hand item
     // kind names (a grenade, the remote charge's detonator) is held as the
-    // switched slot until the next switch.
+    // switched slot until the next switch or a wish: the steps leave it in
+    // the hands (its own reports, the timer) until a wish that the current
+    // state does not meet puts it away and steps toward the wish.
     bool select_slot(u32 slot);
 
     // ---- the network hooks ----
@@ -676,6 +678,9 @@ private:
     // Puts `next` (of `slot`) into the hands in place of `current`, and
     // records it as the current state and the target.
     void hand_over(inventory_item* current, inventory_item& next, u32 slot);
+    // A tool's direct placement of a slot without a hand item kind ends:
+    // the placed item is put away.
+    void end_direct_placement();
     // A slot chosen before the loaded hands were put back wins over them:
     // on_after_load is no longer due.
     void chosen_before_load();

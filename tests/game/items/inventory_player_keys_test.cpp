@@ -524,6 +524,37 @@ TEST_F(player_keys, the_immediate_switch_holds_a_throwable_until_the_next_switch
     EXPECT_EQ(now().item, inventory_player::primary_1_kind);
 }
 
+// The state before the placement held the rifle: a step meanwhile (the
+// placed item's report, the timer) would bring it back beside the placed
+// throwable. The steps leave the placement alone until a wish moves the
+// hands.
+TEST_F(player_keys, the_steps_leave_a_direct_placement_alone_until_a_wish_moves_the_hands)
+{
+    weapon_object& rifle = taken_gun(2);
+    counted_item& grenades = item(eslot::grenade, 2);
+    ASSERT_TRUE(items().select_slot(eslot::primary_1));
+    settle();
+    ASSERT_EQ(rifle.current_state(), 0);
+    rifle.deactivate();
+    settle();
+    // The hands emptied (as a load leaves them), the rifle's state before.
+    items().state(state_t{});
+    items().target_state() = state_t{};
+    ASSERT_TRUE(items().select_slot(eslot::grenade));
+    inventory_item_object::inventory_step(player.get(), eslot::grenade);
+    player->on_fsm_step();
+    settle();
+    EXPECT_EQ(items().active_item(0, 0, 0), static_cast<inventory_item*>(&grenades)) << "still in the hands";
+    EXPECT_EQ(now().item, inventory_player::no_kind);
+    EXPECT_EQ(rifle.current_state(), 14) << "the rifle stays put away";
+
+    ASSERT_TRUE(items().action(26, 1)) << "the first primary's key";
+    settle();
+    EXPECT_EQ(items().active_slot(), u32(eslot::primary_1));
+    EXPECT_EQ(items().active_weapon(0), &rifle);
+    EXPECT_EQ(rifle.current_state(), 0) << "shown";
+}
+
 } // namespace inventory_player_test
 
 namespace inventory_player_test {

@@ -47,6 +47,14 @@ void inventory_player::on_fsm_step(int reselect, u32 done_slot, int done_flag, i
                                    int reprioritize, int direct, int civil_limits, int silent, int force,
                                    int silent_only, int drop_hud, int silent_done)
 {
+    // A tool's direct placement holds the hands until a wish moves them:
+    // a step meanwhile (the placed item's own report, the timer) leaves it
+    // alone, and a wish puts the placed item away first.
+    if (m_switched_slot != eslot::no_slot) {
+        if (state() == m_target)
+            return;
+        end_direct_placement();
+    }
     // Steps 1-3: the working copies; a one-shot still running ends the
     // step (its own report ends it).
     inventory_state next = state();
