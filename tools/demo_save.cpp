@@ -1274,6 +1274,9 @@ bool carried_to_the_yard()
     player = demo_player();
     torch = player ? player->linked(cplayer::torch) : nullptr;
     const uobject* gun = demo_object(hands_firearm);
+    // The hands draw the carried firearm a step at a time once the level
+    // runs: frames until it is in them, at most 600.
+    vfx::demo_frames_until([&] { return !player || !gun || player->active_weapon(0) == gun; }, 600);
     const float* spot = vfx::demo_yard_player_position;
     const bool placed = player && std::fabs(player->xform.c.x - spot[0]) < 1e-3f &&
                         std::fabs(player->xform.c.z - spot[2]) < 1e-3f;
