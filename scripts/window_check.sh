@@ -25,7 +25,8 @@
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
-# ("nightvision") switches the carried night vision on and N again off;
+# ("nightvision") puts the carried night vision on and switches it on, and
+# N again takes it off;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -299,23 +300,29 @@ check_reload() {
         { echo "window_check: the reload shows no ammunition pop-up at the right" >&2; return 1; }
 }
 
-# tap_until_logged <what> <line> <down> <up>: taps a key or button
-# (xdotool's <down> and <up>) until the program's log holds the line; a tap
-# while the reload ends may go unheard, so up to five taps.
+# tap_key <down> <up>: one tap of a key or button (xdotool's <down> and
+# <up>): down for one of the program's frames (its next trace line), then
+# up, and 20 frames: the press and the release reach it in frames of their
+# own, and the tap stays shorter than a hold (300 ms of game time, which a
+# frame advances by at most 200 ms; the throw key's hold shows the
+# quick-throw selection instead).
+tap_key() {
+    local since
+    since=$(trace_lines)
+    xdotool $1
+    wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
+    xdotool $2
+    since=$(trace_lines)
+    wait_for "frames" 300 frames_after "$since" 20 || true
+}
+
+# tap_until_logged <what> <line> <down> <up>: taps until the program's log
+# holds the line; a tap while the reload ends may go unheard, so up to five
+# taps.
 tap_until_logged() {
-    local line=$2 since
+    local line=$2
     for _ in $(seq 5); do
-        # Down for one of the program's frames (its next trace line), then
-        # up: the press and the release reach it in frames of their own,
-        # and the tap stays shorter than a hold (300 ms of game time, which
-        # a frame advances by at most 200 ms; the throw key's hold shows
-        # the quick-throw selection instead).
-        since=$(trace_lines)
-        xdotool $3
-        wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
-        xdotool $4
-        since=$(trace_lines)
-        wait_for "frames" 300 frames_after "$since" 20 || true
+        tap_key "$3" "$4"
         logged "$line" && break
     done
     logged "$line" || { echo "window_check: $1 got no answer (\"$line\")" >&2; return 1; }
@@ -372,10 +379,11 @@ check_unbuilt_keys() {
     tap_until_said wpn_knife "mousedown 2" "mouseup 2"
 }
 
-# N switches the carried night vision on, and N again off.
+# N puts the carried night vision on and switches it on; N again takes it
+# off (a quick fade, which logs nothing) for the steps after.
 check_nightvision() {
     tap_until_logged "N" "nightvision demo_nightvision_0: switched on" "keydown n" "keyup n" || return 1
-    tap_until_logged "N again" "nightvision demo_nightvision_0: switched off" "keydown n" "keyup n"
+    tap_key "keydown n" "keyup n"
 }
 
 # W from the start: at least 3 m along the view.
@@ -830,4 +838,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N switches the night vision on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"

@@ -10,8 +10,8 @@
 // opens the weapon selection, the throw key (C, "wpn_dynamite") puts the
 // rifle away, throws a grenade and draws the rifle again with its rounds as
 // they were, the middle button ("wpn_knife") says once that it does
-// nothing yet, N ("nightvision") switches the carried night vision on and
-// off, and E held on the firearm the pickup names ahead takes it into the
+// nothing yet, N ("nightvision") puts the carried night vision on and takes
+// it off, and E held on the firearm the pickup names ahead takes it into the
 // hands.
 
 #include <SDL2/SDL.h>
@@ -347,7 +347,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         EXPECT_EQ(log.count("~ player: the key of \"wpn_knife\" does nothing yet"), 1);
     }
     // N puts the carried night vision on, the rifle kept in the hands; N
-    // again switches it off.
+    // again takes it off.
     {
         support::log_capture log;
         const auto n_until = [&](bool on) {
@@ -361,7 +361,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         };
         EXPECT_TRUE(n_until(true)) << "the night vision put on";
         EXPECT_EQ(held_weapon(*player), gun);
-        EXPECT_TRUE(n_until(false)) << "switched off";
+        EXPECT_TRUE(n_until(false)) << "taken off";
         EXPECT_FALSE(log.has("does nothing yet"));
     }
     EXPECT_EQ(held_weapon(*player), gun);
