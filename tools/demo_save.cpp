@@ -1024,6 +1024,13 @@ bool take_a_firearm_into_the_hands()
             return false;
         }
         items->take_task(gun);
+        // The hands put the weapon held away and show the new one, a step
+        // at each motion's end: the game runs meanwhile, then is held again.
+        const auto* hands = static_cast<const inventory_player*>(items);
+        release_the_game();
+        (void)vfx::demo_frames_until([&] { return player.active_weapon(0) == gun && hands->global_idle(0, 1); }, 2000);
+        if (!hold_the_game())
+            return false;
         if (player.active_weapon(0) != gun) {
             std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
             return false;
@@ -1362,6 +1369,9 @@ bool carried_to_the_yard()
     player = demo_player();
     torch = player ? player->linked(cplayer::torch) : nullptr;
     const uobject* gun = demo_object(hands_firearm);
+    // The hands draw the carried firearm a step at a time once the level
+    // runs: frames until it is in them, at most 600.
+    vfx::demo_frames_until([&] { return !player || !gun || player->active_weapon(0) == gun; }, 600);
     const float* spot = vfx::demo_yard_player_position;
     const bool placed = player && std::fabs(player->xform.c.x - spot[0]) < 1e-3f &&
                         std::fabs(player->xform.c.z - spot[2]) < 1e-3f;

@@ -155,6 +155,7 @@ bool inventory_player::take_choice(u32 slot, u32 bit, s32 kind)
 {
     if (!get_item_from_all(slot, 0) || (bit != 0 && !civil_allows(bit)))
         return false;
+    chosen_before_load();
     m_target.item = kind;
     m_target.action = phase::done;
     return true;
@@ -597,6 +598,14 @@ bool inventory_player::action_lighter_LH(int press)
 
 // ---- the quick throw --------------------------------------------------------------------------
 
+bool inventory_player::left_hand_throws(const weapon& gun, u32 slot)
+{
+    // A firearm throws with its left hand only by the motions its record
+    // (or an attachment's) gives the slot: without them the hands throw.
+    const weapon_magazined* firearm = const_cast<weapon&>(gun).dcast_weapon_magazined();
+    return !firearm || firearm->left_hand_of(slot) != nullptr;
+}
+
 bool inventory_player::action_fast_drop(int press)
 {
     if (friend_idle(m_holder) || !global_idle(1, 0))
@@ -610,7 +619,7 @@ bool inventory_player::action_fast_drop(int press)
     weapon* gun = active_weapon(0);
     if (gun && gun->is_aimed())
         return false;
-    if (gun && gun->can_left_hand(s, true)) {
+    if (gun && gun->can_left_hand(s, true) && left_hand_throws(*gun, s)) {
         // The weapon throws by itself.
         if (action_grenade_LH(press, s) || action_drop_knf_LH(press, s))
             return false;

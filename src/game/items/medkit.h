@@ -16,4 +16,7 @@ public:
     // The boost the medkit started is over.
     virtual void on_boost_end() { boost_running = false; }
     bool boost_running = false;
+    // The doses it holds (a bundle's medkit is given with its count).
+    void set_ampules(u32 count) { ampules = count; }
+    u32 ampules = 0;
 };
