@@ -24,9 +24,13 @@ u32 now_ms() { return engine.timing().engine_time(); }
 
 float frame_share() { return std::clamp(engine.timing().delta(), 0.0f, 1.0f); }
 
-// v into [-pi, pi).
+// v into [-pi, pi). An angle already there is kept to the bit: the turns'
+// fraction of a small negative angle loses most of its bits (-2.5e-7 came
+// back as -4.8e-7), and a view at rest must not creep frame by frame.
 float wrap(float v)
 {
+    if (v >= -pi && v < pi)
+        return v;
     float f = v / two_pi - std::trunc(v / two_pi);
     if (f < 0)
         f += 1;
@@ -321,8 +325,10 @@ void ccamera_base::update_angle(float& angle, float& pending, float reference, f
         const float moved = rel + step * pending;
         const float clamped = std::clamp(moved, std::min(low, high), std::max(low, high));
         if (soft_limited) {
-            const float k = frame_share();
-            result = clamped * k + moved * (1 - k);
+            // Pulled toward the range by the frame's share; an angle inside
+            // it stays as it is to the bit (weighing it against itself
+            // rounds, and a view at rest crept a bit a frame).
+            result = moved + (clamped - moved) * frame_share();
         } else {
             result = clamped;
         }

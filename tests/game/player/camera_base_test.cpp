@@ -177,6 +177,21 @@ TEST_F(camera_base, the_angle_update_under_hard_and_soft_limits)
     }
 }
 
+TEST_F(camera_base, an_angle_at_rest_inside_soft_limits_keeps_every_bit_whatever_the_frame_time)
+{
+    // A view left alone must not creep: saved and loaded back, its pitch
+    // after frames is the one saved.
+    camera.set_limits({-1, 1}, {-0.5f, 0.5f}, {-1, 1}, {-0.5f, 0.5f}, 1, 0);
+    for (const float start : {9.99e-8f, -2.5e-7f, 0.3f, -0.45f, 0.7f}) {
+        float angle = start, pending = 0;
+        for (u32 ms = 1; ms <= 200; ++ms) {
+            clock.advance(ms);
+            camera.update_pitch(angle, pending, 0, 1);
+            ASSERT_EQ(angle, start) << "a frame of " << ms << " ms moved " << start;
+        }
+    }
+}
+
 TEST_F(camera_base, the_angle_is_taken_relative_to_the_reference_and_rewrapped)
 {
     float angle = 0.5f + 3 * pi + 0.1f, pending = 0;
