@@ -1025,12 +1025,10 @@ bool take_a_firearm_into_the_hands()
         }
         items->take_task(gun);
         // The hands put the weapon held away and show the new one, a step
-        // at each motion's end: the game runs meanwhile, then is held again.
+        // at each motion's end: the game runs meanwhile (before anything
+        // the save catches on its way is started).
         const auto* hands = static_cast<const inventory_player*>(items);
-        release_the_game();
         (void)vfx::demo_frames_until([&] { return player.active_weapon(0) == gun && hands->global_idle(0, 1); }, 2000);
-        if (!hold_the_game())
-            return false;
         if (player.active_weapon(0) != gun) {
             std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
             return false;
@@ -1681,6 +1679,11 @@ int run()
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }
+    // The firearm goes into the hands first: the game runs while the hands
+    // change weapons step by step, which would carry on the handcar, the
+    // grenade, the door and the animated entity's plan started below.
+    if (!take_a_firearm_into_the_hands())
+        return 1;
     // The handcar rides its half metre before the grenade is thrown.
     if (!start_the_handcar_ride())
         return 1;
@@ -1712,7 +1715,7 @@ int run()
     if (!vfx::start_demo_animations())
         return 1;
     rifle_state rifle;
-    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands() || !set_the_golden_rifle() ||
+    if (!load_the_rifle(rifle) || !set_the_golden_rifle() ||
         !print_inventory_target(true))
         return 1;
     pneumatic_state pneumatics;
