@@ -524,6 +524,10 @@ expect "$walk_log" "the demo ladder's climb did not go as it should" 'ladder' \
 # slot, 2 the first primary's, Q (the next weapon) from slot 2 slot 1 again.
 expect "$walk_log" "the demo player's weapon keys did not switch its firearms" 'demo_walk: keys:' \
     -xF 'demo_walk: keys: 1 -> slot 1, 2 -> slot 2, Q -> slot 1'
+# The switch of 2 goes a step at a time: the firearm's put-away motion, then
+# the next one's show motion.
+expect "$walk_log" "the demo player's hands did not switch a step at a time" 'demo_walk: hands:' \
+    -xF 'demo_walk: hands: 1 shown -> 1 putting away -> 2 showing -> 2 shown'
 # Its three weapon slots full, the player swaps the rifle in its hands for
 # the one by the crates by a held use: the old one lands where the new one
 # lay, the new one ends in the hands. Then it walks through the quiet zone,

@@ -20,10 +20,14 @@
 # (window_reload.png); the player walks up to the armed soldier right of
 # the row of crates, the pointer turns the view onto it and the left
 # button's bursts kill it (window_npc.png), and it walks back to the
-# start; the throw key (C, "wpn_dynamite") says that the quick throw is
-# not built yet (window_throw.png), as the middle button ("wpn_knife") and
-# N ("nightvision") say of theirs; W from the start walks at least 3 m;
-# then S and W
+# start; the throw key (C, "wpn_dynamite") tapped puts the
+# rifle away, throws a grenade of the quick-throw slot (the trace's hands
+# name slot 3), brings the rifle back, and the grenade's blast makes fire
+# and smoke (the trace's live particles; window_throw.png); the middle
+# button ("wpn_knife") says that its action is not built yet; N
+# ("nightvision") puts the carried night vision on and switches it on, and
+# N again takes it off;
+# W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
 # then it walks to a firearm lying on the floor, looks down at it, the use
@@ -296,36 +300,90 @@ check_reload() {
         { echo "window_check: the reload shows no ammunition pop-up at the right" >&2; return 1; }
 }
 
-# tap_until_said <action> <down> <up>: taps a key or button (xdotool's
-# <down> and <up>) until the program says that nothing takes the action's
-# key yet; a tap while the reload ends may go unheard, so up to five taps.
-tap_until_said() {
-    local line="~ player: the key of \"$1\" does nothing yet" since
-    for _ in $(seq 5); do
-        # Down for one of the program's frames (its next trace line), then
-        # up: the press and the release reach it in frames of their own,
-        # and the tap stays shorter than a hold (300 ms of game time, which
-        # a frame advances by at most 200 ms; the throw key's hold shows
-        # the quick-throw selection instead).
-        since=$(trace_lines)
-        xdotool $2
-        wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
-        xdotool $3
-        since=$(trace_lines)
-        wait_for "frames" 300 frames_after "$since" 20 || true
-        logged "$line" && break
-    done
-    logged "$line" || { echo "window_check: the key of \"$1\" got no answer" >&2; return 1; }
-    echo "window_check: the key of \"$1\": the program says: $line"
+# tap_key <down> <up>: one tap of a key or button (xdotool's <down> and
+# <up>): down for one of the program's frames (its next trace line), then
+# up, and 20 frames: the press and the release reach it in frames of their
+# own, and the tap stays shorter than a hold (300 ms of game time, which a
+# frame advances by at most 200 ms; the throw key's hold shows the
+# quick-throw selection instead).
+tap_key() {
+    local since
+    since=$(trace_lines)
+    xdotool $1
+    wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
+    xdotool $2
+    since=$(trace_lines)
+    wait_for "frames" 300 frames_after "$since" 20 || true
 }
 
-# The throw key (C): the quick throw is not built yet (window_throw.png);
-# nor is what the middle button ("wpn_knife") and N ("nightvision") ask.
-check_unbuilt_keys() {
-    tap_until_said wpn_dynamite "keydown c" "keyup c" || return 1
+# tap_until_logged <what> <line> <down> <up>: taps until the program's log
+# holds the line; a tap while the reload ends may go unheard, so up to five
+# taps.
+tap_until_logged() {
+    local line=$2
+    for _ in $(seq 5); do
+        tap_key "$3" "$4"
+        logged "$line" && break
+    done
+    logged "$line" || { echo "window_check: $1 got no answer (\"$line\")" >&2; return 1; }
+    echo "window_check: $1: the program says: $line"
+}
+
+# tap_until_said <action> <down> <up>: taps until the program says that
+# nothing takes the action's key yet.
+tap_until_said() {
+    tap_until_logged "the key of \"$1\"" "~ player: the key of \"$1\" does nothing yet" "$2" "$3"
+}
+
+# The trace lines after the first `$1` hold `$2` (grep -E).
+traced_since() {
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" | grep -qE -- "$2"
+}
+# The hands' slot and phase of the newest trace line ("3 none").
+hands_now() {
+    grep -a 'player: at ' "$log" | tail -n 1 | sed -n 's/.* hands \([0-9]*\) \([a-z_]*\).*/\1 \2/p'
+}
+hands_back() {
+    [[ $(hands_now) == "$1" ]]
+}
+
+# The throw key (C) tapped (shorter than a hold, which shows the quick-throw
+# selection): the rifle is put away, the quick throw of slot 3 plays, the
+# rifle comes back into the hands, and the grenade's blast where it lands
+# makes fire and smoke: live particles in the trace (the rifle at rest makes
+# none), and the frame with the most of them is window_throw.png.
+check_throw() {
+    local since held peak
+    settle
+    held=$(hands_now)
+    since=$(trace_lines)
+    xdotool keydown c
+    wait_for "a frame with the key down" 300 frames_after "$since" 1 || true
+    xdotool keyup c
+    wait_for "the quick throw in the hands" 300 traced_since "$since" ' hands 3 ' || return 1
+    echo "window_check: C threw: the hands went from $held to slot 3"
+    wait_for "the rifle back in the hands" 300 hands_back "$held" || return 1
+    echo "window_check: the rifle came back into the hands ($held)"
+    # The fire's smoke may still fade meanwhile: the blast's particles are
+    # those that show after a trace line without any.
+    wait_for "the fire's smoke gone" 300 traced_since "$since" ' particles 0/0 ' || return 1
+    since=$(grep -a 'player: at ' "$log" | grep -an ' particles 0/0 ' | tail -n 1 | cut -d: -f1)
+    wait_for "the grenade's blast" 300 traced_since "$since" ' particles [1-9][0-9]*/[1-9]' || return 1
     grab "$shots/window_throw.png"
-    tap_until_said wpn_knife "mousedown 2" "mouseup 2" || return 1
-    tap_until_said nightvision "keydown n" "keyup n"
+    peak=$(particles_peak "$since" "$(trace_lines)")
+    echo "window_check: the grenade's blast held at most ${peak:-no} live particles (the trace)"
+}
+
+# What the middle button ("wpn_knife") asks is not built yet.
+check_unbuilt_keys() {
+    tap_until_said wpn_knife "mousedown 2" "mouseup 2"
+}
+
+# N puts the carried night vision on and switches it on; N again takes it
+# off (a quick fade, which logs nothing) for the steps after.
+check_nightvision() {
+    tap_until_logged "N" "nightvision demo_nightvision_0: switched on" "keydown n" "keyup n" || return 1
+    tap_key "keydown n" "keyup n"
 }
 
 # W from the start: at least 3 m along the view.
@@ -346,7 +404,9 @@ play() {
     check_fire || return 1
     check_reload || return 1
     check_shoot_soldier || return 1
+    check_throw || return 1
     check_unbuilt_keys || return 1
+    check_nightvision || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -788,4 +848,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key says it is not built yet, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"

@@ -1024,6 +1024,11 @@ bool take_a_firearm_into_the_hands()
             return false;
         }
         items->take_task(gun);
+        // The hands put the weapon held away and show the new one, a step
+        // at each motion's end: the game runs meanwhile (before anything
+        // the save catches on its way is started).
+        const auto* hands = static_cast<const inventory_player*>(items);
+        (void)vfx::demo_frames_until([&] { return player.active_weapon(0) == gun && hands->global_idle(0, 1); }, 2000);
         if (player.active_weapon(0) != gun) {
             std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
             return false;
@@ -1362,6 +1367,9 @@ bool carried_to_the_yard()
     player = demo_player();
     torch = player ? player->linked(cplayer::torch) : nullptr;
     const uobject* gun = demo_object(hands_firearm);
+    // The hands draw the carried firearm a step at a time once the level
+    // runs: frames until it is in them, at most 600.
+    vfx::demo_frames_until([&] { return !player || !gun || player->active_weapon(0) == gun; }, 600);
     const float* spot = vfx::demo_yard_player_position;
     const bool placed = player && std::fabs(player->xform.c.x - spot[0]) < 1e-3f &&
                         std::fabs(player->xform.c.z - spot[2]) < 1e-3f;
@@ -1671,6 +1679,11 @@ int run()
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }
+    // The firearm goes into the hands first: the game runs while the hands
+    // change weapons step by step, which would carry on the handcar, the
+    // grenade, the door and the animated entity's plan started below.
+    if (!take_a_firearm_into_the_hands())
+        return 1;
     // The handcar rides its half metre before the grenade is thrown.
     if (!start_the_handcar_ride())
         return 1;
@@ -1702,7 +1715,7 @@ int run()
     if (!vfx::start_demo_animations())
         return 1;
     rifle_state rifle;
-    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands() || !set_the_golden_rifle() ||
+    if (!load_the_rifle(rifle) || !set_the_golden_rifle() ||
         !print_inventory_target(true))
         return 1;
     pneumatic_state pneumatics;

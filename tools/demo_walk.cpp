@@ -791,7 +791,10 @@ bool climb_ladder()
 // primary's, Q ("inventory") the next weapon, from slot 2 slot 1 again.
 // Each key is pressed once the hands are idle and held until they hold
 // its slot, at most 3000 frames each; the line names the slot in the
-// hands after each key.
+// hands after each key. The hands' states from the press of 2 until they
+// are idle again make a second line ("demo_walk: hands: 1 shown -> 1
+// putting away -> 2 showing -> 2 shown"): each step is the firearm's
+// report of its motion's end, or the player's timed step.
 bool switch_weapons_by_keys()
 {
     return with_player_in_control("switch weapons", [](cplayer& player) {
@@ -814,25 +817,51 @@ bool switch_weapons_by_keys()
             vfx::demo_frame();
         };
         std::string line = "demo_walk: keys:";
+        std::string hands_line = "demo_walk: hands:";
         bool all = true;
         const auto* items = static_cast<const inventory_player*>(player.player_inventory());
+        const auto hands_now = [items] {
+            if (!items)
+                return std::string("none");
+            const inventory_player::inventory_state& s = items->state();
+            const s32 a = s.action;
+            const char* phase = a == inventory_player::phase::starting ? "showing"
+                                : a == inventory_player::phase::done   ? "shown"
+                                : a == inventory_player::phase::ending ? "putting away"
+                                                                       : "none";
+            return std::to_string(inventory_player::state2_slot(s)) + " " + phase;
+        };
         for (const weapon_key& k : keys) {
             // As a person would: the next key once the firearm shown is
             // idle (the weapon selection shown meanwhile closes on the
             // slot it picked).
             for (int i = 0; i < 3000 && items && !items->global_idle(0, 1); ++i)
                 run_frame();
+            const bool traced = k.key == SDL_SCANCODE_2;
+            std::string seen = hands_now();
+            if (traced)
+                hands_line += " " + seen;
+            const auto watch = [&] {
+                run_frame();
+                if (traced && hands_now() != seen) {
+                    seen = hands_now();
+                    hands_line += " -> " + seen;
+                }
+            };
             push_key(k.key, true);
             for (int i = 0; i < 3000 && slot_in_hands() != k.slot; ++i)
-                run_frame();
+                watch();
             push_key(k.key, false);
             for (int i = 0; i < 3; ++i)
-                run_frame();
+                watch();
+            for (int i = 0; i < 3000 && traced && items && !items->global_idle(0, 1); ++i)
+                watch();
             const u32 slot = slot_in_hands();
             all = all && slot == k.slot;
             line += std::string(&k == keys ? " " : ", ") + k.name + " -> slot " + std::to_string(slot);
         }
         std::printf("%s\n", line.c_str());
+        std::printf("%s\n", hands_line.c_str());
         return all;
     });
 }

@@ -36,9 +36,9 @@
 // selection opened by Tab shows them ("hud_frame.png" again); the gamepad
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
-// crate ("arrow.png"); the night vision switched on by N lights the row
-// ("nightvision.png", brighter than the first frame); the gas mask put on
-// by G's action with its glass fogged to 0.8 darkens the picture's edges
+// crate ("arrow.png"); the night vision put on and switched on lights the
+// row ("nightvision.png", brighter than the first frame); the gas mask put
+// on by G's action with its glass fogged to 0.8 darkens the picture's edges
 // ("gasmask.png").
 //
 // The frame ("-map 000" by default): after frames until the props have
@@ -1789,8 +1789,8 @@ u32 pixels_of_colour(u32 colour, s32 x, s32 y, s32 width, s32 height)
 
 // The page's filled rectangle shows its centre colour and its framed hint
 // its dark backing over most of their boxes (their texts cover the rest).
-// The night vision worn by the player's inventory and switched on by its N
-// action, seen down the row as in the first frame: its lamp's pool on the
+// The night vision put on by the player's inventory, which switches it on
+// (else its N action does), seen down the row as in the first frame: its lamp's pool on the
 // crates and the HUD's indicator ("nightvision.png"); the crate row must be
 // brighter than in frame.png. It is switched off quietly after.
 bool capture_nightvision(const presented_frame& before)
@@ -1810,8 +1810,12 @@ bool capture_nightvision(const presented_frame& before)
             return items->state().nightvision == inventory_player::phase::worn_off && !items->busy(1, 0);
         },
         200);
-    (void)player->rcv_key_press(43, 0, 0, 0);
-    (void)player->rcv_key_release(43, 0, 0, 0);
+    // Put on by the hands, it switches itself on as its dress motion ends;
+    // one worn switched off is switched on by N.
+    if (!vision->switched()) {
+        (void)player->rcv_key_press(43, 0, 0, 0);
+        (void)player->rcv_key_release(43, 0, 0, 0);
+    }
     const bool on = worn && vfx::demo_frames_until(
                                 [vision] {
                                     const urender::light* lamp = vision->lamp().get();

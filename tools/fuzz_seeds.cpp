@@ -238,7 +238,8 @@ void timer_queue_seeds(seed_folder& seeds)
         "cplayer:action_map",         "cplayer:show_throwing_wpn",   "cplayer:replace_gasmask",
         "gasmask:on_set_off_gasmask", "gasmask:silent_activation_cb", "nightvision:on_fade_in_end",
         "nightvision:on_fade_in_end_silent", "nightvision:on_fade_out_end", "nightvision:silent_activation_cb",
-        "nightvision:silent_switcher_state_setting_cb"};
+        "nightvision:silent_switcher_state_setting_cb", "human:on_fsm_step", "human:on_fast_step",
+        "human:on_item_deactivate"};
     // The trade screen's player bar's three calls, saved as if their
     // target were a world object: they are plain targets, so each loads
     // empty and nothing runs (no trade screen is open).
@@ -265,6 +266,20 @@ void timer_queue_seeds(seed_folder& seeds)
     };
     saved_calls(key_timers, u32(std::size(key_timers)));
     saved_calls(bar_calls, u32(std::size(bar_calls)));
+    // The hands' timed step due at the very last millisecond, on a player
+    // id and on an ordinary object (no human: it must do nothing).
+    seeds.add("timer_queue", archive_bytes(0x00, [](u_archive& out) {
+        out.w_u32(0, "size", "u32", 2);
+        out.w_u32(0, "queue", "u32", 2);
+        for (const u16 entity : {u16(1), u16(256)}) {
+            out.w_u32(0, "time", "u32", 0xFFFFFFFFu);
+            out.w_u8(0, "type", "u8", 2);
+            out.w_u8(0, "valid", "u8", 1);
+            out.w_str(0, "name", "stringz", str_shared("demo_player"));
+            out.w_u16(0, "entity", "u16", entity);
+            out.w_u32(0, "code", "u32", crc32_of("human:on_fsm_step"));
+        }
+    }));
 }
 
 // A saved callback list of fuzz/objects/callback_list.cpp: an object callback
@@ -2255,6 +2270,12 @@ void loot_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({vfx::heap_entity(plain), knife}));
     seeds.add("entity_list", vfx::entity_list({vfx::heap_entity(automatic)}));
     seeds.add("entity_list", vfx::entity_list({vfx::heap_entity(money)}));
+    // Counts past what a weapon or the stock holds.
+    vfx::heap_entity_record overfull;
+    overfull.id = 904;
+    overfull.heap.ammo_loaded = 0xFFFFFFFF;
+    overfull.heap.counts[1] = 70000; // the filters
+    seeds.add("entity_list", vfx::entity_list({vfx::heap_entity(overfull)}));
 
     const u8 heap_index = object_active_class(CLSID_HEAP);
     vfx::missile_state_record flying;

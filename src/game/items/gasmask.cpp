@@ -443,7 +443,7 @@ void gasmask::finish_silent_activation()
         player->force_filter_timer(u32(std::fmax(0.0f, current_time + 0.5f)) * 1000);
     hud_gas_mask_on(true);
     do_state_switch(state_activated, 0);
-    inventory_item_object::inventory_step(parent.get(), 4);
+    inventory_item_object::inventory_step(parent.get(), eslot::gasmask, 0, 0, 0, 1);
     if (player)
         player->notify_gasmask(1);
 }

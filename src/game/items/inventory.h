@@ -17,6 +17,7 @@ class heap;
 class human;
 class u_archive;
 class inventory_item;
+class inventory_player;
 class inventory_owner;
 class uobject;
 struct heap_info;
@@ -104,6 +105,8 @@ public:
     inventory(const inventory&) = delete;
     inventory& operator=(const inventory&) = delete;
     virtual ~inventory();
+    // The player's inventory, or null for a plain one.
+    virtual const inventory_player* dcast_inventory_player() const { return nullptr; }
 
     // ---- the base state ----
     human* holder() const { return m_holder; }
@@ -457,6 +460,8 @@ public:
     virtual void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
     virtual void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
     virtual void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    // The held weapons of the main ammunition `key` lose `n` loaded rounds.
+    virtual void ammo_loaded(u32 key, u32 n) { (void)key, (void)n; }
 
     // The first carried item of the entity class (with `useful_only`,
     // null when that first item is not useful); the base finds none.
@@ -467,9 +472,23 @@ public:
     }
 
     // ---- the hands' state machine ----
-    // An item in the hands tells of a step of its own: 11 its view model
-    // went, 255 it is put away (inventory_item_object::inventory_step).
-    virtual void on_fsm_step(u32 step) { (void)step; }
+    // One step of the hands' state machine (the player's inventory walks
+    // its hands and worn devices one item operation at a time; the base
+    // holds no hands). An item reports the end of its motion through
+    // inventory_item_object::inventory_step, the owner's timer through
+    // human::on_fsm_step.
+    virtual void on_fsm_step(int reselect, u32 done_slot, int done_flag, int clear_return_item, int reprioritize,
+                             int direct, int civil_limits, int silent, int force, int silent_only, int drop_hud,
+                             int silent_done)
+    {
+        (void)reselect, (void)done_slot, (void)done_flag, (void)clear_return_item, (void)reprioritize;
+        (void)direct, (void)civil_limits, (void)silent, (void)force, (void)silent_only, (void)drop_hud;
+        (void)silent_done;
+    }
+    // An item held changed its state (the argument is not used).
+    virtual void on_item_state_changed(u8 state) { (void)state; }
+    // The owner's fast-step timer: the quick-throw slot follows what is held.
+    virtual void update_fast_slot() {}
 
 protected:
     // The state byte: bits 0-4 the slot in the hands, bit 5 the gas mask

@@ -289,10 +289,11 @@ void inventory_item_object::on_keepsakes_max()
     return player ? player->player_inventory() : nullptr;
 }
 
-void inventory_item_object::inventory_step(uobject* holder, u32 step)
+void inventory_item_object::inventory_step(uobject* holder, u32 slot, int a, int b, int c, int d, int e, int f)
 {
-    if (::inventory* items = holder_inventory(holder))
-        items->on_fsm_step(step);
+    human* body = holder ? holder->dcast_human() : nullptr;
+    if (body)
+        body->inventory_step(0, slot, a, 0, b, c, d, e, f);
 }
 
 u32 inventory_item_object::ui_type() const

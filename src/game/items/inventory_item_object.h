@@ -48,10 +48,14 @@ public:
     static constexpr u32 convergence_bits = 0x3E3A8508;
     static constexpr u32 aimed_convergence_bits = 0x3D5646A6;
 
-    // Tells the inventory of `holder` (a human's: only the player carries
-    // one) of a step of the item's state machine (inventory::on_fsm_step);
-    // nothing for another holder or none.
-    static void inventory_step(uobject* holder, u32 step);
+    // The item's report to its holder's hands: a human holder runs
+    // human::inventory_step(0, slot, a, 0, b, c, d, e, f), one step of its
+    // inventory (slot: the one-shot that ended, 255 none; a clears the
+    // return item, b forces the switch, c releases the view model, d the
+    // slot's quiet restore is done, e ends the throws of slot 255, f a
+    // network replica's step); nothing for another holder or none.
+    static void inventory_step(uobject* holder, u32 slot, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0,
+                               int f = 0);
     // The carried items of a human holder (only the player carries any so
     // far); null for any other holder or none.
     static ::inventory* holder_inventory(const uobject* holder);

@@ -593,11 +593,13 @@ bool inventory_player::select_slot(u32 slot)
 
 void inventory_player::hand_over(inventory_item* current, inventory_item& next, u32 slot)
 {
-    // A slot chosen before the loaded hands were put back wins over them.
-    if (after_load_pending())
-        m_silent_mode = m_silent_slots ? silent_pending : silent_none;
+    chosen_before_load();
     const u32 old_slot = active_slot();
     inventory_state now = state();
+    // The state may name the item while it is not in the hands: being put
+    // away, or hidden (a weapon taken into the slot of one put away).
+    weapon* gun = as_weapon(&next);
+    const bool in_hands = current == &next && now.action != phase::ending && !(gun && gun->is_hidden());
     const s32 kind = slot2_item(slot);
     m_switched_slot = kind == no_kind ? slot : eslot::no_slot;
     // A slot without a kind: the hand item is put away while it is held.
@@ -607,14 +609,28 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
     m_target.action = now.action;
     state(now);
     sync_state_byte();
-    if (current == &next)
+    if (in_hands)
         return;
-    if (weapon* old = as_weapon(current))
+    if (weapon* old = as_weapon(current); old && current != &next)
         old->deactivate();
-    if (weapon* gun = as_weapon(&next))
+    if (gun)
         (void)gun->activate();
-    if (cplayer* player = m_holder.dcast_cplayer())
+    if (cplayer* player = m_holder.dcast_cplayer(); player && current != &next)
         player->on_slot_changed(old_slot, slot, current, &next);
+}
+
+void inventory_player::end_direct_placement()
+{
+    inventory_item* placed = useful_in_slot(m_switched_slot);
+    m_switched_slot = eslot::no_slot;
+    if (weapon* gun = as_weapon(placed))
+        gun->deactivate();
+}
+
+void inventory_player::chosen_before_load()
+{
+    if (after_load_pending())
+        m_silent_mode = m_silent_slots ? silent_pending : silent_none;
 }
 
 void inventory_player::sync_state_byte()
@@ -622,102 +638,6 @@ void inventory_player::sync_state_byte()
     u8 byte = state_byte();
     save_network(byte);
     set_state(byte);
-}
-
-void inventory_player::on_fsm_step(int, u32, int, int, int, int, int, int, int, int, int, int)
-{
-    // A step asked from inside a step (a drop's take wishing the new
-    // weapon) runs right after it, a few at most.
-    m_fsm_call_pending = 1;
-    if (m_in_step)
-        return;
-    m_in_step = true;
-    for (u32 pass = 0; pass < max_step_passes && m_fsm_call_pending; ++pass) {
-        m_fsm_call_pending = 0;
-        step_drops();
-        civil_put_away();
-        inventory_state next = state();
-        next.civil = m_target.civil;
-        step_hands(next);
-        step_devices(next);
-        state(next);
-        sync_state_byte();
-        if (can_call_civil())
-            civil_finished();
-    }
-    m_in_step = false;
-}
-
-void inventory_player::step_drops()
-{
-    item_drop first;
-    if (!m_target.drops.first(first))
-        return;
-    inventory_item* item = first.living_item();
-    if (item && item == active_item(0, 0, 0) && !wish_drop()) {
-        // The item in the hands is put away before it goes.
-        if (weapon* gun = as_weapon(item))
-            gun->deactivate();
-        inventory_state away = state();
-        away.item = no_kind;
-        away.action = phase::none;
-        m_switched_slot = eslot::no_slot;
-        state(away);
-        sync_state_byte();
-    }
-    if (wish_drop())
-        on_item_drop();
-}
-
-void inventory_player::step_hands(inventory_state& next)
-{
-    const inventory_state& t = m_target;
-    if (t.item == next.item && t.action == next.action)
-        return;
-    if (t.action == phase::ending || t.action == phase::none) {
-        // Put away: the hands are empty of the kind until the next wish.
-        if (weapon* gun = as_weapon(active_item(0, 0, 0)))
-            gun->deactivate();
-        next.item = t.item;
-        next.action = phase::none;
-        m_target.action = phase::none;
-        return;
-    }
-    if (select_slot(item2_slot(t.item))) {
-        next = state();
-        return;
-    }
-    // The slot emptied since the wish: the wish goes.
-    m_target.item = next.item;
-    m_target.action = next.action;
-}
-
-void inventory_player::step_devices(inventory_state& next)
-{
-    // A phase being started is done, one being ended is none; the
-    // target's settles with it so that the two agree.
-    const auto settle = [](s32 wished) {
-        switch (wished) {
-        case phase::starting: return phase::done;
-        case phase::switching_on: return phase::done;
-        case phase::switching_off: return phase::worn_off;
-        case phase::ending: return phase::none;
-        default: return wished;
-        }
-    };
-    m_target.gasmask = next.gasmask = settle(m_target.gasmask);
-    m_target.nightvision = next.nightvision = settle(m_target.nightvision);
-    m_target.charger = next.charger = settle(m_target.charger);
-    // The filter change lasts as long as the stock's dress motion.
-    const device* stock = device_actions::device_of(*this, device_actions::filter);
-    if (m_target.filter == 1 && (!stock || !stock->activation()))
-        m_target.filter = next.filter = 0;
-}
-
-void inventory_player::let_go_one_shots()
-{
-    inventory_state& t = m_target;
-    t.dynamite = t.fast_knife = t.drop_knife = t.filter = t.medkit = t.claymore = t.heap = 0;
 }
 
 // ---- the hands after a load -------------------------------------------------------------------
@@ -735,22 +655,12 @@ void inventory_player::update()
 {
     if (after_load_pending() && level_running())
         on_after_load(0);
-    // The throws, strikes and uses need the items' own motions, which the
-    // stepping state machine runs: until then a one-shot wish is let go a
-    // frame after it was made.
-    let_go_one_shots();
-    // A wish made while the hands were busy is met once they are idle;
-    // the stepping state machine will schedule this step itself.
-    if ((m_fsm_call_pending || wish_pending() || !m_target.drops.empty() || !can_call_civil()) && global_idle(0, 1))
-        on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
-}
-
-bool inventory_player::wish_pending() const
-{
-    const inventory_state& n = state();
-    const inventory_state& t = m_target;
-    return t.item != n.item || t.action != n.action || t.gasmask != n.gasmask || t.nightvision != n.nightvision ||
-           t.charger != n.charger;
+    // A wish written while the hands were busy got no step (an action steps
+    // only idle hands, and nothing reports the end of a reload): once they
+    // are idle, the frame's step meets it. Not while a tool's direct
+    // placement holds a throwable in the hands.
+    if (!m_fsm_call_pending && m_switched_slot == eslot::no_slot && global_idle(0, 1) && !(state() == m_target))
+        on_fsm_step(0, eslot::none, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0);
 }
 
 void inventory_player::on_after_load(int quiet)
@@ -763,8 +673,8 @@ void inventory_player::on_after_load(int quiet)
     const s32 kind = slot2_item(slot);
     m_target.set_item(kind == secondary_kind || kind == primary_2_kind ? kind : primary_1_kind);
     m_silent_mode = m_silent_slots ? silent_pending : silent_none;
-    // The step meets the hands' wish: until the stepping state machine
-    // comes, a quiet load leaves it to the frame's update.
+    // The quick-throw slot follows what the load brought.
+    m_holder.on_fast_cb();
     if (!quiet && global_idle(0, 1))
         on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
     for (u32 weapon_slot : {eslot::secondary, eslot::primary_1, eslot::primary_2})
@@ -848,139 +758,4 @@ void inventory_player::update_net_state(u8 byte)
         s.action = phase::done;
     }
     state(s);
-}
-
-// ---- a bundle of loot ----------------------------------------------------------------------
-
-namespace {
-
-constexpr u32 heap_weapon_slots[] = {eslot::secondary, eslot::primary_1, eslot::primary_2};
-// Filter time comes in whole minutes.
-constexpr u32 filter_unit = 60;
-
-// The weapon loads the ammunition of `key`, or its visible add-on does.
-bool fires_heap_ammo(inventory_item* held, u32 key)
-{
-    uobject* object = held ? held->item_object() : nullptr;
-    const weapon* gun = object ? object->dcast_weapon() : nullptr;
-    if (!gun)
-        return false;
-    if (gun->ammo_sdata_key() == key)
-        return true;
-    const weapon_magazined* firearm = held->dcast_weapon_magazined();
-    return firearm && firearm->addon_ammo_sdata_key() == key;
-}
-
-} // namespace
-
-template <class F>
-bool inventory_player::each_heap_ammo(const heap& bundle, F&& each) const
-{
-    if (bundle.ammo_loaded == 0)
-        return false;
-    bool found = false;
-    for (const gtl::weak_ptr<uobject>& child : bundle.children) {
-        uobject* object = child.get();
-        weapon_ammo* ammo = object ? object->dcast_weapon_ammo() : nullptr;
-        if (!ammo)
-            continue;
-        const u32 key = static_key(*object);
-        bool fired = false;
-        for (u32 slot : heap_weapon_slots)
-            fired = fired || fires_heap_ammo(get_item(slot, 1), key);
-        weapon_ammo* box = fired ? carried_box(*object) : nullptr;
-        if (!box || box->room() <= 0)
-            continue;
-        found = true;
-        if (!each(*ammo))
-            break;
-    }
-    return found;
-}
-
-weapon_ammo* inventory_player::carried_box(const uobject& like) const
-{
-    // Of the same record: a static-data key alone names items of other
-    // kinds too (a grenade and a box may share one).
-    inventory_item* held = find_held(false, [&](inventory_item& item, uobject& object) {
-        return object.params == like.params && item.dcast_weapon_ammo() != nullptr;
-    });
-    return held ? held->dcast_weapon_ammo() : nullptr;
-}
-
-bool inventory_player::can_process_heap(const heap* bundle) const
-{
-    return bundle && each_heap_ammo(*bundle, [](weapon_ammo&) { return false; });
-}
-
-void inventory_player::process_ammo_heap(heap* bundle)
-{
-    if (!bundle)
-        return;
-    (void)each_heap_ammo(*bundle, [&](weapon_ammo& ammo) {
-        ammo.process_ammo_heap(bundle, &m_holder);
-        return bundle->ammo_loaded != 0;
-    });
-}
-
-u16 inventory_player::heap_ammo(const inventory_item* item, u16 count)
-{
-    const uobject* object = item ? const_cast<inventory_item*>(item)->item_object() : nullptr;
-    weapon_ammo* box = object ? carried_box(*object) : nullptr;
-    if (!box)
-        return count;
-    s32 left = count;
-    (void)box->recharge_ammo(left);
-    return u16(std::clamp<s32>(left, 0, count));
-}
-
-bool inventory_player::can_heap(const heap* bundle, heap_info& info) const
-{
-    if (!bundle)
-        return false;
-    bundle->find_templates(info.items);
-    bool any = false;
-    for (u32 kind = 0; kind < loot_info::count; ++kind) {
-        uobject* object = info.items[kind].get();
-        inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
-        if (!item || kind == loot_info::c4)
-            continue;
-        u32 count = std::min(bundle->count_of(kind), how_much(item, 0, 0, 0, nullptr).amount);
-        if (kind == loot_info::filter)
-            count -= count % filter_unit;
-        info.counts[kind] = count;
-        any = any || count != 0;
-    }
-    return any;
-}
-
-void inventory_player::heap_knife(const gtl::weak_ptr<uobject>& item, u32 count)
-{
-    const uobject* model = item.get();
-    if (count == 0 || !model)
-        return;
-    inventory_item* stack = find_held(false, [&](inventory_item& held, uobject& object) {
-        return object.params == model->params && held.item_slot() == eslot::knife && held.useful();
-    });
-    if (!stack) {
-        give_copies(item, count);
-        return;
-    }
-    stack->units(u32(std::min<u64>(u64(stack->units()) + count, 0xFFFFFFFFu)));
-}
-
-void inventory_player::heap_filter(const gtl::weak_ptr<uobject>& item, u32 count)
-{
-    uobject* model = item.get();
-    inventory_item* filter = model ? model->dcast_inventory_item() : nullptr;
-    if (count == 0 || !filter)
-        return;
-    filter->units(count);
-    give_copies(item, 1);
-}
-
-void inventory_player::give_copies(const gtl::weak_ptr<uobject>& item, u32 count)
-{
-    if (count != 0 && item.get() && g_level)
-        g_level->add_serial_clone(item, gtl::weak_ptr<uobject>(&m_holder), count, 0, 0);
 }

@@ -28,12 +28,11 @@
 //
 // The hands: input (action), scripts (action_slot) and the network
 // write a wish into the target state; the applied states record what the
-// hands really hold, the newest being the current state. Until the
-// stepping state machine comes, a step meets a hand-item wish at once
-// (the old weapon deactivated, the new one activated) and settles a
-// device's phase; the frame's update lets a one-shot wish go and steps
-// for a wish made while the hands were busy, so nothing waits on a step
-// that never comes.
+// hands really hold, the newest being the current state. The state
+// machine (inventory/transition_rules.h) walks the current state toward
+// the wish one item operation a step: the item told reports back when its
+// motion ends, or the owner's timer ("human:on_fsm_step") brings the next
+// step after the longest motion running.
 //
 // Threads: the game thread (the body's frame, the serial step applying
 // uses); the queries read the body's children, which only that thread
@@ -55,6 +54,7 @@
 
 class gasmask;
 class human;
+struct transition_result;
 class weapon;
 class weapon_ammo;
 
@@ -193,6 +193,7 @@ public:
     static u32 slot2_civil(u32 slot);
 
     explicit inventory_player(human& holder);
+    const inventory_player* dcast_inventory_player() const override { return this; }
 
     // Takes over from the plain inventory the body held while nobody
     // controlled it (inventory::pass_on); an active item id it kept (a
@@ -362,7 +363,11 @@ public:
     bool action_medkit(int press);
     bool action_heap(int press);
     bool action_quick_macheta(int press);
+    // The quick throw of the fast slot: the weapon in the hands throws with
+    // its left hand when it has the motions for the slot; else the hands
+    // put it away and throw.
     bool action_fast_drop(int press);
+    static bool left_hand_throws(const weapon& gun, u32 slot);
     bool action_grenade(int press, u32 slot);
     bool action_grenade_LH(int press, u32 slot);
     bool action_drop_knf(int press, u32 slot);
@@ -387,18 +392,47 @@ public:
     void action_special_on(u32 slot) override;
     void action_special_off(u32 slot) override;
 
-    // ---- the step ----
-    // One step toward the target state. Until the stepping state machine
-    // comes: a hand-item wish is met at once (select_slot) and a device's
-    // phase settles (being put on: on; being ended: none); one-shot wishes
-    // wait for the frame's update, which lets them go. The arguments are
-    // the state machine's.
-    using inventory::on_fsm_step;
-    void on_fsm_step(int a, u32 slot, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k);
-    // Puts the useful item of the slot into the hands at once; false when
-    // the slot holds none. The slot already in the hands stays. A slot no
-    // hand item kind names (a grenade, the remote charge's detonator) is
-    // held as the switched slot until the next switch.
+    // ---- the step (inventory/state_stepping.cpp) ----
+    // One step toward the target state: the working copies (the one-shot
+    // of `done_slot` ended), nothing while a one-shot runs, the target
+    // prepared (nothing more once the current state meets it), one
+    // transition chosen (none with `silent_only`; the whole target while
+    // the HUD is disabled; the target itself for a `direct` network
+    // replica), applied, and the next step arranged.
+    void on_fsm_step(int reselect, u32 done_slot, int done_flag, int clear_return_item, int reprioritize, int direct,
+                     int civil_limits, int silent, int force, int silent_only, int drop_hud,
+                     int silent_done) override;
+    // A step only when the hands are idle (global_idle(0, 1)).
+    void try_fsm_step(int reselect, u32 slot, int civil_limits, int silent, int force, int silent_only,
+                      int drop_hud);
+    // fsm_wait: the next step waits for an item's state change; fsm_call_now:
+    // the owner's timer is armed after the longest motion running.
+    void update_fsm_call(s32 mode);
+    // While a step waits for it, the timer is armed at its shortest.
+    void on_item_state_changed(u8 state) override;
+    void update_fsm_remove();
+    // The longest time left of the held items' view-model motions (ms).
+    u32 seq_time_remain() const;
+    void silent_action_processed(u32 slot);
+    void deactivate_call();
+    // A quick-throw slot (0, 3, 9, 13, 14, 18) chosen stays; else the first
+    // useful item held of those slots becomes it.
+    void update_fast_slot() override;
+    static bool is_fast_slot_kind(u32 slot)
+    {
+        return slot == eslot::knife || slot == eslot::grenade || slot == eslot::grenade_sticky ||
+               slot == eslot::grenade_flame || slot == eslot::claymore || slot == eslot::c4;
+    }
+    // The newest civil request's callback once the hands comply (the
+    // after-load restore ends with it).
+    void civil_completion_check();
+    // Tools and tests: puts the useful item of the slot into the hands at
+    // once, without motions, and makes it the wish; false when the slot
+    // holds none. The slot already in the hands stays. A slot no hand item
+    // kind names (a grenade, the remote charge's detonator) is held as the
+    // switched slot until the next switch or a wish: the steps leave it in
+    // the hands (its own reports, the timer) until a wish that the current
+    // state does not meet puts it away and steps toward the wish.
     bool select_slot(u32 slot);
 
     // ---- the network hooks ----
@@ -514,11 +548,14 @@ public:
     // running level calls it, unless a slot was chosen meanwhile.
     void after_load_due() { m_silent_mode = silent_loaded; }
     bool after_load_pending() const { return m_silent_mode == silent_loaded; }
+    // The frame's part: on_after_load once due; a wish the idle hands do
+    // not meet gets a step (the timed step's parameters).
     void update();
     // The hands' wish follows the loaded active item: a weapon of slot 1
     // or 16 wishes its kind, anything else (none, an id that names no item
     // held here) the first primary weapon; the worn devices' restore is
-    // pending when a slot waits for it; unless `quiet`, an idle body steps
+    // pending when a slot waits for it; the owner's fast step is armed
+    // (the quick-throw slot); unless `quiet`, an idle body steps
     // at once; the carried firearms respawn their attachments.
     void on_after_load(int quiet) override;
 
@@ -528,31 +565,43 @@ public:
     // Bits 0-5 from the current state; bits 6 and 7 of `state` are kept.
     void save_network(u8& state) const override;
 
-    // ---- a bundle of loot (inventory_player.cpp) ----
-    // The bundle's ammunition children of the keys the carried weapons
-    // (slots 1, 2 and 16) fire go to the carried boxes of those keys, as
-    // far as the boxes have room; the other kinds come as copies of the
-    // bundle's templates (igame_level::add_serial_clone), filter time in
-    // whole minutes (one filter for them); remote charges never.
-    bool can_process_heap(const heap* bundle) const override;
+    // ---- a bundle of loot (inventory_player_loot.cpp) ----
+    // What the bundle's first item of each kind (by its slot) gives: as
+    // much as there is room for, filter time in whole minutes (a room under
+    // 60 takes none); remote charges never. True when any kind gives some.
     bool can_heap(const heap* bundle, heap_info& info) const override;
+    // The bundle's ammunition children (keys repeat across classes: no
+    // other item) for the magazine weapons of slots 2 and 1: out[0] the first's main key, out[1] the second's, out[2] and
+    // out[3] their add-on magazines' keys (an item goes to the first key it
+    // matches, a later one of a key replaces an earlier one). True when
+    // either main key found one. `out` is cleared first.
+    bool find_ammo(const heap* bundle, inventory_item* (&out)[4]) const;
+    // Ammunition is left in the bundle and a box found has room for it.
+    bool can_process_heap(const heap* bundle) const override;
+    // Each box found hands its ammunition over (weapon_ammo::process_ammo_heap).
     void process_ammo_heap(heap* bundle) override;
-    u16 heap_ammo(const inventory_item* item, u16 count) override;
-    // The knives join the carried stack of the template's record; without
-    // one they come as copies (each joins the first, as a knife picked up).
-    void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) override;
-    // The template's time (its units) becomes `count`, and one copy comes.
+    // What of `amount` the first carried box of the item's key does not
+    // take; the box, when it takes some, in `box`. Amounts above 65,535
+    // count as that.
+    u16 can_heap_ammo(const inventory_item* item, u32 amount, gtl::weak_ptr<uobject>& box) const;
+    // The box takes what it has room for (the HUD shows the ammunition);
+    // the rest comes back.
+    u16 heap_ammo(const inventory_item* item, u16 amount) override;
+    // `count` copies of the bundle's item queued with the level's serial
+    // cloning; the filter's time and the medkit's ampules become `count`
+    // (one copy); the claymore's copies are marked split (flags0 bit 4).
+    void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
     void heap_filter(const gtl::weak_ptr<uobject>& item, u32 count) override;
     void heap_dynamite(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
     void heap_arrow(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
-    void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
-    void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
-    void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+    void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) override;
+    void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) override;
+    // Every held magazine weapon of the main ammunition `key` loses `n`
+    // loaded rounds (none below 0).
+    void ammo_loaded(u32 key, u32 n) override;
 
     // At most this many held keys are recorded.
     static constexpr u32 max_held_inputs = 0xFFFF;
-    // A step runs again for what it asked itself, at most this often.
-    static constexpr u32 max_step_passes = 4;
 
 private:
     // The immediate switch's item of the slot: the slot cache's when it is
@@ -601,24 +650,15 @@ private:
     bool weapon_aiming() const;
     // The wish met (a step when idle).
     void step_when_idle();
-    // The target's hand item or a device differs from the current state.
-    bool wish_pending() const;
-    // The step's parts meanwhile: the hand item, the devices.
-    void step_hands(inventory_state& next);
-    void step_devices(inventory_state& next);
-    // The target's one-shot wishes go.
-    void let_go_one_shots();
+    // The step's transition on its working copies, with what the rules ask
+    // of the real target and the drops; then the step's end.
+    transition_result apply_rules(inventory_state& next, inventory_state& target, int silent);
+    void after_step(const transition_result& chosen, s32 schedule);
     // A money weapon of the slot with money loaded, or null.
     inventory_item* money_weapon(u32 slot) const;
     // The useful items of the slot other than `item`: how many, or with
     // `units` their units.
     u32 others_in_slot(const inventory_item& item, u32 slot, bool units) const;
-    // The bundle's ammunition children that a carried weapon fires and a
-    // carried box of their key has room for; each is told `each`.
-    template <class F>
-    bool each_heap_ammo(const heap& bundle, F&& each) const;
-    // The carried box of the same kind as the ammunition `like`, or null.
-    weapon_ammo* carried_box(const uobject& like) const;
     // `count` copies of the template for the holder.
     void give_copies(const gtl::weak_ptr<uobject>& item, u32 count);
     // Where single play puts a weapon offered the slot: the first empty
@@ -635,14 +675,15 @@ private:
     void after_drop(const inventory_item& item, u32 slot, bool was_active);
     // Hangs the object on the target's root bone with the item's offset.
     void attach_to(uobject& object, const inventory_item& item, uobject& target);
-    // The interim step's parts: the hand item the civil stack forbids put
-    // away; the first pending drop carried out when it may go (the item
-    // in the hands put away first).
-    void civil_put_away();
-    void step_drops();
     // Puts `next` (of `slot`) into the hands in place of `current`, and
     // records it as the current state and the target.
     void hand_over(inventory_item* current, inventory_item& next, u32 slot);
+    // A tool's direct placement of a slot without a hand item kind ends:
+    // the placed item is put away.
+    void end_direct_placement();
+    // A slot chosen before the loaded hands were put back wins over them:
+    // on_after_load is no longer due.
+    void chosen_before_load();
     // The state byte follows the current state.
     void sync_state_byte();
     void place_dropped(uobject& dropped, const _matrix& where);
@@ -677,8 +718,6 @@ private:
     gtl::weak_ptr<uobject> m_taken_holder;
     str_shared m_taken_point;
     _matrix m_taken_xform;
-    // A step is running: a step asked meanwhile runs after it.
-    bool m_in_step = false;
     // The slot the immediate switch put into the hands that the states
     // cannot name as a hand item (22: none). The stepping state machine
     // will carry those items as its one-shots.

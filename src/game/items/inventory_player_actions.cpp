@@ -156,6 +156,7 @@ bool inventory_player::take_choice(u32 slot, u32 bit, s32 kind)
 {
     if (!get_item_from_all(slot, 0) || (bit != 0 && !civil_allows(bit)))
         return false;
+    chosen_before_load();
     m_target.item = kind;
     m_target.action = phase::done;
     return true;
@@ -426,18 +427,22 @@ bool inventory_player::action_filter(int press)
         return false;
     if (!state().idle() || transient_action())
         return false;
+    // The change is the filter stock's own dress motion: its end reloads
+    // the worn mask and steps the inventory, which lets the wish go.
     weapon* gun = active_weapon(0);
-    if (gun && gun->can_left_hand(eslot::filter, true) && !weapon_aiming())
+    if (gun && gun->can_left_hand(eslot::filter, true) && !weapon_aiming()) {
+        // The weapon stays in the hands: its left-hand motion plays beside
+        // the stock's, which starts here.
         (void)gun->action_left_hand(eslot::filter, 0);
-    else
-        // The weapon's resume-reload flag comes with the weapon's reload
-        // resumption; nothing to clear yet.
-        m_target.filter = 1;
-    // The change is the filter stock's own dress motion (its end reloads
-    // the worn mask and steps the inventory, which lets the wish go), with
-    // the weapon's left-hand motion beside it when the hands hold one.
-    if (device* stock = device_actions::device_of(*this, code::filter); stock && !stock->activation())
-        (void)stock->activate();
+        if (device* stock = device_actions::device_of(*this, code::filter); stock && !stock->activation())
+            (void)stock->activate();
+        return true;
+    }
+    // The hands' steps put the weapon away first and then take the stock
+    // up (a start here as well would play its motion twice). The weapon's
+    // resume-reload flag comes with the weapon's reload resumption;
+    // nothing to clear yet.
+    m_target.filter = 1;
     return true;
 }
 
@@ -602,6 +607,14 @@ bool inventory_player::action_lighter_LH(int press)
 
 // ---- the quick throw --------------------------------------------------------------------------
 
+bool inventory_player::left_hand_throws(const weapon& gun, u32 slot)
+{
+    // A firearm throws with its left hand only by the motions its record
+    // (or an attachment's) gives the slot: without them the hands throw.
+    const weapon_magazined* firearm = const_cast<weapon&>(gun).dcast_weapon_magazined();
+    return !firearm || firearm->left_hand_of(slot) != nullptr;
+}
+
 bool inventory_player::action_fast_drop(int press)
 {
     if (friend_idle(m_holder) || !global_idle(1, 0))
@@ -615,7 +628,7 @@ bool inventory_player::action_fast_drop(int press)
     weapon* gun = active_weapon(0);
     if (gun && gun->is_aimed())
         return false;
-    if (gun && gun->can_left_hand(s, true)) {
+    if (gun && gun->can_left_hand(s, true) && left_hand_throws(*gun, s)) {
         // The weapon throws by itself.
         if (action_grenade_LH(press, s) || action_drop_knf_LH(press, s))
             return false;

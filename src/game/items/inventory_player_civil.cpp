@@ -119,14 +119,3 @@ void inventory_player::civil_unsets(u32)
     if (!m_target.civil.empty())
         m_target.civil.pop_back();
 }
-
-void inventory_player::civil_put_away()
-{
-    const u32 slot = item2_slot(m_target.item);
-    if (m_target.action == phase::none || slot == eslot::no_slot || m_target.civil_allows(slot2_civil(slot)))
-        return;
-    // The hand item the newest request forbids goes away; the request's
-    // end asks it back.
-    m_target.item = no_kind;
-    m_target.action = phase::none;
-}

@@ -173,16 +173,15 @@ void inventory_player::schedule_step(const inventory_item& item, bool f1, bool f
     const inventory_item_object* part = const_cast<inventory_item&>(item).dcast_inventory_item_object();
     if (!f1 && part && part->clone_locked(game_time_ms()))
         return;
-    // The timed step of the stepping state machine: until it comes, an
-    // idle body steps now and a busy one in the frame's update.
-    m_fsm_call_pending = 1;
-    if (global_idle(0, 1))
-        on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+    update_fsm_call(fsm_call_now);
 }
 
 void inventory_player::item_taken(inventory_item& item)
 {
     item.force_item_take(&m_holder, false);
+    // A throwable may become the quick-throw slot (the owner's fast step).
+    if (is_fast_slot_kind(item.item_slot()) && !is_fast_slot_kind(fast_slot()))
+        m_holder.on_fast_cb();
     // A save's or a level's items come back quietly: only what the
     // level's player takes in a running level is clamped and announced.
     if (!g_level || g_level->player() != &m_holder || !level_running())
@@ -216,9 +215,14 @@ void inventory_player::drop(inventory_item* item, bool quiet)
 void inventory_player::after_drop(const inventory_item& item, u32 slot, bool was_active)
 {
     if (inventory_item* waiting = m_target.waiting_take()) {
-        // The waiting item lies in the world: it comes in as any take.
+        // The waiting item lies in the world: it comes in as any take, and
+        // its step comes even though the hands are busy (the dropped one
+        // was being put away, and no item is left to report its end).
+        const object_ref object(waiting->item_object());
         m_target.wait_take(nullptr);
         take_task(waiting);
+        if (object.get() && object.get()->parent.get() == &m_holder)
+            schedule_step(*waiting, false, false);
         return;
     }
     if (m_target.return_item == &item)
@@ -350,7 +354,7 @@ bool inventory_player::drop_by_slot(u32 slot, u8 count, const object_ref& target
         if (item == in_use[0] || item == in_use[1]) {
             drop_task(item, target, attach);
             if (state().idle())
-                m_fsm_call_pending = 1;
+                update_fsm_call(fsm_call_now);
         } else if (to && attach) {
             attach_to(*object, *item, *to);
         } else {

@@ -45,6 +45,9 @@ serializable_callback human::fire_trace_callback(human* body)
 human::~human()
 {
     (void)engine.timing().queue().remove(fire_trace_callback(this));
+    for (const serializable_callback& hands : {fsm_step_callback(this), fast_step_callback(this),
+                                               item_deactivate_callback(this)})
+        (void)engine.timing().queue().remove(hands);
 }
 
 human::human() = default;

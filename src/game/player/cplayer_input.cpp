@@ -14,7 +14,6 @@
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/charger.h"
-#include "game/items/battery/nightvision.h"
 #include "game/items/inventory.h"
 #include "game/items/operable_item.h"
 #include "game/items/player_items.h"
@@ -214,10 +213,9 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
         const weapon* gun = active_weapon(p);
         if (!gun || gun->forbid_nightvision() || gun->is_firing())
             return 0;
-        // Only a night vision already put on takes the key: nothing puts a
-        // carried one on yet (the wish is kept for the hands).
-        const nightvision* worn = p.nightvision_item();
-        if (!inventory_action(p, act::nightvision, press) || !worn || !worn->is_activated())
+        // The carried night vision takes the key (it puts itself on and
+        // switches itself); without one nothing does yet.
+        if (!inventory_action(p, act::nightvision, press))
             say_not_built(act::nightvision);
         return 1;
     }

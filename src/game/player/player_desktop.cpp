@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_player.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "particles/particle_manager.h"
@@ -43,6 +44,17 @@ const char* use_prompt_name()
     return hud->use_icons().first_action().c_str();
 }
 
+// The hands' phase of the current state as a word.
+const char* hands_phase_name(s32 action)
+{
+    switch (action) {
+    case inventory_player::phase::starting: return "showing";
+    case inventory_player::phase::done: return "shown";
+    case inventory_player::phase::ending: return "putting_away";
+    default: return "none";
+    }
+}
+
 } // namespace
 
 void player_register_desktop_settings()
@@ -74,9 +86,13 @@ void player_desktop_step(cplayer& player)
     const u32 loaded = held && held->ammo_loaded() != 0xFFFFFFFFu ? held->ammo_loaded() : 0;
     const u32 carried = held && items ? items->ammo_count(s32(held->ammo_sdata_key()), 0, nullptr) : 0;
     const upapi::particle_manager::playing_counts particles = g_particles->playing();
+    // The slot the current state has in hand and the hand item's phase.
+    const inventory_player* hands = items ? items->dcast_inventory_player() : nullptr;
+    const u32 hand_slot = hands ? inventory_player::state2_slot(hands->state()) : eslot::no_slot;
+    const char* hand_phase = hands ? hands_phase_name(hands->state().action) : "none";
     rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
-         "particles %u/%u",
+         "particles %u/%u hands %u %s",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
-         hud_mode_name(), use_prompt_name(), particles.effects, particles.particles);
+         hud_mode_name(), use_prompt_name(), particles.effects, particles.particles, hand_slot, hand_phase);
 }

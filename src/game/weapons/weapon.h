@@ -226,6 +226,9 @@ public:
     bool is_hidden() const override { return in(14) || in(no_state); }
     virtual bool is_hiding() const { return in(13) || in(42); }
     virtual bool is_cb_waiting() const { return is_hiding() || in(12); }
+    // The kind reports the end of its show and hide motions to the
+    // holder's hands itself (the machete's own steps).
+    virtual bool reports_own_hands_motions() const { return false; }
     virtual bool is_shoot_sound(u32 kind) const { return kind == 1 || kind == 2; }
     virtual u32 get_echo_sound_id() const { return 3; }
     virtual u32 weapon_anim_type() const { return 0; }
@@ -612,6 +615,10 @@ protected:
     void entry_action(u8 state, int flag);
     void do_tag_end(s32 tag);
     void do_state_end();
+    // The show or hide motion ended: the holder's hands take their next
+    // step (inventory_item_object::inventory_step), unless the kind tells
+    // them itself.
+    void report_hands_motion_end();
     // The call targets by their place in call_targets.
     enum call_target : u32 { call_friend_idle_on, call_friend_idle_off, call_on_use_replace, call_play_echo_sound };
     // Queues the call target on the timer queue `delay` ms from now.

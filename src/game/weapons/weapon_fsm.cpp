@@ -320,8 +320,12 @@ void weapon::do_state_switch(u8 state, int flag)
         fire_end();
     operable_item::do_state_switch(state, flag);
     entry_action(state, flag);
-    if (old != state)
+    if (old != state) {
         notify_state(old, state);
+        // The holder's hands may wait for this change.
+        if (::inventory* items = owner_inventory())
+            items->on_item_state_changed(state);
+    }
 }
 
 void weapon::entry_action(u8 state, int flag)
@@ -418,6 +422,7 @@ void weapon::do_tag_end(s32 tag)
         switch_state_idle(1);
         if (is_friend_idle())
             target_state(1);
+        report_hands_motion_end();
         break;
     case 39: {
         if (inventory_item* item = left_hand_item())
@@ -446,6 +451,7 @@ void weapon::do_tag_end(s32 tag)
         switch_to(14);
         for (usound::sound& sound : sounds)
             sound.stop_deferred(1.0f);
+        report_hands_motion_end();
         break;
     case 62:
         switch_to(42);
@@ -453,6 +459,12 @@ void weapon::do_tag_end(s32 tag)
     default:
         break;
     }
+}
+
+void weapon::report_hands_motion_end()
+{
+    if (!reports_own_hands_motions())
+        inventory_item_object::inventory_step(parent.get(), slot_none);
 }
 
 void weapon::do_state_end()

@@ -20,7 +20,8 @@ class weapon;
 class human : public base_npc {
 public:
     human();
-    // A pending on_fire_trace must not reach a human that is gone.
+    // A pending on_fire_trace or hands' timer must not reach a human that
+    // is gone.
     ~human() override;
     human* dcast_human() override { return this; }
     // The body's making; a human without a brain of its own (every one but
@@ -92,6 +93,33 @@ public:
 
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
+
+    // ---- the hands' timers (game/npc/human_hands.cpp) ----
+    // The inventory's timed step "human:on_fsm_step", its fast step
+    // "human:on_fast_step" and "human:on_item_deactivate", each saved
+    // with the timer queue by the human's id (a loaded one whose object is
+    // no human does nothing) and taken out when the human goes.
+    static constexpr u32 min_fsm_delay_ms = 324, fast_step_ms = 512, item_deactivate_ms = 128;
+    static serializable_callback fsm_step_callback(human* body);
+    static serializable_callback fast_step_callback(human* body);
+    static serializable_callback item_deactivate_callback(human* body);
+    // Arms the timed step (an armed one goes first), due at the engine
+    // time plus the larger of `delay` and 324 ms; on_fsm_remove disarms it.
+    void on_fsm_cb(u32 delay);
+    void on_fsm_remove();
+    // The timed step: the inventory's on_fsm_step(0, 255, 0, 0, 1, 0, 1,
+    // 0, 0, 0, 0, 0).
+    void on_fsm_step();
+    // An item's report: on_fsm_step(a1, slot, a8, a3, a4, a9, 1, 0, a5,
+    // 0, a6, a7).
+    void inventory_step(int a1, u32 slot, int a3, int a4, int a5, int a6, int a7, int a8, int a9);
+    // The fast step 512 ms ahead (a pending one goes first); it runs the
+    // inventory's update_fast_slot.
+    void on_fast_cb();
+    void on_fast_step();
+    // The item-deactivation call 128 ms ahead; its target does nothing.
+    void item_deactivate_cb();
+    void on_item_deactivate() {}
     // ---- the machete's notices ----
     // A fast stab of the human's machete begins (the player's body plays
     // it); the base does nothing.

@@ -175,11 +175,19 @@ TEST_F(player_keys, each_key_writes_its_wish_or_is_refused_by_its_rule)
         {"wpn_2 release: nothing", nothing, 25, 2, false, hand(1)},
         {"wpn_3: the first primary", [](player_keys& t) { (void)t.items().action(25, 1); }, 26, 1, true, hand(1)},
         {"special: the second primary in single play", nothing, 64, 1, true, hand(2)},
-        {"map: taken out", nothing, 41, 1, true, hand(3)},
-        {"map again while in the hands: put away", [](player_keys& t) { (void)t.items().action(41, 1); }, 41, 1,
-         true, [](player_keys& t) { return t.now().item == 3 && t.now().action == phase::none; }},
-        {"gasmask: put on (its phase settles)", nothing, 42, 1, true,
-         [](player_keys& t) { return t.now().gasmask == phase::done && t.target().gasmask == phase::done; }},
+        // The map, the gas mask and the medkit here are plain items: nothing
+        // reports the end of their motions.
+        {"map: taken out (being shown)", nothing, 41, 1, true,
+         [](player_keys& t) { return t.now().item == 3 && t.now().action == phase::starting; }},
+        {"map again while in the hands: put away",
+         [](player_keys& t) {
+             state_t s = t.now();
+             s.item = 3;
+             t.items().state(s);
+         },
+         41, 1, true, [](player_keys& t) { return t.target().item == 3 && t.target().action == phase::ending; }},
+        {"gasmask: the rifle put away, then the mask put on", nothing, 42, 1, true,
+         [](player_keys& t) { return t.now().gasmask == phase::starting && t.target().gasmask == phase::done; }},
         {"gasmask without filter time: refused", [](player_keys& t) { t.held[2]->count = 0; }, 42, 1, false,
          [](player_keys& t) { return t.target().gasmask == phase::none; }},
         {"medkit at full health: refused", nothing, 44, 1, false,
@@ -235,6 +243,7 @@ TEST_F(player_keys, each_key_writes_its_wish_or_is_refused_by_its_rule)
         item(eslot::knife, 3);
         r.prepare(*this);
         EXPECT_EQ(items().action(r.code, r.flags), r.taken) << r.what;
+        settle();
         EXPECT_TRUE(r.after(*this)) << r.what << ": target (" << target().item << ", " << target().action
                                     << "), current (" << now().item << ", " << now().action << ")";
         hud.ui_mode(chudmanager::ui_game);
@@ -242,27 +251,37 @@ TEST_F(player_keys, each_key_writes_its_wish_or_is_refused_by_its_rule)
     }
 }
 
-TEST_F(player_keys, the_busy_weapons_wish_is_met_by_the_frames_update_and_a_one_shot_is_let_go)
+TEST_F(player_keys, a_refused_put_away_is_retried_by_the_timer_and_a_throw_ends_with_its_report)
 {
     weapon_object& pistol = taken_gun(1);
     weapon_object& rifle = taken_gun(2);
     item(eslot::knife, 3);
+    settle();
+    ASSERT_EQ(items().active_weapon(0), &rifle);
     rifle.held_busy = true;
-    ASSERT_TRUE(items().action(25, 1));
+    ASSERT_TRUE(items().action(25, 1)) << "the wish is written";
+    EXPECT_FALSE(items().fsm_call_pending()) << "no step while the rifle is busy";
+    player->on_fsm_step();
+    EXPECT_TRUE(items().fsm_call_pending()) << "the owner's timed step is refused: the timer brings it back";
+    settle();
     EXPECT_EQ(items().active_weapon(0), &rifle) << "the rifle is busy";
-    items().update();
-    EXPECT_EQ(items().active_weapon(0), &rifle) << "still busy";
+    EXPECT_EQ(now().action, phase::done) << "nothing pushed while it refuses";
     rifle.held_busy = false;
-    items().update();
-    EXPECT_EQ(items().active_weapon(0), &pistol) << "met once the hands were idle";
+    settle();
+    EXPECT_EQ(items().active_weapon(0), &pistol) << "met once the rifle lets go";
+
     items().fast_slot(eslot::knife);
     items().state(state_t{});
     ASSERT_TRUE(items().action(55, 1)) << "empty hands: the throw is the inventory's";
-    EXPECT_EQ(target().drop_knife, 1);
+    EXPECT_EQ(now().drop_knife, 1) << "the throw runs";
+    settle();
+    EXPECT_EQ(now().drop_knife, 1) << "a step while it runs changes nothing";
     EXPECT_TRUE(items().transient_action());
-    items().update();
-    EXPECT_EQ(target().drop_knife, 0) << "the throw comes with the stepping; the wish goes";
+    inventory_item_object::inventory_step(player.get(), eslot::knife);
+    EXPECT_EQ(target().drop_knife, 0) << "the knife's report ends the throw";
     EXPECT_FALSE(items().transient_action());
+    EXPECT_EQ(now().item, 0) << "and the same step shows the pistol again";
+    EXPECT_EQ(now().action, phase::starting);
 }
 
 TEST_F(player_keys, the_weapon_cycle_takes_the_first_case_that_applies)
@@ -503,6 +522,73 @@ TEST_F(player_keys, the_immediate_switch_holds_a_throwable_until_the_next_switch
     ASSERT_TRUE(items().select_slot(eslot::primary_1));
     EXPECT_EQ(items().active_weapon(0), &rifle);
     EXPECT_EQ(now().item, inventory_player::primary_1_kind);
+}
+
+// The state before the placement held the rifle: a step meanwhile (the
+// placed item's report, the timer) would bring it back beside the placed
+// throwable. The steps leave the placement alone until a wish moves the
+// hands.
+TEST_F(player_keys, the_steps_leave_a_direct_placement_alone_until_a_wish_moves_the_hands)
+{
+    weapon_object& rifle = taken_gun(2);
+    counted_item& grenades = item(eslot::grenade, 2);
+    ASSERT_TRUE(items().select_slot(eslot::primary_1));
+    settle();
+    ASSERT_EQ(rifle.current_state(), 0);
+    rifle.deactivate();
+    settle();
+    // The hands emptied (as a load leaves them), the rifle's state before.
+    items().state(state_t{});
+    items().target_state() = state_t{};
+    ASSERT_TRUE(items().select_slot(eslot::grenade));
+    inventory_item_object::inventory_step(player.get(), eslot::grenade);
+    player->on_fsm_step();
+    settle();
+    EXPECT_EQ(items().active_item(0, 0, 0), static_cast<inventory_item*>(&grenades)) << "still in the hands";
+    EXPECT_EQ(now().item, inventory_player::no_kind);
+    EXPECT_EQ(rifle.current_state(), 14) << "the rifle stays put away";
+
+    ASSERT_TRUE(items().action(26, 1)) << "the first primary's key";
+    settle();
+    EXPECT_EQ(items().active_slot(), u32(eslot::primary_1));
+    EXPECT_EQ(items().active_weapon(0), &rifle);
+    EXPECT_EQ(rifle.current_state(), 0) << "shown";
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// A tool's direct placement of the weapon the state names but the hands do
+// not hold: being put away, or hidden (a weapon taken into the slot of one
+// put away) shows it; one in the hands is left as it is.
+TEST_F(player_keys, the_direct_placement_shows_the_states_weapon_that_is_not_in_the_hands)
+{
+    struct row {
+        const char* what;
+        std::function<void(weapon_object&)> leave;
+        s32 action;
+        u8 weapon_state;
+    } rows[] = {
+        {"being put away", [](weapon_object& w) { w.deactivate(); }, phase::ending, 12},
+        {"hidden", [](weapon_object& w) { w.do_state_switch(14, 0); }, phase::done, 12},
+        {"in the hands", [](weapon_object&) {}, phase::done, 0},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        weapon_object& rifle = taken_gun(2);
+        settle();
+        ASSERT_EQ(items().active_weapon(0), &rifle) << r.what;
+        ASSERT_EQ(rifle.current_state(), 0) << r.what;
+        r.leave(rifle);
+        state_t s = now();
+        s.action = r.action;
+        items().state(s);
+        ASSERT_TRUE(items().select_slot(eslot::primary_1)) << r.what;
+        EXPECT_EQ(now().action, phase::done) << r.what;
+        EXPECT_EQ(rifle.current_state(), r.weapon_state) << r.what;
+        TearDown();
+    }
 }
 
 } // namespace inventory_player_test

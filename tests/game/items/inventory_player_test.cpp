@@ -70,13 +70,20 @@ TEST_F(player_inventory, a_taken_weapon_goes_into_the_hands_and_the_keys_switch_
 {
     weapon_object& pistol = gun(1);
     take(pistol);
+    EXPECT_TRUE(items().fsm_call_pending()) << "the take asks the owner's timer for a step";
+    EXPECT_EQ(items().active_weapon(0), nullptr) << "not before it comes, 324 ms later";
+    settle(2);
     EXPECT_EQ(items().active_weapon(0), &pistol) << "taken while the level runs";
     EXPECT_EQ(items().active_slot(), 1u);
     EXPECT_EQ(pistol.current_state(), 12) << "being shown";
     weapon_object& rifle = gun(2);
     take(rifle);
-    EXPECT_EQ(items().active_weapon(0), &rifle);
-    EXPECT_EQ(pistol.current_state(), 13) << "the pistol is being put away";
+    EXPECT_EQ(items().active_weapon(0), &pistol) << "the pistol's show motion ends first";
+    settle(1);
+    EXPECT_EQ(pistol.current_state(), 13) << "then the pistol is put away";
+    settle();
+    EXPECT_EQ(items().active_weapon(0), &rifle) << "its end reported, the rifle is shown";
+    EXPECT_EQ(items().state().action, inventory_player::phase::done);
 
     struct row {
         const char* what;
@@ -94,6 +101,7 @@ TEST_F(player_inventory, a_taken_weapon_goes_into_the_hands_and_the_keys_switch_
     };
     for (const row& r : rows) {
         EXPECT_EQ(items().action(r.code, r.flags), r.taken) << r.what;
+        settle();
         EXPECT_EQ(items().active_weapon(0), r.active) << r.what;
     }
     EXPECT_TRUE(rifle.heard.empty());
@@ -106,8 +114,10 @@ TEST_F(player_inventory, a_weapon_taken_with_its_slots_full_replaces_the_one_in_
     weapon_object &a = gun(1), &b = gun(2), &c = gun(16);
     for (weapon_object* w : {&a, &b, &c})
         take(*w);
+    settle();
     ASSERT_EQ(items().active_slot(), 16u);
     ASSERT_TRUE(items().action(26, 1));
+    settle();
     EXPECT_EQ(items().replace_slot(1), 2u) << "the weapon in the hands";
 
     weapon_object& found = gun(2, 7.5f);
@@ -115,11 +125,12 @@ TEST_F(player_inventory, a_weapon_taken_with_its_slots_full_replaces_the_one_in_
     found.slot = items().replace_slot(1);
     items().taken_weapon_data(object_ref(), str_shared(), found.xform);
     items().take_task(&found);
+    settle(2);
+    EXPECT_EQ(b.current_state(), 13) << "the replaced one is put away first";
+    settle();
     EXPECT_EQ(found.parent.get(), player.get());
     EXPECT_EQ(found.slot, 2u);
-    EXPECT_EQ(items().active_weapon(0), &found);
-    EXPECT_EQ(found.current_state(), 12) << "the new weapon is being shown in the slot in the hands";
-    EXPECT_EQ(b.current_state(), 13) << "the replaced one was put away";
+    EXPECT_EQ(items().active_weapon(0), &found) << "the new weapon is shown in the slot in the hands";
     EXPECT_EQ(b.parent.get(), nullptr) << "the replaced weapon lies on the ground";
     EXPECT_FLOAT_EQ(b.xform.c.x, 7.5f) << "where the new one lay";
     EXPECT_EQ(b.slot, b.static_slot()) << "its own slot again";
@@ -156,6 +167,7 @@ TEST_F(player_inventory, the_network_byte_is_the_slot_in_the_hands_and_keeps_the
     items().save_network(state);
     EXPECT_EQ(state, 0xC0 | 22) << "nothing in the hands";
     take(gun(16));
+    settle();
     state = 0x40;
     items().save_network(state);
     EXPECT_EQ(state, 0x40 | 1) << "single play put it into slot 1";
@@ -168,6 +180,7 @@ TEST_F(player_inventory, the_inventory_keeps_the_hands_over_a_change_of_control)
 {
     weapon_object& rifle = gun(2);
     take(rifle);
+    settle();
     ASSERT_EQ(items().active_weapon(0), &rifle);
     player->deinit_control();
     EXPECT_EQ(player->player_inventory(), nullptr);
@@ -190,6 +203,7 @@ TEST_F(player_inventory, a_weapon_taken_while_the_level_loads_stays_out_of_the_h
     EXPECT_EQ(rifle.slot, 1u);
     EXPECT_EQ(items().active_weapon(0), nullptr);
     EXPECT_TRUE(items().action(25, 1));
+    settle();
     EXPECT_EQ(items().active_weapon(0), &rifle);
     EXPECT_FALSE(items().busy(1, 1)) << "a weapon without a view model is never busy";
 }
@@ -343,6 +357,7 @@ TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_afte
         level.frames = 10;
         items().update();
         EXPECT_FALSE(items().after_load_pending());
+        settle();
         EXPECT_EQ(items().active_slot(), r.hands);
     }
     // A body that takes control only after the load still gets its hands.
@@ -353,6 +368,7 @@ TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_afte
     player->inventory_owner::loaded_active();
     player->init_control();
     items().update();
+    settle();
     EXPECT_EQ(items().active_slot(), 16u) << "control taken after the load";
     for (weapon_ptr& each : guns)
         (void)each->set_parent(object_ref(), parent_context{});
@@ -720,6 +736,7 @@ TEST_F(player_inventory, the_base_formats_keep_the_active_item_id_and_read_the_w
     weapon_object& rifle = gun(2);
     rifle.id = 321;
     take(rifle);
+    settle();
     const vfx::bytes held = vfx::archive_bytes(0, [&](u_archive& out) { items().inventory::save_dynamic(out); });
     const vfx::bytes expected_held =
         vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "active_item", "u16", 321); });
@@ -791,6 +808,7 @@ TEST_F(player_inventory, the_item_in_the_hands_is_at_place_0_and_a_carried_one_a
     take(rifle);
     weapon_object& pistol = gun(1);
     take(pistol);
+    settle();
     const uobject* in_hands = player->active_child(0);
     ASSERT_NE(in_hands, nullptr);
     const uobject* carried = in_hands == &rifle ? static_cast<uobject*>(&pistol) : &rifle;
@@ -819,6 +837,7 @@ TEST_F(player_inventory, the_owner_holds_a_plain_inventory_and_swaps_it_with_con
     }
     weapon_object& rifle = gun(2);
     take(rifle);
+    settle();
     player->deinit_control();
     const inventory& plain = player->installed_inventory();
     EXPECT_EQ(rifle.holding_inventory(), &plain) << "the link follows the swap";

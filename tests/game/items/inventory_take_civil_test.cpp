@@ -49,7 +49,9 @@ public:
     {
         for (u32 slot : {1u, 2u, 16u})
             take(gun(slot));
+        settle();
         ASSERT_TRUE(items().action(26, 1));
+        settle();
         ASSERT_EQ(items().active_slot(), 2u);
     }
     weapon_object& held(u32 slot) { return *static_cast<weapon_object*>(items().get_item(slot, 1)); }
@@ -78,12 +80,17 @@ TEST_F(player_takes, a_weapon_offered_with_full_slots_waits_while_the_one_in_the
     EXPECT_EQ(drops(), 1u);
 
     old.held_busy = false;
-    items().update();
+    settle();
     EXPECT_EQ(old.parent.get(), nullptr) << "put away and let go";
     EXPECT_FLOAT_EQ(old.xform.c.x, 7.5f);
     EXPECT_EQ(found.parent.get(), player.get());
     EXPECT_EQ(found.slot, 2u);
     EXPECT_EQ(items().active_weapon(0), &found) << "and the new one is in the hands";
+    // Shown: the put-away slot's new weapon has no motion of its own to end,
+    // the retried take's timed step shows it.
+    EXPECT_EQ(items().state().action, phase::done);
+    EXPECT_EQ(found.current_state(), 0) << "shown, not left hidden";
+    EXPECT_TRUE(items().global_idle(0, 1)) << "the hands come idle";
     EXPECT_EQ(target().waiting_take(), nullptr);
     EXPECT_EQ(drops(), 0u);
     EXPECT_EQ(another.parent.get(), nullptr);
@@ -103,7 +110,7 @@ TEST_F(player_takes, a_waiting_weapon_destroyed_before_the_old_one_leaves_is_for
     found.reset();
     EXPECT_EQ(target().waiting_take(), nullptr) << "its world object died";
     old.held_busy = false;
-    items().update();
+    settle();
     EXPECT_EQ(old.parent.get(), nullptr) << "the queued drop still goes";
     EXPECT_EQ(items().get_item(2, 1), nullptr) << "and nothing comes in its place";
 }
@@ -143,7 +150,7 @@ TEST_F(player_takes, ammunition_poured_into_a_carried_box_schedules_no_step)
 {
     box_ptr carried = box(10), found = box(20);
     take(*carried);
-    items().update();
+    settle();
     ASSERT_FALSE(items().fsm_call_pending());
     take(*found);
     EXPECT_EQ(carried->box_curr(), 30);
@@ -188,7 +195,7 @@ TEST_F(player_takes, a_pending_drop_whose_target_died_is_let_go_where_the_item_i
 {
     weapon_object& pistol = gun(1, 2);
     take(pistol);
-    items().update();
+    settle();
     ASSERT_EQ(items().active_weapon(0), &pistol);
     weapon_ptr rack(new weapon_object);
     rack->xform.c = {9, 0, 0, 1};
@@ -197,7 +204,7 @@ TEST_F(player_takes, a_pending_drop_whose_target_died_is_let_go_where_the_item_i
     rack.reset();
     pistol.held_busy = false;
     pistol.xform.c = {2, 1, 0, 1};
-    items().update();
+    settle();
     EXPECT_EQ(pistol.parent.get(), nullptr);
     EXPECT_FLOAT_EQ(pistol.xform.c.x, 2) << "where it was";
     EXPECT_EQ(drops(), 0u);
@@ -273,7 +280,7 @@ TEST_F(player_civil, a_weapon_the_mask_lacks_is_put_away_then_the_callback_comes
 {
     weapon_object& rifle = gun(2);
     take(rifle);
-    items().update();
+    settle();
     ASSERT_EQ(items().active_weapon(0), &rifle);
     int a = 0;
     listener ear;
@@ -282,14 +289,15 @@ TEST_F(player_civil, a_weapon_the_mask_lacks_is_put_away_then_the_callback_comes
     EXPECT_EQ(ear.calls, 0) << "the rifle is still in the hands";
     EXPECT_FALSE(items().can_call_civil());
     rifle.held_busy = false;
-    items().update();
+    settle();
     EXPECT_EQ(items().active_weapon(0), nullptr) << "put away";
     EXPECT_EQ(ear.calls, 1);
-    EXPECT_EQ(rifle.current_state(), 13);
+    EXPECT_EQ(rifle.current_state(), 14);
 
     civil(0, ear, 0, block_named(a));
     EXPECT_EQ(requests(), 0u);
     EXPECT_EQ(target().item, inventory_player::secondary_kind) << "the hand item from before";
+    settle();
     EXPECT_EQ(items().active_weapon(0), &rifle);
     EXPECT_EQ(ear.calls, 1) << "the end calls nothing";
 }
@@ -307,7 +315,7 @@ TEST_F(player_civil, the_end_after_a_map_or_nothing_asks_for_the_first_primary_w
         items().state(inventory_player::inventory_state());
         target().item = inventory_player::no_kind;
         target().action = phase::none;
-        items().update();
+        settle();
         ASSERT_EQ(items().active_weapon(0), nullptr);
         int a = 0;
         listener ear;
@@ -357,14 +365,14 @@ TEST_F(player_civil, clearing_a_block_forgets_it_and_a_callback_wherever_they_ar
     listener ear;
     weapon_object& rifle = gun(2);
     take(rifle);
-    items().update();
+    settle();
     rifle.held_busy = true;
     civil(1, ear, 0, block_named(a));
     ASSERT_EQ(ear.calls, 0);
     EXPECT_EQ(items().clear_civil(block_named(unknown), ear.callback()), 0u) << "no entry names the block";
     EXPECT_TRUE(target().civil.back().callback.empty()) << "the matching callback is cleared all the same";
     rifle.held_busy = false;
-    items().update();
+    settle();
     EXPECT_EQ(items().active_weapon(0), nullptr) << "put away";
     EXPECT_EQ(ear.calls, 0) << "a cleared callback is never called";
     EXPECT_EQ(items().clear_civil(block_named(a), serializable_callback()), 2u)

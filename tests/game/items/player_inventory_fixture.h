@@ -19,6 +19,9 @@
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
+#include "support/test_clock.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/engine/cengine.h"
 #include "formats/content_writers.h"
 #include "game_data/weapon_data_writer.h"
@@ -90,6 +93,21 @@ public:
         return *made;
     }
     void take(uobject& object) { (void)object.set_parent(object_ref(player.get()), parent_context{}); }
+    // The hands come to rest: each carried weapon being shown or put away
+    // ends its motion (its report steps the hands), the owner's timed
+    // steps come and the inventory's frame runs, in frames of 200 ms.
+    void settle(int frames = 12)
+    {
+        for (int i = 0; i < frames; ++i) {
+            items().update();
+            for (weapon_ptr& carried : guns)
+                if (carried->parent.get() == player.get() &&
+                    (carried->current_state() == 12 || carried->current_state() == 13))
+                    carried->on_animation_end(str_shared(), carried->current_state());
+            clock.advance(200);
+            engine.timing().queue().execute(engine.timing().engine_time());
+        }
+    }
     box_ptr box(s32 count, u32 static_id = 1)
     {
         if (!known(static_id)) {
@@ -110,6 +128,7 @@ public:
         return false;
     }
 
+    level_test::manual_clock clock;
     support::player_level level;
     gtl::intrusive_ptr<player_object> player{new player_object};
     weapon::static_params record;

@@ -298,7 +298,7 @@ class abzac_queries : public firearms<abzac> {
 protected:
     void SetUp() override
     {
-        loaded(1);
+        params = loaded(1);
         object = made(1);
         gun = object->dcast_weapon_magazined();
     }
@@ -310,6 +310,7 @@ protected:
         gun->target_state(target);
     }
 
+    record* params = nullptr;
     uobject* object = nullptr;
     weapon_magazined* gun = nullptr;
 };
@@ -371,6 +372,26 @@ TEST_F(abzac_queries, the_count_with_the_chamber_saturates_and_a_full_weapon_tak
     EXPECT_EQ(gun->available_ammo_count(true, 0), 0xFFFFFFFFu);
     EXPECT_EQ(gun->available_ammo_count(false, 0), 0xFFFFFFFFu);
     EXPECT_FALSE(gun->can_reloading());
+}
+
+// The view model's start (each draw) cuts what the magazine and the chamber
+// cannot hold, and keeps a cartridge chambered beside a full magazine.
+TEST_F(abzac_queries, a_draw_keeps_the_chambered_cartridge_beside_a_full_magazine)
+{
+    gtl::intrusive_ptr<skeletal_model> model(new skeletal_model);
+    params->hud_model = model;
+    chud_item_container& views = *object->dcast_chud_item_container();
+    const u32 size = gun->magazine_size(), chamber = gun->max_bullets_in_burrel();
+    ASSERT_EQ(chamber, 1u);
+    struct row {
+        u32 loaded, after;
+    } rows[] = {{size - 1, size - 1}, {size, size}, {size + chamber, size + chamber}, {size + 9, size + chamber}};
+    for (const row& r : rows) {
+        gun->ammo_loaded(r.loaded);
+        ASSERT_NE(views.create_hud_item(1), nullptr);
+        EXPECT_EQ(gun->ammo_loaded(), r.after) << r.loaded;
+        views.destroy_hud_item();
+    }
 }
 
 TEST_F(abzac_queries, ignoring_ammunition_loads_one_bullet_into_an_empty_firearm)

@@ -396,7 +396,8 @@ TEST_F(machete_states, the_first_blow_of_a_combo_tells_its_holding_body_that_a_m
 // A player carrying an inventory that records the steps told to it.
 class step_log final : public inventory {
 public:
-    void on_fsm_step(u32 step) override { steps.push_back(step); }
+    // The slot of the item's report (the step's second parameter).
+    void on_fsm_step(int, u32 slot, int, int, int, int, int, int, int, int, int, int) override { steps.push_back(slot); }
     std::vector<u32> steps;
 };
 class stepping_player final : public cplayer {

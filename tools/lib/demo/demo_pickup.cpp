@@ -103,7 +103,10 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     log_rem_callback(count_applied_uses);
     report.begin_end_uses = s_mode2.load();
     report.replace_uses = s_mode3.load();
-    if (const inventory* items = player.player_inventory()) {
+    const auto read_take = [&] {
+        const inventory* items = player.player_inventory();
+        if (!items)
+            return;
         for (u32 slot : {eslot::secondary, eslot::primary_1, eslot::primary_2}) {
             const inventory_item* item = items->get_item(slot, 0);
             const uobject* object = item ? item->item_object() : nullptr;
@@ -113,6 +116,13 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
                 report.in_hands = items->active_item(0, 0, 0) == item;
             }
         }
+    };
+    // The hands put the firearm held away before they show the one taken:
+    // frames until it is in them, at most 600.
+    read_take();
+    for (int i = 0; i < 600 && !report.taken.empty() && !report.in_hands; ++i) {
+        run_frames(player, frame, 1);
+        read_take();
     }
     return report;
 }

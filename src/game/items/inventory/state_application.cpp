@@ -6,6 +6,7 @@
 #include "game/items/inventory/transition_rules.h"
 #include "game/items/inventory_player_local.h"
 #include "game/throwables/claymore/claymore.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/weapons/melee/macheta.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/chud_item.h"
@@ -60,15 +61,17 @@ void activate_on_load(inventory_item& item)
         activate(item);
 }
 
-// The throws and strikes start at once: the machete's strike and the
-// claymore's setting have their own start; the other throwables are taken
-// up.
+// The throws and strikes start at once: the machete's strike, the
+// grenade's quick throw and the claymore's setting have their own start;
+// the other throwables are taken up.
 void fast_activate(inventory_item& item)
 {
     weapon* gun = as_weapon(&item);
     uobject* object = item.item_object();
     if (macheta* blade = gun ? gun->dcast_macheta() : nullptr)
         blade->fast_activate();
+    else if (dynamite* grenade = item.dcast_dynamite())
+        grenade->fast_activate();
     else if (claymore* mine = object ? object->dcast_claymore() : nullptr)
         mine->fast_activate();
     else

@@ -161,6 +161,16 @@ void dynamite::play_fast_drop()
     play_throw_track();
 }
 
+void dynamite::end_fast_drop()
+{
+    uobject* holder = parent.get();
+    (void)throw_dynamite(0, 0, 0);
+    // The quick throw is over (the next unit, if any, stays in the
+    // carried stack): the holder's hands end it.
+    do_state_switch(e_hidden, 1);
+    inventory_item_object::inventory_step(holder, item_slot());
+}
+
 void dynamite::play_throw_track()
 {
     uobject* holder = parent.get();
@@ -240,7 +250,9 @@ void dynamite::on_event(const uskeleton::time_tag& tag, float, float)
         hands->start_lighter();
     else if (tag.name == r.event_lighter_end && in(e_prepare_attack) && hands)
         hands->stop_lighter();
-    else if (tag.name == r.event_throw && (in(e_fast_drop) || in(e_attack_0) || in(e_attack_1)))
+    else if (tag.name == r.event_throw && in(e_fast_drop))
+        end_fast_drop();
+    else if (tag.name == r.event_throw && (in(e_attack_0) || in(e_attack_1)))
         (void)throw_dynamite(0, 0, 0);
 }
 
@@ -259,7 +271,10 @@ void dynamite::on_animation_end(const str_shared& name, s32 tag)
             if (throw_dynamite(on_hide ? 1 : 0, 0, 0))
                 update_fsm();
         } else if (in(e_fast_drop)) {
-            return do_state_switch(e_hidden, 1);
+            // The motion ended before its throw tag (or has none): the
+            // grenade leaves now.
+            end_fast_drop();
+            return;
         } else if (in(e_prepare_attack)) {
             const u8 target = target_state();
             if (target == e_attack_lit || target == e_attack_0 || target == e_attack_1 || target == 0 || target == 1)

@@ -371,6 +371,10 @@ private:
     void play_prepare_attack();
     void play_attack0();
     void play_fast_drop();
+    // The quick throw's throw tag, or its motion's end without one: the
+    // grenade leaves, the hand is hidden, and the holder's hands hear of
+    // the slot's end.
+    void end_fast_drop();
     // "track_throw0" on a player owner.
     void play_throw_track();
     void play_idle(u8 state);

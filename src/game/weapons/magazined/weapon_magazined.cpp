@@ -284,8 +284,13 @@ void weapon_magazined::play_anim_show()
 void weapon_magazined::on_hud_item_init()
 {
     weapons_stuff::on_hud_item_init();
-    if (ammo_loaded() > magazine_size())
-        ammo_loaded(magazine_size());
+    // More than the magazine and the chamber hold (an attachment that
+    // enlarged the magazine gone) is cut; the chambered cartridge stays (a
+    // reload with one chambered fills the magazine beside it, and every
+    // draw would lose it).
+    const u32 most = u32(std::min<u64>(u64(magazine_size()) + max_bullets_in_burrel(), 0xFFFFFFFFu));
+    if (ammo_loaded() > most)
+        ammo_loaded(most);
     cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
     if (!view)
         return;

@@ -733,6 +733,9 @@ public:
     // The left hand's record for the special slot: the first activated
     // attachment's, else the firearm record's; null for none.
     const weapon_magazined_static_params::left_hand_record* select_left_hand() const;
+    // The left-hand motions of the item of `slot` (an installed
+    // attachment's first, then the firearm's own), or null.
+    const weapon_magazined_static_params::left_hand_record* left_hand_of(u32 slot) const;
     // With an owner, the record's motion set.
     void play_left_hand() override;
     // The gas mask's wipe, unless the item is busy: 36 while firing (5),

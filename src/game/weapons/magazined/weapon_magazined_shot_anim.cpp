@@ -154,12 +154,17 @@ bool weapon_magazined::can_long_idle()
 
 const weapon_magazined_static_params::left_hand_record* weapon_magazined::select_left_hand() const
 {
+    return left_hand_of(left_hand_slot);
+}
+
+const weapon_magazined_static_params::left_hand_record* weapon_magazined::left_hand_of(u32 slot) const
+{
     for (u32 i = 0; i < installed_count(); ++i)
         if (const weapon_item* item = installed_item(i); item && item->params && item->activated())
-            if (const auto* record = item->attachment_params().left_hand(static_data_key(), left_hand_slot))
+            if (const auto* record = item->attachment_params().left_hand(static_data_key(), slot))
                 return record;
     for (const weapon_magazined_static_params::left_hand_record& record : firearm_record().left_hand_stuff)
-        if (record.id == left_hand_slot)
+        if (record.id == slot)
             return &record;
     return nullptr;
 }

@@ -165,6 +165,9 @@ public:
     // (human::on_knife_fast_stab) and enters 72 at once; any other holder
     // only plays the blade's sound.
     virtual void fast_activate();
+    // Its hide and its view model's end are its own steps (hidden_step,
+    // view_gone_step).
+    bool reports_own_hands_motions() const override { return true; }
     virtual void inventory_hud_destroy() { switch_to(14); }
 
     // One blow of `cartridge` from the holder's fire position; none without

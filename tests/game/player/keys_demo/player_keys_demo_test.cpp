@@ -7,10 +7,12 @@
 // switches it, a civil mode forbidding the torch puts it out and its end
 // lights it again. The player holds the level's rifle from the start: the
 // left button fires it, R loads it from the carried cartridges, Tab held
-// opens the weapon selection, the throw key (C, "wpn_dynamite") says once
-// that its quick throw is not built yet, as the middle button ("wpn_knife")
-// and N ("nightvision") do, and E held on the firearm the
-// pickup names ahead takes it into the hands.
+// opens the weapon selection, the throw key (C, "wpn_dynamite") puts the
+// rifle away, throws a grenade and draws the rifle again with its rounds as
+// they were, the middle button ("wpn_knife") says once that it does
+// nothing yet, N ("nightvision") puts the carried night vision on and takes
+// it off, and E held on the firearm the pickup names ahead takes it into the
+// hands.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -303,44 +305,64 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         500))
         << "and closes";
 
-    // The throw key's tap: its quick throw is not built yet, which it says
-    // once; the rifle stays in the hands, loaded as it was.
-    const u32 before_throw = gun->ammo_loaded();
+    // The throw key's tap: the hands put the rifle away, throw a grenade of
+    // the quick-throw slot and draw the rifle again, its rounds (loaded and
+    // carried) as they were.
+    auto* hands = static_cast<inventory_player*>(player->player_inventory());
+    const u32 loaded_before = gun->ammo_loaded(), carried_before = carried_rounds(*player);
+    const u32 grenades = hands->units_count(u32(eslot::grenade), 1, 0);
     {
-        support::log_capture log;
+        bool threw = false;
         vfx::person_key(SDL_SCANCODE_C, true);
         player_frames(*player, 20);
         vfx::person_key(SDL_SCANCODE_C, false);
-        player_frames(*player, 100);
-        EXPECT_TRUE(log.has("~ player: the key of \"wpn_dynamite\" does nothing yet"));
-        log.clear();
-        vfx::person_key(SDL_SCANCODE_C, true);
-        player_frames(*player, 20);
-        vfx::person_key(SDL_SCANCODE_C, false);
-        player_frames(*player, 100);
-        EXPECT_FALSE(log.has("does nothing yet")) << "once";
-    }
-    EXPECT_EQ(held_weapon(*player), gun);
-    EXPECT_EQ(gun->ammo_loaded(), before_throw);
-
-    // The middle button ("wpn_knife") and N ("nightvision") say once that
-    // nothing takes them yet.
-    {
-        support::log_capture log;
-        const auto press_twice = [&](const auto& down) {
-            for (int i = 0; i < 2; ++i) {
-                down(true);
+        EXPECT_TRUE(support::frames_until(
+            [&] {
                 player_frames(*player, 20);
-                down(false);
-                player_frames(*player, 100);
-            }
+                threw = threw || inventory_player::state2_slot(hands->state()) == eslot::grenade;
+                return threw && held_weapon(*player) == gun && gun->current_state() == 0 &&
+                       hands->global_idle(0, 1);
+            },
+            3000))
+            << "threw " << threw << ", in the hands: " << held_name(*player) << ", state "
+            << unsigned(gun->current_state());
+        EXPECT_TRUE(threw) << "the hands held the grenade";
+    }
+    EXPECT_EQ(held_weapon(*player), gun) << "the rifle back in the hands";
+    EXPECT_EQ(hands->units_count(u32(eslot::grenade), 1, 0) + 1, grenades) << "one grenade thrown";
+    EXPECT_EQ(gun->ammo_loaded(), loaded_before) << "loaded as it was";
+    EXPECT_EQ(carried_rounds(*player), carried_before) << "carried as they were";
+
+    // The middle button ("wpn_knife") says once that nothing takes it yet.
+    const auto tap = [&](const auto& down) {
+        down(true);
+        player_frames(*player, 20);
+        down(false);
+        player_frames(*player, 100);
+    };
+    {
+        support::log_capture log;
+        for (int i = 0; i < 2; ++i)
+            tap([](bool down) { vfx::person_button(SDL_BUTTON_MIDDLE, down); });
+        EXPECT_EQ(log.count("~ player: the key of \"wpn_knife\" does nothing yet"), 1);
+    }
+    // N puts the carried night vision on, the rifle kept in the hands; N
+    // again takes it off.
+    {
+        support::log_capture log;
+        const auto n_until = [&](bool on) {
+            tap([](bool down) { vfx::person_key(SDL_SCANCODE_N, down); });
+            return support::frames_until(
+                [&] {
+                    player_frames(*player, 20);
+                    return player->nightvision_activated() == on && hands->global_idle(0, 1);
+                },
+                1000);
         };
-        press_twice([](bool down) { vfx::person_button(SDL_BUTTON_MIDDLE, down); });
-        press_twice([](bool down) { vfx::person_key(SDL_SCANCODE_N, down); });
-        for (const char* name : {"wpn_knife", "nightvision"}) {
-            const std::string line = std::string("~ player: the key of \"") + name + "\" does nothing yet";
-            EXPECT_EQ(log.count(line.c_str()), 1) << line;
-        }
+        EXPECT_TRUE(n_until(true)) << "the night vision put on";
+        EXPECT_EQ(held_weapon(*player), gun);
+        EXPECT_TRUE(n_until(false)) << "taken off";
+        EXPECT_FALSE(log.has("does nothing yet"));
     }
     EXPECT_EQ(held_weapon(*player), gun);
 
@@ -400,7 +422,6 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     EXPECT_NE(secondary, held_name(*player)) << "the two firearms carried";
 
     // The medkit key (Q) with full health is refused: no medkit is wished.
-    auto* hands = static_cast<inventory_player*>(player->player_inventory());
     player->health = 1;
     vfx::person_key(SDL_SCANCODE_Q, true);
     player_frames(*player, 20);

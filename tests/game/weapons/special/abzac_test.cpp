@@ -133,7 +133,8 @@ TEST_F(held_abzac, without_autofire_the_fire_key_asks_single_shots_and_the_aim_k
 // A sprinting player whose inventory records the steps told to it.
 class step_log final : public inventory {
 public:
-    void on_fsm_step(u32 step) override { steps.push_back(step); }
+    // The slot of the item's report (the step's second parameter).
+    void on_fsm_step(int, u32 slot, int, int, int, int, int, int, int, int, int, int) override { steps.push_back(slot); }
     std::vector<u32> steps;
 };
 class running_player final : public cplayer {

@@ -195,7 +195,10 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
         frame_limit);
     if (!result.worn)
         return result;
-    press(*hero, int(device_actions::nightvision));
+    // Put on by the hands, it switches itself on as its dress motion ends;
+    // one worn switched off is switched on by its key.
+    if (!vision->switched())
+        press(*hero, int(device_actions::nightvision));
     result.switched_on = run_frames_until(frame, [&] { return vision_lit(*vision) && !items->busy(1, 0); }, frame_limit);
     result.lit = vision->lamp() && (vision->lamp()->data.flags & urender::light_flags::enabled) != 0;
     if (!result.switched_on)

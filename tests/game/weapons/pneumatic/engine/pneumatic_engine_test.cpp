@@ -219,8 +219,11 @@ TEST_F(pneumatic_engine, a_rotary_gun_spins_up_fires_on_the_tag_of_its_turn_gest
     auto* gun = static_cast<weapon_gatling*>(object->dcast_weapon_magazined());
     ASSERT_NE(gun, nullptr);
     items->take_task(gun->dcast_inventory_item());
-    support::frames(2);
-    ASSERT_EQ(gun->parent.get(), static_cast<uobject*>(player)) << "the player took the rotary gun";
+    // After the cases before it the weapon slots are full: the flamethrower
+    // in the hands is put away and let go first, step by step, and the gun
+    // taken into its slot comes into the hands.
+    ASSERT_TRUE(support::frames_until([&] { return gun->parent.get() == static_cast<uobject*>(player); }, 600))
+        << "the player took the rotary gun";
     items->action_slot(gun->dcast_inventory_item()->item_slot(), 0, 0);
     ASSERT_TRUE(support::frames_until([&] { return gun->current_state() == 0 && gun->has_view_model(); }, 600))
         << "never drawn";
