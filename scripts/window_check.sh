@@ -131,8 +131,16 @@ settle() {
         before=$(player_at)
         since=$(trace_lines)
         wait_for "frames" 300 frames_after "$since" 5 || return 0
-        [[ $(player_at) == "$before" ]] && return 0
+        same_place "$before" "$(player_at)" && return 0
     done
+}
+
+# True when two traces (x y z yaw pitch) name the same place and view by
+# value: a body resting on the floor prints its height as 0.000 and -0.000
+# by turns.
+same_place() {
+    awk -v a="$1" -v b="$2" 'BEGIN { n = split(a, p); if (n != split(b, q)) exit 1
+        for (i = 1; i <= n; ++i) if (p[i] + 0 != q[i] + 0) exit 1 }'
 }
 
 # True when awk's test of the two traces holds (a: before, b: after, each

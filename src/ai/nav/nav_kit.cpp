@@ -196,19 +196,14 @@ void iObstacleSet::updateCollisionPreprocessFor(const iShape* shape)
     updateCollisionPreprocessFor_Unsafe(shape);
 }
 
-void iObstacleSet::updateCollisionPreprocessFor_Unsafe(const iShape*)
-{
-    ++m_updates;
-}
+// The kit answers its queries from the sets' agents as they stand, so a
+// set keeps no preprocessing of its own to refresh.
+void iObstacleSet::updateCollisionPreprocessFor_Unsafe(const iShape*) {}
 
-void iObstacleSet::updatePathfindingPreprocessFor(const iShape*)
-{
-    ++m_updates;
-}
+void iObstacleSet::updatePathfindingPreprocessFor(const iShape*) {}
 
 bool iObstacleSet::loadPathfindPreprocessFor(const iShape* shape, stream& in)
 {
-    ++m_updates;
     return m_mesh->loadPathfindPreprocessFor(shape, in);
 }
 
@@ -263,16 +258,12 @@ void iCollisionContext::updateCollisionPreprocessFor(const iShape* shape)
 {
     for (iObstacleSet* s : m_sets)
         s->updateCollisionPreprocessFor(shape);
-    ++m_updates;
 }
 
 // The unsafe forms refresh the context alone: the refresh tasks hand the
 // sets their own refresh, and two contexts sharing a set may be refreshed
-// at once.
-void iCollisionContext::updateCollisionPreprocessFor_Unsafe(const iShape*)
-{
-    ++m_updates;
-}
+// at once. A context keeps nothing of its own to refresh (the sets' note).
+void iCollisionContext::updateCollisionPreprocessFor_Unsafe(const iShape*) {}
 
 void iCollisionContext::updatePathfindingPreprocessFor(const iShape* shape)
 {
@@ -282,13 +273,9 @@ void iCollisionContext::updatePathfindingPreprocessFor(const iShape* shape)
     }
     for (iObstacleSet* s : m_sets)
         s->updatePathfindingPreprocessFor(shape);
-    ++m_updates;
 }
 
-void iCollisionContext::updatePathfindingPreprocessFor_Unsafe(const iShape*)
-{
-    ++m_updates;
-}
+void iCollisionContext::updatePathfindingPreprocessFor_Unsafe(const iShape*) {}
 
 void iCollisionContext::cleanupObstacleSets()
 {

@@ -183,7 +183,6 @@ private:
     std::vector<iCollisionContext*> m_contexts;
     bool m_region_queries = false;
     bool m_mark_for_preprocessing = false;
-    u32 m_updates = 0;
     std::vector<member> m_agents;
 };
 
@@ -205,7 +204,6 @@ private:
     friend class iObstacleSet;
     iMesh* m_mesh = nullptr;
     std::vector<iObstacleSet*> m_sets;
-    u32 m_updates = 0;
 };
 
 // What blocked a line: the wall or obstacle edge and the agent (null for a

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
+#include "game/player/player_desktop.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/cplayer.h"
 #include "physics/world/physics_world.h"
@@ -108,8 +109,10 @@ void clevel::on_serial()
     // The map's set-up also runs this step, on the loading thread while the
     // main thread's loading frames move the engine camera: the copy is the
     // main thread's, whose serial step the game half waits for.
-    if (gtl::intrusive_base::current_thread_id() == tid_primary)
+    if (gtl::intrusive_base::current_thread_id() == tid_primary) {
         m_render_camera = engine.camera();
+        player_desktop_serial_step();
+    }
     igame_level::on_serial();
     if (igame_hud* hud = game_hud())
         hud->on_serial();

@@ -64,15 +64,22 @@ void player_register_desktop_settings()
     static cmd_integer trace("g_player_trace", uconsole::command::flag_enabled, &g_player_trace, 0, 60000);
 }
 
+void player_desktop_serial_step()
+{
+    if (g_player_control == 0 || !g_level || engine.state() != cengine::state_running)
+        return;
+    uobject* player = g_level->player();
+    if (!player || g_level->controlled_entity() == player)
+        return;
+    g_level->control_entity(player);
+    g_level->view_entity(player);
+    rlog("player: the level's control is the player's");
+}
+
 void player_desktop_step(cplayer& player)
 {
     if (!g_level || g_level->player() != &player)
         return;
-    if (g_player_control != 0 && g_level->controlled_entity() != &player) {
-        g_level->control_entity(&player);
-        g_level->view_entity(&player);
-        rlog("player: the level's control is the player's");
-    }
     if (g_player_trace <= 0)
         return;
     const u32 now = engine.timing().engine_time();

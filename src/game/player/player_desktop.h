@@ -4,9 +4,9 @@
 // where the player stands and looks, which the desktop check reads.
 //
 // Console variables (not saved): "g_player_control" 1 makes the level's
-// player the controlled and viewed entity at its next frame (whatever a
-// level script gave control to); "g_player_trace" N > 0 logs the player's
-// place and view angles at most once every N ms, as
+// player the controlled and viewed entity at the next serial step of a
+// running level (whatever a level script gave control to); "g_player_trace"
+// N > 0 logs the player's place and view angles at most once every N ms, as
 // "player: at X Y Z yaw A pitch B commands C weapon W rounds M carried N
 // hud H use U": C the wanted state word, W the name of the weapon in the
 // hands ("none"), M its rounds loaded, N the rounds of its kind carried, H
@@ -14,10 +14,14 @@
 // selection is open, "disabled" while the HUD takes no input), U the first
 // action of the use prompt on screen ("none" while none shows).
 //
-// Threads: the game thread (the player's frame).
+// Threads: the take-over runs in the main thread's serial step, where no
+// object updates: every object's update reads the controlled entity. The
+// trace runs in the player's own update (a task-pool worker).
 
 class cplayer;
 
 void player_register_desktop_settings();
+// Main thread, from the level's serial step.
+void player_desktop_serial_step();
 // Once a frame, from the player's input step.
 void player_desktop_step(cplayer& player);

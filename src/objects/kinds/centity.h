@@ -17,7 +17,9 @@
 // Threads: the thread that updates the entity (the game thread, or a worker
 // holding the entity's update lock). Listener lists are changed by script
 // triggers as they link and unlink and are not locked. Query bits change
-// only by atomic OR and AND.
+// only by atomic OR and AND. Other objects' updates ask is_alive while the
+// entity's own update may be healing it (gain_health): both touch health
+// as a relaxed atomic float, so a reader sees the value before or after.
 
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
@@ -27,6 +29,8 @@
 #include "objects/kinds/uobject_hit.h"
 #include "objects/vs/entity_triggers.h"
 #include "sound/sound.h"
+
+#include <atomic>
 
 class cphysics_shell;
 
@@ -159,7 +163,10 @@ public:
     void use_unselected(const object_ref& user, int) override;
     void net_use_begin(const object_ref& user) override;
     void net_use_end(const object_ref& user) override;
-    bool is_alive() const override { return health > 0; }
+    bool is_alive() const override
+    {
+        return std::atomic_ref<float>(const_cast<float&>(health)).load(std::memory_order_relaxed) > 0;
+    }
     bool is_dying() const override { return dying_mask != 0; }
     bool is_enemy(const uobject* other) const override;
     bool is_friend(const uobject* other) const override;

@@ -155,11 +155,10 @@ void centity::reduce_health(const hit_info& h, float& value)
 void centity::gain_health(float value, const str_shared&)
 {
     const float old = health;
-    health = value;
     const float high = vs_high_health_border;
-    if (high >= 0 && value > high && old <= high)
-        health = high;
-    if (health >= 0 && health > old)
+    const float now = high >= 0 && value > high && old <= high ? high : value;
+    std::atomic_ref<float>(health).store(now, std::memory_order_relaxed);
+    if (now >= 0 && now > old)
         notify_health_threshold();
 }
 
