@@ -1,7 +1,7 @@
 #pragma once
 // The script blocks a handcar (game/world/drezina.h) hears and keeps, as the
 // handcar sees them. The block library implements them
-// (vs_blocks/actions/world/vs_drezina_actions.h); the handcar never names a
+// (vs_blocks/actions/station/vs_drezina_actions.h); the handcar never names a
 // block class:
 //
 //   drezina_driver   the driver mode: a station mode that seats a driver,

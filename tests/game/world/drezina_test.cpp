@@ -27,7 +27,7 @@
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vs_blocks/actions/world/vs_drezina_actions.h"
+#include "vs_blocks/actions/station/vs_drezina_actions.h"
 #include "vs_blocks/trigger_world.h"
 
 namespace drezina_cases {
@@ -366,7 +366,7 @@ TEST_F(handcars, a_goto_whose_target_is_gone_ends_without_its_callbacks)
     auto& go = add(graph(), new vs::drezina_goto_target);
     aim(go.target, 701);
     aim(go.goto_target_out, 720);
-    auto& finished = listen(go.on_finished_out);
+    auto& finished = listen(go.finish);
     go.activate();
     queue().process();
     ASSERT_TRUE(moto->go_to.active);
@@ -389,7 +389,7 @@ TEST_F(handcars, a_goto_without_a_track_or_with_two_targets_is_refused)
     aim(go.goto_target_out, 700);
     aim(go.goto_target_out, 710);
     EXPECT_EQ(go.single_target().get(), nullptr);
-    EXPECT_EQ(lines.count("needs one target, it has 2"), 1);
+    EXPECT_EQ(lines.count("!D drezina_goto_target: only one target allowed"), 1);
 }
 
 TEST_F(handcars, a_goto_approaches_its_target_and_reports_each_phase_once)

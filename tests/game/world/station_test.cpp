@@ -17,7 +17,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "vs_blocks/actions/world/vs_station_actions.h"
+#include "vs_blocks/actions/station/vs_station_mode.h"
 #include "vs_blocks/trigger_world.h"
 
 namespace station_cases {

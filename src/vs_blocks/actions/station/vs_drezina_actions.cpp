@@ -1,4 +1,4 @@
-#include "vs_blocks/actions/world/vs_drezina_actions.h"
+#include "vs_blocks/actions/station/vs_drezina_actions.h"
 
 #include <cmath>
 #include <iterator>
@@ -6,6 +6,7 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "game/hud/chudmanager.h"
 #include "game/world/drezina.h"
 #include "game/world/drezina_hand.h"
 #include "objects/base/uobject.h"
@@ -372,19 +373,20 @@ void drezina_goto_target::unlink()
 
 void drezina_goto_target::enumerate_output_pins(output_enumerator each)
 {
-    action::enumerate_output_pins(each);
-    each(goto_target_out, "goto target");
-    each(on_finished_out, "on_finished");
-    each(on_approached_out, "on_approached");
-    each(on_acceling_out, "on_acceling");
-    each(on_deceling_out, "on_deceling");
+    each(target, "drezina");
+    each(goto_target_out, "target");
+    each(finish, "finished");
+    each(on_approached_out, "approached");
+    each(on_acceling_out, "acceling");
+    each(on_deceling_out, "deceling");
 }
 
 gtl::weak_ptr<uobject> drezina_goto_target::single_target()
 {
     const int count = target_ref::get_targets_count(goto_target_out, 0);
     if (count != 1) {
-        rlog("!G script [%s]: drezina goto target needs one target, it has %d", dbg_script(), count);
+        rlog(count == 0 ? "!D drezina_goto_target: target isn't specified"
+                        : "!D drezina_goto_target: only one target allowed");
         return {};
     }
     return target_ref::get_target(goto_target_out, 0, 0, 0);
@@ -396,13 +398,13 @@ void drezina_goto_target::execute(const gtl::weak_ptr<uobject>& object)
     if (!car)
         return;
     params.on_finished =
-        serializable_callback::bind<&drezina_goto_target::on_finished>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_finished>(this, serializable_callback::mark_block);
     params.on_approached =
-        serializable_callback::bind<&drezina_goto_target::on_approached>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_approached>(this, serializable_callback::mark_block);
     params.on_acceling =
-        serializable_callback::bind<&drezina_goto_target::on_acceling>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_acceling>(this, serializable_callback::mark_block);
     params.on_deceling =
-        serializable_callback::bind<&drezina_goto_target::on_deceling>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_deceling>(this, serializable_callback::mark_block);
     car->vs_start_goto_target(*this);
     m_reached.note(object);
 }
@@ -448,6 +450,12 @@ void drezina_hand_stop::execute(const gtl::weak_ptr<uobject>& object)
         car->vs_drezina_stop(*this);
 }
 
+serializable_callback drezina_hand_stop::finish_callback() const
+{
+    return serializable_callback::bind<&drezina_hand_stop::on_finish>(const_cast<drezina_hand_stop*>(this),
+                                                                      serializable_callback::mark_block);
+}
+
 void drezina_hand_stop::load_dynamic(u_archive& in, u16 version)
 {
     action::load_dynamic(in, version);
@@ -467,12 +475,13 @@ void drezina_hand_stop::save_dynamic(u_archive& out) const
 
 // ---- drezina_check_pumping ----
 
+// The action's finish output is not offered: nothing links to it.
 void drezina_check_pumping::enumerate_output_pins(output_enumerator each)
 {
-    action::enumerate_output_pins(each);
-    each(none_out, "none");
-    each(light_out, "light");
-    each(medium_out, "medium");
+    each(target, "drezina");
+    each(stop_out, "stop");
+    each(easy_out, "easy");
+    each(medi_out, "medi");
     each(hard_out, "hard");
 }
 
@@ -481,15 +490,37 @@ void drezina_check_pumping::execute(const gtl::weak_ptr<uobject>& object)
     const drezina* car = handcar_of(object);
     if (!car)
         return;
-    const float pump = car->get_pump_intensity();
-    if (pump < 1e-7f)
-        none_out.signal();
+    const float pump = std::fabs(car->get_pump_intensity());
+    if (!(pump >= 1e-7f))
+        stop_out.signal();
     else if (pump < 0.33f)
-        light_out.signal();
+        easy_out.signal();
     else if (pump < 0.66f)
-        medium_out.signal();
+        medi_out.signal();
     else
         hard_out.signal();
+}
+
+// ---- drezina_debug_speed ----
+
+void drezina_debug_speed::enumerate_output_pins(output_enumerator each)
+{
+    each(target, "drezina_left");
+    each(right_out, "drezina_right");
+}
+
+void drezina_debug_speed::execute(const gtl::weak_ptr<uobject>& object)
+{
+    (void)object;
+    if (chudmanager* hud = game_hud())
+        hud->debug_speed_bars(target_ref::get_target(target, 0, 0, 0), target_ref::get_target(right_out, 0, 0, 0));
+}
+
+void drezina_debug_speed::execute_detach(const gtl::weak_ptr<uobject>& object)
+{
+    (void)object;
+    if (chudmanager* hud = game_hud())
+        hud->debug_speed_bars({}, {});
 }
 
 } // namespace vs

@@ -17,14 +17,22 @@
 //   drezina_driver_params  "trolley/drezina params": its driving data over
 //                          the driver mode's.
 //   drezina_goto_target    "trolley/drezina goto target": drives each target
-//                          handcar toward the one object behind "goto
-//                          target", with the outputs "on_finished",
-//                          "on_approached", "on_acceling", "on_deceling".
+//                          handcar (its "drezina" output) toward the one
+//                          object behind its "target" output, with the
+//                          outputs "finished", "approached", "acceling",
+//                          "deceling" (each once an activation: the
+//                          handcar keeps them as saveable callbacks,
+//                          "drezina_goto_target:do_finished" ...).
 //   drezina_hand_stop      "trolley/stop drezina hand": stops a hand handcar
-//                          within "tormoznoy_put"; "finish" at rest.
+//                          within "tormoznoy_put"; "finish" at rest (the
+//                          callback "drezina_hand_stop:on_finish").
 //   drezina_check_pumping  "trolley/check pumping": the pumping power of the
-//                          target hand handcar as "none", "light",
-//                          "medium" or "hard" (thresholds 1e-7, 0.33, 0.66).
+//                          target ("drezina") handcar as "stop", "easy",
+//                          "medi" or "hard" (below 1e-7, 0.33, 0.66 and
+//                          above); a motor handcar always gives "stop".
+//   drezina_debug_speed    "trolley/drezina debug": hands the first handcar
+//                          of "drezina_left" and of "drezina_right" to the
+//                          HUD's speed bars (which draw nothing).
 //
 // Level data after the action's: the fields named above, in the order
 // listed in each class. Damaged data keeps the defaults with one "!G" line.
@@ -167,7 +175,7 @@ public:
 
 class drezina_goto_target final : public action, public drezina_goto {
 public:
-    pin_output goto_target_out, on_finished_out, on_approached_out, on_acceling_out, on_deceling_out;
+    pin_output goto_target_out, on_approached_out, on_acceling_out, on_deceling_out;
 
     drezina_goto_target() : action(true) {}
     drezina_goto_target(const drezina_goto_target& other) : action(other), drezina_goto(other) {}
@@ -183,11 +191,12 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
 
-    // The go-to's one-shot callbacks (call targets of this block class).
-    void on_finished() { on_finished_out.signal(); }
-    void on_approached() { on_approached_out.signal(); }
-    void on_acceling() { on_acceling_out.signal(); }
-    void on_deceling() { on_deceling_out.signal(); }
+    // The go-to's one-shot callbacks (call targets of this block class);
+    // "finished" is the action's finish output under that name.
+    void do_finished() { finish.signal(); }
+    void do_approached() { on_approached_out.signal(); }
+    void do_acceling() { on_acceling_out.signal(); }
+    void do_deceling() { on_deceling_out.signal(); }
 
 private:
     drezina_reached m_reached;
@@ -198,15 +207,27 @@ public:
     void execute(const gtl::weak_ptr<uobject>& object) override;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
-    serializable_callback finish_callback() const override { return end_callback(); }
+    serializable_callback finish_callback() const override;
+
+    // The handcar came to rest (a call target of this block class).
+    void on_finish() { on_end(); }
 };
 
 class drezina_check_pumping final : public action {
 public:
-    pin_output none_out, light_out, medium_out, hard_out;
+    pin_output stop_out, easy_out, medi_out, hard_out;
 
     void enumerate_output_pins(output_enumerator each) override;
     void execute(const gtl::weak_ptr<uobject>& object) override;
+};
+
+class drezina_debug_speed final : public action {
+public:
+    pin_output right_out;
+
+    void enumerate_output_pins(output_enumerator each) override;
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+    void execute_detach(const gtl::weak_ptr<uobject>& object) override;
 };
 
 } // namespace vs
