@@ -10,6 +10,7 @@
 #include "game/world/drezina.h"
 #include "game/world/drezina_hand.h"
 #include "objects/base/uobject.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
@@ -45,6 +46,16 @@ void write_trolley_numbers(u_archive& out, const char* const (&keys)[N], const f
 
 // Script numbers that are no number count as 0.
 float finite_number(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+// A range whose low end lies above its high end becomes the high end alone.
+void order_speed_range(float& low, float high, const block& item)
+{
+    if (!(low > high))
+        return;
+    rlog("!G script [%s]: speed_min %g above speed_max %g, speed_max taken for both", item.dbg_script(),
+         double(low), double(high));
+    low = high;
+}
 
 } // namespace
 
@@ -165,7 +176,8 @@ void drezina_add_accel::load_dynamic(u_archive& in, u16 version)
         return;
     }
     accel = finite_number(read[0]);
-    duration = read[1];
+    // No number or a negative one runs until the target speed ("never").
+    duration = read[1] > 0 ? read[1] : 0;
     target_speed = finite_number(read[2]);
     speed_prop = prop;
 }
@@ -248,6 +260,7 @@ void drezina_driver_mode::load_dynamic(u_archive& in, u16 version)
         log_damaged_trolley(*this);
         return;
     }
+    order_speed_range(read.speed_min, read.speed_max, *this);
     data = read;
     tuk_tuk_len = finite_number(len);
     tuk_tuk_my_len = finite_number(my_len);
@@ -283,6 +296,18 @@ pin_output* drezina_driver_mode_hand::kind_output(output out)
     default:
         return nullptr;
     }
+}
+
+void drezina_driver_mode_hand::unlink()
+{
+    drezina_driver_mode::unlink();
+    remove_cbs();
+}
+
+void drezina_driver_mode_hand::remove_cbs() const
+{
+    for (output out : {pump_easy, pump_medi, pump_hard})
+        (void)engine.timing().queue().remove(pump_callback(out));
 }
 
 serializable_callback drezina_driver_mode_hand::pump_callback(output out) const
@@ -345,6 +370,7 @@ void drezina_driver_params::load_dynamic(u_archive& in, u16 version)
         log_damaged_trolley(*this);
         return;
     }
+    order_speed_range(read.speed_min, read.speed_max, *this);
     data = read;
 }
 
@@ -431,6 +457,7 @@ void drezina_goto_target::load_dynamic(u_archive& in, u16 version)
     params.speed_min = finite_number(read[2]);
     params.speed_max = std::isfinite(read[3]) ? read[3] : defaults.speed_max;
     params.dist = finite_number(read[4]);
+    order_speed_range(params.speed_min, params.speed_max, *this);
     params.smooth_approach = smooth;
 }
 

@@ -35,7 +35,9 @@
 //                          HUD's speed bars (which draw nothing).
 //
 // Level data after the action's: the fields named above, in the order
-// listed in each class. Damaged data keeps the defaults with one "!G" line.
+// listed in each class. Damaged data keeps the defaults with one "!G" line;
+// a "speed_min" above "speed_max" is taken as "speed_max", with one "!G"
+// line naming the block.
 //
 // The blocks a handcar keeps (start, accel, go-to, driver mode) remember
 // the handcars they reached and take themselves back when unlinked or
@@ -136,8 +138,13 @@ public:
 
     drezina_driver_mode_hand() = default;
     drezina_driver_mode_hand(const drezina_driver_mode_hand& other) : drezina_driver_mode(other) {}
+    // The queued stroke outputs go with the block.
+    ~drezina_driver_mode_hand() override { remove_cbs(); }
 
     void enumerate_output_pins(output_enumerator each) override;
+    void unlink() override;
+    // Takes this block's three stroke outputs off the timer queue.
+    void remove_cbs() const;
     kind_t kind() const override { return hand_kind; }
     serializable_callback pump_callback(output out) const override;
 
