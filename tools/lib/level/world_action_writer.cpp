@@ -221,4 +221,26 @@ script_block station_stand_mode_block(const station_mode_settings& mode, const s
             }};
 }
 
+script_block drezina_debug_block() { return {"trolley/drezina debug", {}}; }
+
+script_block kulemet_mode_block(const station_mode_settings& mode)
+{
+    return {"trolley/kulemet mode", [=](u_archive& out) { write_station_mode_settings(out, mode); }};
+}
+
+script_block kulemet_lock_block(bool open_fire)
+{
+    return {"trolley/lock on target", [=](u_archive& out) { out.w_bool(0, "open_fire", "bool", open_fire); }};
+}
+
+script_block kulemet_one_shot_block() { return {"trolley/kulemet one shot", {}}; }
+
+script_block npc_state_block(const std::string& request, u8 state)
+{
+    return {"actions/request transition", [=](u_archive& out) {
+                out.w_str(0, "request", "stringz", str_shared(request.c_str()));
+                out.w_u8(0, "state", "u8", state);
+            }};
+}
+
 } // namespace vfx
