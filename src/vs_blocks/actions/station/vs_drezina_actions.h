@@ -7,8 +7,9 @@
 //                          stops the track it started.
 //   drezina_add_accel      "trolley/add accel": a scripted acceleration
 //                          toward "target_speed" for "duration" seconds
-//                          ("speed_prop": times the speed); "finish" when it
-//                          is over; deactivation takes it back.
+//                          ("speed_prop": times the speed; 0, negative or
+//                          no number: until the speed is reached); "finish"
+//                          when it is over; deactivation takes it back.
 //   drezina_driver_mode    the driver modes "trolley/driver mode hand" and
 //   (_hand, _moto)         "trolley/driver mode moto": station modes that
 //                          seat the level's player as the driver; their
@@ -41,7 +42,8 @@
 //
 // The blocks a handcar keeps (start, accel, go-to, driver mode) remember
 // the handcars they reached and take themselves back when unlinked or
-// destroyed, so no handcar holds a block that is gone. Game thread.
+// destroyed, so no handcar holds a block that is gone; the hand mode takes
+// its queued stroke outputs off the timer queue then too. Game thread.
 
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
