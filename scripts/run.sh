@@ -628,7 +628,8 @@ check_demo_combat() {
     # A thrown knife sticks in the hall's wall and is picked up again.
     expect "$combat_log" 'the demo knife did not stick and come back' 'demo_combat: the knife' \
         -xF 'demo_combat: the knife stuck in the wall and came back'
-    # The player mans the level's mounted gun: a quarter of heat a shot,
+    # The player mans the level's mounted gun through its graph's mode
+    # block, whose "on_shot" and "overheat" echo: a quarter of heat a shot,
     # so the fourth shot overheats it.
     expect "$combat_log" 'the demo mounted gun did not overheat on its fourth shot' 'demo_combat: the mounted gun' \
         -xF 'demo_combat: the mounted gun fired 4 shots and overheated'
