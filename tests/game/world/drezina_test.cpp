@@ -443,6 +443,45 @@ TEST_F(handcars, a_speed_range_upside_down_is_taken_at_its_top_with_one_line)
     EXPECT_EQ(lines.count("above speed_max"), 2);
 }
 
+TEST_F(handcars, a_driver_mode_is_a_station_mode_registered_at_link_with_its_record_first)
+{
+    using strings = std::vector<std::string>;
+    vs::drezina_driver_mode_hand written;
+    EXPECT_EQ(trigger_test::pin_names(written),
+              (strings{"in activate", "in deactivate", "in do_next", "in + npc", "in - npc", "out target",
+                       "out finish", "out show_hands", "out hide_hands", "out crouch_in", "out crouch_out",
+                       "out pump_npc", "out ntr_brk", "out brk_ntr", "out tuk_start", "out tuk_end",
+                       "out brakes_start", "out brakes_end", "out slope_up", "out slope_down", "out slope_end",
+                       "out track_end", "out pump_easy", "out pump_medi", "out pump_hard"}));
+    written.limit_factor = 3;
+    written.data.pump_power = 0.25f;
+    written.tuk_tuk_len = 2;
+    const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { written.save_dynamic(out); });
+    vs::drezina_driver_mode_hand loaded;
+    archive_test::reading in(data);
+    loaded.load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(loaded.limit_factor, 3.0f);
+    EXPECT_EQ(loaded.data.pump_power, 0.25f);
+    EXPECT_EQ(loaded.tuk_tuk_len, 2.0f);
+
+    auto& mode = add(graph(), new vs::drezina_driver_mode_hand);
+    aim(mode.target, 700);
+    auto& finished = listen(mode.finish);
+    mode.link();
+    EXPECT_EQ(hand->vs_control, &mode) << "registered when linked";
+    EXPECT_EQ(hand->driver_mode(), &mode);
+    mode.activate();
+    queue().process();
+    EXPECT_TRUE(hand->driver) << "seated at once";
+    EXPECT_EQ(finished.count, 1);
+    mode.deactivate();
+    queue().process();
+    EXPECT_EQ(finished.count, 1) << "no finish on deactivation";
+    mode.unlink();
+    EXPECT_EQ(hand->vs_control, nullptr);
+}
+
 // ---- the go-to --------------------------------------------------------------------------------
 
 TEST_F(handcars, a_goto_whose_target_is_gone_ends_without_its_callbacks)

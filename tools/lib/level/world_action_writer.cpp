@@ -168,6 +168,7 @@ script_block drezina_accel_block(float accel, float duration, float target_speed
 script_block drezina_driver_block(const drezina_driver_settings& s, bool hand)
 {
     return {hand ? "trolley/driver mode hand" : "trolley/driver mode moto", [s](u_archive& out) {
+                write_station_mode_settings(out, {});
                 write_driver_data(out, s);
                 out.w_fp32(0, "tuk_tuk_len", "fp32", s.tuk_tuk_len);
                 out.w_fp32(0, "tuk_tuk_my_len", "fp32", s.tuk_tuk_my_len);

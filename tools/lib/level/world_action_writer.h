@@ -71,7 +71,9 @@ struct drezina_goto_settings {
 script_block drezina_start_block(const drezina_start_settings& settings);
 // "trolley/add accel".
 script_block drezina_accel_block(float accel, float duration, float target_speed, bool speed_prop);
-// "trolley/driver mode hand" (`hand`) or "trolley/driver mode moto".
+// "trolley/driver mode hand" (`hand`) or "trolley/driver mode moto": a
+// station mode's data (the defaults below), the eleven numbers, the two
+// joint lengths.
 script_block drezina_driver_block(const drezina_driver_settings& settings, bool hand);
 // "trolley/drezina params": the eleven numbers alone.
 script_block drezina_params_block(const drezina_driver_settings& settings);

@@ -196,7 +196,7 @@ drezina_driver_mode::~drezina_driver_mode() { unseat_all(); }
 void drezina_driver_mode::unlink()
 {
     unseat_all();
-    action::unlink();
+    station_mode::unlink();
 }
 
 void drezina_driver_mode::unseat_all()
@@ -209,7 +209,7 @@ void drezina_driver_mode::unseat_all()
 
 void drezina_driver_mode::enumerate_output_pins(output_enumerator each)
 {
-    action::enumerate_output_pins(each);
+    station_mode::enumerate_output_pins(each);
     each(ntr_brk_out, "ntr_brk");
     each(brk_ntr_out, "brk_ntr");
     each(tuk_start_out, "tuk_start");
@@ -225,11 +225,12 @@ void drezina_driver_mode::enumerate_output_pins(output_enumerator each)
 void drezina_driver_mode::execute(const gtl::weak_ptr<uobject>& object)
 {
     drezina* car = handcar_of(object);
-    if (!car)
-        return;
-    car->vs_driver_mode(*this, true);
-    if (car->vs_control == this)
-        m_reached.note(object);
+    if (car) {
+        car->vs_driver_mode(*this, true);
+        if (car->vs_control == this)
+            m_reached.note(object);
+    }
+    on_end();
 }
 
 void drezina_driver_mode::execute_detach(const gtl::weak_ptr<uobject>& object)
@@ -251,7 +252,9 @@ void drezina_driver_mode::drezina_signal(output out)
 
 void drezina_driver_mode::load_dynamic(u_archive& in, u16 version)
 {
-    action::load_dynamic(in, version);
+    station_mode::load_dynamic(in, version);
+    if (in.failed())
+        return;
     drezina_driver_data read = data;
     read.load(in);
     const float len = in.r_fp32(0, "tuk_tuk_len");
@@ -268,7 +271,7 @@ void drezina_driver_mode::load_dynamic(u_archive& in, u16 version)
 
 void drezina_driver_mode::save_dynamic(u_archive& out) const
 {
-    action::save_dynamic(out);
+    station_mode::save_dynamic(out);
     data.save(out);
     out.w_fp32(0, "tuk_tuk_len", "fp32", tuk_tuk_len);
     out.w_fp32(0, "tuk_tuk_my_len", "fp32", tuk_tuk_my_len);

@@ -11,10 +11,12 @@
 //                          no number: until the speed is reached); "finish"
 //                          when it is over; deactivation takes it back.
 //   drezina_driver_mode    the driver modes "trolley/driver mode hand" and
-//   (_hand, _moto)         "trolley/driver mode moto": station modes that
-//                          seat the level's player as the driver; their
-//                          driving data, "tuk_tuk_len", "tuk_tuk_my_len",
-//                          and the outputs the handcar signals.
+//   (_hand, _moto)         "trolley/driver mode moto": station modes
+//                          (vs_station_mode.h: their pins, fields and record
+//                          first) that seat the level's player as the
+//                          driver at once; their driving data,
+//                          "tuk_tuk_len", "tuk_tuk_my_len", and the outputs
+//                          the handcar signals.
 //   drezina_driver_params  "trolley/drezina params": its driving data over
 //                          the driver mode's.
 //   drezina_goto_target    "trolley/drezina goto target": drives each target
@@ -49,6 +51,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "game/world/drezina_control.h"
 #include "objects/vs/vs_action.h"
+#include "vs_blocks/actions/station/vs_station_mode.h"
 
 class drezina;
 
@@ -103,15 +106,17 @@ private:
     drezina_reached m_reached;
 };
 
-class drezina_driver_mode : public action, public drezina_driver {
+class drezina_driver_mode : public station_mode, public drezina_driver {
 public:
     pin_output ntr_brk_out, brk_ntr_out, tuk_start_out, tuk_end_out, brakes_start_out, brakes_end_out, slope_up_out,
         slope_down_out, slope_end_out, track_end_out;
 
-    drezina_driver_mode() : action(true) {}
-    drezina_driver_mode(const drezina_driver_mode& other) : action(other), drezina_driver(other) {}
+    drezina_driver_mode() = default;
+    drezina_driver_mode(const drezina_driver_mode& other) : station_mode(other), drezina_driver(other) {}
     ~drezina_driver_mode() override;
 
+    // The driver is seated at once (getting on, then at rest).
+    bool mounts_in_steps() const override { return false; }
     void enumerate_output_pins(output_enumerator each) override;
     void execute(const gtl::weak_ptr<uobject>& object) override;
     void execute_detach(const gtl::weak_ptr<uobject>& object) override;

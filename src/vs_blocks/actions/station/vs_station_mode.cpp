@@ -30,7 +30,7 @@ station* seated_station(const gtl::weak_ptr<uobject>& object)
 // ---- station_mode ----
 
 station_mode::station_mode(const station_mode& other)
-    : action(other), station_control(other), limit_yaw(other.limit_yaw), limit_pitch(other.limit_pitch),
+    : station_control(other), action(other), limit_yaw(other.limit_yaw), limit_pitch(other.limit_pitch),
       limit_factor(other.limit_factor), deactivate_on_use_flag(other.deactivate_on_use_flag), npc_id(other.npc_id)
 {
 }

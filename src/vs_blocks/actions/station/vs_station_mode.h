@@ -44,7 +44,9 @@ class station_stand;
 
 namespace vs {
 
-class station_mode : public action, public station_control {
+// The station control is a virtual base: the handcar's driver modes are
+// both a station mode and a handcar driver (game/world/drezina_control.h).
+class station_mode : public action, public virtual station_control {
 public:
     pin_input do_next_in{this, on<&station_mode::do_next>{}};
     pin_input npc_plus_in{this, on<&station_mode::npc_plus>{}};

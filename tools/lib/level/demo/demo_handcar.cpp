@@ -47,7 +47,7 @@ drezina_driver_settings driver_settings()
 // pump; its middle band ("medi") echoes.
 void add_pump_check(script_graph& graph, s16 self, s16 mode)
 {
-    constexpr s16 first_stroke_pin = 12, medi_pin = 3;
+    constexpr s16 first_stroke_pin = 17, medi_pin = 3;
     const s16 check = graph.add(drezina_check_pumping_block());
     for (s16 stroke = first_stroke_pin; stroke < first_stroke_pin + 3; ++stroke)
         graph.link(mode, stroke, check, 0);
@@ -136,8 +136,9 @@ script_graph demo_handcar_graph()
     graph.link(used, 0, mode, 0);  // "Begin": activate
     graph.link(used, 2, self, 0);  // "target"
     graph.link(mode, 0, self, 0);  // "target"
-    // The driver mode's outputs after "target" and "finish".
-    constexpr s16 tuk_start_pin = 4, track_end_pin = 11;
+    // The driver mode's outputs after "target", "finish" and the station
+    // mode's five.
+    constexpr s16 tuk_start_pin = 9, track_end_pin = 16;
     graph.link(mode, tuk_start_pin, graph.add(console_action_block("actions/console echo", demo_handcar_tuk_line)), 0);
     graph.link(mode, track_end_pin, graph.add(console_action_block("actions/console echo", demo_handcar_end_line)),
                0);
