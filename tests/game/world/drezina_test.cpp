@@ -70,6 +70,18 @@ std::unique_ptr<test_skeleton> make_skeleton()
     return control;
 }
 
+// The block's level data written and read back into a new block.
+template <class Block>
+std::unique_ptr<Block> reloaded(const Block& written)
+{
+    const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { written.save_dynamic(out); });
+    auto loaded = std::make_unique<Block>();
+    archive_test::reading in(data);
+    loaded->load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    return loaded;
+}
+
 class handcars : public trigger_test::trigger_world {
 protected:
     void SetUp() override
@@ -409,12 +421,7 @@ TEST_F(handcars, the_add_accel_block_reads_a_duration_that_is_no_time_as_never)
         SCOPED_TRACE(read);
         vs::drezina_add_accel written;
         written.duration = read;
-        const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { written.save_dynamic(out); });
-        vs::drezina_add_accel loaded;
-        archive_test::reading in(data);
-        loaded.load_dynamic(*in, 20);
-        EXPECT_FALSE(in->failed());
-        EXPECT_EQ(loaded.duration, 0.0f);
+        EXPECT_EQ(reloaded(written)->duration, 0.0f);
     }
 }
 
@@ -456,14 +463,10 @@ TEST_F(handcars, a_driver_mode_is_a_station_mode_registered_at_link_with_its_rec
     written.limit_factor = 3;
     written.data.pump_power = 0.25f;
     written.tuk_tuk_len = 2;
-    const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { written.save_dynamic(out); });
-    vs::drezina_driver_mode_hand loaded;
-    archive_test::reading in(data);
-    loaded.load_dynamic(*in, 20);
-    EXPECT_FALSE(in->failed());
-    EXPECT_EQ(loaded.limit_factor, 3.0f);
-    EXPECT_EQ(loaded.data.pump_power, 0.25f);
-    EXPECT_EQ(loaded.tuk_tuk_len, 2.0f);
+    const auto loaded = reloaded(written);
+    EXPECT_EQ(loaded->limit_factor, 3.0f) << "the station mode's record first";
+    EXPECT_EQ(loaded->data.pump_power, 0.25f);
+    EXPECT_EQ(loaded->tuk_tuk_len, 2.0f);
 
     auto& mode = add(graph(), new vs::drezina_driver_mode_hand);
     aim(mode.target, 700);
