@@ -225,6 +225,34 @@ TEST_F(handcars, edge_runs_of_the_track)
     }
 }
 
+TEST_F(handcars, the_start_block_acts_at_once_prefetches_its_track_and_finishes_either_way)
+{
+    struct prefetching : skeleton_manager {
+        void mpf_request(const str_shared& skeleton, const str_shared& motion) override
+        {
+            asked.push_back(std::string(skeleton.c_str()) + "/" + motion.c_str());
+        }
+        std::vector<std::string> asked;
+    } prefetch;
+    g_skeleton = &prefetch;
+    vs::drezina_start_drezina written;
+    written.animation = str_shared("track");
+    (void)reloaded(written);
+    g_skeleton = &skeletons;
+    EXPECT_EQ(prefetch.asked, std::vector<std::string>{"/track"});
+
+    auto& block = add(graph(), new vs::drezina_start_drezina);
+    block.animation = str_shared("track");
+    aim(block.target, 701);
+    auto& finished = listen(block.finish);
+    block.activate();
+    EXPECT_NE(moto->track(), nullptr) << "started inside the signal";
+    EXPECT_EQ(finished.count, 1);
+    block.deactivate();
+    EXPECT_EQ(moto->track(), nullptr);
+    EXPECT_EQ(finished.count, 1) << "once an activation";
+}
+
 TEST_F(handcars, a_stop_from_a_block_that_did_not_start_the_track_changes_nothing)
 {
     start(701, 1.0f);

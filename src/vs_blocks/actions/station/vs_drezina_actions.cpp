@@ -5,6 +5,7 @@
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
 #include "game/world/drezina.h"
@@ -102,12 +103,14 @@ void drezina_start_drezina::execute(const gtl::weak_ptr<uobject>& object)
         car->vs_start_drezina(*this);
         m_reached.note(object);
     }
+    on_end();
 }
 
 void drezina_start_drezina::execute_detach(const gtl::weak_ptr<uobject>& object)
 {
     if (drezina* car = handcar_of(object))
         car->vs_stop_drezina(*this);
+    on_end();
 }
 
 void drezina_start_drezina::load_dynamic(u_archive& in, u16 version)
@@ -120,6 +123,9 @@ void drezina_start_drezina::load_dynamic(u_archive& in, u16 version)
         return;
     }
     animation = name;
+    // The track's motion is loaded ahead, on every skeleton that has it.
+    if (animation.size() != 0 && g_skeleton)
+        g_skeleton->mpf_request(str_shared(), animation);
     speed = finite_number(read[0]);
     initial_offset = finite_number(read[1]);
     slope_threshold = finite_number(read[2]);

@@ -3,8 +3,9 @@
 // each a trolley interface of game/world/drezina_control.h:
 //
 //   drezina_start_drezina  "trolley/start drezina": plays its "animation"
-//                          as each target handcar's track; deactivation
-//                          stops the track it started.
+//                          (loaded ahead when read) as each target
+//                          handcar's track, at once; deactivation stops the
+//                          track it started; "finish" after either.
 //   drezina_add_accel      "trolley/add accel": a scripted acceleration
 //                          toward "target_speed" for "duration" seconds
 //                          ("speed_prop": times the speed; 0, negative or
@@ -77,6 +78,9 @@ public:
 
     ::drezina_block* dcast_drezina_block() override { return this; }
     vs::block& script_block() override { return *this; }
+    // The track starts and stops inside the signal (not deferred).
+    void do_activate() override { on_activate(); }
+    void do_deactivate() override { on_deactivate(); }
     void execute(const gtl::weak_ptr<uobject>& object) override;
     void execute_detach(const gtl::weak_ptr<uobject>& object) override;
     void unlink() override;
