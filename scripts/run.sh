@@ -373,6 +373,8 @@ expect "$save_log" "the grenade saved in flight did not come back flying and exp
 # carried player takes the place of the yard's own.
 expect "$save_log" "the demo handcar saved mid-track did not come back at its track position and speed" \
     'demo_save: the handcar' -xF 'demo_save: the handcar came back at its track position and speed'
+expect "$save_log" "the demo handcar's go-to saved on its way did not arrive after the load" \
+    'demo_save: the loaded handcar' -xF "demo_save: the loaded handcar's go-to arrived"
 expect "$save_log" "the demo player was not carried to the second demo level as it left" 'demo_save: carried' \
     -xF "demo_save: carried: !G nextlevel: players' torch is not attached to player" \
     -xF "demo_save: carried to 'l02_demo_yard': the demo player stands where 'yard_player' stood, its torch on it, the firearm in its hands"
@@ -502,11 +504,16 @@ expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" 
 # The player uses the demo handcar, which seats it through the hand driver
 # mode; it pumps with the strafe keys, brakes with jump and rides to the
 # track's end: the driver mode echoed "demo: handcar tuk" at the rail joints
-# and "demo: handcar track end", and the speed fell while it braked.
+# and "demo: handcar track end", and the speed fell while it braked. The
+# go-to the level started drove it to its end marker: "demo: handcar
+# approached" as it passed, "demo: handcar arrived" once at rest; the pump
+# check at each stroke echoed "demo: pumping medi" as the pump rose through
+# its middle band.
 expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk: handcar:' \
     -E '^demo_walk: handcar: before braking: track position [0-9.]+, speed [0-9.]+$' \
     -xF 'demo_walk: handcar: the speed fell while braking' \
-    -xE 'demo_walk: handcar: [1-9][0-9]* rail joint\(s\), [1-9][0-9]* track end\(s\)'
+    -xE 'demo_walk: handcar: [1-9][0-9]* rail joint\(s\), [1-9][0-9]* track end\(s\)' \
+    -xE 'demo_walk: handcar: approached its end marker 1 time\(s\), arrived 1 time\(s\), pumped in the middle band at [1-9][0-9]* stroke\(s\)'
 # The player uses the demo stand: its graph attaches and mounts the player,
 # echoes "demo: station in control" once the hands are shown and it moved
 # on, turns the stand left for 300 ms at 30 degrees a second (9 degrees,
@@ -625,7 +632,8 @@ check_demo_combat() {
     # A thrown knife sticks in the hall's wall and is picked up again.
     expect "$combat_log" 'the demo knife did not stick and come back' 'demo_combat: the knife' \
         -xF 'demo_combat: the knife stuck in the wall and came back'
-    # The player mans the level's mounted gun: a quarter of heat a shot,
+    # The player mans the level's mounted gun through its graph's mode
+    # block, whose "on_shot" and "overheat" echo: a quarter of heat a shot,
     # so the fourth shot overheats it.
     expect "$combat_log" 'the demo mounted gun did not overheat on its fourth shot' 'demo_combat: the mounted gun' \
         -xF 'demo_combat: the mounted gun fired 4 shots and overheated'

@@ -23,7 +23,8 @@
 // an empty box of its ammunition and uses the bundle beside the start
 // ("demo_combat: the bundle gave N cartridges",
 // tools/lib/demo/throwables/demo_loot.h); then the player mans the level's
-// mounted gun and holds fire until it overheats ("demo_combat: the mounted
+// mounted gun through its graph's mode block and holds fire until it
+// overheats, its shots counted by the block's echoes ("demo_combat: the mounted
 // gun fired 4 shots and overheated", tools/lib/demo/throwables/demo_kulemet.h); then the player
 // takes the double-barrelled shotgun, fires its barrels and reloads it, and
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the

@@ -65,7 +65,11 @@
 // The demo handcar is saved mid-track: driven at half its pump until it
 // has gone half a metre along its track and brought to rest there; the
 // load must give back its track position and speed ("demo_save: the
-// handcar came back at its track position and speed").
+// handcar came back at its track position and speed"). It is saved during
+// the go-to the level started toward its end marker: after the load it is
+// driven on past the marker and left to rest, and the go-to's "demo:
+// handcar arrived" must still come, once ("demo_save: the loaded handcar's
+// go-to arrived").
 //
 // Just before the save the demo player throws one of its grenades lit
 // ("demo_grenade_0", a 15 s fuse) from the middle of the hall towards its
@@ -1609,9 +1613,15 @@ drezina_hand* demo_handcar()
 // brought to rest there: it is saved mid-track. (It stands when saved: the
 // root mover of an object its motion moves comes back from a load without
 // its velocity, which the comparison would find changed.)
-bool start_the_handcar_ride()
+save_ride_driver& ride_driver()
 {
     static save_ride_driver driver;
+    return driver;
+}
+
+bool start_the_handcar_ride()
+{
+    save_ride_driver& driver = ride_driver();
     drezina_hand* car = demo_handcar();
     if (!car) {
         std::printf("demo_save: the level has no '%s'\n", vfx::demo_handcar_name);
@@ -1652,6 +1662,44 @@ bool handcar_came_back(const handcar_ride& saved, const handcar_ride& loaded)
     if (same)
         std::printf("demo_save: the handcar came back at its track position and speed\n");
     return same;
+}
+
+std::atomic<int> s_handcar_arrivals{0};
+
+void count_handcar_arrivals(const char* line)
+{
+    if (std::strstr(line, vfx::demo_handcar_arrived_line))
+        ++s_handcar_arrivals;
+}
+
+// The loaded handcar, driven at half its pump past its end marker and let
+// come to rest there: its go-to, saved before the marker, says it arrived.
+bool handcar_arrives_after_the_load()
+{
+    drezina_hand* car = demo_handcar();
+    if (!car) {
+        std::printf("demo_save: the loaded level has no '%s'\n", vfx::demo_handcar_name);
+        return false;
+    }
+    s_handcar_arrivals = 0;
+    log_add_callback(count_handcar_arrivals);
+    car->vs_control = &ride_driver();
+    car->pump = 0.5f;
+    const bool passed =
+        vfx::demo_frames_until([car] { return car->track_pos > vfx::demo_handcar_marker_travel + 0.3f; }, 5000);
+    car->pump = 0;
+    const bool came = passed && vfx::demo_frames_until([] { return s_handcar_arrivals.load() > 0; }, 2000);
+    // A second arrival would come within a few frames.
+    vfx::demo_frames_until([] { return false; }, 10);
+    log_rem_callback(count_handcar_arrivals);
+    const int arrivals = s_handcar_arrivals.load();
+    if (came && arrivals == 1) {
+        std::printf("demo_save: the loaded handcar's go-to arrived\n");
+        return true;
+    }
+    std::printf("demo_save: the loaded handcar %s its end marker (track position %.2f) and arrived %d time(s)\n",
+                passed ? "passed" : "never passed", double(car->track_pos), arrivals);
+    return false;
 }
 
 int run()
@@ -1827,6 +1875,7 @@ int run()
     const bool grenade_back = grenade_came_back(grenade_at_save, grenade_restored);
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
     const bool cover_lock_back = cover_lock_came_back(saved_cover_lock, restored_cover_lock);
+    const bool handcar_arrived = handcar_arrives_after_the_load();
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle) && golden_rifle_came_back();
@@ -1843,7 +1892,7 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back
+                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back || !handcar_arrived
                ? 1
                : 0;
 }

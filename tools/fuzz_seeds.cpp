@@ -2117,8 +2117,10 @@ void kulemet_seeds(seed_folder& seeds)
 
 // Rail handcars: both kinds' saved state (whole, cut, counts of 2^31, a
 // go-to naming a target nobody has), the hand kind's static parameters,
-// and graphs of the trolley blocks (durations that are no number or 1e12,
-// a stop distance of 0).
+// and graphs of the trolley, mounted-gun and riding-state blocks
+// (durations that are no number, 1e12 or negative, a stop distance of 0, a
+// speed range upside down, a limit factor of -1, an NPC id of 0xFFFE, a
+// state of 254 with an empty request).
 void drezina_seeds(seed_folder& seeds)
 {
     const auto state = [](const vfx::drezina_state_record& record, vfx::drezina_kind kind) {
@@ -2170,8 +2172,16 @@ void drezina_seeds(seed_folder& seeds)
                       vfx::drezina_params_block({}),
                       vfx::drezina_goto_block({.speed_max = std::nanf("")}),
                       vfx::drezina_stop_block(0),
-                      vfx::drezina_check_pumping_block()};
-    trolley.links = {{0, 1, 1, 0}, {3, 2, 7, 0}};
+                      vfx::drezina_check_pumping_block(),
+                      vfx::drezina_debug_block(),
+                      vfx::kulemet_mode_block({.limit_factor = -1, .npc = 0xFFFE}),
+                      vfx::kulemet_lock_block(false),
+                      vfx::kulemet_one_shot_block(),
+                      vfx::npc_state_block("", 254),
+                      vfx::npc_state_block("drezina_pump", 255),
+                      vfx::drezina_goto_block({.speed_min = 3, .speed_max = 1}),
+                      vfx::drezina_accel_block(1, -1, 2, false)};
+    trolley.links = {{0, 1, 1, 0}, {3, 2, 7, 0}, {10, 9, 0, 0}, {11, 14, 1, 0}};
     for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, trolley);
@@ -3728,6 +3738,32 @@ void coloranim_state_seeds(seed_folder& seeds)
                                                  write_block_ref(out, ref);
                                                  out.w_u32(0, "code", "u32", crc32_of(code));
                                              }
+                                     })}));
+}
+
+// The station blocks' saved callbacks by name, aimed at the fuzz world's
+// colour animations (blocks of other types, which refuse them) and under
+// names nobody registered, and an action state whose "finish_sig" is 7.
+void station_callback_seeds(seed_folder& seeds)
+{
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (const char* code :
+                                              {"drezina_goto_target:do_finished", "drezina_goto_target:on_approached",
+                                               "drezina_hand_stop:on_finish", "drezina_driver_mode_hand:pin_pump_medium_cb",
+                                               "action_npc_state:on_blend_started", "action_npc_state:on_started",
+                                               "drezina_goto_target:do_nothing_such", "action_npc_state:on_end"}) {
+                                             const icallback_targets::block_ref ref{300, str_shared("second"), 3, 0};
+                                             out.w_bool(0, "has_data", "bool", true);
+                                             write_block_ref(out, ref);
+                                             out.w_u8(0, "type", "u8", 1);
+                                             write_block_ref(out, ref);
+                                             out.w_u32(0, "code", "u32", crc32_of(code));
+                                         }
+                                     })}));
+    seeds.add("graph_state", joined({{0x28}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 2);
+                                         out.w_u8(0, "finish_sig", "bool", 7);
+                                         vfx::write_action_state(out, false);
                                      })}));
 }
 
@@ -6772,6 +6808,7 @@ int main(int argc, char** argv)
     zone_filter_trigger_seeds(seeds);
     delay_seeds(seeds);
     coloranim_state_seeds(seeds);
+    station_callback_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);

@@ -10,6 +10,7 @@
 #include "ai/movement/movement_math.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
+#include "objects/base/npc_name_tables.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -395,4 +396,14 @@ void ai_animation::set_target_yaw(float yaw, const char* who)
 {
     target_yaw = yaw;
     target_yaw_who = who;
+}
+
+int ai_animation::drezina_state(int kind, const serializable_callback& blend_started, const serializable_callback& started,
+                                const serializable_callback& ended)
+{
+    (void)blend_started, (void)started, (void)ended;
+    if (kind != 1 && kind != 2)
+        return 0;
+    brain.target_action_request(kind == 1 ? actions()->drezina_pump : actions()->drezina_pump_ne_gonka, 0, 0);
+    return 1;
 }

@@ -39,6 +39,7 @@
 #include "animation/motion/motion.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -144,6 +145,14 @@ public:
     // A network client's body: the speed and yaw parameters approach the
     // values the server sent.
     void client_update(float speed, float yaw);
+
+    // A script's riding state: kind 1 asks for the action "drezina_pump",
+    // kind 2 for "drezina_pump_ne_gonka" (the brain's target action); 1
+    // then. Any other kind does nothing and gives 0. The three callbacks
+    // (the action blending in, started, ended) are for the body's scripted
+    // requests, which hold no callbacks yet: none is called.
+    int drezina_state(int kind, const serializable_callback& blend_started, const serializable_callback& started,
+                      const serializable_callback& ended);
 
     // ---- queries ----
     int facing_target(float tolerance) const;

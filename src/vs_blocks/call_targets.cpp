@@ -10,7 +10,8 @@
 #include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
-#include "vs_blocks/actions/world/vs_drezina_actions.h"
+#include "vs_blocks/actions/station/vs_drezina_actions.h"
+#include "vs_blocks/actions/station/vs_npc_state_action.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
@@ -83,19 +84,30 @@ constexpr vs_call_target_row rows[] = {
 };
 static_assert(std::size(rows) == 30);
 
-// The handcar blocks' callbacks: the timer-queued stroke outputs and the go-to's.
+// The station blocks' callbacks: the timer-queued stroke outputs, the
+// go-to's and the stop's that the handcar keeps, and the NPC riding
+// state's. The go-to's earlier names load the same methods; saves write the
+// first name.
 constexpr const char* hand_mode = "trolley/driver mode hand";
 constexpr const char* goto_target = "trolley/drezina goto target";
+constexpr const char* npc_state = "actions/request transition";
 
-constexpr vs_call_target_row trolley_rows[] = {
+constexpr vs_call_target_row station_rows[] = {
     plain<&vs::drezina_driver_mode_hand::pin_pump_light_cb>("drezina_driver_mode_hand:pin_pump_light_cb", hand_mode),
     plain<&vs::drezina_driver_mode_hand::pin_pump_medium_cb>("drezina_driver_mode_hand:pin_pump_medium_cb",
                                                              hand_mode),
     plain<&vs::drezina_driver_mode_hand::pin_pump_hard_cb>("drezina_driver_mode_hand:pin_pump_hard_cb", hand_mode),
-    plain<&vs::drezina_goto_target::on_finished>("drezina_goto_target:on_finished", goto_target),
-    plain<&vs::drezina_goto_target::on_approached>("drezina_goto_target:on_approached", goto_target),
-    plain<&vs::drezina_goto_target::on_acceling>("drezina_goto_target:on_acceling", goto_target),
-    plain<&vs::drezina_goto_target::on_deceling>("drezina_goto_target:on_deceling", goto_target),
+    plain<&vs::drezina_goto_target::do_finished>("drezina_goto_target:do_finished", goto_target),
+    plain<&vs::drezina_goto_target::do_approached>("drezina_goto_target:do_approached", goto_target),
+    plain<&vs::drezina_goto_target::do_acceling>("drezina_goto_target:do_acceling", goto_target),
+    plain<&vs::drezina_goto_target::do_deceling>("drezina_goto_target:do_deceling", goto_target),
+    plain<&vs::drezina_goto_target::do_finished>("drezina_goto_target:on_finished", goto_target),
+    plain<&vs::drezina_goto_target::do_approached>("drezina_goto_target:on_approached", goto_target),
+    plain<&vs::drezina_goto_target::do_acceling>("drezina_goto_target:on_acceling", goto_target),
+    plain<&vs::drezina_goto_target::do_deceling>("drezina_goto_target:on_deceling", goto_target),
+    plain<&vs::drezina_hand_stop::on_finish>("drezina_hand_stop:on_finish", "trolley/stop drezina hand"),
+    plain<&vs::action_npc_state::on_blend_started>("action_npc_state:on_blend_started", npc_state),
+    plain<&vs::action_npc_state::on_started>("action_npc_state:on_started", npc_state),
 };
 
 constexpr vs_call_target_row step_rows[] = {
@@ -180,7 +192,7 @@ bool register_rows(std::span<const vs_call_target_row> table)
 
 const bool s_registered = register_rows(step_rows) && register_rows(rows) && register_rows(action_rows) &&
                           register_rows(motion_ch_rows) && register_rows(gateway_rows) &&
-                          register_rows(trolley_rows);
+                          register_rows(station_rows);
 
 } // namespace
 
@@ -197,4 +209,9 @@ std::span<const vs_call_target_row> vs_action_target_rows()
 std::span<const vs_call_target_row> vs_call_target_rows()
 {
     return s_registered ? std::span<const vs_call_target_row>(rows) : std::span<const vs_call_target_row>();
+}
+
+std::span<const vs_call_target_row> vs_station_target_rows()
+{
+    return s_registered ? std::span<const vs_call_target_row>(station_rows) : std::span<const vs_call_target_row>();
 }

@@ -48,6 +48,9 @@ std::span<const vs_call_target_row> vs_call_target_rows();
 // "action_clone_base:cloned"), registered after the two tables here; the
 // two sound names again for the extended sound action's type.
 std::span<const vs_call_target_row> vs_action_target_rows();
+// The station blocks' callbacks (handcar strokes, go-to, stop, NPC riding
+// state); the go-to's earlier "on_..." names follow its "do_..." ones.
+std::span<const vs_call_target_row> vs_station_target_rows();
 
 // The deferred steps of the block bases and of the timed and deferred logic
 // blocks, registered before main in the order of the rows: ten names, one

@@ -467,8 +467,6 @@ public:
 class action_menu_mode final : public opaque_block {};
 class action_add_diary final : public opaque_block {};
 class action_show_diary final : public opaque_block {};
-class drezina_debug_speed final : public opaque_block {};
-class action_npc_state final : public opaque_block {};
 class hfs_set_boss final : public opaque_block {};
 class action_camera_lock final : public opaque_block {};
 class action_attach_camera final : public opaque_block {

@@ -5,9 +5,10 @@
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
-#include "vs_blocks/actions/world/vs_drezina_actions.h"
-#include "vs_blocks/actions/world/vs_kulemet_actions.h"
-#include "vs_blocks/actions/world/vs_station_actions.h"
+#include "vs_blocks/actions/station/vs_drezina_actions.h"
+#include "vs_blocks/actions/station/vs_kulemet_actions.h"
+#include "vs_blocks/actions/station/vs_npc_state_action.h"
+#include "vs_blocks/actions/station/vs_station_mode.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/actions/world/vs_look_actions.h"
 #include "vs_blocks/actions/world/vs_physics_actions.h"
@@ -620,11 +621,11 @@ std::span<const vs_block_row> rows()
         row<drezina_driver_mode_moto>("trolley/driver mode moto", "station/drezina/driver mode moto"),
         row<drezina_driver_mode_hand>("trolley/driver mode hand", "station/drezina/driver mode hand"),
         row<drezina_driver_params>("trolley/drezina params", "station/drezina/drezina params"),
-        row<pending::drezina_debug_speed>("trolley/drezina debug", "station/drezina/debug speed"),
+        row<drezina_debug_speed>("trolley/drezina debug", "station/drezina/debug speed"),
         row<drezina_check_pumping>("trolley/check pumping", "station/drezina/check pumping"),
         row<drezina_hand_stop>("trolley/stop drezina hand", "station/drezina/stop drezina hand"),
         row<drezina_goto_target>("trolley/drezina goto target", "station/drezina/drezina goto target"),
-        row<pending::action_npc_state>("actions/request transition", "station/drezina/npc state"),
+        row<action_npc_state>("actions/request transition", "station/drezina/npc state"),
         row<kulemet_mode>("trolley/kulemet mode", "station/kulemet/kulemet mode"),
         row<station_stand_mode>("trolley/station stand mode", "station/kulemet/station stand mode"),
         row<kulemet_one_shot>("trolley/kulemet one shot", "station/kulemet/kulemet one shot"),

@@ -28,12 +28,18 @@
 //              music, particles, camera, text, markers, motion, cut scenes,
 //              saves and the environment join them) (vs_base_action.h)
 //
+//   actions/station/
+//              the station blocks: the station mode every mode block
+//              builds on and the stand's, the handcar's driver modes,
+//              start, accelerations, go-to, stop, pump check and debug
+//              display, the mounted gun's mode, lock and shot, and the
+//              NPC riding state (vs_station_mode.h)
+//
 // The families still to come get rooms of their own beside these, each
 // holding its actions and its triggers: the AI blocks that command NPCs and
 // monsters in ai/, the player, trade and HUD blocks in player/, the
-// multiplayer and station blocks (respawn, teams, votes, statistics,
-// handcar, mounted gun) in multiplayer/. A block of one of them replaces
-// its placeholder's row in the table.
+// multiplayer blocks (respawn, teams, votes, statistics) in multiplayer/.
+// A block of one of them replaces its placeholder's row in the table.
 //
 // Threads: the table is filled and read on the main thread; the blocks run
 // on the thread that runs their graph.

@@ -91,6 +91,12 @@ public:
     void render_post(gather_context& context, const engine_camera& camera) override;
     void render_forward(gather_context& context, const engine_camera& camera) override;
     bool is_need_hide_menu() override { return false; }
+    // A script's two handcars for a speed display; there is none, so it
+    // does nothing.
+    void debug_speed_bars(const gtl::weak_ptr<uobject>& left, const gtl::weak_ptr<uobject>& right)
+    {
+        (void)left, (void)right;
+    }
     void start_game_news(gtl::weak_ptr<uobject> object) override;
     void end_game_news() override;
     void add_game_news(const str_shared&) override {}

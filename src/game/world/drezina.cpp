@@ -215,7 +215,8 @@ void drezina::vs_stop_drezina(drezina_start& block)
 void drezina::vs_accel_add(drezina_accel& block)
 {
     const u32 now = ms_now();
-    const bool unlimited = std::fabs(block.duration) < 1e-7f;
+    // Within 1e-7 of 0, negative or no number: until the target speed.
+    const bool unlimited = !(block.duration >= 1e-7f);
     for (vs_accel& each : accels)
         if (each.block == &block) {
             each.remove_time = unlimited ? no_limit : time_after(now, script_ms(1000.0f * block.duration));

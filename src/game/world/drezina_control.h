@@ -1,7 +1,7 @@
 #pragma once
 // The script blocks a handcar (game/world/drezina.h) hears and keeps, as the
 // handcar sees them. The block library implements them
-// (vs_blocks/actions/world/vs_drezina_actions.h); the handcar never names a
+// (vs_blocks/actions/station/vs_drezina_actions.h); the handcar never names a
 // block class:
 //
 //   drezina_driver   the driver mode: a station mode that seats a driver,
@@ -55,8 +55,9 @@ struct drezina_driver_data {
 static_assert(sizeof(drezina_driver_data) == drezina_driver_data::count * sizeof(float),
               "drezina_driver_data is its keys' floats and nothing else");
 
-// The driver mode as the handcar sees it.
-class drezina_driver : public station_control {
+// The driver mode as the handcar sees it. The block library's driver modes
+// are also station modes (one station_control, hence the virtual base).
+class drezina_driver : public virtual station_control {
 public:
     // The outputs the handcars signal, the hand and motor kinds' last.
     enum output : u8 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "animation/manager/skeleton_manager.h"
+#include "core/strings/u_identifier.h"
 #include "game/world/drezina.h"
 #include "game/world/drezina_hand.h"
 #include "game/world/drezina_moto.h"
@@ -27,7 +28,8 @@
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vs_blocks/actions/world/vs_drezina_actions.h"
+#include "vs_blocks/actions/station/vs_drezina_actions.h"
+#include "vs_blocks/call_targets.h"
 #include "vs_blocks/trigger_world.h"
 
 namespace drezina_cases {
@@ -66,6 +68,18 @@ std::unique_ptr<test_skeleton> make_skeleton()
     control->animated = true;
     control->player.motion_length = 3.0f;
     return control;
+}
+
+// The block's level data written and read back into a new block.
+template <class Block>
+std::unique_ptr<Block> reloaded(const Block& written)
+{
+    const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { written.save_dynamic(out); });
+    auto loaded = std::make_unique<Block>();
+    archive_test::reading in(data);
+    loaded->load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    return loaded;
 }
 
 class handcars : public trigger_test::trigger_world {
@@ -209,6 +223,34 @@ TEST_F(handcars, edge_runs_of_the_track)
         EXPECT_EQ(moto->speed, each.speed_after);
         registry->e_unregister(moto.get(), 0);
     }
+}
+
+TEST_F(handcars, the_start_block_acts_at_once_prefetches_its_track_and_finishes_either_way)
+{
+    struct prefetching : skeleton_manager {
+        void mpf_request(const str_shared& skeleton, const str_shared& motion) override
+        {
+            asked.push_back(std::string(skeleton.c_str()) + "/" + motion.c_str());
+        }
+        std::vector<std::string> asked;
+    } prefetch;
+    g_skeleton = &prefetch;
+    vs::drezina_start_drezina written;
+    written.animation = str_shared("track");
+    (void)reloaded(written);
+    g_skeleton = &skeletons;
+    EXPECT_EQ(prefetch.asked, std::vector<std::string>{"/track"});
+
+    auto& block = add(graph(), new vs::drezina_start_drezina);
+    block.animation = str_shared("track");
+    aim(block.target, 701);
+    auto& finished = listen(block.finish);
+    block.activate();
+    EXPECT_NE(moto->track(), nullptr) << "started inside the signal";
+    EXPECT_EQ(finished.count, 1);
+    block.deactivate();
+    EXPECT_EQ(moto->track(), nullptr);
+    EXPECT_EQ(finished.count, 1) << "once an activation";
 }
 
 TEST_F(handcars, a_stop_from_a_block_that_did_not_start_the_track_changes_nothing)
@@ -355,6 +397,122 @@ TEST_F(handcars, an_acceleration_without_time_stays_and_one_whose_time_ran_out_g
     EXPECT_EQ(moto->accels[0].block, &forever);
 }
 
+TEST_F(handcars, an_accelerations_end_time_from_its_duration_speed_and_renewal)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct row {
+        const char* what;
+        float duration;
+        bool speed_prop;
+        float speed;
+        // Milliseconds after now; no_limit for "never".
+        u32 end_after;
+    };
+    const row rows[] = {
+        {"a second", 1, false, 1, 1000},
+        {"no time runs until the target speed", 0, false, 1, drezina::no_limit},
+        {"within 1e-7 of no time", 5e-8f, false, 1, drezina::no_limit},
+        {"no number counts as no time", nan, false, 1, drezina::no_limit},
+        {"a negative time counts as no time", -3, false, 1, drezina::no_limit},
+        {"a huge time saturates below never", 1e12f, false, 1, max_script_ms},
+        {"times the speed", 2, true, 1.5f, 3000},
+        {"times the speed at rest ends at once", 2, true, 0, 0},
+    };
+    start(701, 0.0f);
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        moto->accels.release();
+        moto->speed = each.speed;
+        auto& accel = add(graph(), new vs::drezina_add_accel);
+        accel.target_speed = 5;
+        accel.duration = each.duration;
+        accel.speed_prop = each.speed_prop;
+        const u32 now = engine.timing().engine_time();
+        moto->vs_accel_add(accel);
+        ASSERT_EQ(moto->accels.size(), 1u);
+        const u32 expected = each.end_after == drezina::no_limit ? drezina::no_limit : now + each.end_after;
+        EXPECT_EQ(moto->accels[0].remove_time, expected);
+        clock.advance(10);
+        moto->vs_accel_add(accel);
+        ASSERT_EQ(moto->accels.size(), 1u) << "a second start only renews";
+        const u32 renewed = each.end_after == drezina::no_limit
+                                ? drezina::no_limit
+                                : now + 10 + std::min(script_ms(1000.0f * each.duration), max_script_ms);
+        EXPECT_EQ(moto->accels[0].remove_time, renewed) << "renewed without the speed factor";
+    }
+}
+
+TEST_F(handcars, the_add_accel_block_reads_a_duration_that_is_no_time_as_never)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float read : {nan, -2.0f}) {
+        SCOPED_TRACE(read);
+        vs::drezina_add_accel written;
+        written.duration = read;
+        EXPECT_EQ(reloaded(written)->duration, 0.0f);
+    }
+}
+
+TEST_F(handcars, a_speed_range_upside_down_is_taken_at_its_top_with_one_line)
+{
+    vs::drezina_driver_params written;
+    written.data.speed_min = 3;
+    written.data.speed_max = 2;
+    vs::drezina_goto_target go;
+    go.params.speed_min = 4;
+    go.params.speed_max = 1;
+    const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
+        written.save_dynamic(out);
+        go.save_dynamic(out);
+    });
+    vs::drezina_driver_params loaded;
+    vs::drezina_goto_target go_loaded;
+    log_capture lines;
+    archive_test::reading in(data);
+    loaded.load_dynamic(*in, 20);
+    go_loaded.load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(loaded.data.speed_min, 2.0f);
+    EXPECT_EQ(loaded.data.speed_max, 2.0f);
+    EXPECT_EQ(go_loaded.params.speed_min, 1.0f);
+    EXPECT_EQ(lines.count("above speed_max"), 2);
+}
+
+TEST_F(handcars, a_driver_mode_is_a_station_mode_registered_at_link_with_its_record_first)
+{
+    using strings = std::vector<std::string>;
+    vs::drezina_driver_mode_hand written;
+    EXPECT_EQ(trigger_test::pin_names(written),
+              (strings{"in activate", "in deactivate", "in do_next", "in + npc", "in - npc", "out target",
+                       "out finish", "out show_hands", "out hide_hands", "out crouch_in", "out crouch_out",
+                       "out pump_npc", "out ntr_brk", "out brk_ntr", "out tuk_start", "out tuk_end",
+                       "out brakes_start", "out brakes_end", "out slope_up", "out slope_down", "out slope_end",
+                       "out track_end", "out pump_easy", "out pump_medi", "out pump_hard"}));
+    written.limit_factor = 3;
+    written.data.pump_power = 0.25f;
+    written.tuk_tuk_len = 2;
+    const auto loaded = reloaded(written);
+    EXPECT_EQ(loaded->limit_factor, 3.0f) << "the station mode's record first";
+    EXPECT_EQ(loaded->data.pump_power, 0.25f);
+    EXPECT_EQ(loaded->tuk_tuk_len, 2.0f);
+
+    auto& mode = add(graph(), new vs::drezina_driver_mode_hand);
+    aim(mode.target, 700);
+    auto& finished = listen(mode.finish);
+    mode.link();
+    EXPECT_EQ(hand->vs_control, &mode) << "registered when linked";
+    EXPECT_EQ(hand->driver_mode(), &mode);
+    mode.activate();
+    queue().process();
+    EXPECT_TRUE(hand->driver) << "seated at once";
+    EXPECT_EQ(finished.count, 1);
+    mode.deactivate();
+    queue().process();
+    EXPECT_EQ(finished.count, 1) << "no finish on deactivation";
+    mode.unlink();
+    EXPECT_EQ(hand->vs_control, nullptr);
+}
+
 // ---- the go-to --------------------------------------------------------------------------------
 
 TEST_F(handcars, a_goto_whose_target_is_gone_ends_without_its_callbacks)
@@ -366,7 +524,7 @@ TEST_F(handcars, a_goto_whose_target_is_gone_ends_without_its_callbacks)
     auto& go = add(graph(), new vs::drezina_goto_target);
     aim(go.target, 701);
     aim(go.goto_target_out, 720);
-    auto& finished = listen(go.on_finished_out);
+    auto& finished = listen(go.finish);
     go.activate();
     queue().process();
     ASSERT_TRUE(moto->go_to.active);
@@ -389,7 +547,7 @@ TEST_F(handcars, a_goto_without_a_track_or_with_two_targets_is_refused)
     aim(go.goto_target_out, 700);
     aim(go.goto_target_out, 710);
     EXPECT_EQ(go.single_target().get(), nullptr);
-    EXPECT_EQ(lines.count("needs one target, it has 2"), 1);
+    EXPECT_EQ(lines.count("!D drezina_goto_target: only one target allowed"), 1);
 }
 
 TEST_F(handcars, a_goto_approaches_its_target_and_reports_each_phase_once)
@@ -417,6 +575,89 @@ TEST_F(handcars, a_goto_approaches_its_target_and_reports_each_phase_once)
     step();
     EXPECT_EQ(approached.count, 1) << "the remaining distance changed sign";
     EXPECT_EQ(accelerating.count, 1);
+}
+
+TEST_F(handcars, the_goto_pins_and_its_phases_with_and_without_smooth_approach)
+{
+    using strings = std::vector<std::string>;
+    vs::drezina_goto_target pins;
+    EXPECT_EQ(trigger_test::pin_names(pins),
+              (strings{"in activate", "in deactivate", "out drezina", "out target", "out finished", "out approached",
+                       "out acceling", "out deceling"}));
+    struct row {
+        const char* what;
+        bool smooth;
+        float start_z;
+        // Phases seen after the first frame, and after the run.
+        int approached_first, acceling_first, approached, deceling, finished;
+    };
+    const row rows[] = {
+        {"started at its stop point it approaches and slows at once", false, 1, 1, 0, 1, 1, 1},
+        {"without smooth approach: acceling, then approached and deceling, then finished", false, 0, 0, 1, 1, 1, 1},
+        {"with smooth approach the target's speed is matched", true, 0, 0, 1, 1, 1, 1},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        moto = place<moto_car>(moto_record, 702);
+        drive<vs::drezina_driver_mode_moto>(702);
+        start(702, 0.0f);
+        gtl::intrusive_ptr<uobject_t<moving_target, 0, 25>> target = new uobject_t<moving_target, 0, 25>;
+        EXPECT_TRUE(registry->e_register(target.get(), 721));
+        target->xform.c = {0, 0, 1, 1};
+        moto->xform.c = {0, 0, each.start_z, 1};
+        auto& go = add(graph(), new vs::drezina_goto_target);
+        go.params.smooth_approach = each.smooth;
+        go.params.speed_max = 2;
+        go.params.accel = go.params.decel = 10;
+        aim(go.target, 702);
+        aim(go.goto_target_out, 721);
+        auto& approached = listen(go.on_approached_out);
+        auto& accelerating = listen(go.on_acceling_out);
+        auto& decelerating = listen(go.on_deceling_out);
+        auto& finished = listen(go.finish);
+        go.activate();
+        queue().process();
+        step();
+        EXPECT_EQ(approached.count, each.approached_first);
+        EXPECT_EQ(accelerating.count, each.acceling_first);
+        moto->xform.c = {0, 0, 2, 1};
+        for (int i = 0; i < 20; ++i)
+            step();
+        EXPECT_EQ(approached.count, each.approached);
+        EXPECT_EQ(decelerating.count, each.deceling);
+        EXPECT_EQ(finished.count, each.finished) << "at most once an activation";
+        EXPECT_LE(accelerating.count, 1);
+        registry->e_unregister(target.get(), 0);
+        registry->e_unregister(moto.get(), 0);
+    }
+}
+
+TEST_F(handcars, the_pump_check_sorts_the_intensity_into_bands_at_their_borders)
+{
+    using strings = std::vector<std::string>;
+    vs::drezina_check_pumping pins;
+    EXPECT_EQ(trigger_test::pin_names(pins),
+              (strings{"in activate", "out drezina", "out stop", "out easy", "out medi", "out hard"}));
+    struct row {
+        u16 car;
+        float pump;
+        int band;
+    };
+    // Bands: stop, easy, medi, hard.
+    const row rows[] = {{700, 0, 0},     {700, 5e-8f, 0},  {700, 1e-6f, 1}, {700, 0.3299f, 1}, {700, 0.33f, 2},
+                        {700, 0.6599f, 2}, {700, 0.66f, 3}, {700, 1, 3},     {701, 0.9f, 0}};
+    for (const row& each : rows) {
+        SCOPED_TRACE(std::to_string(each.car) + " at " + std::to_string(each.pump));
+        hand->pump = each.pump;
+        auto& check = add(graph(), new vs::drezina_check_pumping);
+        aim(check.target, each.car);
+        trigger_test::counter* bands[] = {&listen(check.stop_out), &listen(check.easy_out), &listen(check.medi_out),
+                             &listen(check.hard_out)};
+        check.activate();
+        queue().process();
+        for (int band = 0; band < 4; ++band)
+            EXPECT_EQ(bands[band]->count, band == each.band ? 1 : 0) << "band " << band;
+    }
 }
 
 // ---- the hand handcar ---------------------------------------------------------------------------
@@ -618,6 +859,76 @@ TEST_F(handcars, a_save_mid_ride_loads_back_to_the_same_ride)
     EXPECT_EQ(moto->motion_source, &source);
     EXPECT_NE(moto->track(), nullptr) << "the track found again by channel and id";
     (void)mode;
+}
+
+TEST_F(handcars, a_save_brings_back_a_pending_goto_stop_and_stroke_by_their_names)
+{
+    // The block library's call targets, registered before main.
+    ASSERT_FALSE(vs_station_target_rows().empty());
+    auto& mode = drive<vs::drezina_driver_mode_hand>(700);
+    start(700, 1.0f);
+    start(701, 0.0f);
+    gtl::intrusive_ptr<uobject_t<moving_target, 0, 25>> target = new uobject_t<moving_target, 0, 25>;
+    EXPECT_TRUE(registry->e_register(target.get(), 720));
+    target->xform.c = {0, 0, 5, 1};
+    // The block types the call targets are registered for.
+    mode.block_clsid(u_identifier("trolley/driver mode hand").value());
+    auto& go = add(graph(), new vs::drezina_goto_target);
+    go.block_clsid(u_identifier("trolley/drezina goto target").value());
+    go.params.smooth_approach = false;
+    aim(go.target, 701);
+    aim(go.goto_target_out, 720);
+    auto& approached = listen(go.on_approached_out);
+    go.activate();
+    queue().process();
+    auto& stop = add(graph(), new vs::drezina_hand_stop);
+    stop.block_clsid(u_identifier("trolley/stop drezina hand").value());
+    stop.tormoznoy_put = 0.2f;
+    aim(stop.target, 700);
+    auto& stopped = listen(stop.finish);
+    stop.activate();
+    queue().process();
+    auto& medium = listen(mode.pump_medi_out);
+    engine.timing().queue().add(mode.pump_callback(drezina_driver::pump_medi), engine.timing().engine_time());
+
+    const u32 now = engine.timing().engine_time();
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) {
+        moto->save_active(out);
+        hand->save_active(out);
+        engine.timing().queue().save_active(out, now);
+    });
+    moto->go_to = {};
+    hand->script_brake_callback = {};
+    engine.timing().queue().clear();
+    archive_test::reading in(saved);
+    moto->load_active(*in, 0);
+    hand->load_active(*in, 0);
+    engine.timing().queue().load_active(*in, now);
+    EXPECT_FALSE(in->failed());
+    ASSERT_TRUE(moto->go_to.active);
+    EXPECT_EQ(moto->go_to.params.on_approached,
+              serializable_callback::bind<&vs::drezina_goto_target::do_approached>(&go,
+                                                                                   serializable_callback::mark_block));
+    EXPECT_EQ(hand->script_brake_callback, stop.finish_callback());
+    moto->xform.c = {0, 0, 6, 1};
+    for (int i = 0; i < 15; ++i)
+        step();
+    EXPECT_EQ(approached.count, 1) << "the go-to's callback found its block again";
+    EXPECT_EQ(stopped.count, 1) << "the stop's callback found its block again";
+    EXPECT_EQ(medium.count, 1) << "the queued stroke found its block again";
+}
+
+TEST_F(handcars, a_hand_mode_that_goes_takes_its_queued_strokes_with_it)
+{
+    auto* mode = new vs::drezina_driver_mode_hand;
+    add(graph(), mode);
+    auto& medium = listen(mode->pump_medi_out);
+    engine.timing().queue().add(mode->pump_callback(drezina_driver::pump_medi), engine.timing().engine_time());
+    engine.timing().queue().add(mode->pump_callback(drezina_driver::pump_hard), engine.timing().engine_time());
+    mode->unlink();
+    EXPECT_EQ(engine.timing().queue().size(), 0u);
+    step();
+    EXPECT_EQ(medium.count, 0);
 }
 
 TEST_F(handcars, a_saved_goto_whose_target_is_gone_writes_no_target_and_stays_inactive)

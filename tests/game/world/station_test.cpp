@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "vs_blocks/actions/world/vs_station_actions.h"
+#include "vs_blocks/actions/station/vs_station_mode.h"
 #include "vs_blocks/trigger_world.h"
 
 namespace station_cases {
@@ -210,6 +211,37 @@ TEST_F(stations, the_stand_mode_turns_its_stand_at_its_coefficient_within_bounds
     for (int i = 0; i < 6; ++i)
         mode.dec_in();
     EXPECT_FLOAT_EQ(mode.spd_coef, 0.01f) << "held at 0.01";
+}
+
+TEST_F(stations, the_stand_coefficient_steps_within_its_bounds_and_ignores_bad_factors)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct row {
+        const char* what;
+        float from, inc, dec;
+        bool up;
+        int times;
+        float expected;
+    };
+    const row rows[] = {
+        {"inc by 2 from 8 stops at 10", 8, 2, 1, true, 1, 10},
+        {"dec by 0.5 from 8 grows to 10", 8, 1, 0.5f, false, 1, 10},
+        {"dec by 2 repeated stops at 0.01", 1, 1, 2, false, 10, 0.01f},
+        {"inc by 0 leaves it", 3, 0, 1, true, 1, 3},
+        {"inc by no number leaves it", 3, nan, 1, true, 1, 3},
+        {"dec by 0 leaves it", 3, 1, 0, false, 1, 3},
+        {"dec by no number leaves it", 3, 1, nan, false, 1, 3},
+    };
+    auto& mode = mode_over_stand();
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        mode.spd_coef = each.from;
+        mode.inc_coef = each.inc;
+        mode.dec_coef = each.dec;
+        for (int i = 0; i < each.times; ++i)
+            each.up ? mode.inc_in() : mode.dec_in();
+        EXPECT_FLOAT_EQ(mode.spd_coef, each.expected);
+    }
 }
 
 // ---- the stand's turning -------------------------------------------------------------------------

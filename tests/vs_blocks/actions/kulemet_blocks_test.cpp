@@ -16,7 +16,7 @@
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
-#include "vs_blocks/actions/world/vs_kulemet_actions.h"
+#include "vs_blocks/actions/station/vs_kulemet_actions.h"
 
 namespace kulemet_block_cases {
 
@@ -67,15 +67,19 @@ protected:
 TEST_F(kulemet_blocks, the_mode_seats_the_player_passes_the_signals_on_and_lets_go)
 {
     auto& mode = add(graph(), new vs::kulemet_mode);
-    const strings pins = {"in activate",  "in deactivate",  "in reload",        "in + detach",    "in - detach",
-                          "out target",   "out finish",     "out fire_start",   "out fire_end",   "out on_shot",
-                          "out no_ammo",  "out overheat",   "out empty_click",  "out cooled_down", "out cannot_fire"};
+    const strings pins = {"in activate",     "in deactivate",   "in do_next",     "in + npc",        "in - npc",
+                          "in reload",       "in + detach",     "in - detach",    "out target",      "out finish",
+                          "out show_hands",  "out hide_hands",  "out crouch_in",  "out crouch_out",  "out pump_npc",
+                          "out fire_start",  "out fire_end",    "out on_shot",    "out no_ammo",     "out overheat",
+                          "out empty_click", "out cooled_down", "out cannot_fire"};
     EXPECT_EQ(trigger_test::pin_names(mode), pins);
     aim(mode.target, 700);
     auto& started = listen(mode.fire_start_out);
     auto& clicked = listen(mode.empty_click_out);
+    auto& finished = listen(mode.finish);
     mode.activate();
     queue().process();
+    EXPECT_EQ(finished.count, 1);
     EXPECT_EQ(gun->vs_control, &mode);
     EXPECT_TRUE(gun->in_use());
     EXPECT_TRUE(gun->player_gunner);
@@ -88,8 +92,13 @@ TEST_F(kulemet_blocks, the_mode_seats_the_player_passes_the_signals_on_and_lets_
     gun->ammo = 0;
     gun->fire_start();
     EXPECT_EQ(clicked.count, 1);
+    mode.detach_on_in();
+    EXPECT_TRUE(mode.deactivate_on_use()) << "\"+ detach\": the use key leaves the gun";
+    mode.detach_off_in();
+    EXPECT_FALSE(mode.deactivate_on_use());
     mode.deactivate();
     queue().process();
+    EXPECT_EQ(finished.count, 1) << "no finish on deactivation";
     EXPECT_EQ(gun->vs_control, nullptr);
     EXPECT_FALSE(gun->in_use());
     EXPECT_FALSE(gun->player_gunner);
@@ -128,7 +137,7 @@ TEST_F(kulemet_blocks, the_lock_aims_its_guns_at_what_it_runs_for_and_releases_t
     EXPECT_EQ(gun->npc_state, kulemet::npc_control);
     EXPECT_FALSE(gun->is_working());
 
-    lock.fire = false;
+    lock.open_fire = false;
     lock.activate();
     queue().process();
     EXPECT_EQ(gun->target.get(), aimed.get());
@@ -140,7 +149,7 @@ TEST_F(kulemet_blocks, one_shot_signals_only_when_a_shot_went_out)
 {
     auto& shot = add(graph(), new vs::kulemet_one_shot);
     aim(shot.target, 700);
-    auto& heard = listen(shot.on_shot_out);
+    auto& heard = listen(shot.finish);
     gun->ammo = 1;
     for (int run = 0; run < 2; ++run) {
         shot.activate();
@@ -153,10 +162,11 @@ TEST_F(kulemet_blocks, one_shot_signals_only_when_a_shot_went_out)
 TEST_F(kulemet_blocks, the_options_go_through_the_level_data)
 {
     vs::kulemet_lock_target lock;
-    lock.fire = false;
+    lock.open_fire = false;
     vs::kulemet_lock_target lock_again;
     vs::kulemet_mode mode;
-    mode.detach = false;
+    mode.deactivate_on_use_flag = true;
+    mode.limit_factor = 3;
     vs::kulemet_mode mode_again;
     const trigger_test::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
         lock.save_dynamic(out);
@@ -166,8 +176,9 @@ TEST_F(kulemet_blocks, the_options_go_through_the_level_data)
     lock_again.load_dynamic(*in, 20);
     mode_again.load_dynamic(*in, 20);
     EXPECT_FALSE(in->failed());
-    EXPECT_FALSE(lock_again.fire);
-    EXPECT_FALSE(mode_again.detach);
+    EXPECT_FALSE(lock_again.open_fire);
+    EXPECT_TRUE(mode_again.deactivate_on_use_flag) << "the station mode's record";
+    EXPECT_FLOAT_EQ(mode_again.limit_factor, 3);
 }
 
 } // namespace kulemet_block_cases

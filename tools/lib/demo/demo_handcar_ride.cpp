@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/log/log.h"
 #include "game/world/drezina_hand.h"
@@ -19,17 +20,23 @@ namespace vfx {
 
 namespace {
 
-std::atomic<int> s_tuks{0}, s_ends{0};
+std::atomic<int> s_tuks{0}, s_ends{0}, s_approached{0}, s_arrived{0}, s_medi{0};
 
 void count_handcar_lines(const char* line)
 {
-    if (std::strstr(line, demo_handcar_end_line))
-        ++s_ends;
-    else if (std::strstr(line, demo_handcar_tuk_line))
-        ++s_tuks;
+    const std::pair<const char*, std::atomic<int>*> counted[] = {
+        {demo_handcar_end_line, &s_ends},         {demo_handcar_tuk_line, &s_tuks},
+        {demo_handcar_approached_line, &s_approached}, {demo_handcar_arrived_line, &s_arrived},
+        {demo_handcar_medi_line, &s_medi}};
+    for (const auto& [text, count] : counted)
+        if (std::strstr(line, text)) {
+            ++*count;
+            return;
+        }
 }
 
-constexpr int car_choice_frame_limit = 120, car_seat_frame_limit = 60, car_ride_frame_limit = 3000;
+constexpr int car_choice_frame_limit = 120, car_seat_frame_limit = 60, car_ride_frame_limit = 3000,
+              car_arrival_frame_limit = 600;
 constexpr u32 ride_brake_ms = 1000, ride_pump_ms = 3000;
 
 drezina_hand* demo_hand_car()
@@ -111,7 +118,7 @@ demo_handcar_ride start_demo_handcar_ride(cplayer& player, void (*frame)(), ride
 
 demo_handcar_ride ride_demo_handcar(cplayer& player, void (*frame)(), ride_press press)
 {
-    s_tuks = 0, s_ends = 0;
+    s_tuks = 0, s_ends = 0, s_approached = 0, s_arrived = 0, s_medi = 0;
     log_add_callback(count_handcar_lines);
     demo_handcar_ride ride = start_demo_handcar_ride(player, frame, press, ride_pump_ms);
     drezina_hand* car = demo_hand_car();
@@ -126,9 +133,12 @@ demo_handcar_ride ride_demo_handcar(cplayer& player, void (*frame)(), ride_press
         for (int i = 0; i < car_ride_frame_limit && s_ends.load() == 0; ++i, left = !left)
             tap_key(player, frame, press, left ? ride_key::left : ride_key::right);
         leave_demo_handcar(player);
+        // Left alone the handcar comes to rest past its end marker.
+        (void)ride_frames_until(player, frame, car_arrival_frame_limit, [] { return s_arrived.load() > 0; });
     }
     log_rem_callback(count_handcar_lines);
     ride.tuks = s_tuks.load(), ride.track_ends = s_ends.load();
+    ride.approached = s_approached.load(), ride.arrived = s_arrived.load(), ride.medi_checks = s_medi.load();
     return ride;
 }
 
@@ -155,6 +165,9 @@ bool print_demo_handcar_ride(const demo_handcar_ride& ride)
     if (fell)
         std::printf("demo_walk: handcar: the speed fell while braking\n");
     std::printf("demo_walk: handcar: %d rail joint(s), %d track end(s)\n", ride.tuks, ride.track_ends);
+    std::printf("demo_walk: handcar: approached its end marker %d time(s), arrived %d time(s), pumped in the "
+                "middle band at %d stroke(s)\n",
+                ride.approached, ride.arrived, ride.medi_checks);
     return fell && ride.tuks > 0 && ride.track_ends > 0;
 }
 

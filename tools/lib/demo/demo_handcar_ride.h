@@ -7,7 +7,10 @@
 // to the end of the track (coasting, a slow machine's long frames may leave
 // it short of the end). The handcar's track position and speed are taken
 // before and after the braking; the log's "demo: handcar tuk" and "demo:
-// handcar track end" echoes are counted. The player is let go at the end.
+// handcar track end" echoes are counted, and the go-to's "demo: handcar
+// approached" and "demo: handcar arrived" and the pump check's "demo:
+// pumping medi". The player is let go at the end, and the handcar waited
+// for until it arrived (as far as it does).
 //
 // The game thread of a running engine whose level has loaded; waits count
 // the engine's frames and game time, never the wall clock.
@@ -30,6 +33,8 @@ struct demo_handcar_ride {
     float pos_before_brake = 0, speed_before_brake = 0;
     float pos_after_brake = 0, speed_after_brake = 0;
     int tuks = 0, track_ends = 0;
+    // The go-to's and the pump check's echoes.
+    int approached = 0, arrived = 0, medi_checks = 0;
 };
 
 // Seats the player on the handcar by its use key and pumps for `pump_ms`

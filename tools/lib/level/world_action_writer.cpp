@@ -168,6 +168,7 @@ script_block drezina_accel_block(float accel, float duration, float target_speed
 script_block drezina_driver_block(const drezina_driver_settings& s, bool hand)
 {
     return {hand ? "trolley/driver mode hand" : "trolley/driver mode moto", [s](u_archive& out) {
+                write_station_mode_settings(out, {});
                 write_driver_data(out, s);
                 out.w_fp32(0, "tuk_tuk_len", "fp32", s.tuk_tuk_len);
                 out.w_fp32(0, "tuk_tuk_my_len", "fp32", s.tuk_tuk_my_len);
@@ -218,6 +219,28 @@ script_block station_stand_mode_block(const station_mode_settings& mode, const s
                 out.w_fp32(0, "_inc_coef", "fp32", stand.inc_coef);
                 out.w_fp32(0, "_dec_coef", "fp32", stand.dec_coef);
                 out.w_bool(0, "_mouse_input", "bool", stand.mouse_input);
+            }};
+}
+
+script_block drezina_debug_block() { return {"trolley/drezina debug", {}}; }
+
+script_block kulemet_mode_block(const station_mode_settings& mode)
+{
+    return {"trolley/kulemet mode", [=](u_archive& out) { write_station_mode_settings(out, mode); }};
+}
+
+script_block kulemet_lock_block(bool open_fire)
+{
+    return {"trolley/lock on target", [=](u_archive& out) { out.w_bool(0, "open_fire", "bool", open_fire); }};
+}
+
+script_block kulemet_one_shot_block() { return {"trolley/kulemet one shot", {}}; }
+
+script_block npc_state_block(const std::string& request, u8 state)
+{
+    return {"actions/request transition", [=](u_archive& out) {
+                out.w_str(0, "request", "stringz", str_shared(request.c_str()));
+                out.w_u8(0, "state", "u8", state);
             }};
 }
 

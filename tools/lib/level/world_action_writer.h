@@ -71,7 +71,9 @@ struct drezina_goto_settings {
 script_block drezina_start_block(const drezina_start_settings& settings);
 // "trolley/add accel".
 script_block drezina_accel_block(float accel, float duration, float target_speed, bool speed_prop);
-// "trolley/driver mode hand" (`hand`) or "trolley/driver mode moto".
+// "trolley/driver mode hand" (`hand`) or "trolley/driver mode moto": a
+// station mode's data (the defaults below), the eleven numbers, the two
+// joint lengths.
 script_block drezina_driver_block(const drezina_driver_settings& settings, bool hand);
 // "trolley/drezina params": the eleven numbers alone.
 script_block drezina_params_block(const drezina_driver_settings& settings);
@@ -80,6 +82,8 @@ script_block drezina_goto_block(const drezina_goto_settings& settings);
 script_block drezina_stop_block(float distance);
 // "trolley/check pumping": no fields of its own.
 script_block drezina_check_pumping_block();
+// "trolley/drezina debug": no fields of its own.
+script_block drezina_debug_block();
 
 // A station mode's data ("limit_yaw" ... "npc"), then for the stand mode
 // "_rotation_speed" ... "_mouse_input".
@@ -99,5 +103,13 @@ struct stand_mode_settings {
 void write_station_mode_settings(u_archive& out, const station_mode_settings& settings);
 // "trolley/station stand mode".
 script_block station_stand_mode_block(const station_mode_settings& mode, const stand_mode_settings& stand);
+// "trolley/kulemet mode": the station mode's data alone.
+script_block kulemet_mode_block(const station_mode_settings& mode);
+// "trolley/lock on target" with its "open_fire".
+script_block kulemet_lock_block(bool open_fire);
+// "trolley/kulemet one shot": no fields of its own.
+script_block kulemet_one_shot_block();
+// "actions/request transition": "request" (stringz), "state" (u8).
+script_block npc_state_block(const std::string& request, u8 state);
 
 } // namespace vfx

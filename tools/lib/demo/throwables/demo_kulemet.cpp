@@ -1,8 +1,14 @@
 #include "demo/throwables/demo_kulemet.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
+#include "core/log/log.h"
 #include "formats/static_data_writer.h"
+#include "level/level_writer.h"
+#include "level/script_writer.h"
+#include "level/world_action_writer.h"
 #include "game/throwables/kulemet.h"
 #include "game/world/station.h"
 #include "models/model_writer.h"
@@ -96,19 +102,32 @@ bool write_model(const std::filesystem::path& meshes, const std::string& name, c
            write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(mesh));
 }
 
-// Counts the shots the gun reports and whether it overheated.
-class shot_count final : public station_control {
-public:
-    void station_signal(signal_t signal) override
-    {
-        if (signal == on_shot)
-            ++shots;
-        overheated = overheated || signal == overheat;
-    }
+// The mode block's echoes of the gun's shots and of its overheating.
+std::atomic<u32> s_shots{0}, s_overheats{0};
 
-    u32 shots = 0;
-    bool overheated = false;
-};
+void count_kulemet_lines(const char* line)
+{
+    if (std::strstr(line, demo_kulemet_shot_line))
+        ++s_shots;
+    else if (std::strstr(line, demo_kulemet_overheat_line))
+        ++s_overheats;
+}
+
+// The gun's graph: its mode block over the gun, two outputs echoed.
+script_graph demo_kulemet_graph()
+{
+    // The mode's outputs: "target", "finish", the station mode's five, then
+    // the gun's, "on_shot" third and "overheat" fifth.
+    constexpr s16 on_shot_pin = 9, overheat_pin = 11;
+    script_graph graph;
+    const s16 self = graph.add({"entities/entity self", {}});
+    const s16 mode = graph.add(kulemet_mode_block({}));
+    graph.link(mode, 0, self, 0);  // "target"
+    graph.link(mode, on_shot_pin, graph.add(console_action_block("actions/console echo", demo_kulemet_shot_line)), 0);
+    graph.link(mode, overheat_pin,
+               graph.add(console_action_block("actions/console echo", demo_kulemet_overheat_line)), 0);
+    return graph;
+}
 
 } // namespace
 
@@ -185,7 +204,9 @@ entity_fields demo_kulemet_gauge_entity(u16 id, u16 gun, const float (&gun_posit
 
 std::vector<entity_fields> demo_kulemet_entities()
 {
-    return {demo_kulemet_entity(demo_kulemet_id, demo_kulemet_name, demo_kulemet_position, demo_kulemet_gauge_id),
+    return {with_graph(demo_kulemet_entity(demo_kulemet_id, demo_kulemet_name, demo_kulemet_position,
+                                           demo_kulemet_gauge_id),
+                       demo_kulemet_graph),
             demo_kulemet_gauge_entity(demo_kulemet_gauge_id, demo_kulemet_id, demo_kulemet_position)};
 }
 
@@ -198,19 +219,31 @@ demo_kulemet_result fire_demo_kulemet(void (*frame)(), int frame_limit)
         result.missing = demo_kulemet_name;
         return result;
     }
-    shot_count control;
-    gun->vs_station_mode(&control, true);
+    // The mode block of the gun's graph, registered when the graph linked;
+    // manned as its activation does.
+    station_control* mode = gun->vs_control;
+    if (!mode) {
+        result.missing = "mode block at the mounted gun";
+        return result;
+    }
+    gun->vs_station_mode(mode, true);
     if (!gun->player_user().get()) {
-        gun->vs_station_mode(&control, false);
+        gun->vs_station_mode(mode, false);
         result.missing = "player at the mounted gun";
         return result;
     }
+    s_shots = 0, s_overheats = 0;
+    log_add_callback(count_kulemet_lines);
     gun->fire_start();
-    for (int i = 0; i < frame_limit && !control.overheated; ++i)
+    for (int i = 0; i < frame_limit && s_overheats.load() == 0; ++i)
         frame();
-    gun->deactivate();
-    result.shots = control.shots;
-    result.overheated = control.overheated;
+    gun->vs_station_mode(mode, false);
+    // The last echoes come with the next frame's deferred actions.
+    for (int i = 0; i < 3; ++i)
+        frame();
+    log_rem_callback(count_kulemet_lines);
+    result.shots = s_shots.load();
+    result.overheated = s_overheats.load() > 0;
     return result;
 }
 

@@ -11,8 +11,12 @@
 // a child of the gun) has the bone "arrow", the skeleton parameter
 // "temperature" and the looped sequence "arrow".
 //
-// tools/demo_combat mans the demo level's gun and fires it until it
-// overheats: "demo_combat: the mounted gun fired 4 shots and overheated".
+// The placed gun's graph holds its mode block ("trolley/kulemet mode"),
+// which registers with the gun as its control when the graph links; its
+// "on_shot" echoes demo_kulemet_shot_line, its "overheat"
+// demo_kulemet_overheat_line. tools/demo_combat mans the demo level's gun
+// through that block and fires it until it overheats, counting the echoes:
+// "demo_combat: the mounted gun fired 4 shots and overheated".
 //
 // Tools code: the writers are plain values in, bytes out; the firing runs
 // on the game thread of a running engine whose level has loaded.
@@ -36,6 +40,8 @@ inline constexpr u16 demo_kulemet_id = 820;
 inline constexpr u16 demo_kulemet_gauge_id = 821;
 inline constexpr const char* demo_kulemet_name = "demo_kulemet";
 inline constexpr float demo_kulemet_position[3] = {-9, 0, 2};
+inline constexpr const char* demo_kulemet_shot_line = "demo: kulemet shot";
+inline constexpr const char* demo_kulemet_overheat_line = "demo: kulemet overheat";
 
 kulemet_record demo_kulemet_record();
 // The placed gun's level data; `gauge` the id of its gauge (none by

@@ -4,6 +4,7 @@
 
 #include "formats/static_data_writer.h"
 #include "level/level_writer.h"
+#include "level/entity_list_writer.h"
 #include "level/world_action_writer.h"
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
@@ -40,6 +41,48 @@ drezina_driver_settings driver_settings()
     s.tuk_tuk_len = 1;
     s.tuk_tuk_my_len = 0.8f;
     return s;
+}
+
+// Each pump stroke ("pump_easy", "pump_medi", "pump_hard") checks the
+// pump; its middle band ("medi") echoes.
+void add_pump_check(script_graph& graph, s16 self, s16 mode)
+{
+    constexpr s16 first_stroke_pin = 17, medi_pin = 3;
+    const s16 check = graph.add(drezina_check_pumping_block());
+    for (s16 stroke = first_stroke_pin; stroke < first_stroke_pin + 3; ++stroke)
+        graph.link(mode, stroke, check, 0);
+    graph.link(check, 0, self, 0);  // "drezina"
+    graph.link(check, medi_pin, graph.add(console_action_block("actions/console echo", demo_handcar_medi_line)), 0);
+}
+
+// From level start the go-to drives the handcar toward the end marker.
+void add_goto_end(script_graph& graph, s16 self, s16 start)
+{
+    constexpr s16 drezina_pin = 0, target_pin = 1, finished_pin = 2, approached_pin = 3;
+    const s16 go = graph.add(drezina_goto_block({.smooth_approach = false}));
+    link_in_save_order(graph, start, 0, go, 0);
+    graph.link(go, drezina_pin, self, 0);
+    graph.link(go, target_pin, graph.add(entity_ref_block(demo_handcar_marker_id)), 0);
+    graph.link(go, approached_pin,
+               graph.add(console_action_block("actions/console echo", demo_handcar_approached_line)), 0);
+    graph.link(go, finished_pin, graph.add(console_action_block("actions/console echo", demo_handcar_arrived_line)),
+               0);
+}
+
+// The go-to's end marker: a small untyped zone under the track, facing
+// along it (+x), so that the handcar is behind it until it passes.
+entity_fields handcar_marker()
+{
+    restrictor_fields fields;
+    fields.shapes = {restrictor_shape{.type = 1}};
+    const float at[3] = {demo_handcar_position[0] + demo_handcar_marker_travel, demo_handcar_position[1] - 3,
+                         demo_handcar_position[2]};
+    entity_fields marker = zone_entity(demo_handcar_marker_id, demo_handcar_marker_name, at, fields, 0);
+    const float axes[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+    for (int row = 0; row < 3; ++row)
+        for (int axis = 0; axis < 3; ++axis)
+            marker.object.pose[row][axis] = axes[row][axis];
+    return marker;
 }
 
 } // namespace
@@ -93,11 +136,14 @@ script_graph demo_handcar_graph()
     graph.link(used, 0, mode, 0);  // "Begin": activate
     graph.link(used, 2, self, 0);  // "target"
     graph.link(mode, 0, self, 0);  // "target"
-    // The driver mode's outputs after "target" and "finish".
-    constexpr s16 tuk_start_pin = 4, track_end_pin = 11;
+    // The driver mode's outputs after "target", "finish" and the station
+    // mode's five.
+    constexpr s16 tuk_start_pin = 9, track_end_pin = 16;
     graph.link(mode, tuk_start_pin, graph.add(console_action_block("actions/console echo", demo_handcar_tuk_line)), 0);
     graph.link(mode, track_end_pin, graph.add(console_action_block("actions/console echo", demo_handcar_end_line)),
                0);
+    add_pump_check(graph, self, mode);
+    add_goto_end(graph, self, start);
     return graph;
 }
 
@@ -114,7 +160,7 @@ std::vector<entity_fields> demo_handcar_entities()
     for (int axis = 0; axis < 3; ++axis)
         hands.object.pose[3][axis] = demo_handcar_position[axis];
     hands.is_effect = true;
-    return {with_graph(car, demo_handcar_graph), hands};
+    return {with_graph(car, demo_handcar_graph), hands, handcar_marker()};
 }
 
 } // namespace vfx

@@ -34,6 +34,12 @@ inline constexpr float demo_handcar_track_s = 6;
 inline constexpr const char* demo_handcar_use_action = "drive";
 inline constexpr const char* demo_handcar_tuk_line = "demo: handcar tuk";
 inline constexpr const char* demo_handcar_end_line = "demo: handcar track end";
+inline constexpr u16 demo_handcar_marker_id = 752;
+inline constexpr const char* demo_handcar_marker_name = "demo_handcar_end";
+inline constexpr float demo_handcar_marker_travel = 4.5f;
+inline constexpr const char* demo_handcar_approached_line = "demo: handcar approached";
+inline constexpr const char* demo_handcar_arrived_line = "demo: handcar arrived";
+inline constexpr const char* demo_handcar_medi_line = "demo: pumping medi";
 
 drezina_static_record demo_handcar_record();
 void add_demo_handcar_static_data(chunk_file& config);

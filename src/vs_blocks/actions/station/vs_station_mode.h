@@ -1,11 +1,16 @@
 #pragma once
-// The blocks that drive a station (game/world/station.h):
+// The blocks that drive a station (game/world/station.h). The station
+// blocks' room (vs_blocks/actions/station/) holds one file per family:
+// this one (the station mode every mode block builds on, and the stand),
+// the handcar's blocks (vs_drezina_actions.h), the mounted gun's
+// (vs_kulemet_actions.h) and the NPC riding state (vs_npc_state_action.h).
 //
 //   station_mode        the script's station mode: when linked it registers
 //                       as the control of the one station behind "target"
 //                       (and unregisters when unlinked or destroyed).
 //                       "activate" mounts the player attached to the
-//                       station, "deactivate" lets it go, "do_next" moves the
+//                       station and fires "finish" (also when the target
+//                       is no station), "deactivate" lets it go, "do_next" moves the
 //                       active station on (130 to 81, 3 to free), "+ npc"
 //                       and "- npc" seat and unseat its NPC. Outputs after
 //                       "target" and "finish": "show_hands", "hide_hands",
@@ -26,8 +31,9 @@
 //                       (bool).
 //
 // Damaged data keeps the defaults with one "!G" line. The station holds a
-// plain pointer to its block: the block clears it before it goes. Game
-// thread (the thread that runs the graph).
+// plain pointer to its block: the block clears it before it goes (unlinked
+// or destroyed); the block holds its station weakly, so a station that went
+// first is left alone. Game thread (the thread that runs the graph).
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -38,7 +44,9 @@ class station_stand;
 
 namespace vs {
 
-class station_mode : public action, public station_control {
+// The station control is a virtual base: the handcar's driver modes are
+// both a station mode and a handcar driver (game/world/drezina_control.h).
+class station_mode : public action, public virtual station_control {
 public:
     pin_input do_next_in{this, on<&station_mode::do_next>{}};
     pin_input npc_plus_in{this, on<&station_mode::npc_plus>{}};
@@ -64,8 +72,8 @@ public:
     bool deactivate_on_use() const override { return deactivate_on_use_flag; }
     base_npc* mode_npc() const override;
 
-    // The station this block is registered with; null for none.
-    station* registered() const { return m_station; }
+    // The station this block is registered with; null for none (or gone).
+    station* registered() const;
 
     _vec2<float> limit_yaw{0, 0};
     _vec2<float> limit_pitch{0, 0};
@@ -81,7 +89,7 @@ private:
     void npc_plus();
     void npc_minus();
 
-    station* m_station = nullptr;
+    gtl::weak_ptr<uobject> m_station;
 };
 
 class station_stand_mode final : public station_mode {

@@ -1,14 +1,17 @@
-#include "vs_blocks/actions/world/vs_drezina_actions.h"
+#include "vs_blocks/actions/station/vs_drezina_actions.h"
 
 #include <cmath>
 #include <iterator>
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/log/log.h"
+#include "game/hud/chudmanager.h"
 #include "game/world/drezina.h"
 #include "game/world/drezina_hand.h"
 #include "objects/base/uobject.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
@@ -44,6 +47,16 @@ void write_trolley_numbers(u_archive& out, const char* const (&keys)[N], const f
 
 // Script numbers that are no number count as 0.
 float finite_number(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+// A range whose low end lies above its high end becomes the high end alone.
+void order_speed_range(float& low, float high, const block& item)
+{
+    if (!(low > high))
+        return;
+    rlog("!G script [%s]: speed_min %g above speed_max %g, speed_max taken for both", item.dbg_script(),
+         double(low), double(high));
+    low = high;
+}
 
 } // namespace
 
@@ -90,12 +103,14 @@ void drezina_start_drezina::execute(const gtl::weak_ptr<uobject>& object)
         car->vs_start_drezina(*this);
         m_reached.note(object);
     }
+    on_end();
 }
 
 void drezina_start_drezina::execute_detach(const gtl::weak_ptr<uobject>& object)
 {
     if (drezina* car = handcar_of(object))
         car->vs_stop_drezina(*this);
+    on_end();
 }
 
 void drezina_start_drezina::load_dynamic(u_archive& in, u16 version)
@@ -108,6 +123,9 @@ void drezina_start_drezina::load_dynamic(u_archive& in, u16 version)
         return;
     }
     animation = name;
+    // The track's motion is loaded ahead, on every skeleton that has it.
+    if (animation.size() != 0 && g_skeleton)
+        g_skeleton->mpf_request(str_shared(), animation);
     speed = finite_number(read[0]);
     initial_offset = finite_number(read[1]);
     slope_threshold = finite_number(read[2]);
@@ -164,7 +182,8 @@ void drezina_add_accel::load_dynamic(u_archive& in, u16 version)
         return;
     }
     accel = finite_number(read[0]);
-    duration = read[1];
+    // No number or a negative one runs until the target speed ("never").
+    duration = read[1] > 0 ? read[1] : 0;
     target_speed = finite_number(read[2]);
     speed_prop = prop;
 }
@@ -183,7 +202,7 @@ drezina_driver_mode::~drezina_driver_mode() { unseat_all(); }
 void drezina_driver_mode::unlink()
 {
     unseat_all();
-    action::unlink();
+    station_mode::unlink();
 }
 
 void drezina_driver_mode::unseat_all()
@@ -196,7 +215,7 @@ void drezina_driver_mode::unseat_all()
 
 void drezina_driver_mode::enumerate_output_pins(output_enumerator each)
 {
-    action::enumerate_output_pins(each);
+    station_mode::enumerate_output_pins(each);
     each(ntr_brk_out, "ntr_brk");
     each(brk_ntr_out, "brk_ntr");
     each(tuk_start_out, "tuk_start");
@@ -212,11 +231,12 @@ void drezina_driver_mode::enumerate_output_pins(output_enumerator each)
 void drezina_driver_mode::execute(const gtl::weak_ptr<uobject>& object)
 {
     drezina* car = handcar_of(object);
-    if (!car)
-        return;
-    car->vs_driver_mode(*this, true);
-    if (car->vs_control == this)
-        m_reached.note(object);
+    if (car) {
+        car->vs_driver_mode(*this, true);
+        if (car->vs_control == this)
+            m_reached.note(object);
+    }
+    on_end();
 }
 
 void drezina_driver_mode::execute_detach(const gtl::weak_ptr<uobject>& object)
@@ -238,7 +258,9 @@ void drezina_driver_mode::drezina_signal(output out)
 
 void drezina_driver_mode::load_dynamic(u_archive& in, u16 version)
 {
-    action::load_dynamic(in, version);
+    station_mode::load_dynamic(in, version);
+    if (in.failed())
+        return;
     drezina_driver_data read = data;
     read.load(in);
     const float len = in.r_fp32(0, "tuk_tuk_len");
@@ -247,6 +269,7 @@ void drezina_driver_mode::load_dynamic(u_archive& in, u16 version)
         log_damaged_trolley(*this);
         return;
     }
+    order_speed_range(read.speed_min, read.speed_max, *this);
     data = read;
     tuk_tuk_len = finite_number(len);
     tuk_tuk_my_len = finite_number(my_len);
@@ -254,7 +277,7 @@ void drezina_driver_mode::load_dynamic(u_archive& in, u16 version)
 
 void drezina_driver_mode::save_dynamic(u_archive& out) const
 {
-    action::save_dynamic(out);
+    station_mode::save_dynamic(out);
     data.save(out);
     out.w_fp32(0, "tuk_tuk_len", "fp32", tuk_tuk_len);
     out.w_fp32(0, "tuk_tuk_my_len", "fp32", tuk_tuk_my_len);
@@ -282,6 +305,18 @@ pin_output* drezina_driver_mode_hand::kind_output(output out)
     default:
         return nullptr;
     }
+}
+
+void drezina_driver_mode_hand::unlink()
+{
+    drezina_driver_mode::unlink();
+    remove_cbs();
+}
+
+void drezina_driver_mode_hand::remove_cbs() const
+{
+    for (output out : {pump_easy, pump_medi, pump_hard})
+        (void)engine.timing().queue().remove(pump_callback(out));
 }
 
 serializable_callback drezina_driver_mode_hand::pump_callback(output out) const
@@ -344,6 +379,7 @@ void drezina_driver_params::load_dynamic(u_archive& in, u16 version)
         log_damaged_trolley(*this);
         return;
     }
+    order_speed_range(read.speed_min, read.speed_max, *this);
     data = read;
 }
 
@@ -372,19 +408,20 @@ void drezina_goto_target::unlink()
 
 void drezina_goto_target::enumerate_output_pins(output_enumerator each)
 {
-    action::enumerate_output_pins(each);
-    each(goto_target_out, "goto target");
-    each(on_finished_out, "on_finished");
-    each(on_approached_out, "on_approached");
-    each(on_acceling_out, "on_acceling");
-    each(on_deceling_out, "on_deceling");
+    each(target, "drezina");
+    each(goto_target_out, "target");
+    each(finish, "finished");
+    each(on_approached_out, "approached");
+    each(on_acceling_out, "acceling");
+    each(on_deceling_out, "deceling");
 }
 
 gtl::weak_ptr<uobject> drezina_goto_target::single_target()
 {
     const int count = target_ref::get_targets_count(goto_target_out, 0);
     if (count != 1) {
-        rlog("!G script [%s]: drezina goto target needs one target, it has %d", dbg_script(), count);
+        rlog(count == 0 ? "!D drezina_goto_target: target isn't specified"
+                        : "!D drezina_goto_target: only one target allowed");
         return {};
     }
     return target_ref::get_target(goto_target_out, 0, 0, 0);
@@ -396,13 +433,13 @@ void drezina_goto_target::execute(const gtl::weak_ptr<uobject>& object)
     if (!car)
         return;
     params.on_finished =
-        serializable_callback::bind<&drezina_goto_target::on_finished>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_finished>(this, serializable_callback::mark_block);
     params.on_approached =
-        serializable_callback::bind<&drezina_goto_target::on_approached>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_approached>(this, serializable_callback::mark_block);
     params.on_acceling =
-        serializable_callback::bind<&drezina_goto_target::on_acceling>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_acceling>(this, serializable_callback::mark_block);
     params.on_deceling =
-        serializable_callback::bind<&drezina_goto_target::on_deceling>(this, serializable_callback::mark_block);
+        serializable_callback::bind<&drezina_goto_target::do_deceling>(this, serializable_callback::mark_block);
     car->vs_start_goto_target(*this);
     m_reached.note(object);
 }
@@ -429,6 +466,7 @@ void drezina_goto_target::load_dynamic(u_archive& in, u16 version)
     params.speed_min = finite_number(read[2]);
     params.speed_max = std::isfinite(read[3]) ? read[3] : defaults.speed_max;
     params.dist = finite_number(read[4]);
+    order_speed_range(params.speed_min, params.speed_max, *this);
     params.smooth_approach = smooth;
 }
 
@@ -446,6 +484,12 @@ void drezina_hand_stop::execute(const gtl::weak_ptr<uobject>& object)
     uobject* found = object.get();
     if (drezina_hand* car = found ? found->dcast_drezina_hand() : nullptr)
         car->vs_drezina_stop(*this);
+}
+
+serializable_callback drezina_hand_stop::finish_callback() const
+{
+    return serializable_callback::bind<&drezina_hand_stop::on_finish>(const_cast<drezina_hand_stop*>(this),
+                                                                      serializable_callback::mark_block);
 }
 
 void drezina_hand_stop::load_dynamic(u_archive& in, u16 version)
@@ -467,12 +511,13 @@ void drezina_hand_stop::save_dynamic(u_archive& out) const
 
 // ---- drezina_check_pumping ----
 
+// The action's finish output is not offered: nothing links to it.
 void drezina_check_pumping::enumerate_output_pins(output_enumerator each)
 {
-    action::enumerate_output_pins(each);
-    each(none_out, "none");
-    each(light_out, "light");
-    each(medium_out, "medium");
+    each(target, "drezina");
+    each(stop_out, "stop");
+    each(easy_out, "easy");
+    each(medi_out, "medi");
     each(hard_out, "hard");
 }
 
@@ -481,15 +526,37 @@ void drezina_check_pumping::execute(const gtl::weak_ptr<uobject>& object)
     const drezina* car = handcar_of(object);
     if (!car)
         return;
-    const float pump = car->get_pump_intensity();
-    if (pump < 1e-7f)
-        none_out.signal();
+    const float pump = std::fabs(car->get_pump_intensity());
+    if (!(pump >= 1e-7f))
+        stop_out.signal();
     else if (pump < 0.33f)
-        light_out.signal();
+        easy_out.signal();
     else if (pump < 0.66f)
-        medium_out.signal();
+        medi_out.signal();
     else
         hard_out.signal();
+}
+
+// ---- drezina_debug_speed ----
+
+void drezina_debug_speed::enumerate_output_pins(output_enumerator each)
+{
+    each(target, "drezina_left");
+    each(right_out, "drezina_right");
+}
+
+void drezina_debug_speed::execute(const gtl::weak_ptr<uobject>& object)
+{
+    (void)object;
+    if (chudmanager* hud = game_hud())
+        hud->debug_speed_bars(target_ref::get_target(target, 0, 0, 0), target_ref::get_target(right_out, 0, 0, 0));
+}
+
+void drezina_debug_speed::execute_detach(const gtl::weak_ptr<uobject>& object)
+{
+    (void)object;
+    if (chudmanager* hud = game_hud())
+        hud->debug_speed_bars({}, {});
 }
 
 } // namespace vs

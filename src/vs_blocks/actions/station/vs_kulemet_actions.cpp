@@ -1,4 +1,4 @@
-#include "vs_blocks/actions/world/vs_kulemet_actions.h"
+#include "vs_blocks/actions/station/vs_kulemet_actions.h"
 
 #include <iterator>
 
@@ -49,7 +49,7 @@ kulemet_mode::~kulemet_mode() { unseat_all(); }
 void kulemet_mode::unlink()
 {
     unseat_all();
-    action::unlink();
+    station_mode::unlink();
 }
 
 void kulemet_mode::unseat_all()
@@ -62,7 +62,7 @@ void kulemet_mode::unseat_all()
 
 void kulemet_mode::enumerate_input_pins(input_enumerator each)
 {
-    action::enumerate_input_pins(each);
+    station_mode::enumerate_input_pins(each);
     each(reload_in, "reload");
     each(detach_on_in, "+ detach");
     each(detach_off_in, "- detach");
@@ -70,7 +70,7 @@ void kulemet_mode::enumerate_input_pins(input_enumerator each)
 
 void kulemet_mode::enumerate_output_pins(output_enumerator each)
 {
-    action::enumerate_output_pins(each);
+    station_mode::enumerate_output_pins(each);
     each(fire_start_out, "fire_start");
     each(fire_end_out, "fire_end");
     each(on_shot_out, "on_shot");
@@ -84,10 +84,10 @@ void kulemet_mode::enumerate_output_pins(output_enumerator each)
 void kulemet_mode::execute(const gtl::weak_ptr<uobject>& object)
 {
     station* seat = station_of(object);
-    if (!seat)
-        return;
-    seat->vs_station_mode(this, true);
-    if (seat->vs_control != this)
+    if (seat)
+        seat->vs_station_mode(this, true);
+    on_end();
+    if (!seat || seat->vs_control != this)
         return;
     for (const gtl::weak_ptr<uobject>& each : m_seated)
         if (each.get() == object.get())
@@ -117,18 +117,8 @@ void kulemet_mode::station_signal(signal_t signal)
                                    &overheat_out,   &empty_click_out, &cooled_down_out, &cannot_fire_out};
     if (u32(signal) < std::size(outputs))
         outputs[signal]->signal();
-}
-
-void kulemet_mode::load_dynamic(u_archive& in, u16 version)
-{
-    action::load_dynamic(in, version);
-    detach = read_flag(in, "detach", detach, *this);
-}
-
-void kulemet_mode::save_dynamic(u_archive& out) const
-{
-    action::save_dynamic(out);
-    out.w_bool(0, "detach", "bool", detach);
+    else
+        station_mode::station_signal(signal);
 }
 
 // ---- kulemet_lock_target ----
@@ -150,9 +140,9 @@ void kulemet_lock_target::each_gun(Call call) const
 
 void kulemet_lock_target::execute(const gtl::weak_ptr<uobject>& object)
 {
-    if (!object.get())
-        return;
-    each_gun([&](kulemet& gun) { gun.vs_lock_on_target(fire, object); });
+    if (object.get())
+        each_gun([&](kulemet& gun) { gun.vs_lock_on_target(open_fire, object); });
+    on_end();
 }
 
 void kulemet_lock_target::execute_detach(const gtl::weak_ptr<uobject>& object)
@@ -164,27 +154,21 @@ void kulemet_lock_target::execute_detach(const gtl::weak_ptr<uobject>& object)
 void kulemet_lock_target::load_dynamic(u_archive& in, u16 version)
 {
     action::load_dynamic(in, version);
-    fire = read_flag(in, "fire", fire, *this);
+    open_fire = read_flag(in, "open_fire", open_fire, *this);
 }
 
 void kulemet_lock_target::save_dynamic(u_archive& out) const
 {
     action::save_dynamic(out);
-    out.w_bool(0, "fire", "bool", fire);
+    out.w_bool(0, "open_fire", "bool", open_fire);
 }
 
 // ---- kulemet_one_shot ----
 
-void kulemet_one_shot::enumerate_output_pins(output_enumerator each)
-{
-    action::enumerate_output_pins(each);
-    each(on_shot_out, "on_shot");
-}
-
 void kulemet_one_shot::execute(const gtl::weak_ptr<uobject>& object)
 {
     if (kulemet* gun = gun_of(object); gun && gun->vs_one_shot(0, 0) != 0)
-        on_shot_out.signal();
+        finish.signal();
 }
 
 } // namespace vs

@@ -1,6 +1,7 @@
-#include "vs_blocks/actions/world/vs_station_actions.h"
+#include "vs_blocks/actions/station/vs_station_mode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "core/archive/u_archive.h"
@@ -29,16 +30,18 @@ station* seated_station(const gtl::weak_ptr<uobject>& object)
 // ---- station_mode ----
 
 station_mode::station_mode(const station_mode& other)
-    : action(other), station_control(other), limit_yaw(other.limit_yaw), limit_pitch(other.limit_pitch),
+    : station_control(other), action(other), limit_yaw(other.limit_yaw), limit_pitch(other.limit_pitch),
       limit_factor(other.limit_factor), deactivate_on_use_flag(other.deactivate_on_use_flag), npc_id(other.npc_id)
 {
 }
 
 station_mode::~station_mode()
 {
-    if (m_station)
-        m_station->vs_unregister_control(this);
+    if (station* seat = registered())
+        seat->vs_unregister_control(this);
 }
+
+station* station_mode::registered() const { return seated_station(m_station); }
 
 void station_mode::log_damaged() const
 {
@@ -66,18 +69,20 @@ void station_mode::enumerate_output_pins(output_enumerator each)
 void station_mode::link()
 {
     action::link();
-    if (m_station || target_ref::get_targets_count(target, 0) != 1)
+    if (registered() || target_ref::get_targets_count(target, 0) != 1)
         return;
-    if (station* seat = seated_station(target_ref::get_target(target, 0, 0, 0))) {
+    const gtl::weak_ptr<uobject> object = target_ref::get_target(target, 0, 0, 0);
+    if (station* seat = seated_station(object)) {
         seat->vs_register_control(this);
-        m_station = seat;
+        m_station = object;
     }
 }
 
 void station_mode::unlink()
 {
-    if (station* seat = std::exchange(m_station, nullptr))
+    if (station* seat = registered())
         seat->vs_unregister_control(this);
+    m_station = nullptr;
     action::unlink();
 }
 
@@ -85,6 +90,7 @@ void station_mode::execute(const gtl::weak_ptr<uobject>& object)
 {
     if (station* seat = seated_station(object))
         seat->vs_station_mode(this, true);
+    on_end();
 }
 
 void station_mode::execute_detach(const gtl::weak_ptr<uobject>& object)
@@ -95,20 +101,20 @@ void station_mode::execute_detach(const gtl::weak_ptr<uobject>& object)
 
 void station_mode::do_next()
 {
-    if (m_station && m_station->active)
-        m_station->next_state(this);
+    if (station* seat = registered(); seat && seat->active)
+        seat->next_state(this);
 }
 
 void station_mode::npc_plus()
 {
-    if (m_station)
-        (void)m_station->npc_plus(nullptr);
+    if (station* seat = registered())
+        (void)seat->npc_plus(nullptr);
 }
 
 void station_mode::npc_minus()
 {
-    if (m_station)
-        m_station->npc_minus();
+    if (station* seat = registered())
+        seat->npc_minus();
 }
 
 base_npc* station_mode::mode_npc() const
@@ -199,13 +205,24 @@ void station_stand_mode::left_idle() { each_stand([](station_stand& s) { s.vs_id
 
 void station_stand_mode::right_idle() { each_stand([](station_stand& s) { s.vs_idle(true, false); }); }
 
-void station_stand_mode::inc() { spd_coef = std::clamp(spd_coef * inc_coef, coef_min, coef_max); }
+namespace {
+
+// A step factor of 0, a negative one or no number leaves the coefficient as
+// it was.
+bool usable_step(float factor) { return factor > 0 && std::isfinite(factor); }
+
+} // namespace
+
+void station_stand_mode::inc()
+{
+    if (usable_step(inc_coef))
+        spd_coef = std::clamp(spd_coef * inc_coef, coef_min, coef_max);
+}
 
 void station_stand_mode::dec()
 {
-    // A zero divisor would give infinity; the coefficient keeps within its
-    // bounds either way.
-    spd_coef = std::clamp(dec_coef != 0 ? spd_coef / dec_coef : coef_max, coef_min, coef_max);
+    if (usable_step(dec_coef))
+        spd_coef = std::clamp(spd_coef / dec_coef, coef_min, coef_max);
 }
 
 void station_stand_mode::load_dynamic(u_archive& in, u16 version)
