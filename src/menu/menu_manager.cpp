@@ -357,10 +357,20 @@ void menu_manager::render()
     ui_menu* bottom = m_active;
     while (bottom && bottom->parent)
         bottom = bottom->parent;
-    const u32 now = engine.timing().real_ms();
+    _matrix screen = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    if (g_render)
+        g_render->get_2d_matrix(screen);
     for (ui_menu* page = bottom; page; page = page->child)
-        page->render(1.0f, now);
+        page->render(screen);
     unlock_render();
+}
+
+void menu_manager::draw_wait_circle() const
+{
+    ::ui_item circle = m_wait_circle;
+    circle.rect = {224, 224, 64, 64};
+    circle.flags = u16((circle.flags & 0xF03C) | 0x401);
+    circle.draw(1.0f, nullptr, -1.0f, nullptr);
 }
 
 bool menu_manager::shown_page(str_shared& name, u8& flags)

@@ -213,6 +213,9 @@ public:
     // under the screen alignment (stretched over it); nothing when a side
     // is below 0.00001 or the item has no texture.
     void fill_rect(float x, float y, float w, float h, u32 colour, u32 align) const;
+    // The "wait_circle" item over a waiting page: 64 x 64 at (224, 224),
+    // stretched, centred on the screen.
+    void draw_wait_circle() const;
 
     // The option list is rebuilt under the render lock.
     void refresh_options();
