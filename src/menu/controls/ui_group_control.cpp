@@ -1,5 +1,6 @@
 #include "menu/controls/ui_group_control.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "core/archive/u_archive.h"
@@ -8,18 +9,28 @@
 #include "core/math/matrix4.h"
 #include "menu/ui_menu.h"
 #include "uRender/front/server.h"
-#include "vEdiroz/engine/cengine.h"
 
 namespace umainmenu {
 
+namespace {
+
+// The origin: the menus' first look at the clock.
+std::chrono::steady_clock::duration since_origin()
+{
+    static const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::now() - origin;
+}
+
+} // namespace
+
 float menu_clock_seconds()
 {
-    return float(engine.timing().uptime_now()) * 0.001f;
+    return std::chrono::duration<float>(since_origin()).count();
 }
 
 u32 menu_clock_ms()
 {
-    return engine.timing().uptime_now();
+    return u32(std::chrono::duration_cast<std::chrono::milliseconds>(since_origin()).count());
 }
 
 ui_group_control::~ui_group_control()

@@ -111,8 +111,9 @@ private:
     u_vector<ui_control*> m_members;
 };
 
-// The menus' clock: the engine's counter since its start, in seconds and
-// in milliseconds (the same clock).
+// The menus' clock: a monotonic clock since the menus first read it, in
+// seconds and in milliseconds (the same clock; the slide, the fades and the
+// stick all read it). Any thread.
 float menu_clock_seconds();
 u32 menu_clock_ms();
 
