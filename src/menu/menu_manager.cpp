@@ -90,9 +90,31 @@ umainmenu::menu_manager* mainmenu()
 
 namespace umainmenu {
 
+namespace {
+
+// The buttons' two plain handlers: "show_menu" opens the page its argument
+// names over the active one, "close_menu" closes the button's page as its
+// close keys do (its confirm handler asked).
+void show_menu_handler(ui_control* control, const str_shared& page)
+{
+    (void)control;
+    (void)mainmenu()->show(page, {});
+}
+
+void close_menu_handler(ui_control* control, const str_shared& argument)
+{
+    (void)argument;
+    if (ui_menu* page = control ? control->menu() : nullptr)
+        page->deactivate(false, false);
+}
+
+} // namespace
+
 menu_manager::menu_manager()
 {
     m_wait_circle.flags |= ::ui_item::flag_real_time;
+    register_control_handler(str_shared("show_menu"), control_handler(&show_menu_handler));
+    register_control_handler(str_shared("close_menu"), control_handler(&close_menu_handler));
 }
 
 menu_manager::~menu_manager()

@@ -160,6 +160,9 @@ public:
     u32 double_click_time() const { return 0; }
 
     // ---- handlers (first registration of a name wins) ----
+    // The manager registers two control handlers of its own: "show_menu"
+    // (opens the page its argument names) and "close_menu" (closes the
+    // button's page, asking it).
     void register_menu_handler(const str_shared& name, const menu_handler& handler);
     void register_confirm_handler(const str_shared& name, const confirm_handler& handler);
     void register_control_handler(const str_shared& name, const control_handler& handler);
