@@ -16,7 +16,8 @@
 // secondary thread, or game-side code such as scripts, handlers and
 // console commands); render runs on the main thread and holds the render
 // lock for its whole run, as does refresh_options while the option list is
-// rebuilt. The handler tables, the pages and the overlays are not locked:
+// rebuilt, and each page's frame while it writes what its drawing reads
+// (its slide, its groups' member positions: ui_menu.h). The handler tables, the pages and the overlays are not locked:
 // they are filled at start-up before frames run.
 
 #include <atomic>
