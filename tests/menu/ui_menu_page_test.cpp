@@ -15,6 +15,7 @@
 #include "core/archive/u_archive.h"
 #include "menu/controls/ui_button.h"
 #include "menu/controls/ui_group_control.h"
+#include "menu/controls/ui_option.h"
 #include "menu/menu_file_reading.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
@@ -57,6 +58,14 @@ public:
     focus_control(ui_menu* page, u8 tab) : ui_control(page) { tab_index(tab); }
     control_type type() const override { return 1; }
     bool allow_focus() const override { return visible() && enabled(); }
+};
+
+// An option that counts how often it is told to show its value again.
+class counting_option final : public umainmenu::ui_option {
+public:
+    explicit counting_option(ui_menu* page) : ui_option(page) {}
+    void refresh() override { ++refreshed; }
+    int refreshed = 0;
 };
 
 vfx::menu_control_record button(const char* name, u32 context_action, u32 result)
@@ -304,6 +313,23 @@ TEST_F(menu_page, fades_and_children_set_the_opacity)
     EXPECT_FLOAT_EQ(shown->draw_alpha(100), 0) << "a menu child hides its parent";
 }
 
+TEST_F(menu_page, a_child_closed_by_its_keys_has_the_parent_refresh_its_options_on_the_fourth_frame)
+{
+    load({page_record("page", 0, 0x8), page_record("child", 0, 0x8)});
+    ui_menu* shown = page("page");
+    auto* option = new counting_option(shown);
+    ASSERT_TRUE(shown->adopt_control(option));
+    ASSERT_TRUE(menus.show(str_shared("page"), {}));
+    ASSERT_TRUE(menus.show(str_shared("child"), {}));
+    page("child")->r_on_key_press(0, key_escape, 0, 0);
+    ASSERT_EQ(menus.active_menu(), shown);
+    const int frames_to_refresh[] = {0, 0, 0, 1, 1, 1};
+    for (int expected : frames_to_refresh) {
+        menus.on_frame();
+        EXPECT_EQ(option->refreshed, expected);
+    }
+}
+
 TEST_F(menu_page, a_top_page_slides_in_from_the_left_and_a_child_does_not)
 {
     load({page_record("page", 0, 0x8), page_record("child", 0, 0x8), page_record("hint", 3, 0x8)});
@@ -357,6 +383,22 @@ TEST_F(menu_page, the_pause_and_the_input_are_given_back_however_a_page_closes)
     delete lone;
     EXPECT_EQ(input.top(), below);
     EXPECT_EQ(engine.pause_stack().size(), pauses);
+}
+
+TEST_F(menu_page, pages_of_unknown_kinds_are_skipped_and_fades_that_never_end_load_as_none)
+{
+    vfx::menu_page_record odd = page_record("odd", 200, 0x8);
+    vfx::menu_page_record never = page_record("never", 0, 0x8);
+    never.fade_in_time = NAN;
+    vfx::menu_page_record backwards = page_record("backwards", 0, 0x8);
+    backwards.fade_in_time = -1;
+    support::log_capture log;
+    load({odd, never, backwards});
+    EXPECT_EQ(log.count("! menu page 'odd': unknown menu_type 200; the page is skipped"), 1);
+    EXPECT_EQ(page("odd"), nullptr);
+    ASSERT_TRUE(page("never") && page("backwards"));
+    EXPECT_EQ(page("never")->fade_in_time, 0);
+    EXPECT_EQ(page("backwards")->fade_in_time, 0);
 }
 
 TEST_F(menu_page, a_page_opens_only_over_a_level_and_not_twice)
