@@ -847,10 +847,15 @@ expect "$capture_log" "the night vision switched on by N did not light the crate
     'frame_capture: night vision' -E '^frame_capture: night vision on: the crate row [0-9]+ against [0-9]+ in frame.png$'
 expect "$capture_log" "the worn gas mask's fogged glass did not darken the picture's edges (gasmask.png)" \
     'frame_capture: gas mask' -E '^frame_capture: gas mask on: the picture.s edges [0-9]+ against [0-9]+ in frame.png$'
-expect "$capture_log" "the main menu does not show its title and 3 buttons (menu.png)" 'frame_capture: the main menu' \
+expect "$capture_log" "the main menu does not show its title and 3 buttons (main_menu.png)" 'frame_capture: the main menu' \
     -F 'frame_capture: the main menu shows its title and 3 buttons'
-expect "$capture_log" "the main menu's button panel or how-to-play band does not show (menu.png)" \
+expect "$capture_log" "the main menu's button panel or how-to-play band does not show (main_menu.png)" \
     "frame_capture: the main menu's button panel" -F "frame_capture: the main menu's button panel and its how-to-play band show"
+expect "$capture_log" "the pause page did not open paused with its 3 buttons and the focus on the first (menu.png)" \
+    "frame_capture: menu: 'demo_pause'" -F "frame_capture: menu: 'demo_pause' open, 3 buttons, focus on 'btn_resume' (the game paused;"
+expect "$capture_log" "Down, Return and Escape did not walk the pause page, open its confirmation and close both" \
+    'frame_capture: menu: Down' \
+    -F "frame_capture: menu: Down focused 'btn_leave', Return opened 'demo_pause_confirm' (the page at 0.50), Escape closed it and then the page; 0 pause reasons left"
 expect "$capture_log" "the demo soldiers do not stand upright, or soldier A does not lie dead (npc.png, npc_dead.png)" \
     'frame_capture: the soldiers' -E '^frame_capture: the soldiers stand upright .*; soldier A lies dead'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \

@@ -39,7 +39,10 @@
 // crate ("arrow.png"); the night vision put on and switched on lights the
 // row ("nightvision.png", brighter than the first frame); the gas mask put
 // on by G's action with its glass fogged to 0.8 darkens the picture's edges
-// ("gasmask.png").
+// ("gasmask.png"); the main menu's page is opened by its command
+// ("main_menu.png"), and the pause page by the command with its name
+// ("mainmenu demo_pause": the pause key's command names the page
+// "default"), then walked by Down, Return and Escape ("menu.png").
 //
 // The frame ("-map 000" by default): after frames until the props have
 // been drawn and the sky has loaded, the window's own framebuffer is read
@@ -98,6 +101,7 @@
 #include "demo/npc/demo_soldiers.h"
 #include "formats/png_writer.h"
 #include "menu/menu_files_writer.h"
+#include "menu/controls/ui_group_control.h"
 #include "menu/menu_manager.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/textures/ogl_tex.h"
@@ -1919,7 +1923,7 @@ bool backings_shown(const vfx::menu_page_record& page, bool captured)
 }
 
 // The main menu's page "default" opened over the demo level and written as
-// "menu.png": the program fails unless its title shows, counted as the
+// "main_menu.png": the program fails unless its title shows, counted as the
 // pixels of the title's colour in its box, each of its three buttons
 // shows its caption in the colour its scheme gives it (enabled, or
 // selected under the cursor), and the buttons' panel and the how-to-play
@@ -1932,7 +1936,7 @@ bool capture_main_menu()
     }
     // The page waits for its fonts before it draws: a few frames first.
     vfx::demo_frames_until([] { return false; }, 5);
-    const bool captured = write_presented(in_frame_folder("menu.png"), capture_presented());
+    const bool captured = write_presented(in_frame_folder("main_menu.png"), capture_presented());
     mainmenu()->hide_active_menu();
     const u32 title = captured ? pixels_of_colour(vfx::demo_title_color, 312, 150, 400, 80) : 0;
     const umainmenu::color_scheme* scheme = mainmenu()->get_color_scheme(umainmenu::ui_control::default_color_scheme);
@@ -1962,6 +1966,65 @@ bool capture_main_menu()
                     title >= 20 ? "its title" : "no title", buttons, title, counts.c_str(),
                     scheme ? "" : ", no colour scheme");
     return shown;
+}
+
+// The name of the page's focused control ("" for none).
+std::string focused_name(umainmenu::ui_menu& page)
+{
+    const umainmenu::ui_control* focused = page.focused_control();
+    return focused && focused->name().c_str() ? focused->name().c_str() : "";
+}
+
+// The pause page "demo_pause" opened over the game by the main menu's
+// command with its name ("mainmenu demo_pause", what the pause key runs
+// for the page "default"), then driven by a person's keys: written as
+// "menu.png" once its slide-in and its group's slide are over, with the
+// focus on the first of its three buttons and the game paused; Down moves
+// the focus to "btn_leave", Return presses it and opens the confirmation
+// "demo_pause_confirm" over the page, which it dims to half; Escape closes
+// the confirmation and then the page, and the pause stack is as before.
+// The program fails unless each step shows, and the page's panel covers
+// most of its box in the picture.
+bool capture_pause_menu()
+{
+    const u32 pauses = engine.pause_stack().size();
+    console()->execute("mainmenu demo_pause");
+    umainmenu::ui_menu* page = mainmenu()->find(str_shared("demo_pause"));
+    if (!page || !page->visible()) {
+        std::printf("frame_capture: menu: the page 'demo_pause' did not open\n");
+        return false;
+    }
+    (void)vfx::demo_frames_until([page] { return page->slide_offset().x == 0 && !page->is_mover_active(); }, 600);
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool paused = engine.pause_stack().size() == pauses + 1 && engine.timing().paused();
+    const bool captured = write_presented(in_frame_folder("menu.png"), capture_presented());
+    u32 buttons = 0;
+    for (umainmenu::ui_control* control : page->controls())
+        buttons += control->dcast_ui_button() && control->visible() && control->group() ? 1 : 0;
+    const std::string first = focused_name(*page);
+    const u32 panel = captured ? pixels_of_colour(vfx::demo_pause_panel_color, 372, 260, 280, 220) : 0;
+    std::printf("frame_capture: menu: '%s' open, %u buttons, focus on '%s' (%s; %u of %u pixels of its panel)\n",
+                page->name_text(), buttons, first.c_str(), paused ? "the game paused" : "the game not paused", panel,
+                280u * 220u);
+    vfx::person_tap(SDL_SCANCODE_DOWN, 2);
+    const std::string second = focused_name(*page);
+    vfx::person_tap(SDL_SCANCODE_RETURN, 2);
+    umainmenu::ui_menu* confirm = mainmenu()->active_menu();
+    const bool child_open = confirm && confirm != page && page->child == confirm;
+    const std::string child_name = child_open ? confirm->name_text() : "";
+    const float dimmed = page->draw_alpha(umainmenu::menu_clock_seconds());
+    vfx::person_tap(SDL_SCANCODE_ESCAPE, 2);
+    const bool child_closed = child_open && !confirm->visible() && page->visible() && page->child == nullptr;
+    vfx::person_tap(SDL_SCANCODE_ESCAPE, 2);
+    const bool closed = !page->visible() && mainmenu()->active_menu() == nullptr;
+    const bool balanced = engine.pause_stack().size() == pauses;
+    std::printf("frame_capture: menu: Down focused '%s', Return opened '%s' (the page at %.2f), Escape closed %s and "
+                "then %s; %u pause reasons left\n",
+                second.c_str(), child_name.c_str(), double(dimmed), child_closed ? "it" : "nothing",
+                closed ? "the page" : "not the page", unsigned(engine.pause_stack().size() - pauses));
+    return paused && captured && buttons == 3 && first == "btn_resume" && panel * 10 >= 280u * 220u * 5 &&
+           second == "btn_leave" && child_name == "demo_pause_confirm" && dimmed == 0.5f && child_closed && closed &&
+           balanced;
 }
 
 // The window resized to 1920 x 1080 as a person's resize reaches the
@@ -2155,6 +2218,7 @@ int run()
     const bool night_shown = written && capture_nightvision(pictures.frame);
     const bool mask_shown = written && capture_gasmask(pictures.frame);
     const bool menu_shown = capture_main_menu();
+    const bool pause_shown = capture_pause_menu();
     // Last: every picture before it is of the window's first size.
     const bool resized_shown = capture_resized_items();
     flare = nullptr;
@@ -2165,7 +2229,7 @@ int run()
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
-                             resized_shown;
+                             pause_shown && resized_shown;
     return every_check ? 0 : 1;
 }
 

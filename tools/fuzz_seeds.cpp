@@ -1287,6 +1287,51 @@ void menu_page_seeds(seed_folder& seeds)
     seeds.add("menu_pages", bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
 }
 
+// Menus files whose pages open and take keys: the demo's pages in every
+// archive form, a page of an unknown "menu_type", one of 65,535 controls,
+// controls naming a button as their group, fades of NaN and -1 s, groups turned by the
+// extreme s32 angles or sliding at 1e30 and NaN, and the demo's file cut.
+void menu_page_open_seeds(seed_folder& seeds)
+{
+    const vfx::menus_record demo = vfx::demo_menus();
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)})
+        seeds.add("menu_page", vfx::menus_file(demo, options));
+    const vfx::menu_page_record pause = demo.pages[demo.pages.size() - 2];
+    const auto one_page = [&seeds](const vfx::menu_page_record& page) {
+        vfx::menus_record menus;
+        menus.pages = {page};
+        seeds.add("menu_page", vfx::menus_file(menus, 0));
+    };
+    vfx::menu_page_record unknown = pause;
+    unknown.menu_type = 200;
+    one_page(unknown);
+    vfx::menu_page_record crowded = pause;
+    crowded.controls.assign(65535, pause.controls[2]);
+    one_page(crowded);
+    vfx::menu_page_record self = pause;
+    // A group does not name one: a button names itself, another a button.
+    self.controls[2].group_name = "btn_resume";
+    self.controls[3].group_name = "btn_resume";
+    one_page(self);
+    for (float fade : {std::numeric_limits<float>::quiet_NaN(), -1.0f}) {
+        vfx::menu_page_record faded = pause;
+        faded.fade_in_time = fade;
+        one_page(faded);
+    }
+    for (s32 rotation : {std::numeric_limits<s32>::max(), std::numeric_limits<s32>::min()}) {
+        vfx::menu_page_record turned = pause;
+        turned.controls[1].rotation = rotation;
+        turned.controls[1].mover_speed = 1e30f;
+        turned.controls[1].mover_start = -1e30f;
+        one_page(turned);
+    }
+    vfx::menu_page_record not_a_speed = pause;
+    not_a_speed.controls[1].mover_speed = std::numeric_limits<float>::quiet_NaN();
+    one_page(not_a_speed);
+    const bytes whole = vfx::menus_file(demo, 0);
+    seeds.add("menu_page", bytes(whole.begin(), whole.begin() + whole.size() * 3 / 5));
+}
+
 // The menu manager's files, each after a first byte that picks it (even:
 // the description, odd: the pages): the demo files in every archive form,
 // each cut at every section, a page without controls, a control list of
@@ -6862,6 +6907,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     menu_page_seeds(seeds);
+    menu_page_open_seeds(seeds);
     menu_control_seeds(seeds);
     menu_file_seeds(seeds);
     text_markup_seeds(seeds);

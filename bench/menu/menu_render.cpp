@@ -31,10 +31,8 @@
 namespace {
 
 constexpr int pages_per_sample = 100;
-// The buttons' font has a texture no device makes resident: the page's
-// clock is put past its wait for fonts (it then draws as it would with
-// them loaded, asking them to load each frame).
-constexpr u32 ready_after_ms = 100000;
+// The page draws through the plain 2D transform.
+const _matrix screen = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
 // A renderer whose fonts are the library's.
 class font_render final : public urender::server {
@@ -119,14 +117,16 @@ void main_menu_page(benchmark::State& state)
         gtl::intrusive_ptr<urender::font> font = render.create_font(str_shared("regular"));
         if (!page || !font) {
             state.SkipWithError(page ? "no font 'regular'" : "no page 'default'");
-        } else if (page->render(1.0f, 1), !page->render(1.0f, ready_after_ms)) {
-            state.SkipWithError("the page waits for its fonts");
         } else {
+            // Shown without the stack: the page does not wait for its
+            // fonts (the buttons' texture is never resident here) and draws
+            // as it would with them loaded.
+            page->activate_special();
             bench::paired_times times;
             for (auto _ : state) {
                 const double work = bench::thread_time([&] {
                     for (int i = 0; i < pages_per_sample; ++i)
-                        page->render(1.0f, ready_after_ms);
+                        page->render(screen);
                     backend_mt.kickoff(false);
                 });
                 on.device.clear();

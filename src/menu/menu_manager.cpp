@@ -90,9 +90,31 @@ umainmenu::menu_manager* mainmenu()
 
 namespace umainmenu {
 
+namespace {
+
+// The buttons' two plain handlers: "show_menu" opens the page its argument
+// names over the active one, "close_menu" closes the button's page as its
+// close keys do (its confirm handler asked).
+void show_menu_handler(ui_control* control, const str_shared& page)
+{
+    (void)control;
+    (void)mainmenu()->show(page, {});
+}
+
+void close_menu_handler(ui_control* control, const str_shared& argument)
+{
+    (void)argument;
+    if (ui_menu* page = control ? control->menu() : nullptr)
+        page->deactivate(false, false);
+}
+
+} // namespace
+
 menu_manager::menu_manager()
 {
     m_wait_circle.flags |= ::ui_item::flag_real_time;
+    register_control_handler(str_shared("show_menu"), control_handler(&show_menu_handler));
+    register_control_handler(str_shared("close_menu"), control_handler(&close_menu_handler));
 }
 
 menu_manager::~menu_manager()
@@ -357,10 +379,20 @@ void menu_manager::render()
     ui_menu* bottom = m_active;
     while (bottom && bottom->parent)
         bottom = bottom->parent;
-    const u32 now = engine.timing().real_ms();
+    _matrix screen = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    if (g_render)
+        g_render->get_2d_matrix(screen);
     for (ui_menu* page = bottom; page; page = page->child)
-        page->render(1.0f, now);
+        page->render(screen);
     unlock_render();
+}
+
+void menu_manager::draw_wait_circle() const
+{
+    ::ui_item circle = m_wait_circle;
+    circle.rect = {224, 224, 64, 64};
+    circle.flags = u16((circle.flags & 0xF03C) | 0x401);
+    circle.draw(1.0f, nullptr, -1.0f, nullptr);
 }
 
 bool menu_manager::shown_page(str_shared& name, u8& flags)

@@ -16,7 +16,8 @@
 // secondary thread, or game-side code such as scripts, handlers and
 // console commands); render runs on the main thread and holds the render
 // lock for its whole run, as does refresh_options while the option list is
-// rebuilt. The handler tables, the pages and the overlays are not locked:
+// rebuilt, and each page's frame while it writes what its drawing reads
+// (its slide, its groups' member positions: ui_menu.h). The handler tables, the pages and the overlays are not locked:
 // they are filled at start-up before frames run.
 
 #include <atomic>
@@ -160,6 +161,9 @@ public:
     u32 double_click_time() const { return 0; }
 
     // ---- handlers (first registration of a name wins) ----
+    // The manager registers two control handlers of its own: "show_menu"
+    // (opens the page its argument names) and "close_menu" (closes the
+    // button's page, asking it).
     void register_menu_handler(const str_shared& name, const menu_handler& handler);
     void register_confirm_handler(const str_shared& name, const confirm_handler& handler);
     void register_control_handler(const str_shared& name, const control_handler& handler);
@@ -213,6 +217,9 @@ public:
     // under the screen alignment (stretched over it); nothing when a side
     // is below 0.00001 or the item has no texture.
     void fill_rect(float x, float y, float w, float h, u32 colour, u32 align) const;
+    // The "wait_circle" item over a waiting page: 64 x 64 at (224, 224),
+    // stretched, centred on the screen.
+    void draw_wait_circle() const;
 
     // The option list is rebuilt under the render lock.
     void refresh_options();

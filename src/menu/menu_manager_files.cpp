@@ -175,6 +175,14 @@ void menu_manager::load_menus(u_archive& archive)
     for (u_archive_ptr* record = records->next(); *record; record = records->next()) {
         ui_menu* page = new ui_menu(this);
         page->load(**record);
+        // A kind the menus do not know ("!" logged by the page) is left out.
+        if (page->page_type >= menu_type_count) {
+            const bool failed = (*record)->failed();
+            delete page;
+            if (failed)
+                break;
+            continue;
+        }
         if (!grown(m_menus.push_back(page), "menu pages")) {
             delete page;
             break;

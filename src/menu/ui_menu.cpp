@@ -1,10 +1,13 @@
 #include "menu/ui_menu.h"
 
+#include <cmath>
+
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "menu/controls/control_factory.h"
 #include "menu/controls/ui_control.h"
 #include "menu/controls/ui_group_control.h"
+#include "menu/menu_manager.h"
 #include "vEdiroz/input/input.h"
 
 namespace umainmenu {
@@ -28,18 +31,33 @@ bool focus_candidate(const ui_control* control)
 
 } // namespace
 
+const char* menu_type_name(u8 type)
+{
+    static const char* const names[menu_type_count] = {"menu",           "confirmation", "notification",
+                                                       "hint",           "menu_nv",      "menu_load_game",
+                                                       "message",        "customize"};
+    return type < menu_type_count ? names[type] : nullptr;
+}
+
 ui_menu::~ui_menu()
 {
-    // A page deleted while open (its manager's pages replaced) leaves the
-    // input first, so no receiver is left pointing at it.
-    if (m_open && g_input)
-        g_input->release(this);
+    // A page destroyed while open (its manager's pages replaced, the level
+    // unloading) leaves the input and the pause first, so no receiver is
+    // left pointing at it and no pause outlives it.
+    release_input();
+    set_pause(false);
+    destroy_controls();
+}
+
+void ui_menu::clear_controls()
+{
     destroy_controls();
 }
 
 void ui_menu::destroy_controls()
 {
     m_active = nullptr;
+    m_hot = nullptr;
     // Groups let their members go first, so that no member reaches a group
     // already destroyed.
     for (ui_control* control : m_controls)
@@ -65,16 +83,23 @@ void ui_menu::load(u_archive& archive)
     name = archive.r_str(0, "menu_name");
     on_activate = archive.r_str(0, "on_activate");
     on_deactivate = archive.r_str(0, "on_deactivate");
-    on_confirm_close = archive.r_str(0, "on_confirm_close");
+    on_confirm_close_name = archive.r_str(0, "on_confirm_close");
     page_type = archive.r_u8(0, "menu_type");
     menu_flags = archive.r_u32(0, "menu_flags");
     fade_in_time = archive.r_fp32(0, "fade_in_time");
+    // A fade of NaN, infinity or below 0 would never end (or divide by
+    // nothing): none.
+    if (!(fade_in_time >= 0) || !std::isfinite(fade_in_time))
+        fade_in_time = 0;
     offset = archive.r_vec2f(0, "offset");
     force_on_activate = archive.r_bool(0, "force_on_activate");
     destroy_controls();
     load_controls(this, m_controls, archive);
     for (ui_control* control : m_controls)
         control->after_load();
+    m_visible = false;
+    if (page_type >= menu_type_count)
+        rlog("! menu page '%s': unknown menu_type %u; the page is skipped", name_text(), unsigned(page_type));
     if (archive.failed())
         rlog("! menu page '%s': its record is damaged; %u controls were read", name_text(),
              unsigned(m_controls.size()));
@@ -85,7 +110,7 @@ void ui_menu::save(u_archive& archive) const
     archive.w_str(0, "menu_name", "stringz", name);
     archive.w_str(0, "on_activate", "stringz", on_activate);
     archive.w_str(0, "on_deactivate", "stringz", on_deactivate);
-    archive.w_str(0, "on_confirm_close", "stringz", on_confirm_close);
+    archive.w_str(0, "on_confirm_close", "stringz", on_confirm_close_name);
     archive.w_u8(0, "menu_type", "u8", page_type);
     archive.w_u32(0, "menu_flags", "u32", menu_flags);
     archive.w_fp32(0, "fade_in_time", "fp32", fade_in_time);
@@ -122,20 +147,51 @@ bool ui_menu::is_2d_menu() const
     return (menu_flags & flag_flat) != 0 || page_type == 1 || page_type == 3;
 }
 
+u32 ui_menu::get_control_index(const ui_control* control) const
+{
+    for (u32 i = 0; i < m_controls.size(); ++i)
+        if (m_controls[i] == control)
+            return i;
+    return 0xFFFFFFFF;
+}
+
+bool ui_menu::is_mover_active() const
+{
+    for (ui_control* control : m_controls)
+        if (const ui_group_control* group = control->dcast_ui_group_control())
+            if (group->is_moving())
+                return true;
+    return false;
+}
+
+void ui_menu::refresh_options()
+{
+    for (ui_control* control : m_controls)
+        if (check_platform_control(control) && control->dcast_ui_option())
+            control->refresh();
+}
+
+void ui_menu::update_controls(u32 value)
+{
+    for (ui_control* control : m_controls)
+        control->update(value);
+}
+
 // ---- focus ------------------------------------------------------------------------------
 
-void ui_menu::set_active_control(ui_control* control, bool by_mouse)
+void ui_menu::set_active_control(ui_control* control, bool forced)
 {
-    if (control == m_active)
-        return;
     if (ui_control* old = m_active) {
+        if (old->input_captured() && !forced)
+            return;
         old->on_leave();
         old->focused(false);
     }
     m_active = control;
     if (control) {
         control->focused(true);
-        control->on_enter(by_mouse);
+        control->on_enter(forced);
+        m_hot = control;
     }
 }
 
@@ -170,53 +226,58 @@ u_vector<ui_control*> ui_menu::focus_order() const
     return order;
 }
 
-void ui_menu::next_control(bool force)
+void ui_menu::next_control(bool forced)
 {
-    if (m_active && m_active->input_captured() && !force)
-        return;
-    const u_vector<ui_control*> order = focus_order();
-    if (order.empty())
-        return;
-    u32 at = 0;
-    while (at < order.size() && order[at] != m_active)
-        ++at;
-    if (at == order.size())
-        set_active_control(order[0], false);
-    else if (at + 1 < order.size())
-        set_active_control(order[at + 1], false);
-}
-
-void ui_menu::prev_control(bool wrap, bool force)
-{
-    (void)wrap;
-    if (m_active && m_active->input_captured() && !force)
-        return;
     const u_vector<ui_control*> order = focus_order();
     if (order.empty())
         return;
     if (!m_active) {
-        set_active_control(order[order.size() - 1], false);
+        set_active_control(order[0], forced);
         return;
     }
+    u32 at = 0;
+    while (at < order.size() && order[at] != m_active)
+        ++at;
+    if (at + 1 < order.size())
+        set_active_control(order[at + 1], forced);
+}
+
+void ui_menu::prev_control(bool forced)
+{
+    const u_vector<ui_control*> order = focus_order();
+    if (order.empty())
+        return;
+    if (!m_active) {
+        set_active_control(order[order.size() - 1], forced);
+        return;
+    }
+    // By tab index: among equal indexes the one before the first of them.
     u32 at = 0;
     while (at < order.size() && order[at]->tab_index() != m_active->tab_index())
         ++at;
     if (at > 0 && at < order.size())
-        set_active_control(order[at - 1], false);
+        set_active_control(order[at - 1], forced);
 }
 
 ui_control* ui_menu::hover_control()
 {
-    const u_vector<ui_control*> order = layer_order();
-    for (ui_control* control : order) {
-        if (!control->allow_focus() || !control->pick())
-            continue;
-        const bool held = m_active && m_active->input_captured();
-        if (!control->test_flags(ui_control::flag_no_focus) && !held)
-            set_active_control(control, true);
-        return control;
+    m_hot = nullptr;
+    for (ui_control* control : m_controls)
+        if (control->allow_focus() && control->pick()) {
+            m_hot = control;
+            break;
+        }
+    const bool held = m_active && m_active->input_captured();
+    if (m_hot && !m_hot->test_flags(ui_control::flag_no_focus) && !held) {
+        if (m_active) {
+            m_active->on_leave();
+            m_active->focused(false);
+        }
+        m_active = m_hot;
+        m_hot->focused(true);
+        m_hot->on_enter(false);
     }
-    return nullptr;
+    return m_hot;
 }
 
 } // namespace umainmenu

@@ -2,14 +2,19 @@
 // A page of the main menu: its record (name, handler names, kind, flags,
 // fade, offset) and the controls it owns, which it reads and writes through
 // the control list of control_factory.h, finds by name, orders by layer and
-// moves the focus between.
+// moves the focus between; its life on the menu manager's stack (opening
+// over a parent, dimming it, the game's pause, the input capture, the
+// slide-in and fade-in, waits with the wait icon) and its input (keys to
+// the focused and hovered controls, shortcuts, default close keys, focus
+// walk, the stick, what goes through to the level behind it).
 //
-// Opening and closing pages, their stack and their input are the menu
-// manager's (menu_manager.h); a page only keeps what they need of it.
-//
-// Threads: the game half drives a page (on_frame, focus), the main thread
-// draws it under the menu manager's render lock; load and save run on
-// their caller's thread before the page is in use.
+// Threads: the game half drives a page (on_frame, activation and closing
+// from handlers and commands); the main thread draws it under the menu
+// manager's render lock and hands it input. What both touch is published
+// once a frame under that lock: on_frame writes the slide offset, the
+// group slides' member positions and the entity's transform under it;
+// render reads them under it. Load and save run on their caller's thread
+// before the page is in use.
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -37,20 +42,36 @@ protected:
     ~menu_hide_listener() = default;
 };
 
+// The page kinds ("menu_type") by name; an unknown value has none.
+const char* menu_type_name(u8 type);
+inline constexpr u8 menu_type_count = 8;
+
 class ui_menu : public uinput::receiver {
 public:
     // Told by the message box's OK button: the control pressed (null) and
     // the stored command.
     using ok_handler = fastdelegate::FastDelegate2<ui_control*, const str_shared&>;
+    // Told once by on_wait_event: the page, whether it went well, a text.
+    using wait_handler = fastdelegate::FastDelegate3<ui_menu*, bool, const str_shared&>;
 
+    // "menu_type".
+    static constexpr u8 type_menu = 0, type_confirmation = 1, type_notification = 2, type_hint = 3,
+                        type_menu_nv = 4, type_load_game = 5, type_message = 6, type_customize = 7;
     // Bits of menu_flags the pages and controls read.
     static constexpr u32 flag_no_pause = 0x8;
+    static constexpr u32 flag_no_navigation = 0x10;
+    static constexpr u32 flag_level_input = 0x20;
+    static constexpr u32 flag_pick_on_move = 0x200;
+    static constexpr u32 flag_chat_to_level = 0x800;
+    static constexpr u32 flag_slide_offset = 0x2000;
+    static constexpr u32 flag_camera_track = 0x4000;
     static constexpr u32 flag_flat = 0x8000;
     static constexpr u32 flag_no_use_press = 0x10000;
+    static constexpr u32 flag_wait_ready = 0x20000;
     static constexpr u32 flag_long_wait = 0x40000;
 
     explicit ui_menu(menu_manager* manager = nullptr) : m_manager(manager) {}
-    // Destroys the controls it owns.
+    // Leaves the input and the pause it holds, then destroys its controls.
     ~ui_menu() override;
     ui_menu(const ui_menu&) = delete;
     ui_menu& operator=(const ui_menu&) = delete;
@@ -59,122 +80,172 @@ public:
     // "menu_name", "on_activate", "on_deactivate", "on_confirm_close"
     // stringz, "menu_type" u8, "menu_flags" u32, "fade_in_time" fp32,
     // "offset" vec2f, "force_on_activate" bool, then the array "controls".
-    // Loading replaces the controls and has each rejoin its group; a
-    // damaged record keeps what was read before the damage, logged.
+    // Loading replaces the controls and has each rejoin its group, and
+    // leaves the page hidden without focus; a damaged record keeps what was
+    // read before the damage, logged. A fade that is not a finite
+    // non-negative number loads as 0.
     void load(u_archive& archive);
     void save(u_archive& archive) const;
+    void clear_controls();
 
     // The page's control of that name, or null.
     virtual ui_control* get_control_by_name(const str_shared& control);
-    // Orders the controls by layer (stable for equal layers, as the Shell
-    // sort of the control list leaves them).
+    // Its index in the list, or 0xFFFFFFFF.
+    u32 get_control_index(const ui_control* control) const;
+    // Orders the controls by layer (the menus' Shell sort).
     void sort_controls();
     // The page's transform, which its controls draw and pick through.
     void build_transform(_matrix& out) const { out = transform; }
-    // A flat page: bit 15 of menu_flags, or kind 1 or 3; false for a page
-    // drawn on a world model.
+    // A flat page: bit 15 of menu_flags, or kind 1 or 3.
     bool is_2d_menu() const;
     const u_vector<ui_control*>& controls() const { return m_controls; }
     // The page takes the control (made for this page) and will destroy it;
     // false, and the control destroyed, when the list is full.
     bool adopt_control(ui_control* control);
+    // Some group of the page is sliding its members.
+    bool is_mover_active() const;
+    void organize_groups() {}
+    // Every option control that passes its platform check is refreshed.
+    void refresh_options();
+    // Every control's update(value).
+    void update_controls(u32 value);
+    void play_particles() {}
 
     // ---- focus ----
-    // The control that has the focus, or null.
     virtual ui_control* focused_control() { return m_active; }
-    // Moves the focus to `control` (null: none): on_leave and focused(false)
-    // on the old one, focused(true) and on_enter on the new one.
-    void set_active_control(ui_control* control, bool by_mouse);
+    ui_control* hot_control() const { return m_hot; }
+    // Moves the focus to `control` (null: none): a focused control that
+    // holds the keyboard keeps it unless `forced`; the old one gets
+    // on_leave and focused(false), the new one focused(true) and
+    // on_enter(forced) and becomes the hot control.
+    void set_active_control(ui_control* control, bool forced);
     // The first focus: the last of the controls by layer with flag 0x100000
     // that allow focus, else the first by tab index; 0x20 never.
     ui_control* initial_focus() const;
     // The focus to the next or previous candidate by tab index, without
-    // wrapping at either end (`wrap` is the callers' and not used); a
-    // control that holds the keyboard keeps it unless `force`.
-    void next_control(bool force = false);
-    virtual void prev_control(bool wrap, bool force = false);
-    // The mouse: the first control by layer that allows focus and has the
-    // cursor over it takes the focus, unless it never takes focus (0x20)
-    // or the focused control holds the keyboard. Answers that control.
+    // wrapping at either end.
+    void next_control(bool forced = false);
+    virtual void prev_control(bool forced = false);
+    // The mouse: the first control in list order that allows focus and has
+    // the cursor over it becomes the hot control and, unless it never takes
+    // focus (0x20) or the focused control holds the keyboard, the focused
+    // one. Answers the hot control.
     ui_control* hover_control();
 
     // ---- opening and closing (game half) ----
-    // Logs "Activate menu [%s]", runs the "on_activate" handler, links the
-    // page over `over` through the manager (an overlay, `overlay` set,
-    // is not linked), takes the input, clears the close result and, unless
-    // menu_flags bit 3, stops the pad's vibration and pauses the game with
-    // the reason "ui_menu [%s]". Then the controls by layer are activated
-    // and the first focus chosen.
-    void activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>& object, bool overlay);
-    // Without `force` the "on_confirm_close" handler may keep the page open
-    // (answers false). Otherwise writes the answer (close result 1) where
-    // the message box asked, gives the input back, unlinks through the
-    // manager, lifts the pause, runs "on_deactivate" and forgets its links.
+    // Opens the page over `over` for `object`; `display_only` shows it
+    // without input, pause or the manager's stack. Refused without a level
+    // (unless menu_flags 0x40000), for the page already on top, and for a
+    // page of a live object while a confirmation, notification or message
+    // is on top (the level hears menu event 16). Logs "Activate menu [%s]".
+    void activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>& object, bool display_only);
+    void activate_special();
+    // Without `force` the "on_confirm_close" handler may keep the page open.
+    // Otherwise closes it: logs "Deactivate menu [%s]", closes a child
+    // (forced) or has the parent refresh (not forced), answers where the
+    // message box asked, gives the input back, unlinks, lifts the pause,
+    // runs "on_deactivate".
     void deactivate(bool force, bool special);
-    // Whether the page is open: on the stack, or an overlay.
-    bool is_active() const { return m_open; }
-    static bool is_return_key(int key);
+    void deactivate_special();
+    // Told by a closing child: `close_too` closes this page as well (not
+    // forced), otherwise it refreshes.
+    void on_child_deactivate(bool close_too);
+    bool on_confirm_close();
+    // Pushes or pops the page's pause reason; nothing with menu_flags 0x8.
+    void set_pause(bool on);
+    // Whether the page is shown.
+    bool visible() const { return m_visible; }
+    bool is_active() const { return m_visible; }
+    u32 activation_count() const { return m_activation_count; }
+    // The fade-in is over (or there is none).
+    bool check_fade_in_end() const;
 
-    // ---- input (the page is the input's receiver while it is open) ----
+    // ---- waits: the wait icon over the page, no input meanwhile ----
+    void wait_begin();
+    void wait_event(const wait_handler& callback);
+    void on_wait_event(bool ok, const str_shared& text);
+    void wait_end();
+    bool waiting() const { return m_waiting; }
+    bool input_enabled() const { return m_input_enabled; }
+
+    // ---- input (the page is a receiver of the input while it is open) ----
     void r_on_key_press(int action, int key, int shift_state, int resent) override;
     void r_on_key_release(int action, int key, int shift_state, int resent) override;
     void r_on_key_hold(int action, int key, int shift_state) override;
     void r_on_mouse_move(float dx, float dy, int wheel, int shift_state) override;
     void r_on_pad(float move_x, float move_y, float look_x, float look_y, float left_trigger,
                   float right_trigger) override;
+    static bool is_return_key(int key);
+    // Presses the first visible button whose "context_action" the key
+    // names (the table of the page kinds); its answer, false when none.
+    bool process_shortcuts(int key);
+    bool allow_default_close() const;
+    // A key press to the level behind the page (menu_flags 0x20, a level).
+    void proceed_level_input(int action, int key, int shift_state);
+    // The object under the cursor becomes the picked one; true when it did
+    // not change. False without menu_flags 0x20 or a hit.
+    bool select_entity();
+    bool ray_entity(gtl::weak_ptr<uobject>& out);
+    // The ray from the camera through `mouse`; false for a zero viewport,
+    // a field of view that is not positive and finite, or a cursor that is
+    // not finite.
+    bool ray_from_mouse(_vec3<float>& origin, _vec3<float>& direction, const _vec2<float>& mouse) const;
 
-    // ---- drawing (main thread, under the manager's render lock) ----
-    // Draws the visible controls in layer order at `alpha`, once every
-    // visible control is ready or the readiness wait (500 ms, 2,000 ms with
-    // menu_flags 0x8000 or 0x40000) is over, asking the controls only
-    // until then (again once the page reopens); answers whether it drew.
-    bool render(float alpha, u32 now_ms);
+    // ---- the frame (game half) and drawing (main thread) ----
     void on_frame();
+    // Draws the page through `m` (the page's 2D-to-screen matrix): dimmed
+    // by its child, faded in, its group members through their group's
+    // transform, the wait icon over it.
+    void render(const _matrix& m);
+    void render_wait_icon();
+    // The opacity the page draws at now (its child and the fade).
+    float draw_alpha(float now) const;
+    // The slide-in's offset at `now` seconds (on_frame's, clock given).
+    _vec3<float> slide_offset_at(float now) const;
+    _vec3<float> slide_offset() const { return m_slide; }
+    const _matrix& get_world_matrix() const { return m_world; }
+    // The depth of a page on an object for a stereoscopic display; -1
+    // without a live object.
+    virtual float get_depth() const;
 
     // The page's kind; the HUD stays drawn under pages of kinds 3 (hints)
-    // and 7 (overlays).
+    // and 7.
     virtual u8 type() const { return page_type; }
 
-    // The page's one listener (null: none); a listener that goes away
-    // first clears itself.
     void set_hide_listener(menu_hide_listener* listener) { m_hide_listener = listener; }
     menu_hide_listener* hide_listener() const { return m_hide_listener; }
     // The page was deactivated: tells its listener once and forgets it.
     void deactivated();
 
-    // The page's depth for a stereoscopic display; -1 without a model.
-    virtual float get_depth() const { return -1.0f; }
     menu_manager* manager() const { return m_manager; }
-    // The name for log lines ("" for none).
     const char* name_text() const { return name.c_str() ? name.c_str() : ""; }
+    // Seconds on the menus' clock when the page last opened.
+    float activation_time() const { return m_activation_time; }
+    void activation_time(float seconds) { m_activation_time = seconds; }
 
     str_shared name;
     str_shared on_activate;
     str_shared on_deactivate;
-    str_shared on_confirm_close;
+    str_shared on_confirm_close_name;
     // Bit 7: the renderer clears the screen before it draws the menus.
     u8 flags = 0;
-    // "menu_type".
     u8 page_type = 0;
     u32 menu_flags = 0;
     float fade_in_time = 0;
     _vec2<float> offset{0, 0};
     bool force_on_activate = false;
     _matrix transform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    // The page's object in the scene; empty or gone: the page is not in
-    // the scene.
+    // The page's object in the scene; empty: a page of no object.
     gtl::weak_ptr<uobject> world_object;
+    bool display_only = false;
 
-    // The stack: the page that was on top when this one opened, and the
-    // page opened over this one (the manager links them).
+    // The page this one opened over, and the page open over this one.
     ui_menu* parent = nullptr;
     ui_menu* child = nullptr;
-    // 1: the page closed accepted.
-    u32 close_result = 0;
+    // The "dialog_result" of the last button pressed; 0 at each opening.
     u32 dialog_result = 0;
-    bool overlay = false;
     // The message box: Enter closes the page instead of Escape; the OK
-    // button's handler and command; where the answer goes when it closes.
+    // button's handler and command; where the answer (result 1) goes.
     bool message_flag = false;
     ok_handler message_ok;
     str_shared message_command;
@@ -182,28 +253,54 @@ public:
 
 private:
     bool pauses() const { return (menu_flags & flag_no_pause) == 0; }
+    bool kind_dims_parent() const;
     str_shared pause_reason() const;
     void run_menu_handler(const str_shared& handler);
-    bool confirm_close();
-    void activate_controls();
-    bool controls_ready(u32 now_ms);
+    void on_activate_controls();
+    void on_deactivate_controls();
+    void refresh_after_child();
+    void close_for_dead_object();
+    bool object_alive() const;
+    void release_input();
+    bool controls_waiting();
+    void draw_controls(float alpha);
+    bool level_key(int action, int key, int shift_state);
+    bool default_close_key(int key) const;
+    bool navigate(int action, int key, int shift_state);
+    void stick_keys(float x, float y);
 
     void destroy_controls();
-    // The controls by layer (stable for equal layers).
     u_vector<ui_control*> layer_order() const;
-    // The focus candidates (focus allowed, no 0x20) by tab index.
     u_vector<ui_control*> focus_order() const;
 
     menu_manager* m_manager;
     u_vector<ui_control*> m_controls;
     ui_control* m_active = nullptr;
+    ui_control* m_hot = nullptr;
     menu_hide_listener* m_hide_listener = nullptr;
-    bool m_open = false;
-    // When the page first waited for its controls; all ones: not waiting.
-    u32 m_wait_start = 0xFFFFFFFF;
-    // The wait is over until the page opens again: the controls are not
-    // asked each frame.
-    bool m_controls_ready = false;
+    wait_handler m_wait_callback;
+    bool m_visible = false;
+    bool m_input_enabled = true;
+    bool m_waiting = false;
+    // The page holds the input and a pause reason (what every way of
+    // closing gives back).
+    bool m_captured = false;
+    bool m_paused = false;
+    u32 m_activation_count = 0;
+    // Menus' clock at the opening, reused by the stick: all ones while the
+    // stick has not come back to the centre.
+    u32 m_stick_clock = 0;
+    float m_activation_time = 0;
+    gtl::weak_ptr<uobject> m_picked;
+    // Published under the manager's render lock (see the header's essay).
+    _matrix m_world = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    _matrix m_pending = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    _matrix m_render_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    _vec3<float> m_slide{0, 0, 0};
+    // The page opened for an object: its death closes the page.
+    bool m_has_object = false;
+    s32 m_refresh_countdown = 0;
+    s32 m_ready_wait = 0;
 };
 
 } // namespace umainmenu

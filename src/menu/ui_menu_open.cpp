@@ -1,32 +1,61 @@
 // A page's life on the stack: activation and deactivation with their
-// handlers, the pause and the input, the keys that close it, its frame and
-// its drawing.
+// handlers, the pause and the input, the waits, its frame (slide-in,
+// refresh countdown, its object's death) and its drawing (dimming by a
+// child, fade-in, groups' transforms, the wait icon).
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/log/log.h"
 #include "menu/controls/ui_control.h"
+#include "menu/controls/ui_group_control.h"
+#include "menu/controls/ui_icon.h"
+#include "menu/menu_events.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace umainmenu {
 
 namespace {
 
-// A page of the stack goes above the receivers of priority 0 (the
-// level's, the console's); an overlay takes its place among them.
-constexpr u32 stack_input_priority = 1;
-constexpr u32 overlay_input_priority = 0;
 constexpr u32 default_wait_ms = 500;
 constexpr u32 long_wait_ms = 2000;
+constexpr float slide_seconds = 0.3f;
+constexpr float slide_from_x = -2.0f;
+constexpr s32 refresh_frames = 4;
+// What the level hears when a page of an object is opened or closed over
+// a dialog page.
+constexpr int object_page_event = 16;
+
+bool hides_menus()
+{
+    igame_hud* hud = g_game ? g_game->hud : nullptr;
+    return (hud && hud->is_need_hide_menu()) || (console() && console()->visible());
+}
+
+void tell_level_object_page()
+{
+    if (g_level)
+        g_level->on_menu_event(emenu_events(object_page_event), {});
+}
 
 } // namespace
 
 bool ui_menu::is_return_key(int key)
 {
-    return key == int(uinput::key_return) || key == int(uinput::key_numpad_enter);
+    return (key & ~0x80) == int(uinput::key_return);
+}
+
+bool ui_menu::kind_dims_parent() const
+{
+    return page_type == type_confirmation || page_type == type_notification || page_type == type_message;
 }
 
 str_shared ui_menu::pause_reason() const
@@ -44,20 +73,45 @@ void ui_menu::run_menu_handler(const str_shared& handler)
         (*hook)(this);
 }
 
-bool ui_menu::confirm_close()
+bool ui_menu::on_confirm_close()
 {
-    if (!m_manager || on_confirm_close.size() == 0)
+    if (!m_manager || on_confirm_close_name.size() == 0)
         return true;
-    const confirm_handler* hook = m_manager->find_confirm_handler(on_confirm_close);
+    const confirm_handler* hook = m_manager->find_confirm_handler(on_confirm_close_name);
     return !hook || (*hook)(this);
 }
 
-void ui_menu::activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>& object, bool as_overlay)
+bool ui_menu::object_alive() const
 {
-    (void)special;
-    rlog("Activate menu [%s]", name_text());
-    world_object = object;
-    overlay = as_overlay;
+    const auto* part = world_object.shared_part();
+    return part && part->object.load(std::memory_order_acquire) != nullptr;
+}
+
+void ui_menu::set_pause(bool on)
+{
+    if (!pauses() || on == m_paused)
+        return;
+    m_paused = on;
+    if (on) {
+        engine.push_pause(pause_reason());
+        return;
+    }
+    engine.pop_pause(pause_reason());
+    if (!engine.timing().paused() && g_input)
+        g_input->activate_vibration();
+}
+
+void ui_menu::release_input()
+{
+    if (m_captured && g_input)
+        g_input->release(this);
+    m_captured = false;
+}
+
+// ---- opening -----------------------------------------------------------------------------
+
+void ui_menu::on_activate_controls()
+{
     sort_controls();
     for (ui_control* control : m_controls)
         if (!control->dcast_ui_group_control())
@@ -66,124 +120,312 @@ void ui_menu::activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>
     for (ui_control* control : m_controls)
         if (control->dcast_ui_group_control())
             (void)control->on_activate();
-    if (m_manager && !as_overlay) {
+    if (ui_control* first = initial_focus())
+        set_active_control(first, true);
+}
+
+void ui_menu::activate_special()
+{
+    dialog_result = 0;
+    parent = child = nullptr;
+    m_visible = true;
+    on_activate_controls();
+    m_stick_clock = menu_clock_ms();
+    ++m_activation_count;
+}
+
+void ui_menu::activate(bool special, ui_menu* over, const gtl::weak_ptr<uobject>& object, bool as_display)
+{
+    (void)special;
+    if ((menu_flags & flag_long_wait) == 0 && !g_level)
+        return;
+    if (!as_display) {
+        ui_menu* top = m_manager ? m_manager->active_menu() : nullptr;
+        if (top == this)
+            return;
+        const auto* part = object.shared_part();
+        if (part && part->object.load(std::memory_order_acquire) && top && top->kind_dims_parent()) {
+            tell_level_object_page();
+            return;
+        }
+    }
+    display_only = as_display;
+    world_object = object;
+    m_has_object = object.shared_part() != nullptr;
+    if (display_only) {
+        activate_special();
+        return;
+    }
+    rlog("Activate menu [%s]", name_text());
+    m_input_enabled = true;
+    m_refresh_countdown = -1;
+    dialog_result = 0;
+    child = nullptr;
+    parent = over;
+    on_activate_controls();
+    if (m_manager) {
         if (over != m_manager->active_menu())
             m_manager->active_menu(over);
         m_manager->activate(this);
     }
-    if (g_input)
-        g_input->capture(this, as_overlay ? overlay_input_priority : stack_input_priority);
-    close_result = 0;
-    m_open = true;
-    m_wait_start = 0xFFFFFFFF;
-    m_controls_ready = false;
-    if (pauses()) {
-        if (g_input)
-            g_input->set_vibration_camera(0, 0);
-        engine.push_pause(pause_reason());
+    if (g_input && !m_captured) {
+        g_input->capture(this, page_type == type_hint || page_type == type_message ? 1 : 0);
+        m_captured = true;
     }
-    set_active_control(initial_focus(), false);
+    m_stick_clock = menu_clock_ms();
+    m_activation_time = menu_clock_seconds();
+    m_slide = slide_offset_at(m_activation_time);
+    ++m_activation_count;
+    m_visible = true;
+    m_ready_wait = 0;
+    if (pauses() && g_input)
+        g_input->deactivate_vibration();
+    set_pause(true);
+}
+
+// ---- closing ------------------------------------------------------------------------------
+
+void ui_menu::on_deactivate_controls()
+{
+    for (ui_control* control : m_controls)
+        control->on_deactivate();
+    run_menu_handler(on_deactivate);
+}
+
+void ui_menu::deactivate_special()
+{
+    m_visible = false;
+    on_deactivate_controls();
+    parent = child = nullptr;
+}
+
+void ui_menu::refresh_after_child()
+{
+    if (m_manager)
+        m_manager->refresh_options();
+    update_controls(1);
+    m_refresh_countdown = refresh_frames;
+}
+
+void ui_menu::on_child_deactivate(bool close_too)
+{
+    child = nullptr;
+    if (close_too)
+        deactivate(false, false);
+    else
+        refresh_after_child();
 }
 
 void ui_menu::deactivate(bool force, bool special)
 {
     (void)special;
-    if (!m_open)
+    if (!m_visible)
         return;
-    if (!force && !confirm_close())
+    if (!force && !on_confirm_close())
         return;
+    if ((menu_flags & flag_long_wait) == 0 && !parent && object_alive())
+        tell_level_object_page();
+    message_ok = ok_handler();
+    if (display_only) {
+        deactivate_special();
+        return;
+    }
+    rlog("Deactivate menu [%s]", name_text());
+    m_visible = false;
+    if (force && child)
+        child->deactivate(true, false);
+    else if (!force && parent) {
+        parent->child = nullptr;
+        parent->refresh_after_child();
+    }
     if (message_answer)
-        *message_answer = close_result == 1;
-    m_open = false;
-    if (g_input)
-        g_input->release(this);
-    if (m_manager && !overlay)
+        *message_answer = dialog_result == 1;
+    release_input();
+    if (m_manager)
         m_manager->deactivate(this);
-    if (pauses())
-        engine.pop_pause(pause_reason());
-    set_active_control(nullptr, false);
-    for (ui_control* control : m_controls)
-        control->on_deactivate();
-    run_menu_handler(on_deactivate);
+    set_pause(false);
+    set_active_control(nullptr, true);
+    on_deactivate_controls();
+    m_waiting = false;
+    m_wait_callback = wait_handler();
+    m_input_enabled = true;
     message_answer = nullptr;
     parent = nullptr;
     child = nullptr;
     deactivated();
 }
 
-// ---- input ----------------------------------------------------------------------------------
-
-void ui_menu::r_on_key_press(int action, int key, int shift_state, int resent)
+void ui_menu::close_for_dead_object()
 {
-    if (m_active && m_active->r_on_key_press(action, key, shift_state, resent))
-        return;
-    const bool closes = message_flag ? is_return_key(key) : key == int(uinput::key_escape);
-    if (closes)
-        deactivate(false, false);
+    rlog("menu page '%s': its object is gone; the page closes", name_text());
+    m_has_object = false;
+    deactivate(true, false);
 }
 
-void ui_menu::r_on_key_release(int action, int key, int shift_state, int resent)
+// ---- waits --------------------------------------------------------------------------------
+
+void ui_menu::wait_begin()
 {
-    if (m_active)
-        (void)m_active->r_on_key_release(action, key, shift_state, resent);
+    m_waiting = true;
+    m_input_enabled = false;
 }
 
-void ui_menu::r_on_key_hold(int action, int key, int shift_state)
+void ui_menu::wait_event(const wait_handler& callback)
 {
-    if (m_active)
-        (void)m_active->r_on_key_hold(action, key, shift_state);
+    m_wait_callback = callback;
+    wait_begin();
 }
 
-void ui_menu::r_on_mouse_move(float dx, float dy, int wheel, int shift_state)
+void ui_menu::on_wait_event(bool ok, const str_shared& text)
 {
-    (void)hover_control();
-    if (m_active)
-        (void)m_active->r_on_mouse_move(dx, dy, shift_state, wheel);
+    const wait_handler callback = m_wait_callback;
+    m_wait_callback = wait_handler();
+    if (callback)
+        callback(this, ok, text);
+    wait_end();
 }
 
-void ui_menu::r_on_pad(float move_x, float move_y, float look_x, float look_y, float left_trigger,
-                       float right_trigger)
+void ui_menu::wait_end()
 {
-    if (m_active)
-        (void)m_active->r_on_pad(move_x, move_y, look_x, look_y, left_trigger, right_trigger);
+    m_waiting = false;
+    m_input_enabled = true;
 }
 
-// ---- the frame and drawing ---------------------------------------------------------------------
+bool ui_menu::check_fade_in_end() const
+{
+    return fade_in_time < 0.001f || menu_clock_seconds() - m_activation_time > fade_in_time;
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+_vec3<float> ui_menu::slide_offset_at(float now) const
+{
+    const bool slides = !object_alive() && !parent && page_type != type_hint && page_type != type_message;
+    const float t = now - m_activation_time;
+    if (!slides || !(t <= slide_seconds))
+        return {0, 0, 0};
+    return {slide_from_x * (1 - std::max(t, 0.0f) / slide_seconds), 0, 0};
+}
 
 void ui_menu::on_frame()
 {
+    if (!m_visible)
+        return;
+    if (m_has_object && !object_alive()) {
+        close_for_dead_object();
+        return;
+    }
+    if (child && child != this)
+        child->on_frame();
+    if (m_refresh_countdown != -1) {
+        --m_refresh_countdown;
+        if (m_refresh_countdown == 0)
+            refresh_options();
+        else if (m_refresh_countdown < 0)
+            m_refresh_countdown = -1;
+    }
     for (ui_control* control : m_controls)
         control->on_frame();
+    // What the drawing reads is written under the render lock.
+    if (m_manager)
+        m_manager->lock_render();
+    m_slide = slide_offset_at(menu_clock_seconds());
+    for (ui_control* control : m_controls)
+        if (control->dcast_ui_group_control())
+            control->on_frame();
+    if (m_manager)
+        m_manager->unlock_render();
 }
 
-bool ui_menu::controls_ready(u32 now_ms)
+// ---- drawing ----------------------------------------------------------------------------------
+
+float ui_menu::draw_alpha(float now) const
 {
-    if (m_controls_ready)
-        return true;
-    bool ready = true;
+    float alpha = 1;
+    if ((menu_flags & flag_long_wait) == 0 && hides_menus())
+        alpha = 0.5f;
+    if (child)
+        alpha = child->kind_dims_parent() ? 0.5f : 0.0f;
+    float fade = 1;
+    const float since = now - m_activation_time;
+    if (fade_in_time > 0.001f && since < fade_in_time)
+        fade = std::max(since, 0.0f) / fade_in_time;
+    return alpha * fade;
+}
+
+bool ui_menu::controls_waiting()
+{
+    if ((menu_flags & flag_wait_ready) == 0)
+        return false;
+    bool loading = false;
     for (ui_control* control : m_controls)
         if (control->visible() && !control->ready()) {
             control->force_load();
-            ready = false;
+            loading = true;
         }
-    if (!ready) {
-        if (m_wait_start == 0xFFFFFFFF)
-            m_wait_start = now_ms;
-        const u32 wait = (menu_flags & (flag_flat | flag_long_wait)) ? long_wait_ms : default_wait_ms;
-        ready = now_ms - m_wait_start >= wait;
-    }
-    m_controls_ready = ready;
-    return ready;
+    const s32 limit = (menu_flags & (flag_long_wait | flag_flat)) ? s32(long_wait_ms) : s32(default_wait_ms);
+    if (!loading || m_ready_wait >= limit)
+        return false;
+    m_ready_wait += s32(engine.timing().delta_ms());
+    return true;
 }
 
-bool ui_menu::render(float alpha, u32 now_ms)
+void ui_menu::draw_controls(float alpha)
 {
-    if (!controls_ready(now_ms))
-        return false;
-    for (ui_control* control : layer_order())
-        if (control->visible())
-            control->draw(alpha);
-    return true;
+    for (ui_control* control : m_controls) {
+        if (!control->visible() || (child && control->test_flags(ui_control::flag_no_focus)))
+            continue;
+        ui_group_control* group = control->group();
+        if (group)
+            group->apply_transform();
+        control->draw(alpha);
+        if (group && g_render)
+            g_render->switch_to_2d(&m_render_matrix);
+    }
+}
+
+void ui_menu::render(const _matrix& m)
+{
+    if (!m_visible)
+        return;
+    m_render_matrix = m;
+    if (menu_flags & flag_slide_offset) {
+        m_render_matrix.c.x += m_slide.x;
+        m_render_matrix.c.y += m_slide.y;
+        m_render_matrix.c.z += m_slide.z;
+    }
+    transform = m_render_matrix;
+    if (g_render)
+        g_render->switch_to_2d(&m_render_matrix);
+    const float alpha = draw_alpha(menu_clock_seconds());
+    update_controls(0);
+    const bool waits = controls_waiting();
+    if (!waits && alpha > 0) {
+        draw_controls(alpha);
+    } else if (menu_flags & flag_flat) {
+        for (ui_control* control : m_controls)
+            if (control->dcast_ui_icon() && control->layer() == 0 && control->ready())
+                control->draw(1);
+    }
+    if (m_waiting)
+        render_wait_icon();
+    if (g_render)
+        g_render->switch_to_2d(nullptr);
+    if (object_alive())
+        m_world = m_pending;
+}
+
+void ui_menu::render_wait_icon()
+{
+    if (m_manager)
+        m_manager->draw_wait_circle();
+}
+
+float ui_menu::get_depth() const
+{
+    // A page drawn on an object's model needs that model's locators, which
+    // the menus do not reach yet: such a page has no depth either.
+    return -1.0f;
 }
 
 } // namespace umainmenu

@@ -276,6 +276,9 @@ TEST_F(menu_controls, the_control_under_the_cursor_takes_the_focus)
         ASSERT_TRUE(page.adopt_control(control));
     }
     high->layer(2);
+    // The list in layer order, as the page's opening leaves it: the first
+    // in the list under the cursor is the hot control.
+    page.sort_controls();
     hud.cursor = {120, 120};
     EXPECT_EQ(page.hover_control(), low) << "the lower layer first";
     EXPECT_EQ(page.focused_control(), low);

@@ -138,7 +138,8 @@ protected:
     {
         g_game = &game;
         game.hud = &hud;
-        g_level = nullptr;
+        // Pages open only over a level.
+        g_level = &level;
         calls = 0;
     }
     void TearDown() override
@@ -152,6 +153,7 @@ protected:
 
     support::plain_game game;
     particles_hud hud;
+    named_level level{"test_level"};
     menu_manager menus;
 };
 
@@ -227,7 +229,7 @@ TEST_F(menu_manager_test, the_message_box_shows_the_buttons_of_its_mask)
         EXPECT_EQ(box->get_control_by_name(str_shared("btn_yes"))->visible(), c.yes) << c.mask;
         EXPECT_EQ(box->get_control_by_name(str_shared("btn_no"))->visible(), c.no) << c.mask;
         EXPECT_FLOAT_EQ(box->get_control_by_name(str_shared("btn_ok"))->position().x, c.ok_x) << c.mask;
-        box->close_result = 1;
+        box->dialog_result = 1;
         menus.hide_message();
         EXPECT_TRUE(answer) << "accepted";
         EXPECT_FALSE(menus.is_message_showing());
@@ -266,6 +268,7 @@ TEST_F(menu_manager_test, colour_scheme_3_picks_by_the_level)
     ASSERT_TRUE(in);
     menus.load(*in);
     ASSERT_EQ(menus.color_schemes().size(), 2u);
+    g_level = nullptr;
     EXPECT_EQ(menus.get_color_scheme(3), nullptr) << "no level";
     named_level menu_level(core.menu_level().c_str() ? core.menu_level().c_str() : "");
     g_level = &menu_level;

@@ -48,6 +48,8 @@ public:
     bool draw_shortcut() const { return m_draw_shortcut; }
     void draw_shortcut(bool on) { m_draw_shortcut = on; }
     const str_shared& on_click() const { return m_on_click; }
+    // The page's shortcut this button answers (1 accept, 2 back, 3 to 6).
+    u32 context_action() const { return m_context_action; }
 
 private:
     void draw_caption(float alpha);

@@ -46,6 +46,72 @@ menu_page_record page(const char* name, u8 type, u32 flags, std::vector<menu_con
     return made;
 }
 
+menu_control_record pause_button(const char* name, const char* caption, u8 tab)
+{
+    menu_control_record button = control(menu_button_type, name, 0, 0, 240, 44);
+    button.caption = caption;
+    button.h_alignment = 2;
+    button.v_alignment = 2;
+    button.font_size = 30;
+    button.tab_index = tab;
+    button.layer = 2;
+    button.group_name = "buttons";
+    // Stacked by the group, one row of its interval each.
+    button.flags = 0x40;
+    return button;
+}
+
+// The pause page over the game: three buttons in a group that the page
+// slides in from the left (menu_flags 0x2000 draws the slide), on a panel;
+// "btn_leave" opens the confirmation "demo_pause_confirm", which dims the
+// page to half while it asks. Both pause the game.
+void add_demo_pause_pages(menus_record& menus)
+{
+    menu_control_record panel = control(menu_quad_frame_type, "pause_panel", 372, 260, 280, 220);
+    panel.center_color = demo_pause_panel_color;
+    panel.lines_color = 0xFF96A0B4;
+    panel.line_width = 1;
+    panel.draw_lines = true;
+    menu_control_record group = control(menu_group_type, "buttons", 392, 290, 240, 180);
+    group.interval = 60;
+    group.mover = true;
+    group.layer = 1;
+    menu_page_record pause = page("demo_pause", 0, 0x8000 | 0x2000, {
+        panel,
+        group,
+        pause_button("btn_resume", "$menu_resume", 1),
+        pause_button("btn_leave", "$menu_leave", 2),
+        pause_button("btn_restart", "$menu_restart", 3),
+    });
+    pause.controls[2].on_click = "close_menu";
+    pause.controls[3].on_click = "show_menu";
+    pause.controls[3].on_click_args = "demo_pause_confirm";
+    menu_control_record question = control(menu_hint_type, "question", 312, 300, 400, 60);
+    question.caption = "$menu_leave_question";
+    question.h_alignment = 2;
+    question.v_alignment = 1;
+    question.font_text_size = question.font_sym_size = question.font_symt_size = 26;
+    question.line_spacing = 4;
+    question.draw_frame = true;
+    question.layer = 1;
+    menu_control_record yes = control(menu_button_type, "btn_yes", 340, 380, 140, 40);
+    menu_control_record no = control(menu_button_type, "btn_no", 544, 380, 140, 40);
+    yes.caption = "$menu_yes";
+    no.caption = "$menu_no";
+    yes.context_action = 1;
+    no.context_action = 2;
+    no.on_click = "close_menu";
+    for (menu_control_record* button : {&yes, &no}) {
+        button->h_alignment = 2;
+        button->v_alignment = 2;
+        button->layer = 1;
+    }
+    no.tab_index = 1;
+    yes.tab_index = 2;
+    menus.pages.push_back(pause);
+    menus.pages.push_back(page("demo_pause_confirm", 1, 0x8000, {question, yes, no}));
+}
+
 } // namespace
 
 void write_main_menu(u_archive& out, const main_menu_record& menu)
@@ -183,6 +249,7 @@ menus_record demo_menus()
                 control.draw_frame = true;
             }
     menus.pages.back().controls[1].group_name = "group";
+    add_demo_pause_pages(menus);
     return menus;
 }
 

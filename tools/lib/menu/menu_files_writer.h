@@ -56,11 +56,17 @@ bytes menus_file(const menus_record& menus, u8 options);
 // pages "default" (a title and the buttons "New game", "Options", "Quit"),
 // "message_menu" (with "message", "btn_ok", "btn_cancel", "btn_yes",
 // "btn_no"), "ui_popup" and "ui_popup_big" (with "message") and
-// "ui_nickname" (with "group" and "nickname").
+// "ui_nickname" (with "group" and "nickname"), and the pause page
+// "demo_pause" (the group "buttons" of "btn_resume", "btn_leave" and
+// "btn_restart" on the panel "pause_panel") with its confirmation
+// "demo_pause_confirm" ("question", "btn_yes", "btn_no"), which "btn_leave"
+// opens.
 main_menu_record demo_main_menu();
 // The colour of the demo's title (0xAARRGGBB), which the pictures of the
 // main menu look for.
 inline constexpr u32 demo_title_color = 0xFFE6C878;
+// The pause page's panel (0xAARRGGBB).
+inline constexpr u32 demo_pause_panel_color = 0xFF20304A;
 menus_record demo_menus();
 
 } // namespace vfx

@@ -135,8 +135,19 @@ void write_menu_control(u_archive& out, const menu_control_record& control)
             write_quad_frame_fields(out, control);
         return;
     }
+    out.w_bool(0, "particles_select", "bool", false);
+    out.w_bool(0, "markers", "bool", false);
+    out.w_bool(0, "mover", "bool", control.mover);
     out.w_fp32(0, "interval", "fp32", control.interval);
-    out.w_u32(0, "background_color", "u32", control.background_color);
+    out.w_bool(0, "auto_layout", "bool", control.auto_layout);
+    out.w_s32(0, "rotation", "s32", control.rotation);
+    out.w_fp32(0, "mover_speed", "fp32", control.mover_speed);
+    out.w_fp32(0, "mover_start", "fp32", control.mover_start);
+    for (const char* marker : {"disabled_marker_color", "normal_marker_color", "selected_marker_color",
+                               "highlight_marker_color"})
+        out.w_color_u32(0, marker, "color, u32", 0xFFFFFFFF);
+    out.w_color_u32(0, "background_color", "color, u32", control.background_color);
+    out.w_bool(0, "dont_draw_grid", "bool", false);
     out.w_bool(0, "draw_enumeration", "bool", control.draw_enumeration);
 }
 

@@ -6,7 +6,7 @@
 //   menu_page_file      one page record as a root archive of the options
 //   menu_control_record a control's fields: the base's record, then the
 //                       kind's own for the kinds the engine makes (groups:
-//                       "interval", "background_color", "draw_enumeration";
+//                       "particles_select" to "draw_enumeration";
 //                       localized labels: the font set and "caption";
 //                       fading labels: those and "accrue", "ttl", "falloff";
 //                       buttons: the label's "font_color", "font_name",
@@ -69,7 +69,12 @@ struct menu_control_record {
     // outside a page (the HUD's screens: page_member false) have none.
     std::string group_name;
     bool page_member = true;
-    // A group's own fields.
+    // A group's own fields (the marker colours are written white, the
+    // flags nothing reads false).
+    bool mover = false;
+    bool auto_layout = true;
+    s32 rotation = 0;
+    float mover_speed = 0, mover_start = 0;
     float interval = 0;
     u32 background_color = 0;
     bool draw_enumeration = false;
