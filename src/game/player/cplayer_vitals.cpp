@@ -346,11 +346,11 @@ void cplayer::queue_stealth_update()
     // The last job's inputs and its pair are rewritten only once it ended.
     stealth_jobs.wait(pool);
     stealth_inputs& in = *m_stealth;
-    in.light[0] = stealth_base::light_at({xform.c.x, xform.c.y, xform.c.z});
+    in.env = luminosity_env::current();
+    in.measured[0] = stealth_base::trace_query(this, {stealth_base::no_point, 0, 0}, 3.0f, in.query[0]);
     // A point of largest floats means none.
-    in.second = luminocity_alt.x < 1.1342745e38f;
-    if (in.second)
-        in.light[1] = stealth_base::light_at(luminocity_alt);
+    in.second = luminocity_alt.x < stealth_base::no_point;
+    in.measured[1] = in.second && stealth_base::trace_query(this, luminocity_alt, 3.0f, in.query[1]);
     stealth_jobs.queued();
     pool.add(fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
 }
@@ -365,9 +365,10 @@ void cplayer::stealth_update()
             next[1] = light_pairs[published][1];
             continue;
         }
-        stealth_base sample;
-        sample.update(m_stealth->light[i]);
-        next[i] = {sample.colour, sample.direction, sample.sound_level, sample.luminosity};
+        stealth_base& meter = m_stealth->meter[i];
+        if (m_stealth->measured[i])
+            meter.update(m_stealth->env, m_stealth->query[i]);
+        next[i] = {meter.colour, meter.direction, meter.sound_level, meter.luminosity};
     }
     light_index.store(1 - published, std::memory_order_release);
     // The player may go once this is told: it comes last.
