@@ -329,13 +329,13 @@ void cplayer::render_forward(const engine_camera& camera)
 
 void cplayer::update_timer_device(u32 delta_ms)
 {
-    player_timer_entity_base* device = timer_device();
-    if (!device)
-        return;
+    // Worked out once a frame: the script's countdown runs down in it.
     u32 seconds = 0, mode = 0;
     bool spend = false;
     update_timer_info(delta_ms, seconds, spend, mode);
-    device->set_time(seconds, spend, delta_ms, mode);
+    items().set_time(seconds, spend, delta_ms, mode);
+    if (player_timer_entity_base* device = timer_device())
+        device->set_time(seconds, spend, delta_ms, mode);
 }
 
 // ---- the stealth job ----

@@ -76,7 +76,8 @@ void timer_face::start(const usound::sound& sound, const str_shared& bone_name, 
     adjustment.stop();
     adjustment = sound;
     light_bone = model ? model->find_bone(bone_name) : timer_face_model::none;
-    if (light_bone == timer_face_model::none && !m_warned) {
+    // A face without a model yet has nothing to look the bone up in.
+    if (model && light_bone == timer_face_model::none && !m_warned) {
         m_warned = true;
         rlog("! %s: the timer model has no light bone \"%s\"", face, bone_name.c_str());
     }

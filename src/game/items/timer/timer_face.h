@@ -58,7 +58,7 @@ class timer_face {
 public:
     static constexpr u32 none = 0xFFFFFFFF;
 
-    virtual ~timer_face() = default;
+    virtual ~timer_face() { deinit(); }
 
     // The value the wind-up started from ("_filter_time") and the value on
     // the face in seconds ("_adj_time").
@@ -72,6 +72,11 @@ public:
     usound::sound adjustment;
     timer_face_model* model = nullptr;
 
+    // The time to show (`step`: the frame's ms; `sound` allows the
+    // adjustment sound) and the light level's bone rule (true when the
+    // bone changed), each face by its own rule.
+    virtual void set_time(u32 time, int spend, u32 step, int sound, timer_mode mode) = 0;
+    virtual bool update_lightmeter(u8 level) = 0;
     // The face jumps to `seconds` without winding.
     void force_filter_time(u32 seconds) { filter_time = shown_time = seconds; }
     // "_filter_time", "_adj_time", inside the owner's active data.
@@ -82,7 +87,8 @@ public:
 
 protected:
     // The shared part of init: the sound, the light bone looked up (one "!"
-    // line for a model that lacks it), the blink stamp.
+    // line for a model that lacks it, never an index of none), the blink
+    // stamp.
     void start(const usound::sound& sound, const str_shared& bone_name, const char* face);
     // The light bone shown or hidden: true when it changed; false without
     // the bone or when it already was so.
@@ -123,11 +129,11 @@ public:
 
     // Needs the parameters; the filter time keeps its value.
     void init();
-    void set_time(u32 time, int spend, u32 step, int sound, timer_mode mode);
+    void set_time(u32 time, int spend, u32 step, int sound, timer_mode mode) override;
     // The four digit captions: tens and units of `high`, then of `low`.
     void parse_time(u32 low, u32 high);
-    // Visible when lit (level 2 or 3); true when the bone changed.
-    bool update_lightmeter(u8 level) { return show_light_bone(level >= 2); }
+    // Visible when lit (level 2 or 3).
+    bool update_lightmeter(u8 level) override { return show_light_bone(level >= 2); }
     // The captions as the render side reads them.
     std::array<str_shared, 4> captions() const;
     // The colour of the mode (and the active flag).
@@ -166,9 +172,9 @@ public:
 
     void init();
     // The mode is not used: the hands show the clock in every mode.
-    void set_time(u32 time, int spend, u32 step, int sound, timer_mode mode);
-    // Visible when not lit; true when the bone changed.
-    bool update_lightmeter(u8 level) { return show_light_bone(level < 2); }
+    void set_time(u32 time, int spend, u32 step, int sound, timer_mode mode) override;
+    // Visible when not lit.
+    bool update_lightmeter(u8 level) override { return show_light_bone(level < 2); }
 
     virtual void apply_world_time(u32 seconds, u32 minutes, u32 hours) = 0;
     virtual void apply_filter_time(float minutes) = 0;

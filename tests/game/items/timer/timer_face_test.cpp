@@ -12,8 +12,11 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "game/items/player_items.h"
 #include "game/items/timer/timer_face.h"
 #include "game/items/timer/timer_light.h"
+#include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "uRender/front/server.h"
@@ -243,6 +246,31 @@ TEST(timer_light, the_looks_follow_the_range_rule)
     EXPECT_FLOAT_EQ(light.light()->data.position.z, 8.0f);
     light.deinit();
     EXPECT_FALSE(light.light());
+}
+
+} // namespace timer_face_cases
+
+namespace timer_face_cases {
+
+using player_object = uobject_t<cplayer, 0, 25>;
+
+TEST(player_watches, both_watches_show_the_frames_countdown_which_runs_once_a_frame)
+{
+    level_test::manual_clock clock;
+    gtl::intrusive_ptr<player_object> player = new player_object;
+    player->vs_delay_time(59500);
+    player->vs_delay_time_activate(1);
+    clock.advance(33);
+    player->update_timer_device(500);
+    EXPECT_EQ(shown(player->items().digits()), "00:59");
+    EXPECT_EQ(player->items().digits().mode(), timer_countdown);
+    EXPECT_EQ(player->items().timer_Oska().face->shown_time, 30u)
+        << "the survival watch keeps time too, its dial winding up from 0 over a second";
+    player->update_timer_device(1000);
+    EXPECT_EQ(shown(player->items().digits()), "00:58") << "one second off, not three";
+    player->force_filter_timer(90);
+    EXPECT_EQ(player->items().timer().face->shown_time, 90u);
+    EXPECT_EQ(player->items().timer_Oska().face->filter_time, 90u);
 }
 
 } // namespace timer_face_cases
