@@ -347,12 +347,31 @@ void cplayer::queue_stealth_update()
     stealth_jobs.wait(pool);
     stealth_inputs& in = *m_stealth;
     in.env = luminosity_env::current();
-    in.measured[0] = stealth_base::trace_query(this, {stealth_base::no_point, 0, 0}, 3.0f, in.query[0]);
+    in.measured[0] = stealth_query({stealth_base::no_point, 0, 0}, in.query[0]);
     // A point of largest floats means none.
     in.second = luminocity_alt.x < stealth_base::no_point;
-    in.measured[1] = in.second && stealth_base::trace_query(this, luminocity_alt, 3.0f, in.query[1]);
+    in.measured[1] = in.second && stealth_query(luminocity_alt, in.query[1]);
     stealth_jobs.queued();
     pool.add(fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
+}
+
+bool cplayer::stealth_query(const _vec3<float>& point, luminosity_query& out) const
+{
+    if (stealth_base::trace_query(this, point, 3.0f, out))
+        return true;
+    // A player without a visual (a first-person body alone) is measured
+    // as its standing body, 1.8 m tall, so that its meter still reads the
+    // light it stands in.
+    luminosity_query& q = out;
+    q = luminosity_query();
+    q.position = point.x < stealth_base::no_point ? point : _vec3<float>{xform.c.x, xform.c.y, xform.c.z};
+    q.centre = {q.position.x, q.position.y + standing_radius, q.position.z};
+    q.radius = standing_radius;
+    q.sector = entry().sector;
+    q.rate = 3.0f;
+    q.dt = engine.timing().delta();
+    q.self = gtl::weak_ptr<uobject>(const_cast<cplayer*>(this));
+    return true;
 }
 
 void cplayer::stealth_update()
