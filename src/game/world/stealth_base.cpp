@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "core/containers/u_vector.h"
 #include "game/world/environment/environment.h"
 #include "objects/base/uobject.h"
 #include "physics/world/ray_front.h"
@@ -58,19 +58,21 @@ struct light_record {
 };
 
 // Each thread's list: room for 64 from its first use, grown past that once
-// and kept, so the frame's measurements allocate nothing.
-u_vector<light_record>& light_list()
+// and kept, so the frame's measurements allocate nothing. On the system
+// heap: a thread's list goes at its exit, which for the main thread comes
+// after the engine's heaps are gone.
+std::vector<light_record>& light_list()
 {
-    thread_local u_vector<light_record> list = [] {
-        u_vector<light_record> made;
-        (void)made.reserve(64);
+    thread_local std::vector<light_record> list = [] {
+        std::vector<light_record> made;
+        made.reserve(64);
         return made;
     }();
     return list;
 }
 
 struct light_collector {
-    u_vector<light_record>* list;
+    std::vector<light_record>* list;
 
     bool take(uspatial::entity* entity)
     {
@@ -81,12 +83,12 @@ struct light_collector {
         light_record r = {d.flags,        entity->sector,  d.position, d.direction,
                           d.axis,         d.near_plane,    d.range,    d.cone,
                           of(d.color),    d.ellipse_scale, d.quad_sizes};
-        (void)list->push_back(r);
+        list->push_back(r);
         return false;
     }
 };
 
-void collect_lights(const v3& centre, float radius, u_vector<light_record>& list)
+void collect_lights(const v3& centre, float radius, std::vector<light_record>& list)
 {
     list.clear();
     if (!g_spatial_space)
@@ -340,7 +342,7 @@ luminosity_env luminosity_env::current()
 float calculate_luminosity(const luminosity_env& env, const luminosity_query& query, urandom::simple& random,
                            _vec3<float>& colour, _vec3<float>& direction)
 {
-    u_vector<light_record>& lights = light_list();
+    std::vector<light_record>& lights = light_list();
     collect_lights(query.centre, query.radius, lights);
     const v3 sample = sample_point(query, random);
     uspatial::ray_cache cache;
