@@ -36,7 +36,8 @@ struct luminosity_env {
     float lum_scale = 1;
     float lum_ambient_lights = 1;
 
-    // The game's environment now; all zero without a game. Game thread.
+    // The game's environment now; no sun and no hemisphere without a
+    // game. Game thread.
     static luminosity_env current();
 };
 
