@@ -669,7 +669,8 @@ check_demo_combat
 # model) and comes off again through the inventory's gas-mask action; then
 # its gas mask loads 60 s from the filter stock and gives 25 s back; then
 # the night vision, switched on, is held off by the drain and brought back
-# by the charger's strokes.
+# by the charger's strokes; a lamp lights the player's meter to 2 and the
+# dark takes it back to 0, and the wrist timer shows a script countdown.
 check_demo_devices() {
     enter_stage devices
     local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
@@ -683,6 +684,8 @@ check_demo_devices() {
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     expect "$devices_log" 'the demo medkit did not heal the player by 30' 'demo_devices:' \
         -E '^demo_devices: the medkit healed 30$'
+    expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
+        'demo_devices:' -xF "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the timer showed 00:59"
     check_demo_gasmask_glass "$devices_log"
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2

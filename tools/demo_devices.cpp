@@ -16,7 +16,10 @@
 // "demo_devices: night vision held off at 0.05 and came back after N
 // strokes"; then the player at half health presses Q and the medkit's
 // boost heals it (tools/lib/demo/devices/demo_medkit.h): "demo_devices:
-// the medkit healed 30"; "quit". The exit status is 0 when it was so.
+// the medkit healed 30"; then a lamp is lit over the player and put out
+// and a script countdown started (tools/lib/demo/devices/demo_timer.h):
+// "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the
+// timer showed 00:59"; "quit". The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_devices <folder of the demo packages>
@@ -29,6 +32,7 @@
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_medkit.h"
+#include "demo/devices/demo_timer.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -53,9 +57,10 @@ int run()
     const bool fogged = vfx::print_demo_fog(vfx::demo_fog_and_change(1000));
     const bool powered = vfx::print_demo_battery(vfx::demo_drain_and_crank(vfx::demo_frame, 600));
     const bool healed = vfx::print_demo_heal(vfx::demo_heal(vfx::demo_frame, 600));
+    const bool lit = vfx::print_demo_light(vfx::demo_light_and_timer(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn && masked && fogged && powered && healed ? 0 : 1;
+    return worn && masked && fogged && powered && healed && lit ? 0 : 1;
 }
 
 } // namespace

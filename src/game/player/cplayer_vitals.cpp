@@ -329,13 +329,13 @@ void cplayer::render_forward(const engine_camera& camera)
 
 void cplayer::update_timer_device(u32 delta_ms)
 {
-    player_timer_entity_base* device = timer_device();
-    if (!device)
-        return;
+    // Worked out once a frame: the script's countdown runs down in it.
     u32 seconds = 0, mode = 0;
     bool spend = false;
     update_timer_info(delta_ms, seconds, spend, mode);
-    device->set_time(seconds, spend, delta_ms, mode);
+    items().set_time(seconds, spend, delta_ms, mode);
+    if (player_timer_entity_base* device = timer_device())
+        device->set_time(seconds, spend, delta_ms, mode);
 }
 
 // ---- the stealth job ----
@@ -346,13 +346,32 @@ void cplayer::queue_stealth_update()
     // The last job's inputs and its pair are rewritten only once it ended.
     stealth_jobs.wait(pool);
     stealth_inputs& in = *m_stealth;
-    in.light[0] = stealth_base::light_at({xform.c.x, xform.c.y, xform.c.z});
+    in.env = luminosity_env::current();
+    in.measured[0] = stealth_query({stealth_base::no_point, 0, 0}, in.query[0]);
     // A point of largest floats means none.
-    in.second = luminocity_alt.x < 1.1342745e38f;
-    if (in.second)
-        in.light[1] = stealth_base::light_at(luminocity_alt);
+    in.second = luminocity_alt.x < stealth_base::no_point;
+    in.measured[1] = in.second && stealth_query(luminocity_alt, in.query[1]);
     stealth_jobs.queued();
     pool.add(fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
+}
+
+bool cplayer::stealth_query(const _vec3<float>& point, luminosity_query& out) const
+{
+    if (stealth_base::trace_query(this, point, 3.0f, out))
+        return true;
+    // A player without a visual (a first-person body alone) is measured
+    // as its standing body, 1.8 m tall, so that its meter still reads the
+    // light it stands in.
+    luminosity_query& q = out;
+    q = luminosity_query();
+    q.position = point.x < stealth_base::no_point ? point : _vec3<float>{xform.c.x, xform.c.y, xform.c.z};
+    q.centre = {q.position.x, q.position.y + standing_radius, q.position.z};
+    q.radius = standing_radius;
+    q.sector = entry().sector;
+    q.rate = 3.0f;
+    q.dt = engine.timing().delta();
+    q.self = gtl::weak_ptr<uobject>(const_cast<cplayer*>(this));
+    return true;
 }
 
 void cplayer::stealth_update()
@@ -365,9 +384,10 @@ void cplayer::stealth_update()
             next[1] = light_pairs[published][1];
             continue;
         }
-        stealth_base sample;
-        sample.update(m_stealth->light[i]);
-        next[i] = {sample.colour, sample.direction, sample.sound_level, sample.luminosity};
+        stealth_base& meter = m_stealth->meter[i];
+        if (m_stealth->measured[i])
+            meter.update(m_stealth->env, m_stealth->query[i]);
+        next[i] = {meter.colour, meter.direction, meter.sound_level, meter.luminosity};
     }
     light_index.store(1 - published, std::memory_order_release);
     // The player may go once this is told: it comes last.

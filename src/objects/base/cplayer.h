@@ -51,6 +51,7 @@ struct engine_camera;
 struct player_pickup;
 struct pickup_choice;
 struct frustum;
+struct luminosity_query;
 namespace uspatial {
 struct rq_result;
 }
@@ -1022,6 +1023,11 @@ public:
     // out the last job first); the job fills the unpublished pair and
     // publishes it.
     void queue_stealth_update();
+    // The query of the player's meter at `point` (none: its own place);
+    // the standing body's sphere (radius 0.9 m, centred 0.9 m up) stands
+    // in for a visual the player lacks.
+    static constexpr float standing_radius = 0.9f;
+    bool stealth_query(const _vec3<float>& point, luminosity_query& out) const;
     // The job body (a task-pool worker).
     void stealth_update();
     // Withdraws the queued job and waits for a running one (before the

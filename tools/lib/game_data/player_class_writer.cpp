@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "demo/demo_walk.h"
+#include "demo/devices/demo_timer.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -299,7 +300,11 @@ player_class_fields demo_player_class()
                  // A centring view lock (a station's, a ladder's) turns a
                  // fifth of the way each 1/25 s, and is done within about a
                  // degree (a third of one when accurate).
-                 {"centering_factor", 5}, {"centering_epsilon", 0.02}, {"centering_epsilon_accuracy", 0.006}};
+                 {"centering_factor", 5}, {"centering_epsilon", 0.02}, {"centering_epsilon_accuracy", 0.006},
+                 // The light meter's steps (the wrist timer's light turns
+                 // on from the yellow one).
+                 {"green_border", demo_green_border}, {"yellow_border", demo_yellow_border},
+                 {"red_border", demo_red_border}};
     // How the player moves: acceleration and braking, the gaits, the jump's
     // phases and power, the stamina.
     const std::pair<const char*, double> movement[] = {

@@ -25,6 +25,12 @@
 
 namespace vfx {
 
+cplayer* demo_level_player()
+{
+    uobject* player = g_level ? g_level->player() : nullptr;
+    return player ? player->dcast_cplayer() : nullptr;
+}
+
 namespace {
 
 uobject* demo_object(const char* name)

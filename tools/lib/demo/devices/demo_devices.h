@@ -22,9 +22,14 @@
 #include "level/entity_list_writer.h"
 #include "models/motion_writer.h"
 
+class cplayer;
+
 namespace vfx {
 
 class chunk_file;
+
+// The running level's player; null without one.
+cplayer* demo_level_player();
 
 inline constexpr u32 demo_device_static_id = 0;
 inline constexpr u32 demo_device_slot = 4;

@@ -29,12 +29,6 @@ medkit* the_medkit()
     return object ? object->dcast_medkit() : nullptr;
 }
 
-cplayer* the_player()
-{
-    uobject* player = g_level ? g_level->player() : nullptr;
-    return player ? player->dcast_cplayer() : nullptr;
-}
-
 } // namespace
 
 medkit_record demo_medkit_record()
@@ -90,7 +84,7 @@ demo_heal_result demo_heal(void (*frame)(), int frame_limit)
 {
     demo_heal_result result;
     medkit* kit = the_medkit();
-    cplayer* hero = the_player();
+    cplayer* hero = demo_level_player();
     if (!kit || !hero) {
         result.missing = kit ? "player" : demo_carried_medkit_name;
         return result;
