@@ -476,9 +476,10 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
     memory.construct(viewer.get());
     memory.mask(2);
     memory.visual.vision.serial = true;
-    // A watchful set: the default weight of the light (0.25) sees the
-    // hall's light (0.47) no farther than 2 m.
-    memory.visual.parameters.luminocity_fac = 1;
+    // A watchful set: the default weights see the hall's light (about 0.2
+    // where the player stands) no farther than 2 m; three times the
+    // light's weight sees it from across the hall, not at once.
+    memory.visual.parameters.luminocity_fac = 3;
 
     // The value's rise per second at 10 m, as the Part's formula gives it
     // for the player's luminosity: the visible level within that count.
@@ -498,10 +499,13 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
         (void)memory.visual.value(player, 0, value);
     }
     EXPECT_GE(value, visible_level(memory.visual.parameters)) << used << " updates of " << updates;
-    // Two rays more: the anchor, then a probe of the body.
-    see(memory, *viewer, player, 5);
-    see(memory, *viewer, player, 5);
-    const memory_space::visible_object* seen = record_of(memory.visual, player);
+    // Rays more: the anchor, then probes of the body, each at a random
+    // point of its sphere (one may pass beside the body): one sees it.
+    const memory_space::visible_object* seen = nullptr;
+    for (int ray = 0; ray < 16 && !(seen && (seen->strictly_visible_mask & 2)); ++ray) {
+        see(memory, *viewer, player, 5);
+        seen = record_of(memory.visual, player);
+    }
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->los_mask & 2, 2u);
     EXPECT_EQ(seen->visible_mask & 2, 2u);
