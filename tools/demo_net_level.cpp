@@ -5,18 +5,27 @@
 //   demo_net_level <folder of the demo packages> join PORT
 //
 // The host starts the demo level as a network game on the port (a free one
-// for 0) and waits for a joiner: "demo_net_level: host: level 'NAME' runs
-// on port N", then "demo_net_level: host: slot 1 'NAME' is ready on the
-// level, team T" once the joiner loaded the map it was told and took the
-// host's quick save, and "demo_net_level: host: slot 1 left (state 6)"
-// when it leaves. The joiner starts as the player does (on the menu
-// level), joins the host on loopback as "demo_joiner", chooses team 1,
-// prints its slot ("demo_net_level: client: slot N"), the team the host
-// confirms ("demo_net_level: client: team 1") and, once its state is ready
-// on a running level, "demo_net_level: client: ready on level 'NAME' from
-// the host's quick save"; then it leaves ("disconnect") and quits. The
-// exit status is 0 when each side saw all of it. Only "!" lines of the log
-// are shown; DEMO_NET_LEVEL_LOG=1 in the environment shows every line.
+// for 0), makes the first crate of the row ("demo_row_0") network
+// synchronised and raises it half a metre, and waits for a joiner:
+// "demo_net_level: host: level 'NAME' runs on port N", then
+// "demo_net_level: host: slot 1 'NAME' is ready on the level, team T" once
+// the joiner loaded the map it was told and took the host's quick save
+// (which carries the raised crate). It then raises the crate to a metre,
+// which only snapshots tell the joiner, and prints the joiner's view as
+// the joiner's snapshots bring it ("demo_net_level: host: slot 1 is ready
+// after its quick save, its view at (X, Y, Z)"), the connection's averages
+// ("demo_net_level: host: stats_avg: ...") and "demo_net_level: host: slot
+// 1 left (state 6)" when it leaves. The joiner starts as the player does
+// (on the menu level), joins the host on loopback as "demo_joiner",
+// chooses team 1, prints its slot ("demo_net_level: client: slot N"), the
+// team the host confirms ("demo_net_level: client: team 1") and, once its
+// state is ready on a running level, "demo_net_level: client: ready on
+// level 'NAME' from the host's quick save"; once its clock took the host's
+// stamp and its crate followed the host's, "demo_net_level: client: joined
+// by quick save, clock synchronised, 'demo_row_0' within 0.05 m of the
+// host's"; then it leaves ("disconnect") and quits. The exit status is 0
+// when each side saw all of it. Only "!" lines of the log are shown;
+// DEMO_NET_LEVEL_LOG=1 in the environment shows every line.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +33,12 @@
 
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "level/level_writer.h"
 #include "network/net_core.h"
 #include "network/table_world.h"
+#include "objects/base/net_relevance.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -40,6 +53,53 @@ constexpr int wait_limit = 30000;
 bool level_running() {
   return g_level && engine.state() == cengine::state_running &&
          g_level->frames > 30;
+}
+
+// The crate the host moves: the row's first, raised this far by the host
+// before any joiner comes (the quick save carries it) and after the joiner
+// is ready (snapshots carry it).
+const char *const crate_name = "demo_row_0";
+constexpr float saved_rise = 0.5f;
+constexpr float followed_rise = 1.0f;
+
+_vec3<float> crate_place(float rise) {
+  return {vfx::demo_row_position[0], vfx::demo_row_position[1] + rise,
+          vfx::demo_row_position[2]};
+}
+
+uobject *crate() { return g_entities->e_find(str_shared(crate_name)).get(); }
+
+bool near(const _vec3<float> &a, const _vec3<float> &b, float reach) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
+_vec3<float> crate_at() {
+  const uobject *found = crate();
+  return found ? _vec3<float>{found->xform.c.x, found->xform.c.y,
+                              found->xform.c.z}
+               : _vec3<float>{0, 0, 0};
+}
+
+void place_crate(float rise) {
+  uobject *found = crate();
+  if (!found)
+    return;
+  _matrix pose = found->xform;
+  const _vec3<float> at = crate_place(rise);
+  pose.c = {at.x, at.y, at.z, 1.0f};
+  found->force_transform(pose, 0);
+}
+
+// The crate joins the relevance set: in the level's placement it is not.
+bool synchronise_crate() {
+  uobject *found = crate();
+  if (!found)
+    return false;
+  found->set_object_flag(object_flag::net_relevant, true);
+  net_relevant_register(gtl::weak_ptr<uobject>(found));
+  place_crate(saved_rise);
+  return true;
 }
 
 net_player::estate slot_state(u32 slot) {
@@ -61,6 +121,10 @@ int run_host() {
         "demo_net_level: host: the level did not start as a network game\n");
     return 1;
   }
+  if (!synchronise_crate()) {
+    std::printf("demo_net_level: host: the level has no '%s'\n", crate_name);
+    return 1;
+  }
   std::printf("demo_net_level: host: level '%s' runs on port %u\n",
               g_level->name().c_str(), s_port);
   std::fflush(stdout);
@@ -77,6 +141,37 @@ int run_host() {
   std::printf(
       "demo_net_level: host: slot 1 '%s' is ready on the level, team %u\n",
       unet->players[1].name().c_str(), u32(unet->players[1].team()));
+  std::fflush(stdout);
+  place_crate(followed_rise);
+  // The joiner's view comes with its snapshots; the averages cover its
+  // traffic once both ways were sampled while it was ready.
+  const auto view_known = [] {
+    return !near(unet->players[1].origin, {0, 0, 0}, 1e-3f) ||
+           slot_state(1) == net_player::left;
+  };
+  if (!vfx::demo_frames_until(view_known, wait_limit) ||
+      slot_state(1) == net_player::left) {
+    std::printf("demo_net_level: host: no view came from slot 1\n");
+    return 1;
+  }
+  const _vec3<float> view = unet->players[1].origin;
+  std::printf("demo_net_level: host: slot 1 is ready after its quick save, "
+              "its view at (%.2f, %.2f, %.2f)\n",
+              double(view.x), double(view.y), double(view.z));
+  std::fflush(stdout);
+  const auto sampled = [] {
+    const net_core::net_stats avg = unet->stats_avg();
+    return avg.received_packets && avg.sent_packets;
+  };
+  if (!vfx::demo_frames_until(sampled, wait_limit)) {
+    std::printf("demo_net_level: host: no traffic was sampled\n");
+    return 1;
+  }
+  const net_core::net_stats avg = unet->stats_avg();
+  std::printf("demo_net_level: host: stats_avg: rtt %u ms, received %u bytes "
+              "and %u packets, sent %u bytes and %u packets each second\n",
+              avg.rtt, avg.received_bytes, avg.received_packets,
+              avg.sent_bytes, avg.sent_packets);
   std::fflush(stdout);
   if (!vfx::demo_frames_until([] { return slot_state(1) == net_player::left; },
                               wait_limit)) {
@@ -131,6 +226,29 @@ int run_join() {
   std::printf("demo_net_level: client: ready on level '%s' from the host's "
               "quick save\n",
               g_level->name().c_str());
+  std::fflush(stdout);
+  if (crate_at().y < crate_place(saved_rise).y - 0.05f) {
+    std::printf("demo_net_level: client: '%s' stands at the level's place "
+                "(y %.2f), not the host's\n",
+                crate_name, double(crate_at().y));
+    return 1;
+  }
+  const auto followed = [] {
+    return unet->server_time_synchronised() &&
+           near(crate_at(), crate_place(followed_rise), 0.05f);
+  };
+  if (!vfx::demo_frames_until(followed, wait_limit)) {
+    const _vec3<float> at = crate_at();
+    std::printf("demo_net_level: client: '%s' did not follow the host's "
+                "(at %.2f, %.2f, %.2f; clock %s)\n",
+                crate_name, double(at.x), double(at.y), double(at.z),
+                unet->server_time_synchronised() ? "synchronised"
+                                                 : "never stamped");
+    return 1;
+  }
+  std::printf("demo_net_level: client: joined by quick save, clock "
+              "synchronised, '%s' within 0.05 m of the host's\n",
+              crate_name);
   std::fflush(stdout);
   console()->execute("disconnect");
   console()->execute("quit");

@@ -280,6 +280,8 @@ public:
     // until a stamp arrived; on a client the last stamp plus the engine time
     // since it arrived, at most server_time_drift_max of it.
     u32 server_time() const;
+    // A client's clock took a stamp of the server's since it joined.
+    bool server_time_synchronised() const { return m_stamped; }
     // A synchronisation stamp from the server, received at the engine time
     // `local_now`.
     void server_time_stamp(u32 server_ms, u32 local_now);
@@ -707,7 +709,7 @@ public:
     // lives and is not the initiator itself, else the initiator.
     gtl::weak_ptr<uobject> initiator_of(const gtl::weak_ptr<uobject>& initiator, u32 slot) const;
     // Serial step: applies the due entries of `events` in id order, the
-    // engine time read once, while a level runs. The host (and single
+    // engine time read once, unless the world says no level runs. The host (and single
     // play) starts at its own record's next_event and moves it past each
     // entry taken, which stays queued for the clients; a client takes its
     // queue from the head and drops what it took. An entry of another

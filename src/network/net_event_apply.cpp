@@ -257,8 +257,10 @@ bool apply_hit(const net_core& core, const net_event& event)
 
 void net_core::update_queues()
 {
-    const net_world* w = world();
-    if (!w || !w->level_running())
+    // A level still loading (a joiner's quick load) takes no events yet.
+    // Without a world the core cannot tell: the walk runs (a level's own
+    // tests drive it so).
+    if (const net_world* w = world(); w && !w->level_running())
         return;
     const u32 now = engine.timing().engine_time();
     for (;;) {
