@@ -5,27 +5,28 @@
 //   demo_net_level <folder of the demo packages> join PORT
 //
 // The host starts the demo level as a network game on the port (a free one
-// for 0), makes the first crate of the row ("demo_row_0") network
-// synchronised and raises it half a metre, and waits for a joiner:
+// for 0), makes the animated entity ("demo_anim_entity") network
+// synchronised, pushes it half a metre along x, and waits for a joiner:
 // "demo_net_level: host: level 'NAME' runs on port N", then
 // "demo_net_level: host: slot 1 'NAME' is ready on the level, team T" once
 // the joiner loaded the map it was told and took the host's quick save
-// (which carries the raised crate). It then raises the crate to a metre,
-// which only snapshots tell the joiner, and prints the joiner's view as
-// the joiner's snapshots bring it ("demo_net_level: host: slot 1 is ready
-// after its quick save, its view at (X, Y, Z)"), the connection's averages
-// ("demo_net_level: host: stats_avg: ...") and "demo_net_level: host: slot
-// 1 left (state 6)" when it leaves. The joiner starts as the player does
-// (on the menu level), joins the host on loopback as "demo_joiner",
-// chooses team 1, prints its slot ("demo_net_level: client: slot N"), the
-// team the host confirms ("demo_net_level: client: team 1") and, once its
-// state is ready on a running level, "demo_net_level: client: ready on
-// level 'NAME' from the host's quick save"; once its clock took the host's
-// stamp and its crate followed the host's, "demo_net_level: client: joined
-// by quick save, clock synchronised, 'demo_row_0' within 0.05 m of the
-// host's"; then it leaves ("disconnect") and quits. The exit status is 0
-// when each side saw all of it. Only "!" lines of the log are shown;
-// DEMO_NET_LEVEL_LOG=1 in the environment shows every line.
+// (which carries the entity's place). It then pushes the entity to a
+// metre, which only snapshots tell the joiner, and prints the joiner's view
+// as the joiner's snapshots bring it ("demo_net_level: host: slot 1 is
+// ready after its quick save, its view at (X, Y, Z)"), the connection's
+// averages ("demo_net_level: host: stats_avg: ...") and "demo_net_level:
+// host: slot 1 left (state 6)" when it leaves. The joiner starts as the
+// player does (on the menu level), joins the host on loopback as
+// "demo_joiner", chooses team 1, prints its slot ("demo_net_level: client:
+// slot N"), the team the host confirms ("demo_net_level: client: team 1")
+// and, once its state is ready on a running level, "demo_net_level:
+// client: ready on level 'NAME' from the host's quick save"; once its clock
+// took the host's stamp and its entity followed the host's,
+// "demo_net_level: client: joined by quick save, clock synchronised,
+// 'demo_anim_entity' within 0.05 m of the host's"; then it leaves
+// ("disconnect") and quits. The exit status is 0 when each side saw all of
+// it. Only "!" lines of the log are shown; DEMO_NET_LEVEL_LOG=1 in
+// the environment shows every line.
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,50 +56,53 @@ bool level_running() {
          g_level->frames > 30;
 }
 
-// The crate the host moves: the row's first, raised this far by the host
-// before any joiner comes (the quick save carries it) and after the joiner
-// is ready (snapshots carry it).
-const char *const crate_name = "demo_row_0";
-constexpr float saved_rise = 0.5f;
-constexpr float followed_rise = 1.0f;
+// The object the host moves: the animated entity, which is updated every
+// frame (an object off the scheduler, as a resting prop, leaves the
+// relevance set), pushed this far along x by the host before any joiner
+// comes (the quick save carries it) and after the joiner is ready
+// (snapshots carry it).
+const char *const moved_name = "demo_anim_entity";
+constexpr float saved_push = 0.5f;
+constexpr float followed_push = 1.0f;
 
-_vec3<float> crate_place(float rise) {
-  return {vfx::demo_row_position[0], vfx::demo_row_position[1] + rise,
-          vfx::demo_row_position[2]};
+_vec3<float> moved_place(float push) {
+  return {vfx::demo_anim_entity_position[0] + push,
+          vfx::demo_anim_entity_position[1], vfx::demo_anim_entity_position[2]};
 }
 
-uobject *crate() { return g_entities->e_find(str_shared(crate_name)).get(); }
+uobject *moved() { return g_entities->e_find(str_shared(moved_name)).get(); }
 
 bool near(const _vec3<float> &a, const _vec3<float> &b, float reach) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz <= reach * reach;
 }
 
-_vec3<float> crate_at() {
-  const uobject *found = crate();
+_vec3<float> moved_at() {
+  const uobject *found = moved();
   return found ? _vec3<float>{found->xform.c.x, found->xform.c.y,
                               found->xform.c.z}
                : _vec3<float>{0, 0, 0};
 }
 
-void place_crate(float rise) {
-  uobject *found = crate();
+void place_moved(float push) {
+  uobject *found = moved();
   if (!found)
     return;
   _matrix pose = found->xform;
-  const _vec3<float> at = crate_place(rise);
+  const _vec3<float> at = moved_place(push);
   pose.c = {at.x, at.y, at.z, 1.0f};
   found->force_transform(pose, 0);
 }
 
-// The crate joins the relevance set: in the level's placement it is not.
-bool synchronise_crate() {
-  uobject *found = crate();
+// The entity joins the relevance set at its new place (in the level's
+// placement it is not network synchronised).
+bool move_synchronised(float push) {
+  uobject *found = moved();
   if (!found)
     return false;
+  place_moved(push);
   found->set_object_flag(object_flag::net_relevant, true);
   net_relevant_register(gtl::weak_ptr<uobject>(found));
-  place_crate(saved_rise);
   return true;
 }
 
@@ -121,8 +125,8 @@ int run_host() {
         "demo_net_level: host: the level did not start as a network game\n");
     return 1;
   }
-  if (!synchronise_crate()) {
-    std::printf("demo_net_level: host: the level has no '%s'\n", crate_name);
+  if (!move_synchronised(saved_push)) {
+    std::printf("demo_net_level: host: the level has no '%s'\n", moved_name);
     return 1;
   }
   std::printf("demo_net_level: host: level '%s' runs on port %u\n",
@@ -142,7 +146,7 @@ int run_host() {
       "demo_net_level: host: slot 1 '%s' is ready on the level, team %u\n",
       unet->players[1].name().c_str(), u32(unet->players[1].team()));
   std::fflush(stdout);
-  place_crate(followed_rise);
+  (void)move_synchronised(followed_push);
   // The joiner's view comes with its snapshots; the averages cover its
   // traffic once both ways were sampled while it was ready.
   const auto view_known = [] {
@@ -227,28 +231,28 @@ int run_join() {
               "quick save\n",
               g_level->name().c_str());
   std::fflush(stdout);
-  if (crate_at().y < crate_place(saved_rise).y - 0.05f) {
+  if (moved_at().x < moved_place(saved_push).x - 0.05f) {
     std::printf("demo_net_level: client: '%s' stands at the level's place "
-                "(y %.2f), not the host's\n",
-                crate_name, double(crate_at().y));
+                "(x %.2f), not the host's\n",
+                moved_name, double(moved_at().x));
     return 1;
   }
   const auto followed = [] {
     return unet->server_time_synchronised() &&
-           near(crate_at(), crate_place(followed_rise), 0.05f);
+           near(moved_at(), moved_place(followed_push), 0.05f);
   };
   if (!vfx::demo_frames_until(followed, wait_limit)) {
-    const _vec3<float> at = crate_at();
+    const _vec3<float> at = moved_at();
     std::printf("demo_net_level: client: '%s' did not follow the host's "
                 "(at %.2f, %.2f, %.2f; clock %s)\n",
-                crate_name, double(at.x), double(at.y), double(at.z),
+                moved_name, double(at.x), double(at.y), double(at.z),
                 unet->server_time_synchronised() ? "synchronised"
                                                  : "never stamped");
     return 1;
   }
   std::printf("demo_net_level: client: joined by quick save, clock "
               "synchronised, '%s' within 0.05 m of the host's\n",
-              crate_name);
+              moved_name);
   std::fflush(stdout);
   console()->execute("disconnect");
   console()->execute("quit");

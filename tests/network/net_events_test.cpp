@@ -495,6 +495,14 @@ TEST_F(events_fixture, the_host_keeps_an_event_until_the_slowest_player_was_sent
     host.cleanup_events();
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(host.find_eid(0), 0u) << "an empty queue";
+
+    // Without a network session one serial step applies and removes.
+    host.players[1].next_event = 0xFFFF;
+    host.send_signal(9, str_shared(), 0xFFFF, 0, 0);
+    clock.advance(66);
+    host.update_serial();
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(host.players[0].next_event, host.next_event_id);
 }
 
 TEST_F(events_fixture, hits_apply_with_half_power_on_a_second_bone_and_not_on_a_gone_target)
