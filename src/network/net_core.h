@@ -467,9 +467,9 @@ public:
 
     // ---- the relevance set: what the host's snapshots carry -----------------
     // Threads: registration and removal on the thread that spawns,
-    // attaches or unloads the object; selection and reset on the output
-    // worker; the dispatcher adds and drops a slot's keys on the main
-    // thread. All hold relevance_lock around the two arrays; the object's
+    // attaches or unloads the object; selection and reset at the serial
+    // step's end (build_snapshots); the dispatcher adds and drops a slot's
+    // keys on the main thread. All hold relevance_lock around the two arrays; the object's
     // own tests run before it is taken.
     struct relevant_entry {
         u16 id = 0xFFFF;
@@ -515,7 +515,7 @@ public:
     // without leaving is skipped and taken out.
     void relevant_select(u_vector<selection_entry>& selection, u32 slot);
     // The same from a player's origin and body given by the caller (the
-    // output worker's copies).
+    // serial step's copies).
     void relevant_select(u_vector<selection_entry>& selection, u32 slot, const _vec3<float>& origin,
                          const gtl::weak_ptr<uobject>& body);
     // The entities sent drop back to 0 for the slot.
@@ -574,7 +574,7 @@ public:
     static constexpr u8 no_player_record = 31;
     // Appends one entity record. An export past 255 bytes cannot be framed:
     // the record is not written (one "!" line per net type) and false is
-    // returned. Output worker.
+    // returned. Serial step.
     bool serialize(vfs::istorage& out, const gtl::weak_ptr<uobject>& entity, const _vec3<float>& origin);
     // Reads one entity record at the reader's position and imports it from
     // a reader bounded to the record when the entity exists, its net type
@@ -591,8 +591,12 @@ public:
     // the sender's own game object.
     const char* receive_snapshot(const u8* payload, u32 length, u32 age, s32 sender);
     // The snapshot payloads of one output step: one per client with a peer
-    // (host), or the client's own; built from the copies the serial step
-    // made (prepare_output). Output worker, under enet_lock.
+    // (host), or the client's own; built at the serial step's end from the
+    // copies prepare_output made, while no object moves (the exports and
+    // the selection read objects that the frame's other threads write
+    // once it goes on). Main thread.
+    void build_snapshots();
+    // Sends what build_snapshots made. Output worker, under enet_lock.
     void send_snapshots();
     // The payload of the snapshot for the client of `slot` (its cursor
     // moves on, the priorities of what it carries reset), and the client's
@@ -821,9 +825,16 @@ protected:
     net_stats m_stats_last;
     net_stats m_stats_sum;
     u32 m_stats_count = 1;
-    // The output worker's own: each client's snapshot cursor (the player
+    // The serial step's own: each client's snapshot cursor (the player
     // record its next snapshot carries), the selection and export buffers,
-    // the net types whose oversized export was reported.
+    // the net types whose oversized export was reported. The payloads it
+    // built, which the output worker sends and empties (the serial step
+    // waits for the worker before it builds again).
+    struct output_snapshot {
+        net_player::net_peer peer = nullptr;
+        gtl::intrusive_ptr<vfs::istorage> payload;
+    };
+    u_vector<output_snapshot> m_output_snapshots;
     u8 m_snapshot_cursor[net_packets::slot_limit] = {};
     u_vector<selection_entry> m_selection;
     gtl::intrusive_ptr<vfs::istorage> m_export;

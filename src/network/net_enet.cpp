@@ -330,6 +330,7 @@ void net_core::update_serial()
     if (local_slot == 0)
         cleanup_events();
     prepare_output();
+    build_snapshots();
     m_network_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&net_core::run_output_job>(this));
 }
