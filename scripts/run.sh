@@ -787,9 +787,12 @@ check_demo_net
 # The demo level as a network game in the real engine: a host starts it on
 # a free port; a second engine, on the menu level as a player's start is,
 # joins on loopback, chooses team 1, loads the map it is told, takes the
-# host's quick save and is ready there, then leaves. The engine lets a
-# terminating signal pass (SDL turns it into a quit event that no demo frame
-# reads), so their limit ends them by a kill.
+# host's quick save and is ready there; the host's animated entity, placed
+# by the quick save, follows the host's move through snapshots, the
+# joiner's view reaches the host, and the host prints its traffic's
+# averages; then the joiner leaves. The engine lets a terminating signal
+# pass (SDL turns it into a quit event that no demo frame reads), so their
+# limit ends them by a kill.
 check_demo_net_level() {
     local tool="$build/tools/demo_net_level" host_log="$build/demo/net_level_host_run/host.log"
     local join_log="$build/demo/net_level_join_run/join.log" port="" host="" joined=0 hosted=0
@@ -813,12 +816,15 @@ check_demo_net_level() {
     expect "$host_log" 'the network game of the demo level did not take its joiner' 'demo_net_level: host' \
         -xE "demo_net_level: host: level '.*' runs on port [0-9]+" \
         -xF "demo_net_level: host: slot 1 'demo_joiner' is ready on the level, team 1" \
+        -xE 'demo_net_level: host: slot 1 is ready after its quick save, its view at \(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\)' \
+        -xE 'demo_net_level: host: stats_avg: rtt [0-9]+ ms, received [1-9][0-9]* bytes and [1-9][0-9]* packets, sent [1-9][0-9]* bytes and [1-9][0-9]* packets each second' \
         -xF 'demo_net_level: host: slot 1 left (state 6)'
     expect "$join_log" 'the joiner of the demo level did not get its slot, team and the host'"'"'s quick save' \
         'demo_net_level: client' \
         -xF 'demo_net_level: client: slot 1' \
         -xF 'demo_net_level: client: team 1' \
-        -xE "demo_net_level: client: ready on level '.*' from the host's quick save"
+        -xE "demo_net_level: client: ready on level '.*' from the host's quick save" \
+        -xF "demo_net_level: client: joined by quick save, clock synchronised, 'demo_anim_entity' within 0.05 m of the host's"
     if [ "$hosted" -ne 0 ] || [ "$joined" -ne 0 ]; then
         echo "run.sh: demo_net_level ended with status $hosted (host), $joined (joiner)" >&2
         exit 1

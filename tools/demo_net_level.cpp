@@ -5,18 +5,28 @@
 //   demo_net_level <folder of the demo packages> join PORT
 //
 // The host starts the demo level as a network game on the port (a free one
-// for 0) and waits for a joiner: "demo_net_level: host: level 'NAME' runs
-// on port N", then "demo_net_level: host: slot 1 'NAME' is ready on the
-// level, team T" once the joiner loaded the map it was told and took the
-// host's quick save, and "demo_net_level: host: slot 1 left (state 6)"
-// when it leaves. The joiner starts as the player does (on the menu
-// level), joins the host on loopback as "demo_joiner", chooses team 1,
-// prints its slot ("demo_net_level: client: slot N"), the team the host
-// confirms ("demo_net_level: client: team 1") and, once its state is ready
-// on a running level, "demo_net_level: client: ready on level 'NAME' from
-// the host's quick save"; then it leaves ("disconnect") and quits. The
-// exit status is 0 when each side saw all of it. Only "!" lines of the log
-// are shown; DEMO_NET_LEVEL_LOG=1 in the environment shows every line.
+// for 0), makes the animated entity ("demo_anim_entity") network
+// synchronised, pushes it half a metre along x, and waits for a joiner:
+// "demo_net_level: host: level 'NAME' runs on port N", then
+// "demo_net_level: host: slot 1 'NAME' is ready on the level, team T" once
+// the joiner loaded the map it was told and took the host's quick save
+// (which carries the entity's place). It then pushes the entity to a
+// metre, which only snapshots tell the joiner, and prints the joiner's view
+// as the joiner's snapshots bring it ("demo_net_level: host: slot 1 is
+// ready after its quick save, its view at (X, Y, Z)"), the connection's
+// averages ("demo_net_level: host: stats_avg: ...") and "demo_net_level:
+// host: slot 1 left (state 6)" when it leaves. The joiner starts as the
+// player does (on the menu level), joins the host on loopback as
+// "demo_joiner", chooses team 1, prints its slot ("demo_net_level: client:
+// slot N"), the team the host confirms ("demo_net_level: client: team 1")
+// and, once its state is ready on a running level, "demo_net_level:
+// client: ready on level 'NAME' from the host's quick save"; once its clock
+// took the host's stamp and its entity followed the host's,
+// "demo_net_level: client: joined by quick save, clock synchronised,
+// 'demo_anim_entity' within 0.05 m of the host's"; then it leaves
+// ("disconnect") and quits. The exit status is 0 when each side saw all of
+// it. Only "!" lines of the log are shown; DEMO_NET_LEVEL_LOG=1 in
+// the environment shows every line.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +34,12 @@
 
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "level/level_writer.h"
 #include "network/net_core.h"
 #include "network/table_world.h"
+#include "objects/base/net_relevance.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -40,6 +54,56 @@ constexpr int wait_limit = 30000;
 bool level_running() {
   return g_level && engine.state() == cengine::state_running &&
          g_level->frames > 30;
+}
+
+// The object the host moves: the animated entity, which is updated every
+// frame (an object off the scheduler, as a resting prop, leaves the
+// relevance set), pushed this far along x by the host before any joiner
+// comes (the quick save carries it) and after the joiner is ready
+// (snapshots carry it).
+const char *const moved_name = "demo_anim_entity";
+constexpr float saved_push = 0.5f;
+constexpr float followed_push = 1.0f;
+
+_vec3<float> moved_place(float push) {
+  return {vfx::demo_anim_entity_position[0] + push,
+          vfx::demo_anim_entity_position[1], vfx::demo_anim_entity_position[2]};
+}
+
+uobject *moved() { return g_entities->e_find(str_shared(moved_name)).get(); }
+
+bool near(const _vec3<float> &a, const _vec3<float> &b, float reach) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
+_vec3<float> moved_at() {
+  const uobject *found = moved();
+  return found ? _vec3<float>{found->xform.c.x, found->xform.c.y,
+                              found->xform.c.z}
+               : _vec3<float>{0, 0, 0};
+}
+
+void place_moved(float push) {
+  uobject *found = moved();
+  if (!found)
+    return;
+  _matrix pose = found->xform;
+  const _vec3<float> at = moved_place(push);
+  pose.c = {at.x, at.y, at.z, 1.0f};
+  found->force_transform(pose, 0);
+}
+
+// The entity joins the relevance set at its new place (in the level's
+// placement it is not network synchronised).
+bool move_synchronised(float push) {
+  uobject *found = moved();
+  if (!found)
+    return false;
+  place_moved(push);
+  found->set_object_flag(object_flag::net_relevant, true);
+  net_relevant_register(gtl::weak_ptr<uobject>(found));
+  return true;
 }
 
 net_player::estate slot_state(u32 slot) {
@@ -61,6 +125,10 @@ int run_host() {
         "demo_net_level: host: the level did not start as a network game\n");
     return 1;
   }
+  if (!move_synchronised(saved_push)) {
+    std::printf("demo_net_level: host: the level has no '%s'\n", moved_name);
+    return 1;
+  }
   std::printf("demo_net_level: host: level '%s' runs on port %u\n",
               g_level->name().c_str(), s_port);
   std::fflush(stdout);
@@ -77,6 +145,37 @@ int run_host() {
   std::printf(
       "demo_net_level: host: slot 1 '%s' is ready on the level, team %u\n",
       unet->players[1].name().c_str(), u32(unet->players[1].team()));
+  std::fflush(stdout);
+  (void)move_synchronised(followed_push);
+  // The joiner's view comes with its snapshots; the averages cover its
+  // traffic once both ways were sampled while it was ready.
+  const auto view_known = [] {
+    return !near(unet->players[1].origin, {0, 0, 0}, 1e-3f) ||
+           slot_state(1) == net_player::left;
+  };
+  if (!vfx::demo_frames_until(view_known, wait_limit) ||
+      slot_state(1) == net_player::left) {
+    std::printf("demo_net_level: host: no view came from slot 1\n");
+    return 1;
+  }
+  const _vec3<float> view = unet->players[1].origin;
+  std::printf("demo_net_level: host: slot 1 is ready after its quick save, "
+              "its view at (%.2f, %.2f, %.2f)\n",
+              double(view.x), double(view.y), double(view.z));
+  std::fflush(stdout);
+  const auto sampled = [] {
+    const net_core::net_stats avg = unet->stats_avg();
+    return avg.received_packets && avg.sent_packets;
+  };
+  if (!vfx::demo_frames_until(sampled, wait_limit)) {
+    std::printf("demo_net_level: host: no traffic was sampled\n");
+    return 1;
+  }
+  const net_core::net_stats avg = unet->stats_avg();
+  std::printf("demo_net_level: host: stats_avg: rtt %u ms, received %u bytes "
+              "and %u packets, sent %u bytes and %u packets each second\n",
+              avg.rtt, avg.received_bytes, avg.received_packets,
+              avg.sent_bytes, avg.sent_packets);
   std::fflush(stdout);
   if (!vfx::demo_frames_until([] { return slot_state(1) == net_player::left; },
                               wait_limit)) {
@@ -131,6 +230,29 @@ int run_join() {
   std::printf("demo_net_level: client: ready on level '%s' from the host's "
               "quick save\n",
               g_level->name().c_str());
+  std::fflush(stdout);
+  if (moved_at().x < moved_place(saved_push).x - 0.05f) {
+    std::printf("demo_net_level: client: '%s' stands at the level's place "
+                "(x %.2f), not the host's\n",
+                moved_name, double(moved_at().x));
+    return 1;
+  }
+  const auto followed = [] {
+    return unet->server_time_synchronised() &&
+           near(moved_at(), moved_place(followed_push), 0.05f);
+  };
+  if (!vfx::demo_frames_until(followed, wait_limit)) {
+    const _vec3<float> at = moved_at();
+    std::printf("demo_net_level: client: '%s' did not follow the host's "
+                "(at %.2f, %.2f, %.2f; clock %s)\n",
+                moved_name, double(at.x), double(at.y), double(at.z),
+                unet->server_time_synchronised() ? "synchronised"
+                                                 : "never stamped");
+    return 1;
+  }
+  std::printf("demo_net_level: client: joined by quick save, clock "
+              "synchronised, '%s' within 0.05 m of the host's\n",
+              moved_name);
   std::fflush(stdout);
   console()->execute("disconnect");
   console()->execute("quit");

@@ -104,16 +104,18 @@ FUZZ_TARGET(events)(const uint8_t* data, size_t size)
         case 1: client.process_events(payload, length, sender, 0, 0x0100007F, 4000); break;
         default:
             clock.advance(200);
-            host.apply_events();
-            client.apply_events();
+            host.update_queues();
+            host.cleanup_events();
+            client.update_queues();
             break;
         }
         check_queue(host);
         check_queue(client);
     }
     clock.advance(200);
-    host.apply_events();
-    client.apply_events();
+    host.update_queues();
+    host.cleanup_events();
+    client.update_queues();
     engine.network_mode = 0;
     return 0;
 }

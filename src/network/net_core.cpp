@@ -415,12 +415,14 @@ void net_core::apply_ui_clone(const net_event& event)
         ui_clone_unprepare(event);
 }
 
-u32 net_core::clones_queued()
+u32 net_core::clones_queued() { return pending({net_events::kind_clone}); }
+
+u32 net_core::pending(std::initializer_list<s32> kinds)
 {
     threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
     u32 count = 0;
     for (const timed_event& entry : events)
-        count += entry.kind == net_events::kind_clone && !entry.applied ? 1 : 0;
+        count += std::find(kinds.begin(), kinds.end(), entry.kind) != kinds.end() && !applied(entry) ? 1 : 0;
     return count;
 }
 
@@ -433,7 +435,7 @@ void net_core::clear_events()
     {
         threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
         for (timed_event& entry : events) {
-            if (local_slot != 0 || entry.applied || entry.event.empty())
+            if (local_slot != 0 || applied(entry) || entry.event.empty())
                 continue;
             if (entry.kind == net_events::kind_ui_clone)
                 (void)grown(ui_clones.push_back(std::move(entry.event)), "ui clones");

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/containers/u_vector.h"
 #include "core/math/vector.h"
@@ -162,13 +163,16 @@ public:
     // The engine frame of the last "config_save" request; -1 none.
     s32 config_save_frame = -1;
 
-    // The serial half's network work. In a network session it first waits
-    // for the input step, dispatches what it took and moves the players on
-    // (update_players); then the due game events apply in id order
-    // (apply_events); then, every second frame, the events go out
-    // (send_events), what the output step reads is copied
-    // (prepare_output) and the output step is queued: the batch, the
-    // snapshots, the flush and the statistics.
+    // The serial half's network work, once a frame (and before a save).
+    // Without a network session the due game events apply and the applied
+    // ones go (update_queues, cleanup_events). In one it first waits for
+    // the input step (helping the pool), dispatches what it took and stops
+    // when that ended the session; then the players move on
+    // (update_players) and the due events apply (update_queues); then,
+    // every second frame, the events go out (send_events) and those every
+    // player has go (cleanup_events), what the output step reads is
+    // copied (prepare_output) and the output step is queued: the batch,
+    // the snapshots, the flush and the statistics.
     virtual void update_serial();
     // After each frame of a network game: queues the input step on the task
     // pool's separate ring.
@@ -276,6 +280,8 @@ public:
     // until a stamp arrived; on a client the last stamp plus the engine time
     // since it arrived, at most server_time_drift_max of it.
     u32 server_time() const;
+    // A client's clock took a stamp of the server's since it joined.
+    bool server_time_synchronised() const { return m_stamped; }
     // A synchronisation stamp from the server, received at the engine time
     // `local_now`.
     void server_time_stamp(u32 server_ms, u32 local_now);
@@ -461,9 +467,9 @@ public:
 
     // ---- the relevance set: what the host's snapshots carry -----------------
     // Threads: registration and removal on the thread that spawns,
-    // attaches or unloads the object; selection and reset on the output
-    // worker; the dispatcher adds and drops a slot's keys on the main
-    // thread. All hold relevance_lock around the two arrays; the object's
+    // attaches or unloads the object; selection and reset at the serial
+    // step's end (build_snapshots); the dispatcher adds and drops a slot's
+    // keys on the main thread. All hold relevance_lock around the two arrays; the object's
     // own tests run before it is taken.
     struct relevant_entry {
         u16 id = 0xFFFF;
@@ -509,7 +515,7 @@ public:
     // without leaving is skipped and taken out.
     void relevant_select(u_vector<selection_entry>& selection, u32 slot);
     // The same from a player's origin and body given by the caller (the
-    // output worker's copies).
+    // serial step's copies).
     void relevant_select(u_vector<selection_entry>& selection, u32 slot, const _vec3<float>& origin,
                          const gtl::weak_ptr<uobject>& body);
     // The entities sent drop back to 0 for the slot.
@@ -568,7 +574,7 @@ public:
     static constexpr u8 no_player_record = 31;
     // Appends one entity record. An export past 255 bytes cannot be framed:
     // the record is not written (one "!" line per net type) and false is
-    // returned. Output worker.
+    // returned. Serial step.
     bool serialize(vfs::istorage& out, const gtl::weak_ptr<uobject>& entity, const _vec3<float>& origin);
     // Reads one entity record at the reader's position and imports it from
     // a reader bounded to the record when the entity exists, its net type
@@ -585,8 +591,12 @@ public:
     // the sender's own game object.
     const char* receive_snapshot(const u8* payload, u32 length, u32 age, s32 sender);
     // The snapshot payloads of one output step: one per client with a peer
-    // (host), or the client's own; built from the copies the serial step
-    // made (prepare_output). Output worker, under enet_lock.
+    // (host), or the client's own; built at the serial step's end from the
+    // copies prepare_output made, while no object moves (the exports and
+    // the selection read objects that the frame's other threads write
+    // once it goes on). Main thread.
+    void build_snapshots();
+    // Sends what build_snapshots made. Output worker, under enet_lock.
     void send_snapshots();
     // The payload of the snapshot for the client of `slot` (its cursor
     // moves on, the priorities of what it carries reset), and the client's
@@ -629,7 +639,6 @@ public:
         s32 kind = 0;
         u32 apply_time = 0;
         net_event event;
-        bool applied = false;
         // A hit's target (its bytes 4-5), kept beside the entry so that a
         // merge's scan of the queue reads no event's bytes; set by
         // keep_target when queued and wherever the bytes change.
@@ -682,8 +691,14 @@ public:
     {
         return !players.empty() && players[0].next_event != 0xFFFF ? players[0].next_event : next_event_id;
     }
-    // The newest next_event over the player records; 0xFFFF none.
-    u16 calc_mws() const;
+    // The oldest and the newest next_event, in event order, over the
+    // player records that have one; both 0xFFFF when none has. Under
+    // m_event_lock (or as the queues' only user).
+    void calc_mws(u16& oldest, u16& newest) const;
+    // The index of the first queued entry whose id is not older than `id`;
+    // the queue's length when none is (0 when it is empty). The queue runs
+    // in event order. Under m_event_lock.
+    u32 find_eid(u16 id) const;
     // The payload of a hit on `target`; `explosion` keeps the impulse of a
     // forced hit.
     net_events::hit_payload pack_hit(const gtl::weak_ptr<uobject>& target, const hit_info& hit, bool forced,
@@ -697,9 +712,18 @@ public:
     // The initiator a hit's slot names: the slot's player body when it
     // lives and is not the initiator itself, else the initiator.
     gtl::weak_ptr<uobject> initiator_of(const gtl::weak_ptr<uobject>& initiator, u32 slot) const;
-    // Serial step: applies the due entries of `events` in id order (the
-    // session filter first), then drops what every client was sent.
-    void apply_events();
+    // Serial step: applies the due entries of `events` in id order, the
+    // engine time read once, unless the world says no level runs. The host (and single
+    // play) starts at its own record's next_event and moves it past each
+    // entry taken, which stays queued for the clients; a client takes its
+    // queue from the head and drops what it took. An entry of another
+    // session, or without bytes, is taken without effect.
+    void update_queues();
+    // Drops the entries at the queue's head older than the oldest
+    // next_event of any player record (calc_mws): every player, the host's
+    // own record included, was sent them or applied them. Nothing when no
+    // record has one (a client's table).
+    void cleanup_events();
     // Sends the host's log to each client from its next_event, or a
     // client's outgoing queue to the host; one type-1 packet each.
     void send_events();
@@ -801,9 +825,16 @@ protected:
     net_stats m_stats_last;
     net_stats m_stats_sum;
     u32 m_stats_count = 1;
-    // The output worker's own: each client's snapshot cursor (the player
+    // The serial step's own: each client's snapshot cursor (the player
     // record its next snapshot carries), the selection and export buffers,
-    // the net types whose oversized export was reported.
+    // the net types whose oversized export was reported. The payloads it
+    // built, which the output worker sends and empties (the serial step
+    // waits for the worker before it builds again).
+    struct output_snapshot {
+        net_player::net_peer peer = nullptr;
+        gtl::intrusive_ptr<vfs::istorage> payload;
+    };
+    u_vector<output_snapshot> m_output_snapshots;
     u8 m_snapshot_cursor[net_packets::slot_limit] = {};
     u_vector<selection_entry> m_selection;
     gtl::intrusive_ptr<vfs::istorage> m_export;
@@ -819,20 +850,33 @@ private:
     void apply_ui_clone(const net_event& event);
     // The player a spawn clone is for (see send_clone); false for none.
     bool spawn_player(u32 given, u32& slot);
-    // The first entry not applied yet when its time has come, else null.
-    timed_event* next_due(u32 now);
+    // The local record's next_event: the progress of the host and of
+    // single play; 0xFFFF on a client and without a record.
+    u16 local_progress() const
+    {
+        return local_slot >= 0 && u32(local_slot) < players.size() ? players[u32(local_slot)].next_event : 0xFFFF;
+    }
+    // An entry this machine applied already: older than its own progress
+    // (a client's applied entries left the queue).
+    bool applied(const timed_event& entry) const
+    {
+        const u16 progress = local_progress();
+        return progress != 0xFFFF && event_id_less(entry.id, progress);
+    }
+    // The queued entries not applied yet whose kind is one of `kinds`.
+    u32 pending(std::initializer_list<s32> kinds);
+    // Takes the next entry due at `now` for update_queues: its kind and a
+    // copy of its bytes (none for another session); false when none is
+    // due. Under m_event_lock.
+    bool take_due(u32 now, net_event& due, s32& kind);
     void apply_event(const net_event& event, s32 kind);
     // Guards events, client_events, next_event_id, last_event_time and
     // the host record's next_event while events are made: objects raise
     // them from the threads that update them. Held by the senders (route,
-    // queue_direct), process_events, send_events, clear_events and
-    // apply_events while it takes an entry, never while an event applies
-    // (an apply may raise events).
+    // queue_direct), process_events, send_events, cleanup_events,
+    // clear_events and update_queues while it takes an entry, never while
+    // an event applies (an apply may raise events).
     threading::spin_lock m_event_lock;
-    // Drops the applied entries at the log's start that every client was
-    // sent (a client's, as soon as they are applied).
-    void drop_sent_events();
-    bool sent_to_every_client(u16 id) const;
     // The host's merges of a new hit into a pending one, and of a new
     // destroy.
     bool merge_hit(net_event& event, u_vector<timed_event>& queue, u16 newest_sent);

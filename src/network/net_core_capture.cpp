@@ -30,14 +30,7 @@ void net_core::send_hq(const vs::block* trigger)
         route(net_events::make_hq(session, block));
 }
 
-u32 net_core::captures_queued()
-{
-    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-    u32 count = 0;
-    for (const timed_event& entry : events)
-        count += (entry.kind == net_events::kind_ctf || entry.kind == net_events::kind_hq) && !entry.applied ? 1 : 0;
-    return count;
-}
+u32 net_core::captures_queued() { return pending({net_events::kind_ctf, net_events::kind_hq}); }
 
 net_team* net_core::team_target(u8 team, u32 property)
 {

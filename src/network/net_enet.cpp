@@ -309,19 +309,28 @@ void net_core::update_network_mt()
 
 void net_core::update_serial()
 {
-    if (state()) {
-        // The previous output step and this frame's input step.
-        wait_network_steps();
-        update_input();
-        update_players();
+    if (!state()) {
+        update_queues();
+        cleanup_events();
+        return;
     }
-    apply_events();
+    // The previous output step and this frame's input step.
+    wait_network_steps();
+    update_input();
+    // The dispatch may have ended the session (the host was lost).
+    if (!state())
+        return;
+    update_players();
+    update_queues();
     // The output goes every second frame (the loader's steps and a map's
     // announcement send at once).
-    if (state() && engine.frame() % 2 == 0) {
-        send_events();
-        prepare_output();
-        m_network_jobs.queued();
-        engine.pool().add(fastdelegate::MakeDelegate<&net_core::run_output_job>(this));
-    }
+    if (engine.frame() % 2 != 0)
+        return;
+    send_events();
+    if (local_slot == 0)
+        cleanup_events();
+    prepare_output();
+    build_snapshots();
+    m_network_jobs.queued();
+    engine.pool().add(fastdelegate::MakeDelegate<&net_core::run_output_job>(this));
 }

@@ -255,42 +255,78 @@ bool apply_hit(const net_core& core, const net_event& event)
 
 // ---- the queue walk --------------------------------------------------------------------------
 
-void net_core::apply_events()
+void net_core::update_queues()
 {
+    // A level still loading (a joiner's quick load) takes no events yet.
+    // Without a world the core cannot tell: the walk runs (a level's own
+    // tests drive it so).
+    if (const net_world* w = world(); w && !w->level_running())
+        return;
     const u32 now = engine.timing().engine_time();
     for (;;) {
         net_event due;
         s32 kind = 0;
         {
             threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-            timed_event* entry = next_due(now);
-            if (!entry)
+            if (!take_due(now, due, kind))
                 break;
-            entry->applied = true;
-            if (local_slot == 0 && !players.empty())
-                players[0].next_event = next_id(entry->id);
-            if (entry->event.session() != session)
-                continue;
-            // A copy: the log keeps its bytes for the clients not sent them.
-            due = net_event(entry->event.data(), entry->event.bytes());
-            kind = entry->kind;
         }
         if (!due.empty())
             apply_event(due, kind);
     }
-    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-    drop_sent_events();
 }
 
-net_core::timed_event* net_core::next_due(u32 now)
+bool net_core::take_due(u32 now, net_event& due, s32& kind)
 {
-    for (timed_event& entry : events) {
-        if (entry.applied)
-            continue;
-        // Unsigned difference: the engine clock may wrap.
-        return s32(now - entry.apply_time) >= 0 ? &entry : nullptr;
+    const u16 progress = local_progress();
+    const u32 at = progress != 0xFFFF ? find_eid(progress) : 0;
+    // Unsigned difference: the engine clock may wrap.
+    if (at >= events.size() || s32(now - events[at].apply_time) < 0)
+        return false;
+    timed_event& entry = events[at];
+    kind = entry.kind;
+    const bool current = entry.event.session() == session;
+    if (progress != 0xFFFF) {
+        players[u32(local_slot)].next_event = next_id(entry.id);
+        // A copy: the log keeps its bytes for the clients not sent them.
+        if (current)
+            due = net_event(entry.event.data(), entry.event.bytes());
+        return true;
     }
-    return nullptr;
+    if (current)
+        due = std::move(entry.event);
+    events.erase(0u);
+    return true;
+}
+
+u32 net_core::find_eid(u16 id) const
+{
+    u32 low = 0, high = events.size();
+    while (low < high) {
+        const u32 middle = low + (high - low) / 2;
+        if (event_id_less(events[middle].id, id))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void net_core::cleanup_events()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
+    u16 oldest = 0xFFFF, newest = 0xFFFF;
+    calc_mws(oldest, newest);
+    if (oldest == 0xFFFF)
+        return;
+    u32 gone = 0;
+    while (gone < events.size() && event_id_less(events[gone].id, oldest))
+        ++gone;
+    if (gone == 0)
+        return;
+    for (u32 i = gone; i < events.size(); ++i)
+        events[i - gone] = std::move(events[i]);
+    (void)events.resize(events.size() - gone);
 }
 
 void net_core::apply_event(const net_event& event, s32 kind)
@@ -328,25 +364,4 @@ void net_core::apply_chat(const net_event& event)
     char text[net_events::max_chat_text + 1];
     (void)net_events::chat_text(event, text);
     (void)w->show_chat(players[sender].name(), text);
-}
-
-void net_core::drop_sent_events()
-{
-    u32 keep = 0;
-    while (keep < events.size() && events[keep].applied && sent_to_every_client(events[keep].id))
-        ++keep;
-    for (u32 i = 0; i < keep; ++i)
-        events.erase(0u);
-}
-
-bool net_core::sent_to_every_client(u16 id) const
-{
-    if (local_slot != 0)
-        return true;
-    for (u32 slot = 1; slot < players.size(); ++slot) {
-        const net_player& player = players[slot];
-        if (player.peer && player.next_event != 0xFFFF && !event_id_less(id, player.next_event))
-            return false;
-    }
-    return true;
 }

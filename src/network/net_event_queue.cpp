@@ -41,14 +41,15 @@ void net_core::queue_event(net_event&& event, s32 kind, u32 delay)
     if (is_client() && !events.empty() && later(events.back().apply_time, apply_time))
         apply_time = events.back().apply_time;
     event.age(u8(std::min<u32>(aged + 33, 255)));
-    timed_event entry{next_event_id, kind, apply_time, std::move(event), false};
+    timed_event entry{next_event_id, kind, apply_time, std::move(event)};
     entry.keep_target();
     if (!events.push_back(std::move(entry))) {
         rlog("! net: the event queue is full, an event of kind %d is dropped", kind);
         return;
     }
-    // The host's own record follows what it has applied: the first entry
-    // it queues is the first it has not.
+    // The host's own record follows what it has applied: a record that
+    // has no progress yet (a core that never connected, as a test's)
+    // starts at the first entry it queues.
     if (local_slot == 0 && !players.empty() && players[0].next_event == 0xFFFF)
         players[0].next_event = next_event_id;
     next_event_id = next_id(next_event_id);
@@ -61,7 +62,7 @@ void net_core::queue_direct(net_event&& event, s32 kind, u32 delay_ms)
     threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
     event.age(0);
     const u32 apply_time = now_engine_ms() + delay_ms;
-    timed_event entry{next_event_id, kind, apply_time, std::move(event), false};
+    timed_event entry{next_event_id, kind, apply_time, std::move(event)};
     entry.keep_target();
     if (!events.push_back(std::move(entry))) {
         rlog("! net: the event queue is full, an event of kind %d is dropped", kind);
@@ -82,7 +83,7 @@ void net_core::send_client_event(net_event&& event)
         rlog("! net: %u events wait for the host, an event is dropped", client_events.size());
         return;
     }
-    if (!client_events.push_back(timed_event{0xFFFF, 0, 0, std::move(event), false}))
+    if (!client_events.push_back(timed_event{0xFFFF, 0, 0, std::move(event)}))
         rlog("! net: the outgoing event queue is full, an event is dropped");
 }
 

@@ -131,16 +131,18 @@ int net_core::send_local_hit(const gtl::weak_ptr<uobject>& target, const hit_inf
     return 1;
 }
 
-u16 net_core::calc_mws() const
+void net_core::calc_mws(u16& oldest, u16& newest) const
 {
-    u16 newest = 0xFFFF;
+    oldest = newest = 0xFFFF;
     for (const net_player& player : players) {
-        if (player.next_event == 0xFFFF)
+        const u16 id = player.next_event;
+        if (id == 0xFFFF)
             continue;
-        if (newest == 0xFFFF || event_id_less(newest, player.next_event))
-            newest = player.next_event;
+        if (oldest == 0xFFFF || event_id_less(id, oldest))
+            oldest = id;
+        if (newest == 0xFFFF || event_id_less(newest, id))
+            newest = id;
     }
-    return newest;
 }
 
 bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue)
@@ -169,7 +171,8 @@ bool net_core::check_hit(net_event& event, u_vector<timed_event>& queue, const h
     const gtl::weak_ptr<uobject>& initiator = *parties.initiator;
     if (w->friends(target, initiator))
         return w->is_player(target) && w->is_player(initiator) && friendly_fire();
-    const u16 newest_sent = calc_mws();
+    u16 oldest = 0xFFFF, newest_sent = 0xFFFF;
+    calc_mws(oldest, newest_sent);
     if (newest_sent == 0xFFFF)
         return true;
     return !merge_hit(event, queue, newest_sent);
@@ -302,7 +305,8 @@ bool net_core::merge_destroy(timed_event& pending, const net_event& event)
 
 bool net_core::check_destroy(net_event& event)
 {
-    const u16 newest_sent = calc_mws();
+    u16 oldest = 0xFFFF, newest_sent = 0xFFFF;
+    calc_mws(oldest, newest_sent);
     for (timed_event& entry : events) {
         if (entry.kind == net_events::kind_clone || entry.kind == net_events::kind_ui_clone)
             return true;
@@ -415,11 +419,4 @@ void net_core::send_signal(u32 id, const str_shared& name, u16 entity, u16 graph
     queue_direct(net_events::make_signal(session, id, entity, graph_index, scope != 0), net_events::kind_signal);
 }
 
-u32 net_core::signals_queued()
-{
-    threading::scoped_lock<threading::spin_lock> hold(m_event_lock);
-    u32 count = 0;
-    for (const timed_event& entry : events)
-        count += entry.kind == net_events::kind_signal && !entry.applied ? 1 : 0;
-    return count;
-}
+u32 net_core::signals_queued() { return pending({net_events::kind_signal}); }

@@ -92,7 +92,8 @@ void net_core::connect(const char* address)
     net_player& local = players[0];
     net_name(net_console::name());
     restore_persistent();
-    local.next_event = 0xFFFF;
+    // The host applies the events from the next one made (single play too).
+    local.next_event = next_event_id;
     local.push_entity_id();
     local.entity_id = net_player::no_entity;
     local.object = gtl::weak_ptr<uobject>();

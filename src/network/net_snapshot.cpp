@@ -1,9 +1,9 @@
 // Entity snapshots (packet 0): the host's snapshot for each client, the
 // client's own, and their reader.
 //
-// The writers run on the output worker from the copies the serial step
-// made (prepare_output); the reader runs in the dispatcher on the main
-// thread.
+// The writers run at the serial step's end from the copies it made
+// (prepare_output), the output worker sends what they wrote; the reader
+// runs in the dispatcher on the main thread.
 
 #include <cmath>
 
@@ -111,19 +111,28 @@ void net_core::prepare_output()
     m_output_ready = ready_sent != 0;
 }
 
-void net_core::send_snapshots()
+void net_core::build_snapshots()
 {
+    m_output_snapshots.clear();
     net_world* w = net_world::installed();
     if (!w || !w->has_entities() || local_slot < 0 || u32(local_slot) >= m_output_players.size())
         return;
     if (local_slot != 0) {
-        if (const gtl::intrusive_ptr<vfs::istorage> payload = client_snapshot(); payload && m_output_players[0].peer)
-            send_now(m_output_players[0].peer, net_packets::snapshot, *payload, 0);
+        if (gtl::intrusive_ptr<vfs::istorage> payload = client_snapshot(); payload && m_output_players[0].peer)
+            (void)grown(m_output_snapshots.push_back(output_snapshot{m_output_players[0].peer, std::move(payload)}),
+                        "snapshots");
         return;
     }
     for (u32 slot = 1; slot < m_output_players.size(); ++slot)
         if (net_player::net_peer peer = m_output_players[slot].peer)
-            send_now(peer, net_packets::snapshot, *host_snapshot(slot), 0);
+            (void)grown(m_output_snapshots.push_back(output_snapshot{peer, host_snapshot(slot)}), "snapshots");
+}
+
+void net_core::send_snapshots()
+{
+    for (const output_snapshot& each : m_output_snapshots)
+        send_now(each.peer, net_packets::snapshot, *each.payload, 0);
+    m_output_snapshots.clear();
 }
 
 gtl::intrusive_ptr<vfs::istorage> net_core::client_snapshot()

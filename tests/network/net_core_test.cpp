@@ -199,12 +199,12 @@ TEST_F(capture_events, sent_from_another_thread_arrive_once_in_order)
             host.send_ctf(world.ref(61), named(first), i % 2 == 1);
     });
     while (host.captures_queued() < u32(sent)) {
-        host.apply_events();
+        host.update_queues();
         std::this_thread::yield();
     }
     game.join();
     clock.advance(sent + 66);
-    host.apply_events();
+    host.update_queues();
     ASSERT_EQ(first.told.size(), size_t(sent));
     for (int i = 0; i < sent; ++i)
         EXPECT_EQ(first.told[size_t(i)], i % 2 ? "ctf 61 left" : "ctf 61 entered") << i;

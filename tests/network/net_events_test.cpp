@@ -98,6 +98,7 @@ TEST(net_events, ids_wrap_before_0xffff_and_order_around_the_counter)
     } cases[] = {
         {0xFFF0, 3, 5, true}, {3, 4, 5, true},  {4, 3, 5, false}, {3, 3, 5, false},
         {5, 3, 5, false},     {3, 5, 5, true},  {3, 0xFFF0, 5, false}, {0xFFF0, 0xFFF1, 5, true},
+        {6, 4, 5, true},      {4, 6, 5, false}, {0xFFFE, 0, 5, true},
     };
     for (const order_case& c : cases)
         EXPECT_EQ(net_core::event_id_less(c.a, c.b, c.counter), c.less) << c.a << " vs " << c.b << " at " << c.counter;
@@ -337,7 +338,7 @@ TEST_F(events_fixture, a_ui_clone_carries_up_to_three_fresh_ids_and_gives_them_b
     world.ui_gone.insert(11);
     host.send_ui_clone(2, 11, world.ref(100));
     clock.advance(net_core::event_delay_ms + 1);
-    host.apply_events();
+    host.update_queues();
     ASSERT_EQ(world.ui_made.size(), 1u);
     EXPECT_EQ(world.ui_made[0].data_id, 9u);
     EXPECT_EQ(world.ui_made[0].ids, (std::vector<u16>{500, 501}));
@@ -441,15 +442,67 @@ TEST_F(events_fixture, events_apply_at_their_time_once_and_in_their_session)
     host.receive_event(std::move(old_session), 0);
     ASSERT_EQ(host.events.size(), 2u);
     clock.advance(65);
-    host.apply_events();
+    host.update_queues();
     EXPECT_TRUE(world.uses.empty()) << "66 ms after it was made";
     clock.advance(2);
-    host.apply_events();
+    host.update_queues();
     ASSERT_EQ(world.uses.size(), 1u) << "the event of session 0 is consumed without effect";
     EXPECT_EQ(world.uses[0].mode, 1u);
-    EXPECT_TRUE(host.events.empty());
-    host.apply_events();
+    EXPECT_EQ(host.events.size(), 2u) << "the host's log keeps what it applied until cleaned up";
+    host.cleanup_events();
+    EXPECT_TRUE(host.events.empty()) << "no client waits for them";
+    host.update_queues();
     EXPECT_EQ(world.uses.size(), 1u);
+}
+
+// The host's log over ids that wrap: it walks from its own progress, and
+// an entry leaves only once the slowest player with a progress was sent it;
+// a player without one (before its quick save) holds nothing back.
+TEST_F(events_fixture, the_host_keeps_an_event_until_the_slowest_player_was_sent_it)
+{
+    host.next_event_id = 0xFFFD;
+    host.players[0].next_event = 0xFFFD;
+    for (u32 i = 0; i < 5; ++i)
+        host.send_signal(i, str_shared(), 0xFFFF, 0, 0);
+    ASSERT_EQ(host.events.size(), 5u);
+    EXPECT_EQ(host.events[2].id, 0u) << "0xFFFE is followed by 0";
+    struct find_case {
+        u16 id;
+        u32 index;
+    } finds[] = {{0xFFFC, 0}, {0xFFFD, 0}, {0xFFFE, 1}, {0, 2}, {2, 4}, {3, 5}};
+    for (const find_case& c : finds)
+        EXPECT_EQ(host.find_eid(c.id), c.index) << c.id;
+    host.players[1].next_event = 0;
+    host.players[3].next_event = 2;
+    u16 oldest = 0, newest = 0;
+    host.calc_mws(oldest, newest);
+    EXPECT_EQ(oldest, 0xFFFDu);
+    EXPECT_EQ(newest, 2u);
+
+    clock.advance(65);
+    host.update_queues();
+    EXPECT_EQ(host.players[0].next_event, 0xFFFDu) << "nothing is due before its time";
+    clock.advance(1);
+    host.update_queues();
+    EXPECT_EQ(host.players[0].next_event, 3u) << "all five applied at their time";
+    host.cleanup_events();
+    ASSERT_EQ(host.events.size(), 3u) << "slot 1 was not sent 0 to 2";
+    EXPECT_EQ(host.events[0].id, 0u);
+    host.players[1].next_event = 3;
+    host.cleanup_events();
+    ASSERT_EQ(host.events.size(), 1u) << "slot 3 was not sent 2";
+    host.players[3].next_event = 0xFFFF;
+    host.cleanup_events();
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(host.find_eid(0), 0u) << "an empty queue";
+
+    // Without a network session one serial step applies and removes.
+    host.players[1].next_event = 0xFFFF;
+    host.send_signal(9, str_shared(), 0xFFFF, 0, 0);
+    clock.advance(66);
+    host.update_serial();
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(host.players[0].next_event, host.next_event_id);
 }
 
 TEST_F(events_fixture, hits_apply_with_half_power_on_a_second_bone_and_not_on_a_gone_target)
@@ -463,7 +516,7 @@ TEST_F(events_fixture, hits_apply_with_half_power_on_a_second_bone_and_not_on_a_
     client.queue_event(std::move(two_bones), kind_hit, 0);
     client.queue_event(hit_event(50, 52, 80), kind_hit, 0);
     clock.advance(100);
-    client.apply_events();
+    client.update_queues();
     ASSERT_EQ(world.hits.size(), 2u) << "the hit on the missing object does nothing";
     EXPECT_NEAR(world.hits[0].hit.power, 40.0f, 0.01f);
     EXPECT_EQ(world.hits[0].hit.bone, 3u);
@@ -483,7 +536,7 @@ TEST_F(events_fixture, an_explosion_with_a_position_that_is_no_number_hits_nothi
     client.queue_event(make_expl(client.session, false, p, bad, 2), kind_expl, 0);
     client.queue_event(make_expl(client.session, false, p, good, 2), kind_expl, 0);
     clock.advance(100);
-    client.apply_events();
+    client.update_queues();
     ASSERT_EQ(world.hits.size(), 1u);
     EXPECT_EQ(world.hits[0].hit.explosion_radius, 200u);
 }
@@ -512,7 +565,7 @@ TEST_F(events_fixture, chat_reaches_everyone_or_the_senders_team_only)
         client.players[2].team(c.local_team);
         client.queue_event(make_chat(client.session, 1, c.mode, "hello"), kind_chat, 0);
         clock.advance(100);
-        client.apply_events();
+        client.update_queues();
         EXPECT_EQ(world.chat.size(), c.shown ? 1u : 0u);
     }
     net_event line = make_chat(host.session, 1, 2, "hi");
@@ -616,7 +669,7 @@ TEST_F(events_fixture, a_destroy_names_the_object_and_its_descendants_and_applie
     EXPECT_TRUE(destroy_soft(host.events[1].event));
     world.remove(112);
     clock.advance(100);
-    host.apply_events();
+    host.update_queues();
     EXPECT_EQ(world.destroyed, (std::vector<u16>{110, 111, 113})) << "an id gone meanwhile is passed over";
     client.send_destroy(world.ref(113), str_shared(), false);
     EXPECT_TRUE(client.client_events.empty()) << "destroys are the host's";
@@ -663,7 +716,7 @@ TEST_F(events_fixture, script_block_events_find_their_block_by_reference_when_th
     client.process_events(packet.data(), u32(packet.size()), 0, 0, 0x0100007F, 1000);
     ASSERT_EQ(client.events.size(), 7u);
     clock.advance(67);
-    client.apply_events();
+    client.update_queues();
     EXPECT_EQ(capture.told, (std::vector<std::string>{"ctf 61 entered", "ctf 61 left", "hq"}))
         << "a capture by an object that is not there does nothing";
     EXPECT_EQ(input.told, std::vector<std::string>{"input 7 9 3"});
@@ -676,7 +729,7 @@ TEST_F(events_fixture, script_block_events_find_their_block_by_reference_when_th
     EXPECT_EQ(host.events[0].kind, kind_input);
     world.remove(60);
     clock.advance(67);
-    host.apply_events();
+    host.update_queues();
     EXPECT_EQ(input.told.size(), 1u);
 }
 

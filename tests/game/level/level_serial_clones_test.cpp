@@ -32,6 +32,8 @@ protected:
         list_fixture::SetUp();
         unet = &network;
         g_level = &level;
+        // Past the start frames: the serial step applies the events.
+        level.frames = 5;
         // A source with a child and a grandchild, and a holder.
         load(vfx::entity_list({at(entity(300, "rifle"), 1), entity(301, "scope", 300), entity(302, "lens", 301),
                                at(entity(400, "trader"), 7)}));

@@ -2935,7 +2935,7 @@ TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_th
     gun->e_on_apply_items();
     EXPECT_EQ(unet->clones_queued(), 1u) << "one copy asked for the record's spawner key";
     EXPECT_FALSE(gun->valid_for_ui_render()) << "the UI waits for it";
-    unet->apply_events();
+    unet->update_queues();
     ASSERT_TRUE(installed_within(1)) << "the flags back, the copy arrives";
     ASSERT_NE(gun->installed_item(0), nullptr);
     EXPECT_TRUE(gun->installed_item(0)->activated());
