@@ -476,26 +476,29 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
     memory.construct(viewer.get());
     memory.mask(2);
     memory.visual.vision.serial = true;
-    // A watchful set: the default weights see the hall's light (about 0.2
-    // where the player stands) no farther than 2 m; three times the
-    // light's weight sees it from across the hall, not at once.
-    memory.visual.parameters.luminocity_fac = 3;
+    // A watchful set: the light weighs four times the default (0.25), with
+    // 0.45 added to it, so the hall's light where the player stands (0.2
+    // alone, brighter after the cases before it) sees it across the hall.
+    memory.visual.parameters.luminocity_fac = 1;
+    memory.visual.parameters.luminocity_factor = 0.45f;
 
-    // The value's rise per second at 10 m, as the Part's formula gives it
-    // for the player's luminosity: the visible level within that count.
+    // The value's rise per update of 250 ms at 10 m, as the Part's formula
+    // gives it for the player's luminosity: the visible level within that
+    // count.
     visibility_input in;
     in.owner_pos = {viewer->xform.c.x, 0, viewer->xform.c.z};
     in.point = {player->xform.c.x, 1.0f, player->xform.c.z};
     in.luminosity = player->luminocity(0);
     in.in_view = true;
-    const float rise = calc_visibility(memory.visual.parameters, in, 1000).delta;
+    constexpr u32 step_ms = 250;
+    const float rise = calc_visibility(memory.visual.parameters, in, step_ms).delta;
     ASSERT_GT(rise, 0) << "the hall is lit: luminosity " << in.luminosity;
-    ASSERT_LT(rise, 100) << "not at once";
+    ASSERT_LT(rise, visible_level(memory.visual.parameters)) << "not at once: luminosity " << in.luminosity;
     const u32 updates = u32(std::ceil(visible_level(memory.visual.parameters) / rise)) + 2;
     u32 used = 0;
     float value = 0;
     for (; used < updates && value < visible_level(memory.visual.parameters); ++used) {
-        see(memory, *viewer, player, 1000);
+        see(memory, *viewer, player, step_ms);
         (void)memory.visual.value(player, 0, value);
     }
     EXPECT_GE(value, visible_level(memory.visual.parameters)) << used << " updates of " << updates;
