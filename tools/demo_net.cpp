@@ -131,7 +131,9 @@ s32 chat_sender(const net_core& core)
 
 int run_host(const options& opts, vfx::net::table_world& world)
 {
+    // The table stands in for a running level: its events apply at once.
     world.map = str_shared(demo_map);
+    world.running = true;
     net_core core;
     unet = &core;
     engine.network_mode = 1;
@@ -206,7 +208,7 @@ int run_host(const options& opts, vfx::net::table_world& world)
     return dropped && someone_left ? 0 : 1;
 }
 
-int run_client(const options& opts, const vfx::net::table_world& world)
+int run_client(const options& opts, vfx::net::table_world& world)
 {
     xbox_state profile;
     if (opts.score)
@@ -234,7 +236,9 @@ int run_client(const options& opts, const vfx::net::table_world& world)
             std::fflush(stdout);
         }
         if (!told_map && world.told_map.size()) {
+            // The told map "loads" at once: the events of the level apply.
             told_map = true;
+            world.running = true;
             std::printf("demo_net: client: told to load map '%s'\n", world.told_map.c_str());
             std::fflush(stdout);
         }
