@@ -353,8 +353,9 @@ TEST_F(nav_map_engine, the_demo_npcs_point_goal_to_the_door_goes_round_the_crate
         const ai_path_manager::waypoint& w = route[i];
         widest = std::max(widest, std::fabs((w.pos.x - start.x) * lz - (w.pos.z - start.z) * lx) / length);
         const float dx = route[i - 1].pos.x - w.pos.x, dz = route[i - 1].pos.z - w.pos.z;
-        if (dx * dx + dz * dz > 1e-4f && !(w.flags & ai_path_manager::waypoint::wp_yaw))
+        if (dx * dx + dz * dz > 1e-4f && !(w.flags & ai_path_manager::waypoint::wp_yaw)) {
             EXPECT_NEAR(w.yaw, std::atan2(dx, dz), 1e-3f) << i << " faces along the path";
+        }
     }
     EXPECT_GT(widest, nav_map::demo_scripted_crate_half[2]) << "round the crate";
 
