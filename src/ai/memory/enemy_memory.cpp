@@ -52,7 +52,7 @@ bool enemy_memory_manager::useful_reason(const gtl::weak_ptr<uobject>& key, cons
     }
     if (quick)
         return true;
-    if (!memory() || !memory()->memory_object(key, 1, 0).object.get()) {
+    if (!memory() || !memory()->knows_object(key)) {
         reason = "cannot find memory object";
         return false;
     }

@@ -188,6 +188,15 @@ memory_space::memory_info memory_manager::memory_object(const gtl::weak_ptr<uobj
     return info;
 }
 
+bool memory_manager::knows_object(const gtl::weak_ptr<uobject>& obj) const
+{
+    if (!obj.get())
+        return false;
+    return (m_visual && memory_space::knows_object(m_visual->visibles, m_visual->member_mask, obj)) ||
+           (m_sound && memory_space::knows_object(m_sound->object_list, m_sound->member_mask, obj)) ||
+           (m_hit && memory_space::knows_object(m_hit->object_list, m_hit->member_mask, obj));
+}
+
 namespace {
 
 // The threat step of one sense: under its threat list's lock, the matching

@@ -162,6 +162,9 @@ public:
     memory_space::memory_info memory_object(const gtl::weak_ptr<uobject>& obj, int no_cache, int only_valid) const;
     memory_space::memory_info memory_threat(const memory_space::object_data& threat, int no_cache,
                                             int only_valid) const;
+    // Whether a sense holds a record of the live object for this member:
+    // memory_object(obj, 1, 0) would name it.
+    bool knows_object(const gtl::weak_ptr<uobject>& obj) const;
     bool memory_is_alive(const gtl::weak_ptr<uobject>& obj, int no_cache, int only_valid) const;
     // A candidate's refresh from the current records (the candidate lists'
     // update_data step).

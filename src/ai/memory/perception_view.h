@@ -48,6 +48,10 @@ struct sighted_object {
     _vec3<float> alarm_point = {0, 0, 0};
     _vec3<float> alarm_real = {0, 0, 0};
     u32 alarm_until = 0;
+    // A dead body's killer as the body recorded it at death, and where the
+    // body lies (its place of death): a friend that sees the body clearly
+    // takes the killer as a threat that never expires.
+    gtl::weak_ptr<uobject> killer;
 };
 
 // The owner's active item as its weapon answers: a weapon at all, a

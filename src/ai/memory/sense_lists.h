@@ -46,6 +46,19 @@ T* find_object(objects<T, C>& list, const gtl::weak_ptr<uobject>& obj)
     return nullptr;
 }
 
+// Whether the list holds a record of the object known to `mask`: the test
+// that makes merge_object take the first record into an empty info, without
+// copying it. Takes the list's lock.
+template <class T, u32 C>
+bool knows_object(objects<T, C>* list, u32 mask, const gtl::weak_ptr<uobject>& obj)
+{
+    if (!list)
+        return false;
+    threading::scoped_lock hold(list->lock);
+    const T* record = find_object(*list, obj);
+    return record && (record->squad_mask & mask) != 0;
+}
+
 // The sense step of a per-object query: under the list's lock, the first
 // record of the object, when known to `mask` and (with only_valid) still
 // valid, is merged when newer; the sense's flag is set for it either way.

@@ -380,12 +380,29 @@ void visual_memory_manager::take_over_threats(const perception_view& view, u32 n
             !it.has(main_channel, feel::vision::probe_visible))
             continue;
         const sighted_object* seen = view.find(object);
-        if (!seen || !seen->alarmed || !seen->alarm_object.get() || !object->is_alive() || !object->is_friend(self))
+        if (!seen || !object->is_friend(self))
             continue;
-        const bool has_real = !std::isnan(seen->alarm_real.x);
-        (void)update_threat(seen->alarm_object, seen->alarm_point, has_real ? &seen->alarm_real : nullptr,
-                            std::max(at_least, seen->alarm_until), true, true, now);
+        if (object->is_alive()) {
+            if (!seen->alarmed || !seen->alarm_object.get())
+                continue;
+            const bool has_real = !std::isnan(seen->alarm_real.x);
+            (void)update_threat(seen->alarm_object, seen->alarm_point, has_real ? &seen->alarm_real : nullptr,
+                                std::max(at_least, seen->alarm_until), true, true, now);
+        } else if (const uobject* killer = seen->killer.get(); killer && killer->is_alive() && known_dead(it.object)) {
+            // The body records no source point of the fatal hit: the
+            // killer is placed where the friend lies.
+            (void)update_threat(seen->killer, seen->position, nullptr, 0xFFFFFFFFu, true, true, now);
+        }
     }
+}
+
+bool visual_memory_manager::known_dead(const gtl::weak_ptr<uobject>& object) const
+{
+    if (!visibles)
+        return false;
+    threading::scoped_lock hold(visibles->lock);
+    const memory_space::visible_object* record = memory_space::find_object(*visibles, object);
+    return record && (record->squad_mask & member_mask) != 0 && record->life_state == memory_space::object_data::dead;
 }
 
 // ---- interests ---------------------------------------------------------------------

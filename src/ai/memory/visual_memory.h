@@ -137,8 +137,12 @@ public:
     // Under the snapshot lock: every living friend of the owner seen
     // clearly (main los, visible and probe visible) that the view shows
     // alarmed hands its threat to this member's threat list, valid for at
-    // least a second (its los and visible bits from the friend's item).
+    // least a second (its los and visible bits from the friend's item); a
+    // dead friend seen so, whose record here says dead, hands over its
+    // living killer at the body's place, valid for ever.
     void take_over_threats(const perception_view& view, u32 now);
+    // The object's record in the visible list says dead.
+    bool known_dead(const gtl::weak_ptr<uobject>& object) const;
 
     // ---- interests ----
     // Replaces the interest of the same object and key; tells the object it

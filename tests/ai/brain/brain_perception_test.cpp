@@ -32,8 +32,10 @@ class npc_body : public base_npc {
 public:
     uobject* active_child(int) const override { return item; }
     bool locked_as_enemy(const object_ref& other) const override { return locks && other.get() == locks; }
+    object_ref killer() const override { return killed_by; }
     uobject* item = nullptr;
     const uobject* locks = nullptr;
+    object_ref killed_by;
 };
 using body_type = uobject_t<npc_body, 0, 25>;
 
@@ -491,6 +493,23 @@ TEST_F(brain_perception, the_view_carries_an_alarmed_brains_living_threat_for_it
     look_at(*mate);
     EXPECT_EQ(brain.view().find(mate.get())->alarmed, 0) << "a dead threat is handed to nobody";
     mate->brain(nullptr);
+}
+
+TEST_F(brain_perception, the_view_carries_a_dead_bodys_killer_and_a_living_ones_none)
+{
+    gtl::intrusive_ptr<body_type> mate = make_body(2, {1, 0, 1});
+    mate->killed_by = player.get();
+    brain.threat.object = mate.get();
+    think();
+    const sighted_object* seen = brain.view().find(mate.get());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->killer.get(), nullptr) << "alive";
+    mate->health = 0;
+    think();
+    seen = brain.view().find(mate.get());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->killer.get(), player.get());
+    EXPECT_FLOAT_EQ(seen->position.x, 1) << "where it lies";
 }
 
 TEST_F(brain_perception, a_33rd_member_is_refused_with_a_line_and_joins_no_squad)

@@ -16,8 +16,12 @@
 // the player's shot at the alert grade, and within 200 ms of engine time
 // the registry's frame step has the second know the player's record; the
 // alert moves the first one's vision toward the alert set. An NPC hostile
-// to the player, the memory choosing by the game's rules, makes the player
-// its enemy (told once) and cannot lock a friend. The demo's simple NPC has its locomotion
+// to the player, the memory choosing by the game's rules, climbs the threat
+// states 10, 20 and 30 as the player's value passes the threat, light-alert
+// and visible levels, makes the player its enemy (told once) and reaches
+// 40; with the player behind the wall it keeps the enemy for the post-enemy
+// wait, then drops it; it cannot lock a friend. Two NPCs due for a frustum
+// pass in one frame are served in two. The demo's simple NPC has its locomotion
 // driver: its body turns toward the player until it faces it, the base
 // motor's ground walk, frame by frame, brings it to a waypoint 5 m away,
 // and the driver's route, with its waypoints, a cover lock and its times,
@@ -40,6 +44,7 @@
 #include "ai/memory/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/visibility.h"
+#include "ai/memory/vision_schedule.h"
 #include "ai/memory/visual_memory.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/nav/nav_kit.h"
@@ -348,8 +353,9 @@ TEST_F(nav_map_engine, the_demo_npcs_point_goal_to_the_door_goes_round_the_crate
         const ai_path_manager::waypoint& w = route[i];
         widest = std::max(widest, std::fabs((w.pos.x - start.x) * lz - (w.pos.z - start.z) * lx) / length);
         const float dx = route[i - 1].pos.x - w.pos.x, dz = route[i - 1].pos.z - w.pos.z;
-        if (dx * dx + dz * dz > 1e-4f && !(w.flags & ai_path_manager::waypoint::wp_yaw))
+        if (dx * dx + dz * dz > 1e-4f && !(w.flags & ai_path_manager::waypoint::wp_yaw)) {
             EXPECT_NEAR(w.yaw, std::atan2(dx, dz), 1e-3f) << i << " faces along the path";
+        }
     }
     EXPECT_GT(widest, nav_map::demo_scripted_crate_half[2]) << "round the crate";
 
@@ -460,6 +466,20 @@ const memory_space::visible_object* record_of(const visual_memory_manager& visua
     return nullptr;
 }
 
+// The player a metre behind the course's wall (4 m high, x -14.2..-13.8,
+// z 2..4), the viewer a metre before it (from farther, a probe of the
+// body's edge passes the narrow wall); once the player stands there.
+bool hide_behind_the_wall(uobject& player, uobject& viewer)
+{
+    const float(&wall)[2][3] = vfx::demo_course_wall;
+    const float x = wall[0][0] + 0.2f, z = wall[1][2] + 1;
+    _matrix at = player.xform;
+    at.c = {x, 0, z, 1};
+    player.force_transform(at, 0);
+    viewer.xform.c = {x, 0, wall[0][2] - 1, 1};
+    return support::frames_until([&] { return std::fabs(player.xform.c.z - z) < 0.01f; }, 20);
+}
+
 TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_behind_a_wall)
 {
     ASSERT_TRUE(support::start_demo_level(2));
@@ -514,15 +534,9 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
     EXPECT_EQ(seen->visible_mask & 2, 2u);
     EXPECT_EQ(seen->strictly_visible_mask & 2, 2u) << "a probe ray saw it too";
 
-    // Behind the course's wall (4 m high, x -14.2..-13.8, z 2..4), the
-    // viewer 14 m before it: the rays meet the wall, the line of sight
+    // Behind the course's wall: the rays meet the wall, the line of sight
     // clears and the value falls by 20 a second.
-    const float* wall = vfx::demo_course_wall[0];
-    const float wall_x = wall[0] + 0.2f;
-    at.c = {wall_x, 0, 8, 1};
-    player->force_transform(at, 0);
-    ASSERT_TRUE(support::frames_until([&] { return std::fabs(player->xform.c.z - 8) < 0.01f; }, 20));
-    viewer->xform.c = {wall_x, 0, -6, 1};
+    ASSERT_TRUE(hide_behind_the_wall(*player, *viewer));
     for (int i = 0; i < 2; ++i)
         see(memory, *viewer, player, 5);
     float before = 0, after = 0;
@@ -533,6 +547,13 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
     seen = record_of(memory.visual, player);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->los_mask & 2, 0u) << "behind the wall";
+    // Visible until the value falls below the visible level.
+    for (u32 i = 0; i < 10 && after >= visible_level(memory.visual.parameters); ++i) {
+        see(memory, *viewer, player, 1000);
+        (void)memory.visual.value(player, 0, after);
+    }
+    seen = record_of(memory.visual, player);
+    ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->visible_mask & 2, 0u);
     memory.destroy();
 }
@@ -626,10 +647,11 @@ TEST_F(nav_map_engine, the_demo_squad_shares_the_players_shot_within_200_ms)
 // ---- an NPC hostile to the player chooses it ---------------------------------------------
 
 // The brain's answers for the memory: on the map, free to calm down; it
-// counts the enemy changes.
+// counts the enemy changes and, as the brain does after its memory job,
+// takes the told enemy as its own when take_enemy is called.
 class watching_brain final : public memory_brain {
 public:
-    gtl::weak_ptr<uobject> current_enemy() const override { return {}; }
+    gtl::weak_ptr<uobject> current_enemy() const override { return m_enemy; }
     bool graph_valid() const override { return true; }
     bool on_ai_map() const override { return true; }
     bool can_turn_body() const override { return true; }
@@ -646,18 +668,32 @@ public:
         last_enemy = now;
     }
     void on_threat_changed(const memory_space::object_data*, const memory_space::object_data*) override {}
+    void take_enemy(const gtl::weak_ptr<uobject>& chosen) { m_enemy = chosen; }
 
     u32 enemy_changes = 0;
     const uobject* last_enemy = nullptr;
+
+private:
+    gtl::weak_ptr<uobject> m_enemy;
 };
 
 using choosing_memory = memory_test::owning_memory_of<base_enemy_memory_manager, base_threat_memory_manager>;
 
-TEST_F(nav_map_engine, an_npc_hostile_to_the_player_chooses_it_once_and_cannot_lock_a_friend)
+// Threat parameters long enough that only the player's grade moves the
+// state (the alert and vision timers would otherwise raise it at once).
+void slow_threat_timers(base_threat_memory_manager& threat)
+{
+    threat.la_free_inertia_time = threat.a_free_inertia_time = 60000;
+    threat.la_alert_time = threat.vision_time_ms = threat.vision_period_ms = threat.sound_period = 60000;
+    threat.sound_count = threat.max_sounds_count = 1000;
+}
+
+TEST_F(nav_map_engine, an_npc_hostile_to_the_player_climbs_the_threat_ladder_chooses_it_once_and_waits_after_it_hides)
 {
     ASSERT_TRUE(support::start_demo_level(2));
     uobject* player = g_level->player();
     ASSERT_NE(player, nullptr);
+    support::fixed_frame_time step(20);
     const float* crate = vfx::demo_prop_position;
     _matrix at = player->xform;
     at.c = {crate[0], 0, crate[2] - 2, 1};
@@ -673,20 +709,87 @@ TEST_F(nav_map_engine, an_npc_hostile_to_the_player_chooses_it_once_and_cannot_l
     memory.mask(1);
     memory.visual.vision.serial = true;
     memory.visual.parameters.luminocity_fac = 1;
+    slow_threat_timers(memory.threat);
+    memory.enemy.post_enemy_wait_interval_static = 1000;
+    memory.enemy.post_enemy_wait_interval_random = 0;
 
-    // Updates of 20 ms until the player is the enemy, then ten more.
+    // One update of 20 ms a frame; the brain takes the memory's enemy
+    // between updates. The states above free the threat passes through, in
+    // order, until the player is the enemy and ten updates more.
+    std::vector<int> states;
     u32 after = 0;
     for (u32 i = 0; i < 600 && after < 10; ++i) {
         see(memory, *npc, player, 20, true);
+        brain.take_enemy(memory.enemy.chosen);
+        if (memory.threat.state != 0 && (states.empty() || states.back() != memory.threat.state))
+            states.push_back(memory.threat.state);
         after += memory.enemy.enemy.get() == player;
+        support::frame();
     }
     EXPECT_EQ(memory.enemy.enemy.get(), player);
     EXPECT_EQ(brain.enemy_changes, 1u) << "told once";
     EXPECT_EQ(brain.last_enemy, player);
-    EXPECT_GE(memory.threat.state, 30) << "an enemy in sight alarms";
+    EXPECT_EQ(states, (std::vector<int>{10, 20, 30, 40}))
+        << "threat, light-alert and visible levels, then the chosen enemy";
+
+    // Behind the course's wall (the crate's shape does not stop the rays):
+    // the enemy is kept for the post-enemy wait after its last selection,
+    // then dropped.
+    ASSERT_TRUE(hide_behind_the_wall(*player, *npc));
+    u32 hidden_at = 0, dropped_at = 0;
+    for (u32 i = 0; i < 300 && dropped_at == 0; ++i) {
+        see(memory, *npc, player, 20, true);
+        brain.take_enemy(memory.enemy.chosen);
+        const memory_space::visible_object* seen = record_of(memory.visual, player);
+        if (hidden_at == 0 && seen && (seen->visible_mask & 1) == 0)
+            hidden_at = memory_now();
+        if (hidden_at != 0 && memory.enemy.enemy.get() == nullptr)
+            dropped_at = memory_now();
+        support::frame();
+    }
+    ASSERT_NE(hidden_at, 0u) << "the wall hides the player";
+    ASSERT_NE(dropped_at, 0u) << "dropped after the wait";
+    EXPECT_GE(dropped_at - hidden_at, 1000u - 40u) << "kept for the wait";
+    EXPECT_LE(dropped_at - hidden_at, 1000u + 100u);
+    EXPECT_EQ(memory.threat.state, 40) << "nothing lowers the danger state";
 
     const char* reason = nullptr;
     EXPECT_FALSE(memory.enemy.lock_enemy(gtl::weak_ptr<uobject>(mate.get()), reason));
     EXPECT_STREQ(reason, "enemy is dead or not enemy or in safety");
     memory.destroy();
+}
+
+// Two NPCs' memories due for a frustum pass in one frame, their brains
+// asking every frame: never both in one frame (the level's own NPCs share
+// the frame's one frustum pass), each served within a few frames.
+TEST_F(nav_map_engine, two_npcs_due_in_one_frame_are_served_in_two_frames)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    gtl::intrusive_ptr<viewer_body> bodies[2] = {new viewer_body(2, -6), new viewer_body(4, -6)};
+    memory_test::owning_memory memories[2];
+    for (u32 i = 0; i < 2; ++i) {
+        memories[i].construct(bodies[i].get());
+        memories[i].visual.vision.serial = true;
+    }
+    const u32 now = memory_now();
+    for (memory_test::owning_memory& m : memories) {
+        m.visual.next_frustum_time = now;
+        m.visual.next_raycast_time = visual_memory_manager::unscheduled;
+    }
+    u32 served[2] = {0, 0};
+    for (u32 i = 0; i < 20 && (served[0] == 0 || served[1] == 0); ++i) {
+        const u32 frame = engine.frame();
+        for (u32 n = 0; n < 2; ++n) {
+            memories[n].visual.try_update();
+            if (served[n] == 0 && memories[n].visual.last_frame == frame)
+                served[n] = frame;
+        }
+        EXPECT_LE(vision_schedule::passes().frustum, 1u) << "one frustum pass a frame";
+        support::frame();
+    }
+    ASSERT_NE(served[0], 0u);
+    ASSERT_NE(served[1], 0u);
+    EXPECT_NE(served[0], served[1]) << "two frames";
+    for (memory_test::owning_memory& m : memories)
+        m.destroy();
 }

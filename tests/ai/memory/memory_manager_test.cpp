@@ -130,6 +130,38 @@ TEST_F(memory_hub, a_hit_must_be_more_than_a_second_newer_to_override_and_any_ne
     }
 }
 
+TEST_F(memory_hub, knowing_an_object_agrees_with_the_whole_query_in_every_sense)
+{
+    // Where the record lies, whose it is, whether its object lives.
+    enum sense { seen, heard, felt, none };
+    const struct {
+        sense in;
+        u32 squad;
+        bool alive;
+        bool known;
+    } cases[] = {{seen, 2, true, true},   {heard, 3, true, true},  {felt, 2, true, true},
+                 {seen, 1, true, false},  {felt, 4, true, false},  {none, 2, true, false},
+                 {seen, 2, false, true},  {felt, 6, true, true}};
+    for (const auto& c : cases) {
+        owning_memory fresh;
+        fresh.construct(self.get());
+        fresh.mask(2);
+        gtl::intrusive_ptr<hub_body> other = make_body(5);
+        other->alive = c.alive;
+        // An expired record still counts: the test does not ask for validity.
+        if (c.in == seen)
+            put(fresh.visual.own_visibles, other.get(), now - 500, now - 1, c.squad);
+        else if (c.in == heard)
+            put(fresh.sounds, other.get(), now, now + 1000, c.squad);
+        else if (c.in == felt)
+            put(fresh.hits, other.get(), now, now + 1000, c.squad);
+        const bool whole = fresh.memory_object(other.get(), 1, 0).object.get() != nullptr;
+        EXPECT_EQ(fresh.knows_object(other.get()), c.known) << int(c.in) << " squad " << c.squad;
+        EXPECT_EQ(whole, c.known) << int(c.in) << " squad " << c.squad;
+    }
+    EXPECT_FALSE(memory.knows_object(gtl::weak_ptr<uobject>())) << "no object";
+}
+
 TEST_F(memory_hub, the_cached_enemy_answers_until_asked_past_the_cache)
 {
     put(memory.visual.own_visibles, a.get(), now, now + 50, 2);

@@ -27,6 +27,10 @@ public:
     bool is_threat(const uobject*) const override { return threat; }
     bool friendly = false;
     bool is_friend(const uobject*) const override { return friendly; }
+    bool alive = true;
+    bool is_alive() const override { return alive; }
+    object_ref killed_by;
+    object_ref killer() const override { return killed_by; }
     bool vision_ghost(u32& max_time, u32& strict_time, u32& danger_time) const override
     {
         max_time = 3000, strict_time = 1000, danger_time = 2000;
@@ -281,6 +285,47 @@ TEST_F(visual_memory, an_alarmed_friend_in_clear_sight_hands_over_its_threat_for
     EXPECT_FLOAT_EQ(handed->feel_pos.x, 19);
     EXPECT_FLOAT_EQ(handed->real_pos.x, 20);
     EXPECT_GE(handed->valid_time, memory_now() + 1000);
+}
+
+TEST_F(visual_memory, a_dead_friend_in_clear_sight_hands_over_its_living_killer_for_ever)
+{
+    gtl::intrusive_ptr<target> killer = target_at(20, 0, 20);
+    other->friendly = true;
+    other->alive = false;
+    other->killed_by = killer.get();
+    look();
+    (void)visual.update(5, callbacks, 0);
+    ASSERT_TRUE(memory.visual.see_clearly(other.get()));
+    perception_view view;
+    view.count = 1;
+    view.objects[0].identity = other.get();
+    view.objects[0].object = other.get();
+    view.objects[0].position = {0, 0, 0.3f};
+    view.objects[0].killer = killer.get();
+
+    // Known dead in this member's list or not, the killer alive or not.
+    struct step {
+        bool known_dead, killer_alive, handed;
+    };
+    for (const step c : {step{false, true, false}, step{true, false, false}, step{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "known dead " << c.known_dead << ", killer alive " << c.killer_alive);
+        memory_space::clear_list(visual.threats);
+        killer->alive = c.killer_alive;
+        {
+            threading::scoped_lock hold(visual.visibles->lock);
+            memory_space::visible_object* record = memory_space::find_object(*visual.visibles, other.get());
+            ASSERT_NE(record, nullptr);
+            record->life_state = c.known_dead ? memory_space::object_data::dead : memory_space::object_data::alive;
+        }
+        visual.take_over_threats(view, memory_now());
+        const memory_space::visible_object* handed = memory_space::find_object(*visual.threats, killer.get());
+        ASSERT_EQ(handed != nullptr, c.handed);
+        if (!handed)
+            continue;
+        EXPECT_EQ(handed->squad_mask & 4u, 4u);
+        EXPECT_FLOAT_EQ(handed->feel_pos.z, 0.3f) << "where the friend lies";
+        EXPECT_EQ(handed->valid_time, 0xFFFFFFFFu) << "never expires";
+    }
 }
 
 } // namespace
