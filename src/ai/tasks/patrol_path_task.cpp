@@ -10,6 +10,7 @@
 #include "objects/kinds/uobject_aipoint.h"
 #include "objects/vs/entity_link_field.h"
 #include "objects/vs/vs_action.h"
+#include "vEdiroz/game/igame.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ bool visited_before(const patrol_visited& visited, const uobject* point)
         if (each.get() == point)
             return true;
     return false;
+}
+
+// The block's callbacks run the script graph, which belongs to the game
+// thread: brains update on workers, so they go on the game's deferred list.
+void tell_game_thread(const serializable_callback& callback)
+{
+    if (g_game)
+        g_game->frame_callbacks.add(callback);
 }
 
 } // namespace
@@ -180,10 +189,9 @@ void patrol_path_task::start_walk()
 void patrol_path_task::finish_walk(bool tell_block)
 {
     vs::iaction_play_path* block = action_play;
-    base_brain_unit* brain = brains();
     clear_goal();
-    if (tell_block && block && brain)
-        (void)grown(brain->callbacks.push_back(block->on_end_callback()), "brain callbacks");
+    if (tell_block && block)
+        tell_game_thread(block->on_end_callback());
 }
 
 void patrol_path_task::fail_walk()
@@ -192,7 +200,7 @@ void patrol_path_task::fail_walk()
     if (base_brain_unit* brain = brains()) {
         brain->animation.clear_goal(0, 0);
         if (action_play)
-            (void)grown(brain->callbacks.push_back(action_play->on_failed_callback()), "brain callbacks");
+            tell_game_thread(action_play->on_failed_callback());
     }
     m_retry_ms = 0;
     part_stage = stage_retry;

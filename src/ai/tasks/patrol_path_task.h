@@ -11,8 +11,9 @@
 // until the path is completed; then clear the goal and queue the block's
 // end callback on the brain's pending list. A goal that cannot be given
 // queues the block's failure callback and tries again 1,000 ms later from
-// the nearest point. Block callbacks are never run here: they go on the
-// brain's pending list, run after the update.
+// the nearest point. Block callbacks are never run here: brains update on
+// workers and the graph belongs to the game thread, so they go on the
+// game's deferred list (g_game->frame_callbacks).
 //
 // The block is held as its play-path interface; the block detaches itself
 // (base_npc::vs_play_path_detach -> clear_goal) when it unlinks or dies,
@@ -69,7 +70,7 @@ public:
     void on_deactivate(int reason) override;
     void load_active(u_archive& in, uobject* body, u16 version) override;
     void save_active(u_archive& out, uobject* body) override;
-    const char* debug_info() const override { return "patrol"; }
+    const char* debug_info() const override { return "patrol_path"; }
 
     // Takes a new order: a walk in progress goes on towards the new path
     // without starting afresh.
