@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../trigger_world.h"
+#include "ai/tasks/patrol_path_task.h"
 #include "objects/base/human.h"
 #include "objects/kinds/script_holder_doubles.h"
 #include "objects/kinds/uobject_proxy.h"
@@ -306,6 +307,56 @@ TEST_F(npc_blocks, play_path_needs_a_start_and_detaches_from_its_walkers_when_go
     vs::action_play_path linked;
     linked.start_point = u_link(u16(862));
     EXPECT_EQ(linked.start_object().get(), point.get()) << "the link when nothing is on the pin";
+}
+
+TEST_F(npc_blocks, a_patrol_saved_mid_walk_loads_back_to_its_target_and_block)
+{
+    auto start = spawn(871, "start");
+    auto target = spawn(872, "target");
+    auto& block = add(graph(), new vs::action_play_path);
+    auto& other = add(graph(), new vs::action_fallback);
+    run(graph());
+
+    patrol_path_task walking;
+    patrol_path_goal goal;
+    goal.start = gtl::weak_ptr<uobject>(start.get());
+    goal.movement_type = 2;
+    goal.exact_rotation = true;
+    walking.goal(goal, &block);
+    walking.patrol_target = gtl::weak_ptr<uobject>(target.get());
+    walking.part_stage = patrol_path_task::stage_walk;
+    const trigger_test::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { walking.save_active(out, nullptr); });
+
+    patrol_path_task loaded;
+    archive_test::reading in(data);
+    loaded.load_active(*in, nullptr, 0);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(loaded.path.get(), start.get());
+    EXPECT_EQ(loaded.patrol_target.get(), target.get());
+    EXPECT_EQ(loaded.action_play, static_cast<vs::iaction_play_path*>(&block));
+    EXPECT_EQ(loaded.movement_type, 2);
+    EXPECT_TRUE(loaded.exact_rotation);
+    EXPECT_TRUE(loaded.refind_start) << "the walk goes on from the nearest point";
+    EXPECT_EQ(loaded.part_stage, patrol_path_task::stage_start);
+
+    // A record naming a block that plays no path holds none.
+    walking.action_play = nullptr;
+    const trigger_test::bytes wrong = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u32(0, "_part_stage", "u32", 1);
+        out.w_entity_link(0, "start", "entity_link", 871);
+        out.w_u8(0, "movement_type", "u8", 4);
+        out.w_bool8_bits(0, "flags", "bool8", 0xFF);
+        save_block_ref(out, &other);
+        out.w_entity_link(0, "_patrol_target", "entity_link", 0xFFFF);
+    });
+    support::log_capture log;
+    patrol_path_task refused;
+    archive_test::reading in2(wrong);
+    refused.load_active(*in2, nullptr, 0);
+    EXPECT_FALSE(in2->failed());
+    EXPECT_EQ(refused.action_play, nullptr);
+    EXPECT_TRUE(log.has("plays no path"));
+    EXPECT_TRUE(refused.fire_while_move && refused.new_path) << "the six flag bits";
 }
 
 } // namespace npc_block_cases
