@@ -218,7 +218,7 @@ struct patrol_task_active_fields {
     // The graph's owner, its name and index and the block's index.
     bool action_play = false;
     u16 block_entity = 0xFFFF, block_graph = 0, block_index = 0xFFFF;
-    std::string block_owner;
+    std::string block_owner = {};
     u16 patrol_target = 0xFFFF;
 };
 void write_patrol_task_active(u_archive& out, const patrol_task_active_fields& fields);
@@ -230,7 +230,7 @@ struct simple_brain_active_fields {
     ai_script_ref script = {};
     u32 part_index = 0;
     bool locked = false;
-    patrol_task_active_fields patrol;
+    patrol_task_active_fields patrol = {};
     u32 idle_stage = 0;
     bool enabled = true;
 };
