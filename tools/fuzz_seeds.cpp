@@ -4124,6 +4124,7 @@ void npc_movement_block_seeds(seed_folder& seeds)
     graph.add(vfx::goto_target_block({.target_range = 3.0f, .movement_type = 2, .arrival_type = 1}));
     graph.add(vfx::fallback_block(0xFFFFFFFFu, 0));
     const s16 walk = graph.add(vfx::play_path_block(0xFFFE, true));
+    graph.add(vfx::check_movement_block(-4.0f, 1.0e30f, true));
     const s16 npc = graph.add(vfx::entity_ref_block(777));
     graph.link(go, 0, npc, 0);
     graph.link(walk, 3, npc, 0);

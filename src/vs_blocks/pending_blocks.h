@@ -278,7 +278,6 @@ class action_ik_update final : public opaque_block {};
 class action_fall final : public opaque_block {};
 class action_dispersion_props final : public opaque_block {};
 class action_wounded final : public opaque_block {};
-class action_check_movement final : public opaque_block {};
 class action_set_hide_cover final : public opaque_block {
 public:
     void on_reached() {}

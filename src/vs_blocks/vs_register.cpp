@@ -428,7 +428,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_fall>("actions/fall", "actions/npc[Q]/fall"),
         row<pending::action_dispersion_props>("actions/npc/dispersion_props", "actions/npc[Q]/dispersion_props"),
         row<pending::action_wounded>("actions/npc/wounded", "actions/npc[Q]/wounded"),
-        row<pending::action_check_movement>("actions/npc/check_movement", "actions/npc[Q]/check movement"),
+        row<action_check_movement>("actions/npc/check_movement", "actions/npc[Q]/check movement"),
         row<pending::action_set_hide_cover>("actions/npc/set_hide_cover", "actions/npc[Q]/set hide cover"),
         row<pending::action_lock_vs>("actions/npc/lock_vs", "actions/npc[Q]/lock VS"),
         row<pending::action_clear_flinch>("actions/npc/flinch_clear", "actions/npc[Q]/flinch_clear"),

@@ -1,5 +1,7 @@
 #include "vs_blocks/npc/movement_blocks.h"
 
+#include <cmath>
+
 #include "ai/brain/base_brain_unit.h"
 #include "ai/tasks/patrol_path_task.h"
 #include "core/archive/u_archive.h"
@@ -184,6 +186,59 @@ void action_fallback::save_dynamic(u_archive& out) const
     action::save_dynamic(out);
     out.w_u32(0, "min_radius", "u32", min_radius);
     out.w_u32(0, "max_radius", "u32", max_radius);
+}
+
+// ---- check movement ----
+
+void action_check_movement::enumerate_output_pins(output_enumerator each)
+{
+    each(target, "target");
+    each(finish, "finish");
+    each(failed, "failed");
+}
+
+_vector action_check_movement::tested_point(const uobject& object) const
+{
+    const float s = std::sin(angle), c = std::cos(angle);
+    const _vector& f = object.xform.k;
+    const _vector d = {c * f.x + s * f.z, f.y, -s * f.x + c * f.z, 0};
+    const _vector& at = object.xform.c;
+    return {at.x + dist * d.x, at.y + dist * d.y, at.z + dist * d.z, 1};
+}
+
+void action_check_movement::execute(const gtl::weak_ptr<uobject>& object)
+{
+    uobject* found = object.get();
+    base_npc* npc = found ? found->dcast_base_npc() : nullptr;
+    base_brain_unit* brain = npc ? npc->base_brains() : nullptr;
+    ground::pos end = ground::pos::invalid();
+    if (brain && brain->animation.check_direction(tested_point(*found), end, check_npc ? 1 : 0))
+        on_end();
+    else
+        failed.signal();
+}
+
+void action_check_movement::load_dynamic(u_archive& in, u16 version)
+{
+    action::load_dynamic(in, version);
+    const float d = in.r_fp32(0, "dist");
+    const float a = in.r_angle(0, "angle");
+    const bool npc = in.r_bool(0, "check_npc");
+    if (in.failed()) {
+        log_damaged(*this, "check movement");
+        return;
+    }
+    dist = d;
+    angle = a;
+    check_npc = npc;
+}
+
+void action_check_movement::save_dynamic(u_archive& out) const
+{
+    action::save_dynamic(out);
+    out.w_fp32(0, "dist", "fp32", dist);
+    out.w_angle(0, "angle", "angle, fp32", angle);
+    out.w_bool(0, "check_npc", "bool", check_npc);
 }
 
 // ---- play path ----

@@ -12,6 +12,11 @@
 //                        is dead", nothing signalled.
 //   action_fallback      "actions/fallback": retreat between "min_radius"
 //                        and "max_radius" metres (3 and 4).
+//   action_check_movement "actions/npc/check_movement": "finish" for each
+//                        target that can move straight to the point "dist"
+//                        metres along its forward axis turned by "angle"
+//                        about the vertical; "failed" for any other
+//                        (objects that are no NPC with a brain too).
 //   action_play_path     "actions/play path": walks each NPC's patrol task
 //                        along the path from "start point" (or the
 //                        "start_point" link); "soft deactivate" lets the
@@ -96,6 +101,25 @@ public:
     void on_failed();
     serializable_callback failed_callback() const;
     // "min_radius", "max_radius" (u32).
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+};
+
+class action_check_movement final : public action {
+public:
+    pin_output failed;
+    float dist = 2.0f;
+    float angle = 0.0f;
+    bool check_npc = false;
+
+    action_check_movement() = default;
+    action_check_movement(const action_check_movement& other) = default;
+
+    void enumerate_output_pins(output_enumerator each) override;
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+    // The point tested for `object`.
+    _vector tested_point(const uobject& object) const;
+    // "dist" (fp32), "angle" (angle, fp32), "check_npc" (bool).
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
 };

@@ -309,6 +309,42 @@ TEST_F(npc_blocks, play_path_needs_a_start_and_detaches_from_its_walkers_when_go
     EXPECT_EQ(linked.start_object().get(), point.get()) << "the link when nothing is on the pin";
 }
 
+TEST_F(npc_blocks, check_movement_tests_the_turned_point_and_fails_without_a_walking_npc)
+{
+    auto crate = spawn(881, "crate");
+    crate->xform.c = {1, 0, 2, 1};
+    crate->xform.k = {0, 0, 1, 0};
+    auto& block = add(graph(), new vs::action_check_movement);
+    EXPECT_EQ(trigger_test::pin_names(block), (strings{"in activate", "out target", "out finish", "out failed"}));
+    aim(block.target, 881);
+    run(graph());
+    auto& finished = listen(block.finish);
+    auto& failed = listen(block.failed);
+    block.activate();
+    queue().process();
+    EXPECT_EQ(failed.count, 1) << "a crate has no direction test";
+    EXPECT_EQ(finished.count, 0);
+
+    const _vector ahead = block.tested_point(*crate);
+    EXPECT_NEAR(ahead.x, 1, 1e-5f);
+    EXPECT_NEAR(ahead.z, 4, 1e-5f) << "dist 2 along the forward axis";
+    block.angle = 1.5707964f;
+    const _vector side = block.tested_point(*crate);
+    EXPECT_NEAR(side.x, 3, 1e-5f) << "a quarter turn tests the side";
+    EXPECT_NEAR(side.z, 2, 1e-5f);
+
+    block.dist = 5;
+    block.check_npc = true;
+    const trigger_test::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { block.save_dynamic(out); });
+    vs::action_check_movement read;
+    archive_test::reading in(data);
+    read.load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(read.dist, 5.0f);
+    EXPECT_EQ(read.angle, block.angle);
+    EXPECT_TRUE(read.check_npc);
+}
+
 TEST_F(npc_blocks, a_patrol_saved_mid_walk_loads_back_to_its_target_and_block)
 {
     auto start = spawn(871, "start");

@@ -31,4 +31,13 @@ script_block play_path_block(u16 start_point, bool start_from_nearest)
             }};
 }
 
+script_block check_movement_block(float dist, float angle, bool check_npc)
+{
+    return {"actions/npc/check_movement", [=](u_archive& out) {
+                out.w_fp32(0, "dist", "fp32", dist);
+                out.w_angle(0, "angle", "angle, fp32", angle);
+                out.w_bool(0, "check_npc", "bool", check_npc);
+            }};
+}
+
 } // namespace vfx

@@ -8,6 +8,8 @@
 //   fallback_block      "actions/fallback": "min_radius", "max_radius"
 //   play_path_block     "actions/play path": "start_point" (entity link),
 //                       "start_from_nearest"
+//   check_movement_block "actions/npc/check_movement": "dist", "angle",
+//                       "check_npc"
 //
 // Tools code: plain values in, records out; single-threaded.
 
@@ -28,5 +30,6 @@ struct goto_target_record {
 script_block goto_target_block(const goto_target_record& record);
 script_block fallback_block(u32 min_radius, u32 max_radius);
 script_block play_path_block(u16 start_point, bool start_from_nearest);
+script_block check_movement_block(float dist, float angle, bool check_npc);
 
 } // namespace vfx
