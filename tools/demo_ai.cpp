@@ -30,7 +30,9 @@
 // halfway: its route goes round the crate ("the guard's route to the door
 // has N waypoints and goes round the crate"); then it takes cover 2 as a
 // cover goal and walks there frame by frame until its path is completed
-// ("the guard walked to cover 2 and stands in it").
+// ("the guard walked to cover 2 and stands in it"). Then the level's graph,
+// hearing the patrol signal, walks it over the three patrol points until
+// the path's end echoes "demo: patrol done" and it stands at the last one.
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -39,8 +41,10 @@
 // shows every line.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -60,9 +64,12 @@
 #include "ai/nav_map_writer.h"
 #include "ai/nav_service.h"
 #include "ai/tasks/do_nothing_task.h"
+#include "ai/tasks/patrol_path_task.h"
+#include "core/log/log.h"
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "level/demo/demo_patrol.h"
 #include "level/level_writer.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
@@ -606,6 +613,41 @@ bool walk_to_cover_2()
     return in;
 }
 
+std::atomic<int> s_patrol_done{0};
+
+void count_patrol_lines(const char* line)
+{
+    if (std::strstr(line, vfx::demo_patrol_done))
+        ++s_patrol_done;
+}
+
+// The level's graph walks the simple NPC over its three patrol points when
+// it hears the patrol signal: its play-path block hands the walk to the
+// guard's patrol task, and the path's end echoes "demo: patrol done". The
+// guard then stands at the last point.
+bool walk_the_patrol()
+{
+    uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    if (!brain || !brain->patrol_path_task()) {
+        std::printf("demo_ai: the guard has no patrol task\n");
+        return false;
+    }
+    log_add_callback(count_patrol_lines);
+    g_level->signal(str_shared(vfx::demo_patrol_signal), nullptr, 0);
+    const bool done = vfx::demo_frames_until([] { return s_patrol_done.load() > 0; }, 6000);
+    const float* last = vfx::demo_patrol_points[2];
+    const _vector at = found->xform.c;
+    const float off = std::sqrt((at.x - last[0]) * (at.x - last[0]) + (at.z - last[2]) * (at.z - last[2]));
+    const bool there = done && off <= 1.0f;
+    if (there)
+        std::printf("demo_ai: the guard walked its patrol (demo: patrol done) and stands at the last point\n");
+    else
+        std::printf("demo_ai: the guard's patrol: %s, %.2f m from the last point\n",
+                    done ? "done" : "not done", off);
+    return there;
+}
+
 int run()
 {
     vediroz_initialize();
@@ -628,6 +670,7 @@ int run()
         whole = guards_choose_covers(*graph) && whole;
         whole = route_to_the_door(*graph) && whole;
         whole = walk_to_cover_2() && whole;
+        whole = walk_the_patrol() && whole;
     }
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

@@ -77,6 +77,7 @@
 #include "game_data/save_chunk_writer.h"
 #include "formats/ai_script_writer.h"
 #include "game_data/common_combat_writer.h"
+#include "level/npc_script_writer.h"
 #include "level/script_writer.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
@@ -1960,7 +1961,9 @@ void simple_npc_state_seeds(seed_folder& seeds)
         {.cur_task = 0, .scripted_stage = 3, .part_index = 1, .locked = true, .enabled = false},
         {.cur_task = 0, .script = {.has_script = true, .src = 1, .id = 21}, .part_index = 2},
         {.cur_task = 0, .script = {.has_script = true, .src = 2, .id = 0}, .part_index = 0},
-        {.cur_task = 1, .patrol_stage = 2, .enabled = false},
+        {.cur_task = 1, .patrol = {.stage = 2, .start = 7, .flags = 0xFF}, .enabled = false},
+        {.cur_task = 1,
+         .patrol = {.stage = 1, .start = 7, .action_play = true, .block_entity = 314, .block_index = 0}},
         {.cur_task = 7},
         {.cur_task = 0xFFFFFFFF, .part_index = 0xFFFFFFFF},
         {.tasks = false},
@@ -4106,6 +4109,28 @@ void zone_filter_trigger_seeds(seed_folder& seeds)
     for (const u8 options : {u8(0), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, edges);
+                                           })}));
+}
+
+// The NPC movement blocks' level records: the old movement name, an
+// arrival type past the table, negative ranges, every flag bit and a start
+// link that names nobody; both flavours of record.
+void npc_movement_block_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 go = graph.add(vfx::goto_target_block({.target_range = -2.0f, .not_going_range = -1.0e30f,
+                                                     .movement_type = 7, .arrival_type = 9, .flags = 0xFF,
+                                                     .version0 = true}));
+    graph.add(vfx::goto_target_block({.target_range = 3.0f, .movement_type = 2, .arrival_type = 1}));
+    graph.add(vfx::fallback_block(0xFFFFFFFFu, 0));
+    const s16 walk = graph.add(vfx::play_path_block(0xFFFE, true));
+    graph.add(vfx::check_movement_block(-4.0f, 1.0e30f, true));
+    const s16 npc = graph.add(vfx::entity_ref_block(777));
+    graph.link(go, 0, npc, 0);
+    graph.link(walk, 3, npc, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
                                            })}));
 }
 
@@ -6828,6 +6853,7 @@ int main(int argc, char** argv)
     type_record_seeds(seeds);
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
+    npc_movement_block_seeds(seeds);
     block_table_seeds(seeds);
     trade_trigger_seeds(seeds);
     entity_event_trigger_seeds(seeds);

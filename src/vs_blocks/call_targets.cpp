@@ -15,6 +15,7 @@
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
+#include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_delay.h"
 #include "vs_blocks/logic/vs_locker.h"
@@ -48,7 +49,7 @@ constexpr vs_call_target_row slot(const char* name, const char* block_type)
 constexpr vs_call_target_row rows[] = {
     plain<&vs::action_civil_mode::on_finished>("action_civil_mode:on_finished", "actions/player/civil mode"),
     slot<call_slot::finish>("hfs_text_splash:on_finish", "fun/text splash"),
-    plain<&pending::action_play_path::on_failed>("action_play_path:on_failed", "actions/play path"),
+    plain<&vs::action_play_path::on_failed>("action_play_path:on_failed", "actions/play path"),
     plain<&pending::action_find_cover::on_cover_failed>("action_find_cover:on_cover_failed", "actions/find_cover"),
     slot<call_slot::finish>("action_attach_camera:on_attach_end", "actions/camera attach"),
     slot<call_slot::detach_end>("action_attach_camera:on_detach_end", "actions/camera attach"),
@@ -77,8 +78,8 @@ constexpr vs_call_target_row rows[] = {
                                                          "triggers/arahind state"),
     slot<call_slot::finish>("action_throw_grenade:on_throw_fail", "actions/dynamite/throw_grenade"),
     plain<&pending::trigger_npc_state::do_trigger>("trigger_npc_state:do_trigger", "triggers/npc mental state"),
-    plain<&pending::action_goto_target::on_failed>("action_goto_target:on_failed", "actions/goto_target"),
-    plain<&pending::action_fallback::on_failed>("action_fallback:on_failed", "actions/fallback"),
+    plain<&vs::action_goto_target_base::on_failed>("action_goto_target:on_failed", "actions/goto_target"),
+    plain<&vs::action_fallback::on_failed>("action_fallback:on_failed", "actions/fallback"),
     plain<&pending::action_set_hide_cover::on_reached>("action_set_hide_cover:on_reached",
                                                        "actions/npc/set_hide_cover"),
 };

@@ -241,14 +241,6 @@ class action_take_cover final : public opaque_block {};
 class action_no_combat final : public opaque_block {};
 class action_set_turn_options final : public opaque_block {};
 class action_check_threat final : public opaque_block {};
-class action_goto_target final : public opaque_block {
-public:
-    void on_failed() {}
-};
-class action_fallback final : public opaque_block {
-public:
-    void on_failed() {}
-};
 class action_unlock_cover final : public opaque_block {};
 class action_find_cover final : public opaque_block {
 public:
@@ -261,10 +253,6 @@ public:
 };
 class action_set_speech_groups final : public opaque_block {};
 class action_play_dialog final : public opaque_block {};
-class action_play_path final : public opaque_block {
-public:
-    void on_failed() const {}
-};
 class action_play_patrol_path final : public opaque_block {};
 class action_play_cover_path final : public opaque_block {};
 class action_play_cover_path_ex final : public opaque_block {};
@@ -290,7 +278,6 @@ class action_ik_update final : public opaque_block {};
 class action_fall final : public opaque_block {};
 class action_dispersion_props final : public opaque_block {};
 class action_wounded final : public opaque_block {};
-class action_check_movement final : public opaque_block {};
 class action_set_hide_cover final : public opaque_block {
 public:
     void on_reached() {}

@@ -17,6 +17,7 @@
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
+#include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -393,15 +394,15 @@ std::span<const vs_block_row> rows()
         row<pending::action_no_combat>("actions/no_combat", "actions/npc[Q]/no combat"),
         row<pending::action_set_turn_options>("actions/set_turn_options", "actions/npc[Q]/set turn options"),
         row<pending::action_check_threat>("actions/check_threat", "actions/npc[Q]/check threat"),
-        row<pending::action_goto_target>("actions/goto_target", "actions/npc[Q]/goto target[G]"),
-        row<pending::action_fallback>("actions/fallback", "actions/npc[Q]/fallback"),
+        row<action_goto_target>("actions/goto_target", "actions/npc[Q]/goto target[G]"),
+        row<action_fallback>("actions/fallback", "actions/npc[Q]/fallback"),
         row<pending::action_unlock_cover>("actions/unlock_cover", "actions/npc[Q]/unlock cover"),
         row<pending::action_find_cover>("actions/find_cover", "actions/npc[Q]/find cover"),
         row<pending::action_set_interest_old>("actions/action_set_interest", none),
         row<pending::action_set_interest>("actions/action_set_interest_ex", "actions/npc[Q]/set interest mode"),
         row<pending::action_set_speech_groups>("actions/set_speech_groups", "actions/npc[Q]/set speech groups"),
         row<pending::action_play_dialog>("actions/play dialog", "actions/npc[Q]/play dialog"),
-        row<pending::action_play_path>("actions/play path", "actions/npc[Q]/play path"),
+        row<action_play_path>("actions/play path", "actions/npc[Q]/play path"),
         row<pending::action_play_patrol_path>("actions/play patrol path", "actions/npc[Q]/play patrol path"),
         row<pending::action_play_cover_path>("actions/play cover path", "actions/npc[Q]/play cover path"),
         row<pending::action_play_cover_path_ex>("actions/play cover path ex", "actions/npc[Q]/play cover path ex"),
@@ -427,7 +428,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_fall>("actions/fall", "actions/npc[Q]/fall"),
         row<pending::action_dispersion_props>("actions/npc/dispersion_props", "actions/npc[Q]/dispersion_props"),
         row<pending::action_wounded>("actions/npc/wounded", "actions/npc[Q]/wounded"),
-        row<pending::action_check_movement>("actions/npc/check_movement", "actions/npc[Q]/check movement"),
+        row<action_check_movement>("actions/npc/check_movement", "actions/npc[Q]/check movement"),
         row<pending::action_set_hide_cover>("actions/npc/set_hide_cover", "actions/npc[Q]/set hide cover"),
         row<pending::action_lock_vs>("actions/npc/lock_vs", "actions/npc[Q]/lock VS"),
         row<pending::action_clear_flinch>("actions/npc/flinch_clear", "actions/npc[Q]/flinch_clear"),

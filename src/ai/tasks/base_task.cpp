@@ -3,7 +3,6 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/do_nothing_task.h"
-#include "ai/tasks/patrol_path_task.h"
 #include "core/archive/u_archive.h"
 #include "objects/base/uobject.h"
 
@@ -60,13 +59,7 @@ void base_task::client_update(u32 delta, const ai::state_data& state, float a, f
         brain->client_update(delta, state, a, b);
 }
 
-// ---- the patrol path and do-nothing tasks ------------------------------------------
-
-int patrol_path_task::can_be_active(int controlled, int dead) const
-{
-    (void)controlled;
-    return !dead && path.get() ? 1 : 0;
-}
+// ---- the do-nothing task ------------------------------------------
 
 void do_nothing_task::load_active(u_archive& in, uobject* body, u16 version)
 {

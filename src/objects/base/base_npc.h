@@ -44,6 +44,7 @@
 #include "core/math/vector.h"
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
+#include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
@@ -294,6 +295,24 @@ public:
     void vs_scheduler_reg(const vs::iaction_scheduler_register* action) override;
     // 0 on, 1 off, 2 toggled; under the owner-thread lock.
     void vs_action_toggle(int mode) override;
+    // The movement commands of level scripts (npc_commands.h). The body
+    // keeps the block's callbacks while it moves; a kind that walks
+    // overrides these, the plain body ignores them.
+    virtual void vs_goto_target(const vs::iaction_goto_target* action, const serializable_vs_callback& on_success,
+                                const serializable_vs_callback& on_failed)
+    {
+        (void)action, (void)on_success, (void)on_failed;
+    }
+    virtual void vs_goto_target_detach(const vs::iaction_goto_target* action) { (void)action; }
+    // The patrol walk goes to the brain's patrol path task, if it has one.
+    virtual void vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end);
+    virtual void vs_play_path_detach(const vs::iaction_play_path* action);
+    virtual void vs_fallback(u32 min_radius, u32 max_radius, const serializable_vs_callback& on_success,
+                             const serializable_vs_callback& on_failed)
+    {
+        (void)min_radius, (void)max_radius, (void)on_success, (void)on_failed;
+    }
+    virtual void vs_fallback_detach() {}
     // A dead body's ragdoll is placed by its point raised by half its
     // larger horizontal extent: the point at its feet may lie under the
     // floor it sprawls on. The lift is worked out by update_state.

@@ -16,6 +16,7 @@
 #include "game/npc/simple_brain_unit.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/uobject_t.h"
+#include "objects/vs/entity_link_field.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
@@ -149,6 +150,12 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
         EXPECT_FALSE(in->r_bool(0, "_locked"));
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
+        // The patrol task's walk: no start, no block.
+        EXPECT_EQ(vs::read_entity_link(*in, "start").id(), 0xFFFFu);
+        EXPECT_EQ(in->r_u8(0, "movement_type"), 4u);
+        EXPECT_EQ(in->r_bool8(0, "flags"), 0x20u) << "new_path alone";
+        EXPECT_EQ(load_block_ref(*in), nullptr);
+        EXPECT_EQ(vs::read_entity_link(*in, "_patrol_target").id(), 0xFFFFu);
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 7u);
         EXPECT_FALSE(in->r_bool(0, "_enabled"));
         EXPECT_EQ(in->r_u32(0, "after"), 6u);

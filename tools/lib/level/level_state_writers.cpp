@@ -72,6 +72,24 @@ void write_input_state(u_archive& out, s32 state, const std::vector<s32>& bindin
         out.storage()->w_fixed(value);
 }
 
+void write_patrol_task_active(u_archive& out, const patrol_task_active_fields& fields)
+{
+    out.w_u32(0, "_part_stage", "u32", fields.stage);
+    out.w_entity_link(0, "start", "entity_link", fields.start);
+    out.w_u8(0, "movement_type", "u8", fields.movement_type);
+    out.w_bool8_bits(0, "flags", "bool8", fields.flags);
+    icallback_targets::block_ref ref;
+    ref.block = 0xFFFF;
+    if (fields.action_play) {
+        ref.entity = fields.block_entity;
+        ref.name = str_shared(fields.block_owner.c_str());
+        ref.idx = fields.block_graph;
+        ref.block = fields.block_index;
+    }
+    write_block_ref(out, ref);
+    out.w_entity_link(0, "_patrol_target", "entity_link", fields.patrol_target);
+}
+
 void write_simple_brain_active(u_archive& out, const simple_brain_active_fields& fields)
 {
     out.w_u32(0, "_cur_task", "u32", fields.cur_task);
@@ -80,7 +98,7 @@ void write_simple_brain_active(u_archive& out, const simple_brain_active_fields&
     out.w_u32(0, "_part_stage", "u32", fields.scripted_stage);
     write_ai_script_position(out, fields.script, fields.part_index);
     out.w_bool(0, "_locked", "bool", fields.locked);
-    out.w_u32(0, "_part_stage", "u32", fields.patrol_stage);
+    write_patrol_task_active(out, fields.patrol);
     out.w_u32(0, "_part_stage", "u32", fields.idle_stage);
     out.w_bool(0, "_enabled", "bool", fields.enabled);
 }

@@ -203,9 +203,26 @@ void write_player_active(u_archive& out, const player_active_fields& fields);
 // "_cur_task" (its task index, 0xFFFFFFFF for none), then, in the tasks'
 // order, the scripted task's "_part_stage", its playback position
 // (write_ai_script_position: `script`, then "_part_idx") and "_locked",
-// the patrol path task's "_part_stage" and the do-nothing task's
+// the patrol path task's record (write_patrol_task_active) and the
+// do-nothing task's
 // "_part_stage" and "_enabled". `tasks` false writes the base brain's
 // field alone (a body that is no NPC).
+// The patrol path task's record: "_part_stage", "start" (entity link),
+// "movement_type", "flags" (bool8), "_action_play" (a block reference;
+// empty writes none) and "_patrol_target" (entity link).
+struct patrol_task_active_fields {
+    u32 stage = 0;
+    u16 start = 0xFFFF;
+    u8 movement_type = 4;
+    u8 flags = 0x20;
+    // The graph's owner, its name and index and the block's index.
+    bool action_play = false;
+    u16 block_entity = 0xFFFF, block_graph = 0, block_index = 0xFFFF;
+    std::string block_owner = {};
+    u16 patrol_target = 0xFFFF;
+};
+void write_patrol_task_active(u_archive& out, const patrol_task_active_fields& fields);
+
 struct simple_brain_active_fields {
     u32 cur_task = 2;
     bool tasks = true;
@@ -213,7 +230,7 @@ struct simple_brain_active_fields {
     ai_script_ref script = {};
     u32 part_index = 0;
     bool locked = false;
-    u32 patrol_stage = 0;
+    patrol_task_active_fields patrol = {};
     u32 idle_stage = 0;
     bool enabled = true;
 };

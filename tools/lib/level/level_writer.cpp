@@ -21,6 +21,7 @@
 #include "level/demo/demo_monster.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_ladder.h"
+#include "level/demo/demo_patrol.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_magnet.h"
 #include "level/demo/demo_swing_door.h"
@@ -388,6 +389,8 @@ script_graph demo_logic_graph()
     add_soldier_death_echo(graph);
     // Last: the blocks before it keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
+    // After it, so that every block before keeps its place.
+    add_demo_patrol(graph, demo_simple_id);
     return graph;
 }
 
@@ -723,6 +726,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(piece));
     for (entity_fields& soldier : demo_soldier_entities())
         entities.push_back(std::move(soldier));
+    for (entity_fields& point : demo_patrol_entities())
+        entities.push_back(std::move(point));
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())

@@ -1,0 +1,37 @@
+// The body's side of the level scripts' movement commands (npc_commands.h):
+// the patrol walk handed to the brain's patrol path task.
+#include "ai/brain/base_brain_unit.h"
+#include "ai/tasks/patrol_path_task.h"
+#include "objects/base/base_npc.h"
+
+namespace {
+
+patrol_path_task* patrol_task_of(base_npc& npc)
+{
+    base_brain_unit* brain = npc.base_brains();
+    return brain ? brain->patrol_path_task() : nullptr;
+}
+
+} // namespace
+
+void base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end)
+{
+    // The task asks the block for its end and failure callbacks itself.
+    (void)on_end;
+    patrol_path_task* task = action ? patrol_task_of(*this) : nullptr;
+    if (!task)
+        return;
+    patrol_path_goal goal;
+    goal.start = action->start_object();
+    goal.start_from_nearest = action->start_from_nearest();
+    const threading::owner_spin_lock::holder hold(body_lock);
+    task->goal(goal, action);
+}
+
+void base_npc::vs_play_path_detach(const vs::iaction_play_path* action)
+{
+    if (patrol_path_task* task = patrol_task_of(*this)) {
+        const threading::owner_spin_lock::holder hold(body_lock);
+        task->detach(action);
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The movement commands a level script hands an NPC body: the block
+// interfaces the body reads (vs::iaction_goto_target, vs::iaction_play_path)
+// and the body's hooks that take them (base_npc::vs_goto_target and kin,
+// base_npc.h). The blocks live in the block library (vs_blocks/npc); the
+// body and its brain carry the movement out and call the block back
+// through the saveable callbacks it hands over.
+//
+// Game thread (the thread that runs the graph).
+
+#include "core/archive/serializable_callback.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/types.h"
+
+class uobject;
+
+namespace ucover {
+class cover;
+}
+
+namespace vs {
+
+class block;
+class action;
+class cover_evaluator;
+class pin_output;
+
+// Where a go-to block sends the NPC and how.
+struct goto_target_params {
+    // Stop within this distance of the target (above 0.001 only).
+    float target_range = -1.0f;
+    // At or above 0.001: already this close with a direct route, report
+    // success without moving.
+    float not_going_range = -1.0f;
+    // Movement type while going (1-5); 255 runs.
+    u32 movement_type = 255;
+    // Movement type whose speed ends the path; 255 (or above 5) none.
+    u32 arrival_type = 255;
+    bool lock_cover = false;
+    bool turn_first = false;
+};
+
+class iaction_goto_target {
+public:
+    // The first object, cover or cover evaluator named by "point".
+    virtual gtl::weak_ptr<uobject> entity() const = 0;
+    virtual gtl::weak_ptr<ucover::cover> cover() const = 0;
+    virtual cover_evaluator* cover_eval() const = 0;
+    // A derived block supplies a cover evaluation's parameters; true when a
+    // linked evaluator is to be used. The go-to block answers false.
+    virtual bool cover_eval_params(float& min_dist, float& max_dist, u32& flags,
+                                   serializable_callback& callback) const = 0;
+    virtual block* dcast_block() = 0;
+
+    goto_target_params params;
+
+protected:
+    ~iaction_goto_target() = default;
+};
+
+class iaction_play_path {
+public:
+    // The "failed" output.
+    virtual pin_output& path_failed() = 0;
+    virtual action* dcast_action() = 0;
+    // Null: the patrol-path block answers with itself (later).
+    virtual void* dcast_vs_iaction_play_patrol_path() { return nullptr; }
+    virtual bool start_from_nearest() const = 0;
+    // The object the walk starts at.
+    virtual gtl::weak_ptr<uobject> start_object() = 0;
+    virtual serializable_callback on_end_callback() const = 0;
+    virtual serializable_callback on_failed_callback() const = 0;
+
+protected:
+    ~iaction_play_path() = default;
+};
+
+} // namespace vs
