@@ -616,6 +616,10 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
+    # The soldier's death, by the player's rifle, reaches the level's
+    # kill-zone trigger once.
+    expect "$combat_log" 'the kill zone did not report the soldier'"'"'s death once' 'demo_combat: the kill zone' \
+        -E '^demo_combat: the kill zone reported the soldier.s death once: killer (in|out)side, victim (in|out)side$'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \
