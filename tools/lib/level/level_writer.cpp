@@ -223,6 +223,17 @@ void add_demo_zone_npc_triggers(script_graph& graph)
     graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
 }
 
+// At level start the demo effect object hangs at the HUD point
+// demo_hud_point; the HUD attach's "finish" echoes demo_hud_attached_line.
+void add_demo_hud_attach(script_graph& graph, s16 level_start)
+{
+    constexpr s16 target = 0, finish = 1;
+    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {0, -0.1f, 0.4f}));
+    link_in_save_order(graph, level_start, 0, hang, 0);
+    graph.link(hang, target, graph.add(entity_ref_block(demo_effect_id)), 0);
+    graph.link(hang, finish, graph.add(console_action_block("actions/console echo", demo_hud_attached_line)), 0);
+}
+
 // The kill-zone trigger on the demo zone, the level's player its killer:
 // each of its four outputs echoes where killer and victim stood, such as
 // demo_kill_in_in_line.
@@ -407,6 +418,7 @@ script_graph demo_logic_graph()
     // Appended last: the blocks before keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
     add_demo_kill_zone(graph);
+    add_demo_hud_attach(graph, level_start);
     return graph;
 }
 
