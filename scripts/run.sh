@@ -127,7 +127,8 @@ fi
 # The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: pulled')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
+    'demo: hud attached')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -618,6 +619,10 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
+    # The soldier's death, by the player's rifle, reaches the level's
+    # kill-zone trigger once.
+    expect "$combat_log" 'the kill zone did not report the soldier'"'"'s death once' 'demo_combat: the kill zone' \
+        -E '^demo_combat: the kill zone reported the soldier.s death once: killer (in|out)side, victim (in|out)side$'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \

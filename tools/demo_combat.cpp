@@ -2,7 +2,10 @@
 // this process: the start ("-map 000" by default), frames until the level
 // runs; the player's rifle shoots the armed soldier "demo_soldier_a" until
 // it dies ("demo_combat: demo_soldier_a took N hits, played its hit gesture
-// and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h); then the
+// and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h), which
+// the level's kill-zone trigger reports once ("demo_combat: the kill zone
+// reported the soldier's death once: killer outside, victim outside" and
+// kin: where the two stood against the demo zone); then the
 // level's firearm fires two bullets at each crate from the
 // object the level controls, through the level's bullet server
 // (tools/lib/demo/demo_combat.h); a line a crate says how often it was hit, and
@@ -39,7 +42,9 @@
 // scripts/run.sh does:  demo_combat <folder of the demo packages>
 // Only "!" lines of the log are shown; DEMO_COMBAT_LOG=1 in the environment
 // shows every line.
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "demo/throwables/demo_blast.h"
 #include "demo/throwables/demo_claymore.h"
@@ -53,12 +58,40 @@
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
+#include "core/log/log.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
+
+// The level's kill-zone trigger on the demo zone echoes one of its four
+// lines per kill by the player (any thread): counted, the last one kept.
+constexpr const char* kill_zone_lines[] = {
+    "demo: killer outside, victim inside", "demo: killer inside, victim inside",
+    "demo: killer inside, victim outside", "demo: killer outside, victim outside"};
+std::atomic<int> s_kill_reports{0}, s_kill_line{-1};
+
+void count_kill_zone_lines(const char* line)
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::strstr(line, kill_zone_lines[i])) {
+            s_kill_line = i;
+            ++s_kill_reports;
+        }
+}
+
+// What the kill-zone trigger said of the soldier's death.
+void print_kill_zone_report()
+{
+    vfx::demo_frames_until([] { return s_kill_reports.load() > 0; }, 60);
+    const int line = s_kill_line.load();
+    if (s_kill_reports.load() == 1 && line >= 0)
+        std::printf("demo_combat: the kill zone reported the soldier's death once: %s\n", kill_zone_lines[line] + 6);
+    else
+        std::printf("demo_combat: the kill zone reported the soldier's death %d time(s)\n", s_kill_reports.load());
+}
 
 bool level_running()
 {
@@ -75,7 +108,10 @@ int run()
     // First, while the soldier and the monster stand as the level placed
     // them: the throws and blasts below reach across the hall, and where
     // they land changes from run to run.
+    log_add_callback(count_kill_zone_lines);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
+    print_kill_zone_report();
+    log_rem_callback(count_kill_zone_lines);
     (void)vfx::print_demo_monster_wake(vfx::wake_demo_monster(vfx::demo_frame, 1200));
     (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());

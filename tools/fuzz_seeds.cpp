@@ -3350,8 +3350,8 @@ void particle_video_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
-// The motion control and skeleton blocks: every flag bit, a NaN and a zero
-// divisor, frame 45, empty and long bone names.
+// The motion control, play-motion and skeleton blocks: every flag bit, a
+// NaN and a zero divisor, frame 45, empty and long bone names.
 void motion_action_seeds(seed_folder& seeds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -3371,6 +3371,12 @@ void motion_action_seeds(seed_folder& seeds)
     blocks.push_back(vfx::show_bone_block("", true));
     blocks.push_back(vfx::show_bone_block(std::string(300, 'b'), false));
     blocks.push_back(vfx::skeleton_smooth_block(255));
+    // The play-motion blocks: an empty motion, speeds 0, -1 and NaN, a
+    // negative blend, every switch, a locator no skeleton has.
+    blocks.push_back(vfx::play_motion_block({"", "default", 0, 0, 0, 0}));
+    blocks.push_back(vfx::play_motion_block({"open", "door", -1, -1, 0xFF, 0xFF}, "actions/play animation"));
+    blocks.push_back(vfx::play_motion_block({"open", "", nan, nan, 3, 7}));
+    blocks.push_back(vfx::play_motion_ex_block({"open", "door", 12.5f, 900, 1, 7}, {"no such locator", 0xFF, nan, true}));
     for (const vfx::script_block& each : blocks) {
         const s16 action = graph.add(each);
         graph.link(start, 0, action, 0);
@@ -3416,7 +3422,8 @@ void move_action_seeds(seed_folder& seeds)
     }
 }
 
-// The attachment, cut-scene and clone blocks' records, and the clone
+// The attachment, detach-all, HUD-attach, kill-zone, cut-scene and clone
+// blocks' records, and the clone
 // block's last copy in the saved-position graph's state.
 void attach_clone_seeds(seed_folder& seeds)
 {
@@ -3431,6 +3438,11 @@ void attach_clone_seeds(seed_folder& seeds)
         {"actions/clear_user", {}},
         vfx::attach_vs_block("", ""),
         vfx::attach_vs_block("opener", "door_script"),
+        vfx::detach_all_block(true),
+        vfx::detach_all_block(false),
+        vfx::hud_attach_block("no such point", {nan, 0, 1}),
+        vfx::hud_attach_block("", {0, 0, 0}),
+        vfx::trigger_block("triggers/zone kill", true),
         {"actions/engine/cut_scene", {}},
         vfx::clone_block(0xFFFFFFFF, 0, "", 300, 12),
         vfx::clone_block(10000, 255, "copy", 300, 0xFFFF),

@@ -24,7 +24,6 @@ struct net_prop_bit_trigger {};
 struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
-class trigger_zone_kill final : public opaque_block {};
 class trigger_velocity final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
@@ -381,11 +380,7 @@ class action_play_hud_anim final : public opaque_block {};
 class action_disable_sprint_track final : public opaque_block {};
 class action_gasmask_filters final : public opaque_block {};
 class action_sound_control_ex final : public opaque_block {};
-class action_play_motion final : public opaque_block {};
-class action_play_motion_ex final : public opaque_block {};
 class action_move_cover final : public opaque_block {};
-class action_detach_all final : public opaque_block {};
-class action_HUD_attach final : public opaque_block {};
 class action_set_useful final : public opaque_block {};
 class action_blink final : public opaque_block {};
 class action_set_dao_value final : public opaque_block {};

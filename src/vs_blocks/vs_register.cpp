@@ -17,6 +17,7 @@
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
+#include "vs_blocks/motion/vs_play_motion.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
@@ -98,7 +99,7 @@ std::span<const vs_block_row> rows()
         row<trigger_object>("triggers/object", "triggers/zone/object[Shift+Z]"),
         row<trigger_ctf>("triggers/ctf", "triggers/zone/ctf"),
         row<trigger_hq>("triggers/hq", "triggers/zone/hq"),
-        row<pending::trigger_zone_kill>("triggers/zone kill", "triggers/zone/kill"),
+        row<entity_events::trigger_zone_kill>("triggers/zone kill", "triggers/zone/kill"),
         row<trigger_player_npc_special>("triggers/player_special", "triggers/zone spec/player_npc"),
         row<trigger_any_player_special>("triggers/any_player_special", "triggers/zone spec/any_player_spec"),
         row<trigger_ae>("triggers/anim event", "triggers/event/anim"),
@@ -531,9 +532,9 @@ std::span<const vs_block_row> rows()
         row<action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
         row<action_stop_music>("actions/stop music", "actions/music/stop"),
         row<action_texture_prestream>("actions/engine/texture prestream", same),
-        row<pending::action_play_motion>("actions/play animation", none),
-        row<pending::action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),
-        row<pending::action_play_motion_ex>("actions/play motion ex", "actions/entity/play[P]/motion ex"),
+        row<action_play_motion>("actions/play animation", none),
+        row<action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),
+        row<action_play_motion_ex>("actions/play motion ex", "actions/entity/play[P]/motion ex"),
         row<action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
         row<action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
         row<action_play_particles>("actions/play particles", "actions/entity/play[P]/particles"),
@@ -552,9 +553,9 @@ std::span<const vs_block_row> rows()
         row<action_toggle>("actions/toggle", "actions/toggle[T]"),
         row<action_attach>("actions/attach", "actions/entity/attach"),
         row<action_detach>("actions/detach", "actions/entity/detach"),
-        row<pending::action_detach_all>("actions/detach_all", "actions/entity/detach all"),
+        row<action_detach_all>("actions/detach_all", "actions/entity/detach all"),
         row<action_attach_vs>("actions/attach vs", "actions/entity/attach vs"),
-        row<pending::action_HUD_attach>("actions/attach to HUD", "actions/entity/attach to HUD"),
+        row<action_HUD_attach>("actions/attach to HUD", "actions/entity/attach to HUD"),
         row<pending::action_set_useful>("actions/entity/useful for player", same),
         row<action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),
         row<pending::action_blink>("actions/entity/blink", same),

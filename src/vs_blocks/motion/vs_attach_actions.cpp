@@ -4,6 +4,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
+#include "game/hud/chudmanager.h"
 #include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
@@ -99,6 +100,101 @@ void action_detach::execute(const gtl::weak_ptr<uobject>& object)
     if (find_owner().get() && object.get())
         detach(object);
     on_end();
+}
+
+// ---- detach all --------------------------------------------------------------------
+
+void action_detach_all::execute(const gtl::weak_ptr<uobject>& object)
+{
+    if (const uobject* found = object.get())
+        detach_children(*found, 0);
+    on_end();
+}
+
+void action_detach_all::detach_children(const uobject& parent, u32 depth) const
+{
+    if (depth >= deepest)
+        return;
+    // The detaches are queued, so the list stays as it is during the walk.
+    const u32 count = parent.children.size();
+    for (u32 i = 0; i < count && i < parent.children.size(); ++i) {
+        const gtl::weak_ptr<uobject> child = parent.children[i];
+        const uobject* found = child.get();
+        if (!found)
+            continue;
+        detach(child);
+        if (recursively)
+            detach_children(*found, depth + 1);
+    }
+}
+
+void action_detach_all::load_dynamic(u_archive& in, u16 version)
+{
+    action::load_dynamic(in, version);
+    const bool stored = in.r_bool(0, "recursively");
+    if (in.failed()) {
+        rlog("!G script [%s]: damaged detach all, defaults kept", dbg_script());
+        return;
+    }
+    recursively = stored;
+}
+
+void action_detach_all::save_dynamic(u_archive& out) const
+{
+    action::save_dynamic(out);
+    out.w_bool(0, "recursively", "bool", recursively);
+}
+
+// ---- the HUD -------------------------------------------------------------------------
+
+action_HUD_attach::~action_HUD_attach()
+{
+    take_down();
+}
+
+void action_HUD_attach::execute(const gtl::weak_ptr<uobject>& object)
+{
+    if (chudmanager* hud = game_hud(); hud && object.get())
+        hud->attach(object, attp, offset, this);
+    on_end();
+}
+
+void action_HUD_attach::execute_detach(const gtl::weak_ptr<uobject>& object)
+{
+    if (chudmanager* hud = game_hud())
+        hud->detach(object);
+}
+
+void action_HUD_attach::unlink()
+{
+    take_down();
+    action::unlink();
+}
+
+void action_HUD_attach::take_down() const
+{
+    if (chudmanager* hud = game_hud())
+        hud->attachments().detach_owned(this);
+}
+
+void action_HUD_attach::load_dynamic(u_archive& in, u16 version)
+{
+    action::load_dynamic(in, version);
+    const str_shared stored_point = in.r_str(0, "attp");
+    const _matrix stored_offset = in.r_pose(0, "offset");
+    if (in.failed()) {
+        rlog("!G script [%s]: damaged HUD attach, defaults kept", dbg_script());
+        return;
+    }
+    attp = stored_point;
+    offset = matrix4::to_43T(stored_offset);
+}
+
+void action_HUD_attach::save_dynamic(u_archive& out) const
+{
+    action::save_dynamic(out);
+    out.w_str(0, "attp", "stringz", attp);
+    out.w_pose(0, "offset", "pose, matrix", matrix4::from_43T(offset));
 }
 
 // ---- the user of an entity ---------------------------------------------------------

@@ -9,6 +9,15 @@
 //       follows, also when there is no owner.
 //   "actions/detach" action_detach: every target leaves its parent, when
 //       the owner (found the same way) exists; "finish" follows.
+//   "actions/detach_all" action_detach_all: every child of every target
+//       leaves it, and with "recursively" every descendant, parents before
+//       their children; the targets stay where they are. "finish" follows.
+//   "actions/attach to HUD" action_HUD_attach: every target hangs at the
+//       HUD point "attp" with "offset" while the block is active; the
+//       HUD's record is replaced by a later attach of the same object and
+//       dropped on "deactivate". A block that the graph unlinks or
+//       destroys takes down every object it hung, so the HUD never holds
+//       the work of a block that is gone.
 //   "actions/clear_user" action_clear_user: an entity target forgets the
 //       player who began using it. Never finishes.
 //   "actions/attach vs" action_attach_vs: "activate" (at once, not
@@ -78,6 +87,47 @@ public:
 class action_detach : public action_attach_base {
 public:
     void execute(const gtl::weak_ptr<uobject>& object) override;
+};
+
+class action_detach_all : public action {
+public:
+    // Deeper hierarchies are taken for damaged data and cut there.
+    static constexpr u32 deepest = 256;
+
+    bool recursively = false;
+
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+
+    // "recursively" bool.
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    // Queues the detach of each child (by reference: one gone by the
+    // registry's pass is skipped there), then walks it when recursive.
+    void detach_children(const uobject& parent, u32 depth) const;
+};
+
+class action_HUD_attach : public action {
+public:
+    str_shared attp;
+    // Rows of four floats, as action_attach's.
+    matrix_43T offset = m43f_identity;
+
+    action_HUD_attach() : action(true) {}
+    action_HUD_attach(const action_HUD_attach& other) = default;
+    ~action_HUD_attach() override;
+
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+    void execute_detach(const gtl::weak_ptr<uobject>& object) override;
+    void unlink() override;
+
+    // "attp" stringz, "offset" pose.
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    void take_down() const;
 };
 
 class action_clear_user : public action {

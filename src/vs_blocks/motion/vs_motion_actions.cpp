@@ -29,7 +29,8 @@ str_shared read_name(u_archive& in, const char* name, const char* kind)
     return archive_fields::r_reference(in, 0, name, kind);
 }
 
-// The editor's two preview references, read and dropped.
+} // namespace
+
 void skip_preview(u_archive& in)
 {
     read_name(in, "dbg_model", "ref_model");
@@ -41,8 +42,6 @@ void write_preview(u_archive& out)
     out.w_str(0, "dbg_model", "ref_model", str_shared());
     out.w_str(0, "dbg_skel", "ref_model", str_shared());
 }
-
-} // namespace
 
 // ---- motion control ------------------------------------------------------------
 

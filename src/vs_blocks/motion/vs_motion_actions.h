@@ -35,6 +35,11 @@
 
 namespace vs {
 
+// The editor's two preview references ("dbg_model", "dbg_skel") of the
+// motion blocks: read and dropped, written empty.
+void skip_preview(u_archive& in);
+void write_preview(u_archive& out);
+
 class action_motion_control : public block {
 public:
     // Bits of "flags".

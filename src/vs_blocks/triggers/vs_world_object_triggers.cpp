@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "game/world/lamp.h"
 #include "objects/base/uobject.h"
+#include "objects/kinds/uobject_zone.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/triggers/entity_lists.h"
@@ -28,6 +29,15 @@ uobject* topmost_ancestor(uobject& object)
     return at;
 }
 
+// The first object the output names while it lives, else the level's
+// player.
+uobject* first_or_player(const target_ref& named)
+{
+    if (uobject* found = target_ref::get_target(named, 0, 0, 0).get())
+        return found;
+    return g_level ? g_level->player() : nullptr;
+}
+
 } // namespace
 
 // ---- trigger_lamp_die ----
@@ -40,9 +50,7 @@ void trigger_lamp_die::enumerate_output_pins(output_enumerator each)
 
 uobject* trigger_lamp_die::wanted_killer() const
 {
-    if (uobject* named = target_ref::get_target(killer, 0, 0, 0).get())
-        return named;
-    return g_level ? g_level->player() : nullptr;
+    return first_or_player(killer);
 }
 
 void trigger_lamp_die::trigger(uobject* dead, const hit_info& hit, int, int)
@@ -70,6 +78,40 @@ void trigger_lamp_die::save_dynamic(u_archive& out) const
 {
     trigger_abstract::save_dynamic(out);
     out.w_u8(0, "type_mask", "u8", type_mask);
+}
+
+// ---- trigger_zone_kill ----
+
+void trigger_zone_kill::enumerate_output_pins(output_enumerator each)
+{
+    each(target, "target");
+    each(zone, "target zone");
+    each(kill_out_in, "kill out-in");
+    each(kill_in_in, "kill in-in");
+    each(kill_in_out, "kill in-out");
+    each(event, "kill out-out");
+}
+
+uobject* trigger_zone_kill::wanted_killer() const
+{
+    return first_or_player(target);
+}
+
+void trigger_zone_kill::trigger(uobject* dead, const hit_info& hit, int, int)
+{
+    uobject* by = wanted_killer();
+    if (!by || by != hit.initiator.get() || !dead)
+        return;
+    const gtl::weak_ptr<uobject> found = target_ref::get_target(zone, 0, 0, 0);
+    uobject_zone* area = found.get() ? found.get()->dcast_uobject_zone() : nullptr;
+    if (!area)
+        return;
+    const bool killer_in = area->is_in_zone(hit.initiator) != 0;
+    const bool victim_in = area->is_in_zone(gtl::weak_ptr<uobject>(dead)) != 0;
+    if (victim_in)
+        (killer_in ? kill_in_in : kill_out_in).signal();
+    else
+        (killer_in ? kill_in_out : event).signal();
 }
 
 // ---- trigger_web_burn ----

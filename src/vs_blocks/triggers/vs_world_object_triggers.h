@@ -7,9 +7,16 @@
 //                     by an NPC (the lamp's topmost parent)
 //   trigger_web_burn  "triggers/web_burn": a web of "target" starts ("begin")
 //                     and stops ("end") burning, whoever set it alight
+//   trigger_zone_kill "triggers/zone kill": a death dealt by the killer
+//                     that "target" names (else the level's player), told
+//                     by where killer and victim stood against the zone
+//                     object "target zone" names: "kill out-in", "kill
+//                     in-in", "kill in-out" or "kill out-out" (the base's
+//                     event), killer first; no reaction count
 //
-// The lamp trigger is one of the game's death listeners while on (its base
-// trigger_df_base); the web trigger enters the burn listeners of the webs
+// The lamp and kill-zone triggers are death listeners of the game while
+// on (their base trigger_df_base); a death whose killer or zone is gone by
+// then reports nothing (both are held by weak reference). the web trigger enters the burn listeners of the webs
 // of "target" while on. Both leave every list in their unlink and again in
 // their destructor, so no list is left holding a freed block, and a web
 // that goes first is simply forgotten (listed_in.h).
@@ -47,6 +54,25 @@ public:
 
 private:
     // The first object "Killer" names while it lives, else the level's
+    // player.
+    uobject* wanted_killer() const;
+};
+
+class trigger_zone_kill final : public trigger_df_base {
+public:
+    target_ref zone;
+    pin_output kill_out_in;
+    pin_output kill_in_in;
+    pin_output kill_in_out;
+
+    // "target", "target zone", "kill out-in", "kill in-in", "kill in-out",
+    // "kill out-out".
+    void enumerate_output_pins(output_enumerator each) override;
+    // A death dealt by the killer: one of the four outputs.
+    void trigger(uobject* dead, const hit_info& hit, int a, int b) override;
+
+private:
+    // The first object "target" names while it lives, else the level's
     // player.
     uobject* wanted_killer() const;
 };

@@ -1,6 +1,8 @@
 // The attachment blocks and the cut scene: the owner found behind "owner"
 // or through its link, the offset given or kept, "finish" also without an
-// owner, the user cleared on entities only, shared scripts attached once
+// owner, detach all through one level or the whole hierarchy (a child gone
+// before the registry's pass skipped), the HUD attach while active and
+// taken down with its block, the user cleared on entities only, shared scripts attached once
 // per name and taken off again, and the skip receiver's capture: the skip
 // keys, a second "activate input", and a block unlinked or destroyed
 // while the receiver holds it.
@@ -13,6 +15,7 @@
 #include "objects/base/object_doubles.h"
 #include "../trigger_world.h"
 #include "block_round_trip.h"
+#include "game/hud/chudmanager.h"
 #include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
 #include "objects/effects/uobject_effect.h"
@@ -131,6 +134,89 @@ TEST_F(attach_actions, detach_lets_the_target_go_only_while_an_owner_exists)
         EXPECT_EQ(finished.count, 1);
         EXPECT_EQ(crate->parent.get(), owner_exists ? nullptr : owner.get());
     }
+}
+
+TEST_F(attach_actions, detach_all_lets_the_children_go_and_with_recursively_every_descendant)
+{
+    for (const bool recursively : {false, true}) {
+        SCOPED_TRACE(recursively);
+        ref_test::object_ptr root = spawn(460, "root");
+        ref_test::object_ptr arm = spawn_child(*root, 461, "arm");
+        ref_test::object_ptr leg = spawn_child(*root, 462, "leg");
+        ref_test::object_ptr hand = spawn_child(*arm, 463, "hand");
+        ref_test::object_ptr finger = spawn_child(*hand, 464, "finger");
+        auto& action = block<vs::action_detach_all>(vfx::detach_all_block(recursively));
+        aim(action.target, 460);
+        aim(action.target, 462);
+        trigger_test::counter& finished = listen(action.finish);
+        run(graph());
+        activate(action);
+        EXPECT_EQ(arm->parent.get(), root.get()) << "queued, not done inside the signal";
+        registry->perform_deff_actions();
+        EXPECT_EQ(finished.count, 1) << "once for two targets";
+        EXPECT_EQ(arm->parent.get(), nullptr);
+        EXPECT_EQ(leg->parent.get(), nullptr);
+        EXPECT_EQ(hand->parent.get(), recursively ? nullptr : arm.get());
+        EXPECT_EQ(finger->parent.get(), recursively ? nullptr : hand.get());
+        EXPECT_EQ(root->parent.get(), nullptr) << "the target stays";
+        for (ref_test::object_ptr* each : {&finger, &hand, &leg, &arm, &root})
+            destroy(*each);
+    }
+    action_test::reads_back<vs::action_detach_all>(vfx::detach_all_block(true));
+}
+
+TEST_F(attach_actions, detach_all_skips_a_child_gone_before_the_registrys_pass)
+{
+    ref_test::object_ptr root = spawn(465, "root");
+    ref_test::object_ptr arm = spawn_child(*root, 466, "arm");
+    ref_test::object_ptr leg = spawn_child(*root, 467, "leg");
+    auto& action = block<vs::action_detach_all>(vfx::detach_all_block(false));
+    aim(action.target, 465);
+    run(graph());
+    activate(action);
+    destroy(arm);
+    registry->perform_deff_actions();
+    EXPECT_EQ(leg->parent.get(), nullptr);
+}
+
+TEST_F(attach_actions, hud_attach_hangs_the_targets_while_active_and_a_gone_block_takes_them_down)
+{
+    chudmanager hud;
+    game.hud = &hud;
+    ref_test::object_ptr lamp = spawn(470, "lamp");
+    ref_test::object_ptr crate = spawn(471, "crate");
+    auto& action = block<vs::action_HUD_attach>(vfx::hud_attach_block("hud_point", {0, 0.5f, 1}));
+    EXPECT_EQ(trigger_test::pin_names(action),
+              (std::vector<std::string>{"in activate", "in deactivate", "out target", "out finish"}));
+    aim(action.target, 470);
+    aim(action.target, 471);
+    trigger_test::counter& finished = listen(action.finish);
+    run(graph());
+    activate(action);
+    EXPECT_EQ(finished.count, 1);
+    ASSERT_EQ(hud.attachments().size(), 2u);
+    const hud_attachment* hung = hud.attachments().find(lamp.get());
+    ASSERT_NE(hung, nullptr);
+    EXPECT_EQ(hung->point, str_shared("hud_point"));
+    EXPECT_FLOAT_EQ(hung->offset.m[2][3], 1.0f);
+
+    activate(action);
+    EXPECT_EQ(hud.attachments().size(), 2u) << "attached again, the records are replaced";
+    action.deactivate();
+    queue().process();
+    EXPECT_EQ(hud.attachments().size(), 0u);
+    activate(action);
+    EXPECT_EQ(hud.attachments().size(), 2u) << "activated again, attached again";
+
+    // An object hung by someone else stays when the block goes.
+    ref_test::object_ptr other = spawn(472, "other");
+    hud.attach(uobject::object_ref(other.get()), str_shared("hud_point"), m43f_identity);
+    graph().unload();
+    EXPECT_EQ(hud.attachments().size(), 1u) << "the unloaded block took its objects down";
+    EXPECT_NE(hud.attachments().find(other.get()), nullptr);
+    game.hud = nullptr;
+
+    action_test::reads_back<vs::action_HUD_attach>(vfx::hud_attach_block("unknown point", {1, 2, 3}));
 }
 
 TEST_F(attach_actions, clear_user_forgets_an_entitys_user_and_never_finishes)

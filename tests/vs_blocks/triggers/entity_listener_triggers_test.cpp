@@ -4,7 +4,8 @@
 // signal a frame later (and dropped with the block), the collision
 // trigger's initiator walk and group, the health thresholds' sequence, the
 // ameba's death and suicide, the lamp-death trigger's killer and lamp kinds,
-// the web-burn trigger's begin and end, the interest trigger firing once per
+// the kill-zone trigger's four outputs and its gone zone, the web-burn
+// trigger's begin and end, the interest trigger firing once per
 // activation, and every trigger leaving the lists it entered when it is
 // destroyed.
 
@@ -548,6 +549,74 @@ TEST_F(entity_listeners, a_lamp_death_trigger_hears_lamps_its_killer_broke_by_wh
     alone.event.clear();
     carried_lamp->parent = {};
     holder->parent = {};
+}
+
+TEST_F(entity_listeners, a_kill_zone_trigger_tells_where_killer_and_victim_stood_at_the_kill)
+{
+    auto victim = place<test_npc>(820, "victim");
+    auto zone = place<zone_object>(821, "arena");
+    auto outsider = place<test_npc>(822, "outsider");
+    (void)zone->on_trigger_in(ref(victim.get()));
+    the_level.the_player = hero.get();
+
+    struct kill_case {
+        const char* name;
+        bool hero_inside;
+        uobject* dead;
+        uobject* initiator;
+        bool killer_linked;  // "target" names the stranger
+        u16 zone_id;         // what "target zone" names
+        const char* fires;   // the output that fires, null for none
+    };
+    const kill_case cases[] = {
+        {"killer outside, victim inside", false, victim.get(), hero.get(), false, 821, "kill out-in"},
+        {"both inside", true, victim.get(), hero.get(), false, 821, "kill in-in"},
+        {"killer inside, victim outside", true, outsider.get(), hero.get(), false, 821, "kill in-out"},
+        {"both outside", false, outsider.get(), hero.get(), false, 821, "kill out-out"},
+        {"another object's kill", true, victim.get(), stranger.get(), false, 821, nullptr},
+        {"the linked killer", false, victim.get(), stranger.get(), true, 821, "kill out-in"},
+        {"the linked killer, not the player", true, victim.get(), hero.get(), true, 821, nullptr},
+        {"the zone names no zone", true, victim.get(), hero.get(), false, 822, nullptr},
+        {"the zone names nothing", true, victim.get(), hero.get(), false, 0, nullptr},
+    };
+    const char* outputs[] = {"kill out-in", "kill in-in", "kill in-out", "kill out-out"};
+    for (const kill_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        if (each.hero_inside)
+            (void)zone->on_trigger_in(ref(hero.get()));
+        vs::core& graph = graph_of(nullptr);
+        auto& trigger = add(graph, new ee::trigger_zone_kill);
+        EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out target", "out target zone",
+                                               "out kill out-in", "out kill in-in", "out kill in-out",
+                                               "out kill out-out"}));
+        if (each.killer_linked)
+            link(trigger.target, ref_to(graph, 802));
+        if (each.zone_id)
+            link(trigger.zone, ref_to(graph, each.zone_id));
+        tally* heard[] = {&tally_on(graph, trigger.kill_out_in), &tally_on(graph, trigger.kill_in_in),
+                          &tally_on(graph, trigger.kill_in_out), &tally_on(graph, trigger.event)};
+        hit_info h;
+        h.initiator = ref(each.initiator);
+        trigger.trigger(each.dead, h, 0, 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(heard[i]->hits, each.fires && std::string(each.fires) == outputs[i] ? 1 : 0) << outputs[i];
+        graph.unload();
+        if (each.hero_inside)
+            (void)zone->on_trigger_out(ref(hero.get()));
+    }
+
+    // The zone gone by the time of the kill: nothing, and no read of it.
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new ee::trigger_zone_kill);
+    link(trigger.zone, ref_to(graph, 821));
+    tally& inside = tally_on(graph, trigger.kill_out_in);
+    registry->e_unregister(ref(zone.get()), 0);
+    zone = nullptr;
+    hit_info h;
+    h.initiator = ref(hero.get());
+    trigger.trigger(victim.get(), h, 0, 0);
+    EXPECT_EQ(inside.hits, 0);
+    graph.unload();
 }
 
 TEST_F(entity_listeners, a_web_burn_trigger_hears_its_webs_begin_and_end_burning_whatever_its_filter)

@@ -224,6 +224,35 @@ void add_demo_zone_npc_triggers(script_graph& graph)
     graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
 }
 
+// At level start the demo effect object hangs at the HUD point
+// demo_hud_point; the HUD attach's "finish" echoes demo_hud_attached_line.
+void add_demo_hud_attach(script_graph& graph, s16 level_start)
+{
+    constexpr s16 target = 0, finish = 1;
+    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {0, -0.1f, 0.4f}));
+    link_in_save_order(graph, level_start, 0, hang, 0);
+    graph.link(hang, target, graph.add(entity_ref_block(demo_effect_id)), 0);
+    graph.link(hang, finish, graph.add(console_action_block("actions/console echo", demo_hud_attached_line)), 0);
+}
+
+// The kill-zone trigger on the demo zone, the level's player its killer:
+// each of its four outputs echoes where killer and victim stood, such as
+// demo_kill_in_in_line.
+void add_demo_kill_zone(script_graph& graph)
+{
+    constexpr s16 target_zone = 1;
+    const s16 kill = graph.add(trigger_block("triggers/zone kill", true));
+    graph.link(kill, target_zone, graph.add(entity_ref_block(demo_zone_id)), 0);
+    const std::pair<s16, const char*> echoes[] = {
+        {2, "demo: killer outside, victim inside"},
+        {3, demo_kill_in_in_line},
+        {4, "demo: killer inside, victim outside"},
+        {5, "demo: killer outside, victim outside"},
+    };
+    for (const auto& [output, text] : echoes)
+        graph.link(kill, output, graph.add(console_action_block("actions/console echo", text)), 0);
+}
+
 // Level start echoes "demo: echo <name>" for the two script holders, then
 // raises the signal the lamp's graph hears, and registers the logic holder
 // with the entity scheduler. After a short wait the velocity check looks at
@@ -387,10 +416,11 @@ script_graph demo_logic_graph()
     add_demo_zone_npc_triggers(graph);
     add_demo_trader(graph);
     add_soldier_death_echo(graph);
-    // Last: the blocks before it keep their places in the graph.
+    // Appended last: the blocks before keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
-    // After it, so that every block before keeps its place.
     add_demo_patrol(graph, demo_simple_id);
+    add_demo_kill_zone(graph);
+    add_demo_hud_attach(graph, level_start);
     return graph;
 }
 

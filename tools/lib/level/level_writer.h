@@ -104,6 +104,13 @@ inline constexpr float demo_hint_rect[4] = {40, 48, 260, 120};
 // moves it in and out); and it hears hits on the simple NPC, echoing "demo:
 // npc hit".
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
+// The kill-zone trigger's echo for a kill by the player with both inside
+// the demo zone.
+inline constexpr const char* demo_kill_in_in_line = "demo: killer inside, victim inside";
+// The HUD point the demo effect object hangs at from level start, and the
+// echo of the HUD attach's "finish".
+inline constexpr const char* demo_hud_point = "hud_prop";
+inline constexpr const char* demo_hud_attached_line = "demo: hud attached";
 inline constexpr float demo_zone_position[3] = {4, 0, 0};
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
 // at demo_vortex_position; its graph switches it on at level start and

@@ -611,6 +611,38 @@ script_block motion_control_ch_block(const motion_control_record& record, u16 fw
             }};
 }
 
+namespace {
+
+void write_play_motion(u_archive& out, const play_motion_record& record)
+{
+    write_preview_names(out);
+    out.w_str(0, "animation", "animation_str", str_shared(record.animation.c_str()));
+    out.w_str(0, "bone_part", "part_id", str_shared(record.bone_part.c_str()));
+    out.w_fp32(0, "blend", "fp32", record.blend);
+    out.w_fp32(0, "speed", "fp32", record.speed);
+    out.w_u8(0, "force_looped", "u8", record.force_looped);
+    out.w_bool8_bits(0, "flags", "bool8", record.flags);
+}
+
+} // namespace
+
+script_block play_motion_block(const play_motion_record& record, const std::string& type)
+{
+    return {type, [=](u_archive& out) { write_play_motion(out, record); }};
+}
+
+script_block play_motion_ex_block(const play_motion_record& record, const motion_move_record& move)
+{
+    return {"actions/play motion ex", [=](u_archive& out) {
+                write_play_motion(out, record);
+                out.w_str(0, "dbg_object_model", "ref_model", str_shared());
+                out.w_str(0, "object_attp_id", "locator_str", str_shared(move.object_attp_id.c_str()));
+                out.w_bool8_bits(0, "flags0", "bool8", move.flags0);
+                out.w_fp32(0, "p2p_offset", "fp32", move.p2p_offset);
+                out.w_bool(0, "stick_to_ai_map", "bool", move.stick_to_ai_map);
+            }};
+}
+
 script_block show_bone_block(const std::string& bone_name, bool show)
 {
     return {"actions/entity/show bone", [=](u_archive& out) {
@@ -684,6 +716,21 @@ script_block attach_block(u16 owner, const std::string& bone, const _vec3<float>
 script_block detach_block(u16 owner)
 {
     return {"actions/detach", [=](u_archive& out) { out.w_entity_link(0, "owner", "entity_link", owner); }};
+}
+
+script_block detach_all_block(bool recursively)
+{
+    return {"actions/detach_all", [=](u_archive& out) { out.w_bool(0, "recursively", "bool", recursively); }};
+}
+
+script_block hud_attach_block(const std::string& attp, const _vec3<float>& offset)
+{
+    return {"actions/attach to HUD", [=](u_archive& out) {
+                out.w_str(0, "attp", "stringz", str_shared(attp.c_str()));
+                _matrix pose = m4f_identity;
+                pose.c = {offset.x, offset.y, offset.z, 1};
+                out.w_pose(0, "offset", "pose, matrix", pose);
+            }};
 }
 
 script_block attach_vs_block(const std::string& name, const std::string& vs)
@@ -1028,6 +1075,30 @@ std::vector<script_block> default_blocks()
         object_zone_block(true, unlimited, no_link, no_link),
         player_npc_special_block(true, unlimited, no_zone_type),
         any_player_special_block(true, unlimited, no_zone_type, any_friend, any_team),
+        // The basic entity references and the core's trigger bases.
+        {"entities/entity self", [](u_archive&) {}},
+        {"entities/entity parent", [](u_archive&) {}},
+        player_block("entities/entity player", 0),
+        player_block("entities/entity player self", 0),
+        player_block("entities/entity self not player", 0),
+        entity_ref_block(no_link),
+        entity_ref_block(no_link, true),
+        labeled_block(""),
+        zone_trigger_block(true, unlimited, no_link),
+        anim_event_block(true, no_link, ""),
+        camera_track_block(true, ""),
+        signal_trigger_block(true, ""),
+        trigger_block("triggers/start_script", true),
+        trigger_block("triggers/stop_script", true),
+        after_cloned_block(true, ""),
+        trigger_block("triggers/attach-detach", true),
+        // Motion, attachment and the kill zone.
+        trigger_block("triggers/zone kill", true),
+        play_motion_block({}),
+        play_motion_block({}, "actions/play animation"),
+        play_motion_ex_block({}, {}),
+        detach_all_block(false),
+        hud_attach_block("", {0, 0, 0}),
     };
 }
 

@@ -323,6 +323,23 @@ script_block motion_control_block(const motion_control_record& record,
                                   const std::string& type = "actions/play motion control");
 // "actions/play motion control ch": the same fields, then "fwd_frame".
 script_block motion_control_ch_block(const motion_control_record& record, u16 fwd_frame);
+// The play-motion blocks' level fields after the two empty preview names.
+struct play_motion_record {
+    std::string animation, bone_part = "default";
+    float blend = 0, speed = 0;
+    u8 force_looped = 0, flags = 0;
+};
+// "actions/play motion" (or `type`, such as "actions/play animation").
+script_block play_motion_block(const play_motion_record& record, const std::string& type = "actions/play motion");
+// The ideal move of "actions/play motion ex".
+struct motion_move_record {
+    std::string object_attp_id;
+    u8 flags0 = 16;
+    float p2p_offset = 0;
+    bool stick_to_ai_map = false;
+};
+// "actions/play motion ex": the record, an empty preview name, the move.
+script_block play_motion_ex_block(const play_motion_record& record, const motion_move_record& move);
 // "actions/entity/show bone": empty preview names, "bone_name", "show".
 script_block show_bone_block(const std::string& bone_name, bool show);
 // "actions/skeleton smooth" with "smooth".
@@ -346,6 +363,11 @@ void write_savepos_state(u_archive& out, u32 count, u32 written);
 script_block attach_block(u16 owner, const std::string& bone, const _vec3<float>& offset, bool auto_offset);
 // "actions/detach" with its "owner" entity link.
 script_block detach_block(u16 owner);
+// "actions/detach_all" with "recursively".
+script_block detach_all_block(bool recursively);
+// "actions/attach to HUD" with "attp" and "offset" (the position row as
+// given, identity axes).
+script_block hud_attach_block(const std::string& attp, const _vec3<float>& offset);
 // "actions/attach vs" with "name" and "vs".
 script_block attach_vs_block(const std::string& name, const std::string& vs);
 // "actions/engine/clone": "cover_reuse_delay", "count", "tag", then the

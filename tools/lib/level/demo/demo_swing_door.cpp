@@ -20,6 +20,16 @@ script_graph demo_swing_door_graph()
     graph.link(start, 0, motion, 0);  // "fwd"
     graph.link(motion, 0, self, 0);   // "target"
     graph.link(motion, 1, ended, 0);  // "fwd_end"
+    // Then the play-motion block plays "open" once more; its end echoes
+    // demo_play_motion_line.
+    play_motion_record again;
+    again.animation = demo_door_motion;
+    again.bone_part = demo_door_partition;
+    const s16 play = graph.add(play_motion_block(again));
+    const s16 played = graph.add(console_action_block("actions/console echo", demo_play_motion_line));
+    graph.link(motion, 1, play, 0);  // "fwd_end" -> "activate"
+    graph.link(play, 0, self, 0);    // "target"
+    graph.link(play, 1, played, 0);  // "finish"
     return graph;
 }
 
