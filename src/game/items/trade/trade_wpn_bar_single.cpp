@@ -9,6 +9,7 @@
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"
 #include "game/items/trade/trade_base.h"
+#include "game/items/trade/trade_local.h"
 #include "game/items/trade/weapon_attach_codes.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "menu/menu_events.h"
@@ -50,24 +51,11 @@ const str_shared& key_custom()
     return key;
 }
 
-cplayer* trade_player()
-{
-    uobject* object = g_level ? g_level->player() : nullptr;
-    return object ? object->dcast_cplayer() : nullptr;
-}
-
-inventory* trade_inventory()
-{
-    cplayer* player = trade_player();
-    return player ? player->player_inventory() : nullptr;
-}
+using trade_local::reference_of;
+cplayer* trade_player() { return trade_local::player(); }
+inventory* trade_inventory() { return trade_local::player_inventory(); }
 
 bool ranger_mode() { return g_game && g_game->is_ranger_mode_active(); }
-
-gtl::weak_ptr<uobject> reference_of(inventory_item* item)
-{
-    return gtl::weak_ptr<uobject>(item ? item->item_object() : nullptr);
-}
 
 void load_section(u_archive& archive, const char* name, context_menu& menu)
 {
