@@ -10,10 +10,7 @@
 #include "game/items/inventory_item_object.h"
 #include "game/items/trade/trade_base.h"
 #include "game/items/trade/trade_local.h"
-#include "game/items/trade/weapon_attach_codes.h"
-#include "game/weapons/magazined/weapon_magazined.h"
 #include "menu/menu_events.h"
-#include "objects/entities/entities_core.h"
 #include "objects/vs/itrigger_trade.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -153,6 +150,19 @@ void trade_offer_bar::show_requested_dialog(const locale& first)
     dialog_value2 = 0;
 }
 
+void trade_offer_bar::handle_dialog(u8 answer)
+{
+    trade_wpn_bar::handle_dialog(answer);
+    if (answer != trade_dialog_handler::answer_confirm)
+        return;
+    // Closed and forgotten before the deal goes on.
+    if (dialog)
+        dialog->deactivate();
+    dialog = nullptr;
+    dialog_state = 0;
+    on_confirmed();
+}
+
 void trade_offer_bar::close_bar()
 {
     if (parent_bar)
@@ -260,18 +270,6 @@ void trade_wpn_bar_trader::update()
         return;
     show_requested_dialog({});
     trade_wpn_bar::update();
-}
-
-void trade_wpn_bar_trader::handle_dialog(u8 answer)
-{
-    trade_wpn_bar::handle_dialog(answer);
-    if (answer != trade_dialog_handler::answer_confirm)
-        return;
-    if (dialog)
-        dialog->deactivate();
-    dialog = nullptr;
-    dialog_state = 0;
-    buy_weapon();
 }
 
 void trade_wpn_bar_trader::start_buy()
@@ -422,18 +420,6 @@ void trade_wpn_bar_change::begin_exchange()
         purge_slot_id = u8(slot);
 }
 
-void trade_wpn_bar_change::handle_dialog(u8 answer)
-{
-    trade_wpn_bar::handle_dialog(answer);
-    if (answer != trade_dialog_handler::answer_confirm)
-        return;
-    if (dialog)
-        dialog->deactivate();
-    dialog = nullptr;
-    dialog_state = 0;
-    begin_exchange();
-}
-
 void trade_wpn_bar_change::start_buy()
 {
     trade_wpn_slot* slot = selected_slot();
@@ -463,16 +449,11 @@ void trade_wpn_bar_change::start_buy()
 bool trade_wpn_bar_change::purge_slot(u32 slot, u32& money)
 {
     money = 0;
-    cplayer* player = trade_local::player();
-    inventory* carried = player ? player->player_inventory() : nullptr;
-    inventory_item* weapon = carried ? carried->get_item(slot, 1) : nullptr;
-    if (!weapon || carried->units_count(slot, 0, 0) == 0)
+    inventory_item* weapon = removable_weapon(slot);
+    if (!weapon)
         return false;
-    if (weapon_magazined* firearm = weapon->dcast_weapon_magazined())
-        put_ammo_back(firearm, player, 0);
     money = charity(screen) ? 0 : trade_in;
-    if (g_entities)
-        g_entities->e_destroy(trade_local::reference_of(weapon), 0);
+    remove_weapon(weapon);
     tell_level(menu_event_weapon_replace);
     return true;
 }

@@ -43,6 +43,8 @@ public:
     void save(u_archive& archive) const override;
     // Tells the trigger "trade finish" when the bar was open.
     void deactivate() override;
+    // A confirmation closes the dialog and goes on with the deal.
+    void handle_dialog(u8 answer) override;
     void change_slot(bool right) override;
     void draw(u32 frame) override;
     void draw_wms(const engine_camera&) override {}
@@ -74,6 +76,8 @@ protected:
     // Whether the player's weapon is clicked on for an exchange (the change
     // bar takes every click and "menu_ok").
     virtual bool takes_any_click() const = 0;
+    // The deal after its confirmation.
+    virtual void on_confirmed() = 0;
     virtual u8 hint_label() const = 0;
 
 private:
@@ -90,12 +94,12 @@ public:
     // Without offered objects the bar stays closed and the parent hears
     // child_closed().
     void activate(trade_base* on_screen, trade_wpn_bar* parent, inventory_item* for_item, u8 unused) override;
-    void handle_dialog(u8 answer) override;
     void start_buy() override;
     void buy_weapon();
 
 protected:
     bool takes_any_click() const override { return false; }
+    void on_confirmed() override { buy_weapon(); }
     u8 hint_label() const override;
 };
 
@@ -117,7 +121,6 @@ public:
     // A pending exchange is dropped (no money moves) with a "!" line.
     void deactivate() override;
     void draw(u32 frame) override;
-    void handle_dialog(u8 answer) override;
     // The old weapon's rounds back, its value into `refund`, destroyed;
     // false when the slot holds nothing to remove.
     bool purge_slot(u32 slot, u32& refund) override;
@@ -133,6 +136,7 @@ public:
 
 protected:
     bool takes_any_click() const override { return true; }
+    void on_confirmed() override { begin_exchange(); }
     u8 hint_label() const override;
 
 private:

@@ -38,63 +38,10 @@ namespace trade_deal_cases {
 
 using plain_manager = object_manager_hud<weapon_item, weapon_item_hud_item, 0>;
 
-// A carried weapon of an interface type the test chooses.
-class held_weapon final : public inventory_item {
-public:
-    bool can_take() const override { return true; }
-    u32 units() const override { return 1; }
-    u32 ui_type() const override { return type; }
-    u32 item_slot() const override { return slot; }
-    u32 type = 1;
-    u32 slot = 1;
-};
-
-class carried final : public inventory {
-public:
-    inventory_item* get_item(u32 slot, int) const override
-    {
-        const auto found = held.find(slot);
-        return found == held.end() ? nullptr : found->second;
-    }
-    u32 units_count(u32 slot, int, int) const override { return get_item(slot, 0) ? 1 : 0; }
-    u32 money() const override { return cash; }
-    void money_change(s32 delta, u8 kind) override
-    {
-        changes.push_back(delta);
-        kinds.push_back(kind);
-        cash = u32(s64(cash) + delta);
-    }
-    std::map<u32, inventory_item*> held;
-    u32 cash = 0;
-    std::vector<s32> changes;
-    std::vector<u8> kinds;
-};
-
-class carrying_player final : public cplayer {
-public:
-    ::inventory* player_inventory() const override { return const_cast<carried*>(&bag); }
-    u8 difficulty_id() const override { return 0; }
-    carried bag;
-};
-
-class trade_level final : public igame_level {
-public:
-    const str_shared& name() const override { return str_shared::empty; }
-    uobject* controlled_entity() const override { return nullptr; }
-    uobject* player() const override { return the_player; }
-    dialog_mode& dialog() override { return m_dialog; }
-    void on_menu_event(umainmenu::emenu_events event, const gtl::weak_ptr<uobject>&) override
-    {
-        events.push_back(int(event));
-    }
-    void r_on_key_press(int action, int, int, int) override { level_actions.push_back(action); }
-    uobject* the_player = nullptr;
-    std::vector<int> events;
-    std::vector<int> level_actions;
-
-private:
-    support::quiet_dialog m_dialog;
-};
+using trade_doubles::carried;
+using trade_doubles::carrying_player;
+using trade_doubles::held_weapon;
+using trade_doubles::trade_level;
 
 // Prices by interface type.
 class priced_game final : public support::plain_game {

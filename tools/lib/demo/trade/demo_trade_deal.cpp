@@ -1,0 +1,185 @@
+#include "demo/trade/demo_trade_deal.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <string>
+
+#include "core/log/log.h"
+#include "core/math/matrix.h"
+#include "demo/trade/demo_trade.h"
+#include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/items/trade/trade_screens.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/uobject.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/game/inventory_item.h"
+
+namespace vfx {
+
+namespace trade_deal_steps {
+
+constexpr int return_key = 28, escape_key = 1;
+constexpr int deal_frames = 600;
+
+// The trader graph's echoes, as the log has them (any thread).
+std::atomic<int> s_successes{0}, s_finishes{0};
+
+void count_trade_echoes(const char* line)
+{
+    if (std::strstr(line, "demo: trade success"))
+        ++s_successes;
+    else if (std::strstr(line, "demo: trade finish"))
+        ++s_finishes;
+}
+
+struct deal_run {
+    cplayer& player;
+    void (*frame)();
+    cui_trade_deal& screen;
+
+    inventory_item* held(u32 slot)
+    {
+        inventory* carried = player.player_inventory();
+        return carried ? carried->get_item(slot, 1) : nullptr;
+    }
+    template <class Done>
+    bool frames_until(Done done)
+    {
+        for (int i = 0; i < deal_frames && !done(); ++i)
+            frame();
+        return done();
+    }
+    u32 money() { return player.player_inventory() ? player.player_inventory()->money() : 0; }
+};
+
+std::string weapon_name(inventory_item* item)
+{
+    const uobject* object = item ? item->item_object() : nullptr;
+    return object ? object->name().c_str() : "nothing";
+}
+
+// The player's bar's selection on the weapon slot, its menu enabled.
+bool select(deal_run& run, u32 slot)
+{
+    trade_wpn_bar_single& bar = run.screen.single_bar;
+    if (!run.frames_until([&] { return bar.menu_enabled == 1 && !bar.child_bar; }))
+        return false;
+    for (u32 i = 0; i < bar.slots.size() && bar.current_slot_id() != slot; ++i)
+        bar.change_slot(bar.current_slot_id() < slot);
+    bar.handle_menu(false);
+    return bar.current_slot_id() == slot;
+}
+
+// Return on the open bar, then Return on its question.
+bool confirm(deal_run& run, trade_offer_bar& bar)
+{
+    run.screen.r_on_key_press(0, return_key, 0, 0);
+    if (!run.frames_until([&] { return bar.dialog == &bar.offer_dialog && bar.dialog_state == 0; })) {
+        std::printf("demo_trade: Return asked no question\n");
+        return false;
+    }
+    bar.offer_dialog.r_on_key_press(0, return_key, 0, 0);
+    return true;
+}
+
+bool buy_into_empty_slot(deal_run& run)
+{
+    if (!select(run, 2) || run.held(2)) {
+        std::printf("demo_trade: slot 2 is not there empty\n");
+        return false;
+    }
+    run.screen.single_bar.on_click(0, str_shared("buy"));
+    trade_wpn_bar_trader& bar = run.screen.trader_bar;
+    const trade_wpn_slot* offered = bar.active ? bar.selected_slot() : nullptr;
+    if (!offered) {
+        std::printf("demo_trade: \"buy\" opened no trader bar\n");
+        return false;
+    }
+    const u32 price = offered->cost;
+    const u32 before = run.money();
+    if (!confirm(run, bar))
+        return false;
+    const bool arrived = run.frames_until([&] { return run.held(2) != nullptr; });
+    std::printf("demo_trade: bought %s for %u, money %u\n", weapon_name(run.held(2)).c_str(), price, run.money());
+    return arrived && run.money() + price == before;
+}
+
+bool trade_in(deal_run& run)
+{
+    if (!select(run, 1) || !run.held(1)) {
+        std::printf("demo_trade: slot 1 holds nothing to trade in\n");
+        return false;
+    }
+    inventory_item* old = run.held(1);
+    const std::string old_name = weapon_name(old);
+    run.screen.single_bar.on_click(0, str_shared("trade"));
+    trade_wpn_bar_change& bar = run.screen.change_bar;
+    const trade_wpn_slot* offered = bar.active ? bar.selected_slot() : nullptr;
+    if (!offered) {
+        std::printf("demo_trade: \"trade\" opened no change bar\n");
+        return false;
+    }
+    const s64 change = s64(bar.player_slot.cost) - s64(offered->cost);
+    const u32 before = run.money();
+    if (offered->match)
+        std::printf("demo_trade: the trader offers %s's own kind\n", old_name.c_str());
+    if (!confirm(run, bar))
+        return false;
+    const bool arrived =
+        run.frames_until([&] { return !bar.active && run.held(1) != nullptr && run.held(1) != old; });
+    std::printf("demo_trade: traded %s for %s, money %u\n", old_name.c_str(), weapon_name(run.held(1)).c_str(),
+                run.money());
+    return arrived && s64(run.money()) == s64(before) + change;
+}
+
+} // namespace trade_deal_steps
+
+using namespace trade_deal_steps;
+
+bool demo_trade_deal(cplayer& player, void (*frame)(), void (*press_use)(bool down))
+{
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud) {
+        std::printf("demo_trade: no HUD\n");
+        return false;
+    }
+    // Before the trader, facing -z.
+    _matrix facing = m4f_identity;
+    facing.i = {-1, 0, 0, 0};
+    facing.k = {0, 0, -1, 0};
+    facing.c = {demo_trader_position[0], 0, demo_trader_position[2] + 1.2f, 1};
+    player.force_transform(facing, 0);
+    player.head_angles(0.3f, std::numbers::pi_v<float>, 0);
+    deal_run run{player, frame, hud->trade_deal()};
+    const bool faced = run.frames_until([&] {
+        const uobject* chosen = player.nearest_item.get();
+        return chosen && chosen->id == demo_trader_id;
+    });
+    press_use(true);
+    const bool opened = run.frames_until([&] { return hud->is_trade_show(); });
+    press_use(false);
+    frame();
+    if (!faced || !opened) {
+        std::printf("demo_trade: the trader %s, the screen %s\n", faced ? "was in sight" : "was not in sight",
+                    opened ? "opened" : "did not open");
+        hud->trade_deal_hide();
+        return false;
+    }
+    s_successes = 0, s_finishes = 0;
+    log_add_callback(count_trade_echoes);
+    const bool bought = buy_into_empty_slot(run);
+    const bool traded = bought && trade_in(run);
+    run.screen.r_on_key_press(0, escape_key, 0, 0);
+    const bool closed = run.frames_until([&] { return !hud->is_trade_show(); });
+    frame();
+    log_rem_callback(count_trade_echoes);
+    std::printf("demo_trade: Escape %s the screen; 'demo: trade success' x%d, 'demo: trade finish' x%d\n",
+                closed ? "closed" : "did not close", s_successes.load(), s_finishes.load());
+    return bought && traded && closed && s_successes == 2 && s_finishes == 2;
+}
+
+} // namespace vfx
