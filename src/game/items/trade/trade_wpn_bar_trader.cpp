@@ -49,16 +49,15 @@ s64 player_money()
 }
 
 // The copy of an offered object made for the player into `slot`: the
-// object carries the slot while it is copied (and, unless `clear_split`,
-// the clone-split mark; it has it again afterwards).
-void clone_for_player(inventory_item_object& offered, u32 slot, bool clear_split)
+// object carries the slot (forced) while it is copied, and no clone-split
+// mark, which would make the copy a take-permitted item left where the
+// offered one lies instead of the player's; it has the mark again
+// afterwards, as the trade screens leave their objects.
+void clone_for_player(inventory_item_object& offered, u32 slot)
 {
     offered.item_slot(slot);
-    offered.flags0 = u8(offered.flags0 | inventory_item_object::forced_slot_flag);
-    if (clear_split)
-        offered.flags0 = u8(offered.flags0 & ~inventory_item_object::clone_split_flag);
-    else
-        offered.flags0 = u8(offered.flags0 | inventory_item_object::clone_split_flag);
+    offered.flags0 = u8((offered.flags0 | inventory_item_object::forced_slot_flag) &
+                        ~inventory_item_object::clone_split_flag);
     if (g_level)
         g_level->add_serial_clone(gtl::weak_ptr<uobject>(&offered),
                                   gtl::weak_ptr<uobject>(static_cast<uobject*>(trade_local::player())), 1, 0, 0);
@@ -303,7 +302,7 @@ void trade_wpn_bar_trader::buy_weapon()
         rlog("! trade: the chosen weapon is gone; nothing is bought");
         return;
     }
-    clone_for_player(*offered, trade_slot, true);
+    clone_for_player(*offered, trade_slot);
     pay(-s64(price), weapon_money_kind);
     if (parent)
         parent->set_update_callbacks();
@@ -395,8 +394,12 @@ bool trade_wpn_bar_change::check_empty_slot()
 {
     if (purge_slot_id == no_purge)
         return true;
+    // A doomed weapon is no longer the slot's item, but it fills the slot
+    // until the garbage collection takes it away: the copy bought meanwhile
+    // would find no room there.
     inventory* carried = trade_local::player_inventory();
-    if (carried && carried->get_item(purge_slot_id, 1))
+    inventory_item* bought = offered_item();
+    if (carried && (carried->get_item(purge_slot_id, 1) || carried->item_space(bought, purge_slot_id) > 0))
         return false;
     buy_wpn();
     return true;
@@ -475,7 +478,7 @@ void trade_wpn_bar_change::buy_wpn()
         deactivate();
         return;
     }
-    clone_for_player(*offered, trade_slot, false);
+    clone_for_player(*offered, trade_slot);
     if (parent_slot) {
         parent_slot->set_entity(gtl::weak_ptr<uobject>(offered->item_object()), false);
         parent_slot = nullptr;

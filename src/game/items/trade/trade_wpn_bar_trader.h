@@ -126,7 +126,8 @@ public:
     bool purge_slot(u32 slot, u32& refund) override;
     void start_buy() override;
     void buy_wpn();
-    // True when no exchange is pending or it has just been completed.
+    // True when no exchange is pending or it has just been completed (the
+    // old weapon has left the slot and takes no room there any more).
     bool check_empty_slot();
 
     trade_wpn_slot player_slot;

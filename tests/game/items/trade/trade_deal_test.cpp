@@ -253,6 +253,28 @@ TEST_F(trade_deal, the_bar_table_and_keep_objects)
     g_input = &input;
 }
 
+TEST_F(trade_deal, the_layout_reads_every_bar_and_the_bands_and_opens_closed)
+{
+    struct loader {
+        cui_trade_deal& screen;
+        void load(u_archive& archive) { screen.load(archive, nullptr); }
+    } layout{screen};
+    ASSERT_TRUE(trade_doubles::load_written(layout, [](u_archive& out) {
+        vfx::write_trade_base(out, vfx::demo_trade_base());
+        if (u_archive_ptr bar = out.do_w_section(0, "base_wpn_bar_single", "section"))
+            vfx::write_single_bar(*bar, vfx::demo_single_bar());
+        vfx::trade_deal_bars_record bars = vfx::demo_trade_deal_bars();
+        bars.trader.wpn_group = 300;
+        vfx::write_trade_deal_bars(out, bars);
+    }));
+    EXPECT_EQ(screen.trader_bar.wpn_group, 300u);
+    EXPECT_EQ(screen.change_bar.change_wpn_slot_pos.x, 120.0f);
+    EXPECT_EQ(screen.change_bar.offer_dialog.format_string, str_shared("trade_change_question"));
+    EXPECT_EQ(screen.background_bottom.rect.height, 160.0f);
+    EXPECT_EQ(screen.current_bar, nullptr);
+    EXPECT_FALSE(screen.active());
+}
+
 // ---- the trader's bars -------------------------------------------------------------------------
 
 TEST_F(trade_deal, the_trader_bar_prices_confirms_buys_and_closes)

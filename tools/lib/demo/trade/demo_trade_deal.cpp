@@ -22,8 +22,12 @@ namespace vfx {
 
 namespace trade_deal_steps {
 
-constexpr int return_key = 28, escape_key = 1;
+constexpr int return_key = 28, escape_key = 1, right_key = 205;
 constexpr int deal_frames = 600;
+// The slot bought into and then traded in: a copy the serial clone makes
+// takes its slot from its own static data (the rifle's and the revolver's
+// is 2), so the trade keeps to that slot.
+constexpr u32 traded_slot = 2;
 
 // The trader graph's echoes, as the log has them (any thread).
 std::atomic<int> s_successes{0}, s_finishes{0};
@@ -88,8 +92,8 @@ bool confirm(deal_run& run, trade_offer_bar& bar)
 
 bool buy_into_empty_slot(deal_run& run)
 {
-    if (!select(run, 2) || run.held(2)) {
-        std::printf("demo_trade: slot 2 is not there empty\n");
+    if (!select(run, traded_slot) || run.held(traded_slot)) {
+        std::printf("demo_trade: slot %u is not there empty\n", traded_slot);
         return false;
     }
     run.screen.single_bar.on_click(0, str_shared("buy"));
@@ -103,21 +107,24 @@ bool buy_into_empty_slot(deal_run& run)
     const u32 before = run.money();
     if (!confirm(run, bar))
         return false;
-    const bool arrived = run.frames_until([&] { return run.held(2) != nullptr; });
-    std::printf("demo_trade: bought %s for %u, money %u\n", weapon_name(run.held(2)).c_str(), price, run.money());
+    const bool arrived = run.frames_until([&] { return run.held(traded_slot) != nullptr; });
+    std::printf("demo_trade: bought %s for %u, money %u\n", weapon_name(run.held(traded_slot)).c_str(), price,
+                run.money());
     return arrived && run.money() + price == before;
 }
 
 bool trade_in(deal_run& run)
 {
-    if (!select(run, 1) || !run.held(1)) {
-        std::printf("demo_trade: slot 1 holds nothing to trade in\n");
+    if (!select(run, traded_slot) || !run.held(traded_slot)) {
+        std::printf("demo_trade: slot %u holds nothing to trade in\n", traded_slot);
         return false;
     }
-    inventory_item* old = run.held(1);
+    inventory_item* old = run.held(traded_slot);
     const std::string old_name = weapon_name(old);
     run.screen.single_bar.on_click(0, str_shared("trade"));
     trade_wpn_bar_change& bar = run.screen.change_bar;
+    // The revolver, the second offer: the first is the rifle's own kind.
+    run.screen.r_on_key_press(0, right_key, 0, 0);
     const trade_wpn_slot* offered = bar.active ? bar.selected_slot() : nullptr;
     if (!offered) {
         std::printf("demo_trade: \"trade\" opened no change bar\n");
@@ -127,12 +134,14 @@ bool trade_in(deal_run& run)
     const u32 before = run.money();
     if (offered->match)
         std::printf("demo_trade: the trader offers %s's own kind\n", old_name.c_str());
+    if (bar.current != 1)
+        std::printf("demo_trade: Right did not select the second offer\n");
     if (!confirm(run, bar))
         return false;
     const bool arrived =
-        run.frames_until([&] { return !bar.active && run.held(1) != nullptr && run.held(1) != old; });
-    std::printf("demo_trade: traded %s for %s, money %u\n", old_name.c_str(), weapon_name(run.held(1)).c_str(),
-                run.money());
+        run.frames_until([&] { return !bar.active && run.held(traded_slot) && run.held(traded_slot) != old; });
+    std::printf("demo_trade: traded %s for %s, money %u\n", old_name.c_str(),
+                weapon_name(run.held(traded_slot)).c_str(), run.money());
     return arrived && s64(run.money()) == s64(before) + change;
 }
 

@@ -3,7 +3,7 @@
 // one weapon (an abzac in slot 1): it stands before the trader and uses it
 // (the use trigger opens the weapon trade screen through the trade
 // trigger), buys the trader's rifle into its empty slot 2 through the
-// trader bar's question, trades the abzac in for another copy of the rifle
+// trader bar's question, trades that rifle in for the trader's revolver
 // through the change bar's, and leaves by Escape. Prints "demo_trade:
 // bought <name> for <price>, money <m>" and "demo_trade: traded <old> for
 // <new>, money <m>".
