@@ -413,7 +413,9 @@ TEST_F(trade_deal, the_same_kind_is_refused_and_a_pending_exchange_closed_pays_n
 
 TEST_F(trade_deal, a_trigger_with_nothing_to_offer_leaves_both_bars_closed)
 {
-    trader nothing;
+    // The fixture's trader, offering nothing (the screen keeps it until the
+    // fixture closes the screen).
+    trader& nothing = trigger;
     screen.activate(&nothing, nullptr);
     hold(1, old_type);
     for (trade_wpn_bar* bar : {static_cast<trade_wpn_bar*>(&screen.trader_bar),

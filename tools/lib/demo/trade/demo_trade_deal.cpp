@@ -58,6 +58,13 @@ struct deal_run {
         return done();
     }
     u32 money() { return player.player_inventory() ? player.player_inventory()->money() : 0; }
+    // The money the last sale paid may still be on its way into the
+    // inventory (as money ammunition): a deal starts once it is in (or a
+    // line says it never came).
+    bool money_settled()
+    {
+        return frames_until([&] { return s64(money()) == s64(player.money_count()); });
+    }
 };
 
 std::string weapon_name(inventory_item* item)
@@ -104,13 +111,18 @@ bool buy_into_empty_slot(deal_run& run)
         return false;
     }
     const u32 price = offered->cost;
+    const bool settled = run.money_settled();
     const u32 before = run.money();
     if (!confirm(run, bar))
         return false;
     const bool arrived = run.frames_until([&] { return run.held(traded_slot) != nullptr; });
     std::printf("demo_trade: bought %s for %u, money %u\n", weapon_name(run.held(traded_slot)).c_str(), price,
                 run.money());
-    return arrived && run.money() + price == before;
+    const bool paid = run.money() + price == before;
+    if (!settled || !arrived || !paid)
+        std::printf("demo_trade: the purchase %s, %s, %s (money %u before)\n", settled ? "settled" : "never settled",
+                    arrived ? "arrived" : "never arrived", paid ? "paid" : "not paid as priced", before);
+    return arrived && paid;
 }
 
 bool trade_in(deal_run& run)
@@ -131,6 +143,7 @@ bool trade_in(deal_run& run)
         return false;
     }
     const s64 change = s64(bar.player_slot.cost) - s64(offered->cost);
+    const bool settled = run.money_settled();
     const u32 before = run.money();
     if (offered->match)
         std::printf("demo_trade: the trader offers %s's own kind\n", old_name.c_str());
@@ -142,7 +155,12 @@ bool trade_in(deal_run& run)
         run.frames_until([&] { return !bar.active && run.held(traded_slot) && run.held(traded_slot) != old; });
     std::printf("demo_trade: traded %s for %s, money %u\n", old_name.c_str(),
                 weapon_name(run.held(traded_slot)).c_str(), run.money());
-    return arrived && s64(run.money()) == s64(before) + change;
+    const bool paid = s64(run.money()) == s64(before) + change;
+    if (!settled || !arrived || !paid)
+        std::printf("demo_trade: the exchange %s, %s, %s (money %u before, change %lld)\n",
+                    settled ? "settled" : "never settled", arrived ? "arrived" : "never arrived",
+                    paid ? "paid" : "not paid as priced", before, static_cast<long long>(change));
+    return arrived && paid;
 }
 
 } // namespace trade_deal_steps
