@@ -131,8 +131,15 @@ bool trade_in(deal_run& run)
         std::printf("demo_trade: slot %u holds nothing to trade in\n", traded_slot);
         return false;
     }
-    inventory_item* old = run.held(traded_slot);
-    const std::string old_name = weapon_name(old);
+    // By id: the copy may take the freed weapon's memory.
+    const uobject* old_object = run.held(traded_slot)->item_object();
+    const u32 old_id = old_object ? old_object->id : 0xFFFFFFFFu;
+    const std::string old_name = weapon_name(run.held(traded_slot));
+    const auto replaced = [&] {
+        inventory_item* now = run.held(traded_slot);
+        const uobject* object = now ? now->item_object() : nullptr;
+        return object && object->id != old_id;
+    };
     run.screen.single_bar.on_click(0, str_shared("trade"));
     trade_wpn_bar_change& bar = run.screen.change_bar;
     // The revolver, the second offer: the first is the rifle's own kind.
@@ -152,7 +159,7 @@ bool trade_in(deal_run& run)
     if (!confirm(run, bar))
         return false;
     const bool arrived =
-        run.frames_until([&] { return !bar.active && run.held(traded_slot) && run.held(traded_slot) != old; });
+        run.frames_until([&] { return !bar.active && replaced(); });
     std::printf("demo_trade: traded %s for %s, money %u\n", old_name.c_str(),
                 weapon_name(run.held(traded_slot)).c_str(), run.money());
     const bool paid = s64(run.money()) == s64(before) + change;
