@@ -906,7 +906,8 @@ bool capture_trade(const presented_frame& before)
     const float hint_change = captured ? brightening(s_presented, before, hint) : 0;
     const float band_shade = captured ? mean_of(before, band).sum() - mean_of(s_presented, band).sum() : 0;
     const float bar_change = captured ? brightening(s_presented, before, bar) : 0;
-    const bool shown = open && !hud->is_trade_show() && plate_change > 3 && hint_change > 1;
+    const bool shown =
+        open && !hud->is_trade_show() && plate_change > 3 && hint_change > 1 && band_shade > 10 && bar_change > 3;
     std::printf("frame_capture: the trade screen %s (money %u, plate %.1f, exit hint %.1f, band %+.1f, bar %.1f)\n",
                 shown ? "shows its money plate and exit hint, and closes" : "does not show", money,
                 double(plate_change), double(hint_change), double(band_shade), double(bar_change));
