@@ -554,6 +554,14 @@ expect "$walk_log" "the player's weapon bar did not sell the demo player's rifle
     -E '^demo_walk: trade: slot 2 shows [a-z_0-9]+ \(model\), loaded [0-9]+, carried [0-9]+$' \
     -E '^demo_walk: trade: sold [a-z_0-9]+ of slot 2 for [1-9][0-9]* \([0-9]+ at [0-9.]+\), money [0-9]+ -> [0-9]+, menu event 48 heard, the slot empty once the timer calls ran$' \
     -E '^demo_walk: trade: the last weapon [a-z_0-9]+ cannot be sold$'
+# Then at the demo trader (E opens the screen through its trade trigger):
+# the trader's rifle bought into the freed slot through the question, the
+# first weapon traded in for it through the change bar's; the trader's
+# graph echoes each deal's "success" and each bar's "trade finish".
+expect "$walk_log" "the demo trader did not sell the player a weapon and take one in" 'demo_trade:' \
+    -E '^demo_trade: bought [a-z_0-9]+ for [1-9][0-9]*, money [0-9]+$' \
+    -E '^demo_trade: traded [a-z_0-9]+ for [a-z_0-9]+, money [0-9]+$' \
+    -xF "demo_trade: Escape closed the screen; 'demo: trade success' x2, 'demo: trade finish' x2"
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.

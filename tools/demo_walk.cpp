@@ -48,8 +48,10 @@
 // the spare rifle by the crates and swaps it by a held use for the rifle
 // lying before the first crate, then walks through the quiet zone, whose civil
 // mode puts the rifle away and gives it back (tools/lib/demo/demo_swap.h).
-// Last, the player sells its rifles at the weapon trade screen down to its
-// last weapon (tools/lib/demo/trade/demo_trade_sale.h).
+// Then the player sells its rifles at the weapon trade screen down to its
+// last weapon (tools/lib/demo/trade/demo_trade_sale.h); last, it walks up
+// to the demo trader, buys its abzac into the freed slot and trades its
+// first weapon in (demo_trade_deal.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -77,6 +79,7 @@
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_swap.h"
+#include "demo/trade/demo_trade_deal.h"
 #include "demo/trade/demo_trade_sale.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
@@ -922,6 +925,8 @@ int run()
     const bool quiet = swap_and_walk_quietly();
     const bool traded = with_player_in_control(
         "trade", [](cplayer& player) { return vfx::demo_trade_sale(player, vfx::demo_frame); });
+    const bool dealt = with_player_in_control(
+        "trader", [](cplayer& player) { return vfx::demo_trade_deal(player, vfx::demo_frame, press_use); });
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -935,7 +940,8 @@ int run()
                  {"use and lean", picked}, {"zone", zoned},          {"weapon", armed},      {"firearms", listed},
                  {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
-                 {"swap and quiet", quiet}, {"trade", traded}};
+                 {"swap and quiet", quiet}, {"trade", traded},
+                 {"trader", dealt}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

@@ -884,7 +884,9 @@ bool capture_prompt(const presented_frame& before)
 
 // The weapon trade screen opened through the HUD: its money plate at the
 // top right changes its corner of the frame before, its exit hint the
-// bottom left; written as "trade.png", then closed.
+// bottom left, its band along the top darkens the scene, its player bar
+// draws its slots at the bottom right; written as "trade.png", then
+// closed.
 bool capture_trade(const presented_frame& before)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
@@ -902,12 +904,17 @@ bool capture_trade(const presented_frame& before)
     hud->trade_deal_hide();
     const region plate = {800.0f / 1024, 0, 1, 130.0f / 768};
     const region hint = {30.0f / 1024, 690.0f / 768, 330.0f / 1024, 740.0f / 768};
+    const region band = {100.0f / 1024, 150.0f / 768, 700.0f / 1024, 450.0f / 768};
+    const region bar = {780.0f / 1024, 500.0f / 768, 1, 620.0f / 768};
     const float plate_change = captured ? brightening(s_presented, before, plate) : 0;
     const float hint_change = captured ? brightening(s_presented, before, hint) : 0;
-    const bool shown = open && !hud->is_trade_show() && plate_change > 3 && hint_change > 1;
-    std::printf("frame_capture: the trade screen %s (money %u, plate %.1f, exit hint %.1f)\n",
+    const float band_shade = captured ? mean_of(before, band).sum() - mean_of(s_presented, band).sum() : 0;
+    const float bar_change = captured ? brightening(s_presented, before, bar) : 0;
+    const bool shown =
+        open && !hud->is_trade_show() && plate_change > 3 && hint_change > 1 && band_shade > 10 && bar_change > 3;
+    std::printf("frame_capture: the trade screen %s (money %u, plate %.1f, exit hint %.1f, band %+.1f, bar %.1f)\n",
                 shown ? "shows its money plate and exit hint, and closes" : "does not show", money,
-                double(plate_change), double(hint_change));
+                double(plate_change), double(hint_change), double(band_shade), double(bar_change));
     return shown;
 }
 

@@ -1041,8 +1041,9 @@ void weapon_widget_seeds(seed_folder& seeds, const vfx::hud_config& demo)
 
 // The trade screen's record: a NaN price text size, no blink time, a
 // colour animation the library lacks, colours past a byte, the hint
-// labels left out (the sections after them read out of place), and files
-// cut inside the section; the confirmation dialog's record with "flags" 7
+// labels left out (the sections after them read out of place), files cut
+// inside the section, a weapon group of 300 and bars of defaults only; the
+// confirmation dialog's record with "flags" 7
 // and a format string of 3,000 characters.
 void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
 {
@@ -1061,6 +1062,15 @@ void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     vfx::hud_config unlabelled = demo;
     unlabelled.trade_deal.left_out = {"exit_label", "select_label", "buy_label", "info_hide_label"};
     seeds.add("hud_config", vfx::hud_config_file(unlabelled, 0));
+    // The trader bars' weapon group past a byte; every bar's section with
+    // nothing in it but the defaults.
+    vfx::hud_config grouped = demo;
+    grouped.deal_bars.trader.wpn_group = grouped.deal_bars.change.wpn_group = 300;
+    seeds.add("hud_config", vfx::hud_config_file(grouped, 0));
+    vfx::hud_config bare = demo;
+    bare.single_bar = {};
+    bare.deal_bars = {};
+    seeds.add("hud_config", vfx::hud_config_file(bare, u8(archive_def::debug_info)));
 
     vfx::trade_dialog_record dialog;
     dialog.flags = 7;

@@ -209,7 +209,7 @@ bool chudmanager::load_section(u32 step, u_archive& section)
     case step_trade_deal:
         // The screen holds its labels and lock and cannot be copied: a
         // section cut short leaves what it read so far.
-        m_trade_deal.load(section);
+        m_trade_deal.load(section, this);
         return !section.failed();
     case step_pause_label:
         return load_into(section, m_pause_label);

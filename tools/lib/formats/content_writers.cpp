@@ -283,6 +283,13 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"trade_menu_replace", "Replace"},
         {"trade_menu_custom", "Customise"},
         {"trade_sell_question", "Sell <current_w> for <ammo_price>?"},
+        // The trader's bars: buying into an empty slot (the value the
+        // price), trading the held weapon in (the value what is left to
+        // pay, or to get back).
+        {"trade_buy_question", "Buy <trader_w> for <ammo_price>?"},
+        {"trade_change_question", "Trade <current_w> in for <trader_w>: <ammo_price>?"},
+        {"trade_buy", "Enter: buy"},
+        {"trade_change", "Enter: trade in"},
         // The news ticker's hints: the one with markup is never shown; the
         // others fit inside the ticker's zone at its font size
         // (hud_config_writer.cpp).

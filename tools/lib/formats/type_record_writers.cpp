@@ -256,7 +256,8 @@ std::vector<weapon_info_record> demo_item_icons()
 
 // What the trader pays for the demo's firearms and attachments (the price
 // before the player's "weapon_price"): the carried rifle's record (the
-// player's rifles), the abzac, the scope and the laser sight.
+// player's rifles), the abzac, the revolver (which the demo trader sells),
+// the scope and the laser sight.
 std::vector<weapon_info_record> demo_firearm_prices()
 {
     const auto priced = [](const char* name, const char* class_name, u32 static_id, u32 cost) {
@@ -265,6 +266,7 @@ std::vector<weapon_info_record> demo_firearm_prices()
     };
     return {priced("demo_rifle", "WEAPON_AK_74", demo_carried_ak74_static_id, demo_rifle_price),
             priced("demo_abzac", "WEAPON_ABZAC", 0, 160),
+            priced("demo_revolver", "WEAPON_REVOLVER", 0, demo_revolver_price),
             priced("demo_scope", "WEAPON_ITEM", demo_scope_static_id, 60),
             priced("demo_laser", "WEAPON_ITEM_LASER", demo_laser_static_id, 40)};
 }

@@ -460,6 +460,8 @@ struct hud_config {
     trade_base_record trade_deal;
     // Its player bar (section "base_wpn_bar_single").
     single_bar_record single_bar;
+    // The rest of its section: the trader and customisation bars, the bands.
+    trade_deal_bars_record deal_bars;
     // A section of this name is not written.
     std::string left_out;
 };

@@ -1,6 +1,7 @@
 #include "game_data/trade_screen_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/archive/u_archive.h"
 #include "graphics/texture_writers.h"
@@ -201,6 +202,40 @@ void write_single_bar(u_archive& out, const single_bar_record& r)
         write_trade_dialog(*s, r.sell_dialog);
 }
 
+namespace {
+
+void write_offer_bar(u_archive& out, const offer_bar_record& r, const char* dialog)
+{
+    write_trade_bar(out, r.bar);
+    out.w_u32(0, "wpn_group", "u32", r.wpn_group);
+    if (u_archive_ptr s = out.do_w_section(0, dialog, "section"))
+        write_trade_dialog(*s, r.dialog);
+}
+
+} // namespace
+
+void write_trader_bar(u_archive& out, const offer_bar_record& r) { write_offer_bar(out, r, "buy_dialog"); }
+
+void write_change_bar(u_archive& out, const offer_bar_record& r)
+{
+    write_offer_bar(out, r, "change_dialog");
+    out.w_vec2f(0, "change_wpn_slot_pos", "vec2f", r.change_wpn_slot_pos);
+}
+
+void write_trade_deal_bars(u_archive& out, const trade_deal_bars_record& r)
+{
+    if (u_archive_ptr s = out.do_w_section(0, "single_trader_bar", "section"))
+        write_trader_bar(*s, r.trader);
+    if (u_archive_ptr s = out.do_w_section(0, "change_wpn_bar", "section"))
+        write_change_bar(*s, r.change);
+    if (u_archive_ptr s = out.do_w_section(0, "customization_wpn_bar", "section"))
+        write_trade_bar(*s, r.customization);
+    if (u_archive_ptr s = out.do_w_section(0, "customize_bar", "section"))
+        write_trade_bar(*s, r.customize);
+    item_section(out, "background_top", r.background_top);
+    item_section(out, "background_bottom", r.background_bottom);
+}
+
 trade_bar_record demo_trade_bar()
 {
     trade_bar_record r;
@@ -234,16 +269,14 @@ context_menu_record demo_context_menu()
     return r;
 }
 
-single_bar_record demo_single_bar()
+namespace {
+
+// A question over the scene with its two buttons.
+trade_dialog_record demo_question(const char* format)
 {
-    single_bar_record r;
-    r.bar = demo_trade_bar();
-    r.menu = demo_context_menu();
-    r.charity_menu = demo_context_menu();
-    r.charity_menu.items.erase(r.charity_menu.items.begin());
-    trade_dialog_record& dialog = r.sell_dialog;
+    trade_dialog_record dialog;
     dialog.background = atlas(hud_atlas_band, {0, 0, 0, 0}, 0xE0FFFFFF);
-    dialog.format_string = "trade_sell_question";
+    dialog.format_string = format;
     for (menu_control_record* button : {&dialog.confirm_button, &dialog.cancel_button}) {
         button->size_x = 160;
         button->size_y = 40;
@@ -259,6 +292,34 @@ single_bar_record demo_single_bar()
     dialog.caption1.size_y = 80;
     dialog.caption1.position_x = 312;
     dialog.caption1.position_y = 320;
+    return dialog;
+}
+
+} // namespace
+
+single_bar_record demo_single_bar()
+{
+    single_bar_record r;
+    r.bar = demo_trade_bar();
+    r.menu = demo_context_menu();
+    r.charity_menu = demo_context_menu();
+    r.charity_menu.items.erase(r.charity_menu.items.begin());
+    r.sell_dialog = demo_question("trade_sell_question");
+    return r;
+}
+
+trade_deal_bars_record demo_trade_deal_bars()
+{
+    trade_deal_bars_record r;
+    r.trader.bar = demo_trade_bar();
+    r.trader.dialog = demo_question("trade_buy_question");
+    r.change.bar = demo_trade_bar();
+    r.change.dialog = demo_question("trade_change_question");
+    r.change.change_wpn_slot_pos = {120, 600};
+    r.customization = demo_trade_bar();
+    r.customize = demo_trade_bar();
+    r.background_top = atlas(hud_atlas_band, {0, 0, 1024, 512}, 0x60000000);
+    r.background_bottom = atlas(hud_atlas_band, {0, 0, 1024, 160}, 0xA0000000);
     return r;
 }
 
@@ -285,6 +346,14 @@ trade_base_record demo_trade_base()
     r.labels[1].position_x = 45;
     r.labels[1].position_y = 700;
     r.labels[1].font_text_color = 0xFFE0E0E0;
+    // The trader bars' hints (change, buy) in the same row.
+    for (const auto& [index, caption] : {std::pair<int, const char*>{2, "trade_change"}, {6, "trade_buy"}}) {
+        menu_control_record& label = r.labels[index];
+        label.caption = caption;
+        label.position_x = 50;
+        label.position_y = 700;
+        label.font_text_color = 0xFFE0E0E0;
+    }
     // The money plate at the top right, its amount below the currency icon.
     r.plate = atlas(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
     r.currency_icon = atlas(hud_atlas_ammo_b, {0, 0, 24, 48}, 0xFFFFD040);

@@ -142,6 +142,23 @@ struct single_bar_record {
     trade_dialog_record sell_dialog;
 };
 
+// A trader bar's record: the bar, "wpn_group", its dialog ("buy_dialog" or
+// "change_dialog"), and for the change bar "change_wpn_slot_pos".
+struct offer_bar_record {
+    trade_bar_record bar;
+    u32 wpn_group = 0;
+    trade_dialog_record dialog;
+    _vec2<float> change_wpn_slot_pos{0, 0};
+};
+
+// What the weapon trade screen's section holds after its player bar: the
+// trader bars, the customisation bars, the two bands.
+struct trade_deal_bars_record {
+    offer_bar_record trader, change;
+    trade_bar_record customization, customize;
+    ui_item_record background_top, background_bottom;
+};
+
 // The hint labels' record names, in the record's order.
 extern const char* const trade_label_names[11];
 
@@ -151,6 +168,12 @@ void write_context_menu(u_archive& out, const context_menu_record& record);
 void write_trade_slot(u_archive& out, const trade_slot_record& record);
 void write_trade_bar(u_archive& out, const trade_bar_record& record);
 void write_single_bar(u_archive& out, const single_bar_record& record);
+void write_trader_bar(u_archive& out, const offer_bar_record& record);
+void write_change_bar(u_archive& out, const offer_bar_record& record);
+// The sections "single_trader_bar", "change_wpn_bar",
+// "customization_wpn_bar", "customize_bar", "background_top",
+// "background_bottom".
+void write_trade_deal_bars(u_archive& out, const trade_deal_bars_record& record);
 
 // The demo's screen: the money plate at the top right with the demo
 // atlas's plate, the exit hint at the bottom, the cursor.
@@ -163,5 +186,9 @@ context_menu_record demo_context_menu();
 // "trade", and the sale's question ("trade_sell_question", its value the
 // trade-in amount).
 single_bar_record demo_single_bar();
+// The demo's trader bars (the demo row, the questions "trade_buy_question"
+// and "trade_change_question", the player's weapon shown at the left) and
+// the demo atlas's bands along the top and the bottom.
+trade_deal_bars_record demo_trade_deal_bars();
 
 } // namespace vfx

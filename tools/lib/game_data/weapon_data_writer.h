@@ -744,6 +744,8 @@ inline constexpr u32 demo_carried_ak74_static_id = 0x1A8;
 // Its price in the game's item table (what a trader pays before the
 // player's "weapon_price").
 inline constexpr u32 demo_rifle_price = 300;
+// The revolver's ("WEAPON_REVOLVER", static data 0).
+inline constexpr u32 demo_revolver_price = 120;
 entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3]);
 // Two more rifles of the carried rifle's record on the floor before the
 // row of crates, a metre apart (one laid on a crate, or against it, came

@@ -741,6 +741,8 @@ std::vector<entity_fields> demo_level_entities()
         demo_monster_entity(),
         demo_statue_entity(),
         demo_trader_entity(),
+        demo_trade_rifle_entity(),
+        demo_trade_revolver_entity(),
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),

@@ -264,6 +264,7 @@ protected:
     // The derived screen's state flags around the common steps.
     void set_active(bool on) { m_active.store(on ? 1 : 0, std::memory_order_release); }
     void forget_trigger() { m_trigger = nullptr; }
+    void reserve_label_queue(u32 room) { (void)m_frame_labels.reserve(room); }
     // The input manager captures (releases) this screen.
     void capture_input();
     cui_weapon_background* background() const { return m_background; }

@@ -1,11 +1,17 @@
 #pragma once
 // Shared by the trade room's files only: how the screens place a ui_item
-// of their own in screen pixels (its fit mode and alignment bits), and
-// string-table keys as texts.
+// of their own in screen pixels (its fit mode and alignment bits),
+// string-table keys as texts, and the level's player the bars trade with.
 
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 #include "core/strings/str_shared.h"
+#include "game/items/inventory.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/uobject.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/locale.h"
 
 namespace trade_local {
@@ -43,6 +49,24 @@ inline u8 byte_of(float v)
 inline locale key_text(const str_shared& key)
 {
     return {.key = key, .flags = 0, .kind = locale::key_kind};
+}
+
+// The level's player, or null.
+inline cplayer* player()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
+inline inventory* player_inventory()
+{
+    cplayer* who = player();
+    return who ? who->player_inventory() : nullptr;
+}
+
+inline gtl::weak_ptr<uobject> reference_of(inventory_item* item)
+{
+    return gtl::weak_ptr<uobject>(item ? item->item_object() : nullptr);
 }
 
 } // namespace trade_local

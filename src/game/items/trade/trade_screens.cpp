@@ -5,6 +5,10 @@
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "game/items/trade/trade_local.h"
+#include "menu/menu_manager.h"
+#include "uRender/fonts/subtitle_manager.h"
+#include "vEdiroz/input/input.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 
@@ -25,38 +29,83 @@ const bool s_single_bar_registered = [] {
 
 } // namespace
 
-void cui_trade_deal::load(u_archive& archive)
+namespace {
+
+template <class Bar>
+void load_bar(u_archive& archive, const char* name, Bar& bar)
+{
+    if (u_archive_ptr section = archive.do_r_section(0, name))
+        bar.load(*section);
+}
+
+template <class Bar>
+void save_bar(u_archive& archive, const char* name, const Bar& bar)
+{
+    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
+        bar.save(*section);
+}
+
+// The item drawn at a rectangle in pixels, its own rectangle and flags kept.
+void draw_at(ui_item& item, float x, float y, float w, float h)
+{
+    const ui_rect configured = item.rect;
+    const u16 flags = item.flags;
+    trade_local::place_pixels(item, x, y, w, h, false);
+    // A band at the bottom hangs from its bottom edge.
+    trade_local::set_flags(item, 0x30, flags & 0x30);
+    item.draw(1.0f);
+    item.rect = configured;
+    item.flags = flags;
+}
+
+} // namespace
+
+void cui_trade_deal::load(u_archive& archive, chudmanager*)
 {
     trade_base::load(archive);
-    if (u_archive_ptr section = archive.do_r_section(0, "base_wpn_bar_single"))
-        single_bar.load(*section);
+    load_bar(archive, "base_wpn_bar_single", single_bar);
+    load_bar(archive, "single_trader_bar", trader_bar);
+    load_bar(archive, "change_wpn_bar", change_bar);
+    load_bar(archive, "customization_wpn_bar", customization_bar);
+    load_bar(archive, "customize_bar", customize_bar);
+    current_bar = nullptr;
+    forget_trigger();
+    reserve_label_queue(label_room);
+    load_bar(archive, "background_top", background_top);
+    load_bar(archive, "background_bottom", background_bottom);
 }
 
 void cui_trade_deal::save(u_archive& archive) const
 {
     trade_base::save(archive);
-    if (u_archive_ptr section = archive.do_w_section(0, "base_wpn_bar_single", "section"))
-        single_bar.save(*section);
+    save_bar(archive, "base_wpn_bar_single", single_bar);
+    save_bar(archive, "single_trader_bar", trader_bar);
+    save_bar(archive, "change_wpn_bar", change_bar);
+    save_bar(archive, "customization_wpn_bar", customization_bar);
+    save_bar(archive, "customize_bar", customize_bar);
+    save_bar(archive, "background_top", background_top);
+    save_bar(archive, "background_bottom", background_bottom);
 }
 
 void cui_trade_deal::activate(vs::itrigger_trade* trigger, cui_weapon_background* background)
 {
+    current_bar = &single_bar;
     trade_base::activate(trigger, background);
     single_bar.activate(this, nullptr, nullptr, 255);
+    capture_input();
     set_active(true);
     close_requested = 0;
-    capture_input();
     rlog("trade: the trade screen opens");
 }
 
 void cui_trade_deal::deactivate(bool keep_objects)
 {
-    if (!active())
+    if (!active() || !g_level || !g_input)
         return;
     trade_base::deactivate(keep_objects);
     set_active(false);
-    if (!keep_objects)
-        single_bar.deactivate();
+    if (!keep_objects && current_bar)
+        current_bar->deactivate();
     forget_trigger();
     rlog("trade: the trade screen closes");
 }
@@ -66,7 +115,29 @@ void cui_trade_deal::update()
     if (!active())
         return;
     trade_base::update();
-    single_bar.update();
+    if (current_bar)
+        current_bar->update();
+}
+
+void* cui_trade_deal::bar(u8 index)
+{
+    trade_wpn_bar* const table[] = {&trader_bar, &change_bar, &customization_bar, &customize_bar};
+    return index < std::size(table) ? table[index] : nullptr;
+}
+
+gtl::weak_ptr<uobject> cui_trade_deal::storage()
+{
+    vs::itrigger_trade* offer = trigger();
+    return offer ? offer->get_storage_entity() : gtl::weak_ptr<uobject>();
+}
+
+void cui_trade_deal::draw_bands()
+{
+    const float w = ui_item::screen_width(), h = ui_item::screen_height();
+    const float s = std::min(w / 1024, h / 768);
+    draw_at(background_top, 0, 0, w, 512);
+    trade_local::set_flags(background_bottom, 0x30, 0x10);
+    draw_at(background_bottom, 0, h, w, s * background_bottom.rect.height);
 }
 
 void cui_trade_deal::draw(u32 screen_width)
@@ -74,29 +145,59 @@ void cui_trade_deal::draw(u32 screen_width)
     if (!active())
         return;
     draw_forward();
+    draw_bands();
     const u32 right = charity_mode() ? screen_width : u32(std::max(money_plate().left_edge, 0.0f));
-    single_bar.draw(right);
+    if (current_bar)
+        current_bar->draw(right);
     draw_label(label_exit);
     commit_labels();
     draw_finally();
     ui_mouse_cursor::draw(1.0f);
 }
 
+void cui_trade_deal::draw_wms_int(const engine_camera& camera)
+{
+    if (current_bar)
+        current_bar->draw_wms(camera);
+}
+
+void cui_trade_deal::close_by_key()
+{
+    if (g_level)
+        g_level->on_menu_event(umainmenu::emenu_events(menu_event_trade_end), {});
+    if (g_mainmenu && g_mainmenu->is_default_active())
+        deactivate(false);
+    else
+        close_requested = 1;
+}
+
 void cui_trade_deal::r_on_key_press(int action, int key, int shift, int repeat)
 {
-    if (!active() || repeat)
+    if (g_level && g_level->process_special_keys(action, key, shift, repeat)) {
+        // The bar closes what it has open.
+        if (active() && current_bar)
+            (void)current_bar->r_on_key_press(0, key_escape, shift);
         return;
-    if (single_bar.r_on_key_press(action, key, shift))
+    }
+    if (!active())
         return;
-    // The next update closes the screen.
-    if (key == key_escape || key == key_mouse1)
-        close_requested = 1;
+    if (action == action_console) {
+        if (g_level)
+            g_level->r_on_key_press(action, key, shift, repeat);
+        return;
+    }
+    if (repeat)
+        return;
+    if (current_bar && current_bar->r_on_key_press(action, key, shift))
+        return;
+    if (key == key_escape || key == key_mouse1 || key == key_pad_b)
+        close_by_key();
 }
 
 void cui_trade_deal::r_on_key_release(int action, int key, int shift, int repeat)
 {
-    if (active() && !repeat)
-        (void)single_bar.r_on_key_release(action, key, shift);
+    if (active() && !repeat && current_bar)
+        (void)current_bar->r_on_key_release(action, subtitle_manager::adapt_key(key), shift);
 }
 
 void cui_trade_deal::r_on_mouse_move(float, float, int wheel, int shift)
@@ -105,5 +206,12 @@ void cui_trade_deal::r_on_mouse_move(float, float, int wheel, int shift)
         return;
     g_game->hud->update_cursor_move();
     const _vec2<float> cursor = g_game->hud->get_cursor_pos_i();
-    (void)single_bar.r_on_mouse_move(cursor.x * scale().x, cursor.y * scale().y, wheel, shift);
+    if (current_bar)
+        (void)current_bar->r_on_mouse_move(cursor.x * scale().x, cursor.y * scale().y, wheel, shift);
+}
+
+void cui_trade_deal::r_on_pad(float lx, float ly, float rx, float ry, float lt, float rt)
+{
+    if (active())
+        ui_gamepad_analog_event::r_on_pad(lx, ly, rx, ry, lt, rt);
 }

@@ -12,6 +12,7 @@
 #include "game/hud/hud_items.h"
 #include "game/items/trade/trade_base.h"
 #include "game/items/trade/trade_local.h"
+#include "game/items/trade/weapon_attach_codes.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/attachments/weapon_item_params.h"
@@ -19,6 +20,7 @@
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "objects/vs/itrigger_trade.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
@@ -514,6 +516,21 @@ void trade_wpn_bar::update_description(bool, bool, gtl::weak_ptr<uobject> e)
         screen->bar_data(0, 0, 100, truncated(fire[7] * 100));
         screen->bar_data(1, 0, 400, truncated(fire[0]));
     }
+}
+
+inventory_item* trade_wpn_bar::removable_weapon(u32 slot)
+{
+    inventory* carried = trade_local::player_inventory();
+    inventory_item* weapon = carried ? carried->get_item(slot, 1) : nullptr;
+    return weapon && carried->units_count(slot, 0, 0) != 0 ? weapon : nullptr;
+}
+
+void trade_wpn_bar::remove_weapon(inventory_item* weapon)
+{
+    if (weapon_magazined* firearm = weapon->dcast_weapon_magazined())
+        put_ammo_back(firearm, trade_local::player(), 0);
+    if (g_entities)
+        g_entities->e_destroy(trade_local::reference_of(weapon), 0);
 }
 
 u32 trade_wpn_bar::sum_costs(const s32* costs, u32 count, float factor)

@@ -217,6 +217,12 @@ public:
     // each installed attachment's that is not a default one, each term
     // truncated, the sum saturating at 0xFFFFFFFF.
     static u32 calc_weapon_cost(trade_base* on_screen, inventory_item* weapon_item);
+    // The player's weapon in the slot when it can be removed (it has
+    // units), else null.
+    static inventory_item* removable_weapon(u32 slot);
+    // A removed weapon's loaded rounds go back to the player's stock; the
+    // weapon is destroyed at the next garbage collection.
+    static void remove_weapon(inventory_item* weapon);
     // The sum of a price and its attachments' at `factor`, each truncated.
     static u32 sum_costs(const s32* costs, u32 count, float factor);
     // Keeps the selected slot in the window and sets the arrows.

@@ -9,12 +9,12 @@
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"
 #include "game/items/trade/trade_base.h"
+#include "game/items/trade/trade_local.h"
 #include "game/items/trade/weapon_attach_codes.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "menu/menu_events.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
-#include "objects/entities/entities_core.h"
 #include "objects/vs/itrigger_trade.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -50,24 +50,11 @@ const str_shared& key_custom()
     return key;
 }
 
-cplayer* trade_player()
-{
-    uobject* object = g_level ? g_level->player() : nullptr;
-    return object ? object->dcast_cplayer() : nullptr;
-}
-
-inventory* trade_inventory()
-{
-    cplayer* player = trade_player();
-    return player ? player->player_inventory() : nullptr;
-}
+using trade_local::reference_of;
+cplayer* trade_player() { return trade_local::player(); }
+inventory* trade_inventory() { return trade_local::player_inventory(); }
 
 bool ranger_mode() { return g_game && g_game->is_ranger_mode_active(); }
-
-gtl::weak_ptr<uobject> reference_of(inventory_item* item)
-{
-    return gtl::weak_ptr<uobject>(item ? item->item_object() : nullptr);
-}
 
 void load_section(u_archive& archive, const char* name, context_menu& menu)
 {
@@ -307,19 +294,13 @@ void trade_wpn_bar_single::handle_dialog(u8 answer)
 bool trade_wpn_bar_single::purge_slot(u32 slot, u32& money, bool)
 {
     money = 0;
-    cplayer* player = trade_player();
-    inventory* carried = player ? player->player_inventory() : nullptr;
-    inventory_item* weapon = carried ? carried->get_item(slot, 1) : nullptr;
-    if (!weapon || carried->units_count(slot, 0, 0) == 0)
+    inventory_item* weapon = removable_weapon(slot);
+    if (!weapon)
         return false;
-    if (weapon_magazined* firearm = weapon->dcast_weapon_magazined())
-        put_ammo_back(firearm, player, 0);
     // Priced before the weapon is doomed: it stays valid until the next
     // garbage collection, but nothing is read of it after this.
-    const u32 price = screen && screen->charity_mode() ? 0 : calc_weapon_cost(screen, weapon);
-    if (g_entities)
-        g_entities->e_destroy(reference_of(weapon), 0);
-    money = price;
+    money = screen && screen->charity_mode() ? 0 : calc_weapon_cost(screen, weapon);
+    remove_weapon(weapon);
     return true;
 }
 

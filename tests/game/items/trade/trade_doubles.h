@@ -2,9 +2,11 @@
 // Doubles of the trade room's tests (and of the HUD's real-engine case):
 // a screen over the common base that opens on any trigger, a bar deriving
 // trade_wpn_bar that fills its slots by hand and notes its menu's clicks,
-// a menu owner that notes what it hears, and a HUD whose cursor a test
-// places. Records are read through the writers.
+// a menu owner that notes what it hears, a HUD whose cursor a test
+// places, and a player whose inventory and money a test fills, with the
+// level that has it and hears its menu events. Records are read through the writers.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,14 @@
 #include "formats/content_writers.h"
 #include "game/items/trade/context_menu.h"
 #include "game/items/trade/trade_base.h"
+#include "game/items/inventory.h"
 #include "game/items/trade/trade_wpn_bar.h"
 #include "game_data/trade_screen_writer.h"
+#include "objects/base/cplayer.h"
+#include "support/level_doubles.h"
 #include "support/null_hud.h"
+#include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace trade_doubles {
 
@@ -88,6 +95,64 @@ public:
     std::vector<bar_double::click> clicks;
     int changes = 0;
     _vec2<float> scales{1, 1};
+};
+
+// A carried weapon of an interface type the test chooses.
+class held_weapon final : public inventory_item {
+public:
+    bool can_take() const override { return true; }
+    u32 units() const override { return 1; }
+    u32 ui_type() const override { return type; }
+    u32 item_slot() const override { return slot; }
+    u32 type = 1;
+    u32 slot = 1;
+};
+
+class carried final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override
+    {
+        const auto found = held.find(slot);
+        return found == held.end() ? nullptr : found->second;
+    }
+    u32 units_count(u32 slot, int, int) const override { return get_item(slot, 0) ? 1 : 0; }
+    u32 money() const override { return cash; }
+    void money_change(s32 delta, u8 kind) override
+    {
+        changes.push_back(delta);
+        kinds.push_back(kind);
+        cash = u32(s64(cash) + delta);
+    }
+    std::map<u32, inventory_item*> held;
+    u32 cash = 0;
+    std::vector<s32> changes;
+    std::vector<u8> kinds;
+};
+
+class carrying_player final : public cplayer {
+public:
+    ::inventory* player_inventory() const override { return const_cast<carried*>(&bag); }
+    u8 difficulty_id() const override { return 0; }
+    carried bag;
+};
+
+class trade_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    uobject* player() const override { return the_player; }
+    dialog_mode& dialog() override { return m_dialog; }
+    void on_menu_event(umainmenu::emenu_events event, const gtl::weak_ptr<uobject>&) override
+    {
+        events.push_back(int(event));
+    }
+    void r_on_key_press(int action, int, int, int) override { level_actions.push_back(action); }
+    uobject* the_player = nullptr;
+    std::vector<int> events;
+    std::vector<int> level_actions;
+
+private:
+    support::quiet_dialog m_dialog;
 };
 
 // The HUD with a cursor the test places (design units).

@@ -26,52 +26,9 @@
 
 namespace single_bar_cases {
 
-class held_weapon final : public inventory_item {
-public:
-    bool can_take() const override { return true; }
-    u32 units() const override { return 1; }
-};
-
-class carried final : public inventory {
-public:
-    inventory_item* get_item(u32 slot, int) const override
-    {
-        const auto found = held.find(slot);
-        return found == held.end() ? nullptr : found->second;
-    }
-    u32 units_count(u32 slot, int, int) const override { return get_item(slot, 0) ? 1 : 0; }
-    void money_change(s32 delta, u8 kind) override
-    {
-        money += delta;
-        kinds.push_back(kind);
-    }
-    std::map<u32, inventory_item*> held;
-    s64 money = 0;
-    std::vector<u8> kinds;
-};
-
-class carrying_player final : public cplayer {
-public:
-    ::inventory* player_inventory() const override { return const_cast<carried*>(&bag); }
-    carried bag;
-};
-
-class trade_level final : public igame_level {
-public:
-    const str_shared& name() const override { return str_shared::empty; }
-    uobject* controlled_entity() const override { return nullptr; }
-    uobject* player() const override { return the_player; }
-    dialog_mode& dialog() override { return m_dialog; }
-    void on_menu_event(umainmenu::emenu_events event, const gtl::weak_ptr<uobject>&) override
-    {
-        events.push_back(int(event));
-    }
-    uobject* the_player = nullptr;
-    std::vector<int> events;
-
-private:
-    support::quiet_dialog m_dialog;
-};
+using trade_doubles::carrying_player;
+using trade_doubles::held_weapon;
+using trade_doubles::trade_level;
 
 class ranger_game final : public support::plain_game {
 public:
@@ -278,7 +235,7 @@ TEST_F(single_bar, charity_sells_at_once_for_nothing_and_a_gone_weapon_sells_not
     bar.on_click(0, str_shared("sell"));
     EXPECT_EQ(bar.dialog, nullptr);
     EXPECT_EQ(player->bag.kinds, std::vector<u8>({4}));
-    EXPECT_EQ(player->bag.money, 0);
+    EXPECT_EQ(player->bag.cash, 0);
     bar.deactivate();
     EXPECT_EQ(engine.timing().queue().size(), 0u) << "deactivation drops both timer calls";
 
