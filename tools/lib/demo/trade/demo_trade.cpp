@@ -36,10 +36,11 @@ void add_demo_trader(script_graph& graph)
     settings.reserved = {0, 0};
     const s16 trade = graph.add(trade_trigger_block(settings));
     const trade_trigger_pins pins{settings.objects_count};
-    graph.link(trade, pins.object(0), graph.add(entity_ref_block(demo_trade_rifle_id)), 0);
-    graph.link(trade, pins.object(1), graph.add(entity_ref_block(demo_trade_revolver_id)), 0);
+    // In the order of the trigger's outputs, which a saved graph keeps.
     graph.link(trade, pins.success(), echo("demo: trade success"), 0);
     graph.link(trade, pins.trade_finish(), echo("demo: trade finish"), 0);
+    graph.link(trade, pins.object(0), graph.add(entity_ref_block(demo_trade_rifle_id)), 0);
+    graph.link(trade, pins.object(1), graph.add(entity_ref_block(demo_trade_revolver_id)), 0);
 
     // "Begin", "End", "target" of the use trigger; "activate" of the trade
     // trigger.
