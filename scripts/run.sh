@@ -684,6 +684,10 @@ check_demo_devices() {
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     expect "$devices_log" 'the demo medkit did not heal the player by 30' 'demo_devices:' \
         -E '^demo_devices: the medkit healed 30$'
+    expect "$devices_log" "the demo lighter was not lit and put out by its key, or the shield was not held" \
+        'demo_devices:' -xF 'demo_devices: the lighter burned and its key put it out, the shield was held'
+    expect "$devices_log" 'the demo medkit did not keep 2 ampoules through a save and load' 'demo_devices:' \
+        -xF 'demo_devices: the medkit kept 2 ampoules through a save and load'
     expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
         'demo_devices:' -xF "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the timer showed 00:59"
     check_demo_gasmask_glass "$devices_log"
