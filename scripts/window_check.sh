@@ -843,7 +843,7 @@ check_menu_window || exit 1
 
 log="$work/vediroz.log"
 cd "$work"
-printf 'g_player_control 1\ng_player_trace 20\n' > "$work/play.cfg"
+printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\n' > "$work/play.cfg"
 "$build/src/vediroz" -map 000 -cfg "$work/play.cfg" > "$log" 2>&1 &
 program=$!
 shots="$build/demo"
