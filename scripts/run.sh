@@ -699,6 +699,10 @@ check_demo_devices() {
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     expect "$devices_log" 'the demo medkit did not heal the player by 30' 'demo_devices:' \
         -E '^demo_devices: the medkit healed 30$'
+    expect "$devices_log" "the demo lighter was not lit and put out by its key, or the shield was not held" \
+        'demo_devices:' -xF 'demo_devices: the lighter burned and its key put it out, the shield was held'
+    expect "$devices_log" 'the demo medkit did not keep 2 ampoules through a save and load' 'demo_devices:' \
+        -xF 'demo_devices: the medkit kept 2 ampoules through a save and load'
     expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
         'demo_devices:' -xF "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the timer showed 00:59"
     check_demo_gasmask_glass "$devices_log"
@@ -867,6 +871,8 @@ expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen 
     'frame_capture: ui at 1920 x 1080:' \
     -F 'frame_capture: ui at 1920 x 1080: the render targets follow the resize; the centre-aligned item covers its quad from x 380.625 to 549.375' \
     -F 'the unaligned one covers its quad from x 187.5'
+expect "$capture_log" "key 2 did not draw the second firearm into the hands (switch.png)" 'frame_capture: key 2' \
+    -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
     'frame_capture: night vision' -E '^frame_capture: night vision on: the crate row [0-9]+ against [0-9]+ in frame.png$'
 expect "$capture_log" "the worn gas mask's fogged glass did not darken the picture's edges (gasmask.png)" \
@@ -967,8 +973,9 @@ if ((windowed)); then
     mkdir -p "$play"
     # The player's start: no "-map", so the game opens its main menu over
     # the demo level (Escape closes it). Such a start keeps no other
-    # argument, so the settings go in "user.cfg" of the working folder.
-    printf 'g_player_control 1\n' > "$play/user.cfg"
+    # argument, so the settings go in "user.cfg" of the working folder. The
+    # demo binds the lighter to L (the default list leaves it unbound).
+    printf 'g_player_control 1\nbind lighter kL\n' > "$play/user.cfg"
     echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
     (cd "$play" && unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||

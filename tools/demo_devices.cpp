@@ -16,10 +16,16 @@
 // "demo_devices: night vision held off at 0.05 and came back after N
 // strokes"; then the player at half health presses Q and the medkit's
 // boost heals it (tools/lib/demo/devices/demo_medkit.h): "demo_devices:
-// the medkit healed 30"; then a lamp is lit over the player and put out
+// the medkit healed 30"; then the rifle's left hand lights the lighter by
+// its key (L, "bind lighter kL"), the key puts it out, and the shield is
+// raised and put down (tools/lib/demo/devices/demo_lighter.h):
+// "demo_devices: the lighter burned and its key put it out, the shield was
+// held", after a line with the flame's lean toward a way point; then a lamp is lit over the player and put out
 // and a script countdown started (tools/lib/demo/devices/demo_timer.h):
 // "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the
-// timer showed 00:59"; "quit". The exit status is 0 when it was so.
+// timer showed 00:59"; last the game is saved and loaded and the medkit
+// must come back with its two ampoules left: "demo_devices: the medkit kept
+// 2 ampoules through a save and load"; "quit". The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_devices <folder of the demo packages>
@@ -31,6 +37,7 @@
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_filters.h"
+#include "demo/devices/demo_lighter.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/devices/demo_timer.h"
 #include "game/startup/startup.h"
@@ -57,10 +64,12 @@ int run()
     const bool fogged = vfx::print_demo_fog(vfx::demo_fog_and_change(1000));
     const bool powered = vfx::print_demo_battery(vfx::demo_drain_and_crank(vfx::demo_frame, 600));
     const bool healed = vfx::print_demo_heal(vfx::demo_heal(vfx::demo_frame, 600));
+    const bool burned = vfx::print_demo_lighter(vfx::demo_light_and_hold(1200));
     const bool lit = vfx::print_demo_light(vfx::demo_light_and_timer(vfx::demo_frame, 600));
+    const bool kept = vfx::print_demo_medkit_save(vfx::demo_save_medkit(4000));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn && masked && fogged && powered && healed && lit ? 0 : 1;
+    return worn && masked && fogged && powered && healed && burned && lit && kept ? 0 : 1;
 }
 
 } // namespace

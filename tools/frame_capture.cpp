@@ -33,7 +33,8 @@
 // ("lightning.png"); the player takes the two firearms, the cartridges and
 // the money (E takes nothing lying on the floor: the demo firearms' models
 // have no collision form, which the pickup's query asks for), and the
-// selection opened by Tab shows them ("hud_frame.png" again); the gamepad
+// selection opened by Tab shows them ("hud_frame.png" again); key 2 puts
+// the held firearm away and draws the one of slot 2 ("switch.png"); the gamepad
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
 // crate ("arrow.png"); the night vision put on and switched on lights the
@@ -1479,6 +1480,66 @@ bool capture_carried_selection()
     return shown && weapons >= 2 && models == weapons && drawn == weapons && brighter && kinds >= 2;
 }
 
+// ---- the weapon switched by key 2 ----
+// After the carried selection the player carries the level's firearms too:
+// key 2 ("wpn_3" of the default bindings), pressed as a person presses it
+// and held until the hands hold the first primary's slot, puts the
+// firearm in the hands away and draws the one of slot 2. Once the hands
+// are idle the view down the row is written as "switch.png"; the second
+// firearm must be in the hands (another item than before, of slot 2) and
+// its view model must show (as held_firearm_shown judges the first).
+inventory_item* held_item(const inventory_player& items)
+{
+    return items.active_item(0, 0, 0);
+}
+
+bool hands_idle_within(const inventory_player& items, int frames)
+{
+    return vfx::demo_frames_until([&items] { return items.global_idle(0, 1); }, frames);
+}
+
+// The key held down until the hands hold `slot` (at most 3000 frames),
+// let go, and the hands left to end their steps.
+bool press_for_slot(const inventory_player& items, SDL_Scancode key, u32 slot)
+{
+    vfx::person_key(key, true);
+    const bool reached = vfx::demo_frames_until(
+        [&items, slot] {
+            const inventory_item* held = held_item(items);
+            return held && held->item_slot() == slot;
+        },
+        3000);
+    vfx::person_key(key, false);
+    return reached && hands_idle_within(items, 3000);
+}
+
+bool capture_switch()
+{
+    inventory* carried = made_player_inventory();
+    const inventory_player* items = carried ? carried->dcast_inventory_player() : nullptr;
+    if (!items || !hands_idle_within(*items, 3000)) {
+        std::printf("frame_capture: the player's hands are not idle before key 2\n");
+        return false;
+    }
+    // Key 2 from slot 2 goes back to slot 1: the first key is 1 then.
+    if (const inventory_item* held = held_item(*items); held && held->item_slot() == eslot::primary_1)
+        (void)press_for_slot(*items, SDL_SCANCODE_1, eslot::secondary);
+    inventory_item* before = held_item(*items);
+    const bool switched = press_for_slot(*items, SDL_SCANCODE_2, eslot::primary_1);
+    inventory_item* after = held_item(*items);
+    const bool other = after && after != before && after->item_slot() == eslot::primary_1;
+    uobject* from = before ? before->item_object() : nullptr;
+    uobject* to = after ? after->item_object() : nullptr;
+    const weapon* gun = to ? to->dcast_weapon() : nullptr;
+    (void)look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = switched && other && write_presented(in_frame_folder("switch.png"), capture_presented());
+    std::printf("frame_capture: key 2 %s (from '%s' to '%s')\n",
+                captured ? "drew the second firearm" : "did not draw the second firearm",
+                from ? from->name().c_str() : "nothing", to ? to->name().c_str() : "nothing");
+    return captured && held_firearm_shown(gun, s_presented);
+}
+
 // ---- the stuck arrow ----
 // The player takes the demo's arrows and, standing beside the row, throws
 // one at the last crate's far side; it is put into the crate up to its
@@ -2217,6 +2278,7 @@ int run()
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool carried = capture_carried_selection();
+    const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
     // choice.
     const bool devices = written && capture_device_menu(pictures.frame);
@@ -2234,7 +2296,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
-                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && devices &&
+                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && switch_shown && devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;

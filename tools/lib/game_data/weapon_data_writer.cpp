@@ -689,12 +689,18 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
     for (const char* key : {"anim_reload_short", "anim_short_reload_empty"})
         w_text(out, key, "");
     w_text(out, "anim_mainspring_pos", fields.anim_mainspring_pos, "animation_str");
-    auto hands = out.w_array(0, "left_hand_stuff", "rec_%04d", u32(fields.left_hand_slots.size()));
-    for (u32 slot : fields.left_hand_slots)
+    auto hands = out.w_array(0, "left_hand_stuff", "rec_%04d",
+                             u32(fields.left_hand_slots.size() + fields.left_hand_motions.size()));
+    const auto hand = [&hands](u32 slot, const std::string& motions) {
         if (auto* record = hands->next(); *record) {
             (*record)->w_u32(0, "id", "u32", slot);
-            w_text(**record, "motions", "");
+            w_text(**record, "motions", motions);
         }
+    };
+    for (u32 slot : fields.left_hand_slots)
+        hand(slot, "");
+    for (const auto& [slot, motions] : fields.left_hand_motions)
+        hand(slot, motions);
     hands.reset();
     auto records = out.w_array(0, "weapon_items_spawner", "rec_%04d", u32(fields.spawner_keys.size()));
     for (u32 key : fields.spawner_keys)
@@ -1106,6 +1112,20 @@ physics_model rifle_physics()
 
 } // namespace
 
+namespace {
+
+// The left-hand tags of a demo motion, spread evenly over it.
+std::vector<motion_tag> left_hand_tags(std::initializer_list<const char*> names, float end)
+{
+    std::vector<motion_tag> tags;
+    float at = 0;
+    for (const char* name : names)
+        tags.push_back({.time = end * (at += 1.0f / float(names.size() + 1)), .name = name, .value = 1});
+    return tags;
+}
+
+} // namespace
+
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames)
 {
     const u16 bones = u16(1 + with_fire_and_shell(weapon_hud_parts()).size());
@@ -1128,7 +1148,9 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
                                     {.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
                                     {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
             {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})},
-            {"lock_shoot", still({{.time = end * 0.5f, .name = demo_bolt_tag, .value = 1}})}};
+            {"lock_shoot", still({{.time = end * 0.5f, .name = demo_bolt_tag, .value = 1}})},
+            {demo_lighter_motion, still(left_hand_tags({"prepare_hud_tag", "special_on_tag"}, end))},
+            {demo_shield_motion, still(left_hand_tags({"prepare_hud_tag"}, end))}};
 }
 
 weapon_record_fields demo_weapon_record()
@@ -1384,6 +1406,7 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .cartridge = demo_rifle_ammo_record().cartridge,
                                         .anim_reload = "reload",
                                         .anim_reload_empty = "reload_empty",
+                                        .left_hand_motions = {{19, demo_lighter_motion}, {21, demo_shield_motion}},
                                         .mag_size = 30,
                                         .shells_reload = demo_reload_shells_tag,
                                         .finish_reload = demo_reload_finish_tag,

@@ -423,6 +423,8 @@ struct firearm_fields {
     std::string anim_mainspring_pos = {};
     // The slots of "left_hand_stuff" (each with an empty motion set).
     std::vector<u32> left_hand_slots = {};
+    // Records of "left_hand_stuff" after those: a slot and its motion set.
+    std::vector<std::pair<u32, std::string>> left_hand_motions = {};
     u32 mag_size = 30;
     std::string shells_reload = {};
     // The reload motion's tag that commits the load.
@@ -615,8 +617,9 @@ std::vector<render_model_file> demo_firearm_view_skins();
 // the eye).
 inline constexpr float demo_firearm_view_muzzle[3] = {0.12f, -0.12f, 0.82f};
 // The view model's state motions, by name: "draw", "holster", "aim_in",
-// "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
-// "reload_grenade", each `frames` frames of a still root (the demo's: 6, a
+// "aim_out", "idle", "idle_aim", "reload", "reload_empty",
+// "reload_grenade", and the left hand's demo_lighter_motion and
+// demo_shield_motion (below), each `frames` frames of a still root (the demo's: 6, a
 // fifth of a second), "draw" with the time tag "draw_done" and
 // "reload_grenade" with demo_medved_load_tag halfway, "reload" with
 // demo_reload_shells_tag at a third and demo_reload_finish_tag at two
@@ -630,6 +633,11 @@ inline constexpr const char* demo_reload_finish_tag = "reload_done";
 // And "lock_shoot", the bolt-cycling rifle's bolt cycle, with the time tag
 // demo_bolt_tag halfway.
 inline constexpr const char* demo_bolt_tag = "bolt_done";
+// The carried rifle's left-hand motions for the lighter (slot 19) and the
+// shield (slot 21), with the left-hand tags the demo weapon record names
+// (the tag keys with "_tag" after them).
+inline constexpr const char* demo_lighter_motion = "lh_lighter";
+inline constexpr const char* demo_shield_motion = "lh_shield";
 // The motion folder of the demo view model.
 inline constexpr const char* demo_weapon_motion_folder = "demo_weapon_hud";
 // The demo's weapon record: the world model "demo_weapon" and the view

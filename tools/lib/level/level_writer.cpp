@@ -10,6 +10,7 @@
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_filters.h"
+#include "demo/devices/demo_lighter.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
@@ -142,6 +143,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_device_static_data(config);
     // The medkit the player heals with.
     add_demo_medkit_static_data(config);
+    add_demo_lighter_static_data(config);
     add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
@@ -810,6 +812,9 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_nightvision_entity(demo_player_id, demo_player_position));
     // The medkit in slot 7, three ampoules in it.
     entities.push_back(demo_medkit_entity(demo_player_id, demo_player_position));
+    // The lighter in slot 19 and the shield in slot 21, for the left hand.
+    entities.push_back(demo_lighter_entity(demo_player_id, demo_player_position));
+    entities.push_back(demo_shield_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
     return entities;

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
+#include "core/u_core.h"
+#include "demo/demo_frames.h"
 #include "demo/devices/demo_devices.h"
 #include "formats/content_writers.h"
 #include "formats/static_data_writer.h"
@@ -13,6 +16,9 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -27,6 +33,50 @@ medkit* the_medkit()
 {
     uobject* object = g_entities ? g_entities->e_find(str_shared(demo_carried_medkit_name)).get() : nullptr;
     return object ? object->dcast_medkit() : nullptr;
+}
+
+// The save's name, and its file in the user data folder.
+constexpr const char* save_name = "demo_medkit";
+
+std::filesystem::path save_file()
+{
+    return std::string(core.user_data_folder()) + core.edition().c_str() + "_" + save_name;
+}
+
+std::uintmax_t save_size()
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(save_file(), error);
+    return error ? 0 : size;
+}
+
+// The save is written once the game's save machine is idle again and the
+// file's size has held for 30 frames.
+bool save_written(int frame_limit)
+{
+    if (!demo_frames_until([] { return g_game->serial_state == igame::serial_idle; }, frame_limit))
+        return false;
+    std::uintmax_t size = 0;
+    int held = 0;
+    return demo_frames_until(
+        [&] {
+            const std::uintmax_t now = save_size();
+            held = now != 0 && now == size ? held + 1 : 0;
+            size = now;
+            return held >= 30;
+        },
+        frame_limit);
+}
+
+bool loaded(int frame_limit)
+{
+    return demo_frames_until([] { return g_game->serial_state == igame::serial_load_finished; }, frame_limit) &&
+           demo_frames_until(
+               [] {
+                   return g_game->serial_state == igame::serial_idle && engine.state() == cengine::state_running &&
+                          g_level && g_level->player();
+               },
+               frame_limit);
 }
 
 } // namespace
@@ -126,5 +176,39 @@ bool print_demo_heal(const demo_heal_result& result)
     return true;
 }
 
-} // namespace vfx
+demo_medkit_save_result demo_save_medkit(int frame_limit)
+{
+    demo_medkit_save_result result;
+    std::error_code error;
+    std::filesystem::remove(save_file(), error);
+    console()->execute("gamesave %s", save_name);
+    if (!demo_frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, frame_limit) ||
+        !save_written(frame_limit)) {
+        result.failed = "the save was not written";
+        return result;
+    }
+    console()->execute("gameload %s", save_name);
+    if (!loaded(frame_limit)) {
+        result.failed = "the load did not finish";
+        return result;
+    }
+    const medkit* kit = the_medkit();
+    if (!kit) {
+        result.failed = "the loaded level has no medkit";
+        return result;
+    }
+    result.ampoules = kit->units();
+    return result;
+}
 
+bool print_demo_medkit_save(const demo_medkit_save_result& result)
+{
+    if (!result.failed.empty()) {
+        std::printf("demo_devices: the medkit's save and load failed: %s\n", result.failed.c_str());
+        return false;
+    }
+    std::printf("demo_devices: the medkit kept %u ampoules through a save and load\n", result.ampoules);
+    return result.ampoules == demo_medkit_ampoules - 1;
+}
+
+} // namespace vfx

@@ -9,7 +9,8 @@
 // (44, Q) through its key handling; the frames run until one ampoule is
 // spent and the boosted regeneration has lifted health by demo_medkit_heal
 // (0.30) while the boost runs. Its line (tools/demo_devices prints it,
-// scripts/run.sh checks it): "demo_devices: the medkit healed 30".
+// scripts/run.sh checks it): "demo_devices: the medkit healed 30"; and the
+// save after it (demo_save_medkit, below).
 //
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded, with the level's player in control.
@@ -47,5 +48,16 @@ struct demo_heal_result {
 };
 demo_heal_result demo_heal(void (*frame)(), int frame_limit);
 bool print_demo_heal(const demo_heal_result& result);
+
+// demo_save_medkit: after the heal, "gamesave demo_medkit" and, once the
+// file is written, "gameload demo_medkit"; the loaded medkit's ampoules
+// (none when the save or the load did not go through). Its line:
+// "demo_devices: the medkit kept 2 ampoules through a save and load".
+struct demo_medkit_save_result {
+    std::string failed;
+    u32 ampoules = 0;
+};
+demo_medkit_save_result demo_save_medkit(int frame_limit);
+bool print_demo_medkit_save(const demo_medkit_save_result& result);
 
 } // namespace vfx

@@ -1,0 +1,244 @@
+#include "demo/devices/demo_lighter.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "demo/demo_frames.h"
+#include "demo/demo_person.h"
+#include "demo/devices/demo_devices.h"
+#include "formats/content_writers.h"
+#include "formats/static_data_writer.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
+#include "game/items/inventory_player.h"
+#include "game/items/left_hand/lighter.h"
+#include "game/items/left_hand/shield.h"
+#include "models/arms_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+
+namespace {
+
+// What the way point is set on.
+constexpr const char* demo_way_point_name = "demo_ak74";
+
+// The carried device of the class `class_id` named `name`; null without it.
+device* carried_device(const char* name, u32 class_id)
+{
+    uobject* object = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+    device* found = object ? object->dcast_device() : nullptr;
+    return found && found->params && found->params->info.class_id == class_id ? found : nullptr;
+}
+
+shield* carried_shield()
+{
+    // The class id says the device is a shield.
+    return static_cast<shield*>(carried_device(demo_carried_shield_name, CLSID_SHIELD));
+}
+
+// The flame's lean from straight up (world y), degrees.
+float lean_degrees(lighter& flame)
+{
+    const lighter_hud_item* view = flame.lighter_hud();
+    if (!view)
+        return 0;
+    const _vector& d = view->flame_dir;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return length > 0 ? std::acos(std::fmin(1.0f, std::fabs(d.y) / length)) * 57.29578f : 0;
+}
+
+// The player's way point set on the demo rifle lying at the hall's side
+// (as a script's way-point action sets it): the frames run until the flame
+// leans toward it by more than a degree, at most `limit` frames; the way
+// point is cleared after.
+bool lean_toward_way_point(demo_lighter_result& result, cplayer& hero, lighter& flame, int limit)
+{
+    uobject* point = g_entities ? g_entities->e_find(str_shared(demo_way_point_name)).get() : nullptr;
+    if (!point)
+        return false;
+    hero.vs_action_set_way_point(point);
+    const bool leaned = demo_frames_until([&] { return lean_degrees(flame) > 1; }, limit);
+    result.lean_degrees = lean_degrees(flame);
+    const lighter_hud_item* view = flame.lighter_hud();
+    result.view_updated = view && view->active;
+    hero.vs_action_set_way_point(nullptr);
+    return leaned;
+}
+
+// The shield raised by the inventory's left-hand shield action, then put
+// down by it again.
+void hold_shield(demo_lighter_result& result, inventory_player& items, int limit)
+{
+    shield* guard = carried_shield();
+    if (!guard) {
+        result.missing = demo_carried_shield_name;
+        return;
+    }
+    const auto idle = [&items] { return items.global_idle(1, 0); };
+    (void)demo_frames_until(idle, limit);
+    result.shield_up = demo_frames_until(
+        [&] {
+            (void)items.action_shield_LH(1);
+            return guard->current_state() == device::state_no_hud_idle;
+        },
+        limit);
+    if (!result.shield_up)
+        return;
+    (void)demo_frames_until(idle, 300);
+    (void)items.action_shield_LH(1);
+    result.shield_down = demo_frames_until([&] { return guard->deactivated_state(); }, 300);
+}
+
+} // namespace
+
+lighter_record demo_lighter_record()
+{
+    lighter_record r;
+    r.device.caption = "demo_lighter";
+    r.device.hud_model = demo_arms_model;
+    r.device.device.device_dress_anim = {};
+    r.device.device.device_idle_anim = {};
+    r.device.device.device_remove_anim = {};
+    // A warm flame that lights the floor and the arms round the left hand.
+    r.wick.wick_light_radius = 4;
+    r.wick.wick_light_brightness = 3;
+    r.wick.wick_light_offset[0] = -0.3f;
+    r.wick.wick_light_offset[1] = -0.2f;
+    return r;
+}
+
+shield_record demo_shield_record()
+{
+    shield_record r;
+    r.device.caption = "demo_shield";
+    r.device.hud_model = demo_arms_model;
+    r.device.device.device_dress_anim = {};
+    r.device.device.device_idle_anim = {};
+    r.device.device.device_remove_anim = {};
+    return r;
+}
+
+void add_demo_lighter_static_data(chunk_file& config)
+{
+    config.chunk(static_data_chunk_id(CLSID_LIGHTER, CLSID_LIGHTER, demo_lighter_static_id),
+                 lighter_static_data(demo_lighter_record(), false));
+    config.chunk(static_data_chunk_id(CLSID_SHIELD, CLSID_SHIELD, demo_shield_static_id),
+                 shield_static_data(demo_shield_record(), false));
+}
+
+namespace {
+
+entity_fields carried_left_hand_device(u16 id, const char* name, const char* kind, u32 static_id, u16 parent_id,
+                                       const float (&position)[3])
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, kind);
+    fields.spawn.static_id = static_id;
+    fields.spawn.parent_id = parent_id;
+    fields.kind_data = [](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0x46);
+        write_device_level_part(out, false);
+    };
+    return fields;
+}
+
+} // namespace
+
+entity_fields demo_lighter_entity(u16 parent_id, const float (&position)[3])
+{
+    return carried_left_hand_device(demo_carried_lighter_id, demo_carried_lighter_name, "LIGHTER",
+                                    demo_lighter_static_id, parent_id, position);
+}
+
+entity_fields demo_shield_entity(u16 parent_id, const float (&position)[3])
+{
+    return carried_left_hand_device(demo_carried_shield_id, demo_carried_shield_name, "SHIELD",
+                                    demo_shield_static_id, parent_id, position);
+}
+
+lighter* demo_carried_lighter()
+{
+    // The class id says the device is a lighter.
+    return static_cast<lighter*>(carried_device(demo_carried_lighter_name, CLSID_LIGHTER));
+}
+
+bool demo_flame_lit(lighter& flame)
+{
+    const lighter_hud_item* view = flame.lighter_hud();
+    return view && view->burning();
+}
+
+bool demo_press_lighter(lighter& flame, bool lit, int frame_limit)
+{
+    console()->execute("%s", demo_lighter_binding);
+    person_key(SDL_SCANCODE_L, true);
+    demo_frames_until([] { return false; }, 2);
+    person_key(SDL_SCANCODE_L, false);
+    return demo_frames_until([&] { return demo_flame_lit(flame) == lit; }, frame_limit);
+}
+
+demo_lighter_result demo_light_and_hold(int frame_limit)
+{
+    demo_lighter_result result;
+    cplayer* hero = demo_level_player();
+    if (inventory_owner* owner = hero ? hero->dcast_inventory_owner() : nullptr)
+        owner->create_inventory_player();
+    inventory* carried = hero ? hero->player_inventory() : nullptr;
+    inventory_player* items = carried ? static_cast<inventory_player*>(carried) : nullptr;
+    lighter* flame = demo_carried_lighter();
+    if (!items || !flame) {
+        result.missing = !items ? "player inventory" : demo_carried_lighter_name;
+        return result;
+    }
+    console()->execute("g_player_control 1");
+    const auto ready = [&] {
+        return g_level->controlled_entity() == hero && items->active_item(0, 0, 0) && items->global_idle(1, 0);
+    };
+    if (!demo_frames_until(ready, frame_limit)) {
+        result.missing = "firearm in the hands";
+        return result;
+    }
+    result.lit = demo_press_lighter(*flame, true, frame_limit);
+    if (!result.lit)
+        return result;
+    result.leaned = lean_toward_way_point(result, *hero, *flame, 300);
+    result.put_out = demo_press_lighter(*flame, false, frame_limit);
+    // Put out quietly when its key did not: the light level's steps after
+    // read the hall unlit.
+    if (demo_flame_lit(*flame))
+        flame->stop_wick();
+    hold_shield(result, *items, frame_limit);
+    return result;
+}
+
+bool print_demo_lighter(const demo_lighter_result& result)
+{
+    if (!result.missing.empty()) {
+        std::printf("demo_devices: no %s for the lighter\n", result.missing.c_str());
+        return false;
+    }
+    if (result.lit)
+        std::printf("demo_devices: the lighter's flame leaned %.1f degrees toward the way point (its view model %s)\n",
+                    double(result.lean_degrees), result.view_updated ? "active" : "not active");
+    if (!result.lit || !result.put_out) {
+        std::printf("demo_devices: the lighter %s\n",
+                    result.lit ? "burned but its key did not put it out" : "was not lit by its key");
+        return false;
+    }
+    if (!result.shield_up) {
+        std::printf("demo_devices: the shield was not raised\n");
+        return false;
+    }
+    if (!result.shield_down)
+        std::printf("demo_devices: the shield was raised but not put down by its action\n");
+    std::printf("demo_devices: the lighter burned and its key put it out, the shield was held\n");
+    return true;
+}
+
+} // namespace vfx

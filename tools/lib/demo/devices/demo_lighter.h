@@ -1,0 +1,73 @@
+#pragma once
+// The demo's left-hand devices: the lighter ("LIGHTER", slot 19) and the
+// shield ("SHIELD", slot 21), both on the demo's arms model, which the demo
+// player carries; the carried rifle's left-hand motions for their slots
+// (tools/lib/game_data/weapon_data_writer.h) carry the tags that drive them.
+// And the demo's use of them:
+//
+// demo_light_and_hold: with the carried rifle in the hands and the
+// player in control, the lighter key of the demo's configuration ("bind
+// lighter kL") is pressed as a person presses it; the frames run until the
+// rifle's left-hand motion has lit the flame (the wick's point light on);
+// the player's way point is set on the demo rifle at the hall's side (as a
+// script sets it) for up to 300 frames and the flame's lean from straight
+// up is measured; the lighter key puts the flame out; then the shield is
+// raised in the left hand (state 4) and, by its action again, put down
+// (a line says when it was not). Its lines (tools/demo_devices prints
+// them, scripts/run.sh checks the last):
+// "demo_devices: the lighter's flame leaned N degrees toward the way point
+// (...)" and "demo_devices: the lighter burned and its key put it out, the
+// shield was held".
+//
+// Content writing, and tools code on the game thread of a running engine
+// whose level has loaded.
+
+#include <string>
+
+#include "core/types.h"
+#include "game_data/device_writer.h"
+#include "level/entity_list_writer.h"
+
+class lighter;
+
+namespace vfx {
+
+class chunk_file;
+
+inline constexpr u32 demo_lighter_static_id = 0, demo_shield_static_id = 0;
+inline constexpr u16 demo_carried_lighter_id = 876, demo_carried_shield_id = 877;
+inline constexpr const char* demo_carried_lighter_name = "demo_lighter_0";
+inline constexpr const char* demo_carried_shield_name = "demo_shield_0";
+// The demo's configuration line that binds the lighter action.
+inline constexpr const char* demo_lighter_binding = "bind lighter kL";
+
+lighter_record demo_lighter_record();
+shield_record demo_shield_record();
+void add_demo_lighter_static_data(chunk_file& config);
+entity_fields demo_lighter_entity(u16 parent_id, const float (&position)[3]);
+entity_fields demo_shield_entity(u16 parent_id, const float (&position)[3]);
+
+// The carried lighter of the running level; null without one.
+lighter* demo_carried_lighter();
+// The lighter's flame burns: its view model's wick has its light on.
+bool demo_flame_lit(lighter& flame);
+// Presses the lighter key (L) as a person does and runs frames until the
+// flame is `lit` (at most frame_limit); true when it came so.
+bool demo_press_lighter(lighter& flame, bool lit, int frame_limit);
+
+struct demo_lighter_result {
+    std::string missing;
+    bool lit = false;
+    bool leaned = false;
+    // The lighter's view model was updated by the HUD (it steers the flame).
+    bool view_updated = false;
+    bool put_out = false;
+    bool shield_up = false;
+    bool shield_down = false;
+    // The flame's lean from straight up, degrees.
+    float lean_degrees = 0;
+};
+demo_lighter_result demo_light_and_hold(int frame_limit);
+bool print_demo_lighter(const demo_lighter_result& result);
+
+} // namespace vfx
