@@ -61,6 +61,9 @@ public:
     float group_orbit_radius_value = -1.0f;
     // Engine ms of the hit that brought the overpower on (0: none).
     u32 crit_time = 0;
+    // 1 while a turning part turns the body on the spot; a script choice
+    // clears it.
+    u32 turn_on_place_mark = 0;
 
     monster_brain_unit* is_monster_brains() override { return this; }
     const monster_brain_unit* is_monster_brains() const override { return this; }
@@ -104,6 +107,13 @@ public:
     virtual bool crit_cooldown_started() const { return false; }
     bool restart_cooldown() const;
     void overpower_finished() { crit_time = 0; }
+    void reset_turn_on_place_mark()
+    {
+        if (turn_on_place_mark == 1)
+            turn_on_place_mark = 0;
+    }
+    // The enemy while it lives (as the view's record says), else null.
+    uobject* live_enemy() const;
 
     // ---- the orbit ----
     float group_orbit_radius() const { return group_orbit_radius_value; }
@@ -134,7 +144,6 @@ public:
 private:
     const monster::static_params& statics() const;
     bool owner_alive() const;
-    uobject* live_enemy() const;
     // The orbit's centre: the enemy's felt position at its real height.
     _vector orbit_centre();
     // One uniform draw in [a, b].
