@@ -455,6 +455,9 @@ public:
     agent_manager_member* group_members() { return group ? &group->members() : nullptr; }
     void group_name(const str_shared& name);
     void add_to_group();
+    // The squad this brain forms when its squad's name has none yet: a
+    // plain squad; the pack kinds make their pack brain.
+    virtual gtl::intrusive_ptr<brain_unit_group> create_group();
     void remove_from_group();
     void remove_from_group_begin();
     void remove_from_group_final();

@@ -34,6 +34,7 @@
 
 
 class base_group_brain_unit;
+class ziruver_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -67,6 +68,7 @@ public:
 
     monster_brain_unit* is_monster_brains() override { return this; }
     const monster_brain_unit* is_monster_brains() const override { return this; }
+    virtual ziruver_brain_unit* is_ziruver_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 
@@ -141,8 +143,10 @@ public:
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 
-private:
+protected:
     const monster::static_params& statics() const;
+
+private:
     bool owner_alive() const;
     // The orbit's centre: the enemy's felt position at its real height.
     _vector orbit_centre();
