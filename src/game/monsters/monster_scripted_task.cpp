@@ -94,9 +94,9 @@ ai::scripts monster_scripted_task::select_script()
     case monster_brain_unit::role_aggressive:
         return select_script_default();
     case monster_brain_unit::role_idle:
-        return select_idle();
+        return select_idle(*brain);
     case monster_brain_unit::role_passive:
-        return select_passive(before);
+        return select_passive(*brain, before);
     default:
         if (!warned_role) {
             warned_role = true;
@@ -108,25 +108,23 @@ ai::scripts monster_scripted_task::select_script()
     }
 }
 
-ai::scripts monster_scripted_task::select_idle() const
+ai::scripts monster_scripted_task::select_idle(const monster_brain_unit& brain) const
 {
-    const monster_brain_unit* brain = brains();
-    if (brain->has_threat && brain->threat.object.get())
+    if (brain.has_threat && brain.threat.object.get())
         return current_scr() == ai::scr_alert_face_threat ? ai::scr_monster_walkaround : ai::scr_alert_face_threat;
     if (network_game())
         return ai::scr_monster_walkaround;
-    return brain->has_threat ? ai::scr_alert_nothreat : ai::scr_idle_stand;
+    return brain.has_threat ? ai::scr_alert_nothreat : ai::scr_idle_stand;
 }
 
-ai::scripts monster_scripted_task::select_passive(u32 role_before)
+ai::scripts monster_scripted_task::select_passive(const monster_brain_unit& brain, u32 role_before) const
 {
-    const monster_brain_unit* brain = brains();
-    if (brain->preconds.test(ai::precond_monster_in_group_far_from_enemy))
+    if (brain.preconds.test(ai::precond_monster_in_group_far_from_enemy))
         return ai::scr_monster_group_approach;
     if (role_before == monster_brain_unit::role_aggressive ||
-        brain->preconds.test(ai::precond_monster_in_group_near_enemy))
-        return select_hold_aloof_script(ai::scr_monster_hold_aloof);
-    return snarl_draw() ? ai::scr_monster_group_snarl : ai::scr_monster_group_revolve;
+        brain.preconds.test(ai::precond_monster_in_group_near_enemy))
+        return hold_aloof_rule(brain, ai::scr_monster_hold_aloof);
+    return snarl_draw(brain) ? ai::scr_monster_group_snarl : ai::scr_monster_group_revolve;
 }
 
 ai::scripts monster_scripted_task::select_script_default()
@@ -172,9 +170,9 @@ ai::scripts monster_scripted_task::select_fail_script() const
     }
 }
 
-bool monster_scripted_task::snarl_draw() const
+bool monster_scripted_task::snarl_draw(const monster_brain_unit& brain)
 {
-    const monster* body = object();
+    const monster* body = brain.owner_monster;
     const float probability = body ? body->monster_params().snarl_probability : 0.0f;
     const float r = float(urandom::game.draw()) / 32767.0f;
     return probability > r;
@@ -202,7 +200,12 @@ float squared_distance(const _vector& a, const _vec3<float>& b)
 ai::scripts monster_scripted_task::select_hold_aloof_script(ai::scripts fallback) const
 {
     const monster_brain_unit* brain = brains();
-    return brain && enemy_off_map(brain->live_enemy()) ? ai::scr_hold_aloof_not_on_map : fallback;
+    return brain ? hold_aloof_rule(*brain, fallback) : fallback;
+}
+
+ai::scripts monster_scripted_task::hold_aloof_rule(const monster_brain_unit& brain, ai::scripts fallback)
+{
+    return enemy_off_map(brain.live_enemy()) ? ai::scr_hold_aloof_not_on_map : fallback;
 }
 
 ai::scripts monster_scripted_task::trans_script(ai::scripts requested) const
@@ -217,17 +220,17 @@ ai::scripts monster_scripted_task::trans_script(ai::scripts requested) const
     case ai::scr_combat_face_wait:
     case ai::scr_combat_face: {
         const sighted_object* foe = brain->view().at(brain->view().enemy);
-        const bool unreachable = brain->live_enemy() && foe && brain->is_unreachable(*foe);
+        const bool unreachable = foe && brain->live_enemy() && brain->is_unreachable(*foe);
         if (unreachable || set.test(ai::precond_too_close_to_attack))
-            return select_hold_aloof_script(ai::scr_hold_aloof);
+            return hold_aloof_rule(*brain, ai::scr_hold_aloof);
         [[fallthrough]];
     }
     case ai::scr_chase_enemy:
         if (set.test(ai::precond_can_melee_attack))
-            return trans_script(ai::scr_melee_attack);
-        return chase_rule();
+            return set.test(ai::precond_have_enemy_los) ? ai::scr_melee_attack : ai::scr_monster_get_los_to_enemy;
+        return chase_rule(*brain);
     case ai::scr_back_away_from_enemy:
-        return select_hold_aloof_script(ai::scr_hold_aloof);
+        return hold_aloof_rule(*brain, ai::scr_hold_aloof);
     case ai::scr_melee_attack:
         return set.test(ai::precond_have_enemy_los) ? ai::scr_melee_attack : ai::scr_monster_get_los_to_enemy;
     case ai::scr_range_attack:
@@ -239,27 +242,26 @@ ai::scripts monster_scripted_task::trans_script(ai::scripts requested) const
     }
 }
 
-ai::scripts monster_scripted_task::chase_rule() const
+ai::scripts monster_scripted_task::chase_rule(const monster_brain_unit& brain) const
 {
-    const monster_brain_unit* brain = brains();
-    uobject* foe = brain->enemy.get();
+    uobject* foe = brain.enemy.get();
     if (!foe || !foe->dcast_base_npc())
         return ai::scr_combat_patrol;
-    const ai::preconds& set = brain->preconds;
+    const ai::preconds& set = brain.preconds;
     if (set.test(ai::precond_monster_local_melee_obstruction) && state() != part_failed &&
         current_scr() == ai::scr_monster_chase_enemy)
         return ai::scr_combat_patrol;
-    const monster* body = object();
-    const float d2 = body ? squared_distance(body->xform.c, brain->enemy_map_pos) : 0.0f;
-    if (!brain->enemy_on_map && d2 < 0.5f)
+    const monster* body = brain.owner_monster;
+    const float d2 = body ? squared_distance(body->xform.c, brain.enemy_map_pos) : 0.0f;
+    if (!brain.enemy_on_map && d2 < 0.5f)
         return ai::scr_monster_get_melee_conds;
     if (enemy_off_map(foe)) {
         static const str_shared snarl("snarl");
-        return brain->has_action(snarl) && snarl_draw() ? ai::scr_monster_group_snarl
-                                                        : ai::scr_hold_aloof_not_on_map;
+        return brain.has_action(snarl) && snarl_draw(brain) ? ai::scr_monster_group_snarl
+                                                           : ai::scr_hold_aloof_not_on_map;
     }
     if (set.test(ai::precond_too_far_to_attack)) {
-        const float reach = brain->optimal_melee_dist(brain->enemy) + 0.05f;
+        const float reach = brain.optimal_melee_dist(brain.enemy) + 0.05f;
         if (d2 < reach * reach)
             return ai::scr_monster_get_melee_conds;
     }

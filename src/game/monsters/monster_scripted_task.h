@@ -58,10 +58,12 @@ public:
     void select_scr(ai::scripts id);
 
 private:
-    ai::scripts select_idle() const;
-    ai::scripts select_passive(u32 role_before);
-    ai::scripts chase_rule() const;
+    // The rules on the task's brain, looked up once per choice.
+    ai::scripts select_idle(const monster_brain_unit& brain) const;
+    ai::scripts select_passive(const monster_brain_unit& brain, u32 role_before) const;
+    ai::scripts chase_rule(const monster_brain_unit& brain) const;
+    static ai::scripts hold_aloof_rule(const monster_brain_unit& brain, ai::scripts fallback);
     // Whether one draw of urandom::game falls below "snarl_probability".
-    bool snarl_draw() const;
+    static bool snarl_draw(const monster_brain_unit& brain);
     bool warned_role = false;
 };

@@ -72,13 +72,14 @@ protected:
         tag.name = name;
         body->on_event(tag, 0, 0);
     }
-    // A hit by the foe just after a hit that damaged the ziruver.
+    // A hit by the foe, taken by the brain's next update.
     void crit_hit()
     {
-        brain->light_damage_time = now();
         hit_info h;
         h.initiator = object_ref(foe.get());
         brain->on_hit(h);
+        ASSERT_TRUE(brain->hit_pending.exchange(false));
+        brain->crit_rule();
     }
 
     level_test::manual_clock clock;
@@ -122,22 +123,22 @@ TEST_F(ziruver_brain, a_crit_inside_the_jump_crit_window_is_a_jump_crit)
     EXPECT_EQ(brain->overpower_action(2), str_shared("overpower_medium"));
 }
 
-TEST_F(ziruver_brain, no_crit_while_overpowered_from_nobody_or_long_after_the_last_damage)
+TEST_F(ziruver_brain, a_hit_from_nobody_or_while_overpowered_is_no_crit_and_a_second_hit_keeps_the_first_time)
 {
     hit_info from_nobody;
-    brain->light_damage_time = now();
     brain->on_hit(from_nobody);
-    EXPECT_FALSE(brain->preconds.test(ai::precond_crit));
+    EXPECT_FALSE(brain->hit_pending.load()) << "no initiator: nothing kept";
     brain->preconds.set(ai::precond_overpower);
     crit_hit();
     EXPECT_FALSE(brain->preconds.test(ai::precond_crit));
     brain->preconds = {};
-    brain->light_damage_time = now();
-    pass(2500);
-    hit_info late;
-    late.initiator = object_ref(foe.get());
-    brain->on_hit(late);
-    EXPECT_FALSE(brain->preconds.test(ai::precond_crit)) << "outside the cooldown after the damage";
+    crit_hit();
+    const u32 first = brain->crit_time;
+    EXPECT_EQ(first, now());
+    pass(500);
+    crit_hit();
+    EXPECT_EQ(brain->crit_time, first) << "the cooldown had started";
+    EXPECT_EQ(brain->crit_cooldown_until, now() + 2000) << "and starts again";
 }
 
 TEST_F(ziruver_brain, the_crit_scripts_come_first_and_the_failed_wander_snarls)

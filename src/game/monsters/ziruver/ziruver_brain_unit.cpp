@@ -18,13 +18,6 @@ u32 engine_now()
     return engine.timing().engine_time();
 }
 
-// now + ms, held at the largest time on overflow.
-u32 time_after(u32 now, u64 ms)
-{
-    const u64 sum = u64(now) + ms;
-    return sum > no_time ? no_time : u32(sum);
-}
-
 struct action_names {
     str_shared melee_0{"melee_attack_0"}, melee_1{"melee_attack_1"};
     str_shared flinch{"big_flinch_ex"}, flinch_jump{"big_flinch_ex_jump"};
@@ -75,18 +68,28 @@ bool ziruver_brain_unit::in_jump_crit_window() const
 
 void ziruver_brain_unit::on_hit(const hit_info& h)
 {
-    if (preconds.test(ai::precond_overpower) || !h.initiator.get() || !restart_cooldown())
+    if (h.initiator.get())
+        hit_pending.store(true, std::memory_order_release);
+}
+
+void ziruver_brain_unit::crit_rule()
+{
+    // The hit itself is the damage the cooldown counts from.
+    light_damage_time = engine_now();
+    if (preconds.test(ai::precond_overpower) || !restart_cooldown())
         return;
     const u32 now = engine_now();
     if (!crit_cooldown_started())
         crit_time = now;
-    crit_cooldown_until = time_after(now, statics().crit_cooldown);
+    crit_cooldown_until = ai::deadline(now, statics().crit_cooldown);
     preconds.set(in_jump_crit_window() ? ai::precond_jump_crit : ai::precond_crit);
 }
 
 void ziruver_brain_unit::update_preconds(u32 step)
 {
     monster_brain_unit::update_preconds(step);
+    if (hit_pending.exchange(false, std::memory_order_acq_rel))
+        crit_rule();
     if (crit_cooldown_until == 0 || engine_now() < crit_cooldown_until)
         return;
     crit_time = 0;
@@ -130,7 +133,7 @@ str_shared ziruver_brain_unit::trans_action(const str_shared& action)
     if (now < melee_pick_until)
         return (melee_pick_until & 1u) != 0 ? n.melee_1 : n.melee_0;
     const u32 choice = (melee_pick_until & 1u) ^ 1u;
-    u32 until = time_after(now, melee_hold);
+    u32 until = ai::deadline(now, melee_hold);
     if ((until & 1u) != choice)
         until = until == no_time ? until - 1 : until + 1;
     melee_pick_until = until;
@@ -195,7 +198,7 @@ float ziruver_brain_unit::move_yaw_ang_speed(float a, float b) const
 
 void ziruver_brain_unit::on_ai_map_clamping()
 {
-    hold_aloof_ex_until = time_after(engine_now(), 300 + urandom::game.draw() % 700);
+    hold_aloof_ex_until = ai::deadline(engine_now(), 300 + urandom::game.draw() % 700);
 }
 
 bool ziruver_brain_unit::hold_aloof_ex()
@@ -212,7 +215,7 @@ void ziruver_brain_unit::on_event(const uskeleton::time_tag& tag, float time, fl
 {
     (void)time, (void)late;
     if (tag.name == events()->jump_crit_on)
-        jump_crit_until = time_after(engine_now(), jump_crit_window);
+        jump_crit_until = ai::deadline(engine_now(), jump_crit_window);
     else if (tag.name == events()->jump_crit_off)
         jump_crit_until = 0;
 }

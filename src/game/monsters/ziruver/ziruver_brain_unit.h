@@ -20,8 +20,11 @@
 // Random draws come from urandom::game (the clamp's hold).
 //
 // Threads: the brain's heavy update (a task-pool worker) and the body's
-// calls from its own update (hits, events, signals), never at once for one
-// brain; no lock.
+// calls from its own update (events, signals), never at once for one
+// brain; a hit may come from the physics pass meanwhile: it only sets
+// hit_pending (an atomic), and the brain's update runs the crit rule.
+
+#include <atomic>
 
 #include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/ziruver/ziruver_tasks.h"
@@ -42,6 +45,8 @@ public:
     u32 hold_aloof_ex_until = 0;
     // Engine ms until which the jump-crit window is open (0: closed).
     u32 jump_crit_until = 0;
+    // Set by on_hit on the body's thread, taken by the brain's update.
+    std::atomic<bool> hit_pending{false};
 
     ziruver_brain_unit* is_ziruver_brains() override { return this; }
     ziruver_scripted_task& ziruver_task() const;
@@ -51,7 +56,12 @@ public:
     void add_tasks() override;
 
     // ---- crits ----
+    // A hit the body took (from its own update or the physics pass): kept
+    // for the brain's next update when it has an initiator.
     void on_hit(const hit_info& h);
+    // The crit rule for a hit taken now; the update runs it for the kept
+    // hit.
+    void crit_rule();
     bool crit_cooldown_started() const override { return crit_cooldown_until != 0; }
     bool in_jump_crit_window() const;
     void update_preconds(u32 step) override;
