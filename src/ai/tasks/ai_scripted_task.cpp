@@ -76,9 +76,17 @@ void ai_scripted_task::select_next()
         set_script(nullptr);
 }
 
+void ai_scripted_task::on_deactivate(int reason)
+{
+    script_selector_task::on_deactivate(reason);
+    m_reselect = true;
+}
+
 void ai_scripted_task::update(u32 delta)
 {
-    if (!script_is_valid())
+    if (m_reselect || !script_is_valid()) {
+        m_reselect = false;
         select_next();
+    }
     script_selector_task::update(delta);
 }

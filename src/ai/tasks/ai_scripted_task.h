@@ -6,7 +6,8 @@
 // `_neg_interrupts` does not), it asks select_script (select_fail_script
 // after a failed part; default_script when the answer is none), passes the
 // id once through trans_script and commits it, the brain's preconditions
-// rebuilt for the new script by preserve_preconds.
+// rebuilt for the new script by preserve_preconds. Another task taking the
+// brain over leaves it to choose anew when it comes back.
 //
 // Its own choice is a standing script by the brain's mental state: the idle
 // stand when free, a short alert stand in state 10, the threat faced in
@@ -26,6 +27,9 @@ class ai_scripted_task : public script_selector_task {
 public:
     int can_be_active(int controlled, int dead) const override;
     void update(u32 delta) override;
+    // Left for another task, it chooses anew when it comes back.
+    using script_selector_task::on_deactivate;
+    void on_deactivate(int reason) override;
     const char* debug_info() const override { return "ai_scripted"; }
 
     // The next script of a new selection; scr_none: none.
@@ -49,4 +53,7 @@ public:
 
     // The task's brain as an AI brain; null outside a list.
     ai_brain_unit* brains() const;
+
+private:
+    bool m_reselect = false;
 };

@@ -19,6 +19,7 @@
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
 #include "level/demo/demo_monster.h"
+#include "level/demo/demo_ziruvers.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_ladder.h"
 #include "level/demo/demo_stand.h"
@@ -120,6 +121,7 @@ void add_demo_level_static_data(chunk_file& config)
                      npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
     }
     add_demo_monster_static_data(config);
+    add_demo_ziruver_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
@@ -723,6 +725,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(piece));
     for (entity_fields& soldier : demo_soldier_entities())
         entities.push_back(std::move(soldier));
+    for (entity_fields& ziruver : demo_ziruver_entities())
+        entities.push_back(std::move(ziruver));
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())

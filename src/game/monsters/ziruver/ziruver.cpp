@@ -45,6 +45,14 @@ bool ziruver::hit(hit_info& h)
     return taken;
 }
 
+bool ziruver::die(const hit_info& h)
+{
+    const bool died = monster::die(h);
+    if (ziruver_brain_unit* brain = brain_of(*this))
+        brain->on_owner_died();
+    return died;
+}
+
 void ziruver::load_dynamic(u_archive& in, u16 version)
 {
     monster::load_dynamic(in, version);

@@ -35,6 +35,8 @@ public:
     void on_signal(const str_shared& signal) override;
     // The monster's hit, then the brain's crit rule.
     bool hit(hit_info& h) override;
+    // The body's death, then its pack hears of it.
+    bool die(const hit_info& h) override;
     void load_dynamic(u_archive& in, u16 version) override;
 
     // The draw's answer for "mode": 1 when bit 16 of the generator's new

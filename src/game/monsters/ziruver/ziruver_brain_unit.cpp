@@ -59,6 +59,18 @@ void ziruver_brain_unit::add_tasks()
     monster_brain_unit::add_tasks();
 }
 
+void ziruver_brain_unit::load_active(u_archive& in, u16 version)
+{
+    monster_brain_unit::load_active(in, version);
+    overpower_task.load_active(in, owner(), version);
+}
+
+void ziruver_brain_unit::save_active(u_archive& out)
+{
+    monster_brain_unit::save_active(out);
+    overpower_task.save_active(out, owner());
+}
+
 // ---- crits ---------------------------------------------------------------------------------------
 
 bool ziruver_brain_unit::in_jump_crit_window() const
@@ -90,6 +102,13 @@ void ziruver_brain_unit::update_preconds(u32 step)
     monster_brain_unit::update_preconds(step);
     if (hit_pending.exchange(false, std::memory_order_acq_rel))
         crit_rule();
+    // A free aggressor's role (its holder died) ends a passive member's
+    // script, so that its next choice takes the role.
+    brain_unit_group* squad = group_ptr();
+    base_group_brain_unit* pack = squad ? squad->pack_brain() : nullptr;
+    ziruver_group_brain_unit* ours = pack ? pack->is_ziruver_group_brain() : nullptr;
+    if (ours && role_value == role_passive && enemy.get() && ours->aggressor() == ziruver_group_brain_unit::none)
+        preconds.set(ai::precond_group_role_changed);
     if (crit_cooldown_until == 0 || engine_now() < crit_cooldown_until)
         return;
     crit_time = 0;
@@ -164,6 +183,14 @@ void ziruver_brain_unit::select_new_aggressor(int kind, const char* reason)
     if (ours && enemy.get())
         ours->select_aggressor(enemy, kind, reason);
     crit_time = 0;
+}
+
+void ziruver_brain_unit::on_owner_died()
+{
+    brain_unit_group* squad = group_ptr();
+    base_group_brain_unit* pack = squad ? squad->pack_brain() : nullptr;
+    if (ziruver_group_brain_unit* ours = pack ? pack->is_ziruver_group_brain() : nullptr)
+        ours->member_died(this);
 }
 
 void ziruver_brain_unit::on_new_scr(const ai_script* script)

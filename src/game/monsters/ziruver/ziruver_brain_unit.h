@@ -54,6 +54,10 @@ public:
     // task first in the list, then the monster brain's construction.
     void construct(uobject* object, ground::holder* holder) override;
     void add_tasks() override;
+    // The monster brain's save state, then the overpower task's (its stage
+    // last, "_stage").
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
 
     // ---- crits ----
     // A hit the body took (from its own update or the physics pass): kept
@@ -76,6 +80,8 @@ public:
 
     // ---- the pack ----
     bool can_be_aggressive() const;
+    // The owner died: its pack frees the aggressor's role when it held it.
+    void on_owner_died();
     void select_new_aggressor(int kind, const char* reason) override;
     void on_new_scr(const ai_script* script) override;
     base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const override;

@@ -51,6 +51,14 @@ void ziruver_group_brain_unit::sync_role(base_brain_unit* member)
                            : hunting ? monster_brain_unit::role_passive : monster_brain_unit::role_default);
 }
 
+void ziruver_group_brain_unit::member_died(const base_brain_unit* member)
+{
+    const u32 index = index_of(*this, member);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (index != agent_manager_member::no_index && index == m_aggressor)
+        m_aggressor = none;
+}
+
 void ziruver_group_brain_unit::select_aggressor(const gtl::weak_ptr<uobject>& enemy, int kind, const char* reason)
 {
     (void)enemy, (void)kind, (void)reason;

@@ -5,7 +5,7 @@
 // aggressor that holds aloof after its fighting time hands the role on
 // (select_aggressor) to the next member in table order. A member takes the
 // free role at its own synchronisation when it has an enemy and may be
-// aggressive, and gives it up when it has lost its enemy. Every position
+// aggressive, and gives it up when it has lost its enemy or died. Every position
 // is approved and the members circle on alternate sides by their index.
 //
 // Threads: the members' brain updates (task-pool workers) call sync_role
@@ -32,6 +32,8 @@ public:
     // take it (kind and reason are for the log's debugging).
     void select_aggressor(const gtl::weak_ptr<uobject>& enemy, int kind, const char* reason);
 
+    // A member died: the aggressor's role is free when it was its.
+    void member_died(const base_brain_unit* member);
     // The aggressor's index in the squad's table, or none.
     u32 aggressor() const;
 
