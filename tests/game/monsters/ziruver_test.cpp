@@ -198,6 +198,18 @@ TEST_F(ziruver_brain, the_overpower_task_holds_a_jump_crit_and_loads_a_bad_stage
     }
 }
 
+TEST_F(ziruver_brain, the_brains_save_state_carries_the_jump_crits_stage)
+{
+    brain->overpower_task.stage = ziruver_overpower_task::stage_jump_crit;
+    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { brain->save_active(out); });
+    brain->overpower_task.stage = 0;
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    brain->load_active(*in, 1);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(brain->overpower_task.stage, ziruver_overpower_task::stage_jump_crit);
+}
+
 TEST_F(ziruver_brain, an_overfought_aggressor_holding_aloof_hands_the_role_on)
 {
     gtl::intrusive_ptr<ziruver_group_brain_unit> pack(new ziruver_group_brain_unit(str_shared("pack")));
