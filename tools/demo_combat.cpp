@@ -50,6 +50,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/monsters/demo_monster_bites.h"
 #include "demo/monsters/demo_monster_fight.h"
 #include "demo/monsters/demo_monster_wake.h"
 #include "demo/monsters/demo_ziruver_pack.h"
@@ -83,8 +84,11 @@ int run()
     // they land changes from run to run.
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     (void)vfx::print_demo_monster_wake(vfx::wake_demo_monster(vfx::demo_frame, 1200));
+    (void)vfx::print_demo_monster_bites("demo_dark", vfx::await_monster_bites(vfx::demo_frame, "demo_dark", 3, 1200));
     (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
     (void)vfx::print_demo_pack_hunt(vfx::hunt_with_demo_pack(vfx::demo_frame, 1200));
+    static const char* const biters[] = {"demo_dark", "demo_ziruver_0", "demo_ziruver_1", nullptr};
+    (void)vfx::print_demo_bites_summary(biters);
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

@@ -27,6 +27,8 @@
 // Threads: the thread that updates the AI in the game frame, like the rest
 // of the brain; no lock.
 
+#include <atomic>
+
 #include "ai/ai_brain_unit.h"
 #include "core/math/matrix.h"
 #include "game/monsters/monster.h"
@@ -125,6 +127,31 @@ public:
     float calc_aloof_dist_max() const override;
 
     // ---- combat ----
+    // The melee capability bit; a bite lands within bite_reach (m, flat)
+    // of the enemy, facing it within bite_dot.
+    static constexpr u32 melee_capability = 1;
+    static constexpr float bite_reach = 2.0f;
+    static constexpr float bite_dot = 0.5f;
+    static constexpr float bite_power = 8.0f;
+    // The blow's hit type, the melee weapons' own.
+    static constexpr u32 bite_hit_type = 3;
+    // Bites landed since the brain was made: written by the brain's update
+    // (a task-pool worker), read by anyone.
+    std::atomic<u32> bites = 0;
+    // A body whose motions carry no speed walks and runs at these (m/s).
+    static constexpr float walk_speed = 1.4f;
+    static constexpr float run_speed = 3.5f;
+    float target_speed(int mode) const override;
+    float optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const override
+    {
+        return (void)target, bite_reach * 0.5f;
+    }
+    ai::precond update_melee_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
+                                             const sighted_object& foe,
+                                             const memory_space::memory_info& info) override;
+    // A melee attack's hit on the enemy when it is within reach; queued
+    // for the enemy's own update (ph_hit).
+    bool land_bite();
     float attack_min_distance() const override { return 6.0f; }
     float attack_max_distance() const override { return 10.0f; }
     float attack_dot() const override { return 0.9f; }
