@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/ground/ground_graph.h"
 #include "game/hud/chudmanager.h"
 #include "game/monsters/monster.h"
 #include "game/monsters/monster_brain_unit.h"
@@ -49,6 +50,7 @@ demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bi
         result.missing = !body ? std::string("monster '") + name + "'" : !brain ? "monster brain" : "player";
         return result;
     }
+    result.on_mesh = brain->graph() && brain->graph()->mesh;
     const u32 bites_before = brain->bites.load();
     const float start = flat_distance(body->xform.c, player->xform.c);
     float nearest = start, health = player->health;
@@ -78,6 +80,8 @@ bool print_demo_monster_bites(const char* name, const demo_monster_bites& bites)
         return false;
     }
     const bool ok = bites.bites > 0 && bites.health_falls > 0 && bites.marks > 0;
+    if (!bites.on_mesh)
+        std::printf("demo_combat: %s walks no navigation mesh\n", name);
     std::printf("demo_combat: %s came %.1f m and bit the player %u times (health fell %u times, %u hit markers)\n",
                 name, double(bites.approached), bites.bites, bites.health_falls, bites.marks);
     return ok;

@@ -25,6 +25,8 @@ struct demo_monster_bites {
     u32 marks = 0;
     // How far (m, flat) the monster came toward the player.
     float approached = 0;
+    // Whether the brain walks a navigation graph with a mesh.
+    bool on_mesh = false;
 };
 
 demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bites_wanted, int frame_limit);
