@@ -356,8 +356,10 @@ bool monster_brain_unit::land_bite()
         return false;
     const _vec3<float> to = {foe->position.x - self->xform.c.x, 0, foe->position.z - self->xform.c.z};
     const float flat = std::sqrt(to.x * to.x + to.z * to.z);
-    if (flat > bite_reach)
+    const u32 time = engine.timing().engine_time();
+    if (flat > bite_reach || (last_bite != 0 && time - last_bite < bite_interval))
         return false;
+    last_bite = time;
     hit_info bite;
     bite.initiator = gtl::weak_ptr<uobject>(const_cast<uobject*>(self));
     bite.point = foe->position;

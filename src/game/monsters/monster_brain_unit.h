@@ -132,12 +132,17 @@ public:
     static constexpr u32 melee_capability = 1;
     static constexpr float bite_reach = 2.0f;
     static constexpr float bite_dot = 0.5f;
-    static constexpr float bite_power = 8.0f;
+    // Of the player's health of 1.
+    static constexpr float bite_power = 0.02f;
+    // A melee script that starts again at once bites no sooner (ms).
+    static constexpr u32 bite_interval = 1500;
     // The blow's hit type, the melee weapons' own.
     static constexpr u32 bite_hit_type = 3;
     // Bites landed since the brain was made: written by the brain's update
     // (a task-pool worker), read by anyone.
     std::atomic<u32> bites = 0;
+    // Engine ms of the last bite (the brain's update only).
+    u32 last_bite = 0;
     // A body whose motions carry no speed walks and runs at these (m/s).
     static constexpr float walk_speed = 1.4f;
     static constexpr float run_speed = 3.5f;

@@ -51,6 +51,7 @@ demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bi
         return result;
     }
     result.on_mesh = brain->graph() && brain->graph()->mesh;
+    result.player_health = player->health;
     const u32 bites_before = brain->bites.load();
     const float start = flat_distance(body->xform.c, player->xform.c);
     float nearest = start, health = player->health;
@@ -82,6 +83,8 @@ bool print_demo_monster_bites(const char* name, const demo_monster_bites& bites)
     const bool ok = bites.bites > 0 && bites.health_falls > 0 && bites.marks > 0;
     if (!bites.on_mesh)
         std::printf("demo_combat: %s walks no navigation mesh\n", name);
+    if (bites.player_health <= 0)
+        std::printf("demo_combat: the player was dead before %s came\n", name);
     std::printf("demo_combat: %s came %.1f m and bit the player %u times (health fell %u times, %u hit markers)\n",
                 name, double(bites.approached), bites.bites, bites.health_falls, bites.marks);
     return ok;
@@ -94,6 +97,8 @@ bool print_demo_bites_summary(const char* const* names)
         monster* body = find_monster(*names);
         const monster_brain_unit* brain = monster_brain(body);
         const u32 landed = brain ? brain->bites.load() : 0;
+        if (landed != 0 && body->is_alive())
+            std::printf("demo_combat: %s bit the player %u times and lives\n", *names, landed);
         if (landed == 0 || body->is_alive())
             continue;
         ++monsters;

@@ -27,6 +27,9 @@ struct demo_monster_bites {
     float approached = 0;
     // Whether the brain walks a navigation graph with a mesh.
     bool on_mesh = false;
+    // The player's health when the wait began (a dead player is bitten by
+    // none).
+    float player_health = 0;
 };
 
 demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bites_wanted, int frame_limit);
