@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ai/ground/ground_graph.h"
+#include "ai/scripts/ai_script.h"
 #include "game/hud/chudmanager.h"
 #include "game/monsters/monster.h"
 #include "game/monsters/monster_brain_unit.h"
@@ -71,6 +72,10 @@ demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bi
         nearest = std::fmin(nearest, flat_distance(body->xform.c, player->xform.c));
     }
     result.approached = start - nearest;
+    const ai_script* script = brain->task().script();
+    result.script = script ? script->_name.c_str() : "no script";
+    result.goal_kind = brain->animation.path_manager.goaltype_value;
+    result.waypoints = brain->animation.path_manager.waypoints.size();
     return result;
 }
 
@@ -83,6 +88,9 @@ bool print_demo_monster_bites(const char* name, const demo_monster_bites& bites)
     const bool ok = bites.bites > 0 && bites.health_falls > 0 && bites.marks > 0;
     if (!bites.on_mesh)
         std::printf("demo_combat: %s walks no navigation mesh\n", name);
+    if (!ok)
+        std::printf("demo_combat: %s ran %s at the end, its goal of kind %u with %u waypoints\n", name,
+                    bites.script.c_str(), bites.goal_kind, bites.waypoints);
     if (bites.player_health <= 0)
         std::printf("demo_combat: the player was dead before %s came\n", name);
     std::printf("demo_combat: %s came %.1f m and bit the player %u times (health fell %u times, %u hit markers)\n",

@@ -30,6 +30,10 @@ struct demo_monster_bites {
     // The player's health when the wait began (a dead player is bitten by
     // none).
     float player_health = 0;
+    // The script the monster's task ran when the wait ended, and the kind
+    // and waypoints of its movement goal then.
+    std::string script;
+    u32 goal_kind = 0, waypoints = 0;
 };
 
 demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bites_wanted, int frame_limit);
