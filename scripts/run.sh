@@ -674,6 +674,19 @@ check_demo_combat() {
     # its record's vulnerable bone and factor come back with it.
     expect "$combat_log" 'the demo monster did not fall to the rifle' 'demo_combat: the monster' \
         -E '^demo_combat: the monster fell after [1-9][0-9]* hits \(head x3\)$'
+    # The hall's two ziruvers form their pack and hold the player with one
+    # aggressor; the rifle throws them into crits until both fall, the
+    # survivor taking the aggressor's role over (demo_ziruver_pack.h).
+    expect "$combat_log" 'the demo ziruver pack did not hunt the player with one aggressor at a time' \
+        'demo_combat: the ziruver' \
+        -E '^demo_combat: the ziruver pack hunted the player, demo_ziruver_[01] its aggressor, then demo_ziruver_[01]$'
+    expect "$combat_log" 'the demo ziruvers did not fall into crits and die to the rifle' 'demo_combat: ' \
+        -E '^demo_combat: 2 ziruvers fell into crits [1-9][0-9]* times and died after [1-9][0-9]* hits$'
+    # The woken monsters chase the player along the hall's navigation mesh
+    # and bite, the player's health falling, until the rifle fells them
+    # (demo_monster_bites.h).
+    expect "$combat_log" 'the demo monsters did not bite the player and die' 'demo_combat: ' \
+        -E '^demo_combat: [1-3] monsters bit the player [1-9][0-9]* times and died$'
     # The player's rifle shoots the armed soldier by the crates dead.
     expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
         -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'

@@ -35,7 +35,13 @@
 // the drum shotgun loaded 3 shells one by one and fired",
 // tools/lib/demo/demo_shotguns.h); then the player shoots the hall's
 // monster with the rifle until it falls ("demo_combat: the monster fell
-// after N hits (head x3)", tools/lib/demo/monsters/demo_monster_fight.h); "quit".
+// after N hits (head x3)", tools/lib/demo/monsters/demo_monster_fight.h); then
+// the hall's two ziruvers form their pack, hold the player with one
+// aggressor at a time and fall into crits to the rifle until both die
+// ("demo_combat: the ziruver pack hunted the player, demo_ziruver_N its
+// aggressor, then demo_ziruver_M", "demo_combat: 2 ziruvers fell into crits
+// N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h);
+// "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -50,8 +56,10 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/monsters/demo_monster_bites.h"
 #include "demo/monsters/demo_monster_fight.h"
 #include "demo/monsters/demo_monster_wake.h"
+#include "demo/monsters/demo_ziruver_pack.h"
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
@@ -113,7 +121,11 @@ int run()
     print_kill_zone_report();
     log_rem_callback(count_kill_zone_lines);
     (void)vfx::print_demo_monster_wake(vfx::wake_demo_monster(vfx::demo_frame, 1200));
+    (void)vfx::print_demo_monster_bites("demo_dark", vfx::await_monster_bites(vfx::demo_frame, "demo_dark", 3, 1200));
     (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
+    (void)vfx::print_demo_pack_hunt(vfx::hunt_with_demo_pack(vfx::demo_frame, 1200));
+    static const char* const biters[] = {"demo_dark", "demo_ziruver_0", "demo_ziruver_1", nullptr};
+    (void)vfx::print_demo_bites_summary(biters);
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

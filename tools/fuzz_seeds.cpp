@@ -2020,6 +2020,32 @@ void monster_state_seeds(seed_folder& seeds)
     }
 }
 
+// A ziruver as a saved object: the dark's rows' form, its brain's state
+// followed by its overpower task's (the part stage, no script, unlocked)
+// with the stage byte: none, 255 (during a jump crit) and 7 (none of the
+// stages, read as 0 with a "!" line).
+void ziruver_state_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_ZIRUVER);
+    for (u8 stage : {u8(0), u8(255), u8(7)}) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 930});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [&](u_archive& brain) {
+                                       vfx::write_monster_brain_active(brain, {});
+                                       brain.w_u32(0, "_part_stage", "u32", 0);
+                                       brain.w_bool(0, "has_script", "bool", false);
+                                       brain.w_u32(0, "_part_idx", "u32", 0);
+                                       brain.w_bool(0, "_locked", "bool", false);
+                                       brain.w_u8(0, "_stage", "u8", stage);
+                                   }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
 // The monsters' class records: the demo hall's, one with long name lists,
 // the lurker's, and one cut inside its first name list.
 void monster_class_seeds(seed_folder& seeds)
@@ -6840,6 +6866,7 @@ int main(int argc, char** argv)
     arrow_state_seeds(seeds);
     simple_npc_state_seeds(seeds);
     monster_state_seeds(seeds);
+    ziruver_state_seeds(seeds);
     npc_state_seeds(seeds);
     npc_class_seeds(seeds);
     monster_class_seeds(seeds);

@@ -2,8 +2,11 @@
 // monster in a pack runs: update_orbit_preconds for 32 monsters at spread
 // distances from their enemy, roles mixed, against a plain loop making the
 // same three distance tests, the melee rule and the bit writes on plain
-// structs. The counter "ratio" is ours over the peer's (least times of the
-// runs).
+// structs. And the monster task's choice, which runs at every script's
+// end: select_script then trans_script for 32 monsters in spread mental
+// states and preconditions (no pack: the role synchronises to default),
+// against a plain switch over the same ids and bits. The counter "ratio" is
+// ours over the peer's (least times of the runs).
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +97,102 @@ void update_preconds(benchmark::State& state)
     g_entities = nullptr;
 }
 BENCHMARK(update_preconds)->Unit(benchmark::kMicrosecond);
+
+// The task's rules for the default role, on plain values.
+struct plain_chooser {
+    u8 mental;
+    u32 bits[5];
+    bool enemy;
+};
+
+bool has(const plain_chooser& m, u32 bit)
+{
+    return (m.bits[bit >> 5] >> (bit & 31) & 1u) != 0;
+}
+
+u32 plain_choice(plain_chooser& m)
+{
+    m.bits[ai::precond_group_role_changed >> 5] &= ~(1u << (ai::precond_group_role_changed & 31));
+    u32 id = ai::scr_idle_stand;
+    switch (m.mental) {
+    case ai::mental_alert:
+    case ai::mental_40:
+        if (has(m, ai::precond_enemy_disappeared) || has(m, ai::precond_enemy_dead) ||
+            has(m, ai::precond_enemy_unreachable)) {
+            m.bits[ai::precond_enemy_unreachable >> 5] &= ~(1u << (ai::precond_enemy_unreachable & 31));
+            return ai::scr_monster_wander_medium;
+        }
+        id = ai::scr_alert_face_threat;
+        break;
+    case ai::mental_danger:
+        if (has(m, ai::precond_enemy_disappeared) || has(m, ai::precond_enemy_unreachable))
+            return ai::scr_monster_wander_medium;
+        id = ai::scr_combat_face_wait;
+        break;
+    default:
+        break;
+    }
+    switch (id) {
+    case ai::scr_combat_face_wait:
+        if (has(m, ai::precond_too_close_to_attack))
+            return ai::scr_hold_aloof;
+        if (has(m, ai::precond_can_melee_attack))
+            return has(m, ai::precond_have_enemy_los) ? ai::scr_melee_attack : ai::scr_monster_get_los_to_enemy;
+        return m.enemy ? ai::scr_monster_chase_enemy : ai::scr_combat_patrol;
+    default:
+        return id;
+    }
+}
+
+void choose_script(benchmark::State& state)
+{
+    entities_core registry;
+    g_entities = &registry;
+    monster::static_params record;
+    std::vector<gtl::intrusive_ptr<dark_body>> bodies;
+    std::vector<monster_brain_unit*> brains;
+    std::vector<plain_chooser> plain(pack_size);
+    const u8 states[] = {ai::mental_free, ai::mental_alert, ai::mental_danger, ai::mental_danger};
+    const ai::precond bits[] = {ai::precond_can_melee_attack, ai::precond_have_enemy_los,
+                                ai::precond_too_close_to_attack, ai::precond_enemy_unreachable};
+    for (u32 i = 0; i < pack_size; ++i) {
+        bodies.emplace_back(new dark_body);
+        bodies.back()->health = 100;
+        bodies.back()->params = &record;
+        bodies.back()->_construct();
+        monster_brain_unit* brain = bodies.back()->base_brains()->is_monster_brains();
+        brain->mental_state = states[i % 4];
+        plain[i] = {states[i % 4], {}, false};
+        for (u32 b = 0; b < 4; ++b)
+            if ((i >> (b + 2)) & 1u) {
+                brain->preconds.set(bits[b]);
+                plain[i].bits[bits[b] >> 5] |= 1u << (bits[b] & 31);
+            }
+        brains.push_back(brain);
+    }
+    u64 sum = 0;
+    bench::paired_times times;
+    for (auto _ : state) {
+        const double mine = bench::thread_time([&] {
+            for (u32 r = 0; r < rounds; ++r)
+                for (monster_brain_unit* brain : brains)
+                    sum += brain->task().trans_script(brain->task().select_script());
+        });
+        const double theirs = bench::thread_time([&] {
+            for (u32 r = 0; r < rounds; ++r)
+                for (plain_chooser& m : plain)
+                    sum += plain_choice(m);
+        });
+        benchmark::DoNotOptimize(sum);
+        times.add(mine, theirs);
+    }
+    state.counters["ratio"] = times.ratio();
+    for (auto& body : bodies)
+        body->params = nullptr;
+    bodies.clear();
+    g_entities = nullptr;
+}
+BENCHMARK(choose_script)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -25,11 +25,6 @@ bool is_u32(const variant& v)
     return v.kind() == uskeleton::variant_u32;
 }
 
-u32 u32_of(const variant& v)
-{
-    return is_u32(v) ? v.as_u32() : 0;
-}
-
 const str_shared& action_name(const char* name)
 {
     static const str_shared reset("reset"), do_not_disturb("do_not_disturb"), range("range_attack"),
@@ -108,6 +103,8 @@ bool base_brain_unit::part_weapon_reload()
 
 int base_brain_unit::part_start(base_task& task, const ai_script_part& part)
 {
+    if (const int done = part_start_move(task, part); done >= 0)
+        return done;
     if (const int done = part_start_wait(task, part); done >= 0)
         return done;
     if (const int done = part_start_control(task, part); done >= 0)
@@ -330,6 +327,8 @@ int base_brain_unit::part_start_weapon(base_task& task, const ai_script_part& pa
 
 int base_brain_unit::part_run(base_task& task, const ai_script_part& part)
 {
+    if (const int done = part_run_move(task, part); done >= 0)
+        return done;
     const u32 time = now_ms();
     switch (part.code) {
     case ai::part_wait:

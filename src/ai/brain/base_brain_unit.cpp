@@ -449,11 +449,16 @@ const char* base_brain_unit::parse_info(char (&out)[1024]) const
 
 // ---- squads -------------------------------------------------------------------------
 
+gtl::intrusive_ptr<brain_unit_group> base_brain_unit::create_group()
+{
+    return gtl::intrusive_ptr<brain_unit_group>(new brain_unit_group(group_name_value));
+}
+
 void base_brain_unit::add_to_group()
 {
     brain_unit_group* squad = group_storage().brain(group_name_value);
     if (!squad) {
-        gtl::intrusive_ptr<brain_unit_group> made(new brain_unit_group(group_name_value));
+        gtl::intrusive_ptr<brain_unit_group> made = create_group();
         group_storage().add(made);
         group = made;
     } else {

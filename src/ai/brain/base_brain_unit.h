@@ -455,6 +455,9 @@ public:
     agent_manager_member* group_members() { return group ? &group->members() : nullptr; }
     void group_name(const str_shared& name);
     void add_to_group();
+    // The squad this brain forms when its squad's name has none yet: a
+    // plain squad; the pack kinds make their pack brain.
+    virtual gtl::intrusive_ptr<brain_unit_group> create_group();
     void remove_from_group();
     void remove_from_group_begin();
     void remove_from_group_final();
@@ -585,6 +588,7 @@ public:
     ai_look_manager look;
     _vec3<float> last_position = {0, 0, 0};
     ground::pos last_node = ground::pos::invalid();
+    // Engine ms: when the running movement part started.
     u32 part_timer = 0;
     u32 wait_timer = 0;
     float max_heading = 3.14159265f;
@@ -696,6 +700,23 @@ private:
     int part_start_jump_back(base_task& task, const ai_script_part& part);
     bool part_pvs_reached(u32 time) const;
     int part_run_special_attack(base_task& task, u32 time);
+    // The movement and path parts (base_brain_move_parts.cpp).
+    int part_start_move(base_task& task, const ai_script_part& part);
+    int part_run_move(base_task& task, const ai_script_part& part);
+    int part_start_move_for(const ai_script_part& part);
+    int part_start_chase(base_task& task, const ai_script_part& part);
+    int part_start_wait_for_movement(base_task& task);
+    int part_start_stop_moving(base_task& task, const ai_script_part& part);
+    int part_run_wait_for_movement(base_task& task, u32 limit_ms);
+    int part_run_for_meters(base_task& task, const ai_script_part& part);
+    // A goal to the enemy or its remembered place; false after the part
+    // failed with its text.
+    bool part_path_to_enemy(base_task& task);
+    bool part_path_to_enemy_lkp(base_task& task);
+    bool has_goal() const;
+    bool path_empty() const;
+    // The path's movement action "move" and the requested movement type.
+    void move_path(u8 type);
 
     // The time the rules go by: the view's on the memory job (which never
     // reads the engine's clock), the engine's otherwise.

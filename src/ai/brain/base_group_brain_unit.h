@@ -12,6 +12,7 @@
 #include "core/math/vector.h"
 
 class base_brain_unit;
+class ziruver_group_brain_unit;
 
 class base_group_brain_unit : public brain_unit_group {
 public:
@@ -24,4 +25,6 @@ public:
     virtual float best_revolve_dir(base_brain_unit* member, const _vector& centre) = 0;
     // Assigns the member's squad role (base_brain_unit::role).
     virtual void sync_role(base_brain_unit* member) = 0;
+    // The cast to the ziruvers' pack.
+    virtual ziruver_group_brain_unit* is_ziruver_group_brain() { return nullptr; }
 };

@@ -1,17 +1,25 @@
 #pragma once
 // Small helpers the brain's own files share (this folder only): the
-// engine's time and the vector arithmetic of the rules.
+// engine's time, the script parts' values and the vector arithmetic of
+// the rules.
 //
 // Threads: pure functions; engine time is the engine's.
 
 #include <cmath>
 
 #include "ai/ai_types.h"
+#include "animation/skeleton/variant.h"
 #include "core/math/vector.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
 namespace brain_local {
+
+// A script part's u32 value, 0 for any other kind.
+inline u32 u32_of(const uskeleton::variant_t<6u>& v)
+{
+    return v.kind() == uskeleton::variant_u32 ? v.as_u32() : 0;
+}
 
 inline u32 now_ms()
 {

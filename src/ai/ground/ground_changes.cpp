@@ -157,6 +157,15 @@ void graph::on_frame_end()
 
 void graph::apply_changes_mt()
 {
+    // A pool job, perhaps run by a job that holds a share of the serial
+    // claim while it waits for its own jobs: waiting here for the claim
+    // would wait on that share forever. While shares or the claim are held
+    // the job goes back to the pool (a holder outside this job's stack ends
+    // its hold; one inside it ends it once this job has returned).
+    if (g_entities && g_entities->ser_jobs.load(std::memory_order_acquire) != 0) {
+        engine.pool().add(fastdelegate::MakeDelegate<&graph::apply_changes_mt>(this));
+        return;
+    }
     apply_changes(1);
     m_apply_jobs.fetch_sub(1, std::memory_order_acq_rel);
 }

@@ -138,12 +138,15 @@ int ai_animation::find_path_to_object(bool enemy)
     const uobject* t = ai_path_manager::live(pm.target0.entity());
     if (!t)
         return 0;
-    _vector point = t->xform.c;
+    _vector point;
     ground::pos node = ground::pos::invalid();
     if (!enemy) {
+        point = t->xform.c;
         if (!t->ground_pos(node))
             node = ground::pos::invalid();
     } else {
+        // The enemy's remembered place: its transform is its own update's
+        // while this brain's update runs beside it.
         point = {brain.enemy_pos.x, brain.enemy_pos.y, brain.enemy_pos.z, 1};
         if (brain.enemy_node_valid)
             node = brain.enemy_node;

@@ -5,10 +5,13 @@
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/memory/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
+#include "ai/nav_service.h"
 #include "ai/scripts/ai_script.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
+#include "physics/world/hit_info.h"
 #include "game/monsters/monster.h"
 #include "game/name_tables.h"
 #include "objects/base/npc_name_tables.h"
@@ -78,8 +81,10 @@ void monster_brain_unit::construct(uobject* object, ground::holder* holder)
 {
     if (!default_task())
         default_task(std::make_unique<monster_scripted_task>());
-    ai_brain_unit::construct(object, holder);
+    // A monster the level places walks the level's navigation graph.
+    ai_brain_unit::construct(object, holder ? holder : uai::navigation_service::instance().get_ground_holder());
     owner_monster = object ? object->dcast_monster() : nullptr;
+    capabilities |= melee_capability;
 }
 
 const monster::static_params& monster_brain_unit::statics() const
@@ -324,6 +329,50 @@ bool monster_brain_unit::can_attack(const sighted_object& foe) const
     return ai_brain_unit::can_attack(foe) && !memory_preconds.test(ai::precond_enemy_too_far);
 }
 
+float monster_brain_unit::target_speed(int mode) const
+{
+    (void)mode;
+    if (animation.anim_speed() > 0 || movement_type == 0)
+        return 0;
+    return movement_type >= 4 ? run_speed : walk_speed;
+}
+
+ai::precond monster_brain_unit::update_melee_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
+                                                             const sighted_object& foe,
+                                                             const memory_space::memory_info& info)
+{
+    (void)delta, (void)dir, (void)foe, (void)info;
+    if (dist > bite_reach)
+        return ai::precond_invalid;
+    return dot > bite_dot ? ai::precond_can_melee_attack : ai::precond_not_facing_attack;
+}
+
+bool monster_brain_unit::land_bite()
+{
+    const sighted_object* foe = view().at(view().enemy);
+    uobject* target = live_enemy();
+    const uobject* self = owner();
+    if (!foe || !target || !self)
+        return false;
+    const _vec3<float> to = {foe->position.x - self->xform.c.x, 0, foe->position.z - self->xform.c.z};
+    const float flat = std::sqrt(to.x * to.x + to.z * to.z);
+    const u32 time = engine.timing().engine_time();
+    if (flat > bite_reach || (last_bite != 0 && time - last_bite < bite_interval))
+        return false;
+    last_bite = time;
+    hit_info bite;
+    bite.initiator = gtl::weak_ptr<uobject>(const_cast<uobject*>(self));
+    bite.point = foe->position;
+    bite.power = bite_power;
+    bite.type = bite_hit_type;
+    bite.direction = compression::compress::normal(flat > 0 ? _vec3<float>{to.x / flat, 0, to.z / flat}
+                                                            : _vec3<float>{0, 0, 1});
+    // Queued: the enemy takes it on its own update.
+    target->ph_hit(bite);
+    bites.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 // ---- the update ------------------------------------------------------------------------------
 
 void monster_brain_unit::update_preconds(u32 step)
@@ -385,6 +434,9 @@ int monster_brain_unit::part_start(base_task& task, const ai_script_part& part)
     case ai::part_range_attack:
     case ai::part_monster_add_angry:
         return 0;
+    case ai::part_melee_attack:
+        (void)land_bite();
+        return ai_brain_unit::part_start(task, part);
     case ai::part_monster_land_recover:
         return part_land_recover(task);
     case ai::part_monster_group_approach:

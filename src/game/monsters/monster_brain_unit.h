@@ -27,6 +27,8 @@
 // Threads: the thread that updates the AI in the game frame, like the rest
 // of the brain; no lock.
 
+#include <atomic>
+
 #include "ai/ai_brain_unit.h"
 #include "core/math/matrix.h"
 #include "game/monsters/monster.h"
@@ -34,6 +36,7 @@
 
 
 class base_group_brain_unit;
+class ziruver_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -61,9 +64,13 @@ public:
     float group_orbit_radius_value = -1.0f;
     // Engine ms of the hit that brought the overpower on (0: none).
     u32 crit_time = 0;
+    // 1 while a turning part turns the body on the spot; a script choice
+    // clears it.
+    u32 turn_on_place_mark = 0;
 
     monster_brain_unit* is_monster_brains() override { return this; }
     const monster_brain_unit* is_monster_brains() const override { return this; }
+    virtual ziruver_brain_unit* is_ziruver_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 
@@ -104,6 +111,13 @@ public:
     virtual bool crit_cooldown_started() const { return false; }
     bool restart_cooldown() const;
     void overpower_finished() { crit_time = 0; }
+    void reset_turn_on_place_mark()
+    {
+        if (turn_on_place_mark == 1)
+            turn_on_place_mark = 0;
+    }
+    // The enemy while it lives (as the view's record says), else null.
+    uobject* live_enemy() const;
 
     // ---- the orbit ----
     float group_orbit_radius() const { return group_orbit_radius_value; }
@@ -113,6 +127,36 @@ public:
     float calc_aloof_dist_max() const override;
 
     // ---- combat ----
+    // The melee capability bit; a bite lands within bite_reach (m, flat)
+    // of the enemy, facing it within bite_dot.
+    static constexpr u32 melee_capability = 1;
+    static constexpr float bite_reach = 2.0f;
+    static constexpr float bite_dot = 0.5f;
+    // Of the player's health of 1.
+    static constexpr float bite_power = 0.02f;
+    // A melee script that starts again at once bites no sooner (ms).
+    static constexpr u32 bite_interval = 1500;
+    // The blow's hit type, the melee weapons' own.
+    static constexpr u32 bite_hit_type = 3;
+    // Bites landed since the brain was made: written by the brain's update
+    // (a task-pool worker), read by anyone.
+    std::atomic<u32> bites = 0;
+    // Engine ms of the last bite (the brain's update only).
+    u32 last_bite = 0;
+    // A body whose motions carry no speed walks and runs at these (m/s).
+    static constexpr float walk_speed = 1.4f;
+    static constexpr float run_speed = 3.5f;
+    float target_speed(int mode) const override;
+    float optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const override
+    {
+        return (void)target, bite_reach * 0.5f;
+    }
+    ai::precond update_melee_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
+                                             const sighted_object& foe,
+                                             const memory_space::memory_info& info) override;
+    // A melee attack's hit on the enemy when it is within reach; queued
+    // for the enemy's own update (ph_hit).
+    bool land_bite();
     float attack_min_distance() const override { return 6.0f; }
     float attack_max_distance() const override { return 10.0f; }
     float attack_dot() const override { return 0.9f; }
@@ -131,10 +175,11 @@ public:
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 
-private:
+protected:
     const monster::static_params& statics() const;
+
+private:
     bool owner_alive() const;
-    uobject* live_enemy() const;
     // The orbit's centre: the enemy's felt position at its real height.
     _vector orbit_centre();
     // One uniform draw in [a, b].

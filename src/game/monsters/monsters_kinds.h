@@ -6,12 +6,13 @@
 
 #include "game/monsters/ameba.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/ziruver/ziruver.h"
 #include "game/monsters/ziruver_female.h"
 #include "game/npc/simple.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using librarian_kind = librarian;
-using ziruver_kind = placeholder_kind<centity>;
+using ziruver_kind = ziruver;
 using ziruver_female_kind = ziruver_female;
 using ameba_kind = ameba;
 using simple_kind = simple;

@@ -269,4 +269,40 @@ TEST_F(brain_parts, a_scripted_task_runs_a_script_part_by_part)
     EXPECT_EQ(brain.selector.fail_reason(), nullptr);
 }
 
+TEST_F(brain_parts, movement_parts_without_an_enemy_or_a_goal)
+{
+    struct row {
+        ai::parts code;
+        const char* reason; // empty: the part completes at its start
+    };
+    const row rows[] = {
+        {ai::part_get_path_to_enemy, "part_get_path_to_enemy: no enemy"},
+        {ai::part_get_path_to_enemy_lkp, "part_get_path_to_enemy_lkp: no enemy - no route"},
+        {ai::part_get_chase_path_to_enemy, "part_get_chase_path_to_enemy: no enemy - no route"},
+        {ai::part_wait_for_movement, ""},
+        {ai::part_run_path, ""},
+        {ai::part_walk_path, ""},
+        {ai::part_walk_path_slowly, ""},
+    };
+    for (const row& r : rows) {
+        task.reason.clear();
+        task.completed = 0;
+        brain.part_start(task, part_of(r.code, variant::uint32(3000)));
+        EXPECT_EQ(task.reason, r.reason) << ai::parts_names[r.code].name;
+        EXPECT_EQ(task.completed, *r.reason ? 0 : 1) << ai::parts_names[r.code].name;
+    }
+    // The walking parts ask for their movement type.
+    const std::pair<ai::parts, u8> types[] = {
+        {ai::part_run_path, 4}, {ai::part_walk_path, 2}, {ai::part_walk_path_slowly, 1}};
+    for (const auto& [code, type] : types) {
+        brain.part_start(task, part_of(code));
+        EXPECT_EQ(brain.movement_type, type) << ai::parts_names[code].name;
+        EXPECT_EQ(brain.animation.path_manager.action, str_shared("move"));
+    }
+    // A stop with no path and no goal ends at its first run.
+    task.completed = 0;
+    EXPECT_EQ(run(part_of(ai::part_stop_moving, variant::uint32(0))), 0u);
+    EXPECT_EQ(task.completed, 1);
+}
+
 } // namespace brain_parts_cases

@@ -23,6 +23,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "pack_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace monster_brain_cases {
@@ -36,22 +37,8 @@ u_archive_ptr reader_of(const vfx::bytes& bytes)
         gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
 }
 
-// A pack brain that approves every position and leaves its members'
-// roles as they are.
-class yes_pack final : public base_group_brain_unit {
-public:
-    yes_pack() : base_group_brain_unit(str_shared("pack")) {}
-    bool approve_pos(base_brain_unit*, const _vector&) override { return true; }
-    float best_revolve_dir(base_brain_unit*, const _vector&) override { return 1; }
-    void sync_role(base_brain_unit*) override { ++syncs; }
-    u32 syncs = 0;
-};
-
-// A monster kind's brain that takes the pack brain as its own kind.
-class pack_member final : public monster_brain_unit {
-public:
-    base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const override { return group; }
-};
+using monster_doubles::pack_member;
+using yes_pack = monster_doubles::test_pack;
 
 class monster_brain : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
 #include "level/demo/demo_monster.h"
+#include "level/demo/demo_ziruvers.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_ladder.h"
 #include "level/demo/demo_patrol.h"
@@ -122,6 +123,7 @@ void add_demo_level_static_data(chunk_file& config)
                      npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
     }
     add_demo_monster_static_data(config);
+    add_demo_ziruver_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
@@ -762,6 +764,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
+    for (entity_fields& ziruver : demo_ziruver_entities())
+        entities.push_back(std::move(ziruver));
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())

@@ -49,6 +49,7 @@ bool write_demo_monster_model(const std::filesystem::path& tree)
     const std::vector<std::pair<const char*, motion_file>> files = {
         {"idle", demo_motion(false)},    {"walk", demo_motion(true)},     {"run", demo_motion(true)},
         {"attack_0", demo_motion(false)}, {"attack_1", demo_motion(false)}, {"attack_throw", demo_monster_throw_motion()},
+        {"melee_attack_0", demo_motion(false)}, {"melee_attack_1", demo_motion(false)},
     };
     for (const auto& [name, motion] : files)
         if (!write_file(motions / (std::string(name) + ".m2"), motion_file_bytes(motion)))

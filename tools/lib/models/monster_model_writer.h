@@ -4,8 +4,9 @@
 // with the locator "throw_weapon_locator" (before the spine, at chest
 // height), the animation parameters "passive", "turn_on_place" and "mode"
 // after the body's, and the motion folder "demo_monster": "idle", "walk",
-// "run", "attack_0", "attack_1" and "attack_throw", whose "grenade" tag at
-// half its cycle is where a monster throws what it carries. Its physics
+// "run", "attack_0", "attack_1", "attack_throw", whose "grenade" tag at
+// half its cycle is where a monster throws what it carries, and the two
+// bites the ziruvers alternate, "melee_attack_0" and "melee_attack_1". Its physics
 // model "demo_monster" is one box the body's height on the head bone, so
 // that bullets meet its collision form (and every hit lands on the head).
 //

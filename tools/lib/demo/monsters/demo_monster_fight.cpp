@@ -50,14 +50,20 @@ _vec3<float> toward(const _vector& from, const _vector& to)
 
 demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit)
 {
+    return shoot_monster(frame, demo_monster_name, shot_limit, frame_limit, {});
+}
+
+demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_limit, int frame_limit,
+                                 const std::function<void(monster&)>& after_shot)
+{
     demo_monster_fight fight;
-    uobject* found = named(demo_monster_name);
+    uobject* found = named(name);
     monster* target = found ? found->dcast_monster() : nullptr;
     uobject* shooter = g_level ? g_level->player() : nullptr;
     uobject* rifle = named("demo_ak74");
     weapon_magazined* gun = rifle ? rifle->dcast_weapon_magazined() : nullptr;
     if (!target || !shooter || !gun || !g_level->bullets) {
-        fight.missing = !target ? "monster 'demo_dark'" : !shooter ? "player" : !gun ? "rifle 'demo_ak74'"
+        fight.missing = !target ? "monster '" + std::string(name) + "'" : !shooter ? "player" : !gun ? "rifle 'demo_ak74'"
                                                                                       : "bullet server";
         return fight;
     }
@@ -83,6 +89,8 @@ demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame
             if (listener->ended.load() >= fight.fired && g_level->bullets->pending_count() == 0)
                 break;
         }
+        if (after_shot && alive.get())
+            after_shot(*target);
     }
     fight.hits = listener->hits;
     fight.fell = alive.get() && !target->is_alive();

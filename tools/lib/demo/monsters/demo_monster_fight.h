@@ -8,9 +8,12 @@
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
+#include <functional>
 #include <string>
 
 #include "core/types.h"
+
+class monster;
 
 namespace vfx {
 
@@ -28,6 +31,10 @@ struct demo_monster_fight {
 };
 
 demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit);
+// The same for the monster `name`; `after_shot` (may be empty) is told of
+// the target after the frames of each bullet.
+demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_limit, int frame_limit,
+                                 const std::function<void(monster&)>& after_shot);
 // "demo_combat: the monster fell after N hits (<bone> x<factor>)" (and
 // true), or a line saying what it did not.
 bool print_demo_monster_fight(const demo_monster_fight& fight);

@@ -1,9 +1,10 @@
 #pragma once
 // The demo hall's monster "demo_dark" wakes and chases the player: the
 // player stands 6 m before it, facing it, until the monster's brain holds
-// the player as its enemy; then a stand-in for the monster task (the test
-// task of this step) has the monster's scripted task run
-// scr_monster_wake_angry and, once that has ended, scr_monster_chase_enemy.
+// the player as its enemy; then the demo asks its scripted task, as a level
+// script would, for scr_monster_wake_angry and, once that has ended, for
+// scr_monster_chase_enemy (between and after them the task chooses by
+// itself).
 // Each script counts as run when it began and its task came to its end
 // (completed, or failed with a reason). Every wait is on frames and on the
 // brain's own state, never on the clock.

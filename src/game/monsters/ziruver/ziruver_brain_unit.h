@@ -1,0 +1,101 @@
+#pragma once
+// ziruver_brain_unit: the ziruver's brain, the monster brain with
+//
+//   - the crits: a hit that restarts the crit cooldown (restart_cooldown)
+//     raises precond_crit, or precond_jump_crit while the "jump_crit_on"
+//     window is open (1,000 ms, closed early by "jump_crit_off"); both end
+//     with the cooldown, which then raises precond_idle_interrupt;
+//   - the melee alternation (trans_action): "melee_attack_0" becomes
+//     "melee_attack_0" or "melee_attack_1", a choice held 300 ms and kept
+//     in the lowest bit of its deadline, the other attack after it;
+//   - a short aggressive hold-aloof: an AI-map clamp makes the next script
+//     choice within 300 to 999 ms scr_monster_hold_aloof_ex;
+//   - the aggressor's hand-over: an aggressor that holds aloof after its
+//     fighting time asks its pack for another one;
+//   - its own tasks: the ziruver scripted task in the default slot and the
+//     overpower task before it.
+//
+//   body.brain(std::make_unique<ziruver_brain_unit>());   // ziruver::_construct
+//
+// Random draws come from urandom::game (the clamp's hold).
+//
+// Threads: the brain's heavy update (a task-pool worker) and the body's
+// calls from its own update (events, signals), never at once for one
+// brain; a hit may come from the physics pass meanwhile: it only sets
+// hit_pending (an atomic), and the brain's update runs the crit rule.
+
+#include <atomic>
+
+#include "game/monsters/monster_brain_unit.h"
+#include "game/monsters/ziruver/ziruver_tasks.h"
+
+class ziruver;
+
+class ziruver_brain_unit : public monster_brain_unit {
+public:
+    static constexpr u32 jump_crit_window = 1000;
+    static constexpr u32 melee_hold = 300;
+
+    ziruver_overpower_task overpower_task;
+    // Engine ms; 0: none.
+    u32 crit_cooldown_until = 0;
+    // Engine ms; its lowest bit is the held melee choice.
+    u32 melee_pick_until = 0;
+    // Engine ms; 0: none.
+    u32 hold_aloof_ex_until = 0;
+    // Engine ms until which the jump-crit window is open (0: closed).
+    u32 jump_crit_until = 0;
+    // Set by on_hit on the body's thread, taken by the brain's update.
+    std::atomic<bool> hit_pending{false};
+
+    ziruver_brain_unit* is_ziruver_brains() override { return this; }
+    ziruver_scripted_task& ziruver_task() const;
+    // The ziruver scripted task in the empty default slot, the overpower
+    // task first in the list, then the monster brain's construction.
+    void construct(uobject* object, ground::holder* holder) override;
+    void add_tasks() override;
+    // The monster brain's save state, then the overpower task's (its stage
+    // last, "_stage").
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    // ---- crits ----
+    // A hit the body took (from its own update or the physics pass): kept
+    // for the brain's next update when it has an initiator.
+    void on_hit(const hit_info& h);
+    // The crit rule for a hit taken now; the update runs it for the kept
+    // hit.
+    void crit_rule();
+    bool crit_cooldown_started() const override { return crit_cooldown_until != 0; }
+    bool in_jump_crit_window() const;
+    void update_preconds(u32 step) override;
+    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
+
+    // ---- actions ----
+    // "overpower_jump" inside the window; else by stage "overpower_short",
+    // "overpower_medium", "overpower_long", or "overpower".
+    str_shared overpower_action(u8 stage) const;
+    str_shared trans_action(const str_shared& action);
+    void target_action_request(const str_shared& name, int a, int b) override;
+
+    // ---- the pack ----
+    bool can_be_aggressive() const;
+    // The owner died: its pack frees the aggressor's role when it held it.
+    void on_owner_died();
+    void select_new_aggressor(int kind, const char* reason) override;
+    void on_new_scr(const ai_script* script) override;
+    base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const override;
+    gtl::intrusive_ptr<brain_unit_group> create_group() override;
+
+    // ---- movement ----
+    float move_yaw_ang_speed(float a, float b) const;
+    void on_ai_map_clamping();
+    // True once while the extended hold-aloof is due (and clears it).
+    bool hold_aloof_ex();
+
+    // ---- events and signals ----
+    // "jump_crit_on" opens the jump-crit window, "jump_crit_off" closes it.
+    void on_event(const uskeleton::time_tag& tag, float time, float late);
+
+    ziruver* object() const;
+};

@@ -1,0 +1,165 @@
+#include "demo/monsters/demo_ziruver_pack.h"
+
+#include <cstdio>
+
+#include "ai/brain/base_group_brain_unit.h"
+#include "ai/memory/brain_group_storage.h"
+#include "demo/demo_player_walk.h"
+#include "demo/monsters/demo_monster_fight.h"
+#include "game/monsters/monster.h"
+#include "game/monsters/ziruver/ziruver_brain_unit.h"
+#include "game/monsters/ziruver/ziruver_group_brain_unit.h"
+#include "level/demo/demo_ziruvers.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+namespace {
+
+constexpr float hunt_distance = 6;
+constexpr u32 shot_limit = 40;
+
+struct member {
+    monster* body = nullptr;
+    ziruver_brain_unit* brain = nullptr;
+};
+
+member find_member(u32 i)
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared(demo_ziruver_names[i])).get() : nullptr;
+    member m;
+    m.body = found ? found->dcast_monster() : nullptr;
+    base_brain_unit* unit = m.body ? m.body->base_brains() : nullptr;
+    monster_brain_unit* monster_brain = unit ? unit->is_monster_brains() : nullptr;
+    m.brain = monster_brain ? monster_brain->is_ziruver_brains() : nullptr;
+    return m;
+}
+
+// Frames until `done` holds while neither brain has a memory job in flight
+// (their fields are the job's meanwhile); false after `limit` frames.
+template <class Done>
+bool frames_until(void (*frame)(), const member (&pack)[2], int limit, Done done)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (!pack[0].brain->memory_job_in_flight() && !pack[1].brain->memory_job_in_flight() && done())
+            return true;
+        frame();
+    }
+    return false;
+}
+
+// The squad is made by the first member's brain (its pack kind) and kept
+// in the level's storage; the members keep the memories the level set up
+// for them, as the demo's other squads do.
+bool form_pack(void (*frame)(), const member (&pack)[2], int limit)
+{
+    if (!frames_until(frame, pack, limit, [] { return true; }))
+        return false;
+    pack[0].brain->group_name(str_shared(demo_pack_name));
+    gtl::intrusive_ptr<brain_unit_group> squad = pack[0].brain->create_group();
+    if (!squad || !group_storage().add(squad))
+        return false;
+    for (const member& m : pack) {
+        if (!squad->members().add(m.body, m.brain))
+            return false;
+        m.brain->group_name(str_shared(demo_pack_name));
+        m.brain->group = squad;
+    }
+    base_group_brain_unit* brain = squad->pack_brain();
+    return brain && brain->is_ziruver_group_brain();
+}
+
+u32 role_of(const member& m)
+{
+    return m.brain->role_value;
+}
+
+// Shoots member `i` until it falls, counting its crits.
+bool shoot_member(void (*frame)(), const member& m, u32 i, int frame_limit, demo_pack_hunt& hunt)
+{
+    bool in_crit = m.brain->crit_cooldown_until != 0;
+    const demo_monster_fight fight =
+        shoot_monster(frame, demo_ziruver_names[i], shot_limit, frame_limit, [&](monster&) {
+            const bool now = m.brain->crit_cooldown_until != 0;
+            hunt.crits += now && !in_crit ? 1 : 0;
+            in_crit = now;
+        });
+    hunt.hits += fight.hits;
+    hunt.fallen += fight.fell ? 1 : 0;
+    return fight.fell;
+}
+
+} // namespace
+
+demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
+{
+    demo_pack_hunt hunt;
+    const member pack[2] = {find_member(0), find_member(1)};
+    cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    for (u32 i = 0; i < 2; ++i)
+        if (!pack[i].brain)
+            hunt.missing = !pack[i].body ? "ziruver '" + std::string(demo_ziruver_names[i]) + "'" : "ziruver brain";
+    if (!player)
+        hunt.missing = "player";
+    if (!hunt.missing.empty())
+        return hunt;
+    hunt.pack_formed = form_pack(frame, pack, frame_limit);
+    if (!hunt.pack_formed)
+        return hunt;
+    const _matrix& first = pack[0].body->xform;
+    const _vec3<float> at = {first.c.x, first.c.y, first.c.z};
+    place_player(*player, {at.x + first.k.x * hunt_distance, at.y, at.z + first.k.z * hunt_distance}, at);
+    hunt.hunting = frames_until(frame, pack, frame_limit, [&] {
+        const u32 a = role_of(pack[0]), b = role_of(pack[1]);
+        return pack[0].brain->enemy.get() == player && pack[1].brain->enemy.get() == player &&
+               ((a == monster_brain_unit::role_aggressive && b == monster_brain_unit::role_passive) ||
+                (b == monster_brain_unit::role_aggressive && a == monster_brain_unit::role_passive));
+    });
+    for (u32 i = 0; i < 2; ++i) {
+        hunt.roles[i] = role_of(pack[i]);
+        hunt.held[i] = pack[i].brain->enemy.get() == player;
+        hunt.scripts[i] = pack[i].brain->ziruver_task().current_scr();
+    }
+    if (!hunt.hunting)
+        return hunt;
+    hunt.aggressor = role_of(pack[0]) == monster_brain_unit::role_aggressive ? 0 : 1;
+    const u32 other = 1 - hunt.aggressor;
+    if (!shoot_member(frame, pack[hunt.aggressor], hunt.aggressor, frame_limit, hunt))
+        return hunt;
+    hunt.handed_over = frames_until(frame, pack, frame_limit,
+                                    [&] { return role_of(pack[other]) == monster_brain_unit::role_aggressive; });
+    (void)shoot_member(frame, pack[other], other, frame_limit, hunt);
+    return hunt;
+}
+
+bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
+{
+    if (!hunt.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", hunt.missing.c_str());
+        return false;
+    }
+    if (!hunt.pack_formed) {
+        std::printf("demo_combat: the ziruvers formed no pack\n");
+        return false;
+    }
+    if (!hunt.hunting) {
+        std::printf("demo_combat: the ziruver pack never held the player with one aggressor (roles %u and %u, "
+                    "the player held %d and %d, scripts %u and %u)\n",
+                    hunt.roles[0], hunt.roles[1], int(hunt.held[0]), int(hunt.held[1]), hunt.scripts[0],
+                    hunt.scripts[1]);
+        return false;
+    }
+    const u32 other = 1 - hunt.aggressor;
+    if (hunt.handed_over)
+        std::printf("demo_combat: the ziruver pack hunted the player, %s its aggressor, then %s\n",
+                    demo_ziruver_names[hunt.aggressor], demo_ziruver_names[other]);
+    else
+        std::printf("demo_combat: the ziruver pack hunted the player, %s its aggressor; the role stayed with it\n",
+                    demo_ziruver_names[hunt.aggressor]);
+    std::printf("demo_combat: %u ziruvers fell into crits %u times and died after %u hits\n", hunt.fallen, hunt.crits,
+                hunt.hits);
+    return hunt.handed_over && hunt.fallen == 2 && hunt.crits > 0;
+}
+
+} // namespace vfx

@@ -1,0 +1,47 @@
+#pragma once
+// The demo hall's ziruver pack hunts the player and falls to the rifle:
+// the two ziruvers of the level join the squad "demo_pack", made by the
+// first one's brain (a ziruver pack), as the demo's other squads are
+// formed by hand (the level names no squads yet); the player stands 6 m before the first, facing
+// it, until both hold the player as their enemy and their pack has made
+// one of them the aggressor and the other passive; then the rifle shoots
+// the aggressor until it falls, frames until the other one has taken the
+// role over, and shoots it until it falls too. A crit counts when a bullet's frames leave a
+// brain with a crit cooldown it did not have before. Every wait is on
+// frames and on the brains' own state, never on the clock.
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include <string>
+
+#include "core/types.h"
+
+namespace vfx {
+
+struct demo_pack_hunt {
+    // Empty when the pack could be formed; else what was missing.
+    std::string missing;
+    bool pack_formed = false;
+    // Both hold the player as their enemy, one aggressive, one passive.
+    bool hunting = false;
+    // At the end of the wait for it: each one's role, whether it held the
+    // player, and its task's script.
+    u32 roles[2] = {0, 0};
+    bool held[2] = {false, false};
+    u32 scripts[2] = {0, 0};
+    // The index of the first aggressor; the survivor took the role over.
+    u32 aggressor = 0;
+    bool handed_over = false;
+    u32 crits = 0;
+    u32 hits = 0;
+    u32 fallen = 0;
+};
+
+demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit);
+// "demo_combat: the ziruver pack hunted the player, demo_ziruver_N its
+// aggressor, then demo_ziruver_M" and "demo_combat: 2 ziruvers fell into
+// crits N times and died after M hits" (and true), or a line saying what
+// did not happen.
+bool print_demo_pack_hunt(const demo_pack_hunt& hunt);
+
+} // namespace vfx
