@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ai/ai_brain_unit.h"
+#include "game/npc/human_brain_unit.h"
 
 #include "core/archive/serializable_callback.h"
 #include "game/cameras/ccamera_base.h"
@@ -52,7 +53,7 @@ human::human() = default;
 iconstructable* human::_construct()
 {
     if (!brain_link())
-        brain(std::make_unique<ai_brain_unit>());
+        brain(std::make_unique<human_brain_unit>());
     return base_npc::_construct();
 }
 
