@@ -74,9 +74,9 @@ u32 human_brain_unit::cooldown(u32 type) const
 
 // ---- the combat check ----------------------------------------------------------------------------
 
-_vec3<float> human_brain_unit::combat_reference_point() const
+_vec3<float> human_brain_unit::combat_reference_point(bool live_enemy) const
 {
-    if (has_live_enemy())
+    if (live_enemy)
         return enemy_pos;
     if (has_threat && threat.feel_pos.x == threat.feel_pos.x)
         return threat.feel_pos;
@@ -103,6 +103,7 @@ int human_brain_unit::check_combat(const char*& verdict, u32& delay)
 
 int human_brain_unit::check_combat_rules(const char*& verdict, u32& delay, bool was_static, bool was_cover)
 {
+    const bool live_enemy = has_live_enemy();
     // 2.
     if (static_fire_flag) {
         preconds.set(ai::precond_combat_static);
@@ -112,7 +113,7 @@ int human_brain_unit::check_combat_rules(const char*& verdict, u32& delay, bool 
     auto passed = [t](u32 deadline) { return deadline == 0 || t >= deadline; };
     // 3.
     if (wounded()) {
-        const bool near = has_live_enemy() && enemy_distance_now() <= wounded_max_dist;
+        const bool near = live_enemy && enemy_distance_now() <= wounded_max_dist;
         const bool sensed = preconds.test(ai::precond_see_enemy) || preconds.test(ai::precond_hear_threat);
         const bool down = wounded_value >= wounded_in_cover && wounded_value <= wounded_lying;
         if (down || (wounded_value != wounded_entering_cover && near && sensed)) {
@@ -142,7 +143,7 @@ int human_brain_unit::check_combat_rules(const char*& verdict, u32& delay, bool 
         return 0;
     }
     // 6.
-    if (!has_live_enemy() && !(common_flags & 4)) {
+    if (!live_enemy && !(common_flags & 4)) {
         verdict = "nothing: no enemy";
         return 0;
     }
@@ -181,7 +182,7 @@ int human_brain_unit::check_combat_rules(const char*& verdict, u32& delay, bool 
     }
     // 11.-14.
     const base_npc* npc = body();
-    const float d = npc ? distance(xyz(npc->xform.c), combat_reference_point()) : 0.0f;
+    const float d = npc ? distance(xyz(npc->xform.c), combat_reference_point(live_enemy)) : 0.0f;
     if (deadline_over && d < cover_min_dist) {
         preconds.set(ai::precond_combat_common);
         verdict = "common: too close";

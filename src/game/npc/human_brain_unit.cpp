@@ -522,6 +522,11 @@ void human_brain_unit::update_preconds(u32 step)
 void human_brain_unit::preserve_preconds(const ai::preconds& old, ai::preconds& now_set) const
 {
     ai_brain_unit::preserve_preconds(old, now_set);
+    preserve_combat_preconds(old, now_set);
+}
+
+void human_brain_unit::preserve_combat_preconds(const ai::preconds& old, ai::preconds& now_set)
+{
     for (ai::precond kept : {ai::precond_combat_static_obligatory, ai::precond_combat_static,
                              ai::precond_combat_cover, ai::precond_combat_cover_restricted,
                              ai::precond_combat_common})

@@ -118,6 +118,8 @@ public:
     void on_frame(u32 delta) override;
     void update_preconds(u32 step) override;
     void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
+    // The human part of it: the five combat preconditions carried over.
+    static void preserve_combat_preconds(const ai::preconds& old, ai::preconds& now);
     // The wounded state machine's frame: the timed deaths, then the
     // "wounded" parameter.
     void update_wounded();
@@ -279,7 +281,7 @@ private:
     void load_settings_sections(u_archive& in);
     void save_settings_sections(u_archive& out);
     // The enemy (or reference) point of the combat check's distance rules.
-    _vec3<float> combat_reference_point() const;
+    _vec3<float> combat_reference_point(bool live_enemy) const;
     void start_combat_action_timing(u32 type, bool ex);
     void combat_action_param(float value);
 };

@@ -44,6 +44,14 @@ void write_common_combat(u_archive& out, const human_brain_settings& s)
 
 } // namespace
 
+human_brain_settings demo_soldier_brain_settings()
+{
+    human_brain_settings s;
+    s.common_flags = 0x02;
+    s.combat_type = 1;
+    return s;
+}
+
 void write_human_brain_settings(u_archive& out, const human_brain_settings& s)
 {
     out.w_bool8_bits(0, "flags", "bool8", s.flags);

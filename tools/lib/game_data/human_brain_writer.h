@@ -47,5 +47,9 @@ struct human_brain_settings {
 };
 
 void write_human_brain_settings(u_archive& out, const human_brain_settings& s);
+// The demo level's soldiers (tools/lib/level/level_writer.h): open combat
+// (no covers, no grenades), the wounded state allowed, combat type 1,
+// bursts of 3 to 5 (5 to 8 within 6 m).
+human_brain_settings demo_soldier_brain_settings();
 
 } // namespace vfx

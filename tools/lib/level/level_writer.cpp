@@ -27,6 +27,7 @@
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
 #include "formats/package_writer.h"
+#include "game_data/human_brain_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
@@ -581,9 +582,14 @@ std::vector<entity_fields> demo_soldier_entities()
     // A full health of 1: a few rifle bullets kill.
     entity_spawn_fields entity{.health = 1, .physics_flags = 0x40};
     entity.friend_type = demo_enemy_friend_type;
+    // Their brains' combat settings: open combat without covers.
+    npc_level_fields npc;
+    npc.brain = [](u_archive& out) { write_human_brain_settings(out, demo_soldier_brain_settings()); };
     std::vector<entity_fields> soldiers = {
-        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity),
-        human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity)};
+        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity,
+                         npc),
+        human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity,
+                         npc)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
     // Soldier B faces +x, along the far wall.
