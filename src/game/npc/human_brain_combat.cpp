@@ -480,3 +480,86 @@ void human_brain_unit::on_signal(const str_shared& signal)
         ai_brain_unit::on_signal(signal);
     }
 }
+
+// ---- search, wounds and death -------------------------------------------------------------------
+
+bool human_brain_unit::can_goto_search() const
+{
+    if (controlled() || immovable())
+        return false;
+    if (mental_state != mental_scary && mental_state != mental_alert)
+        return false;
+    return search_enabled && last_node.valid() && !force_cover.get();
+}
+
+u32 human_brain_unit::behaviour_type() const
+{
+    if (wounded())
+        return 5;
+    if (mental_state == mental_alert && can_goto_search())
+        return 6;
+    return behaviour_type_value;
+}
+
+const char* human_brain_unit::die_spec_request() const
+{
+    const u32 t = now();
+    auto passed = [t](u32 deadline) { return deadline != 0 && t >= deadline; };
+    if (combat_action_deadline != 0 && t < combat_action_deadline)
+        return "die_ragdoll";
+    if (wounded_value <= wounded_acting)
+        return nullptr;
+    const bool lying = wounded_value == wounded_lying;
+    if (passed(wounded_critical_activation) || passed(wounded_idle_deadline))
+        return lying ? "die_wounded_lie_timeout" : "die_wounded_timeout";
+    if (passed(wounded_enemy_near_deadline))
+        return lying ? "die_wounded_lie_near_enemy" : "die_wounded_near_enemy";
+    if (wounded_value == wounded_entering_cover || wounded_value == wounded_lying_down)
+        return "die_ragdoll";
+    return lying ? "die_wounded_lie" : "die_wounded";
+}
+
+str_shared human_brain_unit::wounded_action(const str_shared& action, u32& activity) const
+{
+    activity = 26;
+    const human* who = object();
+    if (!who || !who->is_alive())
+        return action;
+    static const str_shared keep[] = {str_shared("do_not_disturb"), str_shared("move")};
+    if (action == keep[0] || (action == keep[1] && wounded_value == wounded_acting))
+        return action;
+    // The three columns: lying (4, 5), sitting (2, 3), the others (1, 6).
+    const u32 column = wounded_value == wounded_lying_down || wounded_value == wounded_lying ? 0
+                       : wounded_value == wounded_entering_cover || wounded_value == wounded_in_cover ? 1
+                                                                                                       : 2;
+    const bool static_active = tasks.cur_task() == &m_static_combat;
+    const bool shot_lately = now() - who->last_shot_time <= 3999;
+    struct row {
+        str_shared incoming;
+        str_shared by_column[3];
+    };
+    static const row rows[] = {
+        {str_shared("static_attack"),
+         {str_shared("wounded_lie_attack"), str_shared("wounded_sit_attack"), str_shared("wounded_static_attack")}},
+        {str_shared("static_idle"),
+         {str_shared("wounded_lie_attack"), str_shared("wounded_sit_attack"), str_shared("wounded_static_idle")}},
+        {str_shared("static_reload"),
+         {str_shared("wounded_lie_reload"), str_shared("wounded_sit_reload"), str_shared("wounded_static_reload")}},
+        {str_shared("wounded_idle"), {str_shared("wounded_lie_idle"), str_shared("wounded_sit_idle"), str_shared()}},
+    };
+    for (u32 i = 0; i < 4; ++i) {
+        if (action != rows[i].incoming)
+            continue;
+        if (shot_lately && (i == 0 || (i == 1 && static_active)))
+            activity = 27;
+        const str_shared& chosen = rows[i].by_column[column];
+        return chosen.size() == 0 ? action : chosen;
+    }
+    static const str_shared lie_idle("wounded_lie_idle"), sit_idle("wounded_sit_idle"), turn("wounded_turn"),
+        lie_turn("wounded_lie_turn"), static_turn("wounded_static_turn");
+    if (column == 0)
+        return static_active ? lie_turn : lie_idle;
+    if (column == 1)
+        return sit_idle;
+    return static_active && wounded_value == wounded_acting ? static_turn : turn;
+}

@@ -177,6 +177,15 @@ public:
     bool suppress_fire() const override;
     float attack_dot() const override;
     void on_signal(const str_shared& signal) override;
+    // The search decision, and the behaviour type it and the wound give.
+    bool can_goto_search() const;
+    u32 behaviour_type() const;
+    // The death animation for the wound (null: the plain death).
+    const char* die_spec_request() const;
+    // The animation action a wounded human plays for `action`; `activity`
+    // becomes the danger activity the body raises (26 by default, 27 just
+    // after a shot).
+    str_shared wounded_action(const str_shared& action, u32& activity) const;
 
     // Two readers of the saved state, each checking what it reads: the
     // cover-invalid pairs ("_cover_invalids", "e_id", "b_id") and the

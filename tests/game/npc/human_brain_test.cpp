@@ -411,4 +411,69 @@ TEST_F(human_brain, an_empty_magazine_starts_one_reload_which_the_time_finishes)
     EXPECT_EQ(brain->weapon.values[0], 1u);
 }
 
+// ---- wounds and death ---------------------------------------------------------------------------------
+
+TEST_F(human_brain, a_wounded_human_plays_its_wound_s_form_of_each_action)
+{
+    const struct {
+        u8 wounded;
+        const char* incoming;
+        const char* played;
+    } cases[] = {
+        {5, "static_attack", "wounded_lie_attack"},  {3, "static_attack", "wounded_sit_attack"},
+        {1, "static_attack", "wounded_static_attack"}, {4, "static_idle", "wounded_lie_attack"},
+        {1, "static_idle", "wounded_static_idle"},    {2, "static_reload", "wounded_sit_reload"},
+        {5, "wounded_idle", "wounded_lie_idle"},       {6, "wounded_idle", "wounded_idle"},
+        {5, "run", "wounded_lie_idle"},                {3, "run", "wounded_sit_idle"},
+        {1, "run", "wounded_turn"},                    {1, "move", "move"},
+        {5, "move", "wounded_lie_idle"},               {4, "do_not_disturb", "do_not_disturb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.wounded) << " " << c.incoming);
+        brain->wounded_value = c.wounded;
+        u32 activity = 0;
+        EXPECT_STREQ(brain->wounded_action(str_shared(c.incoming), activity).c_str(), c.played);
+        EXPECT_EQ(activity, 26u);
+    }
+    body->last_shot_time = now() - 100;
+    u32 activity = 0;
+    brain->wounded_value = human_brain_unit::wounded_lying;
+    (void)brain->wounded_action(str_shared("static_attack"), activity);
+    EXPECT_EQ(activity, 27u) << "an attack just after a shot";
+}
+
+TEST_F(human_brain, the_death_animation_follows_the_wound_and_its_timer)
+{
+    const struct {
+        u8 wounded;
+        int timer;  // 0 none, 1 critical passed, 2 enemy near passed
+        const char* death;
+    } cases[] = {
+        {0, 1, nullptr},
+        {1, 1, nullptr},
+        {5, 1, "die_wounded_lie_timeout"},
+        {3, 1, "die_wounded_timeout"},
+        {5, 2, "die_wounded_lie_near_enemy"},
+        {3, 2, "die_wounded_near_enemy"},
+        {2, 0, "die_ragdoll"},
+        {4, 0, "die_ragdoll"},
+        {5, 0, "die_wounded_lie"},
+        {6, 0, "die_wounded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.wounded) << " timer " << c.timer);
+        brain->wounded_value = c.wounded;
+        brain->wounded_critical_activation = c.timer == 1 ? now() - 1 : 0;
+        brain->wounded_enemy_near_deadline = c.timer == 2 ? now() - 1 : 0;
+        const char* death = brain->die_spec_request();
+        if (c.death) {
+            EXPECT_STREQ(death, c.death);
+        } else {
+            EXPECT_EQ(death, nullptr);
+        }
+    }
+    brain->combat_action_deadline = now() + 100;
+    EXPECT_STREQ(brain->die_spec_request(), "die_ragdoll") << "in a combat action's timed phase";
+}
+
 } // namespace human_brain_cases
