@@ -6,7 +6,9 @@
 #include "ai/cover/ucover.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/log/log.h"
+#include "core/math/constants.h"
 #include "core/math/urandom.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/human.h"
@@ -467,9 +469,9 @@ void human_brain_unit::kill_wounded_body()
     h.type = 3;
     h.power = 100000;
     h.impulse = 100000;
-    // Straight up, packed (the packed form of (0, 1, 0)).
-    h.direction = h.second_direction = 0;
-    h.point = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+    // Straight up.
+    h.direction = h.second_direction = compression::compress::normal({0, 1, 0});
+    h.point = v3f_invalid;
     h.bone = 0xFFFF;
     h.fraction = 65535;
     h.flags = hit_info::no_hitmark;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
 #include "game/npc/human_brain_unit.h"
@@ -255,6 +256,7 @@ TEST_F(human_brain, a_human_lying_wounded_with_its_enemy_near_dies_once_after_th
     EXPECT_EQ(body->last.type, 3u);
     EXPECT_EQ(body->last.bone, 0xFFFF);
     EXPECT_EQ(body->last.fraction, 65535);
+    EXPECT_EQ(body->last.direction, compression::compress::normal({0, 1, 0})) << "straight up";
     EXPECT_EQ(body->last.initiator.get(), foe.get()) << "the level's player killed it";
     clock.advance(100);
     brain->update_wounded();
