@@ -93,7 +93,6 @@ void score_covers(benchmark::State& state)
         in.cover = {x, 0, z};
         in.cover_direction = {0, 0, 1};
         in.enemy_has_node = true;
-        in.free_direction = [c](u32 p) { return (c + p) % 3 != 0; };
         in.position.mask = 0x3F;
         plain_cover pc{};
         pc.pos[0] = x, pc.pos[2] = z, pc.dir[2] = 1;
@@ -103,6 +102,8 @@ void score_covers(benchmark::State& state)
             pc.point[p][0] = x + float(p) * 0.4f, pc.point[p][2] = z;
             pc.protection[p] = code;
             pc.node[p] = (c + p) % 3 != 0;
+            if (pc.node[p])
+                in.free_directions = u8(in.free_directions | 1u << p);
         }
         ours.push_back(in);
         theirs.push_back(pc);

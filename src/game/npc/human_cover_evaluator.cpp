@@ -57,7 +57,7 @@ float points_score(const float* w, const cover_score_input& in, u32 sector, bool
         if (dx * dx + dz * dz > on_point * on_point) {
             const float g = float(human_cover_evaluator::protection_toward(p.protection, sector)) / 15.0f;
             score = -(1 - g) * (in_band ? w[w_fire_closed_effective] : w[w_fire_closed]);
-            const bool free = in.enemy_has_node && p.node != -1 && in.free_direction && in.free_direction(i);
+            const bool free = in.enemy_has_node && p.node != -1 && (in.free_directions & (1u << i));
             if (!free)
                 score -= in_band ? w[w_line_invalid_effective] : w[w_line_invalid];
         }

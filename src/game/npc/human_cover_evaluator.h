@@ -55,9 +55,9 @@ struct cover_score_input {
     _vec3<float> cover_direction = {0, 0, 1};
     combat_position position;
     bool enemy_has_node = false;
-    // Whether the graph finds a free direction from firing point i toward
-    // the enemy's node (asked only when both have nodes).
-    std::function<bool(u32)> free_direction;
+    // Bit i: the graph finds a free direction from firing point i toward
+    // the enemy's node (read only when both have nodes).
+    u8 free_directions = 0;
     // The path distance enemy to cover (negative: the straight one) and
     // body to cover (negative: the straight one).
     float enemy_path = -1;

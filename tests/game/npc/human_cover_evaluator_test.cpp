@@ -36,7 +36,7 @@ cover_score_input candidate()
     in.cover = {0, 0, 0};
     in.body = {0, 0, -1};
     in.enemy_has_node = true;
-    in.free_direction = [](u32) { return true; };
+    in.free_directions = 0x3F;
     return in;
 }
 
