@@ -157,6 +157,15 @@ void graph::on_frame_end()
 
 void graph::apply_changes_mt()
 {
+    // A job that holds a share of the entities' claim and helps the pool
+    // while it waits (the explosions' job waiting for its stages) may run
+    // this one: waiting here for the claim alone would never end, its own
+    // share being below on this thread's stack. While any share is held the
+    // application is queued again instead (still counted in m_apply_jobs).
+    if (g_entities && g_entities->ser_jobs.load(std::memory_order_acquire) > 0) {
+        engine.pool().add(fastdelegate::MakeDelegate<&graph::apply_changes_mt>(this));
+        return;
+    }
     apply_changes(1);
     m_apply_jobs.fetch_sub(1, std::memory_order_acq_rel);
 }

@@ -585,17 +585,23 @@ std::vector<entity_fields> demo_soldier_entities()
     // Their brains' combat settings: open combat without covers.
     npc_level_fields npc;
     npc.brain = [](u_archive& out) { write_human_brain_settings(out, demo_soldier_brain_settings()); };
+    npc_level_fields armed = npc;
+    armed.active_item = demo_soldier_b_rifle_id;
     std::vector<entity_fields> soldiers = {
         human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity,
                          npc),
         human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity,
-                         npc)};
+                         armed)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
     // Soldier B faces +x, along the far wall.
     entity_fields& b = soldiers[1];
     b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
     b.object.pose[2][0] = 1, b.object.pose[2][2] = 0;
+    entity_fields rifle = firearm_entity(demo_soldier_b_rifle_id, "demo_soldier_b_ak74", "WEAPON_AK_74",
+                                         demo_soldier_b_position, demo_carried_ak74_static_id);
+    rifle.spawn.parent_id = demo_soldier_b_id;
+    soldiers.push_back(std::move(rifle));
     return soldiers;
 }
 
