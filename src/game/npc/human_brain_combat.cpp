@@ -408,6 +408,8 @@ void human_brain_unit::reload()
     reload_finish = now() + reload_time;
     static const str_shared sound("sc_reload");
     voice.play(sound, false, false, false, 1.0f);
+    if (human* who = object())
+        who->play_gesture("reload");
     reloading = 1;
     ++reloads_started;
 }

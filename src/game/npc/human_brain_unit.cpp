@@ -59,7 +59,7 @@ u32 human_brain_unit::now()
     return engine.timing().engine_time();
 }
 
-human_brain_unit::human_brain_unit() = default;
+human_brain_unit::human_brain_unit() { m_common_combat.set_host(&m_combat_host); }
 
 human_brain_unit::~human_brain_unit()
 {

@@ -33,6 +33,7 @@
 #include "animation/skeleton/variant.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
+#include "game/npc/human_combat_host.h"
 #include "game/npc/human_cover_evaluator.h"
 
 class human;
@@ -233,6 +234,8 @@ public:
     class approach_task m_approach;
     class search_task m_search;
     class common_combat_task m_common_combat;
+    // Its answers to the common combat task (the fire decision).
+    human_combat_host m_combat_host{*this};
     class scary_task m_scary;
     class move_away_task m_move_away;
     class overpower_task m_overpower;
