@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "core/log/log.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -253,6 +254,13 @@ void common_combat_task::fight_seen_enemy()
     if (!brain->face_enemy) {
         brain->face_enemy = 1;
         brain->face_enemy_start = engine.timing().engine_time();
+    }
+    // The body's angles, which its frame brings into the transform after
+    // the face-enemy turn, turn to the enemy as well.
+    if (base_npc* npc = brain->body()) {
+        const float dx = enemy->xform.c.x - body->xform.c.x, dz = enemy->xform.c.z - body->xform.c.z;
+        if (dx != 0 || dz != 0)
+            npc->ai_set_yaw(std::atan2(dx, dz));
     }
     fire_order order;
     const bool fire = faces(*body, *enemy) && m_host->decide_fire(order);

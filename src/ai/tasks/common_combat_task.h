@@ -14,12 +14,12 @@
 // without a host it rams nobody, takes no squad's rule and never fires.
 //
 // Each update, after its script, the task fights the enemy it sees: the
-// body turns to it (the brain's face-enemy switch), and once the body
-// faces it within attack_facing_dot the host's fire decision (the fire
-// queue, or a reload instead) holds the trigger of the weapon in the hands
-// (g_ai_weapons, ai/weapon_queries.h) pressed with that order; the trigger
-// is released when the decision says no, the enemy is out of sight, or the
-// task ends.
+// body turns to it (the brain's face-enemy switch and the body's yaw), and
+// once the body faces it within attack_facing_dot the host's fire decision
+// (the fire queue, or a reload instead) holds the trigger of the weapon in
+// the hands (g_ai_weapons, ai/weapon_queries.h) pressed with that order;
+// the trigger is released when the decision says no, the enemy is out of
+// sight, or the task ends.
 //
 // Level data: the "common" sub-section (load_dynamic, save_dynamic, twelve
 // keys). Active data, after the scripted task's: twelve fields, deadlines
