@@ -257,19 +257,22 @@ void common_combat_task::fight_seen_enemy()
     }
     // The body's angles, which its frame brings into the transform after
     // the face-enemy turn, turn to the enemy as well.
+    // The enemy's place as the brain's memory holds it: its transform is
+    // its own thread's.
+    const _vec3<float>& at = brain->enemy_pos;
     if (base_npc* npc = brain->body()) {
-        const float dx = enemy->xform.c.x - body->xform.c.x, dz = enemy->xform.c.z - body->xform.c.z;
+        const float dx = at.x - body->xform.c.x, dz = at.z - body->xform.c.z;
         if (dx != 0 || dz != 0)
             npc->ai_set_yaw(std::atan2(dx, dz));
     }
     fire_order order;
-    const bool fire = faces(*body, *enemy) && m_host->decide_fire(order);
+    const bool fire = faces(*body, at) && m_host->decide_fire(order);
     press_trigger(fire, order);
 }
 
-bool common_combat_task::faces(const uobject& body, const uobject& enemy) const
+bool common_combat_task::faces(const uobject& body, const _vec3<float>& at) const
 {
-    const float dx = enemy.xform.c.x - body.xform.c.x, dz = enemy.xform.c.z - body.xform.c.z;
+    const float dx = at.x - body.xform.c.x, dz = at.z - body.xform.c.z;
     const float length = std::sqrt(dx * dx + dz * dz);
     if (length < 0.001f)
         return true;

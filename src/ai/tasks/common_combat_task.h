@@ -194,7 +194,7 @@ private:
     void stop_looking(base_brain_unit* brain);
     // The update's fight: face the enemy seen, press or release the trigger.
     void fight_seen_enemy();
-    bool faces(const uobject& body, const uobject& enemy) const;
+    bool faces(const uobject& body, const _vec3<float>& at) const;
     void press_trigger(bool on, const fire_order& order);
 
     common_combat_host* m_host = nullptr;

@@ -511,7 +511,7 @@ TEST_F(common_combat, the_trigger_follows_the_fire_decision_while_the_enemy_is_s
         set({});
         if (each.seen)
             brain.preconds.set(ai::precond_see_enemy);
-        enemy->xform.c = {each.enemy_x, 0, each.enemy_z, 1};
+        brain.enemy_pos = {each.enemy_x, 0, each.enemy_z};
         facts.fire = each.decision;
         task.update(16);
         EXPECT_EQ(weapons.presses, each.presses);
