@@ -690,6 +690,9 @@ check_demo_combat() {
     # The player's rifle shoots the armed soldier by the crates dead.
     expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
         -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'
+    # Soldier B's human brain sees the player placed before it.
+    expect "$combat_log" 'demo soldier B did not see the player and come to danger' 'demo_combat: demo_soldier_b' \
+        -xF 'demo_combat: demo_soldier_b saw the player and came to danger'
 }
 check_demo_combat
 

@@ -41,6 +41,9 @@
 // ("demo_combat: the ziruver pack hunted the player, demo_ziruver_N its
 // aggressor, then demo_ziruver_M", "demo_combat: 2 ziruvers fell into crits
 // N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h);
+// last the player stands before soldier B, whose brain takes it as its
+// enemy and comes to danger ("demo_combat: demo_soldier_b saw the player
+// and came to danger", tools/lib/demo/npc/demo_soldier_fight.h);
 // "quit".
 // The exit status is 0 when it was so.
 //
@@ -63,6 +66,7 @@
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
+#include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
@@ -142,6 +146,8 @@ int run()
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
+    // Last: the player is placed before soldier B.
+    (void)vfx::print_demo_soldier_fight(vfx::meet_demo_soldier_b(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

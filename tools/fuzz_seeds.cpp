@@ -78,6 +78,10 @@
 #include "formats/ai_script_writer.h"
 #include "game_data/common_combat_writer.h"
 #include "level/npc_script_writer.h"
+#include "game_data/human_brain_writer.h"
+#include "game/npc/human_brain_unit.h"
+#include "objects/base/human.h"
+#include "objects/spawning/uobject_t.h"
 #include "level/script_writer.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
@@ -794,6 +798,45 @@ void common_combat_state_seeds(seed_folder& seeds)
                           out.w_bool(0, "_locked", "bool", false);
                           vfx::write_common_combat_active(out, row);
                       }));
+}
+
+// A human brain's records, plain and tagged: its settings (the demo
+// soldier's, zero and reversed timeouts), the saved state of a fixture
+// human's brain (settled, lying wounded with a search in its hand-over, a
+// wounded state 200), then the two checked tails (no pairs and no forced
+// cover; a count of 0xFFFFFFFF pairs; a forced cover 0xFFFE).
+void human_brain_state_seeds(seed_folder& seeds)
+{
+    vfx::human_brain_settings zero = vfx::demo_soldier_brain_settings();
+    zero.timeout_min = zero.timeout_max = zero.timeout_min_see = zero.timeout_max_see = 0;
+    zero.fire_enemy_min = zero.fire_enemy_max = 0;
+    vfx::human_brain_settings reversed = vfx::demo_soldier_brain_settings();
+    reversed.timeout_min = 5000, reversed.timeout_max = 100;
+    reversed.fire_enemy_min = 20, reversed.fire_enemy_max = 2;
+    const vfx::human_brain_settings settings[] = {vfx::demo_soldier_brain_settings(), zero, reversed};
+    struct state {
+        u8 wounded;
+        u32 lock_state;
+        u32 invalids;
+        u16 forced;
+    };
+    const state states[] = {{0, 0, 0, 0xFFFF}, {5, 1, 0xFFFFFFFF, 0xFFFF}, {200, 2, 0, 0xFFFE}};
+    gtl::intrusive_ptr<uobject_t<human, 0, 25>> body{new uobject_t<human, 0, 25>};
+    body->health = 100;
+    body->_construct();
+    human_brain_unit& brain = *body->base_brains()->is_human_brains();
+    for (u8 options : {u8(0), u8(0x01)})
+        for (const auto& row : settings)
+            for (const state& st : states) {
+                brain.wounded_value = st.wounded;
+                brain.find_set_lock_state = st.lock_state;
+                seeds.add("human_brain_state", archive_bytes(options, [&](u_archive& out) {
+                              vfx::write_human_brain_settings(out, row);
+                              brain.save_active(out);
+                              out.w_u32(0, "_cover_invalids", "u32", st.invalids);
+                              out.w_u16(0, "_force_cover", "u16", st.forced);
+                          }));
+            }
 }
 
 // An NPC's level data: the threat and enemy memories' parameters.
@@ -6853,6 +6896,7 @@ int main(int argc, char** argv)
     ai_state_seeds(seeds);
     ai_script_seeds(seeds);
     common_combat_state_seeds(seeds);
+    human_brain_state_seeds(seeds);
     npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);
     bullet_params_seeds(seeds);

@@ -90,6 +90,7 @@ protected:
 class ai_motor;
 class ai_script;
 class monster_brain_unit;
+class human_brain_unit;
 class base_npc;
 class base_task;
 class do_nothing_task;
@@ -420,6 +421,8 @@ public:
     virtual const ai_brain_unit* is_ai_brains() const { return nullptr; }
     virtual monster_brain_unit* is_monster_brains() { return nullptr; }
     virtual const monster_brain_unit* is_monster_brains() const { return nullptr; }
+    virtual human_brain_unit* is_human_brains() { return nullptr; }
+    virtual const human_brain_unit* is_human_brains() const { return nullptr; }
     virtual bool is_player() const { return false; }
     virtual bool need_auto_movement() const { return true; }
     virtual void debug_draw() {}

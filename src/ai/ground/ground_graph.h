@@ -280,6 +280,8 @@ public:
     // registry's serial lock and refreshes the preprocess on the task pool;
     // `from_task_pool` 0 waits for the refresh.
     void apply_changes(int from_task_pool);
+    // The task-pool job of apply_changes(1); queued again while a share of
+    // the entities' claim is held (ground_changes.cpp says why).
     void apply_changes_mt();
     void add_task(const fastdelegate::FastDelegate<void()>& work);
     u32 tasks_running() const { return m_tasks_running.load(std::memory_order_acquire); }

@@ -8,10 +8,12 @@
 #include "ai/cover/cover_evaluator.h"
 #include "ai/cover/ucover.h"
 #include "ai/tasks/base_task_manager.h"
+#include "ai/weapon_queries.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "core/log/log.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -234,8 +236,67 @@ void common_combat_task::on_clamp_move_speed(float& speed, float low, float high
     speed = std::clamp(speed, 0.0f, m_host->walk_slowly_speed());
 }
 
+void common_combat_task::update(u32 delta)
+{
+    script_selector_task::update(delta);
+    fight_seen_enemy();
+}
+
+void common_combat_task::fight_seen_enemy()
+{
+    base_brain_unit* brain = brains();
+    uobject* body = brain ? brain->owner() : nullptr;
+    uobject* enemy = brain ? brain->enemy.get() : nullptr;
+    if (!m_host || !body || !enemy || !brain->preconds.test(ai::precond_see_enemy)) {
+        press_trigger(false, {});
+        return;
+    }
+    if (!brain->face_enemy) {
+        brain->face_enemy = 1;
+        brain->face_enemy_start = engine.timing().engine_time();
+    }
+    // The body's angles, which its frame brings into the transform after
+    // the face-enemy turn, turn to the enemy as well.
+    // The enemy's place as the brain's memory holds it: its transform is
+    // its own thread's.
+    const _vec3<float>& at = brain->enemy_pos;
+    if (base_npc* npc = brain->body()) {
+        const float dx = at.x - body->xform.c.x, dz = at.z - body->xform.c.z;
+        if (dx != 0 || dz != 0)
+            npc->ai_set_yaw(std::atan2(dx, dz));
+    }
+    fire_order order;
+    const bool fire = faces(*body, at) && m_host->decide_fire(order);
+    press_trigger(fire, order);
+}
+
+bool common_combat_task::faces(const uobject& body, const _vec3<float>& at) const
+{
+    const float dx = at.x - body.xform.c.x, dz = at.z - body.xform.c.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    if (length < 0.001f)
+        return true;
+    const float fx = body.xform.k.x, fz = body.xform.k.z;
+    const float facing = std::sqrt(fx * fx + fz * fz);
+    return facing > 0.001f && (fx * dx + fz * dz) / (facing * length) >= attack_facing_dot;
+}
+
+void common_combat_task::press_trigger(bool on, const fire_order& order)
+{
+    if (on == m_trigger)
+        return;
+    const base_brain_unit* brain = brains();
+    uobject* body = brain ? brain->owner() : nullptr;
+    uobject* item = body ? body->active_child(0) : nullptr;
+    // A body without a firearm holds no trigger.
+    m_trigger = on && item && g_ai_weapons && g_ai_weapons->fire(*item, true, order);
+    if (!on && item && g_ai_weapons)
+        (void)g_ai_weapons->fire(*item, false, order);
+}
+
 void common_combat_task::on_deactivate(int reason)
 {
+    press_trigger(false, {});
     if (base_brain_unit* brain = brains()) {
         if (brain->enemy.expired())
             cover_mode(false);

@@ -10,8 +10,16 @@
 //
 // What the task needs of the human brain and its NPC that the AI layer does
 // not hold (the player, the damage preset, the flinch task, the skeleton's
-// "enemy_yaw", passability, the squad) it asks its host; without a host it
-// rams nobody and takes no squad's rule.
+// "enemy_yaw", passability, the squad, the fire decision) it asks its host;
+// without a host it rams nobody, takes no squad's rule and never fires.
+//
+// Each update, after its script, the task fights the enemy it sees: the
+// body turns to it (the brain's face-enemy switch and the body's yaw), and
+// once the body faces it within attack_facing_dot the host's fire decision
+// (the fire queue, or a reload instead) holds the trigger of the weapon in
+// the hands (g_ai_weapons, ai/weapon_queries.h) pressed with that order;
+// the trigger is released when the decision says no, the enemy is out of
+// sight, or the task ends.
 //
 // Level data: the "common" sub-section (load_dynamic, save_dynamic, twelve
 // keys). Active data, after the scripted task's: twelve fields, deadlines
@@ -25,6 +33,7 @@
 
 #include <atomic>
 
+#include "ai/fire_control.h"
 #include "ai/tasks/script_selector_task.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -54,6 +63,10 @@ public:
     virtual bool nearest_to_squad_threat() const = 0;
     // The human brain allows a grenade now.
     virtual bool grenade_allowed() const = 0;
+    // The brain's fire decision with its enemy seen and faced: true with
+    // the order to fire; false when it holds fire (it may start a reload
+    // instead).
+    virtual bool decide_fire(fire_order& order) = 0;
     // The human parameter "cc_grenade_min_range" (m).
     virtual float grenade_min_range() const = 0;
     // The human brain finds a grenade target and throw from the cover.
@@ -76,7 +89,12 @@ public:
 
     ~common_combat_task() override;
 
+    // The bodies face an enemy within this cosine (45 degrees) before the
+    // trigger is pressed.
+    static constexpr float attack_facing_dot = 0.70710677f;
+
     int can_be_active(int a, int b) const override;
+    void update(u32 delta) override;
     void on_deactivate(int reason) override;
     using script_selector_task::on_deactivate;
     void save_network(ai::state_data& state) const override;
@@ -118,7 +136,9 @@ public:
     void load_dynamic(u_archive& in);
     void save_dynamic(u_archive& out) const;
 
-    void set_host(const common_combat_host* host) { m_host = host; }
+    void set_host(common_combat_host* host) { m_host = host; }
+    // The trigger is held pressed (the host's decision to fire).
+    bool trigger_pressed() const { return m_trigger; }
     const gtl::weak_ptr<ucover::cover>& grenade_source() const { return _grenade_source; }
 
     // Parameters (level data) and state, in their order.
@@ -172,6 +192,11 @@ private:
     ai::scripts select_otherwise(const ai::preconds& p, float d2) const;
     bool look_around_allowed() const;
     void stop_looking(base_brain_unit* brain);
+    // The update's fight: face the enemy seen, press or release the trigger.
+    void fight_seen_enemy();
+    bool faces(const uobject& body, const _vec3<float>& at) const;
+    void press_trigger(bool on, const fire_order& order);
 
-    const common_combat_host* m_host = nullptr;
+    common_combat_host* m_host = nullptr;
+    bool m_trigger = false;
 };

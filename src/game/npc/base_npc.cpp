@@ -15,6 +15,7 @@
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
+#include "objects/base/ai_engine.h"
 #include "objects/base/object_scripts.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
@@ -139,7 +140,7 @@ void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
         m_brain->destroy();
     m_brain = std::move(unit);
     if (m_brain)
-        m_brain->construct(this, nullptr);
+        m_brain->construct(this, g_uai_server ? g_uai_server->get_ground_holder() : nullptr);
 }
 
 void base_npc::uprise_priority_ai(const char* reason)

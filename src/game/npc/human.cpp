@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "ai/ai_brain_unit.h"
+#include "game/npc/human_brain_unit.h"
 
 #include "core/archive/serializable_callback.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
+#include "game/npc/npc_items/npc_inventory_owner.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -23,6 +25,16 @@
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
+
+// The player's inventory, or an NPC's plain one; null for a player whose
+// inventory is not made or a body not made yet.
+::inventory* inventory_of(human& body)
+{
+    if (cplayer* player = body.dcast_cplayer())
+        return player->player_inventory();
+    inventory_owner* owner = body.dcast_inventory_owner();
+    return owner ? &owner->installed_inventory() : nullptr;
+}
 
 // A saved callback names its object by id: it is asked whether it is a
 // human before it is called as one.
@@ -55,9 +67,13 @@ human::human() = default;
 iconstructable* human::_construct()
 {
     if (!brain_link())
-        brain(std::make_unique<ai_brain_unit>());
+        brain(std::make_unique<human_brain_unit>());
+    if (!dcast_inventory_owner())
+        m_npc_items = std::make_unique<npc_inventory_owner>(*this);
     return base_npc::_construct();
 }
+
+inventory_owner* human::dcast_inventory_owner() { return m_npc_items.get(); }
 
 void human::on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h)
 {
@@ -65,8 +81,13 @@ void human::on_hit(float old_health, float new_health, u16 bone, u32 dir, const 
     if (!is_alive() || dcast_cplayer())
         return;
     ++hit_gestures;
+    play_gesture("hit");
+}
+
+void human::play_gesture(const char* motion)
+{
     play_motion_data gesture;
-    gesture.animation = str_shared("hit");
+    gesture.animation = str_shared(motion);
     gesture.bone_part = str_shared("default");
     gesture.blend = 0.1f;
     gesture.force_looped = vs::force_not_looped;
@@ -137,6 +158,8 @@ void human::fire_params(_vector& pos, _vector& dir, _vector& side) const
 
 weapon* human::active_weapon(int flag) const
 {
+    if (m_npc_items)
+        return m_npc_items->active_weapon();
     // The virtual cast is not const; asking it changes nothing.
     const cplayer* player = const_cast<human*>(this)->dcast_cplayer();
     ::inventory* items = player ? player->player_inventory() : nullptr;
@@ -145,8 +168,7 @@ weapon* human::active_weapon(int flag) const
 
 float human::control_inertion_factor() const
 {
-    const cplayer* player = const_cast<human*>(this)->dcast_cplayer();
-    const ::inventory* items = player ? player->player_inventory() : nullptr;
+    const ::inventory* items = inventory_of(const_cast<human&>(*this));
     const inventory_item* held = items ? items->active_item(0, 0, 0) : nullptr;
     return held ? held->control_inertion_factor() : 1.0f;
 }
@@ -159,11 +181,6 @@ bool human::need_crosshair() const
 
 namespace {
 
-::inventory* inventory_of(human& body)
-{
-    cplayer* player = body.dcast_cplayer();
-    return player ? player->player_inventory() : nullptr;
-}
 
 // The attach switch that the take hands on as its second flag.
 constexpr u8 context_bit_3 = 1u << 3;

@@ -352,8 +352,10 @@ public:
     u16 head_attp = 0xFFFF;
 
     // ---- the brain ----
-    // The body takes `unit` (null: none) and constructs it for itself; a
-    // brain it held before is destroyed first.
+    // The body takes `unit` (null: none) and constructs it for itself, on
+    // the level's navigation graph when the level has one (the AI server's
+    // current ground holder, made as the level's static data load, before
+    // its entities); a brain it held before is destroyed first.
     void brain(std::unique_ptr<ibrain_unit> unit);
     ibrain_unit* brain_link() const { return m_brain.get(); }
     base_brain_unit* base_brains() override { return m_brain ? m_brain->base_brain() : nullptr; }

@@ -15,6 +15,7 @@
 #include "objects/base/base_npc.h"
 
 class ai_brain_unit;
+class npc_inventory_owner;
 class weapon;
 
 class human : public base_npc {
@@ -25,8 +26,12 @@ public:
     ~human() override;
     human* dcast_human() override { return this; }
     // The body's making; a human without a brain of its own (every one but
-    // the player, who brings its own) gets the AI brain layer.
+    // the player, who brings its own) gets the human brain, and one that is
+    // no inventory owner of its own (every one but the player) gets the
+    // NPC's inventory-owner part (game/npc/npc_items/).
     iconstructable* _construct() override;
+    // The NPC's inventory-owner part; the player answers for its own.
+    inventory_owner* dcast_inventory_owner() override;
     // The timer callback of `on_fire_trace` on `body`, saved as
     // "human:on_fire_trace"; a loaded one whose object is no human does
     // nothing.
@@ -59,8 +64,8 @@ public:
     // An inventory item that becomes a child (not at a point) is taken by
     // the human's inventory, with the parent context's switches as the
     // take's flags; one that stops being a child is dropped by it (quietly
-    // when it goes to be destroyed). Only the player carries an inventory
-    // so far.
+    // when it goes to be destroyed): the player's inventory, or an NPC's
+    // plain one.
     void add_child(uobject* child, const parent_context& context) override;
     void remove_child(uobject* child, const parent_context& context) override;
     // The world object of the inventory's active item (active_item_mt),
@@ -75,14 +80,17 @@ public:
     // (counted in hit_gestures whether or not the model has the motion).
     void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h) override;
     u32 hit_gestures = 0;
+    // The model's `motion` played once on the whole body: a gesture (the
+    // hit's, the brain's reload).
+    void play_gesture(const char* motion);
 
     // False for a human already dead; else the body's death.
     bool die(const hit_info& h) override;
     // Told when the human's death went through (its death voice).
     virtual void on_die() {}
 
-    // The weapon in the hands, or null. Only the player carries an
-    // inventory so far: every other human holds none.
+    // The weapon in the hands, or null: the player's inventory's, or the
+    // item in an NPC's hands.
     weapon* active_weapon(int flag) const;
     // The active weapon's own answer whether it wants a crosshair; false
     // without one.
@@ -181,4 +189,9 @@ public:
     // The human threw a bundle (its network throw): the network player body
     // plays its drop action; nothing for other humans.
     virtual void on_drop_heap() {}
+
+private:
+    // An NPC's inventory-owner part (null for the player and before the
+    // body's making).
+    std::unique_ptr<npc_inventory_owner> m_npc_items;
 };

@@ -1,8 +1,10 @@
 // The common combat task: its choice of script over precondition sets and
 // distances, the ram test's distance window and the order of its draw, the
 // six preconditions it carries over, cover mode, the network crouch flag,
-// and its level data and active data with unset, past and running
-// deadlines and damaged fields.
+// its level data and active data with unset, past and running
+// deadlines and damaged fields, and its fight: the trigger of the weapon in
+// the hands follows the host's fire decision while the enemy is seen and
+// faced.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/common_combat_task.h"
+#include "ai/weapon_queries.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/math/urandom.h"
@@ -26,7 +29,31 @@
 
 namespace common_combat_cases {
 
-using body_type = uobject_t<centity, 0, 25>;
+// A body that may hold an item in its hands.
+class armed_body : public centity {
+public:
+    uobject* active_child(int) const override { return item; }
+    uobject* item = nullptr;
+};
+using body_type = uobject_t<armed_body, 0, 25>;
+
+// Records the trigger's presses and releases.
+class recording_weapons final : public iai_weapons {
+public:
+    bool magazine(uobject&, u32& l, u32& s) const override { return l = 30, s = 30, true; }
+    bool view(uobject&, weapon_view&) const override { return true; }
+    bool fire(uobject&, bool on, const fire_order& order) const override
+    {
+        presses += on ? "press " : "release ";
+        if (on)
+            last = order;
+        return true;
+    }
+    bool reload(uobject&) const override { return true; }
+    mutable std::string presses;
+    // The last press's order.
+    mutable fire_order last;
+};
 
 class plain_brain final : public base_brain_unit {};
 
@@ -50,7 +77,13 @@ struct host final : common_combat_host {
     bool find_grenade_target(const gtl::weak_ptr<ucover::cover>&) const override { return true; }
     float lean_walk_slow() const override { return 0.3f; }
     float walk_slowly_speed() const override { return 1.2f; }
+    bool decide_fire(fire_order& order) override
+    {
+        order = {.burst_min = 3, .burst_max = 5, .pause_min = 200, .pause_max = 400};
+        return fire;
+    }
     bool grenades = true;
+    bool fire = true;
 };
 
 class common_combat : public ::testing::Test {
@@ -448,6 +481,58 @@ TEST_F(common_combat, damaged_active_fields_fall_back_and_the_rest_is_kept)
             EXPECT_EQ(size_t(log.count("! common combat")), c.lines);
         }
     }
+}
+
+TEST_F(common_combat, the_trigger_follows_the_fire_decision_while_the_enemy_is_seen_and_faced)
+{
+    recording_weapons weapons;
+    g_ai_weapons = &weapons;
+    gtl::intrusive_ptr<body_type> gun{new body_type};
+    body->item = gun.get();
+    brain.enemy = gtl::weak_ptr<uobject>(enemy);
+    // The body faces +z.
+    struct step {
+        bool seen;
+        float enemy_x, enemy_z;
+        bool decision;
+        const char* presses;
+    };
+    const step steps[] = {
+        {false, 0, 5, true, ""},                 // not seen: no press
+        {true, 0, 5, true, "press "},            // seen ahead: pressed with the order
+        {true, 3, 4, true, "press "},            // 37 degrees off: held
+        {true, 0, 5, false, "press release "},   // the decision holds fire
+        {true, 5, 1, true, "press release "},    // 79 degrees off: not faced yet
+        {true, 0, 5, true, "press release press "},
+        {false, 0, 5, true, "press release press release "}, // out of sight
+    };
+    for (const step& each : steps) {
+        SCOPED_TRACE(testing::Message() << each.presses);
+        set({});
+        if (each.seen)
+            brain.preconds.set(ai::precond_see_enemy);
+        brain.enemy_pos = {each.enemy_x, 0, each.enemy_z};
+        facts.fire = each.decision;
+        task.update(16);
+        EXPECT_EQ(weapons.presses, each.presses);
+    }
+    EXPECT_EQ(brain.face_enemy, 1) << "the body turns to the enemy it saw";
+    EXPECT_EQ(weapons.last.burst_min, 3u);
+    EXPECT_EQ(weapons.last.pause_max, 400u);
+
+    // The task's end releases a pressed trigger; a body without a weapon
+    // presses none.
+    brain.preconds.set(ai::precond_see_enemy);
+    task.update(16);
+    EXPECT_TRUE(task.trigger_pressed());
+    task.on_deactivate(0);
+    EXPECT_FALSE(task.trigger_pressed());
+    body->item = nullptr;
+    weapons.presses.clear();
+    task.update(16);
+    EXPECT_FALSE(task.trigger_pressed());
+    EXPECT_EQ(weapons.presses, "");
+    g_ai_weapons = nullptr;
 }
 
 } // namespace common_combat_cases

@@ -400,7 +400,7 @@ entity_fields human_npc_entity(u16 id, const std::string& name, const std::strin
     fields.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
     fields.kind_data = [npc](u_archive& out) {
         write_npc_level_data(out, npc);
-        out.w_u16(0, "active_item", "u16", 0xFFFF);
+        out.w_u16(0, "active_item", "u16", npc.active_item);
     };
     return fields;
 }

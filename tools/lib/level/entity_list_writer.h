@@ -380,6 +380,9 @@ struct npc_level_fields {
     u32 damage_handle_preset = 0;
     bool dying = false;
     std::function<void(u_archive&)> brain = {};
+    // A human NPC's "active_item": the entity id of the item in its hands
+    // (a child of the body), 0xFFFF for none.
+    u16 active_item = 0xFFFF;
 };
 void write_npc_level_head(u_archive& out, const npc_level_fields& fields);
 void write_npc_level_data(u_archive& out, const npc_level_fields& fields);
@@ -391,7 +394,7 @@ entity_fields simple_npc_entity(u16 id, const std::string& name, const std::stri
                                 const npc_level_fields& npc = {});
 
 // A human NPC (`kind`, "NPC" by default) of the model `visual`: the simple
-// NPC's records, then the human's inventory part, its "active_item" (none).
+// NPC's records, then the human's inventory part, its "active_item".
 entity_fields human_npc_entity(u16 id, const std::string& name, const std::string& visual,
                                const float (&position)[3], const entity_spawn_fields& entity,
                                const npc_level_fields& npc = {}, const char* kind = "NPC");

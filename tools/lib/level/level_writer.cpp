@@ -30,6 +30,7 @@
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
 #include "formats/package_writer.h"
+#include "game_data/human_brain_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
@@ -618,15 +619,26 @@ std::vector<entity_fields> demo_soldier_entities()
     // A full health of 1: a few rifle bullets kill.
     entity_spawn_fields entity{.health = 1, .physics_flags = 0x40};
     entity.friend_type = demo_enemy_friend_type;
+    // Their brains' combat settings: open combat without covers.
+    npc_level_fields npc;
+    npc.brain = [](u_archive& out) { write_human_brain_settings(out, demo_soldier_brain_settings()); };
+    npc_level_fields armed = npc;
+    armed.active_item = demo_soldier_b_rifle_id;
     std::vector<entity_fields> soldiers = {
-        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity),
-        human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity)};
+        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity,
+                         npc),
+        human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity,
+                         armed)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
     // Soldier B faces +x, along the far wall.
     entity_fields& b = soldiers[1];
     b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
     b.object.pose[2][0] = 1, b.object.pose[2][2] = 0;
+    entity_fields rifle = firearm_entity(demo_soldier_b_rifle_id, "demo_soldier_b_ak74", "WEAPON_AK_74",
+                                         demo_soldier_b_position, demo_carried_ak74_static_id);
+    rifle.spawn.parent_id = demo_soldier_b_id;
+    soldiers.push_back(std::move(rifle));
     return soldiers;
 }
 

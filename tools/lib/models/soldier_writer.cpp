@@ -147,6 +147,8 @@ std::vector<std::pair<std::string, motion_file>> soldier_motions()
                                      {r_thigh, 0, {stride, -stride, stride}}})},
         {"turn_90", soldier_motion(30, root_carries, {{root, 1, {0, 0.7853982f, 1.5707964f}}})},
         {"hit", soldier_motion(12, 0, {{spine1, 0, {0, -0.45f, 0}}, {head, 0, {0, -0.3f, 0}}})},
+        // The left hand goes down to the magazine and back.
+        {"reload", soldier_motion(30, 0, {{l_forearm, 0, {0, 0.7f, 0.7f, 0}}})},
         {"die", soldier_motion(20, 0, {{spine, 0, {0, 0.6f, 1.2f}}})},
     };
 }

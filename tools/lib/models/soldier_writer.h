@@ -7,7 +7,8 @@
 // right hand, and the motions of its folder "soldier": "idle", "walk_fwd"
 // (the root carries the body 1.2 m forward a second), "turn_90" (the root
 // turns a quarter to the left over a second), "hit" (the spine jerks back
-// and returns) and "die" (the spine falls forward).
+// and returns), "reload" (the left forearm goes down to the magazine and
+// back over a second) and "die" (the spine falls forward).
 //
 // Tools code: plain values in, bytes out; single-threaded.
 

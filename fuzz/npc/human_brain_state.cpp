@@ -1,0 +1,75 @@
+// Arbitrary bytes as a human NPC's brain records (the archive's own options
+// byte first, so both the plain and the tagged form are met): its level
+// data (the settings with their sections), then its saved state, then the
+// saved state's two checked tails once more (the cover-invalid pairs and
+// the forced cover), read into the brain of a fixture human. Whatever
+// loads, the bounds the settings mend hold, the wounded state is one of
+// its seven, and what loaded saves again and reads back the same.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "archive_input.h"
+#include "fuzz_check.h"
+#include "fuzz_target.h"
+#include "game/npc/human_brain_unit.h"
+#include "objects/base/human.h"
+#include "objects/spawning/uobject_t.h"
+
+namespace human_brain_state_fuzz {
+
+using body_type = uobject_t<human, 0, 25>;
+
+struct fixture {
+    fixture()
+    {
+        body->health = 100;
+        body->_construct();
+        again->health = 100;
+        again->_construct();
+    }
+    gtl::intrusive_ptr<body_type> body{new body_type};
+    gtl::intrusive_ptr<body_type> again{new body_type};
+};
+
+fixture& npc()
+{
+    static fixture* made = new fixture;
+    return *made;
+}
+
+} // namespace human_brain_state_fuzz
+
+FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
+{
+    using namespace human_brain_state_fuzz;
+    archive_input input(data, size);
+    if (!input.archive)
+        return 0;
+    human_brain_unit& brain = *npc().body->base_brains()->is_human_brains();
+    brain.load_dynamic(*input.archive, 0);
+    brain.load_active(*input.archive, 0);
+    brain.load_cover_invalids(*input.archive);
+    brain.load_force_cover(*input.archive);
+    check(brain.timeout_min >= 1 && brain.timeout_max >= brain.timeout_min + 1);
+    check(brain.timeout_min_see >= 1 && brain.timeout_max_see >= brain.timeout_min_see + 1);
+    check(brain.fire_enemy_min >= 0.001f && brain.fire_enemy_max >= brain.fire_enemy_min + 0.0009f);
+    check(brain.wounded_value <= human_brain_unit::last_wounded_state);
+    check(brain.find_set_lock_state != 1);
+    const std::vector<u8> saved = saved_bytes([&](u_archive& out) {
+        brain.save_dynamic(out);
+        brain.save_active(out);
+    });
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(saved.data(), s32(saved.size())));
+    u_archive_ptr again = create_u_archive_stream(reader);
+    check(again != nullptr);
+    human_brain_unit& back = *npc().again->base_brains()->is_human_brains();
+    back.load_dynamic(*again, 0);
+    back.load_active(*again, 0);
+    check(back.timeout_min == brain.timeout_min && back.timeout_max == brain.timeout_max &&
+          back.combat_type == brain.combat_type && back.common_flags == brain.common_flags &&
+          back.wounded_value == brain.wounded_value && back.min_queue_size == brain.min_queue_size &&
+          back.cover_invalids.size() == brain.cover_invalids.size());
+    return 0;
+}

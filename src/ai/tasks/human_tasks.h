@@ -1,0 +1,93 @@
+#pragma once
+// The human combat tasks besides common combat (common_combat_task.h):
+// static combat (a post held, facing the enemy), cover combat, the cover
+// itself, the approach, the search of a lost enemy, the scary reaction,
+// moving away and the overpower reaction. A human brain owns one of each
+// and lists them with its task manager in this order, before common
+// combat.
+//
+// So far each is its task object with its level data and active data: a
+// task that the human brain's combat check selects by its precondition
+// (static combat: precond_combat_static; cover combat:
+// precond_combat_cover) can be active while that precondition holds and
+// runs no script of its own yet; the others are never active. Their level
+// data are the sections the human brain's settings name ("static_combat",
+// "in_cover", "alert", "scary"); they hold no keys of their own yet, so a
+// task reads and writes nothing there. Active data: the part stage
+// (base_task).
+//
+// Threads: the brain's thread.
+
+#include "ai/scripts/ai_preconds.h"
+#include "ai/tasks/base_task.h"
+#include "core/strings/str_shared.h"
+
+// A task that the combat check selects by one precondition (ai::precond_invalid:
+// never active).
+class human_precond_task : public base_task {
+public:
+    human_precond_task(ai::precond gate, const char* name) : m_gate(gate), m_name(name) {}
+    int can_be_active(int controlled, int dead) const override;
+    void update(u32 delta) override { (void)delta; }
+    const char* debug_info() const override { return m_name; }
+
+private:
+    ai::precond m_gate;
+    const char* m_name;
+};
+
+class static_combat_task final : public human_precond_task {
+public:
+    static_combat_task() : human_precond_task(ai::precond_combat_static, "static_combat") {}
+    // The idle, attack and reload animations the post plays.
+    void static_combat_anims(const str_shared& idle, const str_shared& attack, const str_shared& reload)
+    {
+        idle_anim = idle, attack_anim = attack, reload_anim = reload;
+    }
+    str_shared idle_anim, attack_anim, reload_anim;
+};
+
+class cover_combat_task final : public human_precond_task {
+public:
+    cover_combat_task() : human_precond_task(ai::precond_combat_cover, "cover_combat") {}
+};
+
+class cover_task final : public human_precond_task {
+public:
+    // No pose selected.
+    static constexpr u32 no_pose = 6;
+    cover_task() : human_precond_task(ai::precond_invalid, "cover") {}
+    // The cover's script must run to its end before another combat mode.
+    bool must_complete_scr() const { return false; }
+    void invalidate_selected_pose() { pose = no_pose; }
+    // The cover task's state word (2: entering a cover).
+    u32 state = 0;
+    u32 pose = no_pose;
+};
+
+class approach_task final : public human_precond_task {
+public:
+    approach_task() : human_precond_task(ai::precond_invalid, "approach") {}
+};
+
+class search_task final : public human_precond_task {
+public:
+    search_task() : human_precond_task(ai::precond_invalid, "search") {}
+};
+
+class scary_task final : public human_precond_task {
+public:
+    scary_task() : human_precond_task(ai::precond_invalid, "scary") {}
+    // The scary reaction's deadline (engine ms, 0: not running).
+    u32 timer = 0;
+};
+
+class move_away_task final : public human_precond_task {
+public:
+    move_away_task() : human_precond_task(ai::precond_invalid, "move_away") {}
+};
+
+class overpower_task final : public human_precond_task {
+public:
+    overpower_task() : human_precond_task(ai::precond_invalid, "overpower") {}
+};

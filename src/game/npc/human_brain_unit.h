@@ -1,0 +1,299 @@
+#pragma once
+// human_brain_unit: the brain of every armed human NPC (objects/base/human.h
+// makes it in _construct). On the AI brain it adds the human combat tasks
+// (ai/tasks/human_tasks.h and the common combat task), the per-NPC combat
+// settings of the level (fire queues, static combat, common combat, alert
+// and scary sections), the wounded state machine that may end in the
+// NPC's death, the combat actions its squad coordinates, grenades, and
+// two cover evaluators (human_cover_evaluator.h).
+//
+//   body.brain(std::make_unique<human_brain_unit>());
+//   brain->load_dynamic(level_data, version);   // the settings, then
+//   brain->on_after_load_dynamic();             // the skeleton's parameters
+//   brain->on_frame(delta);                     // each frame
+//
+// The combat decisions (human_brain_combat.cpp) reach the behaviour
+// scripts through preconditions: the combat check (check_combat) raises
+// one of the five precond_combat_* and the static check
+// precond_combat_need_return or precond_combat_need_turn.
+//
+// What the body's class record will give (the wounded-lie queue and
+// distances, the combat-action cooldowns) is held in `statics`, the human
+// class's defaults until the body's record fills it.
+//
+// Threads: the thread that updates the body in the game frame, like the
+// rest of the brain. The threaded cover search touches only the second
+// evaluator (its init on the game thread before the search is queued).
+
+#include <memory>
+
+#include "ai/ai_brain_unit.h"
+#include "ai/tasks/common_combat_task.h"
+#include "ai/tasks/human_tasks.h"
+#include "animation/skeleton/variant.h"
+#include "core/archive/serializable_callback.h"
+#include "core/containers/u_vector.h"
+#include "game/npc/human_combat_host.h"
+#include "game/npc/human_cover_evaluator.h"
+
+class human;
+namespace vs {
+class trigger_cover_invalid;
+}
+
+// The squad's coordination of combat actions (a human group brain).
+class human_combat_group {
+public:
+    virtual bool select_combat_action(u32 type) = 0;
+    virtual void start_combat_action(u32 type) = 0;
+    virtual void finish_combat_action(u32 type) = 0;
+    virtual void cancel_combat_action(u32 type) = 0;
+
+protected:
+    ~human_combat_group() = default;
+};
+
+class human_brain_unit : public ai_brain_unit {
+public:
+    static constexpr u16 no_param = 0xFFFF;
+    // Wounded states (`wounded`).
+    enum wounded_state : u8 {
+        not_wounded = 0,
+        wounded_acting = 1,
+        wounded_entering_cover = 2,
+        wounded_in_cover = 3,
+        wounded_lying_down = 4,
+        wounded_lying = 5,
+        wounded_dying = 6,
+    };
+    static constexpr u8 last_wounded_state = wounded_dying;
+    // Combat action types (the animation parameter "combat_action").
+    enum combat_action_type : u32 {
+        ca_none = 0,
+        ca_scared_to_cover = 1,
+        ca_ambush_cover = 2,
+        ca_dodging = 3,
+        ca_somersault = 4,
+        ca_ambush = 5,
+        ca_weapon_change = 6,
+        ca_weapon_change_2 = 7,
+    };
+    // Mental states the decisions compare with.
+    static constexpr u8 mental_danger = 50, mental_alert = 40, mental_scary = 30, mental_light_alert = 20;
+    // What the human class record gives the brain (ms and metres).
+    struct class_statics {
+        u32 wounded_critical_activation_timeout = 1000;
+        float wounded_lie_min_enemy_dist = 3;
+        u32 wounded_lie_near_enemy_time = 3000;
+        u32 wounded_lie_idle_time = 10000;
+        u32 wounded_lie_min_queue_size = 3, wounded_lie_max_queue_size = 5;
+        u32 wounded_lie_min_queue_interval = 500, wounded_lie_max_queue_interval = 1000;
+        u32 weapon_change_danger_timeout = 0;
+        // By combat action type; type 7 uses type 6's.
+        u32 cooldowns[8] = {};
+        u32 group_cooldowns[8] = {};
+    };
+
+    human_brain_unit();
+    ~human_brain_unit() override;
+
+    human_brain_unit* is_human_brains() override { return this; }
+    const human_brain_unit* is_human_brains() const override { return this; }
+    // The body as a human (null without one).
+    human* object() const;
+
+    // ---- life ----
+    void construct(uobject* owner, ground::holder* holder) override;
+    void destroy() override;
+    void add_tasks() override;
+    void on_deactivate() override;
+
+    // ---- level data and saves ----
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void on_after_load_dynamic() override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    // ---- the frame ----
+    void on_frame(u32 delta) override;
+    void update_preconds(u32 step) override;
+    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
+    // The human part of it: the five combat preconditions carried over.
+    static void preserve_combat_preconds(const ai::preconds& old, ai::preconds& now);
+    // The wounded state machine's frame: the timed deaths, then the
+    // "wounded" parameter.
+    void update_wounded();
+
+    // ---- task accessors (null for the player's brain) ----
+    class static_combat_task* static_combat_task();
+    class cover_combat_task* cover_combat_task();
+    class cover_task* cover_task();
+    class approach_task* approach_task();
+    class search_task* human_search_task();
+    class common_combat_task* common_combat_task();
+    class scary_task* scary_task();
+    class move_away_task* move_away_task();
+    class overpower_task* overpower_task();
+
+    // ---- small queries ----
+    bool is_sniper() const override { return sniper != 0; }
+    bool reloading_now() const { return reloading != 0; }
+    bool immovable() const { return wounded_value >= wounded_entering_cover; }
+    bool should_test_melee() const { return wounded_value <= wounded_acting; }
+    bool ignore_hit() const;
+    bool wounded_critical_activated() const;
+    bool can_turn_body() const override { return wounded_value != wounded_in_cover && ai_brain_unit::can_turn_body(); }
+    float weapon_aimed_dot(float dist) const override;
+    void set_no_combat_mode(bool on);
+    // The wounded state counts (see the header of human_brain_unit.cpp).
+    bool wounded() const;
+    void wounded(bool on);
+    void static_combat_anims(const str_shared& idle, const str_shared& attack, const str_shared& reload, bool flag);
+
+    // ---- combat decisions (human_brain_combat.cpp) ----
+    // The combat check: raises one combat precondition; `verdict` says why
+    // (diagnostics), `delay` the ms to its next run. Non-zero when the
+    // change must be acted on at once.
+    int check_combat(const char*& verdict, u32& delay);
+    // Its rules from step 2 on, with the combat preconditions already
+    // cleared (`was_static`, `was_cover`: what they held before).
+    int check_combat_rules(const char*& verdict, u32& delay, bool was_static, bool was_cover);
+    void check_static_combat();
+    bool combat_actions_enabled() const;
+    bool combat_action_enabled(u32 type) const;
+    // Selects a combat action of `type` with the squad: 1 on success.
+    int combat_action(u32 type);
+    // The running combat action's type (0: none).
+    u32 combat_action() const;
+    void clear_combat_action(u32 type);
+    void on_combat_action_signal(const str_shared& signal);
+    // The fire queue: a minimum size of 0 lets the brain choose it.
+    void weapon_state(u32 fire, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool flag);
+    // 0 when the brain reloads instead of firing; else the base decision
+    // (1: firing asked for).
+    int fire_if_can(int fire);
+    void reload();
+    void finish_reload();
+    bool suppress_fire() const override;
+    float attack_dot() const override;
+    void on_signal(const str_shared& signal) override;
+    // The search decision, and the behaviour type it and the wound give.
+    bool can_goto_search() const;
+    u32 behaviour_type() const;
+    // The death animation for the wound (null: the plain death).
+    const char* die_spec_request() const;
+    // The animation action a wounded human plays for `action`; `activity`
+    // becomes the danger activity the body raises (26 by default, 27 just
+    // after a shot).
+    str_shared wounded_action(const str_shared& action, u32& activity) const;
+
+    // Two readers of the saved state, each checking what it reads: the
+    // cover-invalid pairs ("_cover_invalids", "e_id", "b_id") and the
+    // forced cover's index ("_force_cover").
+    void load_cover_invalids(u_archive& in);
+    void load_force_cover(u_archive& in);
+
+    // The parameter of the body's skeleton at `index` (0 without one) and
+    // its setting.
+    float anim_param(u16 index) const;
+    void anim_param(u16 index, float value);
+
+    // ---- the brain's fields, in this order ----
+    u32 wounded_critical_activation = 0;
+    u32 wounded_idle_deadline = 0;
+    u32 wounded_enemy_near_deadline = 0;
+    u16 wounded_param_index = no_param;
+    u8 wounded_value = not_wounded;
+    u8 sniper = 0;
+    u16 uber_alert_delta_param_index = no_param;
+    u16 wait_param_index = no_param;
+    u8 face_enemy_while_moving = 0;
+    _vec3<float> static_point_pos = {0, 0, 0};
+    _vec3<float> static_point_dir = {0, 0, 1};
+    s32 static_point_node = -1;
+    float static_radius = 0;
+    float static_enemy_dist = 0;
+    gtl::weak_ptr<uobject> static_anchor;
+    u16 static_anchor_id = 0xFFFF;
+    u8 static_point_valid = 0;
+    u8 hold_position = 0;
+    u8 static_fire_flag = 0;
+    u8 static_anims_flag = 0;
+    u8 common_flags = 0;
+    float cover_min_dist = 0, common_max_dist = 0, min_cover_weight = 0, wounded_max_dist = 0, weight_delta = 0;
+    u32 timeout_min = 1, timeout_max = 2, timeout_min_see = 1, timeout_max_see = 2;
+    float fire_enemy_min = 0.001f, fire_enemy_max = 0.002f;
+    u8 combat_type = 0;
+    u32 check_timeout = 0;
+    human_cover_evaluator evaluator;
+    u32 cover_find_failed = 0;
+    class static_combat_task m_static_combat;
+    class cover_combat_task m_cover_combat;
+    class cover_task m_cover;
+    class approach_task m_approach;
+    class search_task m_search;
+    class common_combat_task m_common_combat;
+    // Its answers to the common combat task (the fire decision).
+    human_combat_host m_combat_host{*this};
+    class scary_task m_scary;
+    class move_away_task m_move_away;
+    class overpower_task m_overpower;
+    u32 close_min_queue_size = 0, close_max_queue_size = 0, close_min_queue_interval = 0,
+        close_max_queue_interval = 0;
+    u32 min_queue_size = 0, max_queue_size = 0, min_queue_interval = 0, max_queue_interval = 0;
+    float close_distance = 0;
+    u32 behaviour_type_value = 0;
+    // The cover-invalid triggers, kept by (entity id, block index).
+    struct cover_invalid_ref {
+        u16 entity = 0xFFFF;
+        u16 block = 0xFFFF;
+    };
+    u_vector<cover_invalid_ref> cover_invalids;
+    uskeleton::variant_t<6u> grenade_target;
+    u32 grenade_allowed_after = 0;
+    float suppress_fire_min_dist = 0;
+    u32 suppress_fire_timeout = 0;
+    u8 suppress_fire_enabled = 0;
+    u8 reloading = 0;
+    u8 net_reload = 0;
+    u32 reload_finish = 0;
+    u8 search_enabled = 0;
+    u32 cover_timeout = 0;
+    u32 combat_action_cooldowns[8] = {};
+    u16 combat_action_param_index = no_param;
+    // The running type as the parameter holds it, also for a body whose
+    // skeleton has no "combat_action" (the brain's own record of it).
+    float combat_action_value = 0;
+    u32 post_action_deadline = 0;
+    u32 combat_action_deadline = 0;
+    u8 combat_action_fire = 0;
+    u32 combat_action_current = 0;
+    gtl::weak_ptr<ucover::cover> force_cover;
+    serializable_callback force_cover_cb;
+    s32 step_based_motor = 0;
+    u32 find_set_lock_state = 0;
+    human_cover_evaluator search_evaluator;
+
+    class_statics statics;
+    // The squad's combat-action coordination (null: none, no action starts).
+    human_combat_group* combat_group = nullptr;
+    // Reloads started (the demo counts them).
+    u32 reloads_started = 0;
+
+private:
+    static u32 now();
+    bool body_alive() const;
+    bool has_live_enemy() const;
+    float enemy_distance_now() const;
+    u32 cooldown(u32 type) const;
+    void kill_wounded_body();
+    void update_wounded_param();
+    void update_alert_blend(u32 delta);
+    void load_settings_sections(u_archive& in);
+    void save_settings_sections(u_archive& out);
+    // The enemy (or reference) point of the combat check's distance rules.
+    _vec3<float> combat_reference_point(bool live_enemy) const;
+    void start_combat_action_timing(u32 type, bool ex);
+    void combat_action_param(float value);
+};

@@ -1,0 +1,27 @@
+#include "game/npc/human_combat_host.h"
+
+#include "game/npc/human_brain_unit.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+bool human_combat_host::enemy_is_player() const
+{
+    uobject* held = m_brain.enemy.get();
+    return held && held->dcast_cplayer();
+}
+
+bool human_combat_host::cover_search_failure_passed() const
+{
+    const u32 deadline = m_brain.cover_find_failed;
+    return deadline == 0 || engine.timing().engine_time() >= deadline;
+}
+
+bool human_combat_host::decide_fire(fire_order& order)
+{
+    if (!m_brain.fire_if_can(1))
+        return false;
+    // The queue that fire_if_can chose: fire, bursts, pauses.
+    const auto& wish = m_brain.weapon.values;
+    order = {.burst_min = wish[1], .burst_max = wish[2], .pause_min = wish[3], .pause_max = wish[4]};
+    return wish[0] != 0;
+}

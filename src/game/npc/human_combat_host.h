@@ -1,0 +1,45 @@
+#pragma once
+// human_combat_host: the human brain's answers to its common combat task
+// (ai/tasks/common_combat_task.h). The fire decision is the brain's own
+// (human_brain_unit::fire_if_can: the fire queue of the enemy's distance
+// or of the wounded lie, or a reload of an empty magazine); the cover
+// search's failure deadline is the brain's. The NPC's damage preset, its
+// flinch task, its skeleton's "enemy_yaw", passability, squads and
+// grenades give their neutral answers until they are built: no ram, no
+// squad rule, no grenade, no slow lean.
+//
+// Threads: the brain's (the body's frame).
+
+#include "ai/tasks/common_combat_task.h"
+
+class human_brain_unit;
+
+class human_combat_host final : public common_combat_host {
+public:
+    explicit human_combat_host(human_brain_unit& brain) : m_brain(brain) {}
+
+    bool enemy_is_player() const override;
+    bool taran_allowed() const override { return false; }
+    bool flinched_within(u32 ms) const override { return (void)ms, false; }
+    bool enemy_yaw(float& value) const override { return (void)value, false; }
+    float taran_probability() const override { return 0; }
+    bool passable(const _vec3<float>& from, const _vec3<float>& to) const override
+    {
+        return (void)from, (void)to, false;
+    }
+    float inner_shape_radius() const override { return 0; }
+    bool cover_search_failure_passed() const override;
+    bool nearest_to_squad_threat() const override { return false; }
+    bool grenade_allowed() const override { return false; }
+    float grenade_min_range() const override { return 0; }
+    bool find_grenade_target(const gtl::weak_ptr<ucover::cover>& source) const override
+    {
+        return (void)source, false;
+    }
+    float lean_walk_slow() const override { return 1; }
+    float walk_slowly_speed() const override { return 0; }
+    bool decide_fire(fire_order& order) override;
+
+private:
+    human_brain_unit& m_brain;
+};

@@ -1,0 +1,481 @@
+// The human brain: its level data with their repairs, its saved state with
+// the damaged forms, the wounded lie's timed death, the combat check, the
+// combat actions by combat type, the fire queues and the reload.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
+#include "core/fs/reader.h"
+#include "formats/content_writers.h"
+#include "game/npc/human_brain_unit.h"
+#include "game_data/human_brain_writer.h"
+#include "objects/base/human.h"
+#include "objects/spawning/uobject_t.h"
+#include "physics/world/hit_info.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "support/test_clock.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace human_brain_cases {
+
+// A human that counts the hits delivered to it; a hit of 1000 or more kills.
+class counting_human : public human {
+public:
+    void ph_hit(const hit_info& h) override
+    {
+        ++hits;
+        last = h;
+        if (h.power >= 1000)
+            health = 0;
+    }
+    u32 hits = 0;
+    hit_info last;
+};
+using human_body = uobject_t<counting_human, 0, 25>;
+
+u_archive_ptr reader_of(const vfx::bytes& bytes)
+{
+    return create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
+}
+
+// A squad that takes every combat action.
+class yes_group final : public human_combat_group {
+public:
+    bool select_combat_action(u32) override { return true; }
+    void start_combat_action(u32) override { ++started; }
+    void finish_combat_action(u32) override { ++finished; }
+    void cancel_combat_action(u32) override { ++cancelled; }
+    u32 started = 0, finished = 0, cancelled = 0;
+};
+
+class human_brain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_level = &level;
+        level.player_object = foe.get();
+        body->health = 100;
+        foe->health = 100;
+        body->_construct();
+        brain = body->base_brains()->is_human_brains();
+        ASSERT_NE(brain, nullptr) << "a human thinks with the human brain";
+        clock.advance(1000);
+    }
+    void TearDown() override { g_level = nullptr; }
+    u32 now() const { return engine.timing().engine_time(); }
+    // The clock takes at most 200 ms a step.
+    void pass(u32 ms)
+    {
+        for (; ms > 200; ms -= 200)
+            clock.advance(200);
+        clock.advance(ms);
+    }
+    void load_settings(const vfx::human_brain_settings& s)
+    {
+        const vfx::bytes bytes =
+            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_human_brain_settings(out, s); });
+        u_archive_ptr in = reader_of(bytes);
+        brain->load_dynamic(*in, 0);
+    }
+    void enemy_at(float distance)
+    {
+        brain->enemy = gtl::weak_ptr<uobject>(foe.get());
+        brain->enemy_pos = {0, 0, distance};
+        foe->xform.c = {0, 0, distance, 1};
+    }
+    // The brain saved and loaded into a fresh human's brain.
+    human_brain_unit& reloaded()
+    {
+        const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { brain->save_active(out); });
+        other->health = 100;
+        other->_construct();
+        human_brain_unit* copy = other->base_brains()->is_human_brains();
+        u_archive_ptr in = reader_of(bytes);
+        copy->load_active(*in, 0);
+        EXPECT_FALSE(in->failed());
+        return *copy;
+    }
+
+    level_test::manual_clock clock;
+    support::frame_level level;
+    gtl::intrusive_ptr<human_body> body{new human_body};
+    gtl::intrusive_ptr<human_body> other{new human_body};
+    gtl::intrusive_ptr<human_body> foe{new human_body};
+    human_brain_unit* brain = nullptr;
+};
+
+// ---- level data ---------------------------------------------------------------------------------
+
+TEST_F(human_brain, the_settings_repair_their_bounds_as_they_load)
+{
+    const struct {
+        const char* what;
+        u32 min, max;
+        float fire_min, fire_max;
+        u32 want_min, want_max;
+        float want_fire_min, want_fire_max;
+    } cases[] = {
+        {"zero timeouts and band", 0, 0, 0, 0, 1, 2, 0.001f, 0.002f},
+        {"reversed", 5000, 100, 20, 2, 5000, 5001, 20, 20.001f},
+        {"sound", 2000, 5000, 2, 20, 2000, 5000, 2, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vfx::human_brain_settings s;
+        s.timeout_min = s.timeout_min_see = c.min;
+        s.timeout_max = s.timeout_max_see = c.max;
+        s.fire_enemy_min = c.fire_min, s.fire_enemy_max = c.fire_max;
+        load_settings(s);
+        EXPECT_EQ(brain->timeout_min, c.want_min);
+        EXPECT_EQ(brain->timeout_max, c.want_max);
+        EXPECT_EQ(brain->timeout_min_see, c.want_min);
+        EXPECT_EQ(brain->timeout_max_see, c.want_max);
+        EXPECT_FLOAT_EQ(brain->fire_enemy_min, c.want_fire_min);
+        EXPECT_FLOAT_EQ(brain->fire_enemy_max, c.want_fire_max);
+    }
+}
+
+TEST_F(human_brain, the_settings_read_in_order_and_write_back_the_same_bytes)
+{
+    vfx::human_brain_settings s;
+    s.flags = 0x0B;
+    s.suppress_fire_timeout = 2.5f;
+    s.common_flags = 0x0D;
+    s.combat_type = 2;
+    s.point_valid = true;
+    s.point_pos[0] = 4;
+    s.common.radius_far = 12;
+    s.search_enabled = true;
+    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_human_brain_settings(out, s); });
+    u_archive_ptr in = reader_of(bytes);
+    brain->load_dynamic(*in, 0);
+    EXPECT_FALSE(in->failed());
+    EXPECT_TRUE(brain->is_sniper());
+    EXPECT_EQ(brain->suppress_fire_enabled, 1);
+    EXPECT_EQ(brain->static_fire_flag, 0);
+    EXPECT_EQ(brain->static_anims_flag, 1);
+    EXPECT_EQ(brain->suppress_fire_timeout, 2500u) << "seconds kept as ms";
+    EXPECT_EQ(brain->common_flags, 0x0D);
+    EXPECT_EQ(brain->combat_type, 2);
+    EXPECT_EQ(brain->static_point_pos.x, 4);
+    EXPECT_EQ(brain->static_point_node, -1);
+    EXPECT_FLOAT_EQ(brain->m_common_combat.radius_far, 12);
+    EXPECT_EQ(brain->search_enabled, 1);
+    EXPECT_EQ(vfx::archive_bytes(0, [&](u_archive& out) { brain->save_dynamic(out); }), bytes);
+}
+
+// ---- saves ---------------------------------------------------------------------------------------------
+
+TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not_one)
+{
+    const struct {
+        const char* what;
+        u8 wounded;
+        u32 lock_state;
+        u8 want_wounded;
+        u32 want_lock_state;
+        bool warned;
+    } cases[] = {
+        {"lying, a search settled", 5, 2, 5, 2, false},
+        {"a search in its hand-over restarts", 0, 1, 0, 0, false},
+        {"no wounded state 200", 200, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::log_capture log;
+        brain->wounded_value = c.wounded;
+        brain->find_set_lock_state = c.lock_state;
+        brain->cover_timeout = now() + 4000;
+        brain->check_timeout = now() - 1;
+        brain->cover_find_failed = 0;
+        brain->step_based_motor = 2;
+        const human_brain_unit& copy = reloaded();
+        EXPECT_EQ(copy.wounded_value, c.want_wounded);
+        EXPECT_EQ(copy.find_set_lock_state, c.want_lock_state);
+        EXPECT_EQ(copy.cover_timeout, now() + 4000) << "the time left runs on";
+        EXPECT_EQ(copy.check_timeout, 0u) << "a passed timer loads as not set";
+        EXPECT_EQ(copy.cover_find_failed, 0u);
+        EXPECT_EQ(copy.step_based_motor, 2);
+        EXPECT_EQ(log.has("! human brain: saved wounded state"), c.warned);
+    }
+}
+
+TEST_F(human_brain, a_count_of_cover_invalids_past_the_data_and_a_forced_cover_past_the_covers_read_nothing)
+{
+    support::log_capture log;
+    ASSERT_TRUE(brain->cover_invalids.push_back({7, 1}));
+    const vfx::bytes too_many = vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_u32(0, "_cover_invalids", "u32", 0xFFFFFFFF);
+        out.w_u16(0, "e_id", "u16", 1);
+        out.w_u16(0, "b_id", "u16", 2);
+    });
+    u_archive_ptr in = reader_of(too_many);
+    brain->load_cover_invalids(*in);
+    EXPECT_TRUE(brain->cover_invalids.empty());
+    EXPECT_EQ(log.count("! human brain:"), 1);
+
+    const vfx::bytes past =
+        vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "_force_cover", "u16", 0xFFFE); });
+    in = reader_of(past);
+    brain->load_force_cover(*in);
+    EXPECT_EQ(brain->force_cover.get(), nullptr);
+    EXPECT_EQ(log.count("! human brain:"), 2);
+
+    const vfx::bytes gone = vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_u32(0, "_cover_invalids", "u32", 1);
+        out.w_u16(0, "e_id", "u16", 4000);
+        out.w_u16(0, "b_id", "u16", 2);
+    });
+    in = reader_of(gone);
+    brain->load_cover_invalids(*in);
+    EXPECT_TRUE(brain->cover_invalids.empty()) << "a pair whose entity is gone is dropped";
+    EXPECT_EQ(log.count("! human brain:"), 2);
+}
+
+// ---- the wounded state machine ---------------------------------------------------------------------------
+
+TEST_F(human_brain, a_human_lying_wounded_with_its_enemy_near_dies_once_after_the_time)
+{
+    brain->statics.wounded_lie_min_enemy_dist = 3;
+    brain->statics.wounded_lie_near_enemy_time = 2000;
+    brain->wounded_value = human_brain_unit::wounded_lying;
+    enemy_at(2);
+    brain->update_wounded();
+    EXPECT_EQ(brain->wounded_enemy_near_deadline, now() + 2000);
+    pass(1999);
+    brain->update_wounded();
+    EXPECT_EQ(body->hits, 0u);
+    clock.advance(1);
+    brain->update_wounded();
+    ASSERT_EQ(body->hits, 1u);
+    EXPECT_EQ(body->last.type, 3u);
+    EXPECT_EQ(body->last.bone, 0xFFFF);
+    EXPECT_EQ(body->last.fraction, 65535);
+    EXPECT_EQ(body->last.direction, compression::compress::normal({0, 1, 0})) << "straight up";
+    EXPECT_EQ(body->last.initiator.get(), foe.get()) << "the level's player killed it";
+    clock.advance(100);
+    brain->update_wounded();
+    EXPECT_EQ(body->hits, 1u) << "a dead body takes no second death";
+}
+
+TEST_F(human_brain, a_human_standing_wounded_has_no_death_timer)
+{
+    brain->wounded_value = human_brain_unit::wounded_acting;
+    brain->wounded_critical_activation = now() - 1;
+    enemy_at(1);
+    brain->update_wounded();
+    EXPECT_EQ(body->hits, 0u);
+    EXPECT_EQ(brain->wounded_enemy_near_deadline, 0u);
+}
+
+// ---- the combat check ----------------------------------------------------------------------------------
+
+TEST_F(human_brain, the_combat_check_raises_one_mode)
+{
+    const struct {
+        const char* what;
+        u8 common_flags;
+        u8 static_fire;
+        u8 wounded;
+        float enemy;  // < 0: no enemy
+        ai::precond raised;
+        const char* verdict;
+        int change;
+    } cases[] = {
+        {"no enemy", 0x00, 0, 0, -1, ai::precond_invalid, "nothing: no enemy", 0},
+        {"no enemy, bit 2: on to the rules", 0x04, 0, 0, -1, ai::precond_combat_common, "common: cover disabled",
+         0},
+        {"an enemy, covers off", 0x00, 0, 0, 10, ai::precond_combat_common, "common: cover disabled", 0},
+        {"too close for a cover", 0x01, 0, 0, 1, ai::precond_combat_common, "common: too close", 0},
+        {"too far", 0x01, 0, 0, 40, ai::precond_combat_cover, "cover: too far", 0},
+        {"static fire", 0x00, 1, 0, 10, ai::precond_combat_static, "common: cover disabled", 0},
+        {"wounded entering cover, enemy close", 0x02, 0, 2, 1, ai::precond_combat_cover, "cover: wounded", 0},
+        {"wounded lying", 0x02, 0, 5, 10, ai::precond_combat_static_obligatory, "static: wounded", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->preconds = {};
+        brain->common_flags = c.common_flags;
+        brain->static_fire_flag = c.static_fire;
+        brain->wounded_value = c.wounded;
+        brain->mental_state = human_brain_unit::mental_danger;
+        brain->cover_min_dist = 3;
+        brain->common_max_dist = 25;
+        brain->min_cover_weight = -1;
+        brain->cover_weight = 0;
+        brain->enemy = {};
+        if (c.enemy >= 0)
+            enemy_at(c.enemy);
+        const char* verdict = "nothing";
+        u32 delay = 0;
+        EXPECT_EQ(brain->check_combat_rules(verdict, delay, false, false), c.change);
+        EXPECT_STREQ(verdict, c.verdict);
+        if (c.raised != ai::precond_invalid) {
+            EXPECT_TRUE(brain->preconds.test(c.raised));
+        }
+        u32 modes = 0;
+        for (ai::precond mode : {ai::precond_combat_cover, ai::precond_combat_common})
+            modes += brain->preconds.test(mode) ? 1 : 0;
+        EXPECT_LE(modes, 1u) << "cover or common, never both";
+    }
+}
+
+// ---- combat actions ------------------------------------------------------------------------------------
+
+TEST_F(human_brain, combat_types_allow_their_actions_and_a_failed_one_waits_the_plain_cooldown)
+{
+    yes_group squad;
+    brain->combat_group = &squad;
+    brain->mental_state = human_brain_unit::mental_danger;
+    brain->statics.cooldowns[0] = 500;
+    brain->statics.cooldowns[3] = 8000;
+    enemy_at(10);
+    const struct {
+        u8 type;
+        bool allowed[6];  // actions 0 .. 5
+    } cases[] = {
+        {0, {false, false, false, false, false, false}},
+        {1, {false, true, false, true, false, false}},
+        {2, {false, true, true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        for (u32 action = 0; action < 6; ++action) {
+            SCOPED_TRACE(testing::Message() << "combat type " << int(c.type) << ", action " << action);
+            brain->combat_type = c.type;
+            for (u32& deadline : brain->combat_action_cooldowns)
+                deadline = 0;
+            EXPECT_EQ(brain->combat_action(action), c.allowed[action] ? 1 : 0);
+        }
+    }
+    // Action 3 starts, then fails: it waits type 0's cooldown.
+    for (u32& deadline : brain->combat_action_cooldowns)
+        deadline = 0;
+    ASSERT_EQ(brain->combat_action(3), 1);
+    brain->combat_action_cooldowns[0] = 0;
+    brain->on_signal(str_shared("combat_action_started"));
+    EXPECT_EQ(brain->combat_action_current, 3u);
+    EXPECT_EQ(brain->combat_action_cooldowns[3], now() + 8000);
+    brain->on_signal(str_shared("combat_action_failed"));
+    EXPECT_EQ(brain->combat_action_current, 0u);
+    EXPECT_EQ(brain->combat_action_cooldowns[3], now() + 500);
+    EXPECT_EQ(squad.started, 1u);
+    EXPECT_EQ(squad.cancelled, 1u);
+}
+
+// ---- fire and reload ----------------------------------------------------------------------------------
+
+TEST_F(human_brain, the_fire_queue_is_the_callers_or_chosen_by_range_and_wound)
+{
+    vfx::human_brain_settings s;
+    load_settings(s);
+    const struct {
+        const char* what;
+        u8 wounded;
+        float enemy;
+        u32 given_min;
+        u32 want_min, want_max;
+    } cases[] = {
+        {"far", 0, 20, 0, s.min_queue_size, s.max_queue_size},
+        {"close", 0, 3, 0, s.close_min_queue_size, s.close_max_queue_size},
+        {"lying", 5, 3, 0, 3, 5},
+        {"the caller's", 0, 3, 9, 9, 11},
+        {"the caller's, also lying", 5, 3, 9, 9, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->wounded_value = c.wounded;
+        enemy_at(c.enemy);
+        brain->weapon_state(1, c.given_min, c.given_min ? 11 : 0, 0, 0, false);
+        EXPECT_EQ(brain->weapon.values[0], 1u);
+        EXPECT_EQ(brain->weapon.values[1], c.want_min);
+        EXPECT_EQ(brain->weapon.values[2], c.want_max);
+    }
+}
+
+TEST_F(human_brain, an_empty_magazine_starts_one_reload_which_the_time_finishes)
+{
+    brain->preconds.set(ai::precond_no_ammo);
+    EXPECT_EQ(brain->fire_if_can(1), 0) << "no shot while reloading";
+    EXPECT_EQ(brain->fire_if_can(1), 0);
+    EXPECT_EQ(brain->reloads_started, 1u);
+    EXPECT_EQ(brain->voice.last_sound, str_shared("sc_reload"));
+    EXPECT_EQ(brain->weapon.values[0], 0u) << "firing stops";
+    EXPECT_EQ(brain->reload_finish, now() + 3300);
+    brain->finish_reload();
+    EXPECT_FALSE(brain->reloading_now());
+    brain->preconds.reset(ai::precond_no_ammo);
+    EXPECT_EQ(brain->fire_if_can(1), 1);
+    EXPECT_EQ(brain->weapon.values[0], 1u);
+}
+
+// ---- wounds and death ---------------------------------------------------------------------------------
+
+TEST_F(human_brain, a_wounded_human_plays_its_wound_s_form_of_each_action)
+{
+    const struct {
+        u8 wounded;
+        const char* incoming;
+        const char* played;
+    } cases[] = {
+        {5, "static_attack", "wounded_lie_attack"},  {3, "static_attack", "wounded_sit_attack"},
+        {1, "static_attack", "wounded_static_attack"}, {4, "static_idle", "wounded_lie_attack"},
+        {1, "static_idle", "wounded_static_idle"},    {2, "static_reload", "wounded_sit_reload"},
+        {5, "wounded_idle", "wounded_lie_idle"},       {6, "wounded_idle", "wounded_idle"},
+        {5, "run", "wounded_lie_idle"},                {3, "run", "wounded_sit_idle"},
+        {1, "run", "wounded_turn"},                    {1, "move", "move"},
+        {5, "move", "wounded_lie_idle"},               {4, "do_not_disturb", "do_not_disturb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.wounded) << " " << c.incoming);
+        brain->wounded_value = c.wounded;
+        u32 activity = 0;
+        EXPECT_STREQ(brain->wounded_action(str_shared(c.incoming), activity).c_str(), c.played);
+        EXPECT_EQ(activity, 26u);
+    }
+    body->last_shot_time = now() - 100;
+    u32 activity = 0;
+    brain->wounded_value = human_brain_unit::wounded_lying;
+    (void)brain->wounded_action(str_shared("static_attack"), activity);
+    EXPECT_EQ(activity, 27u) << "an attack just after a shot";
+}
+
+TEST_F(human_brain, the_death_animation_follows_the_wound_and_its_timer)
+{
+    const struct {
+        u8 wounded;
+        int timer;  // 0 none, 1 critical passed, 2 enemy near passed
+        const char* death;
+    } cases[] = {
+        {0, 1, nullptr},
+        {1, 1, nullptr},
+        {5, 1, "die_wounded_lie_timeout"},
+        {3, 1, "die_wounded_timeout"},
+        {5, 2, "die_wounded_lie_near_enemy"},
+        {3, 2, "die_wounded_near_enemy"},
+        {2, 0, "die_ragdoll"},
+        {4, 0, "die_ragdoll"},
+        {5, 0, "die_wounded_lie"},
+        {6, 0, "die_wounded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.wounded) << " timer " << c.timer);
+        brain->wounded_value = c.wounded;
+        brain->wounded_critical_activation = c.timer == 1 ? now() - 1 : 0;
+        brain->wounded_enemy_near_deadline = c.timer == 2 ? now() - 1 : 0;
+        const char* death = brain->die_spec_request();
+        if (c.death) {
+            EXPECT_STREQ(death, c.death);
+        } else {
+            EXPECT_EQ(death, nullptr);
+        }
+    }
+    brain->combat_action_deadline = now() + 100;
+    EXPECT_STREQ(brain->die_spec_request(), "die_ragdoll") << "in a combat action's timed phase";
+}
+
+} // namespace human_brain_cases

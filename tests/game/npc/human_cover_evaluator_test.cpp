@@ -1,0 +1,151 @@
+// The human cover evaluator's weight: the firing points by the maximum
+// schema (averaged or the best), an enemy standing on a point, a position
+// without points, the sectors and protections toward the enemy; and the
+// accessibility rules that need no graph.
+
+#include <gtest/gtest.h>
+
+#include "ai/cover/ucover.h"
+#include "game/npc/human_cover_evaluator.h"
+#include "objects/base/human.h"
+#include "objects/spawning/uobject_t.h"
+
+namespace human_cover_evaluator_cases {
+
+// Weights that leave only the points' exposure (W7 = 1) and blocked line
+// (W9 = 2) outside the effective band; the move band is wide and free.
+struct weights {
+    float w[25] = {};
+    weights()
+    {
+        w[7] = 1;
+        w[9] = 2;
+        w[12] = -1;  // no facing penalty: every cosine passes the border
+        w[18] = 2;   // no walk-through test
+        w[21] = 100; // the effective band 0 .. 100
+        w[23] = 1000;
+    }
+};
+
+// A cover at the origin, the enemy 10 m ahead (+z, sector 0), the body
+// 1 m behind facing it.
+cover_score_input candidate()
+{
+    cover_score_input in;
+    in.enemy = {0, 0, 10};
+    in.cover = {0, 0, 0};
+    in.body = {0, 0, -1};
+    in.enemy_has_node = true;
+    in.free_directions = 0x3F;
+    return in;
+}
+
+// A point toward sector 0 with `toward` protection (0 to 15), blocked or free.
+combat_position::point point(u32 toward, s32 node)
+{
+    combat_position::point p;
+    p.pos = {0, 0, 0};
+    p.node = node;
+    p.protection = u16(toward << 4);
+    return p;
+}
+
+TEST(human_cover_evaluator, points_average_or_take_the_best_by_the_schema)
+{
+    weights w;
+    w.w[21] = 5;  // outside the band: W7 and W9 count
+    w.w[5] = 0;
+    cover_score_input in = candidate();
+    // -1: unprotected and free; -3: unprotected and blocked (no node).
+    in.position.mask = 0x3;
+    in.position.points[0] = point(0, 1);
+    in.position.points[1] = point(0, -1);
+    EXPECT_FLOAT_EQ(human_cover_evaluator::score(w.w, in), -2) << "W24 0 averages";
+    w.w[24] = 1;
+    EXPECT_FLOAT_EQ(human_cover_evaluator::score(w.w, in), -1) << "W24 1 takes the best";
+}
+
+TEST(human_cover_evaluator, an_enemy_on_a_firing_point_makes_it_score_0)
+{
+    weights w;
+    cover_score_input in = candidate();
+    in.enemy = {0.2f, 0, 0.1f};
+    in.position.mask = 0x1;
+    in.position.points[0] = point(0, -1);
+    EXPECT_FLOAT_EQ(human_cover_evaluator::score(w.w, in), 0);
+}
+
+TEST(human_cover_evaluator, a_position_without_points_scores_the_worst)
+{
+    weights w;
+    cover_score_input in = candidate();
+    in.position.mask = 0;
+    EXPECT_EQ(human_cover_evaluator::score(w.w, in), -3.4028235e38f);
+}
+
+TEST(human_cover_evaluator, sectors_and_protections_follow_the_enemy_direction)
+{
+    const struct {
+        float x, z;
+        u32 sector;
+    } directions[] = {{0.1f, 1, 0}, {-0.1f, 1, 7}, {1, 0.1f, 1}, {1, -0.1f, 2},
+                      {0.1f, -1, 3}, {-0.1f, -1, 4}, {-1, -0.1f, 5}, {-1, 0.1f, 6}};
+    for (const auto& d : directions)
+        EXPECT_EQ(human_cover_evaluator::sector_of({d.x, 0, d.z}), d.sector) << d.x << ", " << d.z;
+    // Sector 7 toward, 9 beside it in 0 (the next), 3 in 6 (the previous).
+    const u16 code = u16(7 << 12 | 3 << 8 | 12 << 4 | 9);
+    EXPECT_EQ(human_cover_evaluator::protection_toward(code, 7), 12u);
+    EXPECT_EQ(human_cover_evaluator::protection_toward(code, 0), 9u);
+    EXPECT_EQ(human_cover_evaluator::protection_toward(code, 6), 3u);
+    EXPECT_EQ(human_cover_evaluator::protection_toward(code, 3), 0u);
+}
+
+TEST(human_cover_evaluator, covers_in_the_bodys_region_are_accessible_without_the_graph)
+{
+    human_cover_evaluator::group_bits none, forbidden, allowed;
+    forbidden.set(4);
+    allowed.set(2);
+    ucover::cover item;
+    item.conn_reg = 7;
+    item.group0 = 2;
+    EXPECT_EQ(human_cover_evaluator::accessible_without_graph(item, nullptr, true, 7, 100, none, none), 1);
+    EXPECT_EQ(human_cover_evaluator::accessible_without_graph(item, nullptr, true, 8, 100, none, none), -1)
+        << "another region asks the graph";
+    EXPECT_EQ(human_cover_evaluator::accessible_without_graph(item, nullptr, false, 7, 100, none, none), 0);
+    EXPECT_EQ(human_cover_evaluator::accessible_without_graph(item, nullptr, true, 7, 100, allowed, none), 1);
+    item.group0 = 4;
+    EXPECT_EQ(human_cover_evaluator::accessible_without_graph(item, nullptr, true, 7, 100, none, forbidden), 0);
+    EXPECT_EQ(human_cover_evaluator::accessible_without_graph(item, nullptr, true, 7, 100, allowed, none), 0);
+    item.group0 = ucover::cover::no_group;
+    item.next_lock = 200;
+    EXPECT_EQ(human_cover_evaluator::accessible_without_graph(item, nullptr, true, 7, 100, none, none), 0)
+        << "closed for its lock-out";
+}
+
+TEST(human_cover_evaluator, the_accessibility_cache_asks_the_graph_once_a_region)
+{
+    gtl::intrusive_ptr<uobject_t<human, 0, 25>> body{new uobject_t<human, 0, 25>};
+    body->health = 100;
+    human_cover_evaluator evaluator;
+    u32 asked = 0;
+    evaluator.reachable = [&](s32, s32 to) { return ++asked, to == 3; };
+    evaluator.body = gtl::weak_ptr<uobject>(body.get());
+    evaluator.self_region = 1;
+    evaluator.initialize();
+    ucover::cover item;
+    const struct {
+        s32 region;
+        bool accessible;
+        u32 asked;
+    } steps[] = {{1, true, 0}, {3, true, 1}, {3, true, 1}, {250, false, 2}, {250, false, 2}, {1, true, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.region);
+        item.conn_reg = step.region;
+        EXPECT_EQ(evaluator.accessible(item), step.accessible);
+        EXPECT_EQ(asked, step.asked);
+    }
+    evaluator.finalize(nullptr);
+    EXPECT_TRUE(evaluator.cache.empty());
+}
+
+} // namespace human_cover_evaluator_cases

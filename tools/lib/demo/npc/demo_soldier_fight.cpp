@@ -1,0 +1,120 @@
+#include "demo/npc/demo_soldier_fight.h"
+
+#include <cstdio>
+
+#include "demo/demo_player_walk.h"
+#include "demo/npc/demo_soldiers.h"
+#include "game/npc/human_brain_unit.h"
+#include "game/weapons/magazined/weapon_magazined.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/base/human.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+namespace {
+
+// How far before the soldier the player stands (m): inside its view and
+// beyond the cover rules' near distance.
+constexpr float meet_distance = 6;
+// The player's health is put back to full below this share of it.
+constexpr float kept_health = 0.25f;
+
+// Frames until `done` answers true while no memory job of the brain is in
+// flight (its fields are the job's meanwhile); false after `limit` frames.
+template <class Done>
+bool frames_until(void (*frame)(), const human_brain_unit& brain, int limit, Done done)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (!brain.memory_job_in_flight() && done())
+            return true;
+        frame();
+    }
+    return false;
+}
+
+// Frames while the soldier fires, until its bursts emptied the magazine
+// and it came back full, counting bursts, hits and the reloads started
+// since the first burst (the rifle comes into the hands empty, and the
+// brain's first reload loads it before it fires).
+void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon_magazined& rifle, cplayer& player,
+                          int limit, demo_soldier_fight& fight)
+{
+    const float full = player.health;
+    float last_health = player.health;
+    u32 burst_end = rifle.next_burst_time;
+    u32 reloads_before = brain.reloads_started;
+    bool emptied = false;
+    for (int i = 0; i < limit && player.is_alive() && !fight.reloaded; ++i) {
+        frame();
+        if (rifle.next_burst_time != burst_end) {
+            if (fight.bursts++ == 0)
+                reloads_before = brain.reloads_started;
+            burst_end = rifle.next_burst_time;
+        }
+        if (player.health < last_health)
+            ++fight.hits;
+        if (player.health < kept_health * full)
+            player.health = full;
+        last_health = player.health;
+        emptied = emptied || (fight.bursts > 0 && rifle.ammo_loaded() == 0);
+        fight.reloads = fight.bursts > 0 ? brain.reloads_started - reloads_before : 0;
+        fight.reloaded = emptied && rifle.ammo_loaded() == rifle.magazine_size() && !brain.reloading_now();
+    }
+}
+
+} // namespace
+
+demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
+{
+    demo_soldier_fight fight;
+    human* body = demo_soldier("demo_soldier_b");
+    base_brain_unit* unit = body ? body->base_brains() : nullptr;
+    human_brain_unit* brain = unit ? unit->is_human_brains() : nullptr;
+    cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    uobject* held = g_entities ? g_entities->e_find(str_shared("demo_soldier_b_ak74")).get() : nullptr;
+    weapon_magazined* rifle = held ? held->dcast_weapon_magazined() : nullptr;
+    if (!brain || !player || !rifle) {
+        fight.missing = !body     ? "human 'demo_soldier_b'"
+                        : !brain  ? "human brain"
+                        : !player ? "player"
+                                  : "rifle 'demo_soldier_b_ak74'";
+        return fight;
+    }
+    const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
+    place_player(*player, {at.x + body->xform.k.x * meet_distance, at.y, at.z + body->xform.k.z * meet_distance},
+                 at);
+    fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
+    if (!fight.saw_player)
+        return fight;
+    fight.danger = frames_until(frame, *brain, frame_limit,
+                                [&] { return brain->mental_state == human_brain_unit::mental_danger; });
+    if (fight.danger)
+        fight_until_reloaded(frame, *brain, *rifle, *player, frame_limit * 4, fight);
+    return fight;
+}
+
+bool print_demo_soldier_fight(const demo_soldier_fight& fight)
+{
+    if (!fight.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", fight.missing.c_str());
+        return false;
+    }
+    if (!fight.saw_player || !fight.danger) {
+        std::printf("demo_combat: demo_soldier_b: %s\n",
+                    fight.saw_player ? "held the player but never came to danger"
+                                     : "never held the player as its enemy");
+        return false;
+    }
+    std::printf("demo_combat: demo_soldier_b saw the player and came to danger\n");
+    if (fight.reloaded && fight.reloads == 1 && fight.bursts > 0 && fight.hits > 0) {
+        std::printf("demo_combat: demo_soldier_b saw the player and fired %u bursts (%u hits), reloaded once\n",
+                    fight.bursts, fight.hits);
+        return true;
+    }
+    std::printf("demo_combat: demo_soldier_b fired %u bursts (%u hits), started %u reloads, %s\n", fight.bursts,
+                fight.hits, fight.reloads, fight.reloaded ? "reloaded" : "never reloaded an emptied magazine");
+    return false;
+}
+
+} // namespace vfx

@@ -1,0 +1,44 @@
+#pragma once
+// Soldier B of the demo level (tools/lib/level/level_writer.h) fights the
+// player: the player is placed before it, within its view and range, and
+// frames run until its human brain holds the player as its enemy and has
+// come to the danger state; then until its common combat task has turned
+// it to the player and fired its rifle ("demo_soldier_b_ak74") in bursts
+// until the magazine ran empty and the brain reloaded it (the rifle comes
+// into its hands empty: the reload counted is the one after the first
+// burst). A burst ends where the rifle sets its next burst's time; a hit
+// is a frame in which the player's health fell. The player is kept alive meanwhile (its health is
+// put back whenever it falls below a quarter), so that the fight runs to
+// the reload. (So far the body's yaw does not come round to the player in
+// the level, so the common combat task never finds it facing him and holds
+// fire: only the first line is checked.)
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include <string>
+
+#include "core/types.h"
+
+namespace vfx {
+
+struct demo_soldier_fight {
+    // Empty when the soldier, its rifle and the player are there; else what
+    // was missing.
+    std::string missing;
+    bool saw_player = false;
+    bool danger = false;
+    u32 bursts = 0;
+    u32 hits = 0;
+    // Reloads the brain started since its first burst, and whether the
+    // magazine its bursts emptied came back full.
+    u32 reloads = 0;
+    bool reloaded = false;
+};
+
+demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
+// "demo_combat: demo_soldier_b saw the player and came to danger", then
+// "demo_combat: demo_soldier_b saw the player and fired N bursts (M hits),
+// reloaded once" (and true), or a line saying how far it came.
+bool print_demo_soldier_fight(const demo_soldier_fight& fight);
+
+} // namespace vfx

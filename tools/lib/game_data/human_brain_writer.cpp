@@ -1,0 +1,76 @@
+#include "game_data/human_brain_writer.h"
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+namespace {
+
+template <class Body>
+void section(u_archive& out, const char* name, Body body)
+{
+    if (u_archive_ptr inner = out.do_w_section(0, name, "section"))
+        body(*inner);
+}
+
+void write_static_combat(u_archive& out, const human_brain_settings& s)
+{
+    out.w_bool(0, "hold_position", "bool", s.hold_position);
+    out.w_u16(0, "anchor", "u16", s.anchor);
+    out.w_fp32(0, "radius", "fp32", s.radius);
+    out.w_fp32(0, "enemy_dist", "fp32", s.enemy_dist);
+    out.w_bool(0, "point_valid", "bool", s.point_valid);
+    out.w_vec3f(0, "point_pos", "vec3f", {s.point_pos[0], s.point_pos[1], s.point_pos[2]});
+    out.w_vec3f(0, "point_dir", "vec3f", {s.point_dir[0], s.point_dir[1], s.point_dir[2]});
+}
+
+void write_common_combat(u_archive& out, const human_brain_settings& s)
+{
+    out.w_bool8_bits(0, "flags", "bool8", s.common_flags);
+    out.w_fp32(0, "cover_min_dist", "fp32", s.cover_min_dist);
+    out.w_fp32(0, "common_max_dist", "fp32", s.common_max_dist);
+    out.w_fp32(0, "min_cover_weight", "fp32", s.min_cover_weight);
+    out.w_fp32(0, "wounded_max_dist", "fp32", s.wounded_max_dist);
+    out.w_u32(0, "timeout_min", "u32", s.timeout_min);
+    out.w_u32(0, "timeout_max", "u32", s.timeout_max);
+    out.w_u32(0, "timeout_min_see", "u32", s.timeout_min_see);
+    out.w_u32(0, "timeout_max_see", "u32", s.timeout_max_see);
+    out.w_fp32(0, "weight_delta", "fp32", s.weight_delta);
+    out.w_fp32(0, "fire_enemy_min", "fp32", s.fire_enemy_min);
+    out.w_fp32(0, "fire_enemy_max", "fp32", s.fire_enemy_max);
+    out.w_u8(0, "combat_type", "u8", s.combat_type);
+    section(out, "in_cover", [](u_archive&) {});
+    section(out, "common", [&](u_archive& c) { write_common_combat_params(c, s.common); });
+}
+
+} // namespace
+
+human_brain_settings demo_soldier_brain_settings()
+{
+    human_brain_settings s;
+    s.common_flags = 0x02;
+    s.combat_type = 1;
+    return s;
+}
+
+void write_human_brain_settings(u_archive& out, const human_brain_settings& s)
+{
+    out.w_bool8_bits(0, "flags", "bool8", s.flags);
+    out.w_fp32(0, "suppress_fire_min_dist", "fp32", s.suppress_fire_min_dist);
+    out.w_fp32(0, "suppress_fire_timeout", "fp32", s.suppress_fire_timeout);
+    out.w_fp32(0, "close_distance", "fp32", s.close_distance);
+    out.w_u32(0, "close_min_queue_size", "u32", s.close_min_queue_size);
+    out.w_u32(0, "close_max_queue_size", "u32", s.close_max_queue_size);
+    out.w_u32(0, "close_min_queue_interval", "u32", s.close_min_queue_interval);
+    out.w_u32(0, "close_max_queue_interval", "u32", s.close_max_queue_interval);
+    out.w_u32(0, "min_queue_size", "u32", s.min_queue_size);
+    out.w_u32(0, "max_queue_size", "u32", s.max_queue_size);
+    out.w_u32(0, "min_queue_interval", "u32", s.min_queue_interval);
+    out.w_u32(0, "max_queue_interval", "u32", s.max_queue_interval);
+    out.w_u32(0, "behaviour_type", "u32", s.behaviour_type);
+    section(out, "static_combat", [&](u_archive& inner) { write_static_combat(inner, s); });
+    section(out, "common_combat", [&](u_archive& inner) { write_common_combat(inner, s); });
+    section(out, "alert", [&](u_archive& inner) { inner.w_bool(0, "search_enabled", "bool", s.search_enabled); });
+    section(out, "scary", [](u_archive&) {});
+}
+
+} // namespace vfx
