@@ -7,6 +7,8 @@
 #include "ai/ground/ground_local.h"
 #include "ai/ground/shape_pool.h"
 #include "core/log/log.h"
+#include "core/threading/taskpool.h"
+#include "core/threading/thread.h"
 #include "objects/base/ai_engine.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -176,10 +178,19 @@ void graph::add_task(const fastdelegate::FastDelegate<void()>& work)
     engine.pool().add(work);
 }
 
+// The packs are waited for under the entities' serial claim (apply_changes
+// holds it): helping the pool there could run a job that asks for a share
+// of that claim, held lower on this very stack, and never returns. The
+// waiter takes back the packs still queued and runs them itself; those a
+// worker took end on their own.
 void graph::wait_for_tasks()
 {
+    threading::taskpool& pool = engine.pool();
+    for (refresh_pack& pack : m_packs)
+        if (pool.blank(fastdelegate::MakeDelegate<&refresh_pack::run>(&pack)) != 0)
+            pack.run();
     while (m_tasks_running.load(std::memory_order_acquire) != 0)
-        engine.pool().help();
+        threading::yield(0);
 }
 
 void graph::wait_for_application()
