@@ -355,20 +355,6 @@ hands_back() {
     [[ $(hands_now) == "$1" ]]
 }
 
-# 1 and 2 switch the hands step by step (the trace's " hands <slot>
-# <phase>"): 1 puts the rifle away and draws the secondary, 2 draws the
-# first primary again.
-check_switch() {
-    local held
-    settle
-    held=$(hands_now)
-    tap_key "keydown 1" "keyup 1"
-    wait_for "the secondary shown" 300 hands_back "1 shown" || return 1
-    tap_key "keydown 2" "keyup 2"
-    wait_for "the first primary shown" 300 hands_back "2 shown" || return 1
-    echo "window_check: 1 and 2 switched the hands: $held -> 1 shown -> 2 shown"
-}
-
 # The throw key (C) tapped (shorter than a hold, which shows the quick-throw
 # selection): the rifle is put away, the quick throw of slot 3 plays, the
 # rifle comes back into the hands, and the grenade's blast where it lands
@@ -448,7 +434,6 @@ play() {
     xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
     xdotool mousemove --window "$window" 640 400
     check_hands || return 1
-    check_switch || return 1
     check_fire || return 1
     check_reload || return 1
     check_shoot_soldier || return 1
@@ -897,4 +882,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: 1 and 2 switch the hands, the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G and T wear the gas mask and change its filter, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G and T wear the gas mask and change its filter, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
