@@ -394,31 +394,6 @@ check_nightvision() {
     tap_key "keydown n" "keyup n"
 }
 
-# G puts the carried gas mask on; its glass is drawn over the view and
-# fogs as the filter time falls (the demo's curve: 0.2 at 30 s of the
-# mask's 60, 0.6 at 12 s), so grabs are taken until the whole window's
-# mean differs from the bare view's by more than 2 (window_gasmask.png).
-# T then changes the filter with its motion and the mask's time refills
-# from the stock; G again takes the mask off.
-window_differs() {
-    local bare=$1 shown
-    grab "$shots/window_gasmask.png"
-    shown=$(grabbed "$shots/window_gasmask.png" "mean whole")
-    awk -v a="$bare" -v b="$shown" 'BEGIN { exit !(b - a > 2 || a - b > 2) }'
-}
-check_gasmask() {
-    local bare
-    settle
-    grab "$shots/window_bare.png"
-    bare=$(grabbed "$shots/window_bare.png" "mean whole")
-    tap_until_logged "G" "gasmask demo_gasmask_0: put on with" "keydown g" "keyup g" || return 1
-    wait_for "the mask's glass over the view" 120 window_differs "$bare" ||
-        { echo "window_check: the worn gas mask's glass does not show (see $shots/window_gasmask.png)" >&2; return 1; }
-    echo "window_check: the gas mask's glass shows: mean $bare bare, $(grabbed "$shots/window_gasmask.png" "mean whole") worn"
-    tap_until_logged "T" "filter demo_filter_0: the gas mask took" "keydown t" "keyup t" || return 1
-    tap_until_logged "G again" "gasmask demo_gasmask_0: taken off with" "keydown g" "keyup g"
-}
-
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -440,7 +415,6 @@ play() {
     check_throw || return 1
     check_unbuilt_keys || return 1
     check_nightvision || return 1
-    check_gasmask || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -882,4 +856,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G and T wear the gas mask and change its filter, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"

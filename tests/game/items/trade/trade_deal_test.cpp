@@ -194,6 +194,8 @@ TEST_F(trade_deal, escape_sends_trade_end_and_closes_at_once_or_by_the_next_upda
     screen.r_on_key_press(0, cui_trade_deal::key_mouse1, 0, 0);
     EXPECT_TRUE(level.events.empty());
     EXPECT_TRUE(screen.active());
+    // Closed while the bar lives: the fixture's closing would reach it gone.
+    screen.deactivate(false);
 }
 
 TEST_F(trade_deal, a_repeat_reaches_only_the_console_action_and_closed_screens_hear_nothing)
