@@ -4,11 +4,12 @@
 // crate in static_os and the door's connection; a body bound to it gets its
 // move agent and place from the frame's application, a scripted box between
 // it and the door turns its path from the next frame, and the body's end
-// leaves no agent after the frame. The level's load also reads the cover
-// type table, the hall's four covers with their names, group and links and
-// its two human combat covers; a locker holds cover 2 for the demo's simple
-// NPC body, and the covers' active data keeps the owner, the lock count and
-// the time left through a save and a load. A viewer with the memory that
+// leaves none of its agents after the frame (the level's NPCs keep theirs).
+// The level's load also reads the cover type table, the hall's four covers
+// with their names, group and links and its two human combat covers; a
+// locker holds cover 2 for the demo's simple NPC body, and the covers'
+// active data keeps the owner, the lock count and the time left through a
+// save and a load. A viewer with the memory that
 // owns its lists, 10 m before the demo player in the lit hall, sees it
 // within the count of updates its visibility value needs, and once the
 // player stands behind the course's wall its line of sight clears and the
@@ -102,6 +103,15 @@ u32 corners_to_door(const ground::holder& graph, const nav_map::walker& body, co
     return corners;
 }
 
+// The agents of `set` that `owner` placed (an agent keeps its owner as its
+// user data until its destruction is registered).
+u32 agents_of(const nav::iObstacleSet& set, const uobject* owner)
+{
+    const std::vector<nav::iObstacleSet::member>& members = set.members();
+    return u32(std::count_if(members.begin(), members.end(),
+                             [&](const nav::iObstacleSet::member& m) { return m.agent->user_data == owner; }));
+}
+
 TEST_F(nav_map_engine, a_body_stands_on_the_mesh_and_a_scripted_box_turns_its_path)
 {
     ASSERT_TRUE(support::start_demo_level(2));
@@ -129,10 +139,12 @@ TEST_F(nav_map_engine, a_body_stands_on_the_mesh_and_a_scripted_box_turns_its_pa
         [&] { return graph->thing(0).block_agent && graph->thing_move_os->includes(graph->thing(0).block_agent); }, 20));
     EXPECT_GT(corners_to_door(*graph, *body, *brain), 2u) << "round the crate";
 
+    // The level's NPCs stand on the graph too: only the body's agents must go.
+    EXPECT_EQ(agents_of(*graph->npc_os, body.get()), 1u);
     brain.reset();
     crate.reset();
     EXPECT_TRUE(support::frames_until(
-        [&] { return graph->npc_os->getNumberOfAgents() == 0 && graph->static_thing_count() == 0; }, 20))
+        [&] { return agents_of(*graph->npc_os, body.get()) == 0 && graph->static_thing_count() == 0; }, 20))
         << "no agent of the body or the crate left";
 }
 
