@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
@@ -859,6 +860,24 @@ entity_fields demo_torch_entity()
     return torch;
 }
 
+namespace {
+
+// The first object of `entities` whose id an earlier one holds, or null. The
+// level's load keeps one object for each id, so a test's own object that
+// took a demo object's id would be missing from the level without a word.
+const entity_fields* id_taken_twice(const std::vector<entity_fields>& entities)
+{
+    std::vector<bool> seen(0x10000, false);
+    for (const entity_fields& fields : entities) {
+        if (seen[fields.spawn.id])
+            return &fields;
+        seen[fields.spawn.id] = true;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra,
                       demo_player player)
 {
@@ -866,6 +885,11 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     if (player == demo_player::left_out)
         std::erase_if(entities, [](const entity_fields& fields) { return fields.spawn.id == demo_player_id; });
     entities.insert(entities.end(), extra.begin(), extra.end());
+    if (const entity_fields* twice = id_taken_twice(entities)) {
+        std::fprintf(stderr, "write_demo_level: the id %u of '%s' is taken by another object of the level\n",
+                     unsigned(twice->spawn.id), twice->object.name.c_str());
+        return false;
+    }
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,
                         .spawn_data = level_bin_data(level_startup({.track = demo_start_track,

@@ -136,7 +136,7 @@ std::vector<vfx::entity_fields> blast_entities()
     }
     for (u32 i = 0; i < ring_crates; ++i) {
         const float a = float(i) * 6.2831853f / float(ring_crates);
-        list.push_back(crate_entity(u16(920 + i), "e2e_ring_" + std::to_string(i), ring_spot,
+        list.push_back(crate_entity(u16(950 + i), "e2e_ring_" + std::to_string(i), ring_spot,
                                     ring_radius * std::cos(a), ring_radius * std::sin(a), ring_scale));
     }
     return list;
