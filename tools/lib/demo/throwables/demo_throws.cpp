@@ -116,15 +116,21 @@ void throw_grenade(void (*frame)(), int limit, inventory& items, demo_throws_res
     result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
 }
 
-// The hall's west wall, and where the player throws at it from.
+// The hall's west wall, and where the player throws at it from: on the
+// floor, in the lane the knife's throw takes too.
 constexpr float west_wall_x = -demo_floor_size / 2;
 constexpr float wall_throw_distance = 4;
+constexpr float wall_throw_lane_z = -6;
 
-// The player `distance` before the west wall, looking at it.
+// The player `distance` before the west wall, looking at it. Its place is
+// set whole: the steps before (the ziruvers' chase) may leave the player
+// anywhere, even past the hall's far edge, where the wall does not reach.
 void face_the_west_wall(cplayer& player, float distance)
 {
     _matrix place = player.xform;
     place.c.x = west_wall_x + distance;
+    place.c.y = 0;
+    place.c.z = wall_throw_lane_z;
     player.force_transform(place, 0);
     player.head_angles(0, -float(M_PI) / 2, 0);
 }
