@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "animation/motion/motion_data.h"
 #include "core/archive/u_archive.h"
@@ -1398,20 +1399,24 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .spawner_keys = {demo_scope_static_id},
                                         .snd_shoot = demo_rifle_shot_sound}));
     // The carried rifle's record: demo_ak74's, its cartridges the carried
-    // rifle ammunition's kind, no attachments cloned.
-    weapon.caption = "demo_carried_ak74";
-    config.chunk(static_data_chunk_id(ak74, ak74, demo_carried_ak74_static_id),
-                 firearm_static_record("WEAPON_AK_74", weapon,
-                                       {.ammo_class = demo_rifle_ammo_static_id,
-                                        .cartridge = demo_rifle_ammo_record().cartridge,
-                                        .anim_reload = "reload",
-                                        .anim_reload_empty = "reload_empty",
-                                        .left_hand_motions = {{19, demo_lighter_motion}, {21, demo_shield_motion}},
-                                        .mag_size = 30,
-                                        .shells_reload = demo_reload_shells_tag,
-                                        .finish_reload = demo_reload_finish_tag,
-                                        .clip_out = demo_reload_clip_tag,
-                                        .snd_shoot = demo_rifle_shot_sound}));
+    // rifle ammunition's kind, no attachments cloned; soldier B's rifle has
+    // the same under an id of its own.
+    for (const auto& [caption, id] : {std::pair{"demo_carried_ak74", demo_carried_ak74_static_id},
+                                      std::pair{"demo_soldier_b_ak74", demo_soldier_rifle_static_id}}) {
+        weapon.caption = caption;
+        config.chunk(static_data_chunk_id(ak74, ak74, id),
+                     firearm_static_record("WEAPON_AK_74", weapon,
+                                           {.ammo_class = demo_rifle_ammo_static_id,
+                                            .cartridge = demo_rifle_ammo_record().cartridge,
+                                            .anim_reload = "reload",
+                                            .anim_reload_empty = "reload_empty",
+                                            .left_hand_motions = {{19, demo_lighter_motion}, {21, demo_shield_motion}},
+                                            .mag_size = 30,
+                                            .shells_reload = demo_reload_shells_tag,
+                                            .finish_reload = demo_reload_finish_tag,
+                                            .clip_out = demo_reload_clip_tag,
+                                            .snd_shoot = demo_rifle_shot_sound}));
+    }
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";

@@ -749,6 +749,11 @@ std::vector<entity_fields> demo_carried_ammo(u16 player_id, const float (&at)[3]
 // ammunition's kind, so that R loads its empty magazine from them.
 inline constexpr u16 demo_carried_ak74_id = 782;
 inline constexpr u32 demo_carried_ak74_static_id = 0x1A8;
+// Soldier B's rifle: the carried rifle's record under an id of its own. A
+// record's view model is lent to one firearm at a time, and an NPC's
+// firearm keeps it while in the hands: on the player's record it would
+// leave the player's rifle without the reload motion that loads it.
+inline constexpr u32 demo_soldier_rifle_static_id = 0x1A9;
 // Its price in the game's item table (what a trader pays before the
 // player's "weapon_price").
 inline constexpr u32 demo_rifle_price = 300;

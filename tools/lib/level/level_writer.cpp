@@ -637,7 +637,7 @@ std::vector<entity_fields> demo_soldier_entities()
     b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
     b.object.pose[2][0] = 1, b.object.pose[2][2] = 0;
     entity_fields rifle = firearm_entity(demo_soldier_b_rifle_id, "demo_soldier_b_ak74", "WEAPON_AK_74",
-                                         demo_soldier_b_position, demo_carried_ak74_static_id);
+                                         demo_soldier_b_position, demo_soldier_rifle_static_id);
     rifle.spawn.parent_id = demo_soldier_b_id;
     soldiers.push_back(std::move(rifle));
     return soldiers;
