@@ -1398,8 +1398,11 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .spawner_keys = {demo_scope_static_id},
                                         .snd_shoot = demo_rifle_shot_sound}));
     // The carried rifle's record: demo_ak74's, its cartridges the carried
-    // rifle ammunition's kind, no attachments cloned.
+    // rifle ammunition's kind, no attachments cloned; in a soldier's hands
+    // it hangs at the soldier's rifle locator (tools/lib/models/
+    // soldier_writer.h; the player's body has none and keeps it as it is).
     weapon.caption = "demo_carried_ak74";
+    weapon.item.active_holder_attp = "loc_wpn_rifle";
     config.chunk(static_data_chunk_id(ak74, ak74, demo_carried_ak74_static_id),
                  firearm_static_record("WEAPON_AK_74", weapon,
                                        {.ammo_class = demo_rifle_ammo_static_id,
@@ -1412,6 +1415,7 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .finish_reload = demo_reload_finish_tag,
                                         .clip_out = demo_reload_clip_tag,
                                         .snd_shoot = demo_rifle_shot_sound}));
+    weapon.item.active_holder_attp.clear();
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";
