@@ -34,9 +34,11 @@ bool frames_until(void (*frame)(), const human_brain_unit& brain, int limit, Don
 }
 
 // Frames while the soldier fires, until its bursts emptied the magazine
-// and it came back full, counting bursts, hits and the reloads started
-// since the first burst (the rifle comes into the hands empty, and the
-// brain's first reload loads it before it fires).
+// and the reload that followed ended with cartridges in it, counting
+// bursts, hits and the reloads started since the first burst (the rifle
+// comes into the hands empty, and the brain's first reload loads it before
+// it fires; the soldier may fire again in the frame its reload ends, so a
+// full magazine is not waited for).
 void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon_magazined& rifle, cplayer& player,
                           int limit, demo_soldier_fight& fight)
 {
@@ -59,7 +61,7 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
         last_health = player.health;
         emptied = emptied || (fight.bursts > 0 && rifle.ammo_loaded() == 0);
         fight.reloads = fight.bursts > 0 ? brain.reloads_started - reloads_before : 0;
-        fight.reloaded = emptied && rifle.ammo_loaded() == rifle.magazine_size() && !brain.reloading_now();
+        fight.reloaded = emptied && fight.reloads > 0 && rifle.ammo_loaded() > 0 && !brain.reloading_now();
     }
 }
 
@@ -107,13 +109,20 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
         return false;
     }
     std::printf("demo_combat: demo_soldier_b saw the player and came to danger\n");
-    if (fight.reloaded && fight.reloads == 1 && fight.bursts > 0 && fight.hits > 0) {
+    const bool fought = fight.reloaded && fight.reloads == 1 && fight.bursts > 0;
+    if (fought)
+        std::printf("demo_combat: demo_soldier_b turned to the player, fired %u bursts and reloaded once\n",
+                    fight.bursts);
+    else
+        std::printf("demo_combat: demo_soldier_b fired %u bursts, started %u reloads, %s\n", fight.bursts,
+                    fight.reloads, fight.reloaded ? "reloaded" : "never reloaded an emptied magazine");
+    if (fought && fight.hits > 0) {
         std::printf("demo_combat: demo_soldier_b saw the player and fired %u bursts (%u hits), reloaded once\n",
                     fight.bursts, fight.hits);
         return true;
     }
-    std::printf("demo_combat: demo_soldier_b fired %u bursts (%u hits), started %u reloads, %s\n", fight.bursts,
-                fight.hits, fight.reloads, fight.reloaded ? "reloaded" : "never reloaded an emptied magazine");
+    if (fight.bursts > 0 && fight.hits == 0)
+        std::printf("demo_combat: demo_soldier_b's bullets never hurt the player\n");
     return false;
 }
 

@@ -9,9 +9,7 @@
 // burst). A burst ends where the rifle sets its next burst's time; a hit
 // is a frame in which the player's health fell. The player is kept alive meanwhile (its health is
 // put back whenever it falls below a quarter), so that the fight runs to
-// the reload. (So far the body's yaw does not come round to the player in
-// the level, so the common combat task never finds it facing him and holds
-// fire: only the first line is checked.)
+// the reload.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -30,15 +28,17 @@ struct demo_soldier_fight {
     u32 bursts = 0;
     u32 hits = 0;
     // Reloads the brain started since its first burst, and whether the
-    // magazine its bursts emptied came back full.
+    // magazine its bursts emptied was loaded again.
     u32 reloads = 0;
     bool reloaded = false;
 };
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
 // "demo_combat: demo_soldier_b saw the player and came to danger", then
-// "demo_combat: demo_soldier_b saw the player and fired N bursts (M hits),
-// reloaded once" (and true), or a line saying how far it came.
+// "demo_combat: demo_soldier_b turned to the player, fired N bursts and
+// reloaded once" and, when its bullets hurt the player, "demo_combat:
+// demo_soldier_b saw the player and fired N bursts (M hits), reloaded once"
+// (and true); else lines saying how far it came.
 bool print_demo_soldier_fight(const demo_soldier_fight& fight);
 
 } // namespace vfx
