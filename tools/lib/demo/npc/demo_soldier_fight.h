@@ -1,15 +1,15 @@
 #pragma once
 // Soldier B of the demo level (tools/lib/level/level_writer.h) fights the
-// player: the player is placed before it, within its view and range, and
-// frames run until its human brain holds the player as its enemy and has
-// come to the danger state; then until its common combat task has turned
-// it to the player and fired its rifle ("demo_soldier_b_ak74") in bursts
-// until the magazine ran empty and the brain reloaded it (the rifle comes
-// into its hands empty: the reload counted is the one after the first
-// burst). A burst ends where the rifle sets its next burst's time; a hit
-// is a frame in which the player's health fell. The player is kept alive meanwhile (its health is
-// put back whenever it falls below a quarter), so that the fight runs to
-// the reload.
+// player: the player is placed before it, within its view and range but
+// off its forward axis, and frames run until its human brain holds the
+// player as its enemy and has come to the danger state; then until its
+// common combat task has turned it to the player and fired its rifle
+// ("demo_soldier_b_ak74") in bursts until the magazine ran empty and the
+// brain reloaded it (the rifle comes into its hands empty: the reload
+// counted is the one after the first burst). A burst ends where the rifle
+// sets its next burst's time; a hit is a frame in which the player's
+// health fell. The player is kept alive meanwhile (its health is put back
+// whenever it falls below a quarter), so that the fight runs to the reload.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -25,6 +25,9 @@ struct demo_soldier_fight {
     std::string missing;
     bool saw_player = false;
     bool danger = false;
+    // How far the body turned (rad) from the player's placement to its
+    // first burst.
+    float turned = 0;
     u32 bursts = 0;
     u32 hits = 0;
     // Reloads the brain started since its first burst, and whether the
