@@ -693,6 +693,11 @@ check_demo_combat() {
     # Soldier B's human brain sees the player placed before it.
     expect "$combat_log" 'demo soldier B did not see the player and come to danger' 'demo_combat: demo_soldier_b' \
         -xF 'demo_combat: demo_soldier_b saw the player and came to danger'
+    # Its common combat task turns it to the player at its brain's turning
+    # speed and holds the rifle's trigger in bursts; the brain reloads the
+    # magazine the bursts emptied.
+    expect "$combat_log" 'demo soldier B did not turn, fire bursts and reload' 'demo_combat: demo_soldier_b' \
+        -E '^demo_combat: demo_soldier_b turned to the player, fired [1-9][0-9]* bursts and reloaded once$'
 }
 check_demo_combat
 

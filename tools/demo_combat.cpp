@@ -43,7 +43,9 @@
 // N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h);
 // last the player stands before soldier B, whose brain takes it as its
 // enemy and comes to danger ("demo_combat: demo_soldier_b saw the player
-// and came to danger", tools/lib/demo/npc/demo_soldier_fight.h);
+// and came to danger"), which turns to it, fires bursts and reloads
+// ("demo_combat: demo_soldier_b turned to the player, fired N bursts and
+// reloaded once", tools/lib/demo/npc/demo_soldier_fight.h);
 // "quit".
 // The exit status is 0 when it was so.
 //

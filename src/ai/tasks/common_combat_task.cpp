@@ -7,13 +7,13 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/cover_evaluator.h"
 #include "ai/cover/ucover.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/weapon_queries.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "core/log/log.h"
-#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -239,10 +239,10 @@ void common_combat_task::on_clamp_move_speed(float& speed, float low, float high
 void common_combat_task::update(u32 delta)
 {
     script_selector_task::update(delta);
-    fight_seen_enemy();
+    fight_seen_enemy(delta);
 }
 
-void common_combat_task::fight_seen_enemy()
+void common_combat_task::fight_seen_enemy(u32 delta)
 {
     base_brain_unit* brain = brains();
     uobject* body = brain ? brain->owner() : nullptr;
@@ -251,20 +251,16 @@ void common_combat_task::fight_seen_enemy()
         press_trigger(false, {});
         return;
     }
-    if (!brain->face_enemy) {
-        brain->face_enemy = 1;
-        brain->face_enemy_start = engine.timing().engine_time();
-    }
-    // The body's angles, which its frame brings into the transform after
-    // the face-enemy turn, turn to the enemy as well.
     // The enemy's place as the brain's memory holds it: its transform is
-    // its own thread's.
+    // its own thread's. The active motor turns the body toward it at the
+    // brain's yaw speed, at most that speed times the step. (The brain's
+    // face-enemy switch stays the script blocks': the body's frame would
+    // snap the body round to the level's controlled object whenever the
+    // enemy memory holds no current enemy.)
     const _vec3<float>& at = brain->enemy_pos;
-    if (base_npc* npc = brain->body()) {
-        const float dx = at.x - body->xform.c.x, dz = at.z - body->xform.c.z;
-        if (dx != 0 || dz != 0)
-            npc->ai_set_yaw(std::atan2(dx, dz));
-    }
+    if (ai_motor* motor = brain->animation.motor)
+        motor->target_yaw_target_update({at.x, at.y, at.z, 1}, "common_combat_task: face the enemy",
+                                        float(delta) / 1000.0f, -1);
     fire_order order;
     const bool fire = faces(*body, at) && m_host->decide_fire(order);
     press_trigger(fire, order);

@@ -192,8 +192,9 @@ private:
     ai::scripts select_otherwise(const ai::preconds& p, float d2) const;
     bool look_around_allowed() const;
     void stop_looking(base_brain_unit* brain);
-    // The update's fight: face the enemy seen, press or release the trigger.
-    void fight_seen_enemy();
+    // The update's fight (`delta` ms since the last): turn toward the enemy
+    // seen, press or release the trigger.
+    void fight_seen_enemy(u32 delta);
     bool faces(const uobject& body, const _vec3<float>& at) const;
     void press_trigger(bool on, const fire_order& order);
 

@@ -1,5 +1,8 @@
 #include "objects/base/human.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "ai/ai_brain_unit.h"
@@ -16,6 +19,7 @@
 #include "objects/base/parent_context.h"
 #include "objects/motion/npc_physics.h"
 #include "objects/motion/play_motion.h"
+#include "objects/spawning/clsid.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -154,6 +158,42 @@ void human::fire_params(_vector& pos, _vector& dir, _vector& side) const
     }
     fire_params(pos, dir);
     side = engine.camera().right;
+}
+
+bool human::aim_to() const
+{
+    static constexpr u32 shotguns[] = {CLSID_WEAPON_DUPLET,    CLSID_WEAPON_DUPLET_2B, CLSID_WEAPON_DUPLET_3B,
+                                       CLSID_WEAPON_DUPLET_4B, CLSID_WEAPON_ABZAC,     CLSID_WEAPON_UBOYNICHEG,
+                                       CLSID_WEAPON_ASHOT,     CLSID_WEAPON_SAIGA,     CLSID_WEAPON_NOOB_SHOTGUN,
+                                       CLSID_WEAPON_BIGUN};
+    const weapon* held = active_weapon(0);
+    const u32 id = held && held->params ? held->params->info.class_id : 0;
+    return id != 0 && std::find(std::begin(shotguns), std::end(shotguns), id) != std::end(shotguns);
+}
+
+void human::auto_aim(_vector& point, _vector& direction, _vector& side)
+{
+    if (hud_visible()) {
+        fire_params(point, direction, side);
+        return;
+    }
+    base_brain_unit* unit = base_brains();
+    human_brain_unit* brain = unit ? unit->is_human_brains() : nullptr;
+    const uobject* foe = brain ? brain->enemy.get() : nullptr;
+    if (!foe || !foe->is_alive() || brain->suppress_fire() || !brain->preconds.test(ai::precond_weapon_aimed))
+        return;
+    // The felt position reads the brain's view, the memory job's while one
+    // is in flight: then the remembered place.
+    _vec3<float> target = brain->memory_job_in_flight() ? brain->enemy_pos : brain->enemy_feel_pos();
+    if (aim_to())
+        target.y -= 0.3f;
+    point = eye_position();
+    const float dx = target.x - point.x, dy = target.y - point.y, dz = target.z - point.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(length >= 0.001f))
+        return;
+    direction = {dx / length, dy / length, dz / length, 0};
+    side = xform.i;
 }
 
 weapon* human::active_weapon(int flag) const

@@ -572,7 +572,10 @@ void weapon::update_fire_dependencies_internal(int force)
     if (fresh(fire_deps_frame.load(std::memory_order_relaxed)))
         return;
     firedeps& d = fire_deps;
-    weapon_hud_item* view = static_cast<weapon_hud_item*>(create_hud_item(0));
+    // The view model only while the container wants one (its holder sees
+    // through the HUD): an NPC's rifle would otherwise make one and fire
+    // from its first-person muzzle, near the world's origin.
+    weapon_hud_item* view = hud_mode() ? static_cast<weapon_hud_item*>(create_hud_item(0)) : nullptr;
     if (view && parent.get()) {
         (void)view->calc_fire_matrix(d.fire_xform);
         (void)view->calc_shell_matrix(d.shell_xform);

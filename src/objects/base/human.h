@@ -184,6 +184,14 @@ public:
     // otherwise as any object, from its eye.
     void fire_params(_vector& pos, _vector& dir) const override;
     void fire_params(_vector& pos, _vector& dir, _vector& side) const override;
+    // The shot's correction: through the HUD the three-vector fire_params;
+    // otherwise, unless the brain suppresses fire, while its live enemy is
+    // aimed at (precond_weapon_aimed) the shot leaves the eye toward the
+    // enemy's felt position (0.3 m lower for a shotgun, aim_to), the side
+    // being the body's own right axis. Else nothing changes.
+    void auto_aim(_vector& point, _vector& direction, _vector& side) override;
+    // The active weapon is of the shotgun set.
+    bool aim_to() const;
 
     // ---- a thrown bundle of loot (heap) ----
     // The human threw a bundle (its network throw): the network player body

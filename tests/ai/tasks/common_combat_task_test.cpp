@@ -4,16 +4,18 @@
 // its level data and active data with unset, past and running
 // deadlines and damaged fields, and its fight: the trigger of the weapon in
 // the hands follows the host's fire decision while the enemy is seen and
-// faced.
+// faced, and the body turns to it at the brain's yaw speed.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/common_combat_task.h"
 #include "ai/weapon_queries.h"
@@ -22,8 +24,11 @@
 #include "core/math/urandom.h"
 #include "formats/content_writers.h"
 #include "game_data/common_combat_writer.h"
+#include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/uobject_t.h"
+#include "support/ai/test_motor.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 
@@ -56,6 +61,9 @@ public:
 };
 
 class plain_brain final : public base_brain_unit {};
+using npc_type = uobject_t<base_npc, 0, 25>;
+// A quarter turn (rad): +z to +x.
+constexpr float quarter_turn = 1.5707964f;
 
 // Every answer the ram needs holds unless a case turns it off.
 struct host final : common_combat_host {
@@ -516,7 +524,7 @@ TEST_F(common_combat, the_trigger_follows_the_fire_decision_while_the_enemy_is_s
         task.update(16);
         EXPECT_EQ(weapons.presses, each.presses);
     }
-    EXPECT_EQ(brain.face_enemy, 1) << "the body turns to the enemy it saw";
+    EXPECT_EQ(brain.face_enemy, 0) << "the face-enemy switch stays the script blocks'";
     EXPECT_EQ(weapons.last.burst_min, 3u);
     EXPECT_EQ(weapons.last.pause_max, 400u);
 
@@ -533,6 +541,47 @@ TEST_F(common_combat, the_trigger_follows_the_fire_decision_while_the_enemy_is_s
     EXPECT_FALSE(task.trigger_pressed());
     EXPECT_EQ(weapons.presses, "");
     g_ai_weapons = nullptr;
+}
+
+// A body the active motor turns: toward the enemy seen, at the brain's yaw
+// speed, never further in one update; the brain's face-enemy switch (with
+// which the body's own frame would snap round to the level's controlled
+// object) stays off.
+TEST(common_combat_turn, the_body_turns_to_the_enemy_seen_at_the_brains_yaw_speed)
+{
+    level_test::manual_clock clock;
+    support::frame_level level;
+    g_level = &level;
+    clock.advance(100);
+    gtl::intrusive_ptr<npc_type> body{new npc_type};
+    gtl::intrusive_ptr<body_type> enemy{new body_type};
+    body->health = 100;
+    movement_test::motor_brain brain{false};
+    brain.construct(body.get(), nullptr);
+    common_combat_task task;
+    host facts;
+    ASSERT_TRUE(brain.tasks.add_task(&task));
+    task.set_host(&facts);
+    ASSERT_NE(brain.animation.motor, nullptr);
+    // The body faces +z; the enemy stands to its right, along +x.
+    brain.enemy = gtl::weak_ptr<uobject>(enemy);
+    brain.enemy_pos = {5, 0, 0};
+    constexpr u32 step_ms = 100;
+    const float most = brain.max_yaw_speed() * float(step_ms) / 1000.0f;
+    float before = base_npc::heading(body->xform);
+    int updates = 0;
+    for (; updates < 100 && std::fabs(base_npc::heading(body->xform) - quarter_turn) > 0.01f; ++updates) {
+        brain.preconds.set(ai::precond_see_enemy);
+        task.update(step_ms);
+        const float now = base_npc::heading(body->xform);
+        EXPECT_LE(std::fabs(ai_motor::wrap_difference(now, before)), most + 0.001f) << "update " << updates;
+        before = now;
+    }
+    EXPECT_NEAR(base_npc::heading(body->xform), quarter_turn, 0.01f);
+    EXPECT_GE(updates, int(quarter_turn / most)) << "the turn took more than one update";
+    EXPECT_EQ(brain.face_enemy, 0);
+    brain.destroy();
+    g_level = nullptr;
 }
 
 } // namespace common_combat_cases

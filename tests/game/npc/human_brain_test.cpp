@@ -1,9 +1,11 @@
 // The human brain: its level data with their repairs, its saved state with
 // the damaged forms, the wounded lie's timed death, the combat check, the
-// combat actions by combat type, the fire queues and the reload.
+// combat actions by combat type, the fire queues and the reload, the aim
+// of an NPC's shot.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "core/archive/u_archive.h"
@@ -411,6 +413,48 @@ TEST_F(human_brain, an_empty_magazine_starts_one_reload_which_the_time_finishes)
     brain->preconds.reset(ai::precond_no_ammo);
     EXPECT_EQ(brain->fire_if_can(1), 1);
     EXPECT_EQ(brain->weapon.values[0], 1u);
+}
+
+// An NPC's shot leaves its eye toward the enemy while the brain holds the
+// weapon aimed at a live one; otherwise the weapon's own fire positions
+// stay.
+TEST_F(human_brain, the_shot_leaves_the_eye_toward_the_enemy_only_while_aimed)
+{
+    struct row {
+        bool aimed, enemy, alive, moved;
+    };
+    const row rows[] = {
+        {false, true, true, false}, {true, false, true, false}, {true, true, false, false}, {true, true, true, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.aimed << r.enemy << r.alive);
+        enemy_at(10);
+        // The remembered place: the brain's view holds no enemy to feel.
+        brain->enemy_pos = {3, 0, 4};
+        foe->health = r.alive ? 100 : 0;
+        if (!r.enemy)
+            brain->enemy.reset();
+        brain->preconds = {};
+        if (r.aimed)
+            brain->preconds.set(ai::precond_weapon_aimed);
+        _vector point = {1, 2, 3, 1}, direction = {1, 0, 0, 0}, side = {0, 0, 1, 0};
+        body->auto_aim(point, direction, side);
+        if (!r.moved) {
+            EXPECT_EQ(point.x, 1);
+            EXPECT_EQ(direction.x, 1);
+            EXPECT_EQ(side.z, 1);
+            continue;
+        }
+        const _vector eye = body->eye_position();
+        EXPECT_EQ(point.y, eye.y);
+        const float dx = 3 - eye.x, dy = 0 - eye.y, dz = 4 - eye.z;
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        EXPECT_NEAR(direction.x, dx / length, 1e-5f);
+        EXPECT_NEAR(direction.y, dy / length, 1e-5f);
+        EXPECT_NEAR(direction.z, dz / length, 1e-5f);
+        EXPECT_EQ(side.x, body->xform.i.x);
+        EXPECT_EQ(side.z, body->xform.i.z);
+    }
+    foe->health = 100;
 }
 
 // ---- wounds and death ---------------------------------------------------------------------------------

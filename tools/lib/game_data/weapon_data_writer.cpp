@@ -1400,7 +1400,10 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .snd_shoot = demo_rifle_shot_sound}));
     // The carried rifle's record: demo_ak74's, its cartridges the carried
     // rifle ammunition's kind, no attachments cloned; soldier B's rifle has
-    // the same under an id of its own.
+    // the same under an id of its own. In a soldier's hands either hangs at
+    // the soldier's rifle locator (tools/lib/models/soldier_writer.h; the
+    // player's body has none and keeps it as it is).
+    weapon.item.active_holder_attp = "loc_wpn_rifle";
     for (const auto& [caption, id] : {std::pair{"demo_carried_ak74", demo_carried_ak74_static_id},
                                       std::pair{"demo_soldier_b_ak74", demo_soldier_rifle_static_id}}) {
         weapon.caption = caption;
@@ -1417,6 +1420,7 @@ void add_demo_firearm_static_data(chunk_file& config)
                                             .clip_out = demo_reload_clip_tag,
                                             .snd_shoot = demo_rifle_shot_sound}));
     }
+    weapon.item.active_holder_attp.clear();
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";

@@ -1,11 +1,13 @@
 #include "demo/npc/demo_soldier_fight.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "demo/demo_player_walk.h"
 #include "demo/npc/demo_soldiers.h"
 #include "game/npc/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/human.h"
@@ -15,8 +17,13 @@ namespace vfx {
 namespace {
 
 // How far before the soldier the player stands (m): inside its view and
-// beyond the cover rules' near distance.
+// beyond the cover rules' near distance; and how far off its forward axis
+// (rad, to its right): inside its view, so that it sees the player and
+// turns to him.
 constexpr float meet_distance = 6;
+constexpr float meet_angle = 0.6f;
+// The least turn (rad) that counts as the soldier's turn to the player.
+constexpr float least_turn = 0.5f * meet_angle;
 // The player's health is put back to full below this share of it.
 constexpr float kept_health = 0.25f;
 
@@ -34,11 +41,14 @@ bool frames_until(void (*frame)(), const human_brain_unit& brain, int limit, Don
 }
 
 // Frames while the soldier fires, until its bursts emptied the magazine
-// and it came back full, counting bursts, hits and the reloads started
-// since the first burst (the rifle comes into the hands empty, and the
-// brain's first reload loads it before it fires).
+// and the reload that followed ended with cartridges in it, counting
+// bursts, hits and the reloads started since the first burst (the rifle
+// comes into the hands empty, and the brain's first reload loads it before
+// it fires; the soldier may fire again in the frame its reload ends, so a
+// full magazine is not waited for), and how far the body turned from its
+// heading at the player's placement (`placed_heading`) to its first burst.
 void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon_magazined& rifle, cplayer& player,
-                          int limit, demo_soldier_fight& fight)
+                          float placed_heading, int limit, demo_soldier_fight& fight)
 {
     const float full = player.health;
     float last_health = player.health;
@@ -48,8 +58,11 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
     for (int i = 0; i < limit && player.is_alive() && !fight.reloaded; ++i) {
         frame();
         if (rifle.next_burst_time != burst_end) {
-            if (fight.bursts++ == 0)
+            if (fight.bursts++ == 0) {
                 reloads_before = brain.reloads_started;
+                fight.turned =
+                    std::fabs(base_npc::wrap_angle(base_npc::heading(brain.body()->xform) - placed_heading));
+            }
             burst_end = rifle.next_burst_time;
         }
         if (player.health < last_health)
@@ -59,7 +72,7 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
         last_health = player.health;
         emptied = emptied || (fight.bursts > 0 && rifle.ammo_loaded() == 0);
         fight.reloads = fight.bursts > 0 ? brain.reloads_started - reloads_before : 0;
-        fight.reloaded = emptied && rifle.ammo_loaded() == rifle.magazine_size() && !brain.reloading_now();
+        fight.reloaded = emptied && fight.reloads > 0 && rifle.ammo_loaded() > 0 && !brain.reloading_now();
     }
 }
 
@@ -82,7 +95,8 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
         return fight;
     }
     const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
-    place_player(*player, {at.x + body->xform.k.x * meet_distance, at.y, at.z + body->xform.k.z * meet_distance},
+    const float placed = base_npc::heading(body->xform), toward = placed + meet_angle;
+    place_player(*player, {at.x + std::sin(toward) * meet_distance, at.y, at.z + std::cos(toward) * meet_distance},
                  at);
     fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
     if (!fight.saw_player)
@@ -90,7 +104,7 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.danger = frames_until(frame, *brain, frame_limit,
                                 [&] { return brain->mental_state == human_brain_unit::mental_danger; });
     if (fight.danger)
-        fight_until_reloaded(frame, *brain, *rifle, *player, frame_limit * 4, fight);
+        fight_until_reloaded(frame, *brain, *rifle, *player, placed, frame_limit * 4, fight);
     return fight;
 }
 
@@ -107,13 +121,21 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
         return false;
     }
     std::printf("demo_combat: demo_soldier_b saw the player and came to danger\n");
-    if (fight.reloaded && fight.reloads == 1 && fight.bursts > 0 && fight.hits > 0) {
+    const bool fought = fight.reloaded && fight.reloads == 1 && fight.bursts > 0 && fight.turned >= least_turn;
+    if (fought)
+        std::printf("demo_combat: demo_soldier_b turned to the player, fired %u bursts and reloaded once\n",
+                    fight.bursts);
+    else
+        std::printf("demo_combat: demo_soldier_b turned %.2f rad, fired %u bursts, started %u reloads, %s\n",
+                    fight.turned, fight.bursts, fight.reloads,
+                    fight.reloaded ? "reloaded" : "never reloaded an emptied magazine");
+    if (fought && fight.hits > 0) {
         std::printf("demo_combat: demo_soldier_b saw the player and fired %u bursts (%u hits), reloaded once\n",
                     fight.bursts, fight.hits);
         return true;
     }
-    std::printf("demo_combat: demo_soldier_b fired %u bursts (%u hits), started %u reloads, %s\n", fight.bursts,
-                fight.hits, fight.reloads, fight.reloaded ? "reloaded" : "never reloaded an emptied magazine");
+    if (fight.bursts > 0 && fight.hits == 0)
+        std::printf("demo_combat: demo_soldier_b's bullets never hurt the player\n");
     return false;
 }
 

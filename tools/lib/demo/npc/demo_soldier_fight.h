@@ -1,17 +1,15 @@
 #pragma once
 // Soldier B of the demo level (tools/lib/level/level_writer.h) fights the
-// player: the player is placed before it, within its view and range, and
-// frames run until its human brain holds the player as its enemy and has
-// come to the danger state; then until its common combat task has turned
-// it to the player and fired its rifle ("demo_soldier_b_ak74") in bursts
-// until the magazine ran empty and the brain reloaded it (the rifle comes
-// into its hands empty: the reload counted is the one after the first
-// burst). A burst ends where the rifle sets its next burst's time; a hit
-// is a frame in which the player's health fell. The player is kept alive meanwhile (its health is
-// put back whenever it falls below a quarter), so that the fight runs to
-// the reload. (So far the body's yaw does not come round to the player in
-// the level, so the common combat task never finds it facing him and holds
-// fire: only the first line is checked.)
+// player: the player is placed before it, within its view and range but
+// off its forward axis, and frames run until its human brain holds the
+// player as its enemy and has come to the danger state; then until its
+// common combat task has turned it to the player and fired its rifle
+// ("demo_soldier_b_ak74") in bursts until the magazine ran empty and the
+// brain reloaded it (the rifle comes into its hands empty: the reload
+// counted is the one after the first burst). A burst ends where the rifle
+// sets its next burst's time; a hit is a frame in which the player's
+// health fell. The player is kept alive meanwhile (its health is put back
+// whenever it falls below a quarter), so that the fight runs to the reload.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -27,18 +25,23 @@ struct demo_soldier_fight {
     std::string missing;
     bool saw_player = false;
     bool danger = false;
+    // How far the body turned (rad) from the player's placement to its
+    // first burst.
+    float turned = 0;
     u32 bursts = 0;
     u32 hits = 0;
     // Reloads the brain started since its first burst, and whether the
-    // magazine its bursts emptied came back full.
+    // magazine its bursts emptied was loaded again.
     u32 reloads = 0;
     bool reloaded = false;
 };
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
 // "demo_combat: demo_soldier_b saw the player and came to danger", then
-// "demo_combat: demo_soldier_b saw the player and fired N bursts (M hits),
-// reloaded once" (and true), or a line saying how far it came.
+// "demo_combat: demo_soldier_b turned to the player, fired N bursts and
+// reloaded once" and, when its bullets hurt the player, "demo_combat:
+// demo_soldier_b saw the player and fired N bursts (M hits), reloaded once"
+// (and true); else lines saying how far it came.
 bool print_demo_soldier_fight(const demo_soldier_fight& fight);
 
 } // namespace vfx
