@@ -254,8 +254,11 @@ public:
     virtual void on_patrol_path_point(uobject* point) { (void)point; }
     // ---- the movement step's questions ----
     // Non-zero: a blocked step's proposed result stands (else the step
-    // goes on as clear).
-    virtual int on_move_calc(ai_local_movement_goal& goal) { return (void)goal, 1; }
+    // goes on as clear). A scripted body's always stands; a free one's is
+    // the current task's answer (none: it goes on), and brings the next
+    // heavy update forward. A chaser that touches the enemy it runs to is
+    // blocked only when its task says so.
+    virtual int on_move_calc(ai_local_movement_goal& goal);
     // Non-zero when the brain dealt with the blocked step itself
     // (`result` perhaps changed).
     virtual int on_move_blocked(s32& result) { return (void)result, 0; }

@@ -172,6 +172,10 @@ public:
     // listeners hear of it when the goal's object is the enemy, or when the
     // goal holds none and there is no enemy.
     void on_pathfind_failed() override;
+    // A blocked step of the aggressor: a blocker other than the enemy that
+    // is no member of its squad hands the aggressor's role on; then the
+    // base brain's answer.
+    int on_move_calc(ai_local_movement_goal& goal) override;
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 
