@@ -132,8 +132,9 @@ public:
     static constexpr u32 melee_capability = 1;
     static constexpr float bite_reach = 2.0f;
     static constexpr float bite_dot = 0.5f;
-    // Of the player's health of 1.
-    static constexpr float bite_power = 0.02f;
+    // Of the player's health of 1: the least hit that counts (a weaker
+    // one takes no health and shows no marker).
+    static constexpr float bite_power = 0.05f;
     // A melee script that starts again at once bites no sooner (ms).
     static constexpr u32 bite_interval = 1500;
     // The blow's hit type, the melee weapons' own.
