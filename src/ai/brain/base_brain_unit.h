@@ -270,6 +270,8 @@ public:
     // The stopping path: cut at the motor's stopping distance, or skipped.
     virtual bool ground_stopping_path() const { return true; }
     virtual bool can_skip_stopping_path() const { return false; }
+    // The action a body plays when its movement stops or has no path.
+    virtual str_shared stopped_action() const { return str_shared("idle"); }
     // The speed a goal of the driver asks for (m/s; 0: the animation's).
     virtual float target_speed(int mode) const { return (void)mode, 0.0f; }
     // A goal's point and node adjusted for the movement type and target.
@@ -713,6 +715,9 @@ private:
     int part_start_chase(base_task& task, const ai_script_part& part);
     int part_start_wait_for_movement(base_task& task);
     int part_start_stop_moving(base_task& task, const ai_script_part& part);
+    void stand_without_path();
+    // The wait for the movement's run; a goal still without a path stands.
+    int part_run_wait_or_stand(base_task& task, u32 limit_ms);
     int part_run_wait_for_movement(base_task& task, u32 limit_ms);
     int part_run_for_meters(base_task& task, const ai_script_part& part);
     // A goal to the enemy or its remembered place; false after the part
