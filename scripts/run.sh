@@ -682,11 +682,14 @@ check_demo_combat() {
         -E '^demo_combat: the ziruver pack hunted the player, demo_ziruver_[01] its aggressor, then demo_ziruver_[01]$'
     expect "$combat_log" 'the demo ziruvers did not fall into crits and die to the rifle' 'demo_combat: ' \
         -E '^demo_combat: 2 ziruvers fell into crits [1-9][0-9]* times and died after [1-9][0-9]* hits$'
-    # The woken monsters chase the player along the hall's navigation mesh
-    # and bite, the player's health falling, until the rifle fells them
+    # The woken dark chases the player along the hall's navigation mesh and
+    # bites, each bite taking the player's health down; then the dark and
+    # the two ziruvers have bitten and fallen to the rifle
     # (demo_monster_bites.h).
+    expect "$combat_log" 'the demo dark did not bite the player down' 'demo_combat: demo_dark' \
+        -E '^demo_combat: demo_dark came [0-9.]+ m and bit the player [1-9][0-9]* times \(health fell [1-9][0-9]* times, [0-9]+ hit markers\)$'
     expect "$combat_log" 'the demo monsters did not bite the player and die' 'demo_combat: ' \
-        -E '^demo_combat: [1-3] monsters bit the player [1-9][0-9]* times and died$'
+        -E '^demo_combat: 3 monsters bit the player [1-9][0-9]* times and died$'
     # The player's rifle shoots the armed soldier by the crates dead.
     expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
         -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'

@@ -33,14 +33,22 @@
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the
 // duplet fired left, right and both and reloaded 2 shells", "demo_combat:
 // the drum shotgun loaded 3 shells one by one and fired",
-// tools/lib/demo/demo_shotguns.h); then the player shoots the hall's
-// monster with the rifle until it falls ("demo_combat: the monster fell
-// after N hits (head x3)", tools/lib/demo/monsters/demo_monster_fight.h); then
+// tools/lib/demo/demo_shotguns.h); then the hall's monster "demo_dark" wakes
+// at the sight of the player, chases it over the navigation mesh and bites
+// ("demo_combat: the monster ran scr_monster_wake_angry,
+// scr_monster_chase_enemy", "demo_combat: demo_dark came X m and bit the
+// player N times (health fell N times, M hit markers)",
+// tools/lib/demo/monsters/demo_monster_wake.h, demo_monster_bites.h); then
+// the player shoots it with the rifle until it falls ("demo_combat: the
+// monster fell after N hits (head x3)",
+// tools/lib/demo/monsters/demo_monster_fight.h); then
 // the hall's two ziruvers form their pack, hold the player with one
 // aggressor at a time and fall into crits to the rifle until both die
 // ("demo_combat: the ziruver pack hunted the player, demo_ziruver_N its
 // aggressor, then demo_ziruver_M", "demo_combat: 2 ziruvers fell into crits
-// N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h);
+// N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h),
+// and the monsters that bit and died are counted ("demo_combat: 3 monsters
+// bit the player M times and died");
 // last the player stands before soldier B, whose brain takes it as its
 // enemy and comes to danger ("demo_combat: demo_soldier_b saw the player
 // and came to danger"), which turns to it, fires bursts and reloads

@@ -1,6 +1,7 @@
 // The movement and path parts of the base brain's script part interpreter:
 // the goals toward the enemy, the walk and run parts that follow the path
-// the animation found, the wait for the movement's end and the stop.
+// the animation found, the wait for the movement's end and the stop in its
+// plain, on-enter and on-exit forms.
 // Goals go to the body's locomotion driver (animation.goal); the driver
 // walks the path over the level's navigation graph and the parts watch it.
 
@@ -169,21 +170,39 @@ int base_brain_unit::part_start_wait_for_movement(base_task& task)
         animation.clear_goal(0, 0);
         return on_part_completed(task, false);
     }
+    stand_without_path();
     return 0;
 }
 
-// Only the plain form of the stop: the on-enter and on-exit forms and the
-// stopping path of mode 1 wait for the parts that use them.
+// A goal whose path is not there (yet) leaves the body standing.
+void base_brain_unit::stand_without_path()
+{
+    if (path_empty())
+        target_action_request(stopped_action(), 0, 0);
+}
+
+// Mode 1 walks the stopping path out, 2 (outside the plain form) leaves a
+// goal as it is. The plain form is a part neither on enter nor on exit of
+// a brain that need not complete its movement nor keep to cover routes.
 int base_brain_unit::part_start_stop_moving(base_task& task, const ai_script_part& part)
 {
-    (void)task;
     const u32 mode = u32_of(part._data_0);
-    if (!only_cover_route() && !need_complete_movement())
-        animation.stop(0);
-    else if (mode != 2 && has_goal() && !path_empty())
-        animation.stop(mode == 1 ? 1 : 0);
+    const bool plain = !part._on_enter && !part._on_exit && !need_complete_movement() && !only_cover_route();
     part_timer = now_ms();
-    return 0;
+    if (plain || (mode != 2 && has_goal() && !path_empty())) {
+        if (plain || mode == 1)
+            animation.stop(0);
+        else
+            animation.clear_goal(0, 0);
+        return 0;
+    }
+    if (mode == 1 && animation.set_goal_from_stopping_path())
+        return 0;
+    if (!path_empty()) {
+        animation.clear_goal(0, 0);
+        stop_turning();
+    }
+    return on_part_completed(task, false);
 }
 
 // ---- part_run ---------------------------------------------------------------------
@@ -194,7 +213,7 @@ int base_brain_unit::part_run_move(base_task& task, const ai_script_part& part)
     case ai::part_get_chase_path_to_enemy:
         return on_part_completed(task, false);
     case ai::part_wait_for_movement:
-        return part_run_wait_for_movement(task, u32_of(part._data_0));
+        return part_run_wait_or_stand(task, u32_of(part._data_0));
     case ai::part_walk_path_within_dist:
     case ai::part_run_path_within_dist:
     case ai::part_move_path_within_dist:
@@ -205,7 +224,7 @@ int base_brain_unit::part_run_move(base_task& task, const ai_script_part& part)
         return part_run_for_meters(task, part);
     case ai::part_stop_moving:
         if (need_complete_movement() || has_goal() || u32_of(part._data_0) == 1)
-            return part_run_wait_for_movement(task, 0);
+            return part_run_wait_or_stand(task, 0);
         if (!path_empty())
             return 0;
         stop_turning();
@@ -221,6 +240,14 @@ int base_brain_unit::part_run_wait_for_movement(base_task& task, u32 limit_ms)
         animation.stop(1);
         return on_part_completed(task, false);
     }
+    return 0;
+}
+
+int base_brain_unit::part_run_wait_or_stand(base_task& task, u32 limit_ms)
+{
+    if (part_run_wait_for_movement(task, limit_ms))
+        return 1;
+    stand_without_path();
     return 0;
 }
 

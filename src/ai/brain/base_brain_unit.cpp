@@ -93,6 +93,15 @@ void base_brain_unit::on_movement_failed(const char* reason)
         task->on_movement_failed(reason);
 }
 
+int base_brain_unit::on_move_calc(ai_local_movement_goal& goal)
+{
+    if (is_scripted())
+        return 1;
+    heavy_update_time = 0;
+    base_task* task = tasks.cur_task();
+    return task ? task->on_move_calc(goal) : 0;
+}
+
 float base_brain_unit::max_yaw_speed() const
 {
     if (anim_state == ai::anim_danger)

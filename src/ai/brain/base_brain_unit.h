@@ -254,8 +254,11 @@ public:
     virtual void on_patrol_path_point(uobject* point) { (void)point; }
     // ---- the movement step's questions ----
     // Non-zero: a blocked step's proposed result stands (else the step
-    // goes on as clear).
-    virtual int on_move_calc(ai_local_movement_goal& goal) { return (void)goal, 1; }
+    // goes on as clear). A scripted body's always stands; a free one's is
+    // the current task's answer (none: it goes on), and brings the next
+    // heavy update forward. A chaser that touches the enemy it runs to is
+    // blocked only when its task says so.
+    virtual int on_move_calc(ai_local_movement_goal& goal);
     // Non-zero when the brain dealt with the blocked step itself
     // (`result` perhaps changed).
     virtual int on_move_blocked(s32& result) { return (void)result, 0; }
@@ -267,6 +270,8 @@ public:
     // The stopping path: cut at the motor's stopping distance, or skipped.
     virtual bool ground_stopping_path() const { return true; }
     virtual bool can_skip_stopping_path() const { return false; }
+    // The action a body plays when its movement stops or has no path.
+    virtual str_shared stopped_action() const { return str_shared("idle"); }
     // The speed a goal of the driver asks for (m/s; 0: the animation's).
     virtual float target_speed(int mode) const { return (void)mode, 0.0f; }
     // A goal's point and node adjusted for the movement type and target.
@@ -710,6 +715,9 @@ private:
     int part_start_chase(base_task& task, const ai_script_part& part);
     int part_start_wait_for_movement(base_task& task);
     int part_start_stop_moving(base_task& task, const ai_script_part& part);
+    void stand_without_path();
+    // The wait for the movement's run; a goal still without a path stands.
+    int part_run_wait_or_stand(base_task& task, u32 limit_ms);
     int part_run_wait_for_movement(base_task& task, u32 limit_ms);
     int part_run_for_meters(base_task& task, const ai_script_part& part);
     // A goal to the enemy or its remembered place; false after the part

@@ -110,6 +110,14 @@ int ai_animation::find_path(const ai_movement_goal& g, u32 flags)
         pm.goaldir_target.reset();
         const _vec3<float> n = compression::decompress::normal(cover->direction);
         pm.goaldir_value = normalised({n.x, n.y, n.z, 0});
+    } else if (live && g.type == ai::goal_enemy) {
+        // Toward the enemy's remembered place: its transform is its own
+        // update's while this brain's runs beside it.
+        pm.goaldir_target.reset();
+        const _vector to = {brain.enemy_pos.x, brain.enemy_pos.y, brain.enemy_pos.z, 1};
+        const _vector from = pm.waypoints.size() != 0 ? pm.waypoints[0].pos : npc ? npc->xform.c : to;
+        pm.goaldir_value = squared_distance(to, from) < 0.001f ? _vector{0, 0, 0, 0} : normalised(difference(to, from));
+        pm.goalspeed_target = t;
     } else if (live) {
         pm.goaldir(t);
         pm.goalspeed_target = t;

@@ -43,7 +43,9 @@ bool ai_scripted_task::script_is_valid() const
 {
     const ai_script* current = script();
     const base_brain_unit* brain = base_task::brains();
-    if (!current || current->parts.size() == 0 || !brain)
+    // A part the locomotion failed between two updates ends the script as
+    // one that failed in its own run does: the fail script comes next.
+    if (!current || current->parts.size() == 0 || !brain || state() == part_failed)
         return false;
     for (u32 w = 0; w < ai::preconds::word_count; ++w) {
         const u32 held = brain->preconds.words[w];

@@ -43,8 +43,8 @@ public:
     // Which preconditions survive a script change: the brain's rule.
     virtual void preserve_preconds(const ai::preconds& old, ai::preconds& kept) const;
 
-    // The current script still holds: it has parts and neither of its
-    // precondition sets ends it in the brain's set.
+    // The current script still holds: it has parts, none of them failed
+    // and neither of its precondition sets ends it in the brain's set.
     bool script_is_valid() const;
     // One selection: chooses, translates, rebuilds the brain's
     // preconditions and commits (a library without the id leaves the task

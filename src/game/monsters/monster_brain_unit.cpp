@@ -423,6 +423,17 @@ void monster_brain_unit::on_pathfind_failed()
         owner_monster->on_pathfind_enemy_failed();
 }
 
+int monster_brain_unit::on_move_calc(ai_local_movement_goal& goal)
+{
+    const uobject* blocker = goal.trace_result < 0 ? goal.blocker.get() : nullptr;
+    if (role_value == role_aggressive && blocker && blocker != enemy.get()) {
+        const base_brain_unit* theirs = blocker->base_brains();
+        if (!theirs || theirs->group_ptr() != group_ptr())
+            select_new_aggressor(0, "movement_blocked");
+    }
+    return ai_brain_unit::on_move_calc(goal);
+}
+
 // ---- the parts ------------------------------------------------------------------------------
 
 int monster_brain_unit::part_start(base_task& task, const ai_script_part& part)

@@ -132,8 +132,9 @@ public:
     static constexpr u32 melee_capability = 1;
     static constexpr float bite_reach = 2.0f;
     static constexpr float bite_dot = 0.5f;
-    // Of the player's health of 1.
-    static constexpr float bite_power = 0.02f;
+    // Of the player's health of 1: the least hit that counts (a weaker
+    // one takes no health and shows no marker).
+    static constexpr float bite_power = 0.05f;
     // A melee script that starts again at once bites no sooner (ms).
     static constexpr u32 bite_interval = 1500;
     // The blow's hit type, the melee weapons' own.
@@ -172,6 +173,10 @@ public:
     // listeners hear of it when the goal's object is the enemy, or when the
     // goal holds none and there is no enemy.
     void on_pathfind_failed() override;
+    // A blocked step of the aggressor: a blocker other than the enemy that
+    // is no member of its squad hands the aggressor's role on; then the
+    // base brain's answer.
+    int on_move_calc(ai_local_movement_goal& goal) override;
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 

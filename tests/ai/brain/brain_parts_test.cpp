@@ -1,12 +1,14 @@
 // The script part interpreter: the waits' deadlines, the script, flag and
 // precondition parts, parameters of the wrong type counting as absent, the
 // exact failure texts, the weapon's orders, the jump back's chances, the
-// codes the base does not know, and a script run part by part.
+// codes the base does not know, a script run part by part, and the stop's
+// forms.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/do_nothing_task.h"
@@ -303,6 +305,63 @@ TEST_F(brain_parts, movement_parts_without_an_enemy_or_a_goal)
     task.completed = 0;
     EXPECT_EQ(run(part_of(ai::part_stop_moving, variant::uint32(0))), 0u);
     EXPECT_EQ(task.completed, 1);
+}
+
+// The stop's forms: the plain one stops and waits; on enter or exit it
+// drops a goal that has a path (mode 2 at once), and ends at once when
+// nothing moves. A wait for a goal that has no path yet stands idle.
+TEST_F(brain_parts, the_stop_by_its_form_and_mode_and_a_wait_without_a_path)
+{
+    struct row {
+        const char* name;
+        bool on_enter, on_exit;
+        u32 mode;
+        bool with_path;
+        bool ends_at_start;
+    };
+    const row rows[] = {
+        {"plain, moving", false, false, 0, true, false},
+        {"plain, standing", false, false, 1, false, false},
+        {"on enter, moving", true, false, 0, true, false},
+        {"on exit, mode 2, moving", false, true, 2, true, true},
+        {"on exit, mode 2, standing", false, true, 2, false, true},
+        {"on enter, mode 1, no stopping path", true, false, 1, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        brain.animation.clear_goal(0, 0);
+        if (r.with_path) {
+            ai_path_manager::waypoints_t route;
+            ASSERT_TRUE(route.resize(2));
+            route[0].pos = {0, 0, 2, 1};
+            route[1].pos = {0, 0, 1, 1};
+            brain.animation.path_manager.goaltype(ai::goal_point);
+            brain.animation.path_manager.set_waypoints(route, 1, 0);
+        }
+        ai_script_part part = part_of(ai::part_stop_moving, variant::uint32(r.mode));
+        part._on_enter = r.on_enter;
+        part._on_exit = r.on_exit;
+        task.completed = 0;
+        brain.part_start(task, part);
+        EXPECT_EQ(task.completed, r.ends_at_start ? 1 : 0);
+        EXPECT_EQ(brain.animation.path_manager.goaltype_value, 0u) << "the goal is dropped";
+        if (!r.ends_at_start) {
+            brain.part_run(task, part);
+            EXPECT_EQ(task.completed, 1) << "nothing moves: the first run ends it";
+        }
+    }
+    brain.animation.clear_goal(0, 0);
+    brain.animation.path_manager.goaltype(ai::goal_point);
+    brain.target_action = str_shared();
+    task.completed = 0;
+    const ai_script_part wait = part_of(ai::part_wait_for_movement, variant::uint32(0));
+    brain.part_start(task, wait);
+    EXPECT_EQ(brain.target_action, str_shared("idle"));
+    brain.target_action = str_shared();
+    brain.part_run(task, wait);
+    EXPECT_EQ(brain.target_action, str_shared("idle"));
+    EXPECT_EQ(task.completed, 0) << "the goal stands";
+    brain.animation.clear_goal(0, 0);
 }
 
 } // namespace brain_parts_cases

@@ -1,12 +1,15 @@
 // The monster scripted task: the choice by squad role and mental state,
 // the translation of the generic scripts into the monster ones, the fail
 // scripts and the preconditions carried over a change; a role that is
-// none of the four.
+// none of the four; the chase's step that touches its enemy and a
+// movement failure between two updates.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "ai/ai_animation.h"
+#include "ai/movement/movement_types.h"
 #include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/plain_monsters.h"
 #include "objects/entities/entities_core.h"
@@ -14,6 +17,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "objects/base/base_npc.h"
 #include "pack_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -253,6 +257,71 @@ TEST_F(monster_task, a_script_change_keeps_the_monster_bits_and_leaving_the_task
     brain->role_value = monster_brain_unit::role_aggressive;
     task().on_deactivate(0);
     EXPECT_EQ(brain->role_value, u32(monster_brain_unit::role_default));
+}
+
+// The movement check of a body the player sees traces its step: a chase's
+// step that reaches the enemy it runs to (result -2) or another body (-1)
+// goes on unless the task stops it, and brings the next heavy update
+// forward; a scripted body's blocked step stands. The aggressor blocked by
+// a body of no squad of its own hands its role on.
+TEST_F(monster_task, a_step_blocked_by_the_enemy_or_another_body_goes_on_and_the_aggressor_hands_over)
+{
+    gtl::intrusive_ptr<dark_body> stranger{new dark_body};
+    stranger->health = 100;
+    const struct {
+        const char* name;
+        dark_body* blocker;
+        u32 role;
+        s32 result;
+        u32 handovers;
+    } cases[] = {
+        {"the enemy, touched", foe.get(), monster_brain_unit::role_default, move_ok, 0},
+        {"the enemy, as the aggressor", foe.get(), monster_brain_unit::role_aggressive, move_ok, 0},
+        {"another body", stranger.get(), monster_brain_unit::role_default, move_ok, 0},
+        {"another body, as the aggressor", stranger.get(), monster_brain_unit::role_aggressive, move_ok, 1},
+    };
+    auto* member = static_cast<pack_member*>(brain);
+    brain->enemy = object_ref(foe.get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        member->handovers.clear();
+        brain->role_value = c.role;
+        set_bits({ai::precond_in_pvs});
+        brain->heavy_update_time = 1000000;
+        ai_local_movement_goal goal;
+        goal.target_object = object_ref(foe.get());
+        brain->animation.movement_blocker = object_ref(c.blocker);
+        EXPECT_EQ(brain->animation.move_calc(goal, 0.05f), c.result);
+        ASSERT_EQ(member->handovers.size(), c.handovers);
+        if (c.handovers != 0)
+            EXPECT_EQ(member->handovers[0], "movement_blocked");
+        EXPECT_EQ(brain->heavy_update_time, 0u);
+    }
+    body->npc_flags = base_npc_flag::scripted;
+    brain->role_value = monster_brain_unit::role_default;
+    brain->heavy_update_time = 1000000;
+    ai_local_movement_goal touched;
+    touched.trace_result = move_touched;
+    EXPECT_EQ(brain->on_move_calc(touched), 1) << "a scripted body's blocked step stands";
+    EXPECT_EQ(brain->heavy_update_time, 1000000u);
+    body->npc_flags = 0;
+}
+
+// A failure the locomotion reports between two updates ("no route
+// blocked") ends the script: the next update chooses the fail script
+// instead of starting the failed part again.
+TEST_F(monster_task, a_movement_failure_between_updates_brings_the_fail_script)
+{
+    set_bits({});
+    task().commit_scr(ai::scr_monster_chase_enemy);
+    ASSERT_NE(task().script(), nullptr);
+    EXPECT_TRUE(task().script_is_valid());
+    task().fail_scr = ai::scr_monster_wander_fail;
+    task().on_movement_failed("no route blocked");
+    EXPECT_FALSE(task().script_is_valid());
+    task().select_next();
+    EXPECT_EQ(task().current_scr(), ai::scr_monster_wander_fail);
+    EXPECT_EQ(task().state(), scripted_task::part_none);
 }
 
 } // namespace monster_task_cases

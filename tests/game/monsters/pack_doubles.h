@@ -4,6 +4,9 @@
 // `assign` (keep_role: the member keeps its own), and a monster brain that
 // takes any pack brain as its own kind.
 
+#include <string>
+#include <vector>
+
 #include "ai/brain/base_group_brain_unit.h"
 #include "game/monsters/monster_brain_unit.h"
 
@@ -29,6 +32,13 @@ public:
 class pack_member final : public monster_brain_unit {
 public:
     base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const override { return group; }
+    void select_new_aggressor(int kind, const char* reason) override
+    {
+        (void)kind;
+        handovers.emplace_back(reason);
+    }
+    // The reasons of the aggressor hand-overs asked for.
+    std::vector<std::string> handovers;
 };
 
 } // namespace monster_doubles
