@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/log/log.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/weapons/weapon.h"
@@ -71,11 +72,35 @@ std::string rifle_state(const cplayer& player, const uobject& rifle)
     int reason = 0;
     const bool takeable = rifle.can_be_taken(&player, 1, reason, 0, 0);
     const uobject* holder = rifle.parent.get();
-    char line[256];
-    std::snprintf(line, sizeof line, "the rifle %s, %s (reason %d), held by '%s'; the player %s a ladder",
-                  rifle.object_flags.load() & object_flag::useful ? "marked usable" : "not marked usable",
-                  takeable ? "takeable" : "not takeable", reason, holder ? holder->name().c_str() : "",
-                  player.ladder.get() ? "on" : "off");
+    char line[1024];
+    int n = std::snprintf(line, sizeof line, "the rifle %s, %s (reason %d), held by '%s'; the player %s a ladder",
+                          rifle.object_flags.load() & object_flag::useful ? "marked usable" : "not marked usable",
+                          takeable ? "takeable" : "not takeable", reason, holder ? holder->name().c_str() : "",
+                          player.ladder.get() ? "on" : "off");
+    // What the pickup's own view held: its camera, its vision's passes and
+    // records, and the rifle among them.
+    const player_pickup& p = player.pickup();
+    bool tracked = false;
+    for (const feel::vision::record& r : p.tracked)
+        tracked = tracked || r.object.get() == &rifle;
+    frustum view;
+    _vec3<float> origin, direction;
+    const bool has_view = player.pickup_make_frustum(view, origin, direction);
+    const uobject* parent = player.parent.get();
+    n += std::snprintf(line + n, sizeof line - size_t(n), "; the pickup %s a view, the player's parent '%s'",
+                       has_view ? "has" : "has no", parent ? parent->name().c_str() : "");
+    pickup_filter::object found;
+    const bool filtered = pickup_filter::filter(rifle, p.view_origin, p.view_direction, found);
+    std::snprintf(line + n, sizeof line - size_t(n),
+                  "; the view at (%.2f, %.2f, %.2f) along (%.2f, %.2f, %.2f), the player at (%.2f, %.2f, %.2f); "
+                  "vision: %u candidates, %u published, %u running, %u tracked, the rifle %s and %s the filter "
+                  "(%.2f m); nearest state %u; the previous best '%s' at (%.2f, %.2f, %.2f)",
+                  p.view_origin.x, p.view_origin.y, p.view_origin.z, p.view_direction.x, p.view_direction.y,
+                  p.view_direction.z, player.xform.c.x, player.xform.c.y, player.xform.c.z, p.vision.candidates(),
+                  p.vision.published(), p.vision.running(), p.tracked.size(), tracked ? "tracked" : "not tracked",
+                  filtered ? "passes" : "fails", found.distance, p.nearest_state,
+                  p.prev_best.get() ? p.prev_best.get()->name().c_str() : "", p.prev_best_point.x, p.prev_best_point.y,
+                  p.prev_best_point.z);
     return line;
 }
 
