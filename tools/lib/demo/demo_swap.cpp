@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/log/log.h"
 #include "game/player/sight/cplayer_pickup.h"
@@ -55,16 +56,19 @@ std::string firearm_in_hands(const cplayer& player)
     return gun ? gun->name().c_str() : "";
 }
 
-// The player stands 2 m before the object on the -z side, its eye turned
-// to it.
-void look_at_object(cplayer& player, const uobject& object)
+// The player stands `distance` before the object, `yaw` off the -z side,
+// facing it, its eye turned down to it.
+void look_at_object(cplayer& player, const uobject& object, float distance, float yaw)
 {
     const _vector& to = object.xform.c;
+    const float s = std::sin(yaw), c = std::cos(yaw);
     _matrix at = m4f_identity;
-    at.c = {to.x, 0, to.z - 2, 1};
+    at.i = {c, 0, -s, 0};
+    at.k = {s, 0, c, 0};
+    at.c = {to.x - distance * s, 0, to.z - distance * c, 1};
     player.force_transform(at, 0);
     constexpr float eye_height = 1.66f;
-    player.head_angles(std::atan2(eye_height - to.y, 2.0f), 0, 0);
+    player.head_angles(std::atan2(eye_height - to.y, distance), yaw, 0);
 }
 
 std::string rifle_state(const cplayer& player, const uobject& rifle)
@@ -124,11 +128,14 @@ demo_swap_report demo_swap_rifle(cplayer& player, void (*frame)(), void (*key)(b
     swap_frames_until(player, frame, [&] { return hands->global_idle(0, 1); }, 600);
     s_replace_uses = 0;
     log_add_callback(count_swap_lines);
-    // A person who sees no use sign on the rifle steps back into place
-    // and looks again.
-    constexpr int looks = 3;
+    // A person who sees no use sign on the rifle steps aside and looks
+    // again, from a little nearer.
+    constexpr struct {
+        float distance, yaw;
+    } places[] = {{2.0f, 0.0f}, {1.6f, 0.35f}, {1.6f, -0.35f}};
+    constexpr int looks = int(std::size(places));
     for (report.looks = 1; report.looks <= looks; ++report.looks) {
-        look_at_object(player, *rifle);
+        look_at_object(player, *rifle, places[report.looks - 1].distance, places[report.looks - 1].yaw);
         swap_frames_until(player, frame, [&] { return player.nearest_item.get() == rifle; }, 300);
         if (player.nearest_item.get() == rifle)
             break;
