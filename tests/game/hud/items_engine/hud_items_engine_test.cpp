@@ -41,7 +41,7 @@
 namespace {
 
 // A plain world object the test hangs on the arms' locator.
-constexpr u16 prop_id = 760;
+constexpr u16 prop_id = 790;
 constexpr const char* prop_name = "hud_prop";
 
 // The frames draw the check configuration's (a quarter of the pixels, no

@@ -96,11 +96,11 @@ TEST_F(world_actions_demo, the_magnet_pulls_two_crates_pushes_the_third_up_and_s
     const auto apart = [&](const centity& crate) {
         return std::hypot(crate.xform.c.x - magnet->xform.c.x, crate.xform.c.z - magnet->xform.c.z);
     };
-    // Game time at an eighth: a long frame on a loaded machine steps the
-    // physics by at most its substeps' worth, so unslowed frames would lose
-    // part of the pull and the push (at a quarter, a machine of load 40 on
-    // 15 processors still lost some).
-    const support::slowed_time slow(0.125f);
+    // Game time by a fixed 10 ms a frame: a long frame on a loaded machine
+    // steps the physics by at most its substeps' worth, so frames on the
+    // wall clock lose part of the pull and the push (slowed to an eighth, a
+    // machine of load 120 on 15 processors still lost half the push).
+    const support::fixed_frame_time steps(10);
     // Watched until the graph's end, plus time for the last pulls to come to rest.
     const u32 end = engine.timing().engine_time() + vfx::demo_magnet_end_ms + 1000;
     ASSERT_TRUE(support::frames_until([&] {
@@ -111,9 +111,7 @@ TEST_F(world_actions_demo, the_magnet_pulls_two_crates_pushes_the_third_up_and_s
     EXPECT_GE(support::logged(vfx::demo_pulled_line), 1);
     for (u16 i = 0; i < 2; ++i)
         EXPECT_LT(apart(*crates[i]), vfx::demo_cargo_offset - 0.5f) << "cargo " << i << " was not pulled in";
-    // How high depends on how much of the push's half second the physics
-    // stepped (a slow build's long frames step less of it): above 5 cm it
-    // left the floor it rested on.
+    // Above 5 cm it left the floor it rested on.
     EXPECT_GT(highest, 0.05f) << "the third crate was not pushed up";
     EXPECT_LT(crates[2]->xform.c.y, 0.1f) << "the push outlived its deactivation";
     EXPECT_EQ(physics_world()->commander()->size(), 0u) << "the pull or the push stayed queued";
