@@ -76,6 +76,11 @@ demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bi
     result.script = script ? script->_name.c_str() : "no script";
     result.goal_kind = brain->animation.path_manager.goaltype_value;
     result.waypoints = brain->animation.path_manager.waypoints.size();
+    result.end_health = player->health;
+    result.monster_health = body->health;
+    result.mental_state = u32(brain->mental_state);
+    const uobject* foe = brain->enemy.get();
+    result.enemy = foe ? foe->name().c_str() : "none";
     return result;
 }
 
@@ -89,8 +94,10 @@ bool print_demo_monster_bites(const char* name, const demo_monster_bites& bites)
     if (!bites.on_mesh)
         std::printf("demo_combat: %s walks no navigation mesh\n", name);
     if (!ok)
-        std::printf("demo_combat: %s ran %s at the end, its goal of kind %u with %u waypoints\n", name,
-                    bites.script.c_str(), bites.goal_kind, bites.waypoints);
+        std::printf("demo_combat: %s ran %s at the end, its goal of kind %u with %u waypoints, mental state %u, "
+                    "its enemy %s, the player's health %.2f, its own %.2f\n",
+                    name, bites.script.c_str(), bites.goal_kind, bites.waypoints, bites.mental_state,
+                    bites.enemy.c_str(), double(bites.end_health), double(bites.monster_health));
     if (bites.player_health <= 0)
         std::printf("demo_combat: the player was dead before %s came\n", name);
     std::printf("demo_combat: %s came %.1f m and bit the player %u times (health fell %u times, %u hit markers)\n",

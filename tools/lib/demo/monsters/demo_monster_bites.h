@@ -34,6 +34,11 @@ struct demo_monster_bites {
     // and waypoints of its movement goal then.
     std::string script;
     u32 goal_kind = 0, waypoints = 0;
+    // The player's and the monster's health, the brain's mental state and
+    // the name of its enemy ("none") when the wait ended.
+    float end_health = 0, monster_health = 0;
+    u32 mental_state = 0;
+    std::string enemy;
 };
 
 demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bites_wanted, int frame_limit);
