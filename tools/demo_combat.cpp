@@ -33,7 +33,8 @@
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the
 // duplet fired left, right and both and reloaded 2 shells", "demo_combat:
 // the drum shotgun loaded 3 shells one by one and fired",
-// tools/lib/demo/demo_shotguns.h); then the hall's monster "demo_dark" wakes
+// tools/lib/demo/demo_shotguns.h); then, the ziruvers before it held, the
+// hall's monster "demo_dark" wakes
 // at the sight of the player, chases it over the navigation mesh and bites
 // ("demo_combat: the monster ran scr_monster_wake_angry,
 // scr_monster_chase_enemy", "demo_combat: demo_dark came X m and bit the
@@ -42,7 +43,7 @@
 // the player shoots it with the rifle until it falls ("demo_combat: the
 // monster fell after N hits (head x3)",
 // tools/lib/demo/monsters/demo_monster_fight.h); then
-// the hall's two ziruvers form their pack, hold the player with one
+// the hall's two ziruvers, let go, form their pack, hold the player with one
 // aggressor at a time and fall into crits to the rifle until both die
 // ("demo_combat: the ziruver pack hunted the player, demo_ziruver_N its
 // aggressor, then demo_ziruver_M", "demo_combat: 2 ziruvers fell into crits
@@ -134,6 +135,8 @@ int run()
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     print_kill_zone_report();
     log_rem_callback(count_kill_zone_lines);
+    // The ziruvers stand before the dark: held while it fights, let go for their hunt.
+    vfx::hold_demo_pack(true);
     (void)vfx::print_demo_monster_wake(vfx::wake_demo_monster(vfx::demo_frame, 1200));
     (void)vfx::print_demo_monster_bites("demo_dark", vfx::await_monster_bites(vfx::demo_frame, "demo_dark", 3, 1200));
     (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));

@@ -4,7 +4,9 @@
 
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/memory/brain_group_storage.h"
+#include "ai/scripts/ai_script.h"
 #include "demo/demo_player_walk.h"
+#include "demo/monsters/demo_monster_bites.h"
 #include "demo/monsters/demo_monster_fight.h"
 #include "game/monsters/monster.h"
 #include "game/monsters/ziruver/ziruver_brain_unit.h"
@@ -75,9 +77,12 @@ u32 role_of(const member& m)
     return m.brain->role_value;
 }
 
-// Shoots member `i` until it falls, counting its crits.
+// Lets member `i`, the aggressor, come and bite once (the pack's bites count
+// with the dark's in demo_combat's summary), then shoots it until it falls,
+// counting its crits.
 bool shoot_member(void (*frame)(), const member& m, u32 i, int frame_limit, demo_pack_hunt& hunt)
 {
+    hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
     bool in_crit = m.brain->crit_cooldown_until != 0;
     const demo_monster_fight fight =
         shoot_monster(frame, demo_ziruver_names[i], shot_limit, frame_limit, [&](monster&) {
@@ -92,8 +97,20 @@ bool shoot_member(void (*frame)(), const member& m, u32 i, int frame_limit, demo
 
 } // namespace
 
+void hold_demo_pack(bool held)
+{
+    // Static: the tasks refer to it for as long as they run it.
+    static ai_script wait;
+    if (wait.parts.size() == 0 && !wait.parts.add(ai::part_wait_indefinite))
+        return;
+    for (u32 i = 0; i < 2; ++i)
+        if (const member m = find_member(i); m.brain)
+            m.brain->ziruver_task().set_script(held ? &wait : nullptr);
+}
+
 demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
 {
+    hold_demo_pack(false);
     demo_pack_hunt hunt;
     const member pack[2] = {find_member(0), find_member(1)};
     cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
@@ -151,6 +168,10 @@ bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
         return false;
     }
     const u32 other = 1 - hunt.aggressor;
+    // A wait that ran names the script its monster ran at its end.
+    for (u32 i : {hunt.aggressor, other})
+        if (hunt.bites[i].missing.empty() && !hunt.bites[i].script.empty())
+            (void)print_demo_monster_bites(demo_ziruver_names[i], hunt.bites[i]);
     if (hunt.handed_over)
         std::printf("demo_combat: the ziruver pack hunted the player, %s its aggressor, then %s\n",
                     demo_ziruver_names[hunt.aggressor], demo_ziruver_names[other]);

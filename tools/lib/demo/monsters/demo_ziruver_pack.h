@@ -4,9 +4,10 @@
 // first one's brain (a ziruver pack), as the demo's other squads are
 // formed by hand (the level names no squads yet); the player stands 6 m before the first, facing
 // it, until both hold the player as their enemy and their pack has made
-// one of them the aggressor and the other passive; then the rifle shoots
-// the aggressor until it falls, frames until the other one has taken the
-// role over, and shoots it until it falls too. A crit counts when a bullet's frames leave a
+// one of them the aggressor and the other passive; then, once the
+// aggressor has bitten the player, the rifle shoots it until it falls,
+// frames until the other one has taken the role over, and, once that one
+// has bitten, shoots it until it falls too. A crit counts when a bullet's frames leave a
 // brain with a crit cooldown it did not have before. Every wait is on
 // frames and on the brains' own state, never on the clock.
 //
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "core/types.h"
+#include "demo/monsters/demo_monster_bites.h"
 
 namespace vfx {
 
@@ -35,13 +37,23 @@ struct demo_pack_hunt {
     u32 crits = 0;
     u32 hits = 0;
     u32 fallen = 0;
+    // Each one's wait for its bite before it was shot.
+    demo_monster_bites bites[2];
 };
 
+// Held, each ziruver's task runs a script of the demo's own, one wait with
+// no end and no interrupts, in place of its own choice; let go, the task
+// chooses again. They stand 3 m before the hall's dark, where its wake puts
+// the player: demo_combat holds them while the dark wakes, chases, bites
+// and falls (else, woken too, they bit the player from the dark's first
+// frames and their bodies stood in its sight of the player, which it then
+// lost), and hunt_with_demo_pack lets them go.
+void hold_demo_pack(bool held);
 demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit);
 // "demo_combat: the ziruver pack hunted the player, demo_ziruver_N its
 // aggressor, then demo_ziruver_M" and "demo_combat: 2 ziruvers fell into
 // crits N times and died after M hits" (and true), or a line saying what
-// did not happen.
+// did not happen; and each one's bites as print_demo_monster_bites says them.
 bool print_demo_pack_hunt(const demo_pack_hunt& hunt);
 
 } // namespace vfx
