@@ -133,8 +133,15 @@ demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_l
         const _vector side = {d.z, 0, -d.x, 0};
         gun->fire_trace(from, {d.x, d.y, d.z, 0}, side, 0);
         gun->on_shot(1, 0);
-        if (i == 0)
+        if (i == 0) {
             burst.flashed = gun->light && (gun->light->data.flags & urender::light_flags::enabled) != 0;
+            burst.camera = {camera.position.x, camera.position.y, camera.position.z};
+            burst.looking = {d.x, d.y, d.z};
+            if (const uobject* by = gun->hit_initiator().get()) {
+                burst.initiator = by->name().c_str();
+                burst.initiator_at = {by->xform.c.x, by->xform.c.y, by->xform.c.z};
+            }
+        }
         frame();
     }
     engine.timing().slowmo_debug(1);
@@ -154,8 +161,12 @@ bool print_demo_tracer_burst(const demo_tracer_burst& burst)
         std::printf("demo_combat: the burst flashed and showed tracers\n");
         return true;
     }
-    std::printf("demo_combat: the burst %s and drew %u tracers\n", burst.flashed ? "flashed" : "did not flash",
-                burst.tracers);
+    std::printf("demo_combat: the burst %s and drew %u tracers (the camera at %.2f %.2f %.2f looking %.2f %.2f %.2f, "
+                "its initiator %s at %.2f %.2f %.2f)\n",
+                burst.flashed ? "flashed" : "did not flash", burst.tracers, double(burst.camera.x),
+                double(burst.camera.y), double(burst.camera.z), double(burst.looking.x), double(burst.looking.y),
+                double(burst.looking.z), burst.initiator.empty() ? "none" : burst.initiator.c_str(),
+                double(burst.initiator_at.x), double(burst.initiator_at.y), double(burst.initiator_at.z));
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/vector.h"
 #include "core/types.h"
 
 namespace vfx {
@@ -47,6 +48,13 @@ struct demo_tracer_burst {
     bool flashed = false;
     // Tracers the level drew while the burst flew.
     u32 tracers = 0;
+    // At the first shot: the camera's place and direction, and where the
+    // shots' initiator (the one they keep their tracers' distance from)
+    // stood, with its name.
+    _vec3<float> camera = {0, 0, 0};
+    _vec3<float> looking = {0, 0, 0};
+    _vec3<float> initiator_at = {0, 0, 0};
+    std::string initiator;
 };
 demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_limit);
 // "demo_combat: the burst flashed and showed tracers" (and true), or a line

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/memory_managers.h"
 #include "ai/scripts/ai_script.h"
 #include "game/hud/chudmanager.h"
 #include "game/monsters/monster.h"
@@ -37,6 +38,20 @@ u32 hit_markers()
 {
     chudmanager* hud = game_hud();
     return hud ? hud->hitmarker().count() : 0;
+}
+
+// Why the brain holds the player as no enemy: what its vision and its
+// enemy memory's test say of the player now.
+void note_unheld_player(monster_brain_unit& brain, const cplayer& player, demo_monster_bites& result)
+{
+    const base_visual_memory_manager* visual = brain.visual_memory();
+    result.sees_player = visual && visual->visible(&player);
+    const base_enemy_memory_manager* enemies = brain.memory.enemy();
+    const char* reason = "no enemy memory";
+    if (enemies && enemies->useful_reason(gtl::weak_ptr<uobject>(const_cast<cplayer*>(&player)),
+                                          memory_space::memory_info{}, 0, reason))
+        reason = "";
+    result.unheld_reason = reason ? reason : "no reason given";
 }
 
 } // namespace
@@ -81,6 +96,8 @@ demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bi
     result.mental_state = u32(brain->mental_state);
     const uobject* foe = brain->enemy.get();
     result.enemy = foe ? foe->name().c_str() : "none";
+    if (!foe && !brain->memory_job_in_flight())
+        note_unheld_player(*brain, *player, result);
     return result;
 }
 
@@ -98,6 +115,10 @@ bool print_demo_monster_bites(const char* name, const demo_monster_bites& bites)
                     "its enemy %s, the player's health %.2f, its own %.2f\n",
                     name, bites.script.c_str(), bites.goal_kind, bites.waypoints, bites.mental_state,
                     bites.enemy.c_str(), double(bites.end_health), double(bites.monster_health));
+    if (!ok && bites.enemy == "none")
+        std::printf("demo_combat: %s %s the player; its enemy memory %s\n", name,
+                    bites.sees_player ? "sees" : "does not see",
+                    bites.unheld_reason.empty() ? "would hold it" : ("says: " + bites.unheld_reason).c_str());
     if (bites.player_health <= 0)
         std::printf("demo_combat: the player was dead before %s came\n", name);
     std::printf("demo_combat: %s came %.1f m and bit the player %u times (health fell %u times, %u hit markers)\n",

@@ -39,6 +39,10 @@ struct demo_monster_bites {
     float end_health = 0, monster_health = 0;
     u32 mental_state = 0;
     std::string enemy;
+    // With no enemy at the end: whether its vision saw the player then,
+    // and why its enemy memory would not hold the player (empty: it would).
+    bool sees_player = false;
+    std::string unheld_reason;
 };
 
 demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bites_wanted, int frame_limit);

@@ -4,6 +4,8 @@
 
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/memory/brain_group_storage.h"
+#include "ai/memory/memory_managers.h"
+#include "ai/memory/object_manager.h"
 #include "ai/scripts/ai_script.h"
 #include "demo/demo_player_walk.h"
 #include "demo/monsters/demo_monster_bites.h"
@@ -72,16 +74,59 @@ bool form_pack(void (*frame)(), const member (&pack)[2], int limit)
     return brain && brain->is_ziruver_group_brain();
 }
 
+// The player stands `hunt_distance` before `m`, facing it.
+void walk_up_to(cplayer& player, const member& m)
+{
+    const _matrix& body = m.body->xform;
+    const _vec3<float> at = {body.c.x, body.c.y, body.c.z};
+    place_player(player, {at.x + body.k.x * hunt_distance, at.y, at.z + body.k.z * hunt_distance}, at);
+}
+
 u32 role_of(const member& m)
 {
     return m.brain->role_value;
 }
 
+// Whether `m` sees the player now (its vision's last sight); read between
+// memory jobs only.
+bool sees(const member& m, const uobject* player)
+{
+    const base_visual_memory_manager* visual = m.brain->visual_memory();
+    return visual && visual->visible(player);
+}
+
+// The watch on the member waiting for its turn: how often it saw the
+// player while the other fought, and when it saw it last (game time).
+struct sight_watch {
+    const member* waiting = nullptr;
+    const uobject* player = nullptr;
+    demo_pack_hunt* hunt = nullptr;
+    void sample()
+    {
+        if (waiting->brain->memory_job_in_flight())
+            return;
+        ++hunt->watch_samples;
+        if (sees(*waiting, player)) {
+            ++hunt->watch_sights;
+            hunt->last_sight = memory_now();
+            hunt->ever_seen = true;
+        }
+    }
+};
+
 // Lets member `i`, the aggressor, come and bite once (the pack's bites count
 // with the dark's in demo_combat's summary), then shoots it until it falls,
 // counting its crits.
-bool shoot_member(void (*frame)(), const member& m, u32 i, int frame_limit, demo_pack_hunt& hunt)
+bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& player, int frame_limit,
+                  demo_pack_hunt& hunt, sight_watch* watch)
 {
+    const member& m = pack[i];
+    // The player walks up to it, as a person would to the one that comes
+    // (the pack may have chosen either, and the survivor may have lost
+    // the player's sight while the first fell); its turn starts once it
+    // holds the player.
+    walk_up_to(player, m);
+    hunt.held_again[i] = frames_until(frame, pack, frame_limit, [&] { return m.brain->enemy.get() == &player; });
     hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
     bool in_crit = m.brain->crit_cooldown_until != 0;
     const demo_monster_fight fight =
@@ -89,6 +134,8 @@ bool shoot_member(void (*frame)(), const member& m, u32 i, int frame_limit, demo
             const bool now = m.brain->crit_cooldown_until != 0;
             hunt.crits += now && !in_crit ? 1 : 0;
             in_crit = now;
+            if (watch)
+                watch->sample();
         });
     hunt.hits += fight.hits;
     hunt.fallen += fight.fell ? 1 : 0;
@@ -124,9 +171,7 @@ demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
     hunt.pack_formed = form_pack(frame, pack, frame_limit);
     if (!hunt.pack_formed)
         return hunt;
-    const _matrix& first = pack[0].body->xform;
-    const _vec3<float> at = {first.c.x, first.c.y, first.c.z};
-    place_player(*player, {at.x + first.k.x * hunt_distance, at.y, at.z + first.k.z * hunt_distance}, at);
+    walk_up_to(*player, pack[0]);
     hunt.hunting = frames_until(frame, pack, frame_limit, [&] {
         const u32 a = role_of(pack[0]), b = role_of(pack[1]);
         return pack[0].brain->enemy.get() == player && pack[1].brain->enemy.get() == player &&
@@ -142,11 +187,14 @@ demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
         return hunt;
     hunt.aggressor = role_of(pack[0]) == monster_brain_unit::role_aggressive ? 0 : 1;
     const u32 other = 1 - hunt.aggressor;
-    if (!shoot_member(frame, pack[hunt.aggressor], hunt.aggressor, frame_limit, hunt))
+    sight_watch watch{&pack[other], player, &hunt};
+    if (!shoot_member(frame, pack, hunt.aggressor, *player, frame_limit, hunt, &watch))
         return hunt;
     hunt.handed_over = frames_until(frame, pack, frame_limit,
                                     [&] { return role_of(pack[other]) == monster_brain_unit::role_aggressive; });
-    (void)shoot_member(frame, pack[other], other, frame_limit, hunt);
+    hunt.unseen_ms = hunt.ever_seen ? memory_now() - hunt.last_sight : 0;
+    hunt.held_at_turn = pack[other].brain->enemy.get() == player;
+    (void)shoot_member(frame, pack, other, *player, frame_limit, hunt, nullptr);
     return hunt;
 }
 
@@ -168,6 +216,13 @@ bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
         return false;
     }
     const u32 other = 1 - hunt.aggressor;
+    std::printf("demo_combat: %s saw the player in %u of %u samples while %s fought, last %u ms before its turn, "
+                "%s\n",
+                demo_ziruver_names[other], hunt.watch_sights, hunt.watch_samples, demo_ziruver_names[hunt.aggressor],
+                hunt.unseen_ms, hunt.held_at_turn ? "holding the player" : "the player forgotten");
+    for (u32 i : {hunt.aggressor, other})
+        if (!hunt.held_again[i])
+            std::printf("demo_combat: %s did not hold the player once it walked up\n", demo_ziruver_names[i]);
     // A wait that ran names the script its monster ran at its end.
     for (u32 i : {hunt.aggressor, other})
         if (hunt.bites[i].missing.empty() && !hunt.bites[i].script.empty())

@@ -4,10 +4,12 @@
 // first one's brain (a ziruver pack), as the demo's other squads are
 // formed by hand (the level names no squads yet); the player stands 6 m before the first, facing
 // it, until both hold the player as their enemy and their pack has made
-// one of them the aggressor and the other passive; then, once the
-// aggressor has bitten the player, the rifle shoots it until it falls,
-// frames until the other one has taken the role over, and, once that one
-// has bitten, shoots it until it falls too. A crit counts when a bullet's frames leave a
+// one of them the aggressor and the other passive; then the player walks
+// up to the aggressor (6 m before it, facing it), and once it holds the
+// player and has bitten, the rifle shoots it until it falls; frames run
+// until the other one has taken the role over, the player walks up to that
+// one, and once it holds the player and has bitten, the rifle shoots it
+// until it falls too. A crit counts when a bullet's frames leave a
 // brain with a crit cooldown it did not have before. Every wait is on
 // frames and on the brains' own state, never on the clock.
 //
@@ -37,6 +39,18 @@ struct demo_pack_hunt {
     u32 crits = 0;
     u32 hits = 0;
     u32 fallen = 0;
+    // The survivor while the first aggressor fought: the samples taken
+    // (one a bullet), those in which it saw the player, the game time of
+    // the last, and at its turn the time since, whether it still held
+    // the player; and for each whether it held the player once the player
+    // walked up to it for its turn.
+    u32 watch_samples = 0;
+    u32 watch_sights = 0;
+    u32 last_sight = 0;
+    bool ever_seen = false;
+    u32 unseen_ms = 0;
+    bool held_at_turn = false;
+    bool held_again[2] = {false, false};
     // Each one's wait for its bite before it was shot.
     demo_monster_bites bites[2];
 };
