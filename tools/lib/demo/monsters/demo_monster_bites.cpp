@@ -52,6 +52,13 @@ void note_unheld_player(monster_brain_unit& brain, const cplayer& player, demo_m
                                           memory_space::memory_info{}, 0, reason))
         reason = "";
     result.unheld_reason = reason ? reason : "no reason given";
+    if (!result.unheld_reason.empty()) {
+        const uobject* self = brain.owner();
+        char relation[160];
+        std::snprintf(relation, sizeof relation, " (the player alive %d, in safety %d, its enemy by kind %d)",
+                      int(player.is_alive()), int(player.in_safety()), self ? int(self->is_enemy(&player)) : -1);
+        result.unheld_reason += relation;
+    }
 }
 
 } // namespace
