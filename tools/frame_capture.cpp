@@ -1739,6 +1739,14 @@ bool capture_soldiers()
                 "green at its chest %u, below its knees %u)\n",
                 upright ? "stand upright" : "do not show upright", a_chest, b_chest,
                 lying ? "lies dead" : "does not show lying", shot.hits, a_chest_dead, a_low);
+    if (!lying)
+        std::printf("frame_capture: of %u shots the first other hit %s at %.2f %.2f %.2f; soldier A at %.2f %.2f %.2f "
+                    "facing %.2f %.2f %.2f, its centre %.2f %.2f %.2f\n",
+                    shot.fired, shot.first_other.empty() ? "none" : shot.first_other.c_str(), double(shot.other_at.x),
+                    double(shot.other_at.y), double(shot.other_at.z), double(shot.soldier_at.x),
+                    double(shot.soldier_at.y), double(shot.soldier_at.z), double(shot.soldier_facing.x),
+                    double(shot.soldier_facing.y), double(shot.soldier_facing.z), double(shot.soldier_centre.x),
+                    double(shot.soldier_centre.y), double(shot.soldier_centre.z));
     return upright && lying;
 }
 

@@ -18,16 +18,25 @@ namespace {
 // Stands for the weapon that fired: it hears of every bullet's end.
 class soldier_listener final : public uobject {
 public:
-    void on_my_bullet_hit(const object_ref& target, const _vector&) override
+    void on_my_bullet_hit(const object_ref& target, const _vector& at) override
     {
-        if (target.get() == soldier)
+        const uobject* hit = target.get();
+        if (hit == soldier)
             hits.fetch_add(1);
+        else if (others++ == 0) {
+            first_other = hit ? hit->name().c_str() : "nothing";
+            other_at = {at.x, at.y, at.z};
+        }
         ended.fetch_add(1);
     }
     void on_my_bullet_missed() override { ended.fetch_add(1); }
 
     const uobject* soldier = nullptr;
     std::atomic<u32> hits{0}, ended{0};
+    // Written by the first other hit only, read once the bullets ended.
+    std::atomic<u32> others{0};
+    std::string first_other;
+    _vec3<float> other_at = {0, 0, 0};
 };
 
 uobject* named(const char* name) { return g_entities->e_find(str_shared(name)).get(); }
@@ -89,6 +98,12 @@ demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
             frame();
     }
     shot.hits = listener->hits.load();
+    shot.first_other = listener->first_other;
+    shot.other_at = listener->other_at;
+    const _vector centre = soldier->center();
+    shot.soldier_at = {soldier->xform.c.x, soldier->xform.c.y, soldier->xform.c.z};
+    shot.soldier_facing = {soldier->xform.k.x, soldier->xform.k.y, soldier->xform.k.z};
+    shot.soldier_centre = {centre.x, centre.y, centre.z};
     shot.gestures = soldier->hit_gestures;
     shot.died = !soldier->is_alive();
     // The ragdoll falls and comes to rest: its centre stops sinking.

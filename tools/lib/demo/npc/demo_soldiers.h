@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class human;
@@ -30,6 +31,12 @@ struct demo_soldier_shot {
     bool ragdoll = false;
     bool resting = false;
     float rest_height = 0;
+    // Where the shots went: the first object other than the soldier that
+    // a bullet hit (empty: none) and the point, and the soldier's place,
+    // facing (its transform's forward axis) and centre at the last shot.
+    std::string first_other;
+    _vec3<float> other_at = {0, 0, 0};
+    _vec3<float> soldier_at = {0, 0, 0}, soldier_facing = {0, 0, 0}, soldier_centre = {0, 0, 0};
 };
 
 // A living human of the level of that name, or null.
