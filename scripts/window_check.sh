@@ -26,7 +26,8 @@
 # and smoke (the trace's live particles; window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
 # ("nightvision") puts the carried night vision on and switches it on, and
-# N again takes it off;
+# N again takes it off; G ("gasmask") held puts the carried gas mask on and
+# held again takes it off, the rifle put away and drawn again each time;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -433,6 +434,27 @@ check_nightvision() {
     tap_key "keydown n" "keyup n"
 }
 
+# G ("gasmask") held puts the carried gas mask on (a short press only wipes
+# its glass): the rifle is put away for the dressing and drawn again; G held
+# again takes it off the same way.
+hold_gasmask_until() {
+    local done=0
+    xdotool keydown g
+    wait_for "$1" 300 logged "$2" || done=1
+    xdotool keyup g
+    ((done == 0)) || return 1
+    wait_for "the rifle back in the hands" 300 hands_back "$3" || return 1
+    echo "window_check: G held: the program says: $(grep -aF -m1 "$2" "$log")"
+}
+check_gasmask() {
+    local held
+    settle
+    wait_for "the hands at rest" 300 hands_shown || return 1
+    held=$(hands_now)
+    hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || return 1
+    hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -454,6 +476,7 @@ play() {
     check_throw || return 1
     check_unbuilt_keys || return 1
     check_nightvision || return 1
+    check_gasmask || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -896,4 +919,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
