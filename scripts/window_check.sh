@@ -436,13 +436,18 @@ check_nightvision() {
 
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
 # its glass): the rifle is put away for the dressing and drawn again; G held
-# again takes it off the same way.
+# again takes it off the same way. A hold the program does not answer is
+# let go and held again, as a person would, up to three times.
 hold_gasmask_until() {
-    local done=0
-    xdotool keydown g
-    wait_for "$1" 300 logged "$2" || done=1
+    local tries
+    for tries in 1 2 3; do
+        xdotool keydown g
+        wait_for "$1 (hold $tries)" 100 logged "$2" && break
+        xdotool keyup g
+        settle
+    done
     xdotool keyup g
-    ((done == 0)) || return 1
+    logged "$2" || return 1
     wait_for "the rifle back in the hands" 300 hands_back "$3" || return 1
     echo "window_check: G held: the program says: $(grep -aF -m1 "$2" "$log")"
 }
