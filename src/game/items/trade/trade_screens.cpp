@@ -1,12 +1,14 @@
 #include "game/items/trade/trade_screens.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "game/items/trade/trade_local.h"
 #include "menu/menu_manager.h"
+#include "objects/base/uobject.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/game/igame.h"
@@ -26,6 +28,18 @@ const bool s_single_bar_registered = [] {
            registry.append(single::call_targets[2], serializable_callback::function_of<&single::on_after_sell>(),
                            kind);
 }();
+
+// What the player's bar shows, for the log: each slot's weapon or "empty".
+std::string bar_contents(const trade_wpn_bar& bar)
+{
+    std::string text;
+    for (u32 i = 0; i < bar.slots.size(); ++i) {
+        const uobject* weapon = bar.slots[i].entity.get();
+        text += i ? ", " : "";
+        text += weapon ? weapon->name().c_str() : "empty";
+    }
+    return text;
+}
 
 } // namespace
 
@@ -95,7 +109,7 @@ void cui_trade_deal::activate(vs::itrigger_trade* trigger, cui_weapon_background
     capture_input();
     set_active(true);
     close_requested = 0;
-    rlog("trade: the trade screen opens");
+    rlog("trade: the trade screen opens: the player's bar holds %s", bar_contents(single_bar).c_str());
 }
 
 void cui_trade_deal::deactivate(bool keep_objects)
