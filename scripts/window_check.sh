@@ -32,8 +32,10 @@
 # pointer motion to the right turns it right and one upward pitches it up;
 # then it walks to a firearm lying on the floor, looks down at it, the use
 # prompt shows (window_take.png) and E held takes it into the hands; then
-# it walks to the trader, E opens the trade screen (window_trade.png) and
-# Escape closes it; last it walks to the demo ladder and W held climbs it
+# it walks to the trader, E opens the trade screen (window_trade.png), the
+# keys sell the second firearm, buy the trader's into the emptied slot and
+# trade that one in for another offer (window_trade_deals.png), and Escape
+# closes it; last it walks to the demo ladder and W held climbs it
 # and out over its top (window_ladder.png).
 # The pictures are left beside the demo's (build/release/demo/).
 #
@@ -641,8 +643,8 @@ check_take_firearm() {
 # choose a slot (the trader's graph echoes "demo: trade slot browse") and
 # walk nowhere; E and Enter take the menu entry, which opens the trader's
 # bar ("demo: trade start"), and Escape and the right button close that
-# bar ("demo: trade finish"). Last, Escape closes the screen, and W walks
-# again.
+# bar ("demo: trade finish"). Then the deals (trade_deals). Last, Escape
+# closes the screen, and W walks again.
 trader_x=-10.5
 trader_z=-1.5
 trader_stand_x=-9.2
@@ -702,6 +704,90 @@ trade_keys() {
     return 0
 }
 
+# The player's bar's contents as the log has them last (the opening's line,
+# then each deal's), and the weapon at <index> (from 0) of them.
+bar_holds() {
+    grep -a -e "trade: the trade screen opens" -e "trade: the player's bar now holds" "$log" | tail -n 1 |
+        sed 's/.*holds //'
+}
+held_at() {
+    bar_holds | awk -F', ' -v i="$1" '{ print $(i + 1) }'
+}
+plate_sum() {
+    grep -a 'trade: the money plate shows' "$log" | tail -n 1 | sed 's/.*shows //'
+}
+plate_shows() {
+    [[ $(plate_sum) == "$1" ]]
+}
+question_value() {
+    grep -a 'trade: the question opens' "$log" | tail -n 1 | sed 's/.*(value \(-*[0-9]*\)).*/\1/'
+}
+
+# deal_done <what> <holds before> <money expected>: the bar's contents
+# change (its timer call after the deal) and the plate comes to the sum.
+deal_done() {
+    wait_for "the bar's contents after $1" 300 logged_more "trade: the player's bar now holds" "$2" ||
+        { echo "window_check: $1: the player's bar did not change" >&2; return 1; }
+    wait_for "the money plate after $1" 300 plate_shows "$3" ||
+        { echo "window_check: $1: the money plate shows $(plate_sum), not $3" >&2; return 1; }
+}
+
+# The deals, as a person makes them with the keys (trade_deals). The
+# player's second slot (weapon slot 2, where the trader's firearms go):
+# Right chooses it, Up moves its menu from "trade" to "sell", E takes the
+# entry, the question opens and Enter confirms it: the slot empties and the
+# plate adds the question's sum. E takes the empty slot's "buy", which opens
+# the trader's bar on its first offer; Enter asks, Enter confirms ("demo:
+# trade success"): the slot holds the firearm bought and the plate takes
+# its price off. Last E takes "trade" on it, which opens the trader's bar
+# against it; Right chooses the next offer, Enter asks (the question's sum:
+# the trade-in value less the price) and Enter confirms: the slot holds the
+# offer and the plate moves by the sum.
+trade_deals() {
+    local sold bought money holds value
+    sold=$(held_at 1)
+    [[ -n $sold && $sold != empty ]] ||
+        { echo "window_check: the player's second slot holds nothing to sell: $(bar_holds)" >&2; return 1; }
+    money=$(plate_sum)
+    trade_tap "Right" "$trade_browse" "keydown Right" "keyup Right" || return 1
+    trade_tap "Up on the slot's menu" "demo: trade menu browse" "keydown Up" "keyup Up" || return 1
+    trade_tap "E on \"sell\"" "trade: the question opens" "keydown e" "keyup e" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the sale's question" "trade: the question is answered: confirm" \
+        "keydown Return" "keyup Return" || return 1
+    deal_done "the sale" "$holds" "$((money + value))" || return 1
+    [[ $(held_at 1) == empty ]] ||
+        { echo "window_check: the sale left the second slot full: $(bar_holds)" >&2; return 1; }
+    echo "window_check: sold $sold for $value: the bar holds $(bar_holds), money $money -> $(plate_sum)"
+    at_least_frames 5 || return 1
+
+    money=$(plate_sum)
+    trade_tap "E on \"buy\"" "$trade_start" "keydown e" "keyup e" || return 1
+    trade_tap "Enter on the trader's offer" "trade: the question opens" "keydown Return" "keyup Return" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the purchase's question" "demo: trade success" "keydown Return" "keyup Return" || return 1
+    deal_done "the purchase" "$holds" "$((money - value))" || return 1
+    bought=$(held_at 1)
+    [[ -n $bought && $bought != empty ]] ||
+        { echo "window_check: the purchase left the second slot empty: $(bar_holds)" >&2; return 1; }
+    echo "window_check: bought $bought for $value into the empty slot: money $money -> $(plate_sum)"
+    at_least_frames 5 || return 1
+
+    money=$(plate_sum)
+    trade_tap "E on \"trade\"" "$trade_start" "keydown e" "keyup e" || return 1
+    tap_key "keydown Right" "keyup Right"
+    trade_tap "Enter on the trader's next offer" "trade: the question opens" "keydown Return" "keyup Return" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the exchange's question" "demo: trade success" "keydown Return" "keyup Return" || return 1
+    deal_done "the exchange" "$holds" "$((money + value))" || return 1
+    [[ $(held_at 1) != empty && $(held_at 1) != "$bought" ]] ||
+        { echo "window_check: the exchange did not replace $bought: $(bar_holds)" >&2; return 1; }
+    echo "window_check: traded $bought in for $(held_at 1) (the sum $value): money $money -> $(plate_sum)"
+}
+
 # The window before and after the screen opens: the top band darkens the
 # strip at the right (the pop-ups' strip, empty here), and the lower right
 # changes (the bottom band, the bar's slots).
@@ -741,6 +827,8 @@ check_trader() {
     grab "$shots/window_trade.png"
     trade_window_changed || return 1
     trade_keys || return 1
+    trade_deals || return 1
+    grab "$shots/window_trade_deals.png"
     tap_key "keydown Escape" "keyup Escape"
     wait_for "the trade screen's close" 300 logged "trade: the trade screen closes" ||
         { echo "window_check: Escape did not close the trade screen" >&2; return 1; }
@@ -942,4 +1030,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen where the keys sell, buy and trade in a firearm, and W climbs the ladder"

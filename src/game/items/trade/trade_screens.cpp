@@ -29,18 +29,6 @@ const bool s_single_bar_registered = [] {
                            kind);
 }();
 
-// What the player's bar shows, for the log: each slot's weapon or "empty".
-std::string bar_contents(const trade_wpn_bar& bar)
-{
-    std::string text;
-    for (u32 i = 0; i < bar.slots.size(); ++i) {
-        const uobject* weapon = bar.slots[i].entity.get();
-        text += i ? ", " : "";
-        text += weapon ? weapon->name().c_str() : "empty";
-    }
-    return text;
-}
-
 } // namespace
 
 namespace {
@@ -109,7 +97,7 @@ void cui_trade_deal::activate(vs::itrigger_trade* trigger, cui_weapon_background
     capture_input();
     set_active(true);
     close_requested = 0;
-    rlog("trade: the trade screen opens: the player's bar holds %s", bar_contents(single_bar).c_str());
+    rlog("trade: the trade screen opens: the player's bar holds %s", single_bar.holdings().c_str());
 }
 
 void cui_trade_deal::deactivate(bool keep_objects)
