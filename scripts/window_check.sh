@@ -26,13 +26,17 @@
 # and smoke (the trace's live particles; window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
 # ("nightvision") puts the carried night vision on and switches it on, and
-# N again takes it off;
+# N again takes it off; G ("gasmask") held puts the carried gas mask on and
+# held again takes it off, the rifle put away and drawn again each time;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
 # then it walks to a firearm lying on the floor, looks down at it, the use
-# prompt shows (window_take.png) and E held takes it into the hands; then
-# it walks to the trader, E opens the trade screen (window_trade.png) and
+# prompt shows (window_take.png) and E held takes it into the hands (the
+# secondary slot, empty till then); 2 ("wpn_3") puts it away and draws the
+# rifle of the first primary slot (the trace's hands pass the put-away or
+# the draw to "2 shown"), and 1 ("wpn_2") draws the taken firearm again;
+# then it walks to the trader, E opens the trade screen (window_trade.png) and
 # Escape closes it; last it walks to the demo ladder and W held climbs it
 # and out over its top (window_ladder.png).
 # The pictures are left beside the demo's (build/release/demo/).
@@ -355,6 +359,42 @@ hands_back() {
     [[ $(hands_now) == "$1" ]]
 }
 
+hands_shown() {
+    [[ $(hands_now) == *" shown" ]]
+}
+
+# switch_to <key> <slot> <what>: a tap of the key puts the firearm in the
+# hands away and draws the one of the slot; the trace must pass the put-away
+# or the draw (" hands <slot> putting_away", " showing") on its way to
+# "<slot> shown".
+switch_to() {
+    local key=$1 slot=$2 what=$3 held since
+    held=$(hands_now)
+    since=$(trace_lines)
+    tap_key "keydown $key" "keyup $key"
+    wait_for "$what shown" 300 hands_back "$slot shown" || return 1
+    traced_since "$since" " hands ${held% *} putting_away| hands $slot showing" ||
+        { echo "window_check: $key switched the hands with no put-away or draw in the trace" >&2; return 1; }
+    echo "window_check: $key: the hands went from $held through the put-away and the draw to $slot shown ($(traced weapon))"
+}
+
+# With the firearm taken off the floor in the secondary slot's place (the
+# player starts with the rifle alone), 2 ("wpn_3") puts it away and draws
+# the first primary, the level's rifle, and 1 ("wpn_2") the taken firearm
+# again.
+check_switch() {
+    settle
+    wait_for "the hands at rest" 300 hands_shown || return 1
+    [[ $(hands_now) == "1 shown" ]] ||
+        { echo "window_check: the taken firearm is not in the secondary slot: hands $(hands_now)" >&2; return 1; }
+    switch_to 2 2 "the first primary" || return 1
+    [[ $(traced weapon) == demo_carried_ak74 ]] ||
+        { echo "window_check: 2 drew $(traced weapon), not the level's rifle" >&2; return 1; }
+    switch_to 1 1 "the secondary" || return 1
+    holds_taken || { echo "window_check: 1 drew $(traced weapon), not the taken firearm" >&2; return 1; }
+    echo "window_check: 1 and 2 switch the hands"
+}
+
 # The throw key (C) tapped (shorter than a hold, which shows the quick-throw
 # selection): the rifle is put away, the quick throw of slot 3 plays, the
 # rifle comes back into the hands, and the grenade's blast where it lands
@@ -394,6 +434,32 @@ check_nightvision() {
     tap_key "keydown n" "keyup n"
 }
 
+# G ("gasmask") held puts the carried gas mask on (a short press only wipes
+# its glass): the rifle is put away for the dressing and drawn again; G held
+# again takes it off the same way. A hold the program does not answer is
+# let go and held again, as a person would, up to three times.
+hold_gasmask_until() {
+    local tries
+    for tries in 1 2 3; do
+        xdotool keydown g
+        wait_for "$1 (hold $tries)" 100 logged "$2" && break
+        xdotool keyup g
+        settle
+    done
+    xdotool keyup g
+    logged "$2" || return 1
+    wait_for "the rifle back in the hands" 300 hands_back "$3" || return 1
+    echo "window_check: G held: the program says: $(grep -aF -m1 "$2" "$log")"
+}
+check_gasmask() {
+    local held
+    settle
+    wait_for "the hands at rest" 300 hands_shown || return 1
+    held=$(hands_now)
+    hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || return 1
+    hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -415,6 +481,7 @@ play() {
     check_throw || return 1
     check_unbuilt_keys || return 1
     check_nightvision || return 1
+    check_gasmask || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -443,6 +510,7 @@ play() {
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
     check_take_firearm || return 1
+    check_switch || return 1
     check_trader || return 1
     check_climb_ladder || return 1
 }
@@ -856,4 +924,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"

@@ -204,6 +204,14 @@ public:
         (void)id, (void)flags;
         return false;
     }
+    // True when `action` has rules for the id, even where they refuse it
+    // now (a slot key with nothing in its slot): the player then says
+    // nothing of a key left unbuilt.
+    virtual bool answers_action(u32 id) const
+    {
+        (void)id;
+        return false;
+    }
     // Another carried item of the same kind as `item` (not `item`), or null.
     virtual inventory_item* same(const inventory_item* item) const
     {

@@ -340,6 +340,7 @@ public:
     // while the HUD is disabled or the item in the hands may not change;
     // a wish met starts a step at once when the hands are idle.
     bool action(u32 id, u32 flags) override;
+    bool answers_action(u32 id) const override;
     bool action_slot(u32 slot, int press, int step) override;
     bool action_secondary(int press);
     bool action_primary_1(int press);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "game/items/device.h"
 #include "game/items/device_actions.h"
@@ -25,6 +26,9 @@ inline constexpr u32 wpn_2 = 25, wpn_3 = 26, wpn_light = 34, map = 41, gasmask =
                      special = 64, lighter = 66, charger = 76;
 // No action of the table: a device's action goes to the device.
 inline constexpr u32 to_device = 0xFFFFFFFF;
+// The codes of dispatch's table.
+inline constexpr u32 table[] = {wpn_2,  wpn_3,        wpn_light,      map,  gasmask, nightvision, medkit,  inventory,
+                                filter, wpn_dynamite, wpn_fast_knife, heap, wpn_c4,  special,     lighter, charger};
 } // namespace code
 
 // The weapon states of aiming in and out.
@@ -80,6 +84,12 @@ bool inventory_player::action(u32 id, u32 flags)
         return false;
     step_when_idle();
     return true;
+}
+
+bool inventory_player::answers_action(u32 id) const
+{
+    return std::find(std::begin(code::table), std::end(code::table), id) != std::end(code::table) ||
+           device_actions::device_of(*this, id) != nullptr;
 }
 
 bool inventory_player::dispatch(u32 id, bool press)

@@ -531,7 +531,10 @@ bool cplayer::rcv_key_press(int action, int key, int modifiers, int repeat)
     }
     if (press_movement(*this, action))
         return true;
-    if (repeat == 0 && !acted_on_by_device(action))
+    // The inventory's own actions are built: one it refused now (a slot key
+    // with nothing in that slot) is no key left unbuilt.
+    const inventory* carried = player_inventory();
+    if (repeat == 0 && !acted_on_by_device(action) && !(carried && carried->answers_action(u32(action))))
         say_not_built(action);
     return false;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/game_actions.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "game/npc/base_npc_cameras.h"
@@ -24,6 +25,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_doubles.h"
+#include "support/log_capture.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -43,6 +45,7 @@ public:
         got.push_back(std::to_string(id) + "/" + std::to_string(flags));
         return takes;
     }
+    bool answers_action(u32 id) const override { return id == 25 || id == 26 || id == 46 || id == 64; }
     bool is_gasmask() const override { return mask_worn; }
     weapon* active_weapon(int) const override { return held; }
     inventory_item* active_item(int, int, int) const override { return held; }
@@ -223,6 +226,41 @@ TEST_F(player_input, device_keys_go_to_the_inventory_as_their_rules_say)
     player.rcv_key_press(55, 0, 0, 0);
     player.rcv_key_release(55, 0, 0, 0);
     EXPECT_EQ(items.got, (std::vector<std::string>{"55/1"}));
+}
+
+// The weapon slot keys without the weapon widget (none is open): the
+// press goes to the inventory, which chooses the slot, and is consumed
+// when it took it. One it refuses (nothing in that slot) is not consumed,
+// and the player does not call it a key left unbuilt, as it does an
+// action that nothing answers.
+TEST_F(player_input, the_slot_keys_go_to_the_inventory_and_a_refused_one_is_no_unbuilt_key)
+{
+    cinput_manager_core names;
+    names.set_action_names(game_actions);
+    cinput_manager_core* previous = std::exchange(g_input, &names);
+    support::log_capture log;
+    struct slot_key {
+        int action;
+        const char* name;
+    };
+    constexpr slot_key keys[] = {{25, "wpn_2"}, {26, "wpn_3"}, {64, "special"}, {46, "inventory"}};
+    for (bool takes : {true, false}) {
+        items.takes = takes;
+        for (const slot_key& k : keys) {
+            items.got.clear();
+            EXPECT_EQ(player.rcv_key_press(k.action, 0, 0, 0), takes) << k.name << (takes ? " taken" : " refused");
+            EXPECT_EQ(items.got, (std::vector<std::string>{std::to_string(k.action) + "/1"})) << k.name;
+            player.rcv_key_release(k.action, 0, 0, 0);
+        }
+    }
+    EXPECT_FALSE(log.has("does nothing yet"));
+    EXPECT_EQ(player.state_target, 0u) << "no movement command";
+    // An action nothing answers says so, once a run.
+    constexpr int wpn_3_2 = 65;
+    EXPECT_FALSE(player.rcv_key_press(wpn_3_2, 0, 0, 0));
+    EXPECT_FALSE(player.rcv_key_press(wpn_3_2, 0, 0, 0));
+    EXPECT_EQ(log.count("~ player: the key of \"wpn_3_2\" does nothing yet"), 1);
+    g_input = previous;
 }
 
 TEST_F(player_input, a_dead_player_changes_no_command)

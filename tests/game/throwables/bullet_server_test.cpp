@@ -492,6 +492,36 @@ TEST_F(bullet_flight, an_impact_sound_tells_the_hearers_its_shooter_origin_and_t
     EXPECT_EQ(sounds.played.size(), 1u) << "no sound, nothing played";
 }
 
+// A bullet starts its flight from its shooter's place when the shot runs in
+// the shooter's own update (the gun is the shooter or hangs on it), else
+// from the muzzle: a mounted gun's gunner moves on another worker.
+TEST(bullet_start, the_shooters_place_only_where_the_shot_runs_in_the_shooters_update)
+{
+    gtl::intrusive_ptr<gun> shooter(new gun), held(new gun), mounted(new gun);
+    shooter->xform.c = {5, 6, 7, 1};
+    held->parent = gtl::weak_ptr<uobject>(shooter.get());
+    const struct {
+        const char* name;
+        uobject* shooter;
+        uobject* fired_by;
+        float start_x;
+    } cases[] = {
+        {"no firing object", shooter.get(), nullptr, 5},
+        {"the shooter fires itself", shooter.get(), shooter.get(), 5},
+        {"a gun in the shooter's hands", shooter.get(), held.get(), 5},
+        {"a mounted gun its gunner fires", shooter.get(), mounted.get(), 1},
+        {"no shooter", nullptr, mounted.get(), 1},
+    };
+    weapon_params w;
+    ccartridge ammo;
+    for (const auto& c : cases) {
+        const cbullet bullet({1, 2, 3}, {0, 0, 1}, w, ammo, gtl::weak_ptr<uobject>(c.shooter),
+                             gtl::weak_ptr<uobject>(c.fired_by), 0, 1);
+        EXPECT_EQ(bullet.start_pos.x, c.start_x) << c.name;
+    }
+    held->parent.reset();
+}
+
 TEST(bullet_steps, short_frames_step_a_bullet_every_fourth_frame)
 {
     cbullet bullet = plain_bullet();

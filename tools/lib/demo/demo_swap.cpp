@@ -76,7 +76,7 @@ std::string rifle_state(const cplayer& player, const uobject& rifle)
     int reason = 0;
     const bool takeable = rifle.can_be_taken(&player, 1, reason, 0, 0);
     const uobject* holder = rifle.parent.get();
-    char line[1024];
+    char line[2048];
     int n = std::snprintf(line, sizeof line, "the rifle %s, %s (reason %d), held by '%s'; the player %s a ladder",
                           rifle.object_flags.load() & object_flag::useful ? "marked usable" : "not marked usable",
                           takeable ? "takeable" : "not takeable", reason, holder ? holder->name().c_str() : "",
@@ -91,6 +91,9 @@ std::string rifle_state(const cplayer& player, const uobject& rifle)
     _vec3<float> origin, direction;
     const bool has_view = player.pickup_make_frustum(view, origin, direction);
     const uobject* parent = player.parent.get();
+    n += std::snprintf(line + n, sizeof line - size_t(n), "; the rifle at (%.3f, %.3f, %.3f), its box's height %.3f to %.3f",
+                       rifle.xform.c.x, rifle.xform.c.y, rifle.xform.c.z, rifle.bounding_box.min.y,
+                       rifle.bounding_box.max.y);
     n += std::snprintf(line + n, sizeof line - size_t(n), "; the pickup %s a view, the player's parent '%s'",
                        has_view ? "has" : "has no", parent ? parent->name().c_str() : "");
     pickup_filter::object found;

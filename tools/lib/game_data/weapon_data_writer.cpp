@@ -1084,7 +1084,7 @@ constexpr rifle_part rifle_parts[] = {{-0.45f, -0.09f, -0.25f, 0.02f},   // the 
                                       {0.2f, 0.005f, 0.45f, 0.03f},      // the barrel
                                       {0.4f, 0.03f, 0.415f, 0.06f},      // the front sight
                                       {-0.2f, -0.12f, -0.15f, -0.04f},   // the grip
-                                      {-0.04f, -0.14f, 0.04f, -0.04f}};  // the magazine
+                                      {-0.04f, -demo_firearm_rest_height, 0.04f, -0.04f}};  // the magazine
 constexpr float rifle_z = 0.3f, rifle_half_thickness = 0.025f;
 
 std::vector<render_model_file> rifle_skins()

@@ -34,6 +34,16 @@ _vector to_vector(const _vec3<float>& v, float w)
     return {v.x, v.y, v.z, w};
 }
 
+// The shooter's place is read where the shot runs in the shooter's own
+// update: the firing object is the shooter or hangs on it (a weapon in its
+// hands), or no object fired. A mounted gun's gunner is an object of its own,
+// updated on another worker while the gun fires, so that bullet starts at
+// the muzzle, a seat's length from the gunner.
+bool shooter_place_readable(const uobject* shooter, const uobject* fired_by)
+{
+    return shooter && (!fired_by || fired_by == shooter || fired_by->parent.get() == shooter);
+}
+
 } // namespace
 
 // ---- cbullet ---------------------------------------------------------------------------
@@ -47,7 +57,9 @@ cbullet::cbullet(const _vec3<float>& from, const _vec3<float>& direction, const 
 {
     needs_init = world == 0;
     const uobject* source = initiator.get();
-    start_pos = source ? _vec3<float>{source->xform.c.x, source->xform.c.y, source->xform.c.z} : from;
+    start_pos = shooter_place_readable(source, weapon.get())
+                    ? _vec3<float>{source->xform.c.x, source->xform.c.y, source->xform.c.z}
+                    : from;
     power = w.power * ammo.k_power;
     impulse = w.impulse * ammo.k_impulse;
     power_falloff = w.power_falloff * ammo.k_power_falloff;

@@ -225,12 +225,18 @@ public:
     static bool version_supported(const char* version);
     // "ATI Technologies Inc." or a vendor that begins with "ATI ".
     static bool ati_vendor(const char* vendor);
+    // Mesa's software rasterisers: a renderer string that names "llvmpipe"
+    // or "softpipe".
+    static bool software_renderer(const char* renderer);
     static constexpr const char* start_failure_title = "Velda: Halvern";
     static constexpr const char* start_failure_text =
         "OpenGL 4.0 or later has not been found. Please make sure that your video card and driver support "
         "OpenGL 4.0";
 
     bool vendor_workaround() const { return m_vendor_workaround; }
+    // The context renders in software (Mesa's llvmpipe or softpipe): the
+    // samplers then filter without anisotropy (sampler_anisotropy).
+    bool software_rasteriser() const { return m_software_rasteriser; }
     // The default shader selected at every scene begin ("_default").
     rshader* default_shader() const { return m_default_shader.get(); }
     // The gamma last applied to the display (0 before the first frame end).
@@ -387,6 +393,7 @@ private:
     u32 m_constants[constant_count] = {};
     bool m_no_culling = false;
     bool m_vendor_workaround = false;
+    bool m_software_rasteriser = false;
     u32 m_dirty = 0;
     u32 m_geometry_declaration = 0;
     buffer_ref m_vb;

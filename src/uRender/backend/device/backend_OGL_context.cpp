@@ -80,6 +80,11 @@ bool cbackend_OGL::ati_vendor(const char* vendor)
     return vendor && (std::strcmp(vendor, "ATI Technologies Inc.") == 0 || std::strncmp(vendor, "ATI ", 4) == 0);
 }
 
+bool cbackend_OGL::software_renderer(const char* renderer)
+{
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+}
+
 // ---- start-up ----------------------------------------------------------------------
 
 u32 cbackend_OGL::initialize()
@@ -142,8 +147,10 @@ void cbackend_OGL::check_driver()
         rlog("! [render] OpenGL vendor: (none)");
         start_failure(false);
     }
-    rlog("* [render] OpenGL %s, %s", version, vendor);
+    const char* renderer = reinterpret_cast<const char*>(read(GL_RENDERER));
+    rlog("* [render] OpenGL %s, %s, %s", version, vendor, renderer ? renderer : "(no renderer)");
     m_vendor_workaround = ati_vendor(vendor) && !std::strstr(core.params(), "-no_ati_workarounds");
+    m_software_rasteriser = software_renderer(renderer);
 }
 
 void cbackend_OGL::start_failure(bool leave_fullscreen)

@@ -308,7 +308,7 @@ u8 cull_mode_of(const cache_file& file, u16 rasterizer)
 
 // ---- OpenGL ----
 
-void make_sampler(const sampler_record& record, u32 object)
+void make_sampler(const sampler_record& record, u32 object, bool software_rasteriser)
 {
     glSamplerParameteri(object, GL_TEXTURE_WRAP_S, GLint(gl_wrap_mode(record.wrap[0])));
     glSamplerParameteri(object, GL_TEXTURE_WRAP_T, GLint(gl_wrap_mode(record.wrap[1])));
@@ -316,11 +316,9 @@ void make_sampler(const sampler_record& record, u32 object)
     glSamplerParameteri(object, GL_TEXTURE_MAG_FILTER, GLint(gl_mag_filter(record.mag_filter)));
     glSamplerParameteri(object, GL_TEXTURE_MIN_FILTER, GLint(gl_min_filter(record.min_filter, record.mip_mode)));
     if (record.min_filter > 1 || record.mag_filter >= 2) {
-        // 2 to the power of the stored byte; beyond 16 no device goes.
-        float anisotropy = float(1u << (record.anisotropy < 16 ? record.anisotropy : 16));
-        if (!g_render_settings.high_anisotropy && anisotropy > 4)
-            anisotropy = 4;
-        glSamplerParameterf(object, gl_max_anisotropy, anisotropy);
+        glSamplerParameterf(object, gl_max_anisotropy,
+                            sampler_anisotropy(record.anisotropy, g_render_settings.high_anisotropy != 0,
+                                               software_rasteriser));
     }
     glSamplerParameterf(object, GL_TEXTURE_MIN_LOD, float(record.min_lod));
     glSamplerParameterf(object, GL_TEXTURE_MAX_LOD, float(record.max_lod));
@@ -342,7 +340,7 @@ void fill_samplers(const cache_file& file, cbackend_OGL& device)
     for (u32 i = 0; i < count; ++i) {
         sampler_record record = file.samplers[i];
         record.object = objects[i];
-        make_sampler(record, record.object);
+        make_sampler(record, record.object, device.software_rasteriser());
         (void)device.samplers().push_back(record);
     }
 }
@@ -404,6 +402,15 @@ gtl::intrusive_ptr<vfs::ireader> write_effect_blob(const cache_file& file, const
         }
     }
     return new vfs::autofree_reader(block, s32(size));
+}
+
+float sampler_anisotropy(u8 stored, bool high, bool software_rasteriser)
+{
+    if (software_rasteriser)
+        return 1;
+    // Beyond 16 no device goes.
+    const u32 anisotropy = 1u << (stored < 4 ? stored : 4);
+    return float(!high && anisotropy > 4 ? 4 : anisotropy);
 }
 
 // ---- the loaded cache ----

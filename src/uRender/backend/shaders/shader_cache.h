@@ -98,6 +98,15 @@ bool parse_shader_cache(const u8* data, u32 size, const char* file, cache_file& 
 // The blob of one parsed effect (its layout: effect_blob.h).
 gtl::intrusive_ptr<vfs::ireader> write_effect_blob(const cache_file& file, const cache_effect& effect);
 
+// The most anisotropy a sampler asks of the device: 2 to the power of its
+// stored byte, at most 16 (4 without the high setting). A software
+// rasteriser gets 1, no anisotropic filtering: Mesa's llvmpipe filters
+// anisotropically by a loop over every texel of the pixel's footprint in
+// the texture, which the texture coordinates' derivatives size, and one
+// rasteriser thread spent minutes in it for a single draw, the frame
+// waiting on it.
+float sampler_anisotropy(u8 stored, bool high, bool software_rasteriser);
+
 // ---- the loaded cache ----
 
 class shader_cache {

@@ -11,8 +11,9 @@
 // rifle away, throws a grenade and draws the rifle again with its rounds as
 // they were, the middle button ("wpn_knife") says once that it does
 // nothing yet, N ("nightvision") puts the carried night vision on and takes
-// it off, and E held on the firearm the pickup names ahead takes it into the
-// hands.
+// it off, E held on the firearm the pickup names ahead takes it into the
+// hands, 1 and 2 switch the two firearms carried then, and 3 finds no
+// second primary and leaves the hands as they are.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -420,6 +421,20 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     const std::string secondary = held_name(*player);
     EXPECT_TRUE(key_to_slot(SDL_SCANCODE_2, eslot::primary_1)) << "2: in the hands: " << held_name(*player);
     EXPECT_NE(secondary, held_name(*player)) << "the two firearms carried";
+    // 3 ("special") with no second primary carried: the inventory refuses
+    // it, the first primary stays in the hands, and the key is not called
+    // unbuilt.
+    {
+        support::log_capture log;
+        const std::string primary = held_name(*player);
+        vfx::person_key(SDL_SCANCODE_3, true);
+        player_frames(*player, 20);
+        vfx::person_key(SDL_SCANCODE_3, false);
+        player_frames(*player, 200);
+        EXPECT_EQ(held_name(*player), primary);
+        EXPECT_EQ(slot_in_hands(), u32(eslot::primary_1));
+        EXPECT_FALSE(log.has("does nothing yet"));
+    }
 
     // The medkit key (Q) with full health is refused: no medkit is wished.
     player->health = 1;

@@ -48,4 +48,21 @@ TEST(driver_check, only_ati_vendors_get_the_workaround)
         EXPECT_EQ(cbackend_OGL::ati_vendor(c.vendor), c.ati) << (c.vendor ? c.vendor : "null");
 }
 
+TEST(driver_check, mesas_software_rasterisers_are_told_by_their_renderer)
+{
+    struct {
+        const char* renderer;
+        bool software;
+    } const cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cbackend_OGL::software_renderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+}
+
 } // namespace

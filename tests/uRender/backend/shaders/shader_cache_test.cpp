@@ -175,6 +175,24 @@ TEST(shader_cache_file, invalid_filter_wrap_and_stencil_codes_are_replaced)
     EXPECT_TRUE(log.has("!A [render] shader cache 'test.ogl': stencil operation 2 at offset"));
 }
 
+// The stored byte is a power of two; a software rasteriser's anisotropic
+// filter can run for minutes over one pixel's footprint, so it gets none.
+TEST(sampler_anisotropy, powers_of_two_up_to_16_none_in_software)
+{
+    struct {
+        u8 stored;
+        bool high, software;
+        float anisotropy;
+    } const cases[] = {
+        {0, true, false, 1},  {2, true, false, 4},   {4, true, false, 16}, {9, true, false, 16},
+        {255, true, false, 16}, {3, false, false, 4}, {1, false, false, 2}, {4, true, true, 1},
+        {0, false, true, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(urender::sampler_anisotropy(c.stored, c.high, c.software), c.anisotropy)
+            << int(c.stored) << " high " << c.high << " software " << c.software;
+}
+
 TEST(effect_blob, damaged_blobs_give_no_techniques)
 {
     cache_file file;

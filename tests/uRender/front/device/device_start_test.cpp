@@ -114,6 +114,23 @@ TEST_F(render_device, start_up_names_its_steps)
     EXPECT_FALSE(backend_OGL.vendor_workaround()) << "Mesa is no ATI";
 }
 
+// The tests' context is Mesa's llvmpipe, whose anisotropic filter held a
+// frame for minutes: its samplers filter without anisotropy.
+TEST_F(render_device, the_software_rasteriser_is_told_and_its_samplers_have_no_anisotropy)
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!urender::cbackend_OGL::software_renderer(renderer))
+        GTEST_SKIP() << "the context is " << (renderer ? renderer : "unnamed");
+    EXPECT_TRUE(backend_OGL.software_rasteriser());
+    for (const urender::sampler_record& sampler : backend_OGL.samplers()) {
+        if (sampler.object == 0)
+            continue;
+        GLfloat anisotropy = 0;
+        glGetSamplerParameterfv(sampler.object, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+        EXPECT_EQ(anisotropy, 1.0f) << "sampler " << sampler.object;
+    }
+}
+
 TEST_F(render_device, a_frame_clears_the_back_buffer_and_ends_on_the_device)
 {
     struct {
