@@ -85,8 +85,9 @@ void base_brain_unit::take_view()
     view.width = self->bounding_box.max.x - self->bounding_box.min.x;
     view.depth = self->bounding_box.max.z - self->bounding_box.min.z;
     view.group_mask = current_group_mask();
-    const vision_parameters& vision = memory.visual()->params[1];
-    perception_world::instance().collect(view, std::fmax(vision.range, vision.bwd_range) + 1.0f);
+    // The player, the enemies and the threat take their places first: a
+    // hall of more perceivable objects than the view holds left the
+    // player out, and the brain forgot the enemy it was fighting.
     uobject* player = g_level ? g_level->player() : nullptr;
     if (player != self) {
         view.player = perception_world::include(view, player);
@@ -95,6 +96,8 @@ void base_brain_unit::take_view()
     view.enemy = perception_world::include(view, enemy.get());
     view.prv_enemy = perception_world::include(view, prv_enemy.get());
     view.threat = perception_world::include(view, threat.object.get());
+    const vision_parameters& vision = memory.visual()->params[1];
+    perception_world::instance().collect(view, std::fmax(vision.range, vision.bwd_range) + 1.0f);
     const base_visual_memory_manager& visual = *memory.visual();
     for (u32 i = 0; i < visual.count; ++i)
         perception_world::include(view, visual.records[i].data.object.get());

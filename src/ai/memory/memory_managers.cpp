@@ -79,18 +79,22 @@ bool base_visual_memory_manager::in_view(const perception_view& view, const sigh
     return along >= m_half_fov_cos * std::sqrt(dist_sq * length_sq(f));
 }
 
-visual_record& base_visual_memory_manager::record_for(const sighted_object& other, u32 now)
+visual_record* base_visual_memory_manager::record_for(const sighted_object& other, u32 now)
 {
     for (u32 i = 0; i < count; ++i)
         if (records[i].identity == other.identity)
-            return records[i];
+            return &records[i];
     u32 slot = count;
     if (count == capacity) {
-        // Full: the record seen longest ago makes room.
+        // Full: the record seen longest ago makes room, but none seen in
+        // this update does (the view lists the player and the enemies
+        // first, and a crowd seen after them pushed them out).
         slot = 0;
         for (u32 i = 1; i < count; ++i)
             if (now - records[i].data.level_time > now - records[slot].data.level_time)
                 slot = i;
+        if (records[slot].data.level_time == now)
+            return nullptr;
     } else {
         ++count;
     }
@@ -100,7 +104,7 @@ visual_record& base_visual_memory_manager::record_for(const sighted_object& othe
     made.data.object = other.object;
     made.data.first_time = now;
     made.data.visual = true;
-    return made;
+    return &made;
 }
 
 void base_visual_memory_manager::forget(u32 now)
@@ -124,7 +128,10 @@ void base_visual_memory_manager::update(const perception_view& view, const sight
             continue;
         if (!line || !line(view.self.eye, other.eye, view.self, other))
             continue;
-        visual_record& record = record_for(other, now);
+        visual_record* seen = record_for(other, now);
+        if (!seen)
+            continue;
+        visual_record& record = *seen;
         // Where its eye was: what the feel position compares with the eye.
         record.data.feel_pos = record.data.real_pos = other.eye;
         record.data.motion_kind = memory_space::object_data::at_real;

@@ -225,7 +225,9 @@ public:
 
 private:
     bool in_view(const perception_view& view, const sighted_object& other);
-    visual_record& record_for(const sighted_object& other, u32 now);
+    // The record of the object, made when missing; null when the records
+    // are full of objects seen in this update.
+    visual_record* record_for(const sighted_object& other, u32 now);
     void forget(u32 now);
 
     // cos(fov / 2) of the fov it was taken for.

@@ -109,10 +109,17 @@ void perception_world::collect(perception_view& view, float reach) const
 {
     const _vec3<float>& c = view.self.center;
     const float reach_sq = reach * reach;
+    const u32 taken = view.count;
+    const auto already = [&view, taken](const uobject* identity) {
+        for (u32 i = 0; i < taken; ++i)
+            if (view.objects[i].identity == identity)
+                return true;
+        return false;
+    };
     for (u32 i = 0; i < m_count && view.count < perception_view::capacity; ++i) {
         const sighted_object& other = m_table[i];
         const float dx = other.center.x - c.x, dy = other.center.y - c.y, dz = other.center.z - c.z;
-        if (other.identity != view.self.identity && dx * dx + dy * dy + dz * dz <= reach_sq)
+        if (other.identity != view.self.identity && dx * dx + dy * dy + dz * dz <= reach_sq && !already(other.identity))
             view.objects[view.count++] = other;
     }
 }

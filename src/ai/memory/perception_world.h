@@ -63,8 +63,8 @@ public:
 
     // ---- for at_safe_point ----
     // Copies into the view the table's objects whose centre lies within
-    // `reach` of the view's own (the owner itself excluded), while there is
-    // room.
+    // `reach` of the view's own (the owner itself and the objects the view
+    // already holds excluded), while there is room.
     void collect(perception_view& view, float reach) const;
     // The object as the game thread sees it now.
     static sighted_object sight_of(const uobject& object);

@@ -18,6 +18,7 @@
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"
 #include "objects/base/base_npc.h"
+#include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/entity_triggers.h"
 #include "support/level_doubles.h"
@@ -510,6 +511,36 @@ TEST_F(brain_perception, the_view_carries_a_dead_bodys_killer_and_a_living_ones_
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->killer.get(), player.get());
     EXPECT_FLOAT_EQ(seen->position.x, 1) << "where it lies";
+}
+
+TEST_F(brain_perception, a_crowd_larger_than_the_view_leaves_the_player_and_the_enemy_their_places)
+{
+    // Friends behind the brain (within its all-around sight), listed in
+    // the world's table before the player (by id): more of them are in
+    // reach than the view holds, and more are seen than the visual memory
+    // keeps.
+    entities_core registry;
+    g_entities = &registry;
+    std::vector<gtl::intrusive_ptr<body_type>> crowd;
+    for (u32 i = 0; i < perception_view::capacity + 6; ++i) {
+        crowd.push_back(make_body(2, {float(i % 6) - 2.5f, 0, -2.0f - float(i / 6)}));
+        ASSERT_TRUE(registry.e_register(uobject::object_ref(crowd.back().get()), u16(400 + i)));
+    }
+    ASSERT_TRUE(registry.e_register(uobject::object_ref(player.get()), 500));
+    think();
+    ASSERT_NE(brain.view().find(player.get()), nullptr) << "the player has its place";
+    EXPECT_EQ(brain.view().count, perception_view::capacity) << "the crowd fills the rest";
+    EXPECT_EQ(brain.enemy.get(), player.get());
+    think();
+    EXPECT_EQ(brain.view().at(brain.view().enemy)->identity, player.get()) << "the enemy kept, once";
+    u32 copies = 0;
+    for (u32 i = 0; i < brain.view().count; ++i)
+        copies += brain.view().objects[i].identity == player.get() ? 1 : 0;
+    EXPECT_EQ(copies, 1u);
+    for (const auto& body : crowd)
+        (void)registry.e_unregister(uobject::object_ref(body.get()), 1);
+    (void)registry.e_unregister(uobject::object_ref(player.get()), 1);
+    g_entities = nullptr;
 }
 
 TEST_F(brain_perception, a_33rd_member_is_refused_with_a_line_and_joins_no_squad)
