@@ -142,25 +142,9 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
     return fight.fell;
 }
 
-} // namespace
-
-void hold_demo_pack(bool held)
+demo_pack_hunt run_hunt(void (*frame)(), const member (&pack)[2], cplayer* player, int frame_limit)
 {
-    // Static: the tasks refer to it for as long as they run it.
-    static ai_script wait;
-    if (wait.parts.size() == 0 && !wait.parts.add(ai::part_wait_indefinite))
-        return;
-    for (u32 i = 0; i < 2; ++i)
-        if (const member m = find_member(i); m.brain)
-            m.brain->ziruver_task().set_script(held ? &wait : nullptr);
-}
-
-demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
-{
-    hold_demo_pack(false);
     demo_pack_hunt hunt;
-    const member pack[2] = {find_member(0), find_member(1)};
-    cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
     for (u32 i = 0; i < 2; ++i)
         if (!pack[i].brain)
             hunt.missing = !pack[i].body ? "ziruver '" + std::string(demo_ziruver_names[i]) + "'" : "ziruver brain";
@@ -196,6 +180,37 @@ demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
     hunt.held_at_turn = pack[other].brain->enemy.get() == player;
     (void)shoot_member(frame, pack, other, *player, frame_limit, hunt, nullptr);
     return hunt;
+}
+
+} // namespace
+
+void hold_demo_pack(bool held)
+{
+    // Static: the tasks refer to it for as long as they run it.
+    static ai_script wait;
+    if (wait.parts.size() == 0 && !wait.parts.add(ai::part_wait_indefinite))
+        return;
+    for (u32 i = 0; i < 2; ++i)
+        if (const member m = find_member(i); m.brain)
+            m.brain->ziruver_task().set_script(held ? &wait : nullptr);
+}
+
+demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
+{
+    hold_demo_pack(false);
+    const member pack[2] = {find_member(0), find_member(1)};
+    cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!player)
+        return run_hunt(frame, pack, player, frame_limit);
+    // The hunt's walks are its own: the player goes back where it stood
+    // and looks as it looked (the steps after it fire along its view,
+    // which the hunt left on a ziruver's body 6 m away).
+    const _matrix start = player->xform;
+    const _vec3<float> head = player->head;
+    demo_pack_hunt result = run_hunt(frame, pack, player, frame_limit);
+    player->force_transform(start, 0);
+    player->head_angles(head.x, head.y, head.z);
+    return result;
 }
 
 bool print_demo_pack_hunt(const demo_pack_hunt& hunt)

@@ -9,7 +9,8 @@
 // player and has bitten, the rifle shoots it until it falls; frames run
 // until the other one has taken the role over, the player walks up to that
 // one, and once it holds the player and has bitten, the rifle shoots it
-// until it falls too. A crit counts when a bullet's frames leave a
+// until it falls too; then the player stands and looks where the hunt
+// found it. A crit counts when a bullet's frames leave a
 // brain with a crit cooldown it did not have before. Every wait is on
 // frames and on the brains' own state, never on the clock.
 //
