@@ -686,6 +686,38 @@ TEST_F(physics_models_fixture, a_ray_names_the_bone_it_hits_and_its_material)
     world->flush_queues();
 }
 
+TEST_F(physics_models_fixture, a_turned_body_is_met_where_the_ray_turned_with_it_meets_it)
+{
+    loading();
+    ragdoll_owner& owner = ragdoll(vfx::demo_ragdoll_model, {2, 1, 3});
+    gtl::intrusive_ptr<icform> form = g_nx_cform_creator->create_skeleton_form(gtl::weak_ptr<uobject>(&owner));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->valid());
+    // The head's ray of the test above, carried with the body about its
+    // vertical axis: the same bone at the same distance at every yaw.
+    const _vec3<float> from = {-5, 0.8f, 0.08f}, along = {1, 0, 0};
+    for (const float degrees : {0.0f, 30.0f, 90.0f, 153.0f, 180.0f, 250.0f}) {
+        const float yaw = degrees * 3.14159265f / 180;
+        owner.xform.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
+        owner.xform.k = {std::sin(yaw), 0, std::cos(yaw), 0};
+        const _matrix& m = owner.xform;
+        const auto turned = [&m](const _vec3<float>& v) {
+            return _vec3<float>{m.i.x * v.x + m.j.x * v.y + m.k.x * v.z, m.i.y * v.x + m.j.y * v.y + m.k.y * v.z,
+                                m.i.z * v.x + m.j.z * v.y + m.k.z * v.z};
+        };
+        const _vec3<float> offset = turned(from);
+        const _vec3<float> origin = {m.c.x + offset.x, m.c.y + offset.y, m.c.z + offset.z};
+        bone_hits list;
+        EXPECT_TRUE(form->_ray_query(ray_from(origin, turned(along), 10), list.receiver())) << degrees;
+        const auto head = std::find_if(list.hits.begin(), list.hits.end(), [](const auto& h) { return h.element == 4; });
+        ASSERT_NE(head, list.hits.end()) << degrees;
+        EXPECT_GT(head->distance, 4.5f) << degrees;
+        EXPECT_LT(head->distance, 5.0f) << degrees;
+    }
+    form->destroy(false);
+    world->flush_queues();
+}
+
 TEST_F(physics_models_fixture, skeleton_forms_of_one_model_share_one_raycast_actor)
 {
     loading();

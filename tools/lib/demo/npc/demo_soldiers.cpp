@@ -48,6 +48,15 @@ _vec3<float> toward(const _vector& from, const _vector& to)
     return length > 0 ? _vec3<float>{x / length, y / length, z / length} : _vec3<float>{0, 0, 1};
 }
 
+// Where the shots go: the body's vertical axis at the height of its
+// centre. The centre itself (its model's bounding sphere) lies 0.15 m
+// before the body, where its hands are: a body turned side-on to the
+// shooter let every shot at it pass before its belly.
+_vector body_axis_point(const human& soldier)
+{
+    return {soldier.xform.c.x, soldier.center().y, soldier.xform.c.z, 1};
+}
+
 constexpr u32 most_shots = 40;
 constexpr float eye_height = 1.6f;
 // The knees of the demo soldier; a lying body's centre is below them.
@@ -91,7 +100,7 @@ demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
         // From the player's start, at a standing eye's height: the earlier
         // demo steps leave the player elsewhere.
         const _vector eye = {demo_player_position[0], eye_height, demo_player_position[2], 1};
-        gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, soldier->center()), 0.0f, ammo->cartridge(), params,
+        gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, body_axis_point(*soldier)), 0.0f, ammo->cartridge(), params,
                          gtl::weak_ptr<uobject>(player), gtl::weak_ptr<uobject>(listener.get()), false, true, false);
         ++shot.fired;
         while (frames++ < frame_limit && (listener->ended.load() < shot.fired || g_level->bullets->pending_count()))

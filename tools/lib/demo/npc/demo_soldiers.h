@@ -1,7 +1,7 @@
 #pragma once
 // The demo level's armed soldiers (tools/lib/level/level_writer.h:
 // demo_soldier_entities): the player's rifle ("demo_carried_ak74", with
-// the cartridge of "demo_rifle_ammo") fires at soldier A's chest from a
+// the cartridge of "demo_rifle_ammo") fires at soldier A's body (its upright axis at its centre's height) from a
 // standing eye over the player's start through the level's bullet server, a bullet at a time, each
 // flown to its end, until the soldier dies; then frames run until its
 // ragdoll rests.
