@@ -1,5 +1,6 @@
 #include "demo/monsters/demo_ziruver_pack.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ai/brain/base_group_brain_unit.h"
@@ -16,6 +17,7 @@
 #include "level/demo/demo_ziruvers.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "physics/world/ray_front.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -74,12 +76,50 @@ bool form_pack(void (*frame)(), const member (&pack)[2], int limit)
     return brain && brain->is_ziruver_group_brain();
 }
 
-// The player stands `hunt_distance` before `m`, facing it.
-void walk_up_to(cplayer& player, const member& m)
+// Whether the level's floor lies under `at` (a metre above it to a metre
+// below).
+bool floor_under(const _vec3<float>& at)
+{
+    uspatial::ray_defs down;
+    down.origin = {at.x, at.y + 1, at.z};
+    down.dir = {0, -1, 0};
+    down.range = 2;
+    down.options = uspatial::ray_defs::option_static_forms;
+    down.query_flags = uspatial::ray_defs::flag_first_hit;
+    return uspatial::ray_test(down, nullptr, gtl::weak_ptr<uobject>());
+}
+
+// Whether `body` stands within a metre and a half of the line from `from` to
+// `to` (on the floor's plane).
+bool near_line(const _vec3<float>& from, const _vec3<float>& to, const _vector& body)
+{
+    const float dx = to.x - from.x, dz = to.z - from.z, bx = body.x - from.x, bz = body.z - from.z;
+    const float span = dx * dx + dz * dz;
+    const float t = span > 0 ? std::fmax(0.0f, std::fmin(1.0f, (bx * dx + bz * dz) / span)) : 0.0f;
+    const float ox = bx - dx * t, oz = bz - dz * t;
+    return ox * ox + oz * oz < 1.5f * 1.5f;
+}
+
+// The player stands before `m`, facing it: `hunt_distance` away, else as
+// near as 2.5 m - the farthest of these places with the floor under it and
+// the other member's body off the line between them. A ziruver turned to a
+// wall put the player past the floor, and the player fell out of the
+// level; the first one's body lying between them blocked the second's
+// sight of the player; each time the ziruver lost the player and stood
+// idle. (One that had to turn round to a player placed elsewhere came and
+// did not bite: its bite asks its body to face the player, and its body
+// did not turn.)
+void walk_up_to(cplayer& player, const member& m, const member& other)
 {
     const _matrix& body = m.body->xform;
     const _vec3<float> at = {body.c.x, body.c.y, body.c.z};
-    place_player(player, {at.x + body.k.x * hunt_distance, at.y, at.z + body.k.z * hunt_distance}, at);
+    const auto ahead = [&](float distance) {
+        return _vec3<float>{at.x + body.k.x * distance, at.y, at.z + body.k.z * distance};
+    };
+    for (const float distance : {hunt_distance, 5.0f, 4.0f, 3.0f, 2.5f})
+        if (const _vec3<float> spot = ahead(distance); floor_under(spot) && !near_line(at, spot, other.body->xform.c))
+            return place_player(player, spot, at);
+    place_player(player, ahead(hunt_distance), at);
 }
 
 u32 role_of(const member& m)
@@ -125,7 +165,7 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
     // (the pack may have chosen either, and the survivor may have lost
     // the player's sight while the first fell); its turn starts once it
     // holds the player.
-    walk_up_to(player, m);
+    walk_up_to(player, m, pack[1 - i]);
     hunt.held_again[i] = frames_until(frame, pack, frame_limit, [&] { return m.brain->enemy.get() == &player; });
     hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
     bool in_crit = m.brain->crit_cooldown_until != 0;
@@ -155,7 +195,7 @@ demo_pack_hunt run_hunt(void (*frame)(), const member (&pack)[2], cplayer* playe
     hunt.pack_formed = form_pack(frame, pack, frame_limit);
     if (!hunt.pack_formed)
         return hunt;
-    walk_up_to(*player, pack[0]);
+    walk_up_to(*player, pack[0], pack[1]);
     hunt.hunting = frames_until(frame, pack, frame_limit, [&] {
         const u32 a = role_of(pack[0]), b = role_of(pack[1]);
         return pack[0].brain->enemy.get() == player && pack[1].brain->enemy.get() == player &&

@@ -2,17 +2,19 @@
 // The demo hall's ziruver pack hunts the player and falls to the rifle:
 // the two ziruvers of the level join the squad "demo_pack", made by the
 // first one's brain (a ziruver pack), as the demo's other squads are
-// formed by hand (the level names no squads yet); the player stands 6 m before the first, facing
-// it, until both hold the player as their enemy and their pack has made
-// one of them the aggressor and the other passive; then the player walks
-// up to the aggressor (6 m before it, facing it), and once it holds the
+// formed by hand (the level names no squads yet); the player stands 6 m
+// before the first, facing it, until both hold the player as their enemy
+// and their pack has made one of them the aggressor and the other passive;
+// then the player walks up to the aggressor (before it, facing it: 6 m
+// away, or nearer where that is off the floor or the other one's body lies
+// between them), and once it holds the
 // player and has bitten, the rifle shoots it until it falls; frames run
 // until the other one has taken the role over, the player walks up to that
 // one, and once it holds the player and has bitten, the rifle shoots it
 // until it falls too; then the player stands and looks where the hunt
-// found it. A crit counts when a bullet's frames leave a
-// brain with a crit cooldown it did not have before. Every wait is on
-// frames and on the brains' own state, never on the clock.
+// found it. A crit counts when a bullet's frames leave a brain with a crit
+// cooldown it did not have before. Every wait is on frames and on the
+// brains' own state, never on the clock.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
