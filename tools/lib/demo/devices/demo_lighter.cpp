@@ -291,8 +291,10 @@ bool print_demo_lighter(const demo_lighter_result& result)
         std::printf("demo_devices: the shield was not raised\n");
         return false;
     }
-    if (!result.shield_down)
+    if (!result.shield_down) {
         std::printf("demo_devices: the shield was raised but not put down by its action\n");
+        return false;
+    }
     std::printf("demo_devices: the lighter burned and its key put it out, the shield was held\n");
     return true;
 }

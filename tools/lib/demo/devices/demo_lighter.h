@@ -16,7 +16,8 @@
 // forward on W until the flame leans back against the walk (each for up to
 // 300 frames); the lighter key puts the flame out; then the shield is
 // raised in the left hand (state 4) and, by its action again, put down
-// (a line says when it was not). Its lines (tools/demo_devices prints
+// (state 0: the left hand's return plays the rifle's idle, whose drop tags
+// it hears). Its lines (tools/demo_devices prints
 // them, scripts/run.sh checks both):
 // "demo_devices: the lighter's flame leaned back when the player walked and
 // leaned N degrees toward the way point (...)" and "demo_devices: the
