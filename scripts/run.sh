@@ -697,6 +697,8 @@ check_demo_devices() {
         -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
     expect "$devices_log" 'the demo night vision was not held off by the drain and brought back by the charger' \
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
+    expect "$devices_log" "the demo medkit's case did not show its three full ampoules of five" 'demo_devices:' \
+        -xF "demo_devices: the medkit's case showed 3 of its 5 ampoules"
     expect "$devices_log" 'the demo medkit did not heal the player by 30' 'demo_devices:' \
         -E '^demo_devices: the medkit healed 30$'
     expect "$devices_log" "the demo lighter was not lit and put out by its key, or the shield was not held" \

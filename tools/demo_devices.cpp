@@ -15,8 +15,10 @@
 // until they come back (tools/lib/demo/devices/demo_battery.h):
 // "demo_devices: night vision held off at 0.05 and came back after N
 // strokes"; then the player at half health presses Q and the medkit's
-// boost heals it (tools/lib/demo/devices/demo_medkit.h): "demo_devices:
-// the medkit healed 30"; then the rifle's left hand lights the lighter by
+// boost heals it (tools/lib/demo/devices/demo_medkit.h), its case in the
+// hands showing the three full ampoules of five: "demo_devices: the
+// medkit's case showed 3 of its 5 ampoules", "demo_devices: the medkit
+// healed 30"; then the rifle's left hand lights the lighter by
 // its key (L, "bind lighter kL"), the key puts it out, and the shield is
 // raised and put down (tools/lib/demo/devices/demo_lighter.h):
 // "demo_devices: the lighter burned and its key put it out, the shield was

@@ -24,9 +24,10 @@ class chunk_file;
 inline constexpr const char* demo_arms_model = "demo_arms";
 inline constexpr u32 demo_arms_skeleton_crc = 0xA4B50143u;
 // The left hand's locator and its place in hud space (the eye at the
-// origin looking along +z).
+// origin looking along +z): low at the left of the view, where the lighter
+// it holds shows whole above the floor its flame lights.
 inline constexpr const char* demo_arms_left_hand_locator = "pt_left_hand";
-inline constexpr float demo_arms_left_hand_point[3] = {-0.16f, -0.13f, 0.36f};
+inline constexpr float demo_arms_left_hand_point[3] = {-0.11f, -0.065f, 0.36f};
 // The skin's texture "demo\arms": bands of the sleeve's, the cuff's and the
 // hand's colours.
 inline constexpr const char* demo_arms_texture = "demo\\arms";
