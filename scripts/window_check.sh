@@ -12,7 +12,9 @@
 # stands, the weapon in its hands with its rounds loaded and carried, the
 # HUD's mode) must show, in order: the level's rifle in the hands from the
 # start, drawn in the window's lower right, and the crosshair at its
-# centre (window.png); the left button held fires (the rounds loaded
+# centre (window.png); L ("lighter") lights the lighter in the left hand,
+# whose flame lights the floor at the lower left (window_lighter.png), and
+# L again puts it out; the left button held fires (the rounds loaded
 # fall, the muzzle light and the tracers light the picture, and no frame
 # washes the whole view over: window_fire.png, window_fire_brightest.png);
 # R loads the magazine again from the carried
@@ -460,6 +462,30 @@ check_gasmask() {
     hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
 }
 
+# L (the lighter key, "bind lighter kL" in the demo's configurations) with
+# the rifle held plays the rifle's left-hand motion, which lights the
+# lighter in the left hand: the program says the flame is lit, and its
+# light brightens the floor at the window's lower left against a grab
+# just before (window_lighter.png); L again puts it out. The shield has
+# no key of its own (the game's action table has none), so no person
+# raises it; tools/demo_devices does.
+lighter_lit="lighter demo_lighter_0: the flame is lit"
+lighter_out="lighter demo_lighter_0: the flame is out"
+check_lighter() {
+    local unlit lit
+    settle
+    grab "$work/window_unlit.png"
+    unlit=$(grabbed "$work/window_unlit.png" "mean lower_left")
+    tap_until_logged "L" "$lighter_lit" "keydown l" "keyup l" || return 1
+    at_least_frames 5 || true
+    grab "$shots/window_lighter.png"
+    lit=$(grabbed "$shots/window_lighter.png" "mean lower_left")
+    echo "window_check: the floor at the lower left: mean $unlit unlit, $lit by the lighter's flame"
+    awk -v a="$unlit" -v b="$lit" 'BEGIN { exit !(b > a + 3) }' ||
+        { echo "window_check: the lighter's flame does not light the lower left" >&2; return 1; }
+    tap_until_logged "L again" "$lighter_out" "keydown l" "keyup l"
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -475,6 +501,7 @@ play() {
     xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
     xdotool mousemove --window "$window" 640 400
     check_hands || return 1
+    check_lighter || return 1
     check_fire || return 1
     check_reload || return 1
     check_shoot_soldier || return 1
@@ -924,4 +951,5 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
+echo "window_check: L lights the lighter in the left hand and puts it out"
 echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"

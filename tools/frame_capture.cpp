@@ -11,7 +11,9 @@
 // the view pitched up a little by the mouse and the engine's debug slow
 // motion at a tenth, fires until a frame draws a tracer and the muzzle
 // light ("tracers.png"); R loads the magazine again and the ammunition
-// pop-up shows the magazine and the count ("reload.png").
+// pop-up shows the magazine and the count ("reload.png"); L, the lighter
+// key, lights the lighter in the left hand, whose flame lights the floor
+// at the lower left ("lighter.png").
 //
 // What no key gives a person yet, the program still does by calls, and
 // says so here: the player is put at the row's near end, its eyes along
@@ -77,6 +79,7 @@
 #include "demo/demo_scene.h"
 #include "demo/throwables/demo_blast.h"
 #include "demo/demo_use.h"
+#include "demo/devices/demo_lighter.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/nightvision.h"
@@ -85,6 +88,7 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
+#include "game/items/left_hand/lighter.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/arrow.h"
@@ -1374,6 +1378,40 @@ bool capture_reload()
     return shown;
 }
 
+// ---- the lighter ----
+// With the rifle in the hands, the lighter key (L, bound as the demo's
+// configuration binds it) raises the lighter in the left hand and lights
+// its flame; seen down the row as in the first frame, the frame is written
+// as "lighter.png". The flame's point light must brighten the floor at
+// the lower left of the picture, beside the left hand, against frame.png
+// (the HUD's own models lie outside that part). The key puts the flame out
+// after (quietly when it did not).
+constexpr region lower_left_floor = {0.2f, 0.86f, 0.45f, 0.98f};
+
+bool capture_lighter(const presented_frame& before)
+{
+    lighter* flame = vfx::demo_carried_lighter();
+    if (!flame || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no lighter\n");
+        return false;
+    }
+    const bool lit = vfx::demo_press_lighter(*flame, true, 600);
+    (void)look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = lit && write_presented(in_frame_folder("lighter.png"), capture_presented());
+    const float near = captured ? mean_of(s_presented, lower_left_floor).sum() : 0;
+    const float plain = mean_of(before, lower_left_floor).sum();
+    if (lit && !vfx::demo_press_lighter(*flame, false, 600))
+        flame->stop_wick();
+    if (!captured) {
+        std::printf("frame_capture: the lighter key lit no flame\n");
+        return false;
+    }
+    std::printf("frame_capture: the lighter lit: the floor at the lower left %.0f against %.0f in frame.png\n",
+                double(near), double(plain));
+    return near > plain + 10;
+}
+
 // A script's discharge block strikes a bolt from the statue to the
 // ragdoll, behind the row of crates, living a few seconds (a stroke
 // between two objects casts no light): the frame it is drawn in is
@@ -2277,6 +2315,7 @@ int run()
     const bool particles_shown = capture_particles();
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
+    const bool lighter_shown = written && capture_lighter(pictures.frame);
     const bool carried = capture_carried_selection();
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
@@ -2296,7 +2335,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
-                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && switch_shown && devices &&
+                             bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown && devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;

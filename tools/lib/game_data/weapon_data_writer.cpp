@@ -1140,7 +1140,7 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"holster", still({})},
             {"aim_in", still({})},
             {"aim_out", still({})},
-            {"idle", still({})},
+            {"idle", still(left_hand_tags({"special_off_tag", "prepare_hud_drop_tag", "action_hud_drop_tag"}, end))},
             {"idle_aim", still({})},
             {"reload", still({{.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
                               {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},

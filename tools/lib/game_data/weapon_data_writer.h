@@ -627,8 +627,12 @@ inline constexpr float demo_firearm_view_muzzle[3] = {0.12f, -0.12f, 0.82f};
 // "reload_grenade" with demo_medved_load_tag halfway, "reload" with
 // demo_reload_shells_tag at a third and demo_reload_finish_tag at two
 // thirds (the demo rifle's reload commits there), "reload_empty" with
-// demo_reload_clip_tag at a sixth and the same two. For the skeleton of
-// weapon_model_files with the locators of weapon_hud_parts.
+// demo_reload_clip_tag at a sixth and the same two, "idle" with the left
+// hand's "special_off_tag", "prepare_hud_drop_tag" and "action_hud_drop_tag"
+// at a quarter, a half and three quarters (the left hand's return plays the
+// idle: they put out and put down the item it held; with no item in the
+// left hand they reach none). For the skeleton of weapon_model_files with
+// the locators of weapon_hud_parts.
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
 inline constexpr const char* demo_reload_clip_tag = "clip_out_tag";
 inline constexpr const char* demo_reload_shells_tag = "shells_in";

@@ -45,6 +45,11 @@ skeleton_file arms_skeleton()
     watch.t[1] = on_wrist.y;
     watch.t[2] = on_wrist.z;
     file.locators.push_back(watch);
+    // Where the left hand holds its item (the lighter) at the lower left of
+    // the view: placed directly in hud space, the left hand is not modelled.
+    skeleton_point left_hand{.name = demo_arms_left_hand_locator, .parent = "root"};
+    std::copy(std::begin(demo_arms_left_hand_point), std::end(demo_arms_left_hand_point), left_hand.t);
+    file.locators.push_back(left_hand);
     return file;
 }
 

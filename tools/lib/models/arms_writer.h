@@ -1,6 +1,7 @@
 #pragma once
 // The demo's first-person arms: the view model "demo_arms" (a skeleton of a
-// root bone and the locator "pt_watch" on the wrist, a right forearm and
+// root bone, the locator "pt_watch" on the wrist and "pt_left_hand" where
+// the left hand holds its item at the lower left, a right forearm and
 // hand in its sleeve as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
 // "_time_" motion) in the motion folder "demo_arms", their sequences, and
 // the player's arms record "content\scripts\player_arms.bin" (the view
@@ -22,6 +23,11 @@ class chunk_file;
 
 inline constexpr const char* demo_arms_model = "demo_arms";
 inline constexpr u32 demo_arms_skeleton_crc = 0xA4B50143u;
+// The left hand's locator and its place in hud space (the eye at the
+// origin looking along +z): low at the left of the view, where the lighter
+// it holds shows whole above the floor its flame lights.
+inline constexpr const char* demo_arms_left_hand_locator = "pt_left_hand";
+inline constexpr float demo_arms_left_hand_point[3] = {-0.11f, -0.065f, 0.36f};
 // The skin's texture "demo\arms": bands of the sleeve's, the cuff's and the
 // hand's colours.
 inline constexpr const char* demo_arms_texture = "demo\\arms";

@@ -157,9 +157,9 @@ void lighter::update_state(u32 dt)
     if (!view)
         return;
     view->way_valid = false;
-    const ::inventory* items = holding_inventory();
-    uobject* owner = items && items->holder() ? static_cast<uobject*>(items->holder()) : nullptr;
-    if (cplayer* player = owner ? owner->dcast_cplayer() : nullptr) {
+    // The holder as the flame's start knows it: a carried item's holding
+    // inventory may be unset while the player holds it as its child.
+    if (cplayer* player = owning_player()) {
         _vec3<float> way = {0, 0, 0};
         view->way_valid = player->get_way_direction(way);
         view->way_dir = {way.x, way.y, way.z, 0};
