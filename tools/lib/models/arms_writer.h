@@ -16,6 +16,8 @@
 #include "formats/content_writers.h"
 #include "core/types.h"
 
+class u_archive;
+
 namespace vfx {
 
 class chunk_file;
@@ -54,6 +56,7 @@ struct arms_record_fields {
     std::string camera_timer_track;
 };
 bytes arms_record_bytes(const arms_record_fields& fields, u8 options = 0);
+void write_arms_record(u_archive& out, const arms_record_fields& fields);
 
 // The files of the view model, by content path.
 std::vector<std::pair<std::string, bytes>> demo_arms_files();
