@@ -79,6 +79,11 @@ public:
 
     // Made on the record's model, its face started.
     player_timer_hud_item(const gtl::intrusive_ptr<urender::model>& model, const static_params& params);
+    // The view model's own steps, not the face's parts of them.
+    using player_timer_hud_item_base::deinit;
+    using player_timer_hud_item_base::init;
+    using player_timer_hud_item_base::load_active;
+    using player_timer_hud_item_base::save_active;
     ~player_timer_hud_item() override;
 
     void force_filter_time(u32 seconds) override { timer_face::force_filter_time(seconds); }
@@ -110,6 +115,11 @@ public:
     };
 
     player_timer_Oska_hud_item(const gtl::intrusive_ptr<urender::model>& model, const static_params& params);
+    // The view model's own steps, not the face's parts of them.
+    using player_timer_hud_item_base::deinit;
+    using player_timer_hud_item_base::init;
+    using player_timer_hud_item_base::load_active;
+    using player_timer_hud_item_base::save_active;
     ~player_timer_Oska_hud_item() override;
 
     void force_filter_time(u32 seconds) override { timer_face::force_filter_time(seconds); }
