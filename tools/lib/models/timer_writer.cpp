@@ -18,8 +18,8 @@ namespace vfx {
 namespace {
 
 // The case: 4.4 x 2.8 cm, 1 cm deep, its face toward the eye (-z) 6 mm in
-// front of the locator it hangs at, standing 1.4 cm above it.
-constexpr float case_centre[3] = {0, 0.014f, -0.001f};
+// front of the locator it hangs at, on the wrist.
+constexpr float case_centre[3] = {0, 0.004f, -0.001f};
 constexpr float case_half[3] = {0.022f, 0.014f, 0.005f};
 constexpr float face_z = -0.0065f;
 const char* const hand_names[4] = {"sec", "min", "hour", "timer"};
