@@ -1,6 +1,7 @@
 #pragma once
 // The demo's first-person arms: the view model "demo_arms" (a skeleton of a
-// root bone and the locator "pt_watch" on the wrist, a right forearm and
+// root bone and the locator "pt_watch" on top of the wrist, where the
+// timers hang, a right forearm and
 // hand in its sleeve as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
 // "_time_" motion) in the motion folder "demo_arms", their sequences, and
 // the player's arms record "content\scripts\player_arms.bin" (the view
