@@ -31,6 +31,13 @@ void player_items::current_params(const static_params& params)
     m_timer_oska.current_params(params.timer_Oska);
 }
 
+void player_items::update(uobject* holder)
+{
+    m_arms.update(holder);
+    m_timer.update(holder);
+    m_timer_oska.update(holder);
+}
+
 bool player_items::action(u32 id, u32 flags, int key)
 {
     for (player_item* each : {static_cast<player_item*>(&m_arms), static_cast<player_item*>(&m_timer),

@@ -38,6 +38,10 @@ public:
     void current_params(const static_params& params);
     const static_params* params() const { return m_params; }
 
+    // Per frame, from the HUD's game update: the arms (player_arms::update),
+    // then each timer's hud state: the worn timer's view model is shown
+    // while `holder` sees through the hud, the other one's given back.
+    void update(uobject* holder);
     // An input action offered to the arms, then to the timers; true when
     // one took it, and then the hand item does not see it. The timers take
     // none.

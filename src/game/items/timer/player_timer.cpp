@@ -66,13 +66,12 @@ void player_timer_hud_item_base::deinit()
 
 void player_timer_hud_item_base::load_active(u_archive& in, u16 version)
 {
-    chud_item::load_active(in, version);
+    (void)version;
     face().load_active(in);
 }
 
 void player_timer_hud_item_base::save_active(u_archive& out)
 {
-    chud_item::save_active(out);
     face().save_active(out);
 }
 
@@ -216,6 +215,21 @@ void player_timer_base::unload_dynamic()
     m_loaded = false;
 }
 
+void player_timer_base::size_values()
+{
+    // Setting a value sizes the container's values to the model's
+    // parameters: a timer never shown then saves as many as a loaded one
+    // (its load sizes them). "timer" is the analog dial's own parameter,
+    // at rest at 0.
+    if (hud_params())
+        hud_anim_param(str_shared("timer"), 0.0f);
+}
+
+void player_timer_base::update(uobject* holder)
+{
+    update_state(holder);
+}
+
 void player_timer_base::set_time(u32 seconds, bool spend, u32 step, timer_mode mode)
 {
     if (m_loaded)
@@ -276,6 +290,7 @@ void player_timer::current_params(const static_params& params)
     m_params = &params;
     m_fallback_locator = &params.attach_hud_loc;
     m_view = new player_timer_hud_item(params.hud.hud_model, params.view);
+    size_values();
 }
 
 chud_item* player_timer::do_create_hud_item()
@@ -311,6 +326,7 @@ void player_timer_Oska::current_params(const static_params& params)
     m_params = &params;
     m_fallback_locator = &params.attach_hud_loc;
     m_view = new player_timer_Oska_hud_item(params.hud.hud_model, params.view);
+    size_values();
 }
 
 chud_item* player_timer_Oska::do_create_hud_item()

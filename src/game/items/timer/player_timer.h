@@ -17,8 +17,8 @@
 // "timer_params" or "timer_Oska_params", player_items.h): the hud
 // container's part, "attach_hud_loc", the view model's hud item record,
 // the face's and then the light's parameters. A view model's saved state
-// (a shown one's, with its container) is the hud item's followed by the
-// face's "_filter_time" and "_adj_time".
+// (a shown one's, with its container) is the face's "_filter_time" and
+// "_adj_time".
 //
 // Threads: the game thread, with its player; render_wms runs on the main
 // thread from the HUD's draw copy and reads the face's captions under
@@ -56,7 +56,9 @@ public:
     // go.
     void init() override;
     void deinit() override;
-    // The hud item's state, then the face's pair.
+    // The face's pair alone: the view model plays no motions and its pose
+    // is the wrist's, found again each frame, so the hud item's own state
+    // (a sequence player's once bound) is not kept.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
 
@@ -169,6 +171,9 @@ public:
 
     // Off for good at the level's end: hidden, no updates, no locator.
     void unload_dynamic();
+    // Per frame: the view model shown while `holder` sees through the hud
+    // and the timer is worn and loaded, else given back.
+    void update(uobject* holder);
     bool loaded() const { return m_loaded; }
     bool is_hidden() const override { return !m_loaded || !worn || !hud_params(); }
     // The view model, shown or not.
@@ -192,6 +197,8 @@ public:
 protected:
     // The view model asks to hang at the locator.
     void request_attach();
+    // The container's animation values sized to the new model's.
+    void size_values();
     const str_shared* m_fallback_locator = nullptr;
 
 private:
