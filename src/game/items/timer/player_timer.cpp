@@ -8,14 +8,14 @@
 
 namespace {
 
-uskeleton::skeleton* control_of(const chud_item& item)
+uskeleton::skeleton* control_of(const gtl::intrusive_ptr<urender::model>& model)
 {
-    return item.hud_model ? item.hud_model->control() : nullptr;
+    return model ? model->control() : nullptr;
 }
 
-const uskeleton::skeleton_value* skeleton_of(const chud_item& item)
+const uskeleton::skeleton_value* skeleton_of(const gtl::intrusive_ptr<urender::model>& model)
 {
-    uskeleton::skeleton* control = control_of(item);
+    uskeleton::skeleton* control = control_of(model);
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
 
@@ -75,32 +75,99 @@ void player_timer_hud_item_base::save_active(u_archive& out)
     face().save_active(out);
 }
 
-u16 player_timer_hud_item_base::find_bone(const str_shared& name) const
+// ---- a model's bones and parameters ----
+
+u16 timer_model_bones::find_bone(const str_shared& name) const
 {
-    const uskeleton::skeleton_value* skeleton = name.size() ? skeleton_of(*this) : nullptr;
+    const uskeleton::skeleton_value* skeleton = name.size() ? skeleton_of(*m_model) : nullptr;
     return skeleton ? skeleton->attp_id(name) : timer_face_model::none;
 }
 
-bool player_timer_hud_item_base::bone_shown(u16 bone) const
+bool timer_model_bones::bone_shown(u16 bone) const
 {
-    const uskeleton::skeleton* control = control_of(*this);
+    const uskeleton::skeleton* control = control_of(*m_model);
     return !control || control->attp_visible(bone);
 }
 
-void player_timer_hud_item_base::show_bone(u16 bone, bool shown)
+void timer_model_bones::show_bone(u16 bone, bool shown)
 {
-    if (uskeleton::skeleton* control = control_of(*this))
+    if (uskeleton::skeleton* control = control_of(*m_model))
         (void)control->attp_visible(bone, shown ? 1 : 0, 1);
 }
 
-bool player_timer_hud_item_base::locator_xform(const str_shared& name, _matrix& out) const
+bool timer_model_bones::locator_xform(const str_shared& name, _matrix& out) const
 {
     const u16 id = find_bone(name);
-    uskeleton::skeleton* control = control_of(*this);
+    uskeleton::skeleton* control = control_of(*m_model);
     if (id == timer_face_model::none || !control)
         return false;
     out = matrix4::from_43T(control->attp_transform(id, 0));
     return true;
+}
+
+u16 timer_model_bones::find_parameter(const char* name) const
+{
+    const uskeleton::skeleton_value* skeleton = skeleton_of(*m_model);
+    const str_shared wanted(name);
+    for (u32 p = 0; skeleton && p < skeleton->params.size() && p < timer_face_model::none; ++p)
+        if (skeleton->params[p].name == wanted)
+            return u16(p);
+    return timer_face_model::none;
+}
+
+void analog_parameters::find(const timer_model_bones& model)
+{
+    static const char* const names[count] = {"sec", "min", "hour", "timer"};
+    for (u32 i = 0; i < count; ++i)
+        index[i] = model.find_parameter(names[i]);
+}
+
+void analog_parameters::set(uskeleton::param_values& values, u32 which, float value) const
+{
+    const u16 at = index[which];
+    if (at == timer_face_model::none)
+        return;
+    while (values.size() <= at)
+        if (!values.push_back(uskeleton::variant::number(0)))
+            return;
+    values[at] = uskeleton::variant::number(value);
+}
+
+float analog_parameters::get(const uskeleton::param_values& values, u32 which) const
+{
+    const u16 at = which < count ? index[which] : timer_face_model::none;
+    return at != timer_face_model::none && at < values.size() ? values[at].fp32() : 0.0f;
+}
+
+void analog_parameters::apply_world_time(uskeleton::param_values& values, u32 seconds, u32 minutes,
+                                         u32 hours) const
+{
+    const player_timer_analog::hands shown = player_timer_analog::hands_of(seconds, minutes, hours);
+    set(values, sec, shown.sec);
+    set(values, min, shown.min);
+    set(values, hour, shown.hour);
+}
+
+// ---- the view models' faces ----
+
+u16 player_timer_hud_item_base::find_bone(const str_shared& name) const
+{
+    return timer_model_bones(hud_model).find_bone(name);
+}
+
+bool player_timer_hud_item_base::bone_shown(u16 bone) const
+{
+    return timer_model_bones(hud_model).bone_shown(bone);
+}
+
+void player_timer_hud_item_base::show_bone(u16 bone, bool shown)
+{
+    timer_model_bones(hud_model).show_bone(bone, shown);
+}
+
+bool player_timer_hud_item_base::locator_xform(const str_shared& name, _matrix& out) const
+{
+    return timer_model_bones(hud_model).locator_xform(name, out);
 }
 
 player_timer_hud_item::player_timer_hud_item(const gtl::intrusive_ptr<urender::model>& model,
@@ -134,14 +201,7 @@ player_timer_Oska_hud_item::player_timer_Oska_hud_item(const gtl::intrusive_ptr<
 {
     item_params = &params.item;
     on_load_static_data();
-    static const char* const names[parameter_count] = {"sec", "min", "hour", "timer"};
-    const uskeleton::skeleton_value* skeleton = skeleton_of(*this);
-    for (u32 i = 0; i < parameter_count; ++i) {
-        m_parameters[i] = timer_face_model::none;
-        for (u32 p = 0; skeleton && p < skeleton->params.size(); ++p)
-            if (skeleton->params[p].name == str_shared(names[i]))
-                m_parameters[i] = u16(p);
-    }
+    m_parameters.find(timer_model_bones(hud_model));
     player_timer_analog::model = model ? this : nullptr;
     player_timer_analog::current_params(params.face);
     player_timer_lightmeter::current_params(params.light);
@@ -158,32 +218,12 @@ bool player_timer_Oska_hud_item::update_lightmeter(u8 level)
 
 void player_timer_Oska_hud_item::apply_world_time(u32 seconds, u32 minutes, u32 hours)
 {
-    const hands shown = hands_of(seconds, minutes, hours);
-    set_parameter(sec, shown.sec);
-    set_parameter(min, shown.min);
-    set_parameter(hour, shown.hour);
+    m_parameters.apply_world_time(param_values, seconds, minutes, hours);
 }
 
 void player_timer_Oska_hud_item::apply_filter_time(float minutes)
 {
-    set_parameter(timer, minutes);
-}
-
-void player_timer_Oska_hud_item::set_parameter(u32 which, float value)
-{
-    const u16 index = m_parameters[which];
-    if (index == timer_face_model::none)
-        return;
-    while (param_values.size() <= index)
-        if (!param_values.push_back(uskeleton::variant::number(0)))
-            return;
-    param_values[index] = uskeleton::variant::number(value);
-}
-
-float player_timer_Oska_hud_item::parameter(u32 which) const
-{
-    const u16 index = which < parameter_count ? m_parameters[which] : timer_face_model::none;
-    return index != timer_face_model::none && index < param_values.size() ? param_values[index].fp32() : 0.0f;
+    m_parameters.set(param_values, analog_parameters::timer, minutes);
 }
 
 // ---- the records ----

@@ -32,6 +32,38 @@
 
 class player_items;
 
+// A model's bones and locators as a face sees them: its skeleton
+// control's, found by name; none while the handle holds no model.
+class timer_model_bones final : public timer_face_model {
+public:
+    explicit timer_model_bones(const gtl::intrusive_ptr<urender::model>& model) : m_model(&model) {}
+
+    u16 find_bone(const str_shared& name) const override;
+    bool bone_shown(u16 bone) const override;
+    void show_bone(u16 bone, bool shown) override;
+    bool locator_xform(const str_shared& name, _matrix& out) const override;
+    // The index of the model's animation parameter of that name; none when
+    // it lacks it.
+    u16 find_parameter(const char* name) const;
+
+private:
+    const gtl::intrusive_ptr<urender::model>* m_model;
+};
+
+// The analog hands' parameter values ("sec", "min", "hour") and the
+// filter dial's ("timer"), at the model's parameter indices; a parameter
+// the model lacks (none) is skipped.
+struct analog_parameters {
+    enum : u32 { sec, min, hour, timer, count };
+    u16 index[count] = {timer_face_model::none, timer_face_model::none, timer_face_model::none,
+                        timer_face_model::none};
+
+    void find(const timer_model_bones& model);
+    void set(uskeleton::param_values& values, u32 which, float value) const;
+    float get(const uskeleton::param_values& values, u32 which) const;
+    void apply_world_time(uskeleton::param_values& values, u32 seconds, u32 minutes, u32 hours) const;
+};
+
 // The view model's model seen by its face: bones and locators of the hud
 // model's skeleton.
 class player_timer_hud_item_base : public chud_item, public timer_face_model {
@@ -139,14 +171,11 @@ public:
     void apply_filter_time(float minutes) override;
 
     const static_params* current_params() const { return m_params; }
-    float parameter(u32 which) const;
+    float parameter(u32 which) const { return m_parameters.get(param_values, which); }
 
 private:
-    enum : u32 { sec, min, hour, timer, parameter_count };
-    void set_parameter(u32 which, float value);
-
     const static_params* m_params;
-    u16 m_parameters[parameter_count];
+    analog_parameters m_parameters;
 };
 
 // The part both item kinds share: the loaded and worn flags, the record,

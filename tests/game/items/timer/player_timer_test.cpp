@@ -1,7 +1,7 @@
 // The player's timers as carried items: the record read back as written,
 // the view model's saved state with its face's pair, the attach locator
 // (the suit's, else the record's, none once unloaded), and the light level
-// and time reaching both kinds.
+// and time reaching both kinds; the timers as objects of the level.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include "formats/content_writers.h"
 #include "game/items/player_items.h"
 #include "game/items/timer/player_timer.h"
+#include "game/items/timer/timer_entities.h"
 #include "models/timer_writer.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/test_clock.h"
 
 namespace player_timer_cases {
@@ -119,6 +121,41 @@ TEST(player_timer_item, both_kinds_keep_time_and_take_the_forced_filter_time_whe
     items.unload_dynamic();
     items.set_time(30, false, 500, timer_countdown);
     EXPECT_EQ(items.timer().view()->face().shown_time, 12u) << "no updates once unloaded";
+}
+
+// A timer object without a parent keeps its face's time, yet draws nothing,
+// switches no light bone and asks for no update of its own; the digital
+// one shows the countdown's digits, the analog one keeps no active record.
+TEST(player_timer_object, off_its_parent_it_keeps_time_and_switches_nothing)
+{
+    level_test::manual_clock clock;
+    using digital = uobject_t<player_timer_entity, 1, 25>;
+    using analog = uobject_t<player_timer_Oska_entity, 1, 25>;
+    static const player_timer_entity::static_params digital_params;
+    static const player_timer_Oska_entity::static_params analog_params;
+    gtl::intrusive_ptr<digital> face(new digital);
+    face->params = &digital_params;
+    face->on_load_static_data();
+    ASSERT_EQ(face->dcast_player_timer_entity_base(), static_cast<player_timer_entity_base*>(face.get()));
+    clock.advance(600);
+    face->set_time(90, false, 500, timer_countdown);
+    const auto captions = face->captions();
+    EXPECT_EQ(std::string(captions[0].c_str()) + captions[1].c_str() + ":" + captions[2].c_str() +
+                  captions[3].c_str(),
+              "01:30");
+    EXPECT_EQ(face->shown_time, 90u);
+    EXPECT_FALSE(face->update_lightmeter(3)) << "no parent";
+    EXPECT_EQ(face->update_type() & 0x100, 0u) << "no parent to update with";
+
+    gtl::intrusive_ptr<analog> hands(new analog);
+    hands->params = &analog_params;
+    hands->on_load_static_data();
+    hands->set_time(120, true, 500, timer_filter);
+    EXPECT_EQ(hands->shown_time, 60u) << "winds up from 0";
+    EXPECT_FALSE(hands->update_lightmeter(0));
+    EXPECT_FLOAT_EQ(hands->parameter(analog_parameters::timer), 0.0f) << "a model without the dial";
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { hands->save_active(out); });
+    EXPECT_EQ(saved, vfx::archive_bytes(0, [](u_archive&) {})) << "no active record";
 }
 
 } // namespace player_timer_cases
