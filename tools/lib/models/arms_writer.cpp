@@ -40,7 +40,7 @@ skeleton_file arms_skeleton()
     file.motions = demo_arms_model;
     file.bones = {{.name = "root", .parent = ""}};
     skeleton_point watch{.name = "pt_watch", .parent = "root"};
-    const _vector on_wrist = in_hud({0, 0.05f, 0.34f, 0}, true);
+    const _vector on_wrist = in_hud({0, demo_arms_watch_up, demo_arms_watch_along, 0}, true);
     watch.t[0] = on_wrist.x;
     watch.t[1] = on_wrist.y;
     watch.t[2] = on_wrist.z;

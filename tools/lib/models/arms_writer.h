@@ -31,6 +31,10 @@ inline constexpr const char* demo_arms_texture = "demo\\arms";
 inline constexpr u32 demo_arms_colour = 0xFFC8946E;
 inline constexpr u32 demo_arms_sleeve_colour = 0xFF8C6A46;
 inline constexpr u32 demo_arms_cuff_colour = 0xFF5E4630;
+// The locator "pt_watch" in the arms' pose: this far up from the forearm
+// and along it from the pose's origin, on top of the wrist.
+inline constexpr float demo_arms_watch_up = 0.05f;
+inline constexpr float demo_arms_watch_along = 0.34f;
 
 // The arms' pose in hud space (rows right, up, forward, position; the eye
 // at the origin looking along +z): the forearm rises from the lower right

@@ -272,16 +272,24 @@ TEST_F(hud_items_engine, the_hands_borrow_the_survival_watch_in_survival_mode_an
     analog.hud.hud_model = record.hud.hud_model;
     items.timer().current_params(digital);
     items.timer_Oska().current_params(analog);
-    items.timer().worn = items.timer_Oska().worn = true;
     const bool survival = net_core::net_survival_mode();
+    // The player wears the mode's kind (cplayer::load_survival_mode); the
+    // view model a new record replaced goes back at the game's serial step.
+    const auto wear = [&](bool survival_mode) {
+        net_core::net_survival_mode(survival_mode);
+        items.timer_Oska().worn = survival_mode;
+        items.timer().worn = !survival_mode;
+        player_timer_base& other = survival_mode ? static_cast<player_timer_base&>(items.timer()) : items.timer_Oska();
+        return support::frames_until([&] { return other.hud_item() == nullptr; }, 100);
+    };
 
-    net_core::net_survival_mode(true);
+    ASSERT_TRUE(wear(true)) << "the plain watch given back";
     chud_item_container::create_player_hands();
     EXPECT_NE(items.timer_Oska().hud_item(), nullptr) << "the survival watch";
     EXPECT_EQ(items.timer().hud_item(), nullptr);
     items.timer_Oska().chud_item_container::unload_dynamic();
 
-    net_core::net_survival_mode(false);
+    ASSERT_TRUE(wear(false)) << "the survival watch given back";
     chud_item_container::create_player_hands();
     ASSERT_NE(items.timer().hud_item(), nullptr) << "the plain watch";
     EXPECT_EQ(items.timer_Oska().hud_item(), nullptr);
@@ -293,7 +301,7 @@ TEST_F(hud_items_engine, the_hands_borrow_the_survival_watch_in_survival_mode_an
     EXPECT_EQ(locator, str_shared("suit_watch")) << "a suit change moves the shown watch";
     items.timer().chud_item_container::unload_dynamic();
 
-    net_core::net_survival_mode(survival);
+    (void)wear(survival);
     static const player_timer::static_params none;
     static const player_timer_Oska::static_params none_analog;
     items.timer().current_params(none);
