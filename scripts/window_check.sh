@@ -410,7 +410,7 @@ timer_shows() {
 # the mask's seconds down).
 timer_counted_down() {
     grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" |
-        sed -n 's/.* timer \([0-9]*\):\([0-9]*\) mode 1 shown.*/\1 \2/p' |
+        sed -n 's/.* timer \([0-9]*\):\([0-9]*\) mode 1 .*/\1 \2/p' |
         awk '{ t = $1 * 60 + $2; if (seen && t < top) down = 1; if (!seen || t > top) top = t; seen = 1 }
             END { exit !down }'
 }
