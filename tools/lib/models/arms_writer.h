@@ -58,7 +58,7 @@ struct arms_record_fields {
     float hud_anim_speed = 1;
     std::string idle = "idle";
     // The timer's camera track; none in the demo.
-    std::string camera_timer_track;
+    std::string camera_timer_track = {};
 };
 bytes arms_record_bytes(const arms_record_fields& fields, u8 options = 0);
 void write_arms_record(u_archive& out, const arms_record_fields& fields);

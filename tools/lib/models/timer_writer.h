@@ -36,7 +36,7 @@ inline constexpr const char* demo_timer_locator = "pt_watch";
 inline constexpr u32 demo_timer_clock_colour = 0xFF40FF60;
 
 struct timer_record_fields {
-    std::string hud_model;
+    std::string hud_model = {};
     std::string attach_hud_loc = demo_timer_locator;
     // The digital face's part; false writes the analog face's.
     bool digital = true;
@@ -44,7 +44,7 @@ struct timer_record_fields {
     float font_size = 6;
     u32 color = 0xFFFFFFFF, color_active = 0xFFFF4040, color_time = demo_timer_clock_colour, color_vs = 0xFFFFC040;
     std::string light_bone = "light_bone";
-    std::string snd_adj;
+    std::string snd_adj = {};
     float light_radius = 0.3f, light_radius_active = 0.6f;
 };
 void write_timer_record(u_archive& out, const timer_record_fields& fields);
