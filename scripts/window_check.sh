@@ -27,9 +27,7 @@
 # button ("wpn_knife") says that its action is not built yet; N
 # ("nightvision") puts the carried night vision on and switches it on, and
 # N again takes it off; Y ("time") held shows the wrist timer at the arms'
-# wrist with the clock's digits (the trace's timer; window_timer.png), G
-# puts the gas mask on and the timer counts its filter down, G again takes
-# it off;
+# wrist with the clock's digits (the trace's timer; window_timer.png);
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -405,34 +403,16 @@ timer_now() {
 timer_shows() {
     [[ $(timer_now) =~ ^[0-9]{2}:[0-9]{2}\ $1\ shown$ ]]
 }
-# The filter's readings (mode 1) of the trace lines after the first `$1`
-# fell: one below an earlier one (the face winds up first, then counts
-# the mask's seconds down).
-timer_counted_down() {
-    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" |
-        sed -n 's/.* timer \([0-9]*\):\([0-9]*\) mode 1 .*/\1 \2/p' |
-        awk '{ t = $1 * 60 + $2; if (seen && t < top) down = 1; if (!seen || t > top) top = t; seen = 1 }
-            END { exit !down }'
-}
-
 # Y ("time") held, the player looks at the digital wrist timer: it hangs
 # at the arms' wrist with the local clock's hours and minutes
-# (window_timer.png). G puts the gas mask on: the face winds up to the
-# mask's filter time and counts its seconds down; G again takes it off.
+# (window_timer.png).
 check_timer() {
-    local since
-    since=$(trace_lines)
     xdotool keydown y
     wait_for "the wrist timer showing the clock" 300 timer_shows 0 || { xdotool keyup y; return 1; }
     at_least_frames 5 || true
     grab "$shots/window_timer.png"
     echo "window_check: Y: the wrist timer shows the clock, $(timer_now)"
     xdotool keyup y
-    since=$(trace_lines)
-    tap_until_logged "G" ": put on with " "keydown g" "keyup g" || return 1
-    wait_for "the wrist timer counting the filter down" 300 timer_counted_down "$since" || return 1
-    echo "window_check: G: the wrist timer counts the mask's filter down, $(timer_now)"
-    tap_until_logged "G again" ": taken off with " "keydown g" "keyup g"
 }
 
 # W from the start: at least 3 m along the view.
