@@ -923,6 +923,10 @@ expect "$capture_log" "R did not reload or the ammunition pop-up did not show it
     -F "the ammunition pop-up shows the magazine and the count"
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
     -F "frame_capture: the player's arms show their view model"
+# The digital wrist timer hangs at the arms' wrist and its face draws the
+# clock's digits.
+expect "$capture_log" "the wrist timer showed no digits at the wrist (timer.png)" 'frame_capture: the wrist timer' \
+    -E 'frame_capture: the wrist timer shows its digits \(.*digits [0-2][0-9]:[0-5][0-9]\)$'
 # The player holds the level's firearm: its view model is drawn beside the arms.
 expect "$capture_log" "the held firearm showed no view model (frame.png)" '' \
     -F 'frame_capture: the held firearm shows its view model'

@@ -30,6 +30,8 @@
 # ("nightvision") puts the carried night vision on and switches it on, and
 # N again takes it off; G ("gasmask") held puts the carried gas mask on and
 # held again takes it off, the rifle put away and drawn again each time;
+# Y ("time") held shows the wrist timer at the arms' wrist with the clock's
+# digits (the trace's timer; window_timer.png);
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -486,6 +488,26 @@ check_lighter() {
     tap_until_logged "L again" "$lighter_out" "keydown l" "keyup l"
 }
 
+# The worn wrist timer of the newest trace line: its digits, mode and
+# whether its view model is drawn ("12:34 0 shown").
+timer_now() {
+    grep -a 'player: at ' "$log" | tail -n 1 | sed -n 's/.* timer \([-0-9:]*\) mode \([0-9]*\) \([a-z]*\).*/\1 \2 \3/p'
+}
+timer_shows() {
+    [[ $(timer_now) =~ ^[0-9]{2}:[0-9]{2}\ $1\ shown$ ]]
+}
+# Y ("time") held, the player looks at the digital wrist timer: it hangs
+# at the arms' wrist with the local clock's hours and minutes
+# (window_timer.png).
+check_timer() {
+    xdotool keydown y
+    wait_for "the wrist timer showing the clock" 300 timer_shows 0 || { xdotool keyup y; return 1; }
+    at_least_frames 5 || true
+    grab "$shots/window_timer.png"
+    echo "window_check: Y: the wrist timer shows the clock, $(timer_now)"
+    xdotool keyup y
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -509,6 +531,7 @@ play() {
     check_unbuilt_keys || return 1
     check_nightvision || return 1
     check_gasmask || return 1
+    check_timer || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -952,4 +975,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"

@@ -224,8 +224,8 @@ TEST_F(player_gasmask, the_scripts_settings_reach_the_mask)
     EXPECT_EQ(mask->current_state(), 0);
 
     player->force_filter_timer(1234);
-    EXPECT_EQ(player->items().timer().face->shown_time, 1234u);
-    EXPECT_EQ(player->items().timer_Oska().face->filter_time, 1234u);
+    EXPECT_EQ(player->items().timer().view()->face().shown_time, 1234u);
+    EXPECT_EQ(player->items().timer_Oska().view()->face().filter_time, 1234u);
 }
 
 TEST_F(player_gasmask, the_switch_sets_the_screen_values_as_the_block_and_the_inventory_allow)

@@ -832,6 +832,9 @@ entity_fields demo_player_entity()
     // The suit shows the light the player stands in (the NPCs' vision
     // reads it as the player's luminosity).
     player.suit_luminocity = 1;
+    // The level's air spends a worn mask's filter: its time counts down
+    // (the wrist timer shows it).
+    player.spend_filters = true;
     set_demo_player_lean(player);
     return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, player, entity);
 }

@@ -264,13 +264,13 @@ TEST(player_watches, both_watches_show_the_frames_countdown_which_runs_once_a_fr
     player->update_timer_device(500);
     EXPECT_EQ(shown(player->items().digits()), "00:59");
     EXPECT_EQ(player->items().digits().mode(), timer_countdown);
-    EXPECT_EQ(player->items().timer_Oska().face->shown_time, 30u)
+    EXPECT_EQ(player->items().timer_Oska().view()->face().shown_time, 30u)
         << "the survival watch keeps time too, its dial winding up from 0 over a second";
     player->update_timer_device(1000);
     EXPECT_EQ(shown(player->items().digits()), "00:58") << "one second off, not three";
     player->force_filter_timer(90);
-    EXPECT_EQ(player->items().timer().face->shown_time, 90u);
-    EXPECT_EQ(player->items().timer_Oska().face->filter_time, 90u);
+    EXPECT_EQ(player->items().timer().view()->face().shown_time, 90u);
+    EXPECT_EQ(player->items().timer_Oska().view()->face().filter_time, 90u);
 }
 
 } // namespace timer_face_cases
