@@ -97,6 +97,7 @@ void lighter::start_wick()
     if (!player)
         return;
     player->notify_milestone(1);
+    m_lit = true;
     if (lighter_hud_item* view = lighter_hud())
         view->start_wick_particles();
     if (const static_params* record = lighter_params())
@@ -110,6 +111,7 @@ void lighter::stop_wick()
     if (!player)
         return;
     player->notify_milestone(0);
+    m_lit = false;
     if (lighter_hud_item* view = lighter_hud())
         view->stop_wick_particles();
     if (const static_params* record = lighter_params())
@@ -153,7 +155,8 @@ void lighter::do_state_switch(u8 state, int flag)
 void lighter::update_state(u32 dt)
 {
     device::update_state(dt);
-    lighter_hud_item* view = lighter_hud();
+    // Every view model a lighter's manager lends is a lighter_hud_item.
+    lighter_hud_item* view = static_cast<lighter_hud_item*>(hud_item());
     if (!view)
         return;
     view->way_valid = false;
@@ -178,6 +181,8 @@ void lighter::on_hud_item_init()
 {
     chud_item_container::on_hud_item_init();
     left_hand_attach(*this, true);
+    if (lighter_hud_item* view = m_lit ? lighter_hud() : nullptr)
+        view->start_wick_particles();
 }
 
 void lighter::on_hud_item_deinit()

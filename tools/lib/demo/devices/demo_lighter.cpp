@@ -221,8 +221,10 @@ lighter* demo_carried_lighter()
 
 bool demo_flame_lit(lighter& flame)
 {
-    const lighter_hud_item* view = flame.lighter_hud();
-    return view && view->burning();
+    // The view model the lighter shows, not one lent for the look (which
+    // goes back at the lighter's next update while it is hidden).
+    const auto* view = static_cast<const lighter_hud_item*>(flame.hud_item());
+    return view && view->active && view->burning();
 }
 
 bool demo_press_lighter(lighter& flame, bool lit, int frame_limit)

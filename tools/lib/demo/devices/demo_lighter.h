@@ -58,7 +58,8 @@ entity_fields demo_shield_entity(u16 parent_id, const float (&position)[3]);
 
 // The carried lighter of the running level; null without one.
 lighter* demo_carried_lighter();
-// The lighter's flame burns: its view model's wick has its light on.
+// The lighter's flame burns: the view model it shows has its wick's light
+// on.
 bool demo_flame_lit(lighter& flame);
 // Presses the lighter key (L) as a person does and runs frames until the
 // flame is `lit` (at most frame_limit); true when it came so.
