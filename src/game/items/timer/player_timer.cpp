@@ -66,12 +66,14 @@ void player_timer_hud_item_base::deinit()
 
 void player_timer_hud_item_base::load_active(u_archive& in, u16 version)
 {
-    (void)version;
-    face().load_active(in);
+    chud_item::load_active(in, version);
+    if (!in.failed())
+        face().load_active(in);
 }
 
 void player_timer_hud_item_base::save_active(u_archive& out)
 {
+    chud_item::save_active(out);
     face().save_active(out);
 }
 

@@ -17,8 +17,8 @@
 // "timer_params" or "timer_Oska_params", player_items.h): the hud
 // container's part, "attach_hud_loc", the view model's hud item record,
 // the face's and then the light's parameters. A view model's saved state
-// (a shown one's, with its container) is the face's "_filter_time" and
-// "_adj_time".
+// (a shown one's, with its container) is the hud item's, then the face's
+// "_filter_time" and "_adj_time".
 //
 // Threads: the game thread, with its player; render_wms runs on the main
 // thread from the HUD's draw copy and reads the face's captions under
@@ -88,9 +88,8 @@ public:
     // go.
     void init() override;
     void deinit() override;
-    // The face's pair alone: the view model plays no motions and its pose
-    // is the wrist's, found again each frame, so the hud item's own state
-    // (a sequence player's once bound) is not kept.
+    // The hud item's state (chud_item's), then the face's pair; a damaged
+    // hud item record leaves the face as it was.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
 

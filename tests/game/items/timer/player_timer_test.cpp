@@ -1,7 +1,8 @@
 // The player's timers as carried items: the record read back as written,
-// the view model's saved state with its face's pair, the attach locator
-// (the suit's, else the record's, none once unloaded), and the light level
-// and time reaching both kinds; the timers as objects of the level.
+// the view model's saved state (the hud item's, then its face's pair), the
+// attach locator (the suit's, else the record's, none once unloaded), and
+// the light level and time reaching both kinds; the timers as objects of
+// the level.
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(player_timer_record, both_kinds_read_back_what_the_writer_wrote)
     }
 }
 
-TEST(player_timer_view, a_saved_view_model_keeps_its_shown_and_filter_times)
+TEST(player_timer_view, a_saved_view_model_keeps_its_hud_item_state_then_its_shown_and_filter_times)
 {
     level_test::manual_clock clock;
     static const player_timer_hud_item::static_params params;
@@ -76,14 +77,44 @@ TEST(player_timer_view, a_saved_view_model_keeps_its_shown_and_filter_times)
     ASSERT_GT(view->shown_time, 40u) << "winding up";
     ASSERT_LT(view->shown_time, 100u);
     const u32 shown = view->shown_time;
+    view->transform.c = {1, 2, 3, 1};
+    view->inertia = false;
+    view->chud_item::active = true;
     const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { view->save_active(out); });
+
+    // The layout: a hud item's record, then "_filter_time" and "_adj_time",
+    // nothing after.
+    chud_item plain(nullptr);
+    u_archive_ptr fields = reader_of(saved);
+    plain.load_active(*fields, 0);
+    EXPECT_FLOAT_EQ(plain.transform.c.y, 2);
+    EXPECT_FALSE(plain.inertia);
+    EXPECT_TRUE(plain.active);
+    EXPECT_EQ(fields->r_u32(0, "_filter_time"), 40u);
+    EXPECT_EQ(fields->r_u32(0, "_adj_time"), shown);
+    EXPECT_FALSE(fields->failed());
+    EXPECT_EQ(fields->unread(), 0);
+
     gtl::intrusive_ptr<player_timer_hud_item> loaded = new player_timer_hud_item(nullptr, params);
     u_archive_ptr in = reader_of(saved);
     loaded->load_active(*in, 0);
     EXPECT_FALSE(in->failed());
     EXPECT_EQ(loaded->shown_time, shown);
     EXPECT_EQ(loaded->filter_time, 40u) << "the wind-up's start";
+    EXPECT_FLOAT_EQ(loaded->transform.c.z, 3);
+    EXPECT_TRUE(loaded->chud_item::active);
     EXPECT_FALSE(loaded->update_lightmeter(3)) << "no model: no light bone to change";
+
+    // A record cut inside the hud item's part fails and leaves the face's
+    // times as they were.
+    const vfx::bytes cut(saved.begin(), saved.begin() + std::ptrdiff_t(saved.size() / 2));
+    gtl::intrusive_ptr<player_timer_hud_item> damaged = new player_timer_hud_item(nullptr, params);
+    damaged->force_filter_time(7);
+    u_archive_ptr short_in = reader_of(cut);
+    damaged->load_active(*short_in, 0);
+    EXPECT_TRUE(short_in->failed());
+    EXPECT_EQ(damaged->shown_time, 7u);
+    EXPECT_EQ(damaged->filter_time, 7u);
 }
 
 TEST(player_timer_item, the_locator_is_the_suits_else_the_records_and_none_once_unloaded)
