@@ -3,6 +3,7 @@
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
 #include "game_data/weapon_data_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
