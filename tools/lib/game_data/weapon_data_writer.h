@@ -520,9 +520,6 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
                              u32 static_id = 0, const magazined_level_fields& magazined = {}, u8 flags0 = 0x04);
 inline constexpr u8 demo_firearm_physics_flags = 0x40;
 inline constexpr float demo_firearm_mass = 3.5f;
-// How far the demo firearms' world model, a rifle on its side, reaches
-// below its origin (the magazine's foot).
-inline constexpr float demo_firearm_rest_height = 0.14f;
 
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
@@ -768,13 +765,13 @@ entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3]);
 // save's compare reports): the spare "demo_crate_spare" (id 783) and
 // "demo_crate_rifle" (id 784), with the pickup firearms' "flags0".
 // The demo player, its weapon slots filled with the spare, swaps the rifle
-// in its hands for the one before the crates by a held use. Both stand on
-// the magazine's foot, their origins demo_firearm_rest_height above the
-// floor: at the floor's height most of the rifle stood in it, and the
-// pickup's rays to points of its body met the floor.
+// in its hands for the one before the crates by a held use. Their places
+// are the floor's spots; the level lifts them onto the magazine's foot
+// (rest_on_floor in level_writer.h), else most of the rifle stood in the
+// floor and the pickup's rays to points of its body met the floor.
 inline constexpr u16 demo_crate_spare_id = 783, demo_crate_rifle_id = 784;
-inline constexpr float demo_crate_spare_at[3] = {-5, demo_firearm_rest_height, 6.5f};
-inline constexpr float demo_crate_rifle_at[3] = {-5, demo_firearm_rest_height, 5.5f};
+inline constexpr float demo_crate_spare_at[3] = {-5, 0, 6.5f};
+inline constexpr float demo_crate_rifle_at[3] = {-5, 0, 5.5f};
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
 
@@ -833,5 +830,8 @@ void add_demo_weapon_static_data(chunk_file& config);
 // are weapon_model_files' plain box.
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_weapon(const std::filesystem::path& tree);
+// The world model's mesh "demo_weapon_lod0.mesh", whose box is the drawn
+// rifle's: its magazine's foot reaches 0.14 m below the origin.
+render_model_file demo_weapon_mesh();
 
 } // namespace vfx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
@@ -37,6 +38,7 @@
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "game_data/dagger_demo.h"
+#include "game_data/pneumo_writer.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace vfx {
@@ -817,7 +819,35 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_shield_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
+    rest_on_floor(entities);
     return entities;
+}
+
+namespace {
+
+// How far below its origin the model, turned by the pose's axes, reaches:
+// each axis's row carries the end of the mesh's box that lies lower.
+float reach_below_origin(const render_model_file& mesh, const float (&pose)[4][3])
+{
+    float lowest = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        lowest += std::min(mesh.box_min[axis] * pose[axis][1], mesh.box_max[axis] * pose[axis][1]);
+    return -lowest;
+}
+
+} // namespace
+
+void rest_on_floor(std::vector<entity_fields>& entities)
+{
+    const std::pair<const char*, render_model_file> item_models[] = {{"demo_weapon", demo_weapon_mesh()},
+                                                                     {demo_arrow_model, demo_arrow_mesh()}};
+    for (entity_fields& item : entities) {
+        if (item.spawn.parent_id != entities_core::no_id)
+            continue;
+        for (const auto& [visual, mesh] : item_models)
+            if (item.object.visual == visual)
+                item.object.pose[3][1] += std::max(0.0f, reach_below_origin(mesh, item.object.pose));
+    }
 }
 
 entity_fields demo_player_entity()

@@ -241,7 +241,14 @@ void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();
 script_graph demo_door_script();
+// Every object of the demo level, its lying items rested on the floor.
 std::vector<entity_fields> demo_level_entities();
+// Rests the items lying loose among `entities` (no parent) on the floor:
+// an item's place is the floor's point under it, and its origin goes up by
+// as far as its model, turned by its pose, reaches below the origin, which
+// the box of the model's mesh says (a firearm's magazine, an arrow's
+// shaft). Objects of other models stay where they are.
+void rest_on_floor(std::vector<entity_fields>& entities);
 // The object with the script graph that `graph` makes as its own.
 entity_fields with_graph(entity_fields fields, script_graph (*graph)());
 // Whether the demo level places its player. A level without one has no
