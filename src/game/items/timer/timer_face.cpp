@@ -26,8 +26,6 @@ constexpr u32 blink_ms = 501;
 // The adjustment sound plays as the player's own (the sound manager's
 // flags of a sound owned by the listener).
 constexpr u32 own_sound_flags = 0x26;
-// A feedback in this state has finished playing.
-constexpr u32 feedback_finished = 3;
 
 u32 now_ms()
 {
