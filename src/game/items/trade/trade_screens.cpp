@@ -1,12 +1,14 @@
 #include "game/items/trade/trade_screens.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "game/items/trade/trade_local.h"
 #include "menu/menu_manager.h"
+#include "objects/base/uobject.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/game/igame.h"
@@ -95,7 +97,7 @@ void cui_trade_deal::activate(vs::itrigger_trade* trigger, cui_weapon_background
     capture_input();
     set_active(true);
     close_requested = 0;
-    rlog("trade: the trade screen opens");
+    rlog("trade: the trade screen opens: the player's bar holds %s", single_bar.holdings().c_str());
 }
 
 void cui_trade_deal::deactivate(bool keep_objects)
