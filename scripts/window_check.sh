@@ -856,6 +856,29 @@ trade_deals() {
     echo "window_check: traded $bought in for $(held_at 1) (the sum $value): money $money -> $(plate_sum)"
 }
 
+# The screen's cursor follows the system pointer, which the open screen
+# frees (no relative mouse mode): the pointer moved to two places in the
+# window's upper half, away from the bar, brings the cursor (its design
+# space is 1024 x 768 over the window) within 24 units of each.
+cursor_at() {
+    grep -a 'trade: the cursor at' "$log" | tail -n 1 | sed 's/.*cursor at //'
+}
+cursor_near() {
+    awk -v p="$(cursor_at)" -v x="$1" -v y="$2" 'BEGIN { split(p, v); exit !(p != "" && (v[1] - x) ^ 2 + (v[2] - y) ^ 2 < 576) }'
+}
+trade_pointer() {
+    local WIDTH HEIGHT x y dx dy place
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
+    for place in "0.2 0.15" "0.6 0.3"; do
+        read -r x y dx dy <<< "$(awk -v w="$WIDTH" -v h="$HEIGHT" -v p="$place" 'BEGIN { split(p, f)
+            printf "%d %d %.0f %.0f", w * f[1], h * f[2], 1024 * f[1], 768 * f[2] }')"
+        xdotool mousemove --window "$window" "$x" "$y"
+        wait_for "the cursor at the pointer ($x, $y)" 300 cursor_near "$dx" "$dy" ||
+            { echo "window_check: the trade screen's cursor did not follow the pointer to $x $y ($dx $dy): it is at '$(cursor_at)'" >&2; return 1; }
+        echo "window_check: the pointer at $x $y of ${WIDTH}x${HEIGHT}: the trade screen's cursor at $(cursor_at)"
+    done
+}
+
 # The window before and after the screen opens: the top band darkens the
 # strip at the right (the pop-ups' strip, empty here), and the lower right
 # changes (the bottom band, the bar's slots).
@@ -894,6 +917,7 @@ check_trader() {
     at_least_frames 10 || return 1
     grab "$shots/window_trade.png"
     trade_window_changed || return 1
+    trade_pointer || return 1
     trade_keys || return 1
     trade_deals || return 1
     grab "$shots/window_trade_deals.png"
@@ -1098,4 +1122,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

@@ -1,6 +1,7 @@
 #include "game/items/trade/trade_screens.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/archive/serializable_callback.h"
@@ -208,6 +209,11 @@ void cui_trade_deal::r_on_mouse_move(float, float, int wheel, int shift)
         return;
     g_game->hud->update_cursor_move();
     const _vec2<float> cursor = g_game->hud->get_cursor_pos_i();
+    // A line each time the cursor has come 16 design units on.
+    if (std::fabs(cursor.x - m_cursor_logged.x) >= 16 || std::fabs(cursor.y - m_cursor_logged.y) >= 16) {
+        m_cursor_logged = cursor;
+        rlog("trade: the cursor at %.0f %.0f", double(cursor.x), double(cursor.y));
+    }
     if (current_bar)
         (void)current_bar->r_on_mouse_move(cursor.x * scale().x, cursor.y * scale().y, wheel, shift);
 }
