@@ -866,13 +866,27 @@ cursor_at() {
 cursor_near() {
     awk -v p="$(cursor_at)" -v x="$1" -v y="$2" 'BEGIN { split(p, v); exit !(p != "" && (v[1] - x) ^ 2 + (v[2] - y) ^ 2 < 576) }'
 }
+# pointer_moves_to <x> <y>: the pointer moves to that place of the window
+# by relative motions in four steps, as a hand moves a mouse (SDL saw no
+# motion of an absolute warp it did not make itself).
+pointer_moves_to() {
+    local X Y left top to_x to_y step
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
+    left=$X top=$Y
+    to_x=$((left + $1)) to_y=$((top + $2))
+    for step in 4 3 2 1; do
+        eval "$(xdotool getmouselocation --shell | grep -E '^(X|Y)=')"
+        xdotool mousemove_relative -- "$(((to_x - X) / step))" "$(((to_y - Y) / step))"
+        at_least_frames 1 || return 1
+    done
+}
 trade_pointer() {
     local WIDTH HEIGHT x y dx dy place
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
     for place in "0.2 0.15" "0.6 0.3"; do
         read -r x y dx dy <<< "$(awk -v w="$WIDTH" -v h="$HEIGHT" -v p="$place" 'BEGIN { split(p, f)
             printf "%d %d %.0f %.0f", w * f[1], h * f[2], 1024 * f[1], 768 * f[2] }')"
-        xdotool mousemove --window "$window" "$x" "$y"
+        pointer_moves_to "$x" "$y" || return 1
         wait_for "the cursor at the pointer ($x, $y)" 300 cursor_near "$dx" "$dy" ||
             { echo "window_check: the trade screen's cursor did not follow the pointer to $x $y ($dx $dy): it is at '$(cursor_at)'" >&2; return 1; }
         echo "window_check: the pointer at $x $y of ${WIDTH}x${HEIGHT}: the trade screen's cursor at $(cursor_at)"
