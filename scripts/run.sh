@@ -558,6 +558,8 @@ expect "$walk_log" "the player's weapon bar did not sell the demo player's rifle
 # the trader's rifle bought into the freed slot through the question, the
 # first weapon traded in for it through the change bar's; the trader's
 # graph echoes each deal's "success" and each bar's "trade finish".
+expect "$walk_log" "the demo trader's table, storage and customisation stand are not the screen's" 'demo_trade: at' \
+    -xF 'demo_trade: at the trader: 3 offers, storage demo_trade_storage, customisation point demo_trade_stand'
 expect "$walk_log" "the demo trader did not sell the player a weapon and take one in" 'demo_trade:' \
     -E '^demo_trade: bought [a-z_0-9]+ for [1-9][0-9]*, money [0-9]+$' \
     -E '^demo_trade: traded [a-z_0-9]+ for [a-z_0-9]+, money [0-9]+$' \

@@ -40,7 +40,9 @@
 # secondary slot, empty till then); 2 ("wpn_3") puts it away and draws the
 # rifle of the first primary slot (the trace's hands pass the put-away or
 # the draw to "2 shown"), and 1 ("wpn_2") draws the taken firearm again;
-# then it walks to the trader, E opens the trade screen (window_trade.png) and
+# then it walks to the trader, E opens the trade screen (window_trade.png),
+# the keys sell the second firearm, buy the trader's into the emptied slot
+# and trade that one in for another offer (window_trade_deals.png), and
 # Escape closes it; last it walks to the demo ladder and W held climbs it
 # and out over its top (window_ladder.png).
 # The pictures are left beside the demo's (build/release/demo/).
@@ -751,29 +753,239 @@ check_take_firearm() {
 # The trader "demo_trader" stands at (trader_x, trader_z) south of the
 # ladder's lane: the player walks to trader_stand_x before it, faces it (-x),
 # looks at its middle until the use prompt offers "trade", and E opens the
-# weapon trade screen (the program logs it; window_trade.png: the money
-# plate, the exit hint, the cursor). Escape closes it, and W walks again.
+# weapon trade screen: the program logs it with what the player's bar holds
+# (both firearms) and the money plate's sum; the window, read before and
+# after (window_trade_before.png, window_trade.png), darkens under the top
+# band and changes at the lower right (the bottom band, the bar's slots).
+# On the screen, as a person plays it (trade_keys): Left, Right, D and A
+# choose a slot (the trader's graph echoes "demo: trade slot browse") and
+# walk nowhere; E and Enter take the menu entry, which opens the trader's
+# bar ("demo: trade start"), and Escape and the right button close that
+# bar ("demo: trade finish"). Then the deals (trade_deals). Last, Escape
+# closes the screen, and W walks again.
 trader_x=-10.5
 trader_z=-1.5
 trader_stand_x=-9.2
+trade_browse="demo: trade slot browse"
+trade_start="demo: trade start"
+trade_finish="demo: trade finish"
 trade_prompt_shown() {
     [[ $(traced use) == trade ]]
 }
+logged_count() {
+    grep -acF -- "$1" "$log" || true
+}
+logged_more() {
+    (($(logged_count "$1") > $2))
+}
+
+# trade_tap <what> <line> <down> <up>: a tap on the open screen that the
+# program answers with one more <line>.
+trade_tap() {
+    local what=$1 line=$2 before
+    before=$(logged_count "$line")
+    tap_key "$3" "$4"
+    wait_for "$what" 300 logged_more "$line" "$before" ||
+        { echo "window_check: $what on the trade screen: no \"$line\"" >&2; return 1; }
+    echo "window_check: $what on the trade screen: \"$line\""
+}
+
+# True when the player stands where the trace <before> had it (x, z).
+stood_still() {
+    awk -v a="$1" -v b="$(take_pose)" 'BEGIN { split(a, p); split(b, q)
+        exit !((q[1] - p[1]) ^ 2 + (q[2] - p[2]) ^ 2 < 0.0025) }'
+}
+
+# The screen's keys. The player's bar has a slot for each weapon slot;
+# Left first until it chooses nothing more (the first slot), then each of
+# Right, D, A and Left chooses the next one over.
+trade_keys() {
+    local pose before
+    pose=$(take_pose)
+    for _ in $(seq 4); do
+        before=$(logged_count "$trade_browse")
+        tap_key "keydown Left" "keyup Left"
+        logged_more "$trade_browse" "$before" || break
+    done
+    trade_tap "Right" "$trade_browse" "keydown Right" "keyup Right" || return 1
+    trade_tap "D" "$trade_browse" "keydown d" "keyup d" || return 1
+    trade_tap "A" "$trade_browse" "keydown a" "keyup a" || return 1
+    trade_tap "Left" "$trade_browse" "keydown Left" "keyup Left" || return 1
+    stood_still "$pose" ||
+        { echo "window_check: the keys on the trade screen walked the player: $pose -> $(take_pose)" >&2; return 1; }
+    trade_tap "E" "$trade_start" "keydown e" "keyup e" || return 1
+    trade_tap "Escape on the trader's bar" "$trade_finish" "keydown Escape" "keyup Escape" || return 1
+    trade_tap "Enter" "$trade_start" "keydown Return" "keyup Return" || return 1
+    trade_tap "the right button on the trader's bar" "$trade_finish" "mousedown 3" "mouseup 3" || return 1
+    logged "trade: the trade screen closes" &&
+        { echo "window_check: the trader's bar took its keys with the screen" >&2; return 1; }
+    return 0
+}
+
+# The player's bar's contents as the log has them last (the opening's line,
+# then each deal's), and the weapon at <index> (from 0) of them.
+bar_holds() {
+    grep -a -e "trade: the trade screen opens" -e "trade: the player's bar now holds" "$log" | tail -n 1 |
+        sed 's/.*holds //'
+}
+held_at() {
+    bar_holds | awk -F', ' -v i="$1" '{ print $(i + 1) }'
+}
+plate_sum() {
+    grep -a 'trade: the money plate shows' "$log" | tail -n 1 | sed 's/.*shows //'
+}
+plate_shows() {
+    [[ $(plate_sum) == "$1" ]]
+}
+question_value() {
+    grep -a 'trade: the question opens' "$log" | tail -n 1 | sed 's/.*(value \(-*[0-9]*\)).*/\1/'
+}
+
+# deal_done <what> <holds before> <money expected>: the bar's contents
+# change (its timer call after the deal) and the plate comes to the sum.
+deal_done() {
+    wait_for "the bar's contents after $1" 300 logged_more "trade: the player's bar now holds" "$2" ||
+        { echo "window_check: $1: the player's bar did not change" >&2; return 1; }
+    wait_for "the money plate after $1" 300 plate_shows "$3" ||
+        { echo "window_check: $1: the money plate shows $(plate_sum), not $3" >&2; return 1; }
+}
+
+# The deals, as a person makes them with the keys (trade_deals). The
+# player's second slot (weapon slot 2, where the trader's firearms go):
+# Right chooses it, Up moves its menu from "trade" to "sell", E takes the
+# entry, the question opens and Enter confirms it: the slot empties and the
+# plate adds the question's sum. E takes the empty slot's "buy", which opens
+# the trader's bar on its first offer; Enter asks, Enter confirms ("demo:
+# trade success"): the slot holds the firearm bought and the plate takes
+# its price off. Last E takes "trade" on it, which opens the trader's bar
+# against it; Right chooses the next offer, Enter asks (the question's sum:
+# the trade-in value less the price) and Enter confirms: the slot holds the
+# offer and the plate moves by the sum.
+trade_deals() {
+    local sold bought money holds value
+    sold=$(held_at 1)
+    [[ -n $sold && $sold != empty ]] ||
+        { echo "window_check: the player's second slot holds nothing to sell: $(bar_holds)" >&2; return 1; }
+    money=$(plate_sum)
+    trade_tap "Right" "$trade_browse" "keydown Right" "keyup Right" || return 1
+    trade_tap "Up on the slot's menu" "demo: trade menu browse" "keydown Up" "keyup Up" || return 1
+    trade_tap "E on \"sell\"" "trade: the question opens" "keydown e" "keyup e" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the sale's question" "trade: the question is answered: confirm" \
+        "keydown Return" "keyup Return" || return 1
+    deal_done "the sale" "$holds" "$((money + value))" || return 1
+    [[ $(held_at 1) == empty ]] ||
+        { echo "window_check: the sale left the second slot full: $(bar_holds)" >&2; return 1; }
+    echo "window_check: sold $sold for $value: the bar holds $(bar_holds), money $money -> $(plate_sum)"
+    at_least_frames 5 || return 1
+
+    money=$(plate_sum)
+    trade_tap "E on \"buy\"" "$trade_start" "keydown e" "keyup e" || return 1
+    trade_tap "Enter on the trader's offer" "trade: the question opens" "keydown Return" "keyup Return" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the purchase's question" "demo: trade success" "keydown Return" "keyup Return" || return 1
+    deal_done "the purchase" "$holds" "$((money - value))" || return 1
+    bought=$(held_at 1)
+    [[ -n $bought && $bought != empty ]] ||
+        { echo "window_check: the purchase left the second slot empty: $(bar_holds)" >&2; return 1; }
+    echo "window_check: bought $bought for $value into the empty slot: money $money -> $(plate_sum)"
+    at_least_frames 5 || return 1
+
+    money=$(plate_sum)
+    trade_tap "E on \"trade\"" "$trade_start" "keydown e" "keyup e" || return 1
+    tap_key "keydown Right" "keyup Right"
+    trade_tap "Enter on the trader's next offer" "trade: the question opens" "keydown Return" "keyup Return" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the exchange's question" "demo: trade success" "keydown Return" "keyup Return" || return 1
+    deal_done "the exchange" "$holds" "$((money + value))" || return 1
+    [[ $(held_at 1) != empty && $(held_at 1) != "$bought" ]] ||
+        { echo "window_check: the exchange did not replace $bought: $(bar_holds)" >&2; return 1; }
+    echo "window_check: traded $bought in for $(held_at 1) (the sum $value): money $money -> $(plate_sum)"
+}
+
+# The screen's cursor follows the system pointer, which the open screen
+# frees (no relative mouse mode): the pointer moved to two places in the
+# window's upper half, away from the bar, brings the cursor (its design
+# space is 1024 x 768 over the window) within 24 units of each.
+cursor_at() {
+    grep -a 'trade: the cursor at' "$log" | tail -n 1 | sed 's/.*cursor at //'
+}
+cursor_near() {
+    awk -v p="$(cursor_at)" -v x="$1" -v y="$2" 'BEGIN { split(p, v); exit !(p != "" && (v[1] - x) ^ 2 + (v[2] - y) ^ 2 < 576) }'
+}
+# pointer_moves_to <x> <y>: the pointer moves to that place of the window
+# by relative motions in four steps, as a hand moves a mouse (SDL saw no
+# motion of an absolute warp it did not make itself).
+pointer_moves_to() {
+    local X Y left top to_x to_y step
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
+    left=$X top=$Y
+    to_x=$((left + $1)) to_y=$((top + $2))
+    for step in 4 3 2 1; do
+        eval "$(xdotool getmouselocation --shell | grep -E '^(X|Y)=')"
+        xdotool mousemove_relative -- "$(((to_x - X) / step))" "$(((to_y - Y) / step))"
+        at_least_frames 1 || return 1
+    done
+}
+trade_pointer() {
+    local WIDTH HEIGHT x y dx dy place
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
+    for place in "0.2 0.15" "0.6 0.3"; do
+        read -r x y dx dy <<< "$(awk -v w="$WIDTH" -v h="$HEIGHT" -v p="$place" 'BEGIN { split(p, f)
+            printf "%d %d %.0f %.0f", w * f[1], h * f[2], 1024 * f[1], 768 * f[2] }')"
+        pointer_moves_to "$x" "$y" || return 1
+        wait_for "the cursor at the pointer ($x, $y)" 300 cursor_near "$dx" "$dy" ||
+            { echo "window_check: the trade screen's cursor did not follow the pointer to $x $y ($dx $dy): it is at '$(cursor_at)'" >&2; return 1; }
+        echo "window_check: the pointer at $x $y of ${WIDTH}x${HEIGHT}: the trade screen's cursor at $(cursor_at)"
+    done
+}
+
+# The window before and after the screen opens: the top band darkens the
+# strip at the right (the pop-ups' strip, empty here), and the lower right
+# changes (the bottom band, the bar's slots).
+trade_window_changed() {
+    local calm shown calm_low shown_low
+    calm=$(grabbed "$shots/window_trade_before.png" "mean popups")
+    shown=$(grabbed "$shots/window_trade.png" "mean popups")
+    calm_low=$(grabbed "$shots/window_trade_before.png" "mean lower_right")
+    shown_low=$(grabbed "$shots/window_trade.png" "mean lower_right")
+    echo "window_check: the trade screen: the strip at the right mean $calm -> $shown, the lower right $calm_low -> $shown_low"
+    awk -v a="$calm" -v b="$shown" 'BEGIN { exit !(a - b > 4) }' ||
+        { echo "window_check: the trade screen's top band does not darken the window" >&2; return 1; }
+    awk -v a="$calm_low" -v b="$shown_low" 'BEGIN { exit !(b - a > 2 || a - b > 2) }' ||
+        { echo "window_check: the trade screen's bar does not show at the lower right" >&2; return 1; }
+}
+
 check_trader() {
-    local since opened=0
+    local since opened=0 holds
     walk_to "$trader_stand_x" "$trader_z" 0.5 || return 1
     step_back_from "$trader_x" "$trader_z" 1.1 || return 1
     pointer_to -1.5708 0.3 || return 1
     wait_for "the use prompt over the trader" 300 trade_prompt_shown ||
         { echo "window_check: no use prompt over the trader at $(take_pose): '$(traced use)'" >&2; return 1; }
     echo "window_check: before the trader at $(take_pose) the use prompt shows '$(traced use)'"
+    grab "$shots/window_trade_before.png"
     xdotool keydown e
     wait_for "the trade screen" 300 logged "trade: the trade screen opens" || opened=1
     xdotool keyup e
     ((opened == 0)) || { echo "window_check: E at the trader opened no trade screen" >&2; return 1; }
+    wait_for "the money plate" 300 logged "trade: the money plate shows" || return 1
+    holds=$(grep -a "trade: the trade screen opens" "$log" | tail -n 1 | sed 's/.*holds //')
+    echo "window_check: the trade screen opened: the player's bar holds $holds;" \
+        "$(grep -a 'trade: the money plate shows' "$log" | tail -n 1 | sed 's/.*trade: //')"
+    (($(tr ',' '\n' <<< "$holds" | grep -cv empty) >= 2)) ||
+        { echo "window_check: the trade screen's bar does not hold both firearms" >&2; return 1; }
     at_least_frames 10 || return 1
     grab "$shots/window_trade.png"
-    xdotool key Escape
+    trade_window_changed || return 1
+    trade_pointer || return 1
+    trade_keys || return 1
+    trade_deals || return 1
+    grab "$shots/window_trade_deals.png"
+    tap_key "keydown Escape" "keyup Escape"
     wait_for "the trade screen's close" 300 logged "trade: the trade screen closes" ||
         { echo "window_check: Escape did not close the trade screen" >&2; return 1; }
     since=$(take_pose)
@@ -975,4 +1187,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

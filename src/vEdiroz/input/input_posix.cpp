@@ -180,6 +180,14 @@ void cinput_manager_posix::_initialize(uinput::configuration* configuration)
     deactivate_vibration();
 }
 
+void cinput_manager_posix::apply_pointer(bool freed)
+{
+    // Held in relative mode SDL keeps the pointer in the window's middle;
+    // the screens draw their own cursor, so the system's stays hidden.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetRelativeMouseMode(freed ? SDL_FALSE : SDL_TRUE);
+}
+
 void cinput_manager_posix::set_raw_mouse(ihid_mouse* mouse)
 {
     destroy_hid_mouse(m_raw_mouse);

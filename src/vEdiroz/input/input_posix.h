@@ -69,6 +69,10 @@ public:
     // one; null leaves the cursor's motion. For other raw sources and tests.
     void set_raw_mouse(ihid_mouse* mouse);
 
+protected:
+    // Relative mouse mode off while the pointer is free, on again after.
+    void apply_pointer(bool freed) override;
+
 private:
     static constexpr u32 max_receiver_pads = 4;
     static constexpr u32 scancode_count = 512;

@@ -534,14 +534,18 @@ entity_fields row_prop(u16 index)
     return prop;
 }
 
+entity_fields crate_prop(u16 id, const char* name, const float (&at)[3], const float (&size)[3])
+{
+    entity_fields crate = static_prop_entity(id, name, demo_crate_model, at, {.flags = 0x05});
+    for (int axis = 0; axis < 3; ++axis)
+        crate.object.pose[axis][axis] = size[axis];
+    crate.object.oflags |= oflag::fixed_sector;
+    return crate;
+}
+
 entity_fields demo_low_shelf_entity()
 {
-    entity_fields shelf =
-        static_prop_entity(demo_low_shelf_id, "demo_low_shelf", demo_crate_model, demo_low_shelf_position, {.flags = 0x05});
-    for (int axis = 0; axis < 3; ++axis)
-        shelf.object.pose[axis][axis] = demo_low_shelf_scale[axis];
-    shelf.object.oflags |= oflag::fixed_sector;
-    return shelf;
+    return crate_prop(demo_low_shelf_id, "demo_low_shelf", demo_low_shelf_position, demo_low_shelf_scale);
 }
 
 namespace {
@@ -745,8 +749,6 @@ std::vector<entity_fields> demo_level_entities()
         demo_monster_entity(),
         demo_statue_entity(),
         demo_trader_entity(),
-        demo_trade_rifle_entity(),
-        demo_trade_revolver_entity(),
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),
@@ -760,6 +762,8 @@ std::vector<entity_fields> demo_level_entities()
     };
     for (entity_fields& piece : demo_course_entities())
         entities.push_back(std::move(piece));
+    for (entity_fields& trade : demo_trade_entities())
+        entities.push_back(std::move(trade));
     for (entity_fields& soldier : demo_soldier_entities())
         entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())

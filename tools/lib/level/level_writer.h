@@ -206,6 +206,10 @@ inline constexpr u16 demo_statue_id = 140;
 inline constexpr float demo_statue_position[3] = {8, 0, 12};
 inline constexpr float demo_statue_threshold = 40;
 entity_fields demo_statue_entity();
+// A static crate prop (the crate model, a metre on each side, its base at
+// its origin) of `size` metres along x, y and z, answering rays with its
+// collision meshes, fixed in sector 0.
+entity_fields crate_prop(u16 id, const char* name, const float (&at)[3], const float (&size)[3]);
 // The low shelf "demo_low_shelf" (a static crate prop, id 185) drawn where
 // the level's collision has its slab (physics_writers.h).
 inline constexpr u16 demo_low_shelf_id = 185;
