@@ -88,7 +88,7 @@ public:
         u8 attach_to_target = 0;
         // The item's world object: `item` is reached only while it lives.
         gtl::weak_ptr<uobject> object;
-        inventory_item* living_item() const { return object.get() ? item : nullptr; }
+        inventory_item* living_item() const;
     };
     // The pending drops, the first carried out first, with their spin lock
     // (drops_lock). Any thread may append (idrop); every read or change
@@ -135,7 +135,7 @@ public:
         // object (waiting_take reaches the item only while it lives).
         inventory_item* take_item = nullptr;
         gtl::weak_ptr<uobject> take_object;
-        inventory_item* waiting_take() const { return take_object.get() ? take_item : nullptr; }
+        inventory_item* waiting_take() const;
         void wait_take(inventory_item* item);
         // The item to bring back into the hands after a one-shot action.
         inventory_item* return_item = nullptr;

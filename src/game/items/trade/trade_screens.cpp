@@ -10,6 +10,7 @@
 #include "game/items/trade/trade_local.h"
 #include "menu/menu_manager.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/itrigger_trade.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/game/igame.h"
