@@ -45,6 +45,7 @@ cplayer::~cplayer()
     pickup_stop();
     stealth_stop();
     remove_key_timers();
+    cancel_texture_update();
     if (camera_manager* cameras = game_cameras())
         cameras->remove_track_listener(this);
 }
@@ -139,6 +140,7 @@ void cplayer::unload_dynamic()
     pickup_stop();
     stealth_stop();
     remove_key_timers();
+    cancel_texture_update();
     for (entity_link& link : links)
         link = entity_link();
     m_items->unload_dynamic();

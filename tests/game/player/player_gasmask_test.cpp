@@ -370,6 +370,23 @@ TEST_F(player_gasmask, the_frame_refreshes_a_worn_masks_textures_and_clears_the_
     EXPECT_EQ(engine.camera().gasmask_target, 0.0f) << "no control entity: cleared";
 }
 
+// Quit while the mask is put on: the level's player goes between the frame
+// that queued its texture refresh and the next, which ran it on the freed
+// player.
+TEST_F(player_gasmask, a_player_that_goes_takes_its_queued_texture_refresh_with_it)
+{
+    gtl::intrusive_ptr<player_object> leaving = new player_object;
+    leaving->carried = &items;
+    wear_mask();
+    level.controlled = leaving.get();
+    update_gasmask_effect();
+    ASSERT_EQ(game.frame_callbacks.pending(), 1u) << "the worn mask's refresh is queued";
+    level.controlled = nullptr;
+    leaving.reset();
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
+    game.frame_callbacks.process();
+}
+
 TEST_F(player_gasmask, night_vision_switches_with_the_inventory_and_holds_the_torch_off)
 {
     gtl::intrusive_ptr<torch_object> torch = new torch_object;
