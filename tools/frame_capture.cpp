@@ -1483,9 +1483,30 @@ bool capture_reload()
 // its flame; seen down the row as in the first frame, the frame is written
 // as "lighter.png". The flame's point light must brighten the floor at
 // the lower left of the picture, beside the left hand, against frame.png
-// (the HUD's own models lie outside that part). The key puts the flame out
-// after (quietly when it did not).
+// (the HUD's own models lie outside that part), and the lighter's case
+// must show there, lit: its green pixels, bright ones, against frame.png's
+// (the case unlit is near black). The key puts the flame out after
+// (quietly when it did not).
 constexpr region lower_left_floor = {0.2f, 0.86f, 0.45f, 0.98f};
+constexpr region lighter_case_part = {0.05f, 0.65f, 0.4f, 0.9f};
+// The case's face toward the eye covers some 9000 pixels of the 1024 x 768
+// frame, its narrow sides some 1700.
+constexpr u32 least_case_pixels = 5000;
+
+// The pixels of `part` of the case's green, lit: green over red and blue by
+// more than 20, and brighter than the unlit case.
+u32 lit_case_pixels(const presented_frame& picture, region part)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
+    u32 count = 0;
+    for (u32 y = y0; y < y1 && y < picture.height; ++y)
+        for (u32 x = x0; x < x1 && x < picture.width; ++x) {
+            const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            count += p[1] > 80 && p[1] > p[0] + 20 && p[1] > p[2] + 20;
+        }
+    return count;
+}
 
 bool capture_lighter(const presented_frame& before)
 {
@@ -1500,6 +1521,8 @@ bool capture_lighter(const presented_frame& before)
     const bool captured = lit && write_presented(in_frame_folder("lighter.png"), capture_presented());
     const float near = captured ? mean_of(s_presented, lower_left_floor).sum() : 0;
     const float plain = mean_of(before, lower_left_floor).sum();
+    const u32 case_shown = captured ? lit_case_pixels(s_presented, lighter_case_part) : 0;
+    const u32 case_plain = lit_case_pixels(before, lighter_case_part);
     if (lit && !vfx::demo_press_lighter(*flame, false, 600))
         flame->stop_wick();
     if (!captured) {
@@ -1508,7 +1531,11 @@ bool capture_lighter(const presented_frame& before)
     }
     std::printf("frame_capture: the lighter lit: the floor at the lower left %.0f against %.0f in frame.png\n",
                 double(near), double(plain));
-    return near > plain + 10;
+    const bool case_drawn = case_shown >= case_plain + least_case_pixels;
+    std::printf("frame_capture: the lighter's case %s at the lower left (%u lit green pixels against %u in "
+                "frame.png)\n",
+                case_drawn ? "shows" : "does not show", case_shown, case_plain);
+    return near > plain + 10 && case_drawn;
 }
 
 // A script's discharge block strikes a bolt from the statue to the
