@@ -878,7 +878,8 @@ expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen 
     -F 'frame_capture: ui at 1920 x 1080: the render targets follow the resize; the centre-aligned item covers its quad from x 380.625 to 549.375' \
     -F 'the unaligned one covers its quad from x 187.5'
 expect "$capture_log" "the lighter's flame did not light the floor at the lower left (lighter.png)" 'frame_capture: the lighter' \
-    -E '^frame_capture: the lighter lit: the floor at the lower left [0-9]+ against [0-9]+ in frame.png$'
+    -E '^frame_capture: the lighter lit: the floor at the lower left [0-9]+ against [0-9]+ in frame.png$' \
+    -E "^frame_capture: the lighter's case shows at the lower left \([0-9]+ green pixels against [0-9]+ in frame.png\)$"
 expect "$capture_log" "key 2 did not draw the second firearm into the hands (switch.png)" 'frame_capture: key 2' \
     -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \

@@ -645,8 +645,8 @@ std::string timer_digits(const player_timer& timer)
 }
 
 // The pixels of `part` as green as the digits: green over red and blue by
-// more than 60.
-u32 green_pixels(const presented_frame& picture, region part)
+// more than `margin` (60; the lighter's case in the shade, 20).
+u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
 {
     const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
     const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
@@ -654,7 +654,7 @@ u32 green_pixels(const presented_frame& picture, region part)
     for (u32 y = y0; y < y1; ++y)
         for (u32 x = x0; x < x1; ++x) {
             const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-            count += p[1] > p[0] + 60 && p[1] > p[2] + 60;
+            count += p[1] > p[0] + margin && p[1] > p[2] + margin;
         }
     return count;
 }
@@ -1483,9 +1483,15 @@ bool capture_reload()
 // its flame; seen down the row as in the first frame, the frame is written
 // as "lighter.png". The flame's point light must brighten the floor at
 // the lower left of the picture, beside the left hand, against frame.png
-// (the HUD's own models lie outside that part). The key puts the flame out
-// after (quietly when it did not).
+// (the HUD's own models lie outside that part), and the lighter's case
+// must show there: its green pixels against frame.png's. The key puts the
+// flame out after (quietly when it did not).
 constexpr region lower_left_floor = {0.2f, 0.86f, 0.45f, 0.98f};
+constexpr region lighter_case_part = {0.05f, 0.65f, 0.4f, 0.9f};
+// The case covers some 11000 pixels of the 1024 x 768 frame.
+constexpr u32 least_case_pixels = 5000;
+// The case's green, lit or in the shade, is over red and blue by this much.
+constexpr int case_margin = 20;
 
 bool capture_lighter(const presented_frame& before)
 {
@@ -1500,6 +1506,8 @@ bool capture_lighter(const presented_frame& before)
     const bool captured = lit && write_presented(in_frame_folder("lighter.png"), capture_presented());
     const float near = captured ? mean_of(s_presented, lower_left_floor).sum() : 0;
     const float plain = mean_of(before, lower_left_floor).sum();
+    const u32 case_shown = captured ? green_pixels(s_presented, lighter_case_part, case_margin) : 0;
+    const u32 case_plain = green_pixels(before, lighter_case_part, case_margin);
     if (lit && !vfx::demo_press_lighter(*flame, false, 600))
         flame->stop_wick();
     if (!captured) {
@@ -1508,7 +1516,11 @@ bool capture_lighter(const presented_frame& before)
     }
     std::printf("frame_capture: the lighter lit: the floor at the lower left %.0f against %.0f in frame.png\n",
                 double(near), double(plain));
-    return near > plain + 10;
+    const bool case_drawn = case_shown >= case_plain + least_case_pixels;
+    std::printf("frame_capture: the lighter's case %s at the lower left (%u green pixels against %u in "
+                "frame.png)\n",
+                case_drawn ? "shows" : "does not show", case_shown, case_plain);
+    return near > plain + 10 && case_drawn;
 }
 
 // A script's discharge block strikes a bolt from the statue to the
