@@ -558,6 +558,8 @@ expect "$walk_log" "the player's weapon bar did not sell the demo player's rifle
 # the trader's rifle bought into the freed slot through the question, the
 # first weapon traded in for it through the change bar's; the trader's
 # graph echoes each deal's "success" and each bar's "trade finish".
+expect "$walk_log" "the demo trader's table, storage and customisation stand are not the screen's" 'demo_trade: at' \
+    -xF 'demo_trade: at the trader: 3 offers, storage demo_trade_storage, customisation point demo_trade_stand'
 expect "$walk_log" "the demo trader did not sell the player a weapon and take one in" 'demo_trade:' \
     -E '^demo_trade: bought [a-z_0-9]+ for [1-9][0-9]*, money [0-9]+$' \
     -E '^demo_trade: traded [a-z_0-9]+ for [a-z_0-9]+, money [0-9]+$' \
@@ -721,10 +723,14 @@ check_demo_devices() {
         -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
     expect "$devices_log" 'the demo night vision was not held off by the drain and brought back by the charger' \
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
+    expect "$devices_log" "the demo medkit's case did not show its three full ampoules of five" 'demo_devices:' \
+        -xF "demo_devices: the medkit's case showed 3 of its 5 ampoules"
     expect "$devices_log" 'the demo medkit did not heal the player by 30' 'demo_devices:' \
         -E '^demo_devices: the medkit healed 30$'
     expect "$devices_log" "the demo lighter was not lit and put out by its key, or the shield was not held" \
         'demo_devices:' -xF 'demo_devices: the lighter burned and its key put it out, the shield was held'
+    expect "$devices_log" "the demo lighter's flame did not lean back in a walk and toward the way point" 'demo_devices:' \
+        -E "^demo_devices: the lighter's flame leaned back when the player walked and leaned [0-9.]+ degrees toward the way point"
     expect "$devices_log" 'the demo medkit did not keep 2 ampoules through a save and load' 'demo_devices:' \
         -xF 'demo_devices: the medkit kept 2 ampoules through a save and load'
     expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
@@ -895,6 +901,9 @@ expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen 
     'frame_capture: ui at 1920 x 1080:' \
     -F 'frame_capture: ui at 1920 x 1080: the render targets follow the resize; the centre-aligned item covers its quad from x 380.625 to 549.375' \
     -F 'the unaligned one covers its quad from x 187.5'
+expect "$capture_log" "the lighter's flame did not light the floor at the lower left (lighter.png)" 'frame_capture: the lighter' \
+    -E '^frame_capture: the lighter lit: the floor at the lower left [0-9]+ against [0-9]+ in frame.png$' \
+    -E "^frame_capture: the lighter's case shows at the lower left \([0-9]+ green pixels against [0-9]+ in frame.png\)$"
 expect "$capture_log" "key 2 did not draw the second firearm into the hands (switch.png)" 'frame_capture: key 2' \
     -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
@@ -941,6 +950,10 @@ expect "$capture_log" "R did not reload or the ammunition pop-up did not show it
     -F "the ammunition pop-up shows the magazine and the count"
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
     -F "frame_capture: the player's arms show their view model"
+# The digital wrist timer hangs at the arms' wrist and its face draws the
+# clock's digits.
+expect "$capture_log" "the wrist timer showed no digits at the wrist (timer.png)" 'frame_capture: the wrist timer' \
+    -E 'frame_capture: the wrist timer shows its digits \(.*digits [0-2][0-9]:[0-5][0-9]\)$'
 # The player holds the level's firearm: its view model is drawn beside the arms.
 expect "$capture_log" "the held firearm showed no view model (frame.png)" '' \
     -F 'frame_capture: the held firearm shows its view model'

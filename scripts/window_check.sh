@@ -12,7 +12,9 @@
 # stands, the weapon in its hands with its rounds loaded and carried, the
 # HUD's mode) must show, in order: the level's rifle in the hands from the
 # start, drawn in the window's lower right, and the crosshair at its
-# centre (window.png); the left button held fires (the rounds loaded
+# centre (window.png); L ("lighter") lights the lighter in the left hand,
+# whose flame lights the floor at the lower left (window_lighter.png), and
+# L again puts it out; the left button held fires (the rounds loaded
 # fall, the muzzle light and the tracers light the picture, and no frame
 # washes the whole view over: window_fire.png, window_fire_brightest.png);
 # R loads the magazine again from the carried
@@ -28,6 +30,8 @@
 # ("nightvision") puts the carried night vision on and switches it on, and
 # N again takes it off; G ("gasmask") held puts the carried gas mask on and
 # held again takes it off, the rifle put away and drawn again each time;
+# Y ("time") held shows the wrist timer at the arms' wrist with the clock's
+# digits (the trace's timer; window_timer.png);
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -36,7 +40,9 @@
 # secondary slot, empty till then); 2 ("wpn_3") puts it away and draws the
 # rifle of the first primary slot (the trace's hands pass the put-away or
 # the draw to "2 shown"), and 1 ("wpn_2") draws the taken firearm again;
-# then it walks to the trader, E opens the trade screen (window_trade.png) and
+# then it walks to the trader, E opens the trade screen (window_trade.png),
+# the keys sell the second firearm, buy the trader's into the emptied slot
+# and trade that one in for another offer (window_trade_deals.png), and
 # Escape closes it; last it walks to the demo ladder and W held climbs it
 # and out over its top (window_ladder.png).
 # The pictures are left beside the demo's (build/release/demo/).
@@ -460,6 +466,50 @@ check_gasmask() {
     hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
 }
 
+# L (the lighter key, "bind lighter kL" in the demo's configurations) with
+# the rifle held plays the rifle's left-hand motion, which lights the
+# lighter in the left hand: the program says the flame is lit, and its
+# light brightens the floor at the window's lower left against a grab
+# just before (window_lighter.png); L again puts it out. The shield has
+# no key of its own (the game's action table has none), so no person
+# raises it; tools/demo_devices does.
+lighter_lit="lighter demo_lighter_0: the flame is lit"
+lighter_out="lighter demo_lighter_0: the flame is out"
+check_lighter() {
+    local unlit lit
+    settle
+    grab "$work/window_unlit.png"
+    unlit=$(grabbed "$work/window_unlit.png" "mean lower_left")
+    tap_until_logged "L" "$lighter_lit" "keydown l" "keyup l" || return 1
+    at_least_frames 5 || true
+    grab "$shots/window_lighter.png"
+    lit=$(grabbed "$shots/window_lighter.png" "mean lower_left")
+    echo "window_check: the floor at the lower left: mean $unlit unlit, $lit by the lighter's flame"
+    awk -v a="$unlit" -v b="$lit" 'BEGIN { exit !(b > a + 3) }' ||
+        { echo "window_check: the lighter's flame does not light the lower left" >&2; return 1; }
+    tap_until_logged "L again" "$lighter_out" "keydown l" "keyup l"
+}
+
+# The worn wrist timer of the newest trace line: its digits, mode and
+# whether its view model is drawn ("12:34 0 shown").
+timer_now() {
+    grep -a 'player: at ' "$log" | tail -n 1 | sed -n 's/.* timer \([-0-9:]*\) mode \([0-9]*\) \([a-z]*\).*/\1 \2 \3/p'
+}
+timer_shows() {
+    [[ $(timer_now) =~ ^[0-9]{2}:[0-9]{2}\ $1\ shown$ ]]
+}
+# Y ("time") held, the player looks at the digital wrist timer: it hangs
+# at the arms' wrist with the local clock's hours and minutes
+# (window_timer.png).
+check_timer() {
+    xdotool keydown y
+    wait_for "the wrist timer showing the clock" 300 timer_shows 0 || { xdotool keyup y; return 1; }
+    at_least_frames 5 || true
+    grab "$shots/window_timer.png"
+    echo "window_check: Y: the wrist timer shows the clock, $(timer_now)"
+    xdotool keyup y
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -475,6 +525,7 @@ play() {
     xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
     xdotool mousemove --window "$window" 640 400
     check_hands || return 1
+    check_lighter || return 1
     check_fire || return 1
     check_reload || return 1
     check_shoot_soldier || return 1
@@ -482,6 +533,7 @@ play() {
     check_unbuilt_keys || return 1
     check_nightvision || return 1
     check_gasmask || return 1
+    check_timer || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -701,29 +753,239 @@ check_take_firearm() {
 # The trader "demo_trader" stands at (trader_x, trader_z) south of the
 # ladder's lane: the player walks to trader_stand_x before it, faces it (-x),
 # looks at its middle until the use prompt offers "trade", and E opens the
-# weapon trade screen (the program logs it; window_trade.png: the money
-# plate, the exit hint, the cursor). Escape closes it, and W walks again.
+# weapon trade screen: the program logs it with what the player's bar holds
+# (both firearms) and the money plate's sum; the window, read before and
+# after (window_trade_before.png, window_trade.png), darkens under the top
+# band and changes at the lower right (the bottom band, the bar's slots).
+# On the screen, as a person plays it (trade_keys): Left, Right, D and A
+# choose a slot (the trader's graph echoes "demo: trade slot browse") and
+# walk nowhere; E and Enter take the menu entry, which opens the trader's
+# bar ("demo: trade start"), and Escape and the right button close that
+# bar ("demo: trade finish"). Then the deals (trade_deals). Last, Escape
+# closes the screen, and W walks again.
 trader_x=-10.5
 trader_z=-1.5
 trader_stand_x=-9.2
+trade_browse="demo: trade slot browse"
+trade_start="demo: trade start"
+trade_finish="demo: trade finish"
 trade_prompt_shown() {
     [[ $(traced use) == trade ]]
 }
+logged_count() {
+    grep -acF -- "$1" "$log" || true
+}
+logged_more() {
+    (($(logged_count "$1") > $2))
+}
+
+# trade_tap <what> <line> <down> <up>: a tap on the open screen that the
+# program answers with one more <line>.
+trade_tap() {
+    local what=$1 line=$2 before
+    before=$(logged_count "$line")
+    tap_key "$3" "$4"
+    wait_for "$what" 300 logged_more "$line" "$before" ||
+        { echo "window_check: $what on the trade screen: no \"$line\"" >&2; return 1; }
+    echo "window_check: $what on the trade screen: \"$line\""
+}
+
+# True when the player stands where the trace <before> had it (x, z).
+stood_still() {
+    awk -v a="$1" -v b="$(take_pose)" 'BEGIN { split(a, p); split(b, q)
+        exit !((q[1] - p[1]) ^ 2 + (q[2] - p[2]) ^ 2 < 0.0025) }'
+}
+
+# The screen's keys. The player's bar has a slot for each weapon slot;
+# Left first until it chooses nothing more (the first slot), then each of
+# Right, D, A and Left chooses the next one over.
+trade_keys() {
+    local pose before
+    pose=$(take_pose)
+    for _ in $(seq 4); do
+        before=$(logged_count "$trade_browse")
+        tap_key "keydown Left" "keyup Left"
+        logged_more "$trade_browse" "$before" || break
+    done
+    trade_tap "Right" "$trade_browse" "keydown Right" "keyup Right" || return 1
+    trade_tap "D" "$trade_browse" "keydown d" "keyup d" || return 1
+    trade_tap "A" "$trade_browse" "keydown a" "keyup a" || return 1
+    trade_tap "Left" "$trade_browse" "keydown Left" "keyup Left" || return 1
+    stood_still "$pose" ||
+        { echo "window_check: the keys on the trade screen walked the player: $pose -> $(take_pose)" >&2; return 1; }
+    trade_tap "E" "$trade_start" "keydown e" "keyup e" || return 1
+    trade_tap "Escape on the trader's bar" "$trade_finish" "keydown Escape" "keyup Escape" || return 1
+    trade_tap "Enter" "$trade_start" "keydown Return" "keyup Return" || return 1
+    trade_tap "the right button on the trader's bar" "$trade_finish" "mousedown 3" "mouseup 3" || return 1
+    logged "trade: the trade screen closes" &&
+        { echo "window_check: the trader's bar took its keys with the screen" >&2; return 1; }
+    return 0
+}
+
+# The player's bar's contents as the log has them last (the opening's line,
+# then each deal's), and the weapon at <index> (from 0) of them.
+bar_holds() {
+    grep -a -e "trade: the trade screen opens" -e "trade: the player's bar now holds" "$log" | tail -n 1 |
+        sed 's/.*holds //'
+}
+held_at() {
+    bar_holds | awk -F', ' -v i="$1" '{ print $(i + 1) }'
+}
+plate_sum() {
+    grep -a 'trade: the money plate shows' "$log" | tail -n 1 | sed 's/.*shows //'
+}
+plate_shows() {
+    [[ $(plate_sum) == "$1" ]]
+}
+question_value() {
+    grep -a 'trade: the question opens' "$log" | tail -n 1 | sed 's/.*(value \(-*[0-9]*\)).*/\1/'
+}
+
+# deal_done <what> <holds before> <money expected>: the bar's contents
+# change (its timer call after the deal) and the plate comes to the sum.
+deal_done() {
+    wait_for "the bar's contents after $1" 300 logged_more "trade: the player's bar now holds" "$2" ||
+        { echo "window_check: $1: the player's bar did not change" >&2; return 1; }
+    wait_for "the money plate after $1" 300 plate_shows "$3" ||
+        { echo "window_check: $1: the money plate shows $(plate_sum), not $3" >&2; return 1; }
+}
+
+# The deals, as a person makes them with the keys (trade_deals). The
+# player's second slot (weapon slot 2, where the trader's firearms go):
+# Right chooses it, Up moves its menu from "trade" to "sell", E takes the
+# entry, the question opens and Enter confirms it: the slot empties and the
+# plate adds the question's sum. E takes the empty slot's "buy", which opens
+# the trader's bar on its first offer; Enter asks, Enter confirms ("demo:
+# trade success"): the slot holds the firearm bought and the plate takes
+# its price off. Last E takes "trade" on it, which opens the trader's bar
+# against it; Right chooses the next offer, Enter asks (the question's sum:
+# the trade-in value less the price) and Enter confirms: the slot holds the
+# offer and the plate moves by the sum.
+trade_deals() {
+    local sold bought money holds value
+    sold=$(held_at 1)
+    [[ -n $sold && $sold != empty ]] ||
+        { echo "window_check: the player's second slot holds nothing to sell: $(bar_holds)" >&2; return 1; }
+    money=$(plate_sum)
+    trade_tap "Right" "$trade_browse" "keydown Right" "keyup Right" || return 1
+    trade_tap "Up on the slot's menu" "demo: trade menu browse" "keydown Up" "keyup Up" || return 1
+    trade_tap "E on \"sell\"" "trade: the question opens" "keydown e" "keyup e" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the sale's question" "trade: the question is answered: confirm" \
+        "keydown Return" "keyup Return" || return 1
+    deal_done "the sale" "$holds" "$((money + value))" || return 1
+    [[ $(held_at 1) == empty ]] ||
+        { echo "window_check: the sale left the second slot full: $(bar_holds)" >&2; return 1; }
+    echo "window_check: sold $sold for $value: the bar holds $(bar_holds), money $money -> $(plate_sum)"
+    at_least_frames 5 || return 1
+
+    money=$(plate_sum)
+    trade_tap "E on \"buy\"" "$trade_start" "keydown e" "keyup e" || return 1
+    trade_tap "Enter on the trader's offer" "trade: the question opens" "keydown Return" "keyup Return" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the purchase's question" "demo: trade success" "keydown Return" "keyup Return" || return 1
+    deal_done "the purchase" "$holds" "$((money - value))" || return 1
+    bought=$(held_at 1)
+    [[ -n $bought && $bought != empty ]] ||
+        { echo "window_check: the purchase left the second slot empty: $(bar_holds)" >&2; return 1; }
+    echo "window_check: bought $bought for $value into the empty slot: money $money -> $(plate_sum)"
+    at_least_frames 5 || return 1
+
+    money=$(plate_sum)
+    trade_tap "E on \"trade\"" "$trade_start" "keydown e" "keyup e" || return 1
+    tap_key "keydown Right" "keyup Right"
+    trade_tap "Enter on the trader's next offer" "trade: the question opens" "keydown Return" "keyup Return" || return 1
+    value=$(question_value)
+    holds=$(logged_count "trade: the player's bar now holds")
+    trade_tap "Enter on the exchange's question" "demo: trade success" "keydown Return" "keyup Return" || return 1
+    deal_done "the exchange" "$holds" "$((money + value))" || return 1
+    [[ $(held_at 1) != empty && $(held_at 1) != "$bought" ]] ||
+        { echo "window_check: the exchange did not replace $bought: $(bar_holds)" >&2; return 1; }
+    echo "window_check: traded $bought in for $(held_at 1) (the sum $value): money $money -> $(plate_sum)"
+}
+
+# The screen's cursor follows the system pointer, which the open screen
+# frees (no relative mouse mode): the pointer moved to two places in the
+# window's upper half, away from the bar, brings the cursor (its design
+# space is 1024 x 768 over the window) within 24 units of each.
+cursor_at() {
+    grep -a 'trade: the cursor at' "$log" | tail -n 1 | sed 's/.*cursor at //'
+}
+cursor_near() {
+    awk -v p="$(cursor_at)" -v x="$1" -v y="$2" 'BEGIN { split(p, v); exit !(p != "" && (v[1] - x) ^ 2 + (v[2] - y) ^ 2 < 576) }'
+}
+# pointer_moves_to <x> <y>: the pointer moves to that place of the window
+# by relative motions in four steps, as a hand moves a mouse (SDL saw no
+# motion of an absolute warp it did not make itself).
+pointer_moves_to() {
+    local X Y left top to_x to_y step
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
+    left=$X top=$Y
+    to_x=$((left + $1)) to_y=$((top + $2))
+    for step in 4 3 2 1; do
+        eval "$(xdotool getmouselocation --shell | grep -E '^(X|Y)=')"
+        xdotool mousemove_relative -- "$(((to_x - X) / step))" "$(((to_y - Y) / step))"
+        at_least_frames 1 || return 1
+    done
+}
+trade_pointer() {
+    local WIDTH HEIGHT x y dx dy place
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
+    for place in "0.2 0.15" "0.6 0.3"; do
+        read -r x y dx dy <<< "$(awk -v w="$WIDTH" -v h="$HEIGHT" -v p="$place" 'BEGIN { split(p, f)
+            printf "%d %d %.0f %.0f", w * f[1], h * f[2], 1024 * f[1], 768 * f[2] }')"
+        pointer_moves_to "$x" "$y" || return 1
+        wait_for "the cursor at the pointer ($x, $y)" 300 cursor_near "$dx" "$dy" ||
+            { echo "window_check: the trade screen's cursor did not follow the pointer to $x $y ($dx $dy): it is at '$(cursor_at)'" >&2; return 1; }
+        echo "window_check: the pointer at $x $y of ${WIDTH}x${HEIGHT}: the trade screen's cursor at $(cursor_at)"
+    done
+}
+
+# The window before and after the screen opens: the top band darkens the
+# strip at the right (the pop-ups' strip, empty here), and the lower right
+# changes (the bottom band, the bar's slots).
+trade_window_changed() {
+    local calm shown calm_low shown_low
+    calm=$(grabbed "$shots/window_trade_before.png" "mean popups")
+    shown=$(grabbed "$shots/window_trade.png" "mean popups")
+    calm_low=$(grabbed "$shots/window_trade_before.png" "mean lower_right")
+    shown_low=$(grabbed "$shots/window_trade.png" "mean lower_right")
+    echo "window_check: the trade screen: the strip at the right mean $calm -> $shown, the lower right $calm_low -> $shown_low"
+    awk -v a="$calm" -v b="$shown" 'BEGIN { exit !(a - b > 4) }' ||
+        { echo "window_check: the trade screen's top band does not darken the window" >&2; return 1; }
+    awk -v a="$calm_low" -v b="$shown_low" 'BEGIN { exit !(b - a > 2 || a - b > 2) }' ||
+        { echo "window_check: the trade screen's bar does not show at the lower right" >&2; return 1; }
+}
+
 check_trader() {
-    local since opened=0
+    local since opened=0 holds
     walk_to "$trader_stand_x" "$trader_z" 0.5 || return 1
     step_back_from "$trader_x" "$trader_z" 1.1 || return 1
     pointer_to -1.5708 0.3 || return 1
     wait_for "the use prompt over the trader" 300 trade_prompt_shown ||
         { echo "window_check: no use prompt over the trader at $(take_pose): '$(traced use)'" >&2; return 1; }
     echo "window_check: before the trader at $(take_pose) the use prompt shows '$(traced use)'"
+    grab "$shots/window_trade_before.png"
     xdotool keydown e
     wait_for "the trade screen" 300 logged "trade: the trade screen opens" || opened=1
     xdotool keyup e
     ((opened == 0)) || { echo "window_check: E at the trader opened no trade screen" >&2; return 1; }
+    wait_for "the money plate" 300 logged "trade: the money plate shows" || return 1
+    holds=$(grep -a "trade: the trade screen opens" "$log" | tail -n 1 | sed 's/.*holds //')
+    echo "window_check: the trade screen opened: the player's bar holds $holds;" \
+        "$(grep -a 'trade: the money plate shows' "$log" | tail -n 1 | sed 's/.*trade: //')"
+    (($(tr ',' '\n' <<< "$holds" | grep -cv empty) >= 2)) ||
+        { echo "window_check: the trade screen's bar does not hold both firearms" >&2; return 1; }
     at_least_frames 10 || return 1
     grab "$shots/window_trade.png"
-    xdotool key Escape
+    trade_window_changed || return 1
+    trade_pointer || return 1
+    trade_keys || return 1
+    trade_deals || return 1
+    grab "$shots/window_trade_deals.png"
+    tap_key "keydown Escape" "keyup Escape"
     wait_for "the trade screen's close" 300 logged "trade: the trade screen closes" ||
         { echo "window_check: Escape did not close the trade screen" >&2; return 1; }
     since=$(take_pose)
@@ -924,4 +1186,5 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: L lights the lighter in the left hand and puts it out"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

@@ -15,12 +15,15 @@
 // until they come back (tools/lib/demo/devices/demo_battery.h):
 // "demo_devices: night vision held off at 0.05 and came back after N
 // strokes"; then the player at half health presses Q and the medkit's
-// boost heals it (tools/lib/demo/devices/demo_medkit.h): "demo_devices:
-// the medkit healed 30"; then the rifle's left hand lights the lighter by
+// boost heals it (tools/lib/demo/devices/demo_medkit.h), its case in the
+// hands showing the three full ampoules of five: "demo_devices: the
+// medkit's case showed 3 of its 5 ampoules", "demo_devices: the medkit
+// healed 30"; then the rifle's left hand lights the lighter by
 // its key (L, "bind lighter kL"), the key puts it out, and the shield is
 // raised and put down (tools/lib/demo/devices/demo_lighter.h):
 // "demo_devices: the lighter burned and its key put it out, the shield was
-// held", after a line with the flame's lean toward a way point; then a lamp is lit over the player and put out
+// held", after a line with the flame's lean toward a way point and back in
+// a walk (both must show); then a lamp is lit over the player and put out
 // and a script countdown started (tools/lib/demo/devices/demo_timer.h):
 // "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the
 // timer showed 00:59"; last the game is saved and loaded and the medkit

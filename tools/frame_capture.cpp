@@ -6,12 +6,18 @@
 // does on a person's keys and buttons (tools/lib/demo/demo_person.h: SDL
 // events through the input layer): the level's rifle "demo_carried_ak74"
 // is in its hands from the start (its view model beside the arms: "the
-// held firearm shows its view model", else the program fails); Tab held
+// held firearm shows its view model", else the program fails); the
+// digital wrist timer hangs at the raised arms' wrist with the clock's
+// digits on its face ("timer.png"; "the wrist timer shows its digits",
+// else the program fails: the face's region against a frame with the
+// timer taken off); Tab held
 // opens the weapon selection ("hud_frame.png"); the left button held, with
 // the view pitched up a little by the mouse and the engine's debug slow
 // motion at a tenth, fires until a frame draws a tracer and the muzzle
 // light ("tracers.png"); R loads the magazine again and the ammunition
-// pop-up shows the magazine and the count ("reload.png").
+// pop-up shows the magazine and the count ("reload.png"); L, the lighter
+// key, lights the lighter in the left hand, whose flame lights the floor
+// at the lower left ("lighter.png").
 //
 // What no key gives a person yet, the program still does by calls, and
 // says so here: the player is put at the row's near end, its eyes along
@@ -77,6 +83,7 @@
 #include "demo/demo_scene.h"
 #include "demo/throwables/demo_blast.h"
 #include "demo/demo_use.h"
+#include "demo/devices/demo_lighter.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/nightvision.h"
@@ -85,6 +92,8 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
+#include "game/items/left_hand/lighter.h"
+#include "game/items/player_items.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/arrow.h"
@@ -95,6 +104,7 @@
 #include "game_data/pneumo_writer.h"
 #include "graphics/texture_writers.h"
 #include "level/level_writer.h"
+#include "core/math/matrix4.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
@@ -609,6 +619,99 @@ bool arms_shown(const presented_frame& frame)
                 "them %.0f %.0f %.0f)\n",
                 shown ? "show their view model" : "show no view model", drawn, double(with.r), double(with.g),
                 double(with.b), double(without.r), double(without.g), double(without.b));
+    return shown;
+}
+
+// ---- the wrist timer ----
+
+// Where a point of hud space (x right, y up, z forward from the eye)
+// lands in the picture, in fractions of its width and height, through the
+// HUD's perspective (the engine's HUD field of view), as the HUD draws its
+// items; held within the picture.
+_vec2<float> on_screen(const _vector& hud)
+{
+    const engine_camera& camera = engine.camera();
+    const float c = 1 / std::tan(engine.hud_fov() * camera.fov * 3.14159265f / 360);
+    const float z = std::max(hud.z, 0.01f);
+    const float x = 0.5f + 0.5f * hud.x / z * c / std::max(camera.aspect, 0.1f);
+    const float y = 0.5f - 0.5f * hud.y / z * c;
+    return {std::clamp(x, 0.05f, 0.95f), std::clamp(y, 0.05f, 0.95f)};
+}
+
+std::string timer_digits(const player_timer& timer)
+{
+    const auto c = timer.digits().captions();
+    return std::string(c[0].c_str()) + c[1].c_str() + ":" + c[2].c_str() + c[3].c_str();
+}
+
+// The pixels of `part` as green as the digits: green over red and blue by
+// more than `margin` (60; the lighter's case in the shade, 20).
+u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
+    u32 count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            count += p[1] > p[0] + margin && p[1] > p[2] + margin;
+        }
+    return count;
+}
+
+// The digital timer on the wrist of the raised arms: its view model hangs
+// at the arms' locator and the face draws the local clock's digits in
+// green at the face's locators; written as "timer.png". Its check: the
+// region around the face changes, and turns green, against a frame with
+// the timer taken off the wrist.
+bool capture_timer()
+{
+    cplayer* hero = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!hero) {
+        std::printf("frame_capture: timer: no player\n");
+        return false;
+    }
+    player_timer& timer = hero->items().timer();
+    timer.worn = true;
+    chud_item_container::create_player_hands();
+    const bool drawn = vfx::demo_frames_until(
+        [&timer] {
+            const chud_item* view = timer.hud_item();
+            return view && view->render_active && view->render_state.model_count > 0;
+        },
+        200);
+    // A whole blink cycle: the clock's digits are parsed.
+    vfx::demo_frames_until([] { return false; }, 40);
+    vfx::demo_frames_until([&timer] { return timer.digits().separator_shown(); }, 200);
+    const bool written = drawn && write_presented(in_frame_folder("timer.png"), capture_presented());
+    if (!written) {
+        std::printf("frame_capture: timer: %s\n", drawn ? "no frame" : "its view model was not drawn");
+        return false;
+    }
+    const presented_frame with_timer = s_presented;
+    // The separator's locator, amid the digits, in hud space.
+    player_timer_hud_item_base& view = *timer.view();
+    _matrix separator = view.hud_pose;
+    if (view.locator_xform(str_shared("locator_text"), separator))
+        separator = matrix4::mul(separator, view.hud_pose);
+    const _vec2<float> at = on_screen(separator.c);
+    const region face = {at.x - 0.035f, at.y - 0.02f, at.x + 0.035f, at.y + 0.02f};
+    const mean_rgb with = mean_of(with_timer, face);
+    const u32 green_with = green_pixels(with_timer, face);
+    timer.worn = false;
+    timer.destroy_hud_item();
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool captured = capture_presented();
+    const mean_rgb without = captured ? mean_of(s_presented, face) : with;
+    const u32 green_without = captured ? green_pixels(s_presented, face) : green_with;
+    timer.worn = true;
+    chud_item_container::create_player_hands();
+    const bool shown = difference(with, without) > 20 && green_with >= 20 && green_without * 4 < green_with;
+    std::printf("frame_capture: the wrist timer %s (its face at %.2f %.2f: %.0f %.0f %.0f and %u green pixels, without "
+                "the timer %.0f %.0f %.0f and %u; digits %s)\n",
+                shown ? "shows its digits" : "shows no digits", double(at.x), double(at.y), double(with.r),
+                double(with.g), double(with.b), green_with, double(without.r), double(without.g), double(without.b),
+                green_without, shown ? timer_digits(timer).c_str() : "-");
     return shown;
 }
 
@@ -1372,6 +1475,52 @@ bool capture_reload()
                 before, gun->ammo_loaded(), shown ? "shows the magazine and the count" : "does not show right",
                 double(white * 100));
     return shown;
+}
+
+// ---- the lighter ----
+// With the rifle in the hands, the lighter key (L, bound as the demo's
+// configuration binds it) raises the lighter in the left hand and lights
+// its flame; seen down the row as in the first frame, the frame is written
+// as "lighter.png". The flame's point light must brighten the floor at
+// the lower left of the picture, beside the left hand, against frame.png
+// (the HUD's own models lie outside that part), and the lighter's case
+// must show there: its green pixels against frame.png's. The key puts the
+// flame out after (quietly when it did not).
+constexpr region lower_left_floor = {0.2f, 0.86f, 0.45f, 0.98f};
+constexpr region lighter_case_part = {0.05f, 0.65f, 0.4f, 0.9f};
+// The case covers some 11000 pixels of the 1024 x 768 frame.
+constexpr u32 least_case_pixels = 5000;
+// The case's green, lit or in the shade, is over red and blue by this much.
+constexpr int case_margin = 20;
+
+bool capture_lighter(const presented_frame& before)
+{
+    lighter* flame = vfx::demo_carried_lighter();
+    if (!flame || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no lighter\n");
+        return false;
+    }
+    const bool lit = vfx::demo_press_lighter(*flame, true, 600);
+    (void)look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = lit && write_presented(in_frame_folder("lighter.png"), capture_presented());
+    const float near = captured ? mean_of(s_presented, lower_left_floor).sum() : 0;
+    const float plain = mean_of(before, lower_left_floor).sum();
+    const u32 case_shown = captured ? green_pixels(s_presented, lighter_case_part, case_margin) : 0;
+    const u32 case_plain = green_pixels(before, lighter_case_part, case_margin);
+    if (lit && !vfx::demo_press_lighter(*flame, false, 600))
+        flame->stop_wick();
+    if (!captured) {
+        std::printf("frame_capture: the lighter key lit no flame\n");
+        return false;
+    }
+    std::printf("frame_capture: the lighter lit: the floor at the lower left %.0f against %.0f in frame.png\n",
+                double(near), double(plain));
+    const bool case_drawn = case_shown >= case_plain + least_case_pixels;
+    std::printf("frame_capture: the lighter's case %s at the lower left (%u green pixels against %u in "
+                "frame.png)\n",
+                case_drawn ? "shows" : "does not show", case_shown, case_plain);
+    return near > plain + 10 && case_drawn;
 }
 
 // A script's discharge block strikes a bolt from the statue to the
@@ -2268,6 +2417,7 @@ int run()
     const bool right = written && pictures_show_the_scene(pictures);
     const bool hint_right = written && hint_shows_and_goes(pictures.frame);
     const bool arms = written && arms_shown(pictures.frame);
+    const bool timer_shown = written && capture_timer();
     const bool firearm_held = written && held_firearm_shown(held, pictures.frame);
     const bool hud_drawn = written && capture_hud(pictures.frame);
     const bool hitmark = written && capture_hitmark(pictures.frame);
@@ -2285,6 +2435,7 @@ int run()
     const bool particles_shown = capture_particles();
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
+    const bool lighter_shown = written && capture_lighter(pictures.frame);
     const bool carried = capture_carried_selection();
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
@@ -2303,8 +2454,8 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
-                             bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && switch_shown && devices &&
+    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
+                             bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown && devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;

@@ -1881,6 +1881,16 @@ void entity_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({effect}));
     seeds.add("entity_list", vfx::entity_list({vfx::mleaf_effect_entity(
                                  304, "sparks", {1, 2, 3}, {.particles = "spark", .particle_flags = 3})}));
+    // The wrist timers as objects of the level, attached to the player: the
+    // digital one with an effect's record, the analog one with an animated
+    // entity's.
+    vfx::entity_fields timer = record(306, 5, "players_timer");
+    timer.spawn.class_id = class_id_of("PLAYER_TIMER");
+    timer.is_effect = true;
+    vfx::entity_fields timer_Oska =
+        vfx::gameplay_entity(307, "players_timer_Oska", "crate", {0, 0, 0}, {.health = 1}, "PLAYER_TIMER_Oska");
+    timer_Oska.spawn.parent_id = 5;
+    seeds.add("entity_list", vfx::entity_list({record(5, 0xFFFF, "player"), timer, timer_Oska}));
     const std::vector<vfx::entity_fields> level_only = {
         vfx::ai_point_entity(310, "a", {0, 0, 0}, {{311, 1.0f}, {312, 3.0f}}),
         vfx::ai_point_entity(311, "b", {2, 0, 0}, {{310, 0.0f}, {0x9999, 2.0f}, {311, 1.0f}, {312, 1.0f}}),

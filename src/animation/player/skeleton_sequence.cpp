@@ -625,10 +625,17 @@ void skeleton_sequence::stop()
 void skeleton_sequence::update_state(const uskeleton::param_values& values)
 {
     const s64 now = engine.timing().engine_time();
-    if (m_last_time < 0)
+    const bool unset = m_last_time < 0;
+    if (unset)
         m_last_time = now - s64(engine.timing().delta_ms());
-    if (now == m_last_time)
+    if (now == m_last_time) {
+        // A frame of no time advances nothing; an idle player it found
+        // without a time keeps none (see below), or its saved state would
+        // depend on whether such an update came.
+        if (unset && !is_active() && m_control.at_rest())
+            m_last_time = -1;
         return;
+    }
     const float seconds = float(u32(now - m_last_time)) / 1000.0f;
     m_last_time = now;
     prefetch_blends();

@@ -273,7 +273,7 @@ void chudmanager::update(bool shown, human* player, const engine_camera&)
     m_bullet_exchange.update();
     m_popup.update();
     if (cplayer* local = player ? player->dcast_cplayer() : nullptr)
-        local->items().arms().update(player);
+        local->items().update(player);
     if (shown && player) {
         m_weapon.update(player);
         refresh_target_dispersion(*player);

@@ -321,8 +321,11 @@ float inventory::item_space(const inventory_item* item, u32 slot) const
         return 0;
     const u32 wanted = slot == eslot::none ? item->item_slot() : slot;
     float space = 0;
-    (void)find_held(true, [&](inventory_item& other, uobject&) {
-        if (&other != item && other.item_slot() == wanted && other.useful())
+    // An item whose destruction is asked (a weapon sold or traded in) takes
+    // no room: its successor may come before the registry collects it.
+    (void)find_held(true, [&](inventory_item& other, uobject& object) {
+        if (&other != item && other.item_slot() == wanted && other.useful() &&
+            (object.object_flags & object_flag::destroy_requested) == 0)
             space += other.inventory_space();
         return false;
     });

@@ -38,6 +38,11 @@ bool same_fields(const List& a, const List& b, Field field)
 
 } // namespace
 
+inventory_item* inventory_player::item_drop::living_item() const
+{
+    return object.get() ? item : nullptr;
+}
+
 inventory_player::inventory_player(human& holder) : inventory(&holder), m_holder(holder) { reset_taken_weapon_data(); }
 
 void inventory_player::init(const inventory* from)
@@ -94,6 +99,11 @@ bool inventory_player::inventory_state::itake(u32 slot) const
 {
     const inventory_item* waiting = waiting_take();
     return waiting && waiting->item_slot() == slot;
+}
+
+inventory_item* inventory_player::inventory_state::waiting_take() const
+{
+    return take_object.get() ? take_item : nullptr;
 }
 
 void inventory_player::inventory_state::wait_take(inventory_item* item)

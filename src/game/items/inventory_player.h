@@ -88,7 +88,7 @@ public:
         u8 attach_to_target = 0;
         // The item's world object: `item` is reached only while it lives.
         gtl::weak_ptr<uobject> object;
-        inventory_item* living_item() const { return object.get() ? item : nullptr; }
+        inventory_item* living_item() const;
     };
     // The pending drops, the first carried out first, with their spin lock
     // (drops_lock). Any thread may append (idrop); every read or change
@@ -135,7 +135,7 @@ public:
         // object (waiting_take reaches the item only while it lives).
         inventory_item* take_item = nullptr;
         gtl::weak_ptr<uobject> take_object;
-        inventory_item* waiting_take() const { return take_object.get() ? take_item : nullptr; }
+        inventory_item* waiting_take() const;
         void wait_take(inventory_item* item);
         // The item to bring back into the hands after a one-shot action.
         inventory_item* return_item = nullptr;
@@ -655,6 +655,10 @@ private:
     // of the real target and the drops; then the step's end.
     transition_result apply_rules(inventory_state& next, inventory_state& target, int silent);
     void after_step(const transition_result& chosen, s32 schedule);
+    // The applied state draws or puts away a hand item that will never
+    // report the motion's end: none is held (destroyed in the hands), or the
+    // weapon has nothing to play (hidden already).
+    bool hands_wait_in_vain() const;
     // A money weapon of the slot with money loaded, or null.
     inventory_item* money_weapon(u32 slot) const;
     // The useful items of the slot other than `item`: how many, or with
@@ -674,6 +678,14 @@ private:
     void wish_new_weapon(u32 slot);
     // drop's step 7: the waiting take retried, the worn devices' wishes.
     void after_drop(const inventory_item& item, u32 slot, bool was_active);
+    // The current state shows the hand item of `slot` (drawn or being drawn).
+    bool hands_show_slot(u32 slot) const;
+    // The slot holds a useful item besides `item` whose destruction is not
+    // asked.
+    bool slot_holds_other(u32 slot, const inventory_item* item) const;
+    // What the current state shows of `slot` left the hands without a
+    // put-away: it is recorded as not shown.
+    void hands_lost_item(u32 slot);
     // Hangs the object on the target's root bone with the item's offset.
     void attach_to(uobject& object, const inventory_item& item, uobject& target);
     // Puts `next` (of `slot`) into the hands in place of `current`, and

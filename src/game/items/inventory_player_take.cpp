@@ -151,9 +151,42 @@ bool inventory_player::keep_taken(inventory_item& item, u32 room_slot, bool f1, 
     item_taken(item);
     // A save's or a level's weapons come back as they were: only a take in
     // a running level by a living body puts the new weapon into the hands.
-    if (eslot::is_weapon(slot) && level_running() && m_holder.is_alive())
+    if (eslot::is_weapon(slot) && level_running() && m_holder.is_alive()) {
+        // It takes the place of the one the hands show, destroyed there (a
+        // trader's exchange): the state would go on showing that one, and
+        // the wish of the same slot would draw nothing.
+        if (hands_show_slot(slot) && !slot_holds_other(slot, &item))
+            hands_lost_item(slot);
         wish_new_weapon(slot);
+    }
     return true;
+}
+
+bool inventory_player::hands_show_slot(u32 slot) const
+{
+    const inventory_state& s = state();
+    return s.item >= secondary_kind && s.item <= map_kind && item2_slot(s.item) == slot && state2_slot(s) == slot &&
+           (s.action == phase::done || s.action == phase::starting);
+}
+
+bool inventory_player::slot_holds_other(u32 slot, const inventory_item* item) const
+{
+    return find_held(false, [&](inventory_item& other, uobject& object) {
+        return &other != item && other.item_slot() == slot && other.useful() &&
+               (object.object_flags & object_flag::destroy_requested) == 0;
+    }) != nullptr;
+}
+
+void inventory_player::hands_lost_item(u32 slot)
+{
+    // Selected but hidden while the slot holds another item (the next step
+    // draws it), else empty hands (the step chooses what to hold).
+    inventory_state lost = state();
+    lost.action = phase::none;
+    if (!slot_holds_other(slot, nullptr))
+        lost.item = no_kind;
+    state(lost);
+    sync_state_byte();
 }
 
 void inventory_player::wish_new_weapon(u32 slot)
@@ -199,8 +232,11 @@ void inventory_player::drop(inventory_item* item, bool quiet)
     if (!item || (item->holding_inventory() && item->holding_inventory() != this))
         return;
     (void)m_target.drops.remove_first(item);
-    const bool was_active = item == active_item(0, 0, 0);
     const u32 slot = item->item_slot();
+    // One destroyed in the hands is no active item any more (its
+    // destruction is asked), yet the hands' state still shows it.
+    const bool was_active =
+        item == active_item(0, 0, 0) || (hands_show_slot(slot) && !slot_holds_other(slot, item));
     // The base remembers a keepsake unless quiet, by the slot the item was
     // carried in, and forgets the link.
     inventory::drop(item, quiet);
@@ -214,6 +250,10 @@ void inventory_player::drop(inventory_item* item, bool quiet)
 
 void inventory_player::after_drop(const inventory_item& item, u32 slot, bool was_active)
 {
+    // Let go of while shown (destroyed in the hands): no put-away of it
+    // will end.
+    if (was_active && hands_show_slot(slot))
+        hands_lost_item(slot);
     if (inventory_item* waiting = m_target.waiting_take()) {
         // The waiting item lies in the world: it comes in as any take, and
         // its step comes even though the hands are busy (the dropped one

@@ -13,14 +13,15 @@
 #include "game/items/medkit.h"
 #include "game/items/battery/nightvision.h"
 #include "game/items/player_map_hud_item.h"
+#include "game/items/timer/timer_entities.h"
 #include "game/throwables/loot/heap.h"
 #include "game/throwables/loot/heap_zone.h"
 #include "objects/kinds/uobject_zone.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using heap_zone_kind = heap_zone;
-using player_timer_entity_kind = placeholder_kind<centity>;
-using player_timer_Oska_entity_kind = placeholder_kind<centity>;
+using player_timer_entity_kind = player_timer_entity;
+using player_timer_Oska_entity_kind = player_timer_Oska_entity;
 using player_map_kind = placeholder_item<centity>;
 using player_map_hud_item_kind = player_map_hud_item;
 using heap_kind = heap;

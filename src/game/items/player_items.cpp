@@ -3,59 +3,92 @@
 #include "core/archive/u_archive.h"
 #include "network/net_core.h"
 
-namespace {
-
-class watch_digits final : public player_timer_digital {};
-
-} // namespace
-
-player_items::player_items(human* owner) : m_owner(owner)
+void player_items::static_params::load(u_archive& in, u16 version)
 {
-    auto digits = std::make_unique<watch_digits>();
-    digits->current_params(m_digital_params);
-    digits->init();
-    m_timer.face = std::move(digits);
-    auto hands = std::make_unique<watch_hands>();
-    hands->current_params(m_analog_params);
-    hands->init();
-    m_timer_oska.face = std::move(hands);
+    if (auto section = in.do_r_section(0, "arms_params"))
+        (void)arms.load(*section);
+    if (auto section = in.do_r_section(0, "timer_params"))
+        timer.load(*section, version);
+    if (auto section = in.do_r_section(0, "timer_Oska_params"))
+        timer_Oska.load(*section, version);
+}
+
+void player_items::static_params::save(u_archive& out) const
+{
+    arms.save(out);
+    timer.save(out);
+    timer_Oska.save(out);
+}
+
+player_items::player_items(human* owner) : m_owner(owner) {}
+
+void player_items::current_params(const static_params& params)
+{
+    m_params = &params;
+    if (params.arms.hud.hud_model)
+        m_arms.set_record(params.arms);
+    m_timer.current_params(params.timer);
+    m_timer_oska.current_params(params.timer_Oska);
+}
+
+void player_items::update(uobject* holder)
+{
+    m_arms.update(holder);
+    m_timer.update(holder);
+    m_timer_oska.update(holder);
+}
+
+bool player_items::action(u32 id, u32 flags, int key)
+{
+    for (player_item* each : {static_cast<player_item*>(&m_arms), static_cast<player_item*>(&m_timer),
+                              static_cast<player_item*>(&m_timer_oska)})
+        if (each->action(id, flags, u32(key)))
+            return true;
+    return false;
 }
 
 void player_items::set_time(u32 seconds, bool spend, u32 step, u32 mode)
 {
-    for (watch* each : {&m_timer, &m_timer_oska})
-        each->face->set_time(seconds, spend, step, 1, timer_mode(mode));
+    m_timer.set_time(seconds, spend, step, timer_mode(mode));
+    m_timer_oska.set_time(seconds, spend, step, timer_mode(mode));
 }
 
-player_items::watch& player_items::shown_watch()
+player_timer_base& player_items::shown_watch()
 {
-    return net_core::net_survival_mode() ? m_timer_oska : m_timer;
+    return net_core::net_survival_mode() ? static_cast<player_timer_base&>(m_timer_oska) : m_timer;
 }
 
 void player_items::load_dynamic(u_archive& in)
 {
     if (auto arms = in.do_r_section(0, "arms"))
         m_arms.load_dynamic(*arms, 0);
-    for (watch* each : {&m_timer, &m_timer_oska})
-        if (auto section = in.do_r_section(0, each == &m_timer ? "timer" : "timer_Oska"))
-            each->hud.load_dynamic(*section, 0);
+    if (auto section = in.do_r_section(0, "timer"))
+        m_timer.chud_item_container::load_dynamic(*section, 0);
+    if (auto section = in.do_r_section(0, "timer_Oska"))
+        m_timer_oska.chud_item_container::load_dynamic(*section, 0);
 }
 
 void player_items::save_dynamic(u_archive& out) const
 {
     m_arms.save_dynamic(out);
-    m_timer.hud.save_dynamic(out);
-    m_timer_oska.hud.save_dynamic(out);
+    m_timer.chud_item_container::save_dynamic(out);
+    m_timer_oska.chud_item_container::save_dynamic(out);
 }
 
 void player_items::load_active(u_archive& in, u16 version)
 {
-    m_timer.hud.load_active(in, version);
-    m_timer_oska.hud.load_active(in, version);
+    m_timer.load_active(in, version);
+    m_timer_oska.load_active(in, version);
 }
 
 void player_items::save_active(u_archive& out) const
 {
-    m_timer.hud.save_active(out);
-    m_timer_oska.hud.save_active(out);
+    m_timer.save_active(out);
+    m_timer_oska.save_active(out);
+}
+
+void player_items::unload_dynamic()
+{
+    m_timer.unload_dynamic();
+    m_timer_oska.unload_dynamic();
 }

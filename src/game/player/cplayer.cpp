@@ -45,6 +45,7 @@ cplayer::~cplayer()
     pickup_stop();
     stealth_stop();
     remove_key_timers();
+    cancel_texture_update();
     if (camera_manager* cameras = game_cameras())
         cameras->remove_track_listener(this);
 }
@@ -63,6 +64,7 @@ void cplayer::current_params(const static_params& record)
 {
     params = &record;
     m_params = &record;
+    m_items->current_params(record.items);
     const static_params::balance_set_rec& set = record.balance_set(difficulty_id());
     wound_power = set.wound_power;
     friendly_fire_damage = set.friendly_fire_damage;
@@ -138,8 +140,10 @@ void cplayer::unload_dynamic()
     pickup_stop();
     stealth_stop();
     remove_key_timers();
+    cancel_texture_update();
     for (entity_link& link : links)
         link = entity_link();
+    m_items->unload_dynamic();
     human::unload_dynamic();
     // Every looped sound of the player stops, the 66-99 breathing too: one
     // left playing would go on into the next level.

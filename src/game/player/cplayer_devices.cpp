@@ -228,6 +228,12 @@ void cplayer::update_gasmask_effects()
         mask->update_effects();
 }
 
+void cplayer::cancel_texture_update()
+{
+    if (g_game)
+        g_game->frame_callbacks.remove(player_callback<&cplayer::do_update_textures>(*this));
+}
+
 void cplayer::force_update()
 {
     update_gasmask_effects();

@@ -1,9 +1,12 @@
 #include "game/player/player_desktop.h"
 
+#include <cstdio>
+
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
+#include "game/items/player_items.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "particles/particle_manager.h"
@@ -42,6 +45,31 @@ const char* use_prompt_name()
     if (!hud || !hud->use_icons().showing() || !hud->use_icons().first_action().size())
         return "none";
     return hud->use_icons().first_action().c_str();
+}
+
+// The worn wrist timer as the trace shows it: the digital face's digits
+// (four captions around the separator), the mode and whether the worn
+// kind's view model is drawn at the wrist ("shown", else "hidden").
+struct timer_trace {
+    char digits[16] = "--:--";
+    u32 mode = 0;
+    const char* seen = "hidden";
+};
+
+timer_trace timer_of(cplayer& player)
+{
+    timer_trace out;
+    player_items& carried = player.items();
+    const player_timer_digital& face = carried.digits();
+    const auto caption = face.captions();
+    if (caption[0].size() && caption[1].size() && caption[2].size() && caption[3].size())
+        std::snprintf(out.digits, sizeof(out.digits), "%s%s:%s%s", caption[0].c_str(), caption[1].c_str(),
+                      caption[2].c_str(), caption[3].c_str());
+    out.mode = u32(face.mode());
+    const chud_item* view = carried.shown_watch().hud_item();
+    if (view && view->render_active)
+        out.seen = "shown";
+    return out;
 }
 
 // The hands' phase of the current state as a word.
@@ -97,9 +125,11 @@ void player_desktop_step(cplayer& player)
     const inventory_player* hands = items ? items->dcast_inventory_player() : nullptr;
     const u32 hand_slot = hands ? inventory_player::state2_slot(hands->state()) : eslot::no_slot;
     const char* hand_phase = hands ? hands_phase_name(hands->state().action) : "none";
+    const timer_trace timer = timer_of(player);
     rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
-         "particles %u/%u hands %u %s",
+         "particles %u/%u hands %u %s timer %s mode %u %s",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
-         hud_mode_name(), use_prompt_name(), particles.effects, particles.particles, hand_slot, hand_phase);
+         hud_mode_name(), use_prompt_name(), particles.effects, particles.particles, hand_slot, hand_phase, timer.digits,
+         timer.mode, timer.seen);
 }

@@ -352,6 +352,7 @@ void cplayer::static_params::balance_set_rec::save(u_archive& out) const
 void cplayer::static_params::load(u_archive& in, u16 version)
 {
     human::static_params::load(in, version);
+    items.load(in, version);
     field_reader reader(in, version);
     visit_fields(*this, reader);
 
@@ -374,6 +375,7 @@ void cplayer::static_params::load(u_archive& in, u16 version)
 void cplayer::static_params::save(u_archive& out) const
 {
     human::static_params::save(out);
+    items.save(out);
     field_writer writer(out);
     visit_fields(*this, writer);
 }

@@ -9,7 +9,8 @@
 // The record is the human's (the body's entity fields and camera sections)
 // followed by the player's own fields, read positionally in one order
 // (one list of the fields in the .cpp, walked by the loader and the saver).
-// The player's items add no fields yet. cplayer names the record; only the
+// The records of the player's carried items (player_items::static_params)
+// come right after the human's part. cplayer names the record; only the
 // game's player code sees its fields.
 //
 // Threads: loaded once by the class manager; read only afterwards.
@@ -20,12 +21,16 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/items/player_items.h"
 #include "objects/base/cplayer.h"
 #include "sound/sound.h"
 
 class u_archive;
 
 struct cplayer::static_params : human::static_params {
+    // The arms' and the two timers' records.
+    player_items::static_params items;
+
     // A health band: regeneration, camera track, screen particles and
     // sounds while health lies below its threshold (and at or above the
     // next lower band's).

@@ -226,6 +226,9 @@ public:
     bool is_hidden() const override { return in(14) || in(no_state); }
     virtual bool is_hiding() const { return in(13) || in(42); }
     virtual bool is_cb_waiting() const { return is_hiding() || in(12); }
+    // A show or put-away motion runs whose end the holder's hands hear of
+    // (the time display's put-away, 62, goes on into 42).
+    bool hands_motion_running() const { return is_cb_waiting() || in(62); }
     // The kind reports the end of its show and hide motions to the
     // holder's hands itself (the machete's own steps).
     virtual bool reports_own_hands_motions() const { return false; }

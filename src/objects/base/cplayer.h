@@ -948,6 +948,11 @@ public:
     // The mask broke: the suffocation track starts.
     void destroy_gasmask();
     void update_gasmask_effects();
+    // The worn mask's texture refresh queued on the game's frame callbacks
+    // (update_gasmask_effect) names the player by pointer: it goes with the
+    // player, or the next frame would call a player already destroyed (a
+    // quit while the mask is put on or worn).
+    void cancel_texture_update();
     void force_update();
     // The control entity's gas-mask voice: dressed, removed, taken off.
     void on_gasmask_dress();

@@ -113,6 +113,16 @@ void cinput_manager_core::release(uinput::receiver* receiver)
     }
 }
 
+void cinput_manager_core::free_pointer(bool on)
+{
+    if (!on && m_pointer_frees == 0)
+        return;
+    const bool was_free = pointer_free();
+    m_pointer_frees += on ? 1 : u32(-1);
+    if (pointer_free() != was_free)
+        apply_pointer(pointer_free());
+}
+
 bool cinput_manager_core::captured(uinput::receiver* receiver) const
 {
     return receiver && top() == receiver;

@@ -204,6 +204,17 @@ public:
 
     // Releases of every held key, sent by the next update.
     virtual void release_all() { m_release_pending = true; }
+
+    // ---- the pointer --------------------------------------------------------
+    // A screen that points with its own cursor (the trade screens) frees the
+    // system pointer while it is open (on true) and gives it back when it
+    // closes (on false); the frees are counted, so the pointer is free while
+    // any screen holds it. The platform turns its relative mouse mode off
+    // while the pointer is free, so the pointer moves and the cursor that
+    // reads it follows, and on again after the last give-back. A give-back
+    // without a free does nothing.
+    void free_pointer(bool on);
+    bool pointer_free() const { return m_pointer_frees != 0; }
     virtual void set_exclusive_mode(bool) {}
 
     // ---- vibration: stored, mixed, and handed to the pad by the platform ---
@@ -262,6 +273,8 @@ public:
     virtual void apply_release_all(bool clear);
 
 protected:
+    // The pointer became free (true) or is taken back for looking (false).
+    virtual void apply_pointer(bool) {}
     // Feed one key's device state. An unchanged key does nothing unless
     // `resend` is set and the key is down: then it is sent as a release and
     // a press, both re-sent. 1 when an event was sent. Codes outside the
@@ -311,6 +324,7 @@ private:
     bool m_option_vibration = false;
     bool m_resend_pending = false;
     bool m_release_pending = false;
+    u32 m_pointer_frees = 0;
     // Updates are counted rather than timed, so "input during the previous
     // update" stays exact however fast the frames come.
     u32 m_last_input_update = 0xFFFFFFFF;

@@ -180,11 +180,20 @@ void cinput_manager_posix::_initialize(uinput::configuration* configuration)
     deactivate_vibration();
 }
 
+void cinput_manager_posix::apply_pointer(bool freed)
+{
+    // Held in relative mode SDL keeps the pointer in the window's middle;
+    // the screens draw their own cursor, so the system's stays hidden.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_SetRelativeMouseMode(freed ? SDL_FALSE : SDL_TRUE);
+}
+
 void cinput_manager_posix::set_raw_mouse(ihid_mouse* mouse)
 {
     destroy_hid_mouse(m_raw_mouse);
     m_raw_mouse = mouse;
     m_raw_buttons = 0;
+    m_raw_buttons_released = 0;
 }
 
 void cinput_manager_posix::resend_key_press()
@@ -223,7 +232,12 @@ void cinput_manager_posix::take(const SDL_Event& event)
         std::memcpy(&scancode, &event.key.keysym.scancode, sizeof(scancode));
         if (scancode < scancode_count) {
             m_scancodes[scancode] = event.type == SDL_KEYDOWN;
-            if (event.type == SDL_KEYDOWN)
+            // A held key's autorepeat is no new press: taken as one, the
+            // release in the same poll would be told as a release, a press
+            // and a release (a tap of a key held long).
+            if (event.type == SDL_KEYUP)
+                m_scancodes_released[scancode] = true;
+            else if (event.key.repeat == 0)
                 m_scancodes_tapped[scancode] = 1;
         }
         break;
@@ -235,8 +249,10 @@ void cinput_manager_posix::take(const SDL_Event& event)
         }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button >= 1 && event.button.button <= 32)
+        if (event.button.button >= 1 && event.button.button <= 32) {
             m_mouse_buttons &= ~SDL_BUTTON(event.button.button);
+            m_mouse_buttons_released |= SDL_BUTTON(event.button.button);
+        }
         break;
     case SDL_MOUSEMOTION:
         m_mouse_dx += event.motion.xrel;
@@ -522,12 +538,23 @@ void cinput_manager_posix::poll_keyboard()
     int sent = 0;
     for (u32 scancode = 0; scancode < osx_mapping_count; ++scancode)
         if (osx_mapping[scancode])
-            sent |= process_kbd(osx_mapping[scancode], m_scancodes[scancode] | m_scancodes_tapped[scancode], resend);
+            sent |= poll_key(osx_mapping[scancode], m_scancodes[scancode] != 0, m_scancodes_tapped[scancode] != 0,
+                             m_scancodes_released[scancode], resend);
     std::memset(m_scancodes_tapped, 0, sizeof(m_scancodes_tapped));
     if (sent) {
         set_gamepad_mode(false);
         deactivate_vibration();
     }
+}
+
+int cinput_manager_posix::poll_key(u32 key, bool held, bool tapped, bool& released, int resend)
+{
+    int sent = 0;
+    if (released && key_down(key))
+        sent |= process_kbd(key, 0, 0);
+    sent |= process_kbd(key, held || tapped, resend);
+    released = key_down(key) && !held;
+    return sent;
 }
 
 void cinput_manager_posix::poll_mouse()
@@ -537,7 +564,7 @@ void cinput_manager_posix::poll_mouse()
     const float wheel = std::exchange(m_mouse_wheel, 0.0f);
     const u32 tapped = std::exchange(m_mouse_buttons_tapped, 0);
     if (!raw_mouse_step())
-        mouse_step(m_mouse_buttons | tapped, dx, dy, wheel * cursor_wheel_scale);
+        mouse_step(m_mouse_buttons, tapped, m_mouse_buttons_released, dx, dy, wheel * cursor_wheel_scale);
 }
 
 bool cinput_manager_posix::raw_mouse_step()
@@ -556,6 +583,8 @@ bool cinput_manager_posix::raw_mouse_step()
             m_raw_buttons = value ? m_raw_buttons | bit : m_raw_buttons & ~bit;
             if (value)
                 tapped |= bit;
+            else
+                m_raw_buttons_released |= bit;
         } else if (element == ihid_mouse::axisx) {
             dx += value;
         } else if (element == ihid_mouse::axisy) {
@@ -564,17 +593,21 @@ bool cinput_manager_posix::raw_mouse_step()
             wheel += value;
         }
     }
-    mouse_step(m_raw_buttons | tapped, dx, dy, float(wheel));
+    mouse_step(m_raw_buttons, tapped, m_raw_buttons_released, dx, dy, float(wheel));
     return true;
 }
 
 // Held mouse buttons get a hold here in addition to the core's, so a
 // receiver sees two per update for each.
-void cinput_manager_posix::mouse_step(u32 buttons, s32 dx, s32 dy, float wheel)
+void cinput_manager_posix::mouse_step(u32 held, u32 tapped, u32& released, s32 dx, s32 dy, float wheel)
 {
     const int resend = std::exchange(m_resend_mouse, false);
-    for (const mouse_button& button : mouse_buttons)
-        process_kbd(button.key, (buttons & button.bit) != 0, resend);
+    const u32 buttons = held | tapped;
+    for (const mouse_button& button : mouse_buttons) {
+        bool let_go = (released & button.bit) != 0;
+        (void)poll_key(button.key, (held & button.bit) != 0, (tapped & button.bit) != 0, let_go, resend);
+        released = let_go ? released | button.bit : released & ~button.bit;
+    }
 
     const int shift_state = get_shift_state();
     for (const mouse_button& button : mouse_buttons)

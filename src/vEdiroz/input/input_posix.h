@@ -69,6 +69,10 @@ public:
     // one; null leaves the cursor's motion. For other raw sources and tests.
     void set_raw_mouse(ihid_mouse* mouse);
 
+protected:
+    // Relative mouse mode off while the pointer is free, on again after.
+    void apply_pointer(bool freed) override;
+
 private:
     static constexpr u32 max_receiver_pads = 4;
     static constexpr u32 scancode_count = 512;
@@ -95,7 +99,17 @@ private:
     void poll_keyboard();
     void poll_mouse();
     bool raw_mouse_step();
-    void mouse_step(u32 buttons, s32 dx, s32 dy, float wheel);
+    // The buttons `held` now or `tapped` since the last poll are down;
+    // `released` holds the buttons let go since then (see poll_key).
+    void mouse_step(u32 held, u32 tapped, u32& released, s32 dx, s32 dy, float wheel);
+    // One key's (or button's) step of a poll from what SDL's events said
+    // since the last: down while `held` or `tapped`; one the last poll told
+    // down and `released` since is told let go first, so that a release
+    // and a new press between two polls (a let-go and press again inside
+    // one slow frame) both reach the receiver, in that order. `released`
+    // comes back set while the key is told down but no longer held (a tap:
+    // its release is told at the next poll). 1 when an event was sent.
+    int poll_key(u32 key, bool held, bool tapped, bool& released, int resend);
 
     int shift_from_keys() const;
     int shift_from_devices() const;
@@ -120,11 +134,16 @@ private:
     // What SDL's events reported since the last poll. A key or button
     // pressed and released between two polls (a tap at a low frame rate)
     // stays in the *_tapped sets for one poll, so the poll sees it down
-    // once and up at the next.
+    // once and up at the next. One released (and perhaps pressed again)
+    // since the last poll is in the *_released sets until the poll tells
+    // its release (poll_key).
     u8 m_scancodes[scancode_count] = {};
     u8 m_scancodes_tapped[scancode_count] = {};
+    bool m_scancodes_released[scancode_count] = {};
     u32 m_mouse_buttons = 0;
     u32 m_mouse_buttons_tapped = 0;
+    u32 m_mouse_buttons_released = 0;
+    u32 m_raw_buttons_released = 0;
     s32 m_mouse_dx = 0;
     s32 m_mouse_dy = 0;
     float m_mouse_wheel = 0;

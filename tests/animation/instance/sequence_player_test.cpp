@@ -584,6 +584,9 @@ TEST_F(sequence_player, an_idle_player_saves_the_same_bytes_whatever_updates_pas
     EXPECT_EQ(saved(instance), idle) << "idle again";
     run(500);
     EXPECT_EQ(saved(instance), idle) << "updates of an idle player change nothing";
+    clock.advance(0);
+    player().update_state(values);
+    EXPECT_EQ(saved(instance), idle) << "an update in a frame of no time";
 
     cskeleton* other = make_instance();
     {

@@ -9,7 +9,9 @@
 #include "core/archive/serializable_callback.h"
 #include "game/items/inventory_item_object.h"
 #include "game/items/inventory_player.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
+#include "objects/base/uobject.h"
 #include "support/log_capture.h"
 
 #include "player_inventory_fixture.h"
@@ -128,6 +130,96 @@ TEST_F(player_takes, a_queued_drop_of_an_item_that_died_is_skipped)
     EXPECT_EQ(drops(), 0u) << "forgotten, never reached";
     items().drop_task(nullptr, object_ref(), false);
     EXPECT_EQ(drops(), 0u) << "nothing is queued for no item";
+}
+
+// A trader's exchange destroys the weapon in the hands and its successor
+// comes into the slot (a clone with the slot forced), the destroyed one
+// leaving at the registry's next collection: before or after the successor
+// comes, with a weapon slot free or none. The hands draw the successor (a
+// new weapon goes into the hands), and the ladder's put-away of it ends and
+// gives it back.
+TEST_F(player_takes, a_weapon_replacing_the_one_destroyed_in_the_hands_is_drawn_and_put_away_again)
+{
+    const struct {
+        bool arrives_first, slots_full;
+    } rows[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& r : rows) {
+        const bool arrives_first = r.arrives_first;
+        SCOPED_TRACE(r.slots_full ? "no weapon slot free" : "slot 16 free");
+        SetUp();
+        if (r.slots_full) {
+            full_weapon_slots();
+        } else {
+            take(gun(1));
+            take(gun(2));
+            settle();
+            ASSERT_EQ(items().active_slot(), 2u);
+        }
+        weapon_object& old = held(2);
+        old.object_flags |= object_flag::destroy_requested;
+        weapon_object& bought = gun(2, 3);
+        bought.flags0 = inventory_item_object::forced_slot_flag;
+        const auto collected = [&] { (void)old.set_parent(object_ref(), parent_context{}); };
+        if (arrives_first) {
+            take(bought);
+            settle(2);
+            collected();
+        } else {
+            collected();
+            settle(2);
+            take(bought);
+        }
+        settle();
+        EXPECT_EQ(bought.slot, 2u) << arrives_first;
+        EXPECT_EQ(items().active_weapon(0), &bought) << arrives_first;
+        EXPECT_EQ(bought.current_state(), 0) << arrives_first << ": drawn, not left hidden";
+        EXPECT_EQ(items().state().action, phase::done) << arrives_first;
+        EXPECT_TRUE(items().global_idle(0, 1)) << arrives_first;
+
+        items().civil_mode(1, serializable_callback(), cplayer::civil_reason_ladder, false, 0, nullptr);
+        settle();
+        EXPECT_EQ(bought.current_state(), 14) << arrives_first << ": put away";
+        EXPECT_TRUE(items().global_idle(0, 1)) << arrives_first << ": the put-away ended";
+        items().civil_mode(0, serializable_callback(), cplayer::civil_reason_ladder, false, 0, nullptr);
+        settle();
+        EXPECT_EQ(items().active_weapon(0), &bought) << arrives_first << ": given back";
+        EXPECT_EQ(bought.current_state(), 0) << arrives_first;
+        TearDown();
+        guns.clear();
+    }
+}
+
+// The hands' state names a weapon whose put-away no motion will end: it
+// was put away behind the hands' back (hidden already), or it is destroyed
+// and not yet collected. The put-away ends all the same.
+TEST_F(player_takes, a_put_away_ends_when_the_hands_item_has_nothing_to_put_away)
+{
+    for (const bool destroyed : {false, true}) {
+        SetUp();
+        weapon_object& rifle = gun(2);
+        take(rifle);
+        settle();
+        ASSERT_EQ(items().active_weapon(0), &rifle) << destroyed;
+        if (destroyed) {
+            rifle.object_flags |= object_flag::destroy_requested;
+        } else {
+            rifle.deactivate();
+            rifle.on_animation_end(str_shared(), 13);
+            ASSERT_EQ(rifle.current_state(), 14) << "hidden";
+            ASSERT_EQ(items().state().action, phase::done) << "the hands still show it";
+        }
+        items().civil_mode(1, serializable_callback(), cplayer::civil_reason_ladder, false, 0, nullptr);
+        settle();
+        EXPECT_NE(items().state().action, phase::ending) << destroyed;
+        EXPECT_TRUE(items().global_idle(0, 1)) << destroyed << ": the put-away ended";
+        items().civil_mode(0, serializable_callback(), cplayer::civil_reason_ladder, false, 0, nullptr);
+        settle();
+        if (!destroyed)
+            EXPECT_EQ(rifle.current_state(), 0) << "drawn again";
+        EXPECT_TRUE(items().global_idle(0, 1)) << destroyed;
+        TearDown();
+        guns.clear();
+    }
 }
 
 TEST_F(player_takes, a_forced_slot_is_kept_on_the_first_take_only)

@@ -2,7 +2,9 @@
 // records (the light offset kept within 0.9), the flame's lean (standing,
 // carried, toward a way point, a long frame that must not overshoot, the
 // 15-degree screen limit, a camera without axes), the light's place; the
-// lighter's tags, milestone and left-hand states, and the shield's.
+// lighter's tags, milestone and left-hand states, and the shield's; the
+// flame lit by the weapon's left-hand motion before the lighter shows its
+// view model.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "game/items/left_hand/lighter.h"
 #include "game/items/left_hand/lighters_wick.h"
 #include "game/items/left_hand/shield.h"
+#include "game/items/light_maker.h"
 #include "game_data/device_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -293,6 +296,73 @@ TEST_F(left_hand_fixture, the_lighters_tags_light_and_put_out_and_report_the_mil
     EXPECT_TRUE(view->burning()) << "only stop_wick puts the flame out";
     item->on_special_deactivate();
     EXPECT_FALSE(view->burning());
+}
+
+const lighter_hud_item* shown_view(lighter& flame)
+{
+    const auto* view = static_cast<const lighter_hud_item*>(flame.hud_item());
+    return view && view->active ? view : nullptr;
+}
+
+// The order of a lighting in the left hand: the weapon's "special_on" tag
+// lights the flame while the lighter is still hidden (no state yet), on a
+// view model lent for it; the lighter's next update gives that one back
+// (the manager makes the next one anew); only the left-hand motion's end
+// switches the lighter to 4, and the update after shows a view model. The
+// flame burns on that one; a frame between the tag and the end, or none,
+// makes no difference.
+TEST_F(left_hand_fixture, a_flame_lit_before_the_left_hand_motion_ends_burns_on_the_view_model_shown)
+{
+    // Each view model the lighters' manager makes has its wick's light.
+    const item_doubles::light_maker renderer;
+    for (int frames_between : {0, 1, 3}) {
+        SCOPED_TRACE(frames_between);
+        lighter_object* flame = attach<lighter_object>(lighters, lighter_class, vfx::lighter_static_data({}, false));
+        ASSERT_TRUE(flame->deactivated_state());
+        flame->on_special_activate();
+        ASSERT_NE(flame->hud_item(), nullptr) << "lit on a lent view model";
+        for (int i = 0; i < frames_between; ++i)
+            flame->update_state(33);
+        if (frames_between > 0)
+            EXPECT_EQ(flame->hud_item(), nullptr) << "a hidden lighter holds no view model";
+        flame->switch2_no_hud_idle();
+        flame->update_state(33);
+        const lighter_hud_item* view = shown_view(*flame);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->burning());
+
+        // Put out, the flame stays out on the next view model shown.
+        flame->on_special_deactivate();
+        flame->smart_deactivate();
+        flame->update_state(33);
+        EXPECT_EQ(shown_view(*flame), nullptr);
+        flame->switch2_no_hud_idle();
+        flame->update_state(33);
+        ASSERT_NE(shown_view(*flame), nullptr);
+        EXPECT_FALSE(shown_view(*flame)->burning());
+        flame->smart_deactivate();
+        flame->update_state(33);
+    }
+}
+
+// Switched off while lit, the lighter gives its view model back; the flame
+// still burns when the left hand takes it again (only stop_wick puts it
+// out), on whatever view model shows it.
+TEST_F(left_hand_fixture, a_lit_flame_burns_again_when_the_left_hand_takes_the_lighter_back)
+{
+    const item_doubles::light_maker renderer;
+    lighter_object* flame = attach<lighter_object>(lighters, lighter_class, vfx::lighter_static_data({}, false));
+    flame->switch2_no_hud_idle();
+    flame->update_state(33);
+    flame->on_special_activate();
+    ASSERT_NE(shown_view(*flame), nullptr);
+    flame->smart_deactivate();
+    flame->update_state(33);
+    EXPECT_EQ(flame->hud_item(), nullptr);
+    flame->switch2_no_hud_idle();
+    flame->update_state(33);
+    ASSERT_NE(shown_view(*flame), nullptr);
+    EXPECT_TRUE(shown_view(*flame)->burning());
 }
 
 TEST_F(left_hand_fixture, the_left_hand_states_of_the_lighter_and_the_shield)

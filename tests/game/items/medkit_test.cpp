@@ -1,11 +1,13 @@
-// The medkit without the engine, held by a player: its record, the ampoule
-// count of the level data (cut to five) and the injected ampoule of a save,
+// The medkit without the engine, held by a player: its record, the view
+// model's ampoule bones shown by the mask, the ampoule count of the level data (cut to five) and the injected ampoule of a save,
 // the random ampoule, the refused use of an empty case, the heal tag's
 // boost and the spent ampoule, another player's medkit, and the pick-up
 // rule (the loot factor, the carried medkit's free positions, an NPC).
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "game/items/medkit.h"
 #include "game_data/device_writer.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/object_doubles.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
@@ -156,6 +159,33 @@ TEST(medkit_record, reads_to_its_end_and_writes_the_same_fields)
         view.save(out);
     });
     EXPECT_EQ(again, data);
+}
+
+TEST(medkit_view, shows_one_bone_per_full_ampoule_and_skips_the_positions_its_skeleton_lacks)
+{
+    // The case's skeleton lacks position 2's bone.
+    auto bones = std::make_unique<object_test::test_skeleton>(
+        std::initializer_list<const char*>{"root", "ampule0", "ampule1", "ampule3", "ampule4"});
+    gtl::intrusive_ptr<object_test::test_model> model = new object_test::test_model("case", std::move(bones));
+    const vfx::bytes data = vfx::medkit_static_data({}, false);
+    u_archive_ptr in = archive_of(data);
+    const u16 version = in->r_u16(0, "version");
+    medkit::static_params params;
+    params.load(*in, version);
+    medkit_hud_item::static_params view;
+    view.load(*in, model, version);
+    const u16 expected[] = {1, 2, medkit_hud_item::no_bone, 3, 4};
+    for (u32 i = 0; i < medkit_hud_item::ampoules; ++i)
+        EXPECT_EQ(view.ampule_bones[i], expected[i]) << i;
+
+    medkit_hud_item item(model);
+    item.params = &view;
+    item.update_ampules(0b10110);
+    const std::map<u16, bool> shown = {{1, false}, {2, true}, {3, false}, {4, true}};
+    EXPECT_EQ(model->bones()->shown, shown) << "positions 1 and 4 full; position 2 has no bone to show";
+    item.update_ampules(0);
+    for (const auto& [bone, visible] : model->bones()->shown)
+        EXPECT_FALSE(visible) << bone;
 }
 
 TEST_F(medkit_fixture, the_level_count_is_cut_to_five_and_rebuilds_the_lowest_positions)

@@ -224,8 +224,8 @@ TEST_F(player_gasmask, the_scripts_settings_reach_the_mask)
     EXPECT_EQ(mask->current_state(), 0);
 
     player->force_filter_timer(1234);
-    EXPECT_EQ(player->items().timer().face->shown_time, 1234u);
-    EXPECT_EQ(player->items().timer_Oska().face->filter_time, 1234u);
+    EXPECT_EQ(player->items().timer().view()->face().shown_time, 1234u);
+    EXPECT_EQ(player->items().timer_Oska().view()->face().filter_time, 1234u);
 }
 
 TEST_F(player_gasmask, the_switch_sets_the_screen_values_as_the_block_and_the_inventory_allow)
@@ -368,6 +368,23 @@ TEST_F(player_gasmask, the_frame_refreshes_a_worn_masks_textures_and_clears_the_
     engine.camera().gasmask_target = 0.5f;
     update_gasmask_effect();
     EXPECT_EQ(engine.camera().gasmask_target, 0.0f) << "no control entity: cleared";
+}
+
+// Quit while the mask is put on: the level's player goes between the frame
+// that queued its texture refresh and the next, which ran it on the freed
+// player.
+TEST_F(player_gasmask, a_player_that_goes_takes_its_queued_texture_refresh_with_it)
+{
+    gtl::intrusive_ptr<player_object> leaving = new player_object;
+    leaving->carried = &items;
+    wear_mask();
+    level.controlled = leaving.get();
+    update_gasmask_effect();
+    ASSERT_EQ(game.frame_callbacks.pending(), 1u) << "the worn mask's refresh is queued";
+    level.controlled = nullptr;
+    leaving.reset();
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
+    game.frame_callbacks.process();
 }
 
 TEST_F(player_gasmask, night_vision_switches_with_the_inventory_and_holds_the_torch_off)

@@ -316,11 +316,11 @@ TEST_F(player_layers, the_saved_state_keeps_its_shapes)
             // A dlc level's stream holds no watches: they stay as made; the
             // arms keep no saved state.
             const auto name = [](const str_shared& held) { return std::string(held.size() ? held.c_str() : ""); };
-            player_watch_hud& watch = items.timer().hud;
+            player_timer& watch = items.timer();
             EXPECT_EQ(name(watch.hud_anim_name()), r.fields.dlc ? "" : r.fields.watches[0].anim);
             EXPECT_EQ(watch.hud_anim_tag(), r.fields.dlc ? -1 : s32(r.fields.watches[0].anim_mark));
             EXPECT_EQ(watch.anim_running(), !r.fields.dlc && (r.fields.watches[0].flags0 & 0x01));
-            EXPECT_EQ(name(items.timer_Oska().hud.hud_anim_name()), r.fields.dlc ? "" : r.fields.watches[1].anim);
+            EXPECT_EQ(name(items.timer_Oska().hud_anim_name()), r.fields.dlc ? "" : r.fields.watches[1].anim);
             EXPECT_EQ(name(items.arms().hud_anim_name()), "");
             if (!r.fields.ammo_subst.empty()) {
                 ASSERT_EQ(player->ammo_subst.size(), 2u);

@@ -464,8 +464,8 @@ TEST_F(player_script, a_worn_suit_sets_the_luminosity_and_the_step_sounds_of_its
     EXPECT_TRUE(body_graph.requests[0].end.empty()) << "untracked";
     player->on_scripted(nullptr, nullptr, nullptr, nullptr);
     EXPECT_FLOAT_EQ(player->suit_luminocity, 0.4f);
-    EXPECT_EQ(player->items().timer().locator, str_shared("suit_watch")) << "both watches sit at the suit's locator";
-    EXPECT_EQ(player->items().timer_Oska().locator, str_shared("suit_watch"));
+    EXPECT_EQ(player->items().timer().locator(), str_shared("suit_watch")) << "both watches sit at the suit's locator";
+    EXPECT_EQ(player->items().timer_Oska().locator(), str_shared("suit_watch"));
     EXPECT_EQ(player->sound_type_walk(), 10u);
     EXPECT_EQ(player->sound_type_landing(0), 15u);
     EXPECT_EQ(player->sound_type_landing(100), 16u) << "a loud landing";

@@ -35,8 +35,10 @@ public:
         set_gamepad_connected(connected);
         set_gamepad_mode(mode);
     }
+    void apply_pointer(bool freed) override { pointer_changes.push_back(freed); }
 
     int shift = 0;
+    std::vector<bool> pointer_changes;
 };
 
 class input_core : public ::testing::Test {
@@ -133,6 +135,24 @@ TEST_F(input_core, ReleaseBelowTopOrOfTwiceStackedTopIsSilent)
     input.release(&b);  // no longer on the stack: ignored
     input.release(nullptr);
     EXPECT_TRUE(input.captured(&a));
+}
+
+// ---- the pointer ------------------------------------------------------------------
+
+TEST_F(input_core, ThePointerIsFreeWhileAnyScreenHoldsItAndTheDeviceHearsOnlyTheChanges)
+{
+    input.free_pointer(false);
+    EXPECT_FALSE(input.pointer_free()) << "a give-back without a free";
+    input.free_pointer(true);
+    input.free_pointer(true);
+    EXPECT_TRUE(input.pointer_free());
+    input.free_pointer(false);
+    EXPECT_TRUE(input.pointer_free()) << "one screen still holds it";
+    input.free_pointer(false);
+    EXPECT_FALSE(input.pointer_free());
+    input.free_pointer(false);
+    EXPECT_FALSE(input.pointer_free());
+    EXPECT_EQ(input.pointer_changes, (std::vector<bool>{true, false}));
 }
 
 TEST_F(input_core, ReleasingEverythingLeavesTheDummyOnTop)

@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <deque>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/log/log.h"
 #include "recording_receiver.h"
@@ -42,11 +44,12 @@ void push(SDL_Event& event)
     ASSERT_GE(SDL_PushEvent(&event), 0) << SDL_GetError();
 }
 
-void key(SDL_Scancode scancode, bool down)
+void key(SDL_Scancode scancode, bool down, bool repeat = false)
 {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.scancode = scancode;
     push(event);
 }
@@ -173,6 +176,72 @@ TEST_F(input_sdl, TapsBetweenTwoPollsPressOnceThenRelease)
     EXPECT_EQ(update("press"), (events{"press a30 k241 s32 r0"}));
     EXPECT_EQ(update("release"), (events{"release a30 k241 s0 r0"}));
     EXPECT_TRUE(update().empty());
+}
+
+// At a few frames a second a key let go and pressed again inside one frame
+// (the window check's G: the take-off's hold right after the put-on's)
+// comes to one poll that finds it down as at the last: both its release and
+// its new press must still reach the receiver, in order, or the new hold
+// never starts. The same for the cursor's and the raw mouse's buttons.
+// Each row: the key's changes before each poll ('v' down, '^' up, 'r' the
+// system's autorepeat of a held key, which mouse buttons lack) and what each
+// poll tells of it ("press", "release").
+struct between_polls_case {
+    const char* what;
+    std::vector<const char*> changes;
+    std::vector<events> told;
+};
+
+class input_sdl_between_polls : public input_sdl {
+protected:
+    enum source { keyboard, cursor, raw };
+
+    // The source's key changes, then one poll: its presses and releases.
+    events poll(source from, const char* changes)
+    {
+        for (const char* c = changes; *c; ++c) {
+            const bool down = *c != '^';
+            if (from == keyboard)
+                key(SDL_SCANCODE_W, down, *c == 'r');
+            else if (*c == 'r')
+                continue;
+            else if (from == cursor)
+                button(SDL_BUTTON_RIGHT, down);
+            else
+                raw_mouse->queue.push_back({ihid_mouse::button2, down ? 1 : 0});
+        }
+        events told;
+        const std::string k = from == keyboard ? " k17 " : " k241 ";
+        for (const std::string& event : update())
+            if (event.find(k) != std::string::npos && event.rfind("hold", 0) != 0)
+                told.push_back(event.substr(0, event.find(' ')));
+        return told;
+    }
+
+    fake_raw_mouse* raw_mouse = nullptr;
+};
+
+TEST_F(input_sdl_between_polls, EveryReleaseAndPressIsToldInOrder)
+{
+    const between_polls_case cases[] = {
+        {"held, let go and pressed again", {"v", "^v", ""}, {{"press"}, {"release", "press"}, {}}},
+        {"a tap, then pressed again", {"v^", "v", "^"}, {{"press"}, {"release", "press"}, {"release"}}},
+        {"held, let go, pressed and let go", {"v", "^v^", ""}, {{"press"}, {"release", "press"}, {"release"}}},
+        {"held and let go", {"v", "^", ""}, {{"press"}, {"release"}, {}}},
+        {"a tap alone", {"v^", "", ""}, {{"press"}, {"release"}, {}}},
+        {"held long and let go", {"v", "rr", "r^", ""}, {{"press"}, {}, {"release"}, {}}},
+    };
+    for (source from : {keyboard, cursor, raw}) {
+        for (const between_polls_case& c : cases) {
+            start(true);
+            if (from == raw) {
+                raw_mouse = new fake_raw_mouse;
+                manager->set_raw_mouse(raw_mouse);
+            }
+            for (size_t i = 0; i < c.changes.size(); ++i)
+                EXPECT_EQ(poll(from, c.changes[i]), c.told[i]) << c.what << ", source " << from << ", poll " << i;
+        }
+    }
 }
 
 TEST_F(input_sdl, UnmappedKeysProduceNothing)

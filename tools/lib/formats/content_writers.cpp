@@ -13,12 +13,14 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_lighter.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "models/anim_graph_writer.h"
 #include "models/arms_writer.h"
+#include "models/timer_writer.h"
 #include "models/door_writer.h"
 #include "level/environment_writers.h"
 #include "level/camera_track_writer.h"
@@ -360,6 +362,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(script_chunk_id(demo_monster_model_name), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
     add_demo_arms_data(config);
+    add_demo_timer_data(config);
     config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
     const std::vector<std::pair<std::string, std::string>> entries = demo_string_entries();
     const bytes strings = lng_file(entries);
@@ -391,7 +394,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_soldier(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_device_motions(root) && write_demo_medkit_motions(root) &&
+           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_timers(root) && write_demo_device_motions(root) && write_demo_medkit_model(root) && write_demo_lighter_model(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
            write_demo_door(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&
            write_demo_shotgun_view_model(root) &&

@@ -217,6 +217,9 @@ void write_player_class_fields(u_archive& out, const player_class_fields& f)
     write_body_bones(out, f.bones);
     write_body_camera_sections(out, f.cameras);
     write_npc_class_fields(out, f.npc);
+    write_arms_record(*out.do_w_section(0, "arms_params", "section"), f.arms);
+    write_timer_record(*out.do_w_section(0, "timer_params", "section"), f.timer);
+    write_timer_record(*out.do_w_section(0, "timer_Oska_params", "section"), f.timer_Oska);
     const auto number = [&f](const char* key) {
         const auto at = f.numbers.find(key);
         return at == f.numbers.end() ? 0.0 : at->second;
@@ -281,6 +284,8 @@ player_class_fields demo_player_class()
     f.bones.camera_height_factor = 0.92f;
     f.cameras = demo_body_cameras();
     f.rot_speed = {3, 3, 3};
+    f.timer = demo_timer_record();
+    f.timer_Oska = demo_timer_Oska_record();
     f.numbers = {{"lean_angle", 0.3}, {"lean_speed", 1.5}, {"fall_time", 0.6}, {"default_convergerence", 0.18},
                  {"walk_accel", 4}, {"run_coef", 1.5}, {"sprint_koef", 2}, {"joy_walk_threshold", 0.5},
                  {"health_critical", 20},

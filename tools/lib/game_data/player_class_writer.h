@@ -6,7 +6,9 @@
 //   the object's and the entity's fields, the body's movement record
 //   (npc_physics::static_params as it saves), its bones, its six camera
 //   sections, the NPC class record's own fields (write_npc_class_fields),
-//   then the player's fields in their order: numbers ("fp32", "angle,
+//   the carried items' sections "arms_params" (arms_writer.h's record),
+//   "timer_params" and "timer_Oska_params" (timer_writer.h's), then the
+//   player's fields in their order: numbers ("fp32", "angle,
 //   fp32", "u32", "bool"), "rot_speed" (vec3f), camera tracks, sounds, the
 //   section "actor_animation_params", "sdata_money", and the arrays
 //   "health_sets", "balance_set" and "balance_set_xbox" ("rec_%04d").
@@ -27,6 +29,8 @@
 #include "core/math/vector.h"
 #include "objects/motion/npc_physics.h"
 #include "formats/static_data_writer.h"
+#include "models/arms_writer.h"
+#include "models/timer_writer.h"
 
 namespace vfx {
 
@@ -61,6 +65,11 @@ struct player_class_fields {
     body_bone_fields bones = {};
     body_camera_fields cameras = {};
     npc_class_fields npc = {};
+    // The carried items' records: by default arms without a view model
+    // (they read their own chunk) and timers without models (hidden).
+    arms_record_fields arms = {.hud_model = ""};
+    timer_record_fields timer = {};
+    timer_record_fields timer_Oska = {.digital = false};
     // Numbers by key; u32 fields take the value as it stands.
     std::map<std::string, double> numbers = {};
     // Camera tracks and sounds by key.
@@ -84,7 +93,7 @@ bytes player_class_record(const player_class_fields& fields, u8 options);
 
 // The demo player: the demo walker's body (demo_walk.h) with a jump speed
 // of 4.5 m/s, six balance sets, three health sets, the vision group inside
-// its clamps.
+// its clamps, the demo timers (timer_writer.h) at the arms' wrist.
 player_class_fields demo_player_class();
 // The demo player's record in config.bin, under the player's class
 // (static-data id 0), with the registered class's six motions.

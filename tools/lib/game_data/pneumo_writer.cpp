@@ -265,6 +265,13 @@ void add_demo_pneumatic_static_data(chunk_file& config)
     config.chunk(static_data_chunk_id(arrow, arrow, demo_arrow_static_id), arrow_static_record(arrows));
 }
 
+render_model_file demo_arrow_mesh()
+{
+    const float centre[3] = {0, 0, -demo_arrow_length * 0.5f};
+    const float half[3] = {0.035f, 0.035f, demo_arrow_length * 0.5f};
+    return skin_mesh_file({stretched_skin_box(0, centre, half)}, weapon_skeleton_crc);
+}
+
 bool write_demo_arrow(const std::filesystem::path& tree)
 {
     const std::filesystem::path meshes = tree / "content" / "meshes";
@@ -273,12 +280,9 @@ bool write_demo_arrow(const std::filesystem::path& tree)
     model.skeleton_name = name + ".skeleton";
     model.lod_meshes = std::vector<std::string>{name + "_lod0"};
     model.hit_preset.clear();
-    const float centre[3] = {0, 0, -demo_arrow_length * 0.5f};
-    const float half[3] = {0.035f, 0.035f, demo_arrow_length * 0.5f};
-    const render_model_file shaft = stretched_skin_box(0, centre, half);
     return write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(weapon_skeleton({"fire", "shell"}))) &&
            write_file(meshes / (name + ".model"), model_bytes(model)) &&
-           write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(skin_mesh_file({shaft}, weapon_skeleton_crc)));
+           write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(demo_arrow_mesh()));
 }
 
 } // namespace vfx

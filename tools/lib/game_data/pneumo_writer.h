@@ -16,6 +16,7 @@
 
 #include "formats/content_writers.h"
 #include "level/entity_list_writer.h"
+#include "models/model_writer.h"
 
 namespace vfx {
 
@@ -150,5 +151,7 @@ void add_demo_pneumatic_static_data(chunk_file& config);
 inline constexpr const char* demo_arrow_model = "demo_arrow";
 inline constexpr float demo_arrow_length = 0.7f;
 bool write_demo_arrow(const std::filesystem::path& tree);
+// Its mesh "demo_arrow_lod0.mesh": the shaft, 7 cm thick about the origin.
+render_model_file demo_arrow_mesh();
 
 } // namespace vfx

@@ -3,6 +3,7 @@
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
 #include "game_data/weapon_data_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -107,7 +108,9 @@ rifle_fields demo_ventil_rifle()
 
 std::vector<entity_fields> demo_rifle_entities()
 {
-    const float ventil_at[3] = {-5.5f, 0, -3}, padonag_at[3] = {-5.5f, 0, -4}, golden_at[3] = {-5.5f, 0, -5},
+    // Between the rows of the overheating rifle and the revolver, which lie
+    // in this column too.
+    const float ventil_at[3] = {-5.5f, 0, -3.5f}, padonag_at[3] = {-5.5f, 0, -4.5f}, golden_at[3] = {-5.5f, 0, -5},
                 golden_rifle_at[3] = {-5.5f, 0, -6};
     return {firearm_entity(demo_ventil_id, "demo_ventil", "WEAPON_VENTIL", ventil_at, 0),
             firearm_entity(demo_padonag_id, "demo_padonag", "WEAPON_PADONAG", padonag_at, 0,

@@ -1084,7 +1084,7 @@ constexpr rifle_part rifle_parts[] = {{-0.45f, -0.09f, -0.25f, 0.02f},   // the 
                                       {0.2f, 0.005f, 0.45f, 0.03f},      // the barrel
                                       {0.4f, 0.03f, 0.415f, 0.06f},      // the front sight
                                       {-0.2f, -0.12f, -0.15f, -0.04f},   // the grip
-                                      {-0.04f, -demo_firearm_rest_height, 0.04f, -0.04f}};  // the magazine
+                                      {-0.04f, -0.14f, 0.04f, -0.04f}};  // the magazine
 constexpr float rifle_z = 0.3f, rifle_half_thickness = 0.025f;
 
 std::vector<render_model_file> rifle_skins()
@@ -1141,7 +1141,7 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"holster", still({})},
             {"aim_in", still({})},
             {"aim_out", still({})},
-            {"idle", still({})},
+            {"idle", still(left_hand_tags({"special_off_tag", "prepare_hud_drop_tag", "action_hud_drop_tag"}, end))},
             {"idle_aim", still({})},
             {"reload", still({{.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
                               {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
@@ -1448,7 +1448,9 @@ void add_demo_firearm_static_data(chunk_file& config)
 
 std::vector<entity_fields> demo_noobgun_entities()
 {
-    const float rifle_at[3] = {-6, 0, -3}, noobgun_at[3] = {-6, 0, -4}, shells_at[3] = {-6, 0, -5};
+    // The rifle in the row the firearms beside it leave free: a rifle lies
+    // 0.9 m along x, and the columns are half a metre apart.
+    const float rifle_at[3] = {-6, 0, -5}, noobgun_at[3] = {-6, 0, -4}, shells_at[3] = {-6, 0, -3};
     return {firearm_entity(demo_noobgun_rifle_id, "demo_noobgun_rifle", "WEAPON_AK_74", rifle_at,
                            demo_noobgun_static_id, {.attaches = u64(1) << 16}),
             noobegun_entity(demo_noobgun_id, "demo_noobgun", noobgun_at, demo_noobgun_loaded, demo_noobgun_static_id),
@@ -1491,6 +1493,8 @@ void add_demo_weapon_static_data(chunk_file& config)
     const u32 id = class_id_of("WEAPON");
     config.chunk(static_data_chunk_id(id, id, 0), weapon_static_record(demo_weapon_record()));
 }
+
+render_model_file demo_weapon_mesh() { return skin_mesh_file(rifle_skins(), weapon_skeleton_crc); }
 
 bool write_demo_weapon(const std::filesystem::path& tree)
 {

@@ -520,9 +520,6 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
                              u32 static_id = 0, const magazined_level_fields& magazined = {}, u8 flags0 = 0x04);
 inline constexpr u8 demo_firearm_physics_flags = 0x40;
 inline constexpr float demo_firearm_mass = 3.5f;
-// How far the demo firearms' world model, a rifle on its side, reaches
-// below its origin (the magazine's foot).
-inline constexpr float demo_firearm_rest_height = 0.14f;
 
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
@@ -627,8 +624,12 @@ inline constexpr float demo_firearm_view_muzzle[3] = {0.12f, -0.12f, 0.82f};
 // "reload_grenade" with demo_medved_load_tag halfway, "reload" with
 // demo_reload_shells_tag at a third and demo_reload_finish_tag at two
 // thirds (the demo rifle's reload commits there), "reload_empty" with
-// demo_reload_clip_tag at a sixth and the same two. For the skeleton of
-// weapon_model_files with the locators of weapon_hud_parts.
+// demo_reload_clip_tag at a sixth and the same two, "idle" with the left
+// hand's "special_off_tag", "prepare_hud_drop_tag" and "action_hud_drop_tag"
+// at a quarter, a half and three quarters (the left hand's return plays the
+// idle: they put out and put down the item it held; with no item in the
+// left hand they reach none). For the skeleton of weapon_model_files with
+// the locators of weapon_hud_parts.
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
 inline constexpr const char* demo_reload_clip_tag = "clip_out_tag";
 inline constexpr const char* demo_reload_shells_tag = "shells_in";
@@ -769,13 +770,13 @@ entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3]);
 // save's compare reports): the spare "demo_crate_spare" (id 783) and
 // "demo_crate_rifle" (id 784), with the pickup firearms' "flags0".
 // The demo player, its weapon slots filled with the spare, swaps the rifle
-// in its hands for the one before the crates by a held use. Both stand on
-// the magazine's foot, their origins demo_firearm_rest_height above the
-// floor: at the floor's height most of the rifle stood in it, and the
-// pickup's rays to points of its body met the floor.
+// in its hands for the one before the crates by a held use. Their places
+// are the floor's spots; the level lifts them onto the magazine's foot
+// (rest_on_floor in level_writer.h), else most of the rifle stood in the
+// floor and the pickup's rays to points of its body met the floor.
 inline constexpr u16 demo_crate_spare_id = 783, demo_crate_rifle_id = 784;
-inline constexpr float demo_crate_spare_at[3] = {-5, demo_firearm_rest_height, 6.5f};
-inline constexpr float demo_crate_rifle_at[3] = {-5, demo_firearm_rest_height, 5.5f};
+inline constexpr float demo_crate_spare_at[3] = {-5, 0, 6.5f};
+inline constexpr float demo_crate_rifle_at[3] = {-5, 0, 5.5f};
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
 
@@ -834,5 +835,8 @@ void add_demo_weapon_static_data(chunk_file& config);
 // are weapon_model_files' plain box.
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_weapon(const std::filesystem::path& tree);
+// The world model's mesh "demo_weapon_lod0.mesh", whose box is the drawn
+// rifle's: its magazine's foot reaches 0.14 m below the origin.
+render_model_file demo_weapon_mesh();
 
 } // namespace vfx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
@@ -40,6 +41,7 @@
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "game_data/dagger_demo.h"
+#include "game_data/pneumo_writer.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace vfx {
@@ -536,14 +538,18 @@ entity_fields row_prop(u16 index)
     return prop;
 }
 
+entity_fields crate_prop(u16 id, const char* name, const float (&at)[3], const float (&size)[3])
+{
+    entity_fields crate = static_prop_entity(id, name, demo_crate_model, at, {.flags = 0x05});
+    for (int axis = 0; axis < 3; ++axis)
+        crate.object.pose[axis][axis] = size[axis];
+    crate.object.oflags |= oflag::fixed_sector;
+    return crate;
+}
+
 entity_fields demo_low_shelf_entity()
 {
-    entity_fields shelf =
-        static_prop_entity(demo_low_shelf_id, "demo_low_shelf", demo_crate_model, demo_low_shelf_position, {.flags = 0x05});
-    for (int axis = 0; axis < 3; ++axis)
-        shelf.object.pose[axis][axis] = demo_low_shelf_scale[axis];
-    shelf.object.oflags |= oflag::fixed_sector;
-    return shelf;
+    return crate_prop(demo_low_shelf_id, "demo_low_shelf", demo_low_shelf_position, demo_low_shelf_scale);
 }
 
 namespace {
@@ -758,8 +764,6 @@ std::vector<entity_fields> demo_level_entities()
         demo_monster_entity(),
         demo_statue_entity(),
         demo_trader_entity(),
-        demo_trade_rifle_entity(),
-        demo_trade_revolver_entity(),
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),
@@ -773,6 +777,8 @@ std::vector<entity_fields> demo_level_entities()
     };
     for (entity_fields& piece : demo_course_entities())
         entities.push_back(std::move(piece));
+    for (entity_fields& trade : demo_trade_entities())
+        entities.push_back(std::move(trade));
     for (entity_fields& soldier : demo_soldier_entities())
         entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())
@@ -834,7 +840,35 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_shield_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
+    rest_on_floor(entities);
     return entities;
+}
+
+namespace {
+
+// How far below its origin the model, turned by the pose's axes, reaches:
+// each axis's row carries the end of the mesh's box that lies lower.
+float reach_below_origin(const render_model_file& mesh, const float (&pose)[4][3])
+{
+    float lowest = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        lowest += std::min(mesh.box_min[axis] * pose[axis][1], mesh.box_max[axis] * pose[axis][1]);
+    return -lowest;
+}
+
+} // namespace
+
+void rest_on_floor(std::vector<entity_fields>& entities)
+{
+    const std::pair<const char*, render_model_file> item_models[] = {{"demo_weapon", demo_weapon_mesh()},
+                                                                     {demo_arrow_model, demo_arrow_mesh()}};
+    for (entity_fields& item : entities) {
+        if (item.spawn.parent_id != entities_core::no_id)
+            continue;
+        for (const auto& [visual, mesh] : item_models)
+            if (item.object.visual == visual)
+                item.object.pose[3][1] += std::max(0.0f, reach_below_origin(mesh, item.object.pose));
+    }
 }
 
 entity_fields demo_player_entity()
@@ -849,6 +883,9 @@ entity_fields demo_player_entity()
     // The suit shows the light the player stands in (the NPCs' vision
     // reads it as the player's luminosity).
     player.suit_luminocity = 1;
+    // The level's air spends a worn mask's filter: its time counts down
+    // (the wrist timer shows it).
+    player.spend_filters = true;
     set_demo_player_lean(player);
     return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, player, entity);
 }

@@ -208,6 +208,10 @@ inline constexpr u16 demo_statue_id = 140;
 inline constexpr float demo_statue_position[3] = {8, 0, 12};
 inline constexpr float demo_statue_threshold = 40;
 entity_fields demo_statue_entity();
+// A static crate prop (the crate model, a metre on each side, its base at
+// its origin) of `size` metres along x, y and z, answering rays with its
+// collision meshes, fixed in sector 0.
+entity_fields crate_prop(u16 id, const char* name, const float (&at)[3], const float (&size)[3]);
 // The low shelf "demo_low_shelf" (a static crate prop, id 185) drawn where
 // the level's collision has its slab (physics_writers.h).
 inline constexpr u16 demo_low_shelf_id = 185;
@@ -243,7 +247,14 @@ void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();
 script_graph demo_door_script();
+// Every object of the demo level, its lying items rested on the floor.
 std::vector<entity_fields> demo_level_entities();
+// Rests the items lying loose among `entities` (no parent) on the floor:
+// an item's place is the floor's point under it, and its origin goes up by
+// as far as its model, turned by its pose, reaches below the origin, which
+// the box of the model's mesh says (a firearm's magazine, an arrow's
+// shaft). Objects of other models stay where they are.
+void rest_on_floor(std::vector<entity_fields>& entities);
 // The object with the script graph that `graph` makes as its own.
 entity_fields with_graph(entity_fields fields, script_graph (*graph)());
 // Whether the demo level places its player. A level without one has no

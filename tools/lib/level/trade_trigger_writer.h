@@ -37,6 +37,9 @@ struct trade_trigger_pins {
     u32 objects = 0;
     s16 success() const { return 1; }
     s16 target() const { return s16(8 + 2 * objects); }
+    s16 customize_point() const { return s16(11 + 2 * objects); }
+    s16 object_browse() const { return s16(12 + 2 * objects); }
+    s16 context_browse() const { return s16(14 + 2 * objects); }
     s16 trade_start() const { return s16(15 + 2 * objects); }
     s16 trade_finish() const { return s16(16 + 2 * objects); }
     s16 object(u32 n) const { return s16(18 + 2 * objects + n); }

@@ -40,11 +40,16 @@ skeleton_file arms_skeleton()
     file.motions = demo_arms_model;
     file.bones = {{.name = "root", .parent = ""}};
     skeleton_point watch{.name = "pt_watch", .parent = "root"};
-    const _vector on_wrist = in_hud({0, 0.045f, 0.12f, 0}, true);
+    const _vector on_wrist = in_hud({0, demo_arms_watch_up, demo_arms_watch_along, 0}, true);
     watch.t[0] = on_wrist.x;
     watch.t[1] = on_wrist.y;
     watch.t[2] = on_wrist.z;
     file.locators.push_back(watch);
+    // Where the left hand holds its item (the lighter) at the lower left of
+    // the view: placed directly in hud space, the left hand is not modelled.
+    skeleton_point left_hand{.name = demo_arms_left_hand_locator, .parent = "root"};
+    std::copy(std::begin(demo_arms_left_hand_point), std::end(demo_arms_left_hand_point), left_hand.t);
+    file.locators.push_back(left_hand);
     return file;
 }
 
@@ -212,22 +217,25 @@ arms_pose demo_arms_pose()
 
 bytes arms_record_bytes(const arms_record_fields& fields, u8 options)
 {
-    return archive_bytes(options, [&](u_archive& out) {
-        out.w_str(0, "hud_model", "ref_model", str_shared(fields.hud_model.c_str()));
-        write_hud_time_motions(out, {{fields.time_in}});
-        out.w_bool(0, "disable_hud_anim", "bool", fields.disable_hud_anim);
-        _matrix pose;
-        _vector* rows[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
-        for (u32 r = 0; r < 4; ++r)
-            *rows[r] = {fields.pose.rows[r][0], fields.pose.rows[r][1], fields.pose.rows[r][2], r == 3 ? 1.0f : 0.0f};
-        out.w_pose(0, "hud", "pose", pose);
-        out.w_bool(0, "allow_inertion", "bool", false);
-        out.w_fp32(0, "tend_to_speed", "fp32", 0);
-        out.w_fp32(0, "fov_coef_tend", "fp32", 0);
-        out.w_fp32(0, "hud_anim_speed", "fp32", fields.hud_anim_speed);
-        out.w_str(0, "anim_idle", "stringz", str_shared(fields.idle.c_str()));
-        out.w_str(0, "camera_timer_track", "stringz", str_shared(fields.camera_timer_track.c_str()));
-    });
+    return archive_bytes(options, [&](u_archive& out) { write_arms_record(out, fields); });
+}
+
+void write_arms_record(u_archive& out, const arms_record_fields& fields)
+{
+    out.w_str(0, "hud_model", "ref_model", str_shared(fields.hud_model.c_str()));
+    write_hud_time_motions(out, {{fields.time_in}});
+    out.w_bool(0, "disable_hud_anim", "bool", fields.disable_hud_anim);
+    _matrix pose;
+    _vector* rows[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
+    for (u32 r = 0; r < 4; ++r)
+        *rows[r] = {fields.pose.rows[r][0], fields.pose.rows[r][1], fields.pose.rows[r][2], r == 3 ? 1.0f : 0.0f};
+    out.w_pose(0, "hud", "pose", pose);
+    out.w_bool(0, "allow_inertion", "bool", false);
+    out.w_fp32(0, "tend_to_speed", "fp32", 0);
+    out.w_fp32(0, "fov_coef_tend", "fp32", 0);
+    out.w_fp32(0, "hud_anim_speed", "fp32", fields.hud_anim_speed);
+    out.w_str(0, "anim_idle", "stringz", str_shared(fields.idle.c_str()));
+    out.w_str(0, "camera_timer_track", "stringz", str_shared(fields.camera_timer_track.c_str()));
 }
 
 std::vector<std::pair<std::string, bytes>> demo_arms_files()

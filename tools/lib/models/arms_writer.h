@@ -1,6 +1,8 @@
 #pragma once
 // The demo's first-person arms: the view model "demo_arms" (a skeleton of a
-// root bone and the locator "pt_watch" on the wrist, a right forearm and
+// root bone, the locator "pt_watch" on top of the wrist, where the timers
+// hang, and "pt_left_hand" where the left hand holds its item at the lower
+// left, a right forearm and
 // hand in its sleeve as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
 // "_time_" motion) in the motion folder "demo_arms", their sequences, and
 // the player's arms record "content\scripts\player_arms.bin" (the view
@@ -16,18 +18,29 @@
 #include "formats/content_writers.h"
 #include "core/types.h"
 
+class u_archive;
+
 namespace vfx {
 
 class chunk_file;
 
 inline constexpr const char* demo_arms_model = "demo_arms";
 inline constexpr u32 demo_arms_skeleton_crc = 0xA4B50143u;
+// The left hand's locator and its place in hud space (the eye at the
+// origin looking along +z): low at the left of the view, where the lighter
+// it holds shows whole above the floor its flame lights.
+inline constexpr const char* demo_arms_left_hand_locator = "pt_left_hand";
+inline constexpr float demo_arms_left_hand_point[3] = {-0.11f, -0.065f, 0.36f};
 // The skin's texture "demo\arms": bands of the sleeve's, the cuff's and the
 // hand's colours.
 inline constexpr const char* demo_arms_texture = "demo\\arms";
 inline constexpr u32 demo_arms_colour = 0xFFC8946E;
 inline constexpr u32 demo_arms_sleeve_colour = 0xFF8C6A46;
 inline constexpr u32 demo_arms_cuff_colour = 0xFF5E4630;
+// The locator "pt_watch" in the arms' pose: this far up from the forearm
+// and along it from the pose's origin, on top of the wrist.
+inline constexpr float demo_arms_watch_up = 0.05f;
+inline constexpr float demo_arms_watch_along = 0.34f;
 
 // The arms' pose in hud space (rows right, up, forward, position; the eye
 // at the origin looking along +z): the forearm rises from the lower right
@@ -51,9 +64,10 @@ struct arms_record_fields {
     float hud_anim_speed = 1;
     std::string idle = "idle";
     // The timer's camera track; none in the demo.
-    std::string camera_timer_track;
+    std::string camera_timer_track = {};
 };
 bytes arms_record_bytes(const arms_record_fields& fields, u8 options = 0);
+void write_arms_record(u_archive& out, const arms_record_fields& fields);
 
 // The files of the view model, by content path.
 std::vector<std::pair<std::string, bytes>> demo_arms_files();

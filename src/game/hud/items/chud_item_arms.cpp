@@ -199,39 +199,3 @@ void player_arms::save_suit_visual(u_archive& out) const
 {
     w_model_(out, 0, "suit_visual", "ref_model", m_record.hud.hud_model);
 }
-
-// ---- the watches' view models --------------------------------------------------------------
-
-player_watch_hud::~player_watch_hud()
-{
-    unload_dynamic();
-}
-
-void player_watch_hud::set_view_model(const gtl::intrusive_ptr<urender::model>& model,
-                                      const chud_item::static_params& item)
-{
-    // A shown item still goes back at the serial step (the queued entry
-    // holds it).
-    destroy_hud_item();
-    m_item.reset();
-    m_params.hud_model = model;
-    m_item_params = item;
-}
-
-chud_item* player_watch_hud::do_create_hud_item()
-{
-    if (!m_params.hud_model)
-        return nullptr;
-    if (!m_item) {
-        m_item = new chud_item(m_params.hud_model);
-        m_item->item_params = &m_item_params;
-        m_item->on_load_static_data();
-    }
-    return m_item.get();
-}
-
-const str_shared& player_watch_hud::debug_name() const
-{
-    static const str_shared name("player watch");
-    return name;
-}

@@ -85,27 +85,3 @@ private:
     bool m_tried = false;
     gtl::intrusive_ptr<chud_item> m_item;
 };
-
-// The view model of one of the player's watches (the plain watch and the
-// survival mode's): a hud item container over the model the player's
-// class gives it. A watch without one is hidden and borrows nothing.
-class player_watch_hud final : public chud_item_container {
-public:
-    player_watch_hud() = default;
-    ~player_watch_hud() override;
-
-    // The watch's view model and its hud item's record; a null model hides
-    // the watch (its hud item goes back first).
-    void set_view_model(const gtl::intrusive_ptr<urender::model>& model, const chud_item::static_params& item);
-
-    chud_item* do_create_hud_item() override;
-    void do_destroy_hud_item() override {}
-    const str_shared& debug_name() const override;
-    const static_params* hud_params() const override { return m_params.hud_model ? &m_params : nullptr; }
-    bool is_hidden() const override { return !m_params.hud_model; }
-
-private:
-    static_params m_params;
-    chud_item::static_params m_item_params;
-    gtl::intrusive_ptr<chud_item> m_item;
-};

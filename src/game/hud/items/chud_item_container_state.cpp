@@ -124,7 +124,7 @@ void chud_item_container::create_player_hands()
     player_arms& arms = items.arms();
     if (!arms.is_hidden())
         (void)arms.create_hud_item(1);
-    player_watch_hud& watch = items.shown_watch().hud;
+    player_timer_base& watch = items.shown_watch();
     if (!watch.is_hidden())
         (void)watch.create_hud_item(1);
 }

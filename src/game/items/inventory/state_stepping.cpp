@@ -101,6 +101,8 @@ void inventory_player::on_fsm_step(int reselect, u32 done_slot, int done_flag, i
         net_switch_state(next);
     else if (!switch_state(next, silent, force, silent_only, drop_hud, 0) && schedule == fsm_none)
         schedule = fsm_call_now;
+    else if (schedule == fsm_none && hands_wait_in_vain())
+        schedule = fsm_call_now;
     if (silent_done)
         silent_action_processed(done_slot);
     after_step(chosen, schedule);
@@ -120,6 +122,19 @@ transition_result inventory_player::apply_rules(inventory_state& next, inventory
     if (chosen.return_active_item)
         m_target.return_item = active_item(0, 0, 0);
     return chosen;
+}
+
+bool inventory_player::hands_wait_in_vain() const
+{
+    const inventory_state& s = state();
+    if (s.item < secondary_kind || s.item > map_kind || (s.action != phase::starting && s.action != phase::ending))
+        return false;
+    inventory_item* item = get_item(s, 0, 0);
+    // A device's or a one-shot's item reports itself.
+    if (item != state_item_of_slot(item2_slot(s.item)))
+        return false;
+    const weapon* gun = as_weapon(item);
+    return !item || (gun && !gun->hands_motion_running());
 }
 
 void inventory_player::after_step(const transition_result& chosen, s32 schedule)

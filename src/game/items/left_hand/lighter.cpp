@@ -97,6 +97,7 @@ void lighter::start_wick()
     if (!player)
         return;
     player->notify_milestone(1);
+    m_lit = true;
     if (lighter_hud_item* view = lighter_hud())
         view->start_wick_particles();
     if (const static_params* record = lighter_params())
@@ -110,6 +111,7 @@ void lighter::stop_wick()
     if (!player)
         return;
     player->notify_milestone(0);
+    m_lit = false;
     if (lighter_hud_item* view = lighter_hud())
         view->stop_wick_particles();
     if (const static_params* record = lighter_params())
@@ -153,13 +155,14 @@ void lighter::do_state_switch(u8 state, int flag)
 void lighter::update_state(u32 dt)
 {
     device::update_state(dt);
-    lighter_hud_item* view = lighter_hud();
+    // Every view model a lighter's manager lends is a lighter_hud_item.
+    lighter_hud_item* view = static_cast<lighter_hud_item*>(hud_item());
     if (!view)
         return;
     view->way_valid = false;
-    const ::inventory* items = holding_inventory();
-    uobject* owner = items && items->holder() ? static_cast<uobject*>(items->holder()) : nullptr;
-    if (cplayer* player = owner ? owner->dcast_cplayer() : nullptr) {
+    // The holder as the flame's start knows it: a carried item's holding
+    // inventory may be unset while the player holds it as its child.
+    if (cplayer* player = owning_player()) {
         _vec3<float> way = {0, 0, 0};
         view->way_valid = player->get_way_direction(way);
         view->way_dir = {way.x, way.y, way.z, 0};
@@ -178,6 +181,8 @@ void lighter::on_hud_item_init()
 {
     chud_item_container::on_hud_item_init();
     left_hand_attach(*this, true);
+    if (lighter_hud_item* view = m_lit ? lighter_hud() : nullptr)
+        view->start_wick_particles();
 }
 
 void lighter::on_hud_item_deinit()

@@ -15,7 +15,13 @@
 // to the owning player's milestone flag and play "snd_on" / "snd_off". In
 // the left hand the lighter runs 4 (idle without view model) -> 5 -> 0 and
 // counts as activated in 4 and 5. Each update feeds the player's way-point
-// direction into the flame.
+// direction into the flame of the view model it holds.
+//
+// The weapon's left-hand motion lights the flame before its end switches
+// the lighter to 4: until then the lighter is hidden, and its view model,
+// only lent for the lighting, goes back at its next update; the kind's
+// manager makes the next one anew, unlit. So the lighter remembers that
+// its flame burns, and the view model it shows is lit again.
 //
 // Record, after the device's: "device_no_hud" (motion set), "start_wick",
 // "stop_wick", "no_hud_idle" (tag names), "snd_on", "snd_off"; the view
@@ -109,12 +115,20 @@ public:
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     // The device's switch; state 0 reports milestone 0 to the owner.
     void do_state_switch(u8 state, int flag) override;
-    // The device's update, then the way point into the flame.
+    // The device's update, then the way point into the flame of the view
+    // model held; a hidden lighter, whose view model the device's update
+    // has just given back, is not lent one again only for that.
     void update_state(u32 dt) override;
+    // The container's showing, the attach request, and a burning flame lit
+    // on the view model shown.
     void on_hud_item_init() override;
     void on_hud_item_deinit() override;
 
 private:
     cplayer* owning_player() const;
     void flame_sound(usound::sound& sound) const;
+
+    // The flame burns: lit by start_wick, put out by stop_wick, whatever
+    // view model carried it. Not saved: after a load the flame is out.
+    bool m_lit = false;
 };

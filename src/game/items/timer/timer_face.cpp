@@ -9,8 +9,15 @@
 #include "core/log/log.h"
 #include "game/hud/hud_nested.h"
 #include "sound/sound_fields.h"
+#include "core/math/constants.h"
+#include "core/math/matrix4.h"
 #include "sound/sound_manager.h"
+#include "uRender/front/font.h"
+#include "uRender/front/frame_math.h"
+#include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/window/window.h"
 
 namespace {
 
@@ -19,8 +26,6 @@ constexpr u32 blink_ms = 501;
 // The adjustment sound plays as the player's own (the sound manager's
 // flags of a sound owned by the listener).
 constexpr u32 own_sound_flags = 0x26;
-// A feedback in this state has finished playing.
-constexpr u32 feedback_finished = 3;
 
 u32 now_ms()
 {
@@ -166,8 +171,13 @@ void player_timer_digital::static_params::save(u_archive& out) const
     out.w_str(0, "snd_adj", "sound", snd_adj.name());
 }
 
+player_timer_digital::player_timer_digital() : m_caption_lock("caption") {}
+
+player_timer_digital::~player_timer_digital() = default;
+
 void player_timer_digital::init()
 {
+    m_font = m_params && m_params->font_name.size() && g_render ? g_render->create_font(m_params->font_name) : nullptr;
     m_mode = timer_clock;
     m_blink = false;
     start(m_params ? m_params->snd_adj : usound::sound(), m_params ? m_params->light_bone : str_shared(),
@@ -225,6 +235,42 @@ u32 player_timer_digital::colour() const
 bool player_timer_digital::digits_shown() const
 {
     return !(m_mode == timer_filter && filter_time == shown_time && shown_time <= 59 && !m_blink);
+}
+
+void player_timer_digital::render_wms(const engine_camera& camera, const _matrix& xform, float fov_factor)
+{
+    if (!m_font || !m_params || !model)
+        return;
+    const std::array<str_shared, 4> shown = captions();
+    m_font->set_color(colour());
+    m_font->set_sizep(m_params->font_size, false);
+    m_font->set_h_alignment(urender::h_center);
+    m_font->set_v_alignment(urender::v_center);
+    const float height = float(std::max(1u, engine.window().height()));
+    // The font's pixels (y down) to the locator's plane (y up).
+    const _matrix text = {{1 / height, 0, 0, 0}, {0, -1 / height, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const _matrix projection = urender::perspective(fov_factor * camera.fov, camera.aspect, r_near_plane,
+                                                    camera.far_distance);
+    const _matrix to_screen = matrix4::mul(xform, matrix4::mul(camera.view_matrix, projection));
+    const auto draw = [&](const str_shared& locator, const char* caption) {
+        _matrix at;
+        if (caption[0] && model->locator_xform(locator, at))
+            render_element(matrix4::mul(text, at), caption, to_screen);
+    };
+    if (digits_shown())
+        for (int i = 0; i < 4; ++i)
+            draw(m_params->locators[i], shown[i].size() ? shown[i].c_str() : "");
+    if (m_blink)
+        draw(m_params->locator_text, ":");
+    g_render->switch_to_2d(nullptr);
+}
+
+void player_timer_digital::render_element(const _matrix& at, const char* text, const _matrix& to_screen)
+{
+    const _matrix placed = matrix4::mul(at, to_screen);
+    m_font->out(0, 0, "%s", text);
+    g_render->switch_to_2d(&placed);
+    m_font->render(urender::font::rm_normal_z, 0);
 }
 
 // ---- the analog face ----

@@ -19,12 +19,17 @@
 #include <array>
 
 #include "core/math/matrix.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "sound/sound.h"
 
 class u_archive;
+struct engine_camera;
+namespace urender {
+class font;
+}
 
 // What a face shows.
 enum timer_mode : u32 { timer_clock = 0, timer_filter = 1, timer_countdown = 2 };
@@ -122,12 +127,14 @@ public:
         void save(u_archive& out) const;
     };
 
-    player_timer_digital() : m_caption_lock("caption") {}
+    player_timer_digital();
+    ~player_timer_digital() override;
 
     const static_params* current_params() const { return m_params; }
     void current_params(const static_params& params) { m_params = &params; }
 
-    // Needs the parameters; the filter time keeps its value.
+    // Needs the parameters; the filter time keeps its value. Makes the
+    // font "font_name" names.
     void init();
     void set_time(u32 time, int spend, u32 step, int sound, timer_mode mode) override;
     // The four digit captions: tens and units of `high`, then of `low`.
@@ -143,9 +150,19 @@ public:
     bool digits_shown() const;
     bool separator_shown() const { return m_blink; }
     timer_mode mode() const { return m_mode; }
+    // Draws the digits and the blinking separator, each as text at its
+    // locator ("locator0".."locator3", "locator_text"): `xform` places the
+    // model in the world, the camera's view and a perspective of its field
+    // of view times `fov_factor` put it on the screen. The text lies in the
+    // locator's x-y plane, x along the line, y up, one screen pixel of
+    // the font 1/H of a unit (H the render height). The render side.
+    void render_wms(const engine_camera& camera, const _matrix& xform, float fov_factor);
 
 private:
+    void render_element(const _matrix& at, const char* text, const _matrix& to_screen);
+
     mutable threading::mutex m_caption_lock;
+    gtl::intrusive_ptr<urender::font> m_font;
     std::array<str_shared, 4> m_captions;
     bool m_blink = false;
     timer_mode m_mode = timer_clock;

@@ -112,6 +112,7 @@ trade_base::~trade_base()
     // A screen torn down while open gives the input back.
     if (active() && g_input)
         g_input->release(this);
+    give_pointer_back();
 }
 
 void trade_base::wpn_desc::load(u_archive& archive)
@@ -324,6 +325,7 @@ void trade_base::deactivate(bool keep_objects)
         clear_take_permission();
     if (g_input)
         g_input->release(this);
+    give_pointer_back();
     if (m_background)
         m_background->deactivate();
     subtitle_manager::subtitle_visible(1, 0);
@@ -331,8 +333,20 @@ void trade_base::deactivate(bool keep_objects)
 
 void trade_base::capture_input()
 {
-    if (g_input)
-        g_input->capture(this, 0);
+    if (!g_input)
+        return;
+    g_input->capture(this, 0);
+    // The cursor follows the system pointer, which must move for it.
+    if (!m_pointer_freed)
+        g_input->free_pointer(true);
+    m_pointer_freed = true;
+}
+
+void trade_base::give_pointer_back()
+{
+    if (m_pointer_freed && g_input)
+        g_input->free_pointer(false);
+    m_pointer_freed = false;
 }
 
 void trade_base::update()

@@ -265,7 +265,8 @@ protected:
     void set_active(bool on) { m_active.store(on ? 1 : 0, std::memory_order_release); }
     void forget_trigger() { m_trigger = nullptr; }
     void reserve_label_queue(u32 room) { (void)m_frame_labels.reserve(room); }
-    // The input manager captures (releases) this screen.
+    // The input manager captures this screen and frees the system pointer
+    // for its cursor (deactivate releases both).
     void capture_input();
     cui_weapon_background* background() const { return m_background; }
     urender::font* font() const { return m_font.get(); }
@@ -274,6 +275,7 @@ private:
     void load_labels(u_archive& archive);
     void load_corners(u_archive& archive);
     void clear_take_permission();
+    void give_pointer_back();
 
     u_vector<wms_price> m_prices;
     threading::spin_lock m_prices_lock;
@@ -296,6 +298,8 @@ private:
     _vec2<float> m_scale{1, 1};
     u8 m_charity_mode = 0;
     u8 m_exchange_allowed = 1;
+    // The input manager's pointer is freed by this screen.
+    bool m_pointer_freed = false;
     locale m_captions[caption_count];
     // enabled, disabled, dlc, new, new_selected.
     ui_item m_corners[5];

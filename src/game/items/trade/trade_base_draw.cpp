@@ -6,6 +6,7 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "game/hud/hud_fade.h"
 #include "game/items/trade/trade_base.h"
@@ -107,8 +108,10 @@ void trade_base::draw_finally()
     if (m_charity_mode)
         return;
     const u32 money = m_money_seen.load(std::memory_order_relaxed);
-    if (money != m_player_ammo.money || m_player_ammo.ammo_value.caption().kind != locale::number_kind)
+    if (money != m_player_ammo.money || m_player_ammo.ammo_value.caption().kind != locale::number_kind) {
         m_player_ammo.value(money);
+        rlog("trade: the money plate shows %u", money);
+    }
     const float t = blink_progress(money_blink_start, m_disable_blink_time, engine.timing().real_ms());
     const bool blinking = t >= 0;
     m_player_ammo.draw(1.0f, m_scale, blinking ? blink_color(t) : 0, blinking);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "game/hud/hud_items.h"
 #include "game/items/trade/trade_base.h"
@@ -127,6 +128,7 @@ void trade_confirm_dialog::activate(u32 value, const locale& current, const loca
     wchar_t built[text_size];
     build_text(built, format, tail_key.size() ? tail : nullptr, value, second, current_text, offered_text, old_text);
     caption1.set_locale(locale::literal(subtitle_manager::translate_name(built, nullptr)));
+    rlog("trade: the question opens (value %d)", sign);
 
     confirm_button.on_activate();
     confirm_button.focused(false);
@@ -181,8 +183,11 @@ void trade_confirm_dialog::r_on_key_press(int, int key, int, int)
 {
     // A repeat is answered like a first press.
     const u8 answer = answer_for(key);
-    if (answer && m_handler)
-        m_handler->handle_dialog(answer);
+    if (!answer || !m_handler)
+        return;
+    rlog("trade: the question is answered: %s",
+         answer == trade_dialog_handler::answer_confirm ? "confirm" : "cancel");
+    m_handler->handle_dialog(answer);
 }
 
 void trade_confirm_dialog::r_on_mouse_move(float, float, int, int)

@@ -1,12 +1,16 @@
 #include "game/items/trade/trade_screens.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "game/items/trade/trade_local.h"
 #include "menu/menu_manager.h"
+#include "objects/base/uobject.h"
+#include "objects/vs/itrigger_trade.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/game/igame.h"
@@ -95,7 +99,7 @@ void cui_trade_deal::activate(vs::itrigger_trade* trigger, cui_weapon_background
     capture_input();
     set_active(true);
     close_requested = 0;
-    rlog("trade: the trade screen opens");
+    rlog("trade: the trade screen opens: the player's bar holds %s", single_bar.holdings().c_str());
 }
 
 void cui_trade_deal::deactivate(bool keep_objects)
@@ -206,6 +210,11 @@ void cui_trade_deal::r_on_mouse_move(float, float, int wheel, int shift)
         return;
     g_game->hud->update_cursor_move();
     const _vec2<float> cursor = g_game->hud->get_cursor_pos_i();
+    // A line each time the cursor has come 16 design units on.
+    if (std::fabs(cursor.x - m_cursor_logged.x) >= 16 || std::fabs(cursor.y - m_cursor_logged.y) >= 16) {
+        m_cursor_logged = cursor;
+        rlog("trade: the cursor at %.0f %.0f", double(cursor.x), double(cursor.y));
+    }
     if (current_bar)
         (void)current_bar->r_on_mouse_move(cursor.x * scale().x, cursor.y * scale().y, wheel, shift);
 }

@@ -107,6 +107,9 @@ private:
     // Escape and its kin: menu event 68, then closed at once in the main
     // menu's default state, else by the next update.
     void close_by_key();
+    // The cursor's design position as last logged (the window check follows
+    // the cursor by these lines).
+    _vec2<float> m_cursor_logged{-1, -1};
 };
 
 class cui_bullet_exchange : public ui_gamepad_analog_event {

@@ -7,6 +7,7 @@
 
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "game/items/inventory.h"
 #include "game/items/trade/trade_base.h"
 #include "game/items/trade/trade_local.h"
@@ -177,6 +178,20 @@ void trade_wpn_bar_single::update_slots()
         return;
     for (trade_wpn_slot& slot : slots)
         show_weapon(slot, carried);
+    // The opening's line names the first contents; these are the deals'.
+    if (active)
+        rlog("trade: the player's bar now holds %s", holdings().c_str());
+}
+
+std::string trade_wpn_bar_single::holdings() const
+{
+    std::string text;
+    for (u32 i = 0; i < slots.size(); ++i) {
+        const uobject* weapon = slots[i].entity.get();
+        text += i ? ", " : "";
+        text += weapon ? weapon->name().c_str() : "empty";
+    }
+    return text;
 }
 
 // ---- the menu ----------------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 // queue on the game thread. The calls are plain callbacks (no save holds
 // them): the bar removes them when it is deactivated and destroyed.
 
+#include <string>
+
 #include "core/types.h"
 #include "game/items/trade/trade_confirm_dialog.h"
 #include "game/items/trade/trade_wpn_bar.h"
@@ -83,6 +85,8 @@ public:
     void update_slots_seen_status();
     void sell_weapon();
     u32 get_current_wpn_price();
+    // What the slots show, for the log: each slot's weapon or "empty".
+    std::string holdings() const;
     // The weapon slot listed at the selection (255 none).
     u32 current_slot_id() const;
     // The call target of "trade_wpn_bar_single:handle_menu".

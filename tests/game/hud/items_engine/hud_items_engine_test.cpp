@@ -265,28 +265,51 @@ TEST_F(hud_items_engine, the_hands_borrow_the_survival_watch_in_survival_mode_an
 {
     player_items& items = player->items();
     const player_arms::record& record = arms().arms_record();
-    items.timer().hud.set_view_model(record.hud.hud_model, record.item);
-    items.timer_Oska().hud.set_view_model(record.hud.hud_model, record.item);
+    player_timer::static_params digital;
+    digital.hud.hud_model = record.hud.hud_model;
+    digital.attach_hud_loc = str_shared("pt_watch");
+    player_timer_Oska::static_params analog;
+    analog.hud.hud_model = record.hud.hud_model;
+    items.timer().current_params(digital);
+    items.timer_Oska().current_params(analog);
     const bool survival = net_core::net_survival_mode();
+    // The player wears the mode's kind (cplayer::load_survival_mode); the
+    // view model a new record replaced goes back at the game's serial step.
+    const auto wear = [&](bool survival_mode) {
+        net_core::net_survival_mode(survival_mode);
+        items.timer_Oska().worn = survival_mode;
+        items.timer().worn = !survival_mode;
+        player_timer_base& other = survival_mode ? static_cast<player_timer_base&>(items.timer()) : items.timer_Oska();
+        return support::frames_until([&] { return other.hud_item() == nullptr; }, 100);
+    };
 
-    net_core::net_survival_mode(true);
+    ASSERT_TRUE(wear(true)) << "the plain watch given back";
     chud_item_container::create_player_hands();
-    EXPECT_NE(items.timer_Oska().hud.hud_item(), nullptr) << "the survival watch";
-    EXPECT_EQ(items.timer().hud.hud_item(), nullptr);
-    items.timer_Oska().hud.unload_dynamic();
+    EXPECT_NE(items.timer_Oska().hud_item(), nullptr) << "the survival watch";
+    EXPECT_EQ(items.timer().hud_item(), nullptr);
+    items.timer_Oska().chud_item_container::unload_dynamic();
 
-    net_core::net_survival_mode(false);
+    ASSERT_TRUE(wear(false)) << "the survival watch given back";
     chud_item_container::create_player_hands();
-    EXPECT_NE(items.timer().hud.hud_item(), nullptr) << "the plain watch";
-    EXPECT_EQ(items.timer_Oska().hud.hud_item(), nullptr);
-    items.timer().hud.unload_dynamic();
+    ASSERT_NE(items.timer().hud_item(), nullptr) << "the plain watch";
+    EXPECT_EQ(items.timer_Oska().hud_item(), nullptr);
+    str_shared locator;
+    EXPECT_TRUE(items.timer().hud_item()->need_attach(locator)) << "it hangs at the arms";
+    EXPECT_EQ(locator, str_shared("pt_watch")) << "no suit locator: the record's";
+    items.timer().reset_timer_loc(str_shared("suit_watch"));
+    EXPECT_TRUE(items.timer().hud_item()->need_attach(locator));
+    EXPECT_EQ(locator, str_shared("suit_watch")) << "a suit change moves the shown watch";
+    items.timer().chud_item_container::unload_dynamic();
 
-    net_core::net_survival_mode(survival);
-    items.timer().hud.set_view_model(nullptr, record.item);
-    items.timer_Oska().hud.set_view_model(nullptr, record.item);
+    (void)wear(survival);
+    static const player_timer::static_params none;
+    static const player_timer_Oska::static_params none_analog;
+    items.timer().current_params(none);
+    items.timer_Oska().current_params(none_analog);
     chud_item_container::create_player_hands();
-    EXPECT_EQ(items.timer().hud.hud_item(), nullptr) << "no view model: hidden";
-    EXPECT_EQ(items.timer_Oska().hud.hud_item(), nullptr);
+    EXPECT_EQ(items.timer().hud_item(), nullptr) << "no view model: hidden";
+    EXPECT_EQ(items.timer_Oska().hud_item(), nullptr);
+    items.timer().worn = false;
     support::frames(2);
 }
 

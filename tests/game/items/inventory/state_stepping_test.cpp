@@ -172,13 +172,16 @@ TEST_F(stepping, the_timed_step_runs_when_due_and_a_destroyed_owner_leaves_no_en
     EXPECT_EQ(rifle.activations, 1) << "the step shows the rifle";
     EXPECT_EQ(items().state().action, phase::starting);
 
+    // The double plays no show motion, so the step armed its own timer
+    // (nothing would report): only the other body's entries are counted.
+    const u32 ours = engine.timing().queue().size();
     gtl::intrusive_ptr<player_object> other{new player_object};
     other->on_fsm_cb(0);
     other->on_fast_cb();
     other->item_deactivate_cb();
-    EXPECT_EQ(engine.timing().queue().size(), 3u);
+    EXPECT_EQ(engine.timing().queue().size(), ours + 3u);
     other.reset();
-    EXPECT_EQ(engine.timing().queue().size(), 0u) << "the body's timers go with it";
+    EXPECT_EQ(engine.timing().queue().size(), ours) << "the body's timers go with it";
 }
 
 TEST_F(stepping, with_the_hud_disabled_the_whole_wish_is_applied_in_one_step)

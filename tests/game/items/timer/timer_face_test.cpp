@@ -12,6 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "game/items/light_maker.h"
 #include "game/items/player_items.h"
 #include "game/items/timer/timer_face.h"
 #include "game/items/timer/timer_light.h"
@@ -19,8 +20,6 @@
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
-#include "uRender/front/server.h"
-#include "uRender/lights/light_proxy.h"
 
 namespace timer_face_cases {
 
@@ -61,16 +60,7 @@ void pass(level_test::manual_clock& clock, u32 ms)
     clock.advance(ms);
 }
 
-// A renderer that makes plain light records.
-class light_maker final : public urender::server {
-public:
-    light_maker() : m_previous(g_render) { g_render = this; }
-    ~light_maker() override { g_render = m_previous; }
-    gtl::intrusive_ptr<urender::light_proxy> create_light() override { return new urender::light_proxy; }
-
-private:
-    urender::server* m_previous;
-};
+using item_doubles::light_maker;
 
 std::string shown(const player_timer_digital& face)
 {
@@ -264,13 +254,13 @@ TEST(player_watches, both_watches_show_the_frames_countdown_which_runs_once_a_fr
     player->update_timer_device(500);
     EXPECT_EQ(shown(player->items().digits()), "00:59");
     EXPECT_EQ(player->items().digits().mode(), timer_countdown);
-    EXPECT_EQ(player->items().timer_Oska().face->shown_time, 30u)
+    EXPECT_EQ(player->items().timer_Oska().view()->face().shown_time, 30u)
         << "the survival watch keeps time too, its dial winding up from 0 over a second";
     player->update_timer_device(1000);
     EXPECT_EQ(shown(player->items().digits()), "00:58") << "one second off, not three";
     player->force_filter_timer(90);
-    EXPECT_EQ(player->items().timer().face->shown_time, 90u);
-    EXPECT_EQ(player->items().timer_Oska().face->filter_time, 90u);
+    EXPECT_EQ(player->items().timer().view()->face().shown_time, 90u);
+    EXPECT_EQ(player->items().timer_Oska().view()->face().filter_time, 90u);
 }
 
 } // namespace timer_face_cases

@@ -169,6 +169,19 @@ TEST_F(trade_deal, opening_twice_tells_the_first_trigger_and_restarts_on_the_pla
     EXPECT_TRUE(screen.active());
 }
 
+// Its cursor follows the system pointer: the pointer is free while the
+// screen is open (opening twice frees it once) and taken back on closing.
+TEST_F(trade_deal, the_open_screen_frees_the_pointer_once_and_closing_takes_it_back)
+{
+    EXPECT_FALSE(input.pointer_free());
+    screen.activate(&trigger, nullptr);
+    EXPECT_TRUE(input.pointer_free());
+    screen.activate(&trigger, nullptr);
+    screen.deactivate(false);
+    EXPECT_FALSE(screen.active());
+    EXPECT_FALSE(input.pointer_free()) << "one close gives it back";
+}
+
 TEST_F(trade_deal, escape_sends_trade_end_and_closes_at_once_or_by_the_next_update)
 {
     for (bool default_menu : {true, false}) {

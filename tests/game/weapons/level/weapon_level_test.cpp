@@ -2,12 +2,17 @@
 // from its record, its world and view models are skeletal models of the
 // mesh server, the level data hides the world model's attachment points and enters the
 // hidden state, the level and saved-game data load back byte for byte,
-// showing and hiding go through plain state switches, and a release by a
-// living player builds no physics shell unless the weapon is thrown.
+// showing and hiding go through plain state switches, a release by a
+// living player builds no physics shell unless the weapon is thrown (so a
+// dropped item stays where it is put), and the items lying loose in the
+// level rest on the floor.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/ai_brain_unit.h"
@@ -28,6 +33,7 @@
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
+#include "physics/world/ray_front.h"
 #include "support/demo_engine.h"
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
@@ -38,6 +44,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "game_data/weapon_data_writer.h"
+#include "level/level_writer.h"
 
 namespace weapon_level_test {
 
@@ -77,6 +84,85 @@ protected:
 
     weapon* gun = nullptr;
 };
+
+// Whether two boxes share more than a millimetre on every axis.
+bool boxes_meet(const _aabb3& a, const _aabb3& b)
+{
+    constexpr float slack = 1e-3f;
+    return a.min.x + slack < b.max.x && b.min.x + slack < a.max.x && a.min.y + slack < b.max.y &&
+           b.min.y + slack < a.max.y && a.min.z + slack < b.max.z && b.min.z + slack < a.max.z;
+}
+
+// Every item lying loose in the demo level lies on what is under it: the
+// lowest point of its model's box, where the level placed it, is not below
+// the first surface that a ray down from the box's top meets (the floor, a
+// crate), its own form left out; and no two such boxes lie in one another.
+// A firearm placed at the floor's height stood two thirds in the floor, and
+// two writers put their firearms on one spot.
+TEST_F(weapon_level, the_items_lying_loose_rest_on_what_is_under_them)
+{
+    std::vector<gtl::weak_ptr<uobject>> loose;
+    g_entities->e_walk(0, [&](uobject* object) {
+        if (object && !object->parent.get() && object->dcast_inventory_item())
+            loose.push_back(gtl::weak_ptr<uobject>(object));
+        return true;
+    });
+    std::vector<std::pair<const uobject*, _aabb3>> drawn;
+    for (const gtl::weak_ptr<uobject>& ref : loose) {
+        uobject* item = ref.get();
+        _aabb3 local, box;
+        if (!item || !item->model_bounding_box(local) || !item->spatial_bounding_box(box))
+            continue;
+        for (const auto& [other, other_box] : drawn)
+            EXPECT_FALSE(boxes_meet(box, other_box))
+                << item->name().c_str() << " lies in " << other->name().c_str();
+        drawn.emplace_back(item, box);
+        uspatial::ray_defs down;
+        down.origin = {(box.min.x + box.max.x) / 2, box.max.y + 0.01f, (box.min.z + box.max.z) / 2};
+        down.dir = {0, -1, 0};
+        down.range = 10;
+        down.options = uspatial::ray_defs::option_static_forms | uspatial::ray_defs::option_dynamic_forms;
+        uspatial::rq_result hit;
+        ASSERT_TRUE(uspatial::ray_pick(down, nullptr, hit, ref)) << item->name().c_str() << ": nothing under it";
+        const float floor = down.origin.y - hit.distance;
+        EXPECT_GE(box.min.y, floor - 1e-3f)
+            << item->name().c_str() << " at (" << item->xform.c.x << ", " << item->xform.c.y << ", "
+            << item->xform.c.z << "): its model reaches " << floor - box.min.y << " m into what is under it";
+    }
+    EXPECT_GE(drawn.size(), 20u) << "the level's firearms lie loose, drawn by their model";
+}
+
+// The level writer's rest: a lying firearm's origin goes up from its spot
+// by as far as its model, turned by the pose, reaches below the origin; a
+// held one and an object of another model stay where they are.
+TEST(rest_on_floor, lifts_a_lying_item_by_its_turned_models_reach_below_it)
+{
+    const vfx::render_model_file mesh = vfx::demo_weapon_mesh();
+    struct turned {
+        const char* how;
+        float axes[3][3];
+        float lift;
+    };
+    const turned cases[] = {{"flat", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, -mesh.box_min[1]},
+                            {"upside down", {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, mesh.box_max[1]},
+                            {"its z down", {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, mesh.box_max[2]}};
+    const float spot[3] = {1, 2, 3};
+    for (const turned& c : cases) {
+        std::vector<vfx::entity_fields> entities = {vfx::firearm_entity(1, "lying", "WEAPON_AK_74", spot),
+                                                    vfx::firearm_entity(2, "held", "WEAPON_AK_74", spot),
+                                                    vfx::gameplay_entity(3, "crate", "demo_crate", spot, {})};
+        entities[1].spawn.parent_id = 1;
+        for (vfx::entity_fields& entity : entities)
+            for (int axis = 0; axis < 3; ++axis)
+                std::copy(std::begin(c.axes[axis]), std::end(c.axes[axis]), entity.object.pose[axis]);
+        vfx::rest_on_floor(entities);
+        EXPECT_NEAR(entities[0].object.pose[3][1], spot[1] + c.lift, 1e-5f) << c.how;
+        EXPECT_EQ(entities[1].object.pose[3][1], spot[1]) << c.how << ": held";
+        EXPECT_EQ(entities[2].object.pose[3][1], spot[1]) << c.how << ": another model";
+    }
+    EXPECT_NEAR(-mesh.box_min[1], 0.14f, 1e-5f) << "flat, the rifle stands on its magazine's foot";
+}
+
 TEST_F(weapon_level, made_from_its_record_with_skeletal_models_and_points_hidden)
 {
     ASSERT_TRUE(gun->model);

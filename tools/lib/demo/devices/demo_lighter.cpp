@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,11 +16,15 @@
 #include "game/items/inventory_player.h"
 #include "game/items/left_hand/lighter.h"
 #include "game/items/left_hand/shield.h"
+#include "game_data/weapon_data_writer.h"
+#include "models/model_writer.h"
 #include "models/arms_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -54,20 +59,50 @@ float lean_degrees(lighter& flame)
     return length > 0 ? std::acos(std::fmin(1.0f, std::fabs(d.y) / length)) * 57.29578f : 0;
 }
 
+// How far the flame leans along the horizontal direction (x, z): the
+// flame's unit direction's part along it (0 without a view model or a
+// direction).
+float lean_along(lighter& flame, float x, float z)
+{
+    const lighter_hud_item* view = flame.lighter_hud();
+    const float length = std::sqrt(x * x + z * z);
+    if (!view || length == 0)
+        return 0;
+    const _vector& d = view->flame_dir;
+    return (d.x * x + d.z * z) / length;
+}
+
+// Leaning by more than a degree's sine along a direction.
+constexpr float lean_seen = 0.0175f;
+
+// The player walks forward on W as a person does: the frames run until the
+// flame leans back against the walk (against the camera's forward
+// direction), at most `limit` frames.
+bool lean_back_walking(lighter& flame, int limit)
+{
+    const engine_camera& view = engine.camera();
+    const float x = view.direction.x, z = view.direction.z;
+    person_key(SDL_SCANCODE_W, true);
+    const bool leaned = demo_frames_until([&] { return lean_along(flame, x, z) < -lean_seen; }, limit);
+    person_key(SDL_SCANCODE_W, false);
+    return leaned;
+}
+
 // The player's way point set on the demo rifle lying at the hall's side
 // (as a script's way-point action sets it): the frames run until the flame
-// leans toward it by more than a degree, at most `limit` frames; the way
-// point is cleared after.
+// leans toward it (the view model's way direction) by more than a degree,
+// at most `limit` frames; the way point is cleared after.
 bool lean_toward_way_point(demo_lighter_result& result, cplayer& hero, lighter& flame, int limit)
 {
     uobject* point = g_entities ? g_entities->e_find(str_shared(demo_way_point_name)).get() : nullptr;
-    if (!point)
+    const lighter_hud_item* view = flame.lighter_hud();
+    if (!point || !view)
         return false;
     hero.vs_action_set_way_point(point);
-    const bool leaned = demo_frames_until([&] { return lean_degrees(flame) > 1; }, limit);
+    const auto toward = [&] { return view->way_valid && lean_along(flame, view->way_dir.x, view->way_dir.z) > lean_seen; };
+    const bool leaned = demo_frames_until(toward, limit);
     result.lean_degrees = lean_degrees(flame);
-    const lighter_hud_item* view = flame.lighter_hud();
-    result.view_updated = view && view->active;
+    result.view_updated = view->active;
     hero.vs_action_set_way_point(nullptr);
     return leaned;
 }
@@ -102,16 +137,32 @@ lighter_record demo_lighter_record()
 {
     lighter_record r;
     r.device.caption = "demo_lighter";
-    r.device.hud_model = demo_arms_model;
+    r.device.hud_model = demo_lighter_hud_model;
+    r.device.item.attach_hud_loc = demo_arms_left_hand_locator;
     r.device.device.device_dress_anim = {};
     r.device.device.device_idle_anim = {};
     r.device.device.device_remove_anim = {};
     // A warm flame that lights the floor and the arms round the left hand.
-    r.wick.wick_light_radius = 4;
-    r.wick.wick_light_brightness = 3;
+    r.wick.wick_bone = "fire";
+    r.wick.wick_light_radius = 8;
+    r.wick.wick_light_brightness = 4;
     r.wick.wick_light_offset[0] = -0.3f;
     r.wick.wick_light_offset[1] = -0.2f;
     return r;
+}
+
+bool write_demo_lighter_model(const std::filesystem::path& tree)
+{
+    // The case stands upright at the locator, the wick just above its top.
+    const float centre[3] = {0, 0, 0}, half[3] = {0.012f, 0.022f, 0.007f}, wick[3] = {0, 0.03f, 0};
+    std::vector<render_model_file> skins = {stretched_skin_box(0, centre, half)};
+    skins.back().texture = "demo\\ragdoll";
+    for (auto [path, data] : weapon_model_files(demo_lighter_hud_model, {}, {}, {}, skins, wick)) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!write_file(tree / path, data))
+            return false;
+    }
+    return true;
 }
 
 shield_record demo_shield_record()
@@ -170,8 +221,10 @@ lighter* demo_carried_lighter()
 
 bool demo_flame_lit(lighter& flame)
 {
-    const lighter_hud_item* view = flame.lighter_hud();
-    return view && view->burning();
+    // The view model the lighter shows, not one lent for the look (which
+    // goes back at the lighter's next update while it is hidden).
+    const auto* view = static_cast<const lighter_hud_item*>(flame.hud_item());
+    return view && view->active && view->burning();
 }
 
 bool demo_press_lighter(lighter& flame, bool lit, int frame_limit)
@@ -208,6 +261,7 @@ demo_lighter_result demo_light_and_hold(int frame_limit)
     if (!result.lit)
         return result;
     result.leaned = lean_toward_way_point(result, *hero, *flame, 300);
+    result.leaned_back = lean_back_walking(*flame, 300);
     result.put_out = demo_press_lighter(*flame, false, frame_limit);
     // Put out quietly when its key did not: the light level's steps after
     // read the hall unlit.
@@ -224,19 +278,25 @@ bool print_demo_lighter(const demo_lighter_result& result)
         return false;
     }
     if (result.lit)
-        std::printf("demo_devices: the lighter's flame leaned %.1f degrees toward the way point (its view model %s)\n",
+        std::printf("demo_devices: the lighter's flame %s when the player walked and %s %.1f degrees toward the way "
+                    "point (its view model %s)\n",
+                    result.leaned_back ? "leaned back" : "did not lean back", result.leaned ? "leaned" : "did not lean",
                     double(result.lean_degrees), result.view_updated ? "active" : "not active");
     if (!result.lit || !result.put_out) {
         std::printf("demo_devices: the lighter %s\n",
                     result.lit ? "burned but its key did not put it out" : "was not lit by its key");
         return false;
     }
+    if (!result.leaned_back || !result.leaned)
+        return false;
     if (!result.shield_up) {
         std::printf("demo_devices: the shield was not raised\n");
         return false;
     }
-    if (!result.shield_down)
+    if (!result.shield_down) {
         std::printf("demo_devices: the shield was raised but not put down by its action\n");
+        return false;
+    }
     std::printf("demo_devices: the lighter burned and its key put it out, the shield was held\n");
     return true;
 }

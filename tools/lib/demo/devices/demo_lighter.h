@@ -1,7 +1,9 @@
 #pragma once
-// The demo's left-hand devices: the lighter ("LIGHTER", slot 19) and the
-// shield ("SHIELD", slot 21), both on the demo's arms model, which the demo
-// player carries; the carried rifle's left-hand motions for their slots
+// The demo's left-hand devices: the lighter ("LIGHTER", slot 19) with its
+// own view model "demo_lighter_hud" (a small metal case whose "fire"
+// locator is the wick), hung at the arms' left-hand locator, and the
+// shield ("SHIELD", slot 21) on the demo's arms model; the demo player
+// carries both; the carried rifle's left-hand motions for their slots
 // (tools/lib/game_data/weapon_data_writer.h) carry the tags that drive them.
 // And the demo's use of them:
 //
@@ -10,18 +12,21 @@
 // lighter kL") is pressed as a person presses it; the frames run until the
 // rifle's left-hand motion has lit the flame (the wick's point light on);
 // the player's way point is set on the demo rifle at the hall's side (as a
-// script sets it) for up to 300 frames and the flame's lean from straight
-// up is measured; the lighter key puts the flame out; then the shield is
+// script sets it) until the flame leans toward it, then the player walks
+// forward on W until the flame leans back against the walk (each for up to
+// 300 frames); the lighter key puts the flame out; then the shield is
 // raised in the left hand (state 4) and, by its action again, put down
-// (a line says when it was not). Its lines (tools/demo_devices prints
-// them, scripts/run.sh checks the last):
-// "demo_devices: the lighter's flame leaned N degrees toward the way point
-// (...)" and "demo_devices: the lighter burned and its key put it out, the
-// shield was held".
+// (state 0: the left hand's return plays the rifle's idle, whose drop tags
+// it hears). Its lines (tools/demo_devices prints
+// them, scripts/run.sh checks both):
+// "demo_devices: the lighter's flame leaned back when the player walked and
+// leaned N degrees toward the way point (...)" and "demo_devices: the
+// lighter burned and its key put it out, the shield was held".
 //
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded.
 
+#include <filesystem>
 #include <string>
 
 #include "core/types.h"
@@ -41,7 +46,11 @@ inline constexpr const char* demo_carried_shield_name = "demo_shield_0";
 // The demo's configuration line that binds the lighter action.
 inline constexpr const char* demo_lighter_binding = "bind lighter kL";
 
+inline constexpr const char* demo_lighter_hud_model = "demo_lighter_hud";
+
 lighter_record demo_lighter_record();
+// The lighter's view model files.
+bool write_demo_lighter_model(const std::filesystem::path& tree);
 shield_record demo_shield_record();
 void add_demo_lighter_static_data(chunk_file& config);
 entity_fields demo_lighter_entity(u16 parent_id, const float (&position)[3]);
@@ -49,7 +58,8 @@ entity_fields demo_shield_entity(u16 parent_id, const float (&position)[3]);
 
 // The carried lighter of the running level; null without one.
 lighter* demo_carried_lighter();
-// The lighter's flame burns: its view model's wick has its light on.
+// The lighter's flame burns: the view model it shows has its wick's light
+// on.
 bool demo_flame_lit(lighter& flame);
 // Presses the lighter key (L) as a person does and runs frames until the
 // flame is `lit` (at most frame_limit); true when it came so.
@@ -58,6 +68,9 @@ bool demo_press_lighter(lighter& flame, bool lit, int frame_limit);
 struct demo_lighter_result {
     std::string missing;
     bool lit = false;
+    // The flame leaned back while the player walked forward.
+    bool leaned_back = false;
+    // It leaned toward the way point.
     bool leaned = false;
     // The lighter's view model was updated by the HUD (it steers the flame).
     bool view_updated = false;

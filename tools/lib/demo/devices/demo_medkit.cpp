@@ -1,17 +1,22 @@
 #include "demo/devices/demo_medkit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "animation/skeleton/skeleton.h"
 #include "core/u_core.h"
 #include "demo/demo_frames.h"
 #include "demo/devices/demo_devices.h"
 #include "formats/content_writers.h"
 #include "formats/static_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 #include "game/items/medkit.h"
-#include "models/arms_writer.h"
+#include "models/model_writer.h"
 #include "models/motion_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
@@ -28,11 +33,36 @@ namespace {
 // Frames of an injection (30 a second).
 constexpr u32 inject_frames = 15;
 constexpr u32 medkit_key = 44;
+// The view model's ampoule positions: locators "ampule_0" to "ampule_4",
+// each hanging from its bone "b_ampule_0" to "b_ampule_4" (bones 3 to 7 of
+// weapon_model_files' skeleton, after the root, "b_fire" and "b_shell").
+constexpr const char* ampoule_locator = "ampule_";
+constexpr const char* ampoule_bone_prefix = "b_ampule_";
+constexpr u8 first_ampoule_bone = 3;
+constexpr u16 medkit_view_bones = first_ampoule_bone + medkit::ampoules;
 
 medkit* the_medkit()
 {
     uobject* object = g_entities ? g_entities->e_find(str_shared(demo_carried_medkit_name)).get() : nullptr;
     return object ? object->dcast_medkit() : nullptr;
+}
+
+// The case's ampoule bones the skeleton of its view model has, and those
+// it draws; none without a view model in the hands.
+std::pair<u32, u32> ampoules_drawn(const medkit& kit)
+{
+    // Only the medkit kind's manager makes its view models.
+    const auto* view = static_cast<const medkit_hud_item*>(kit.hud_item());
+    const uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
+    if (!skeleton || !view->params)
+        return {0, 0};
+    u32 bones = 0, drawn = 0;
+    for (u16 bone : view->params->ampule_bones)
+        if (bone != medkit_hud_item::no_bone) {
+            ++bones;
+            drawn += skeleton->bone_drawn(bone) ? 1 : 0;
+        }
+    return {bones, drawn};
 }
 
 // The save's name, and its file in the user data folder.
@@ -85,7 +115,7 @@ medkit_record demo_medkit_record()
 {
     medkit_record r;
     r.device.caption = "demo_medkit";
-    r.device.hud_model = demo_arms_model;
+    r.device.hud_model = demo_medkit_hud_model;
     r.device.ui = {.id = 74, .description = "medkit_desc", .long_description = "medkit_long_desc"};
     r.device.device.device_dress_anim = {};
     r.device.device.device_idle_anim = {};
@@ -96,7 +126,7 @@ medkit_record demo_medkit_record()
     r.regeneration_boost_factor = 2;
     r.event_heal = "medkit_heal";
     r.anim = "medkit_inject";
-    r.bone_ampule_prefix = "ampule_";
+    r.bone_ampule_prefix = ampoule_bone_prefix;
     return r;
 }
 
@@ -106,12 +136,33 @@ void add_demo_medkit_static_data(chunk_file& config)
                  medkit_static_data(demo_medkit_record(), false));
 }
 
-bool write_demo_medkit_motions(const std::filesystem::path& tree)
+bool write_demo_medkit_model(const std::filesystem::path& tree)
 {
-    const std::filesystem::path folder = tree / "content" / "motions" / demo_arms_model;
+    // In hud space (the eye at the origin looking along +z): the case low
+    // in the middle of the view, the ampoules upright on its top, a row
+    // across it.
+    const float case_centre[3] = {0.02f, -0.17f, 0.42f}, case_half[3] = {0.07f, 0.02f, 0.04f};
+    std::vector<render_model_file> skins = {stretched_skin_box(0, case_centre, case_half)};
+    std::vector<std::string> locators;
     for (u32 i = 0; i < medkit::ampoules; ++i) {
+        const float centre[3] = {case_centre[0] + 0.025f * (float(i) - 2), -0.133f, case_centre[2]};
+        const float half[3] = {0.007f, 0.017f, 0.007f};
+        skins.push_back(stretched_skin_box(u8(first_ampoule_bone + i), centre, half));
+        locators.push_back(ampoule_locator + std::to_string(i));
+    }
+    for (render_model_file& skin : skins)
+        skin.texture = "demo\\ragdoll";
+    for (auto [path, data] : weapon_model_files(demo_medkit_hud_model, locators, demo_medkit_hud_model, {}, skins)) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!write_file(tree / path, data))
+            return false;
+    }
+    const std::filesystem::path folder = tree / "content" / "motions" / demo_medkit_hud_model;
+    for (u32 i = 0; i < medkit::ampoules; ++i) {
+        motion_file inject = still_root_motion(weapon_skeleton_crc, medkit_view_bones, inject_frames);
+        inject.tags = std::vector<motion_tag>{{.time = float(inject_frames) / 60.0f, .name = "medkit_heal", .value = 0}};
         const std::string name = "medkit_inject" + std::to_string(i) + ".m2";
-        if (!write_file(folder / name, motion_file_bytes(demo_device_motion(inject_frames, false, "medkit_heal"))))
+        if (!write_file(folder / name, motion_file_bytes(inject)))
             return false;
     }
     return true;
@@ -150,6 +201,9 @@ demo_heal_result demo_heal(void (*frame)(), int frame_limit)
     const float goal = demo_medkit_start_health + demo_medkit_heal - 1e-4f;
     for (int i = 0; i < frame_limit && !result.healed; ++i) {
         frame();
+        const auto [bones, drawn] = ampoules_drawn(*kit);
+        result.ampoule_bones = std::max(result.ampoule_bones, bones);
+        result.ampoules_shown = std::max(result.ampoules_shown, drawn);
         result.injected = result.injected || kit->units() + 1 == before;
         // Only the boost counts: the plain regeneration is slower and the
         // boost ends with regen_state 0.
@@ -172,6 +226,10 @@ bool print_demo_heal(const demo_heal_result& result)
                     double(result.health_after));
         return false;
     }
+    std::printf("demo_devices: the medkit's case showed %u of its %u ampoules\n", result.ampoules_shown,
+                result.ampoule_bones);
+    if (result.ampoule_bones != medkit::ampoules || result.ampoules_shown != demo_medkit_ampoules)
+        return false;
     std::printf("demo_devices: the medkit healed %d\n", int(std::lround(demo_medkit_heal * 100)));
     return true;
 }

@@ -1,16 +1,21 @@
 #pragma once
-// The demo's medkit ("MEDKIT", slot 7): a case of five ampoule positions on
-// the demo's arms model, its five injections "medkit_inject0" to
-// "medkit_inject4" in the arms' motion folder, each with the heal tag
-// "medkit_heal" half-way through; the demo player carries it with three
+// The demo's medkit ("MEDKIT", slot 7): its view model "demo_medkit_hud", a
+// case held low in the middle of the view with five ampoules standing on
+// it, each skinned to a bone of its own ("b_ampule_0" to "b_ampule_4", the
+// record's ampoule bones), and its five injections "medkit_inject0" to
+// "medkit_inject4" in the view model's motion folder, each with the heal
+// tag "medkit_heal" half-way through; the demo player carries it with three
 // ampoules. And the demo's heal:
 //
 // demo_heal: the player is put at half health and presses the medkit key
 // (44, Q) through its key handling; the frames run until one ampoule is
 // spent and the boosted regeneration has lifted health by demo_medkit_heal
-// (0.30) while the boost runs. Its line (tools/demo_devices prints it,
-// scripts/run.sh checks it): "demo_devices: the medkit healed 30"; and the
-// save after it (demo_save_medkit, below).
+// (0.30) while the boost runs; while the case is in the hands its skeleton
+// must draw the three full ampoules' bones and hide the two empty ones.
+// Its lines (tools/demo_devices prints them, scripts/run.sh checks them):
+// "demo_devices: the medkit's case showed 3 of its 5 ampoules" and
+// "demo_devices: the medkit healed 30"; and the save after it
+// (demo_save_medkit, below).
 //
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded, with the level's player in control.
@@ -32,10 +37,12 @@ inline constexpr const char* demo_carried_medkit_name = "demo_medkit_0";
 inline constexpr u32 demo_medkit_ampoules = 3;
 // The health the player starts the heal from, and what the boost adds.
 inline constexpr float demo_medkit_start_health = 0.5f, demo_medkit_heal = 0.3f;
+inline constexpr const char* demo_medkit_hud_model = "demo_medkit_hud";
 
 medkit_record demo_medkit_record();
 void add_demo_medkit_static_data(chunk_file& config);
-bool write_demo_medkit_motions(const std::filesystem::path& tree);
+// The view model's files and its injections.
+bool write_demo_medkit_model(const std::filesystem::path& tree);
 entity_fields demo_medkit_entity(u16 parent_id, const float (&position)[3]);
 
 struct demo_heal_result {
@@ -43,6 +50,10 @@ struct demo_heal_result {
     bool injected = false;
     bool healed = false;
     u32 ampoules_left = 0;
+    // The case's ampoule bones its skeleton has, and those it drew while
+    // the case was in the hands (the most seen).
+    u32 ampoule_bones = 0;
+    u32 ampoules_shown = 0;
     float health_before = 0;
     float health_after = 0;
 };

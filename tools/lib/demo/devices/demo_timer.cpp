@@ -54,7 +54,7 @@ int frames_until_level(cplayer& hero, u8 level, void (*frame)(), int frame_limit
 
 std::string watch_digits(const cplayer& hero)
 {
-    const auto c = const_cast<cplayer&>(hero).items().digits().captions();
+    const auto c = hero.items().digits().captions();
     return std::string(c[0].c_str()) + c[1].c_str() + ":" + c[2].c_str() + c[3].c_str();
 }
 

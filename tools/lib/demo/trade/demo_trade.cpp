@@ -16,31 +16,42 @@ entity_fields demo_trader_entity()
     return trader;
 }
 
-entity_fields demo_trade_rifle_entity()
+std::vector<entity_fields> demo_trade_entities()
 {
-    return firearm_entity(demo_trade_rifle_id, "demo_trade_rifle", "WEAPON_AK_74", demo_trade_rifle_position,
-                          demo_carried_ak74_static_id, {}, 0);
-}
-
-entity_fields demo_trade_revolver_entity()
-{
-    return firearm_entity(demo_trade_revolver_id, "demo_trade_revolver", "WEAPON_REVOLVER",
-                          demo_trade_revolver_position, 0, {}, 0);
+    constexpr float storage_size[3] = {0.5f, 0.5f, 0.5f}, stand_size[3] = {0.3f, 0.05f, 0.15f};
+    entity_fields box = ammo_entity(demo_trade_box_id, "demo_trade_box", demo_trade_box_position,
+                                    {.flags0 = 0x40, .box_value = demo_pickup_box_count}, demo_rifle_ammo_static_id);
+    box.object.visual = "demo_weapon";
+    return {crate_prop(demo_trade_table_id, "demo_trade_table", demo_trade_table_position, demo_trade_table_size),
+            firearm_entity(demo_trade_rifle_id, "demo_trade_rifle", "WEAPON_AK_74", demo_trade_rifle_position,
+                           demo_carried_ak74_static_id, {}, 0),
+            firearm_entity(demo_trade_revolver_id, "demo_trade_revolver", "WEAPON_REVOLVER",
+                           demo_trade_revolver_position, 0, {}, 0),
+            box,
+            crate_prop(demo_trade_storage_id, "demo_trade_storage", demo_trade_storage_position, storage_size),
+            crate_prop(demo_trade_stand_id, "demo_trade_stand", demo_trade_stand_position, stand_size)};
 }
 
 void add_demo_trader(script_graph& graph)
 {
     const auto echo = [&](const char* text) { return graph.add(console_action_block("actions/console echo", text)); };
     trade_trigger_settings settings;
-    settings.objects_count = 2;
-    settings.reserved = {0, 0};
+    settings.objects_count = 3;
+    settings.reserved = {0, 0, 0};
     const s16 trade = graph.add(trade_trigger_block(settings));
     const trade_trigger_pins pins{settings.objects_count};
+    const auto entity = [&](u16 id) { return graph.add(entity_ref_block(id)); };
     // In the order of the trigger's outputs, which a saved graph keeps.
     graph.link(trade, pins.success(), echo("demo: trade success"), 0);
+    graph.link(trade, pins.target(), entity(demo_trade_storage_id), 0);
+    graph.link(trade, pins.customize_point(), entity(demo_trade_stand_id), 0);
+    graph.link(trade, pins.object_browse(), echo("demo: trade slot browse"), 0);
+    graph.link(trade, pins.context_browse(), echo("demo: trade menu browse"), 0);
+    graph.link(trade, pins.trade_start(), echo("demo: trade start"), 0);
     graph.link(trade, pins.trade_finish(), echo("demo: trade finish"), 0);
-    graph.link(trade, pins.object(0), graph.add(entity_ref_block(demo_trade_rifle_id)), 0);
-    graph.link(trade, pins.object(1), graph.add(entity_ref_block(demo_trade_revolver_id)), 0);
+    graph.link(trade, pins.object(0), entity(demo_trade_rifle_id), 0);
+    graph.link(trade, pins.object(1), entity(demo_trade_revolver_id), 0);
+    graph.link(trade, pins.object(2), entity(demo_trade_box_id), 0);
 
     // "Begin", "End", "target" of the use trigger; "activate" of the trade
     // trigger.
@@ -49,7 +60,7 @@ void add_demo_trader(script_graph& graph)
     const s16 used = graph.add(use_trigger_block(use));
     graph.link(used, 0, trade, 0);
     graph.link(used, 0, echo("demo: trader used"), 0);
-    graph.link(used, 2, graph.add(entity_ref_block(demo_trader_id)), 0);
+    graph.link(used, 2, entity(demo_trader_id), 0);
 }
 
 } // namespace vfx

@@ -14,6 +14,7 @@
 #include "game/items/trade/trade_screens.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/itrigger_trade.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -170,6 +171,20 @@ bool trade_in(deal_run& run)
     return arrived && paid;
 }
 
+// What the trigger hands the screen besides its offers: the storage (the
+// screen's own `storage`) and the customisation point.
+void print_trader_objects(cui_trade_deal& screen)
+{
+    vs::itrigger_trade* trigger = screen.trigger();
+    const auto name = [](const gtl::weak_ptr<uobject>& object) {
+        const uobject* o = object.get();
+        return o ? o->name().c_str() : "nothing";
+    };
+    std::printf("demo_trade: at the trader: %u offers, storage %s, customisation point %s\n",
+                trigger ? trigger->get_objects_count() : 0, name(screen.storage()),
+                trigger ? name(trigger->get_customize_entity()) : "nothing");
+}
+
 } // namespace trade_deal_steps
 
 using namespace trade_deal_steps;
@@ -203,6 +218,7 @@ bool demo_trade_deal(cplayer& player, void (*frame)(), void (*press_use)(bool do
         hud->trade_deal_hide();
         return false;
     }
+    print_trader_objects(run.screen);
     s_successes = 0, s_finishes = 0;
     log_add_callback(count_trade_echoes);
     const bool bought = buy_into_empty_slot(run);

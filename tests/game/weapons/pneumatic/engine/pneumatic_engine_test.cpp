@@ -116,12 +116,20 @@ TEST_F(pneumatic_engine, the_air_rifle_pumps_from_empty_over_pumps_leaks_back_an
 
     // The pump key again puts the pump away; its pause ends on the timer
     // queue ("weapon_pneumo:on_delay_pump").
-    EXPECT_TRUE(air->action(weapon_pneumo::pumping_action, press, 0));
-    ASSERT_TRUE(support::frames_until([&] { return air->current_state() == pneumo_data::pump_delay_state; }, 400))
-        << "the pump never went away (state " << int(air->current_state()) << ")";
-    ASSERT_TRUE(support::frames_until([&] { return air->current_state() == 0; }, 1000))
-        << "the pause never ended (state " << int(air->current_state()) << ")";
-    const float over = air->pressure;
+    float over = 0;
+    {
+        // Game time at a tenth meanwhile: the over-pressure leaks by game
+        // time, and each step waited on here costs up to a whole frame,
+        // which a loaded machine stretches to the frame clamp.
+        const support::slowed_time slow(0.1f);
+        EXPECT_TRUE(air->action(weapon_pneumo::pumping_action, press, 0));
+        ASSERT_TRUE(
+            support::frames_until([&] { return air->current_state() == pneumo_data::pump_delay_state; }, 4000))
+            << "the pump never went away (state " << int(air->current_state()) << ")";
+        ASSERT_TRUE(support::frames_until([&] { return air->current_state() == 0; }, 10000))
+            << "the pause never ended (state " << int(air->current_state()) << ")";
+        over = air->pressure;
+    }
     ASSERT_GT(over, r.pressure_normal);
     ASSERT_TRUE(support::frames_until([&] { return air->pressure < over; }, 200)) << "no leak";
     ASSERT_TRUE(support::frames_until([&] { return air->pressure <= r.pressure_normal; }, 20000))
