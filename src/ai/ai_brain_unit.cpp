@@ -1,6 +1,7 @@
 #include "ai/ai_brain_unit.h"
 
 #include "ai/motors/ai_motor.h"
+#include "ai/scripts/ai_script.h"
 #include "objects/vs/attack_script.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -25,6 +26,31 @@ void ai_brain_unit::destroy()
 {
     base_brain_unit::destroy();
     m_default_task.reset();
+}
+
+int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
+{
+    if (part.code == ai::part_face_enemy)
+        return face_enemy_step(task, "ai::part_face_enemy start, on enemy center");
+    return base_brain_unit::part_start(task, part);
+}
+
+int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
+{
+    if (part.code == ai::part_face_enemy)
+        return face_enemy_step(task, "ai::part_face_enemy run, on enemy center");
+    return base_brain_unit::part_run(task, part);
+}
+
+int ai_brain_unit::face_enemy_step(base_task& task, const char* who)
+{
+    if (!enemy.get())
+        return on_part_completed(task, false);
+    const _vec3<float> at = enemy_feel_pos();
+    if (!in_aim_cone(at) && !target_yaw_update(at, who))
+        return 0;
+    stop_turning();
+    return on_part_completed(task, false);
 }
 
 void ai_brain_unit::force_danger(const char* reason)

@@ -53,6 +53,12 @@ public:
     // The base's motor, and a secondary one for the step-based locomotion.
     void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                        ai_motor*& sec) override;
+    // The script parts of this layer, as far as they are built: the
+    // face-enemy part turns the body toward the enemy's felt position and
+    // completes once the enemy is in the aim cone or the body faces it (at
+    // once without an enemy). Every other code is the base's.
+    int part_start(base_task& task, const ai_script_part& part) override;
+    int part_run(base_task& task, const ai_script_part& part) override;
     // The danger state at once (a combat task begins): the mental state
     // becomes danger, with its change's reactions when it was another.
     void force_danger(const char* reason);
@@ -98,6 +104,8 @@ public:
 
 private:
     static void stop_script(melee_attack& attack, int interrupted);
+    // The face-enemy part's step: completed (1) or still turning (0).
+    int face_enemy_step(base_task& task, const char* who);
 
     std::unique_ptr<base_task> m_default_task;
     class do_nothing_task m_do_nothing;

@@ -9,11 +9,13 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 
 using namespace brain_local;
 
@@ -161,6 +163,20 @@ int base_brain_unit::part_start_chase(base_task& task, const ai_script_part& par
     if (!(near ? part_path_to_enemy(task) : part_path_to_enemy_lkp(task)))
         return on_part_failed(task, "part_get_chase_path_to_enemy: no route");
     return 0;
+}
+
+bool base_brain_unit::target_yaw_update(const _vec3<float>& target, const char* who)
+{
+    ai_motor* motor = animation.motor;
+    if (!motor || !animation.previous_turn_finished())
+        return false;
+    const u32 frame = engine.timing().delta_ms(), since = now_ms() - last_update;
+    const float step = float(frame > since ? frame : since) / 1000.0f;
+    motor->target_yaw_target_update({target.x, target.y, target.z, 1}, who, step, -1);
+    if (!animation.facing_target(0.001f))
+        return false;
+    stop_turning();
+    return true;
 }
 
 int base_brain_unit::part_start_wait_for_movement(base_task& task)

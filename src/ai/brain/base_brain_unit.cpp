@@ -1,9 +1,11 @@
 #include "ai/brain/base_brain_unit.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ai/memory/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
+#include "ai/motors/ai_scripted_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/scripted_task.h"
@@ -83,7 +85,7 @@ void base_brain_unit::construct(uobject* owner, ground::holder* holder)
 void base_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                                     ai_motor*& sec)
 {
-    pri = (new ai_motor(brain, driver))->construct(body);
+    pri = (new ai_scripted_motor(brain, driver))->construct(body);
     sec = nullptr;
 }
 
@@ -91,6 +93,36 @@ void base_brain_unit::on_movement_failed(const char* reason)
 {
     if (base_task* task = tasks.cur_task())
         task->on_movement_failed(reason);
+}
+
+int base_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
+{
+    base_task* task = tasks.cur_task();
+    return task ? task->on_move_facing(goal, dt) : 0;
+}
+
+bool base_brain_unit::apply_enemy_strafing(ai_local_movement_goal& goal, float near, float far, float dt,
+                                           const char* who)
+{
+    const uobject* foe = enemy.get();
+    const uobject* self = owner();
+    ai_motor* motor = animation.motor;
+    if (!foe || !foe->is_alive() || !self || !motor)
+        return false;
+    const float dx = enemy_pos.x - self->xform.c.x, dz = enemy_pos.z - self->xform.c.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (d >= far)
+        return false;
+    const float move = ai_motor::yaw_of(goal.facing.x, goal.facing.z);
+    float facing = ai_motor::yaw_of(dx, dz);
+    if (d > near) {
+        const float nearness = 1 - (d - near) / (far - near);
+        facing = ai_motor::quantized_wrap(move + nearness * ai_motor::wrap_difference(facing, move));
+    }
+    goal.facing = {std::sin(facing), 0, std::cos(facing), 0};
+    if ((goal.flags & ai_local_movement_goal::planner_facing) == 0)
+        motor->apply_move_facing(facing, ai_motor::yaw_of(goal.direction.x, goal.direction.z), dt, who);
+    return true;
 }
 
 int base_brain_unit::on_move_calc(ai_local_movement_goal& goal)

@@ -234,6 +234,12 @@ public:
     virtual void on_movement_failed() {}
     virtual void on_movement_failed(const char* reason);
     virtual void stop_turning() { state_bits &= ~1u; }
+    // One turning step of the body toward `target` (by the frame step, or
+    // by the time since the brain's last update when that is longer), once
+    // a turn action has finished; true when the body then faces it (the
+    // turning stopped). Between the steps the driver's frames go on turning
+    // it toward the same yaw (ai_animation::updated_yaw).
+    bool target_yaw_update(const _vec3<float>& target, const char* who);
     // The action the path manager plays is under way.
     virtual bool is_action_started1() const { return action_started(); }
     // The largest turning rate (rad/s) of the brain's animation state.
@@ -262,6 +268,16 @@ public:
     // Non-zero when the brain dealt with the blocked step itself
     // (`result` perhaps changed).
     virtual int on_move_blocked(s32& result) { return (void)result, 0; }
+    // The facing of one walking step: non-zero when the brain turned the
+    // body itself (the current task's answer; the look's full-body mode
+    // and the goal's own facing bits are not built yet).
+    virtual int override_move_facing(ai_local_movement_goal& goal, float dt);
+    // Facing the enemy while walking: false without a live enemy or from
+    // `far` m on. Nearer than `near` the body faces the enemy; between the
+    // two the facing goes from the step's way toward the enemy's with the
+    // nearness. The goal's facing takes it, and unless the goal has its
+    // planner's facing (0x80) the motor turns toward it for `dt` s.
+    bool apply_enemy_strafing(ai_local_movement_goal& goal, float near, float far, float dt, const char* who);
     virtual void on_move_stalled(const ai_local_movement_goal& goal) { (void)goal; }
     // The movement check's conditions: a scripted brain traces when the
     // player may push it, a free one when it may avoid.

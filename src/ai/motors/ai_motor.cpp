@@ -267,17 +267,23 @@ s32 ai_motor::move_normal_execute(ai_local_movement_goal& goal, int automove)
     return result;
 }
 
+float ai_motor::walk_speed(const ai_local_movement_goal& goal, int& automove)
+{
+    const float speed = automove ? m_driver.automove_speed(m_driver.move_time_left) : m_driver.anim_speed();
+    if (speed > 0)
+        return speed;
+    // A body whose animation carries no speed is not moved by its root
+    // motion: it walks at the request's speed, and the motor turns it (the
+    // driver's automove flag would hold its yaw for the animation).
+    automove = 0;
+    m_driver.automove = 0;
+    return goal.speed;
+}
+
 s32 ai_motor::move_ground_execute(ai_local_movement_goal& goal, int automove)
 {
-    const float left = m_driver.move_time_left;
-    float speed = automove ? m_driver.automove_speed(left) : m_driver.anim_speed();
-    // A body whose animation carries no speed is not moved by its root
-    // motion: it walks at the request's speed.
-    if (speed <= 0) {
-        speed = goal.speed;
-        automove = 0;
-    }
-    const float travel = (length3(m_driver.cur_vel) + speed) * 0.5f * left;
+    const float speed = walk_speed(goal, automove);
+    const float travel = (length3(m_driver.cur_vel) + speed) * 0.5f * m_driver.move_time_left;
     return move_ground_execute_walk(goal, speed, travel, automove);
 }
 

@@ -136,6 +136,10 @@ public:
 protected:
     // The yaw of the body, in the wrap given.
     float body_yaw() const;
+    // A step's walking speed: its animation's (its root motion's with
+    // `automove`); without one, the request's, and then neither the step
+    // nor the driver is automoved.
+    float walk_speed(const ai_local_movement_goal& goal, int& automove);
     void jump_onto(const _vector& landing, float time);
 
 private:

@@ -391,6 +391,7 @@ void monster_brain_unit::update_preconds(u32 step)
         return;
     }
     update_orbit_preconds(enemy_distance(view().at(view().enemy), 0), foe->dcast_cplayer() != nullptr);
+    turn_to_enemy_in_reach();
     if (time_in_crit > statics().crit_switch_aggressor)
         select_new_aggressor(0, "time_in_crit > crit_switch_aggressor");
 }
@@ -432,6 +433,25 @@ int monster_brain_unit::on_move_calc(ai_local_movement_goal& goal)
             select_new_aggressor(0, "movement_blocked");
     }
     return ai_brain_unit::on_move_calc(goal);
+}
+
+int monster_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
+{
+    constexpr u8 sprint = 5;
+    const bool own_facing = (goal.flags & ai_local_movement_goal::facing_from_yaw) != 0;
+    const uobject* target = goal.target_object.get();
+    if (!own_facing && movement_type != sprint && live_enemy() && (!target || target == enemy.get()) &&
+        apply_enemy_strafing(goal, 8.0f, 16.0f, dt, "monster_brain_unit::override_move_facing"))
+        return 1;
+    return ai_brain_unit::override_move_facing(goal, dt);
+}
+
+void monster_brain_unit::turn_to_enemy_in_reach()
+{
+    if (!preconds.test(ai::precond_not_facing_attack) || !live_enemy() || !can_turn_body() ||
+        animation.path_manager.goaltype_value != ai::goal_none)
+        return;
+    (void)target_yaw_update(enemy_feel_pos(), "monster_brain_unit: the enemy in reach, not faced");
 }
 
 // ---- the parts ------------------------------------------------------------------------------

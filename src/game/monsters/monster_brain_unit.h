@@ -13,6 +13,9 @@
 //     on the orbit at positions the pack approves;
 //   - its own script parts (landing recovery; range attack and add-angry,
 //     which do nothing);
+//   - its facing: walking within 16 m of its enemy it turns toward it
+//     (fully within 8 m); standing with the enemy in reach but not before
+//     it, it turns to it where it stands (its bite asks to face it);
 //   - the animation parameter indices of "passive" and "turn_on_place";
 //   - five gait values from the level, kept through saves.
 //
@@ -177,6 +180,10 @@ public:
     // is no member of its squad hands the aggressor's role on; then the
     // base brain's answer.
     int on_move_calc(ai_local_movement_goal& goal) override;
+    // A walking step nearer than 16 m to a live enemy turns the body
+    // toward it (fully within 8 m), unless the step has a facing of its own
+    // or the monster sprints; otherwise the base brain's answer.
+    int override_move_facing(ai_local_movement_goal& goal, float dt) override;
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 
@@ -193,6 +200,10 @@ private:
     // drawn distance d.
     _vector orbit_offset(const _vector& centre, float& d) const;
     int part_land_recover(base_task& task);
+    // Standing with the enemy within its bite but not before it, the body
+    // turns toward the enemy (the driver's frames go on turning it until
+    // the next update asks again).
+    void turn_to_enemy_in_reach();
     // The pack brain of a group part; null (the part failed with "no enemy"
     // or "no group") without a live enemy or a pack.
     base_group_brain_unit* group_part_pack(base_task& task);
