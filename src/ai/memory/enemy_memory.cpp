@@ -46,7 +46,13 @@ bool enemy_memory_manager::useful_reason(const gtl::weak_ptr<uobject>& key, cons
         return false;
     }
     const uobject* self = owner();
-    if (!object->is_alive() || object->in_safety() || !self || !self->is_enemy(object)) {
+    // A memory never constructed for its body (a squad joined by hand, not
+    // through the squad's name) has no owner to judge enemies for.
+    if (!self) {
+        reason = "memory has no owner";
+        return false;
+    }
+    if (!object->is_alive() || object->in_safety() || !self->is_enemy(object)) {
         reason = "enemy is dead or not enemy or in safety";
         return false;
     }

@@ -160,6 +160,10 @@ TEST_F(enemy_threat, the_rules_name_the_first_that_fails)
     brain.map = false;
     EXPECT_FALSE(enemies.useful_reason(foe.get(), info, 0, reason));
     EXPECT_STREQ(reason, "object is not on AI map");
+    brain.map = true;
+    enemies.destroy();
+    EXPECT_FALSE(enemies.useful_reason(foe.get(), info, 1, reason));
+    EXPECT_STREQ(reason, "memory has no owner") << "not a dead one or a friend";
 }
 
 TEST_F(enemy_threat, a_script_locks_an_enemy_but_never_a_friend)
