@@ -14,6 +14,7 @@
 #include "game/monsters/monster.h"
 #include "game/monsters/ziruver/ziruver_brain_unit.h"
 #include "game/monsters/ziruver/ziruver_group_brain_unit.h"
+#include "level/demo/demo_monster.h"
 #include "level/demo/demo_ziruvers.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
@@ -100,26 +101,34 @@ bool near_line(const _vec3<float>& from, const _vec3<float>& to, const _vector& 
     return ox * ox + oz * oz < 1.5f * 1.5f;
 }
 
-// The player stands before `m`, facing it: `hunt_distance` away, else as
-// near as 2.5 m - the farthest of these places with the floor under it and
-// the other member's body off the line between them. A ziruver turned to a
-// wall put the player past the floor, and the player fell out of the
-// level; the first one's body lying between them blocked the second's
-// sight of the player; each time the ziruver lost the player and stood
-// idle. (One that had to turn round to a player placed elsewhere came and
-// did not bite: its bite asks its body to face the player, and its body
-// did not turn.)
-void walk_up_to(cplayer& player, const member& m, const member& other)
+// The player stands where it sees `m` and `m` sees it, facing it: before
+// it, `hunt_distance` away or as near as 2.5 m, else at the same distances
+// round it (a ziruver turns to the player). A place counts with the floor
+// under it and the other member's body and the dark's off the line between
+// them. A ziruver turned to a wall put the player past the floor, and the
+// player fell out of the level; a body lying between them blocked the
+// ziruver's sight of the player; each time the ziruver lost the player and
+// stood idle. False when no place counts (the player is not moved).
+bool walk_up_to(cplayer& player, const member& m, const member& other)
 {
     const _matrix& body = m.body->xform;
     const _vec3<float> at = {body.c.x, body.c.y, body.c.z};
-    const auto ahead = [&](float distance) {
-        return _vec3<float>{at.x + body.k.x * distance, at.y, at.z + body.k.z * distance};
+    const uobject* dark = g_entities ? g_entities->e_find(str_shared(demo_monster_name)).get() : nullptr;
+    const auto clear = [&](const _vec3<float>& spot) {
+        return floor_under(spot) && !near_line(at, spot, other.body->xform.c) &&
+               !(dark && near_line(at, spot, dark->xform.c));
     };
-    for (const float distance : {hunt_distance, 5.0f, 4.0f, 3.0f, 2.5f})
-        if (const _vec3<float> spot = ahead(distance); floor_under(spot) && !near_line(at, spot, other.body->xform.c))
-            return place_player(player, spot, at);
-    place_player(player, ahead(hunt_distance), at);
+    // Before it first, then ever further round it, right and left.
+    for (const float turn : {0.0f, 0.785398f, -0.785398f, 1.570796f, -1.570796f, 2.356194f, -2.356194f, 3.141593f}) {
+        const float c = std::cos(turn), s = std::sin(turn);
+        const float dx = body.k.x * c + body.i.x * s, dz = body.k.z * c + body.i.z * s;
+        for (const float distance : {hunt_distance, 5.0f, 4.0f, 3.0f, 2.5f})
+            if (const _vec3<float> spot = {at.x + dx * distance, at.y, at.z + dz * distance}; clear(spot)) {
+                place_player(player, spot, at);
+                return true;
+            }
+    }
+    return false;
 }
 
 u32 role_of(const member& m)
@@ -165,18 +174,24 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
     // (the pack may have chosen either, and the survivor may have lost
     // the player's sight while the first fell); its turn starts once it
     // holds the player.
-    walk_up_to(player, m, pack[1 - i]);
+    if (!walk_up_to(player, m, pack[1 - i])) {
+        hunt.unplaced = demo_ziruver_names[i];
+        return false;
+    }
     hunt.held_again[i] = frames_until(frame, pack, frame_limit, [&] { return m.brain->enemy.get() == &player; });
     hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
     bool in_crit = m.brain->crit_cooldown_until != 0;
+    const auto count_crits = [&](monster&) {
+        const bool now = m.brain->crit_cooldown_until != 0;
+        hunt.crits += now && !in_crit ? 1 : 0;
+        in_crit = now;
+        if (watch)
+            watch->sample();
+    };
+    // Its bullets keep off the other one, which holds aloof round the
+    // player and took the ones that passed it.
     const demo_monster_fight fight =
-        shoot_monster(frame, demo_ziruver_names[i], shot_limit, frame_limit, [&](monster&) {
-            const bool now = m.brain->crit_cooldown_until != 0;
-            hunt.crits += now && !in_crit ? 1 : 0;
-            in_crit = now;
-            if (watch)
-                watch->sample();
-        });
+        shoot_monster(frame, demo_ziruver_names[i], shot_limit, frame_limit, count_crits, pack[1 - i].body);
     hunt.hits += fight.hits;
     hunt.fallen += fight.fell ? 1 : 0;
     return fight.fell;
@@ -195,7 +210,10 @@ demo_pack_hunt run_hunt(void (*frame)(), const member (&pack)[2], cplayer* playe
     hunt.pack_formed = form_pack(frame, pack, frame_limit);
     if (!hunt.pack_formed)
         return hunt;
-    walk_up_to(*player, pack[0], pack[1]);
+    if (!walk_up_to(*player, pack[0], pack[1])) {
+        hunt.unplaced = demo_ziruver_names[0];
+        return hunt;
+    }
     hunt.hunting = frames_until(frame, pack, frame_limit, [&] {
         const u32 a = role_of(pack[0]), b = role_of(pack[1]);
         return pack[0].brain->enemy.get() == player && pack[1].brain->enemy.get() == player &&
@@ -261,6 +279,10 @@ bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
     }
     if (!hunt.pack_formed) {
         std::printf("demo_combat: the ziruvers formed no pack\n");
+        return false;
+    }
+    if (hunt.unplaced) {
+        std::printf("demo_combat: the player found no floor in sight of %s\n", hunt.unplaced);
         return false;
     }
     if (!hunt.hunting) {

@@ -5,8 +5,8 @@
 // formed by hand (the level names no squads yet); the player stands 6 m
 // before the first, facing it, until both hold the player as their enemy
 // and their pack has made one of them the aggressor and the other passive;
-// then the player walks up to the aggressor (before it, facing it: 6 m
-// away, or nearer where that is off the floor or the other one's body lies
+// then the player walks up to the aggressor (facing it, 6 m before it, or
+// nearer or round it where that is off the floor or another body lies
 // between them), and once it holds the
 // player and has bitten, the rifle shoots it until it falls; frames run
 // until the other one has taken the role over, the player walks up to that
@@ -37,6 +37,9 @@ struct demo_pack_hunt {
     bool held[2] = {false, false};
     u32 scripts[2] = {0, 0};
     // The index of the first aggressor; the survivor took the role over.
+    // The member before which the player found no place to stand (null:
+    // it stood before each).
+    const char* unplaced = nullptr;
     u32 aggressor = 0;
     bool handed_over = false;
     u32 crits = 0;
