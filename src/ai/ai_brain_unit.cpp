@@ -2,6 +2,7 @@
 
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
+#include "objects/base/uobject.h"
 #include "objects/vs/attack_script.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"

@@ -2,6 +2,7 @@
 
 #include "ai/ai_brain_unit.h"
 #include "ai/scripts/ai_script_manager.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 int ai_scripted_task::can_be_active(int controlled, int dead) const

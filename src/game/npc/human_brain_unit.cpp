@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr u32 never = 0xFFFFFFFF;
 // The largest count of cover-invalid triggers a human keeps.
 constexpr u32 most_cover_invalids = 65535;
 // The alert parameter's approach, per ms of the frame.

@@ -1,6 +1,7 @@
 #include "game/npc/human_combat_host.h"
 
 #include "game/npc/human_brain_unit.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
