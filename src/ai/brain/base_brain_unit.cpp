@@ -85,7 +85,8 @@ void base_brain_unit::construct(uobject* owner, ground::holder* holder)
 void base_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                                     ai_motor*& sec)
 {
-    pri = (new ai_scripted_motor(brain, driver))->construct(body);
+    pri = brain.walks_facing() ? (new ai_scripted_motor(brain, driver))->construct(body)
+                               : (new ai_motor(brain, driver))->construct(body);
     sec = nullptr;
 }
 

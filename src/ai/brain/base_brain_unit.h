@@ -224,11 +224,16 @@ public:
 
     // ---- 10. movement ----
     virtual void complete_movement() {}
-    // The motors of the brain's locomotion driver: every brain gets its
-    // scripted motor as primary (the base motor until that motor is
-    // built); the human brains add a secondary one.
+    // The motors of the brain's locomotion driver: a brain that walks
+    // facing gets the scripted motor as primary, which turns the body as it
+    // walks; the others the base motor, which leaves the turning to their
+    // tasks (the human combat task faces the enemy while it walks to its
+    // cover, and turning toward the way would undo that until the tasks'
+    // own facing while moving is built). The human brains add a secondary
+    // one.
     virtual void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                                ai_motor*& sec);
+    virtual bool walks_facing() const { return false; }
     // The driver's reports: a movement failed (with the reason the current
     // task hears), the turning bit cleared.
     virtual void on_movement_failed() {}

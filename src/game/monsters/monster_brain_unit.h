@@ -184,6 +184,8 @@ public:
     // toward it (fully within 8 m), unless the step has a facing of its own
     // or the monster sprints; otherwise the base brain's answer.
     int override_move_facing(ai_local_movement_goal& goal, float dt) override;
+    // A monster turns as it walks (the scripted motor).
+    bool walks_facing() const override { return true; }
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 
