@@ -1,5 +1,6 @@
 #pragma once
-// The scripted motor, every brain's primary motor, as far as it is built:
+// The scripted motor, the primary motor of a brain that walks facing (the
+// monsters' for now: base_brain_unit::walks_facing), as far as it is built:
 // it walks as the base motor does and turns the body while it walks, toward
 // the step's facing (the way it goes, or a waypoint's own yaw) at the
 // driver's yaw speed, unless the brain takes the facing over for the step
