@@ -46,31 +46,6 @@ _vec3<float> toward(const _vector& from, const _vector& to)
     return length > 0 ? _vec3<float>{x / length, y / length, z / length} : _vec3<float>{0, 0, 1};
 }
 
-// Whether `body` lies within 1.5 m of the flat segment from `a` to `b`.
-bool near_segment(const _vector& a, const _vector& b, const _vector& body)
-{
-    const float dx = b.x - a.x, dz = b.z - a.z, bx = body.x - a.x, bz = body.z - a.z;
-    const float span = dx * dx + dz * dz;
-    const float t = span > 0 ? std::fmax(0.0f, std::fmin(1.0f, (bx * dx + bz * dz) / span)) : 0.0f;
-    const float ox = bx - dx * t, oz = bz - dz * t;
-    return ox * ox + oz * oz < 1.5f * 1.5f;
-}
-
-// Where a bullet at `aim` leaves from: a few steps before it along -z,
-// else from as near round it as keeps `spare` (may be null) off the
-// bullet's way through the aim and as far again past it.
-_vector shot_origin(const _vector& aim, const uobject* spare)
-{
-    const float d = demo_monster_shot_distance;
-    for (const float turn : {0.0f, 0.785398f, -0.785398f, 1.570796f, -1.570796f, 2.356194f, -2.356194f}) {
-        const float x = -std::sin(turn), z = -std::cos(turn);
-        const _vector from = {aim.x + x * d, aim.y, aim.z + z * d, 1};
-        if (!spare || !near_segment(from, {aim.x - x * d, aim.y, aim.z - z * d, 1}, spare->xform.c))
-            return from;
-    }
-    return {aim.x, aim.y, aim.z - d, 1};
-}
-
 } // namespace
 
 demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit)
@@ -79,7 +54,7 @@ demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame
 }
 
 demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_limit, int frame_limit,
-                                 const std::function<void(monster&)>& after_shot, const uobject* spare)
+                                 const std::function<void(monster&)>& after_shot)
 {
     demo_monster_fight fight;
     uobject* found = named(name);
@@ -104,12 +79,8 @@ demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_lim
     while (fight.fired < shot_limit && alive.get() && target->is_alive()) {
         // The earlier steps leave the player wherever they took it: the
         // bullets leave from a few steps before the monster, the player's.
-        // At its upright axis at the height of its middle: the middle of
-        // its model's bounds lies before the body, which a bullet from the
-        // side passes.
-        const _vector middle = target->center();
-        const _vector aim = {target->xform.c.x, middle.y, target->xform.c.z, 1};
-        const _vector from = shot_origin(aim, spare);
+        const _vector aim = target->center();
+        const _vector from = {aim.x, aim.y, aim.z - demo_monster_shot_distance, 1};
         gun->fire_bullet({from.x, from.y, from.z}, toward(from, aim), 0, gun->cartridge(), params,
                          gtl::weak_ptr<uobject>(shooter), gtl::weak_ptr<uobject>(listener.get()), false, true, true);
         ++fight.fired;

@@ -1,9 +1,8 @@
 #pragma once
 // The player shoots the demo hall's monster "demo_dark" with the rifle
 // "demo_ak74": one bullet at a time, the player's, from 4 m before the
-// monster (along -z) at its upright axis at the height of its middle,
-// through the level's bullet server, each followed by frames until it has
-// hit or flown out, until the monster is dead (or `shot_limit`
+// monster (along -z) at its middle, through the level's bullet server, each followed by frames until
+// it has hit or flown out, until the monster is dead (or `shot_limit`
 // bullets were fired). Its record's first vulnerable bone and factor are
 // reported with the count of hits.
 //
@@ -15,7 +14,6 @@
 #include "core/types.h"
 
 class monster;
-class uobject;
 
 namespace vfx {
 
@@ -34,11 +32,9 @@ struct demo_monster_fight {
 
 demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit);
 // The same for the monster `name`; `after_shot` (may be empty) is told of
-// the target after the frames of each bullet. The bullets keep off
-// `spare` (may be null): where it stands in their way along -z, they leave
-// from as near round the monster as keeps their way clear of it.
+// the target after the frames of each bullet.
 demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_limit, int frame_limit,
-                                 const std::function<void(monster&)>& after_shot, const uobject* spare = nullptr);
+                                 const std::function<void(monster&)>& after_shot);
 // "demo_combat: the monster fell after N hits (<bone> x<factor>)" (and
 // true), or a line saying what it did not.
 bool print_demo_monster_fight(const demo_monster_fight& fight);
