@@ -997,8 +997,8 @@ check_trader() {
 # ---- the ladder ------------------------------------------------------------
 # The demo ladder (tools/lib/level/demo/demo_ladder.h) stands against the high
 # end of the course's ramp at (ladder_x, 0), facing west. The player walks
-# along the lane to z 0, then east of the ladder, turns west, level, and
-# holds W: it walks into the ladder's zone, which puts it on the ladder,
+# along the lane to z 0, then east of the ladder, steps west into the
+# ladder's zone by taps of W, which puts it on the ladder, holds W and
 # climbs, and at the top the ladder moves it out over the ramp's top
 # (west of ladder_x and higher than ladder_out_least); window_ladder.png
 # is the view from there.
@@ -1014,6 +1014,10 @@ out_over_the_ramp() {
 check_climb_ladder() {
     walk_to "$take_lane_x" 0 1 || return 1
     walk_to "$ladder_stand_x" 0 0.5 || return 1
+    # Into the ladder's box by taps: a long frame of a loaded machine
+    # carries a held W's walk through its 0.6 m in one step, and the zone
+    # is met where the player stands at the end of a frame.
+    walk_to "$ladder_x" 0 0.35 || return 1
     pointer_to -1.5708 0 || return 1
     local climbed=0
     xdotool keydown w
