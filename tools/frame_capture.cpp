@@ -645,7 +645,7 @@ std::string timer_digits(const player_timer& timer)
 }
 
 // The pixels of `part` as green as the digits: green over red and blue by
-// more than `margin` (60; the lighter's case in the shade, 20).
+// more than `margin` (60; the lighter's lit case, 80).
 u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
 {
     const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
@@ -1484,14 +1484,15 @@ bool capture_reload()
 // as "lighter.png". The flame's point light must brighten the floor at
 // the lower left of the picture, beside the left hand, against frame.png
 // (the HUD's own models lie outside that part), and the lighter's case
-// must show there: its green pixels against frame.png's. The key puts the
+// must show there lit: its bright green pixels against frame.png's. The key puts the
 // flame out after (quietly when it did not).
 constexpr region lower_left_floor = {0.2f, 0.86f, 0.45f, 0.98f};
 constexpr region lighter_case_part = {0.05f, 0.65f, 0.4f, 0.9f};
 // The case covers some 11000 pixels of the 1024 x 768 frame.
 constexpr u32 least_case_pixels = 5000;
-// The case's green, lit or in the shade, is over red and blue by this much.
-constexpr int case_margin = 20;
+// The case's lit green is over red and blue by this much (some 130 lit by
+// the flame; its face in the shade, by some 30, fails).
+constexpr int case_margin = 80;
 
 bool capture_lighter(const presented_frame& before)
 {

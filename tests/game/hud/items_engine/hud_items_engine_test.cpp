@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -46,11 +48,11 @@ constexpr const char* prop_name = "hud_prop";
 
 // The frames draw the check configuration's (a quarter of the pixels, no
 // sun), where a frame without the arms differs from itself in nothing. The
-// arms' contrast is read with the sun on: under the ambient alone the arms
-// and the hall's floor behind them are both the ambient times their
-// colours, some 15 of 255, and differ by about 5 in the sum of the mean
-// colours of a wide rectangle; over the sunlit floor by 60 to 85 (as the
-// arms' idle motion moves them) against the 30 asked.
+// arms are found as the pixels a frame with the HUD's items changes against
+// the same frame without them, read with the sun on: under the ambient alone
+// the arms and the hall's floor behind them are both the ambient times their
+// colours, some 15 of 255, and most of the arms' pixels would differ from
+// the floor's by less than the few levels asked.
 bool write_content_and_shaders(const std::string& root)
 {
     return support::write_packed_demo_content_with(root, {vfx::script_holder_entity(prop_id, prop_name, {0, 0, 6})}) &&
@@ -68,6 +70,51 @@ vec3 xyz(const _vector& v)
 {
     return {v.x, v.y, v.z};
 }
+
+// The pixels one frame changes against another (by more than `least_change`
+// in the sum of red, green and blue), counted in the frame's lower right
+// quarter (where the demo arms' pose puts them) and elsewhere (where a
+// prompt fading in may change a few), and the left and top edges of those
+// in the lower right: the first column and row holding `least_edge` of them,
+// in design units (1024 x 768), so that a stray pixel moves no edge and the
+// frame's right and bottom borders, which cut the arms, move neither.
+struct hud_pixels {
+    static constexpr int least_change = 12;
+    static constexpr u32 least_edge = 8;
+    u32 lower_right = 0, elsewhere = 0;
+    float left = 1024, top = 768;
+
+    static hud_pixels between(const support::presented_pixels& a, const support::presented_pixels& b)
+    {
+        hud_pixels found;
+        if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+            return found;
+        std::vector<u32> columns(a.width), rows(a.height);
+        for (u32 py = 0; py < a.height; ++py)
+            for (u32 px = 0; px < a.width; ++px) {
+                const u8* p = a.at(float(px), float(py));
+                const u8* q = b.at(float(px), float(py));
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= least_change)
+                    continue;
+                if (2 * px < a.width || 2 * py < a.height) {
+                    ++found.elsewhere;
+                    continue;
+                }
+                ++found.lower_right;
+                ++columns[px];
+                ++rows[py];
+            }
+        const auto first = [](const std::vector<u32>& counts) {
+            u32 i = 0;
+            while (i < counts.size() && counts[i] < least_edge)
+                ++i;
+            return i;
+        };
+        found.left = float(first(columns)) * 1024.0f / float(a.width);
+        found.top = float(first(rows)) * 768.0f / float(a.height);
+        return found;
+    }
+};
 
 class hud_items_engine : public support::demo_engine<&write_content_and_shaders> {
 protected:
@@ -122,22 +169,32 @@ protected:
                 camera.position.z + camera.right.z * h.x + camera.up.z * h.y + camera.direction.z * h.z};
     }
     float off_camera() { return distance(xyz(item()->transform.c), on_camera()); }
-    // The mean colour change of the frame's lower right when the HUD's items
-    // are left out (bit 0 of its flags).
-    float arms_contrast()
+    // The pixels the HUD's items change: those of a frame with them that
+    // differ from the same frame without them (bit 0 of the HUD's flags).
+    hud_pixels changed_by_hud()
     {
         support::presented_frames_scope hook;
         if (!support::capture_presented())
-            return -1;
-        const auto with = support::presented.mean(768, 576, 205, 154);
+            return {};
+        const support::presented_pixels with = support::presented;
         igame_hud::flags &= ~1u;
         support::frames(3);
         const bool captured = support::capture_presented();
         igame_hud::flags |= 1u;
-        if (!captured)
-            return -1;
-        const auto without = support::presented.mean(768, 576, 205, 154);
-        return std::fabs(with.r - without.r) + std::fabs(with.g - without.g) + std::fabs(with.b - without.b);
+        return captured ? hud_pixels::between(with, support::presented) : hud_pixels{};
+    }
+    // The same, with the pose's translation moved by (dx, dy) in hud space
+    // for the frames drawn.
+    hud_pixels changed_by_hud_moved(float dx, float dy)
+    {
+        _matrix& offset = item()->hud_offset;
+        const _matrix kept = offset;
+        offset.c.x += dx;
+        offset.c.y += dy;
+        support::frames(2);
+        const hud_pixels found = changed_by_hud();
+        offset = kept;
+        return found;
     }
 
     chudmanager* hud = nullptr;
@@ -158,8 +215,19 @@ TEST_F(hud_items_engine, the_arms_show_where_their_hud_pose_puts_them)
     EXPECT_LT(off_camera(), 1e-3f);
     EXPECT_TRUE(drawn());
     console()->execute("r_sun 1");
-    EXPECT_GT(arms_contrast(), 30.0f) << "the frame's lower right shows the arms over the sunlit floor";
+    const hud_pixels posed = changed_by_hud();
+    const hud_pixels left = changed_by_hud_moved(-0.05f, 0);
+    const hud_pixels up = changed_by_hud_moved(0, 0.05f);
     console()->execute("r_sun 0");
+    // The arms cover some 50,000 of the lower right's 196,608 pixels; a
+    // prompt fading in elsewhere, a few thousand.
+    EXPECT_GT(posed.lower_right, 20000u) << "the frame's lower right shows the arms";
+    EXPECT_LT(posed.elsewhere * 4, posed.lower_right) << "and nothing else shows much";
+    // 0.05 of hud space moves them some 120 to 150 units.
+    EXPECT_LT(left.left, posed.left - 40) << "a pose moved left draws them further left";
+    EXPECT_NEAR(left.top, posed.top, 20);
+    EXPECT_LT(up.top, posed.top - 40) << "and moved up, higher";
+    EXPECT_NEAR(up.left, posed.left, 20);
 }
 
 TEST_F(hud_items_engine, with_inertia_off_a_turn_leaves_the_arms_on_the_camera_with_inertia_on_they_lag_and_return)
@@ -323,7 +391,7 @@ TEST_F(hud_items_engine, a_third_person_camera_gives_the_arms_back_at_the_serial
     EXPECT_FALSE(registered());
     support::frames(2);
     EXPECT_FALSE(drawn()) << "the render copy holds no arms";
-    EXPECT_LT(arms_contrast(), 5.0f) << "and the frame shows none";
+    EXPECT_EQ(changed_by_hud().lower_right, 0u) << "and the frame shows none";
 
     player->cameras()->cam_set(base_npc_cameras::first_eye, 0, 0);
     EXPECT_TRUE(support::frames_until([&] { return registered(); }, 20)) << "borrowed again through the eyes";
