@@ -275,9 +275,10 @@ public:
     void update_texture_cb();
     // The HUD shows the ammunition when the owner is the level's player.
     void show_ammo_UI() const;
-    // After a shot, to the owning player: the shot's statistic of the linked
-    // box's type, a magazine down to "min_ammo_show" (its low-ammunition
-    // notice and the HUD's pop-up), a shot of money cartridges.
+    // After a shot, to a human owner: its ammunition-spend triggers; to the
+    // player also the shot's statistic of the linked box's type, a magazine
+    // down to "min_ammo_show" (its low-ammunition notice and the HUD's
+    // pop-up), a shot of money cartridges.
     void tell_owner_of_shot();
     // Drawn as the player's own: with a view model, when the owner is the
     // level's player (also when neither exists).
