@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "objects/base/base_npc.h"
+#include "objects/vs/player_triggers.h"
 
 class ai_brain_unit;
 class weapon;
@@ -93,6 +94,13 @@ public:
 
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
+    // After every shot of the human's magazine weapon: each ammunition-spend
+    // trigger in the order they linked, with the cartridges left loaded.
+    void notify_ammo_spend(u32 cartridges_left)
+    {
+        ammo_spend_triggers.tell([&](vs::itrigger_ammo_spend& t) { t.trigger(cartridges_left); });
+    }
+    vs::listener_list<vs::itrigger_ammo_spend> ammo_spend_triggers;
 
     // ---- the hands' timers (game/npc/human_hands.cpp) ----
     // The inventory's timed step "human:on_fsm_step", its fast step
