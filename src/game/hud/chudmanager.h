@@ -102,7 +102,7 @@ public:
     {
         (void)m_attachments.attach(object, attp, offset, owner);
     }
-    void detach(const gtl::weak_ptr<uobject>& object) { m_attachments.detach(object.get()); }
+    void detach(const gtl::weak_ptr<uobject>& object);
     hud_attachments& attachments() { return m_attachments; }
 
     void debug_speed_bars(const gtl::weak_ptr<uobject>& left, const gtl::weak_ptr<uobject>& right)
