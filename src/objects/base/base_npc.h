@@ -755,6 +755,10 @@ public:
     // with its own).
     virtual float weapon_accuracy(int aiming) const { return (void)aiming, accuracy; }
     float accuracy = 0;
+    // Requests for a third-person view: raised by each playing game camera
+    // track that asks for one, lowered by its stop; above 0 the HUD treats
+    // the view as third person (no first-person view models).
+    s32 third_person_view = 0;
     // Whether the shooter's speed scales the dispersion of a moving shot.
     virtual bool speed_dispersion_factor() const { return false; }
     // Whether a person moves the body (the player) rather than its brain.

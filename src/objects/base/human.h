@@ -49,9 +49,9 @@ public:
     void load_active(u_archive& in, u16 version) override;
 
     // Whether the first-person HUD is shown for this human: it is the
-    // level's player, alive, and looks through a first-eye camera (its
+    // level's player, alive, looks through a first-eye camera (its
     // record's "first_eye"; a body without cameras counts as looking
-    // through its eyes).
+    // through its eyes) and no camera track asks for a third-person view.
     bool hud_visible() const;
     // The body's step, then the HUD's game update when this human is the
     // level's player (for a level without one the HUD updates itself).

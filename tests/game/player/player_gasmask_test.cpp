@@ -299,6 +299,43 @@ TEST_F(player_gasmask, a_camera_track_takes_the_masks_screen_and_the_night_visio
     }
 }
 
+// "third_person_view" raises the controlled body's third-person counter
+// while the track plays, each track once; "disable_moving" stops the
+// player's commands. The stops give back what the starts took.
+TEST_F(player_gasmask, a_camera_track_asks_the_controlled_body_for_a_third_person_view_and_stops_it)
+{
+    const struct {
+        const char* what;
+        u16 flags;
+        s32 counter_while_playing;
+        bool stopped;
+    } rows[] = {
+        {"third person", u16(track_enable_gasmask | track_third_person_view), 1, false},
+        {"disable moving", u16(track_enable_gasmask | track_disable_moving), 0, true},
+        {"neither", track_enable_gasmask, 0, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        player->state_target = player_state::crouch | 0x1;
+        camera_track_data record;
+        record.flags = r.flags;
+        {
+            ccamera_track_game first, second;
+            first.data(record);
+            second.data(record);
+            first.start(0, 0);
+            first.start(0, 0);
+            EXPECT_EQ(player->third_person_view, r.counter_while_playing) << "a second start adds nothing";
+            second.start(0, 0);
+            EXPECT_EQ(player->third_person_view, 2 * r.counter_while_playing) << "two tracks, two requests";
+            EXPECT_EQ(player->state_target, r.stopped ? 0u : u32(player_state::crouch | 0x1));
+            first.stop(0);
+            EXPECT_EQ(player->third_person_view, r.counter_while_playing);
+        }
+        EXPECT_EQ(player->third_person_view, 0) << "the destroyed track's undo, once";
+    }
+}
+
 TEST_F(player_gasmask, a_found_mask_replaces_the_worn_one_after_its_delay)
 {
     gtl::intrusive_ptr<mask_object> found = new mask_object;
