@@ -1003,7 +1003,9 @@ check_trader() {
 # (west of ladder_x and higher than ladder_out_least); window_ladder.png
 # is the view from there.
 ladder_x=-12.6
-ladder_stand_x=-11.4
+# Far enough east that a walk running on past it stays clear of the
+# ladder's box (a loaded machine's walks ran on 0.9 m).
+ladder_stand_x=-10.6
 ladder_out_least=1.8
 player_height_above() {
     awk -v p="$(player_at)" -v m="$1" 'BEGIN { split(p, v); exit !(v[2] > m) }'
