@@ -895,6 +895,9 @@ expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hu
 expect "$capture_log" "the HUD's weapon selection or crosshair did not show (hud_frame.png)" 'frame_capture: the weapon selection' \
     -E 'frame_capture: the weapon selection shows its bands, ([0-9]+) of \1 slot frames and the crosshair' \
     -E "frame_capture: the weapon selection carries ([0-9]+) weapons, \1 with their models, \1 drawn in their slots \(the picked one brighter.*, and [2-9] ammunition kinds"
+expect "$capture_log" "the HUD prop did not show at its HUD point or stay on the HUD after 'deactivate' (hud_frame.png)" \
+    'frame_capture: the HUD prop' \
+    -E "^frame_capture: the HUD prop shows at 'pt_watch' in hud_frame.png .*; deactivated, the HUD forgot it and it stays put aside$"
 expect "$capture_log" "the level's hint did not show the use key's name (hint.png)" '' \
     -F 'frame_capture: the hint shows the use key'
 expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \

@@ -29,6 +29,7 @@
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
 #include "formats/package_writer.h"
+#include "models/hud_prop_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
@@ -226,14 +227,15 @@ void add_demo_zone_npc_triggers(script_graph& graph)
     graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
 }
 
-// At level start the demo effect object hangs at the HUD point
-// demo_hud_point; the HUD attach's "finish" echoes demo_hud_attached_line.
+// At level start the HUD prop hangs at the HUD point demo_hud_point; the
+// HUD attach's "finish" echoes demo_hud_attached_line.
 void add_demo_hud_attach(script_graph& graph, s16 level_start)
 {
     constexpr s16 target = 0, finish = 1;
-    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {0, -0.1f, 0.4f}));
+    const float* at = demo_hud_prop_offset;
+    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {at[0], at[1], at[2]}));
     link_in_save_order(graph, level_start, 0, hang, 0);
-    graph.link(hang, target, graph.add(entity_ref_block(demo_effect_id)), 0);
+    graph.link(hang, target, graph.add(entity_ref_block(demo_hud_prop_id)), 0);
     graph.link(hang, finish, graph.add(console_action_block("actions/console echo", demo_hud_attached_line)), 0);
 }
 
@@ -319,6 +321,15 @@ void add_demo_colour_animation(script_graph& graph, s16 level_start)
 }
 
 } // namespace
+
+s16 demo_hud_attach_block()
+{
+    const script_graph graph = demo_logic_graph();
+    for (size_t i = 0; i < graph.blocks.size(); ++i)
+        if (graph.blocks[i].type == "actions/attach to HUD")
+            return s16(i);
+    return -1;
+}
 
 script_graph demo_logic_graph()
 {
@@ -667,6 +678,20 @@ entity_fields demo_body_effect(const char* kind, u16 id, const char* name, const
     return object;
 }
 
+// The HUD prop: it waits beside the level's start until the level's graph
+// hangs it on the HUD.
+entity_fields demo_hud_prop_entity()
+{
+    entity_fields prop;
+    prop.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_hud_prop_id};
+    prop.object.name = demo_hud_prop_name;
+    prop.object.pose[3][0] = -6;
+    prop.object.pose[3][1] = 1;
+    prop.object.visual = demo_hud_prop_model;
+    prop.is_effect = true;
+    return prop;
+}
+
 } // namespace
 
 entity_fields demo_root_walker_entity()
@@ -748,6 +773,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),
+        demo_hud_prop_entity(),
         demo_blast_entity(),
         demo_blast_crate_entity(),
         demo_anim_entity(),

@@ -107,10 +107,19 @@ inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The kill-zone trigger's echo for a kill by the player with both inside
 // the demo zone.
 inline constexpr const char* demo_kill_in_in_line = "demo: killer inside, victim inside";
-// The HUD point the demo effect object hangs at from level start, and the
-// echo of the HUD attach's "finish".
-inline constexpr const char* demo_hud_point = "hud_prop";
+// The HUD prop "demo_hud_prop" (an effect object showing the small light
+// box of tools/lib/models/hud_prop_writer.h, id demo_hud_prop_id) hangs
+// from level start at the HUD point demo_hud_point (the demo arms' wrist
+// locator) with the offset demo_hud_prop_offset, which puts it left of the
+// view's centre, a little low, 45 cm ahead; the HUD attach's "finish"
+// echoes demo_hud_attached_line. demo_hud_attach_block() is that block's index
+// in the level graph (tools/frame_capture deactivates it).
+inline constexpr u16 demo_hud_prop_id = 248;
+inline constexpr const char* demo_hud_prop_name = "demo_hud_prop";
+inline constexpr const char* demo_hud_point = "pt_watch";
+inline constexpr float demo_hud_prop_offset[3] = {-0.35f, 0.125f, 0.23f};
 inline constexpr const char* demo_hud_attached_line = "demo: hud attached";
+s16 demo_hud_attach_block();
 inline constexpr float demo_zone_position[3] = {4, 0, 0};
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
 // at demo_vortex_position; its graph switches it on at level start and

@@ -95,8 +95,15 @@ public:
     // World objects on the HUD: `object` follows `locator` of the hud
     // models, at `offset`. Fails for a dead object, one hanging on a live
     // parent, or an empty locator; an object already attached is replaced.
-    bool attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator, const matrix_43T& offset);
+    // `owner` tags the record (the script block that asked, else null), so
+    // that an owner that goes takes its objects down with it.
+    bool attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator, const matrix_43T& offset,
+                const void* owner = nullptr);
     bool detach(const gtl::weak_ptr<uobject>& object);
+    // Every object that `owner` hung leaves the HUD; the others stay.
+    void detach_owned(const void* owner);
+    // The locator a living object hangs at, or null when it hangs nowhere.
+    const str_shared* attached_at(const uobject* object) const;
     // The parent carrying the player moved from `from` to `to`: the turn lag
     // follows it instead of seeing a turn.
     void on_player_attached_xform(const _matrix& from, const _matrix& to);
@@ -131,6 +138,7 @@ private:
     struct hud_attach {
         gtl::weak_ptr<uobject> object;
         str_shared locator;
+        const void* owner = nullptr;
     };
 
     void reset_inertia(const hud_camera& camera);
