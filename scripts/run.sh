@@ -631,6 +631,10 @@ check_demo_combat() {
     # kill-zone trigger once.
     expect "$combat_log" 'the kill zone did not report the soldier'"'"'s death once' 'demo_combat: the kill zone' \
         -E '^demo_combat: the kill zone reported the soldier.s death once: killer (in|out)side, victim (in|out)side$'
+    # The simple NPC shot dead by the player, both inside the demo zone.
+    expect "$combat_log" 'the simple NPC was not killed inside the demo zone, or the kill zone did not say so once' \
+        'demo_combat: ' -E '^demo_combat: inside the demo zone the player.s rifle killed the simple NPC' \
+        -F 'demo_combat: the kill zone reported the simple NPC'"'"'s death once: killer inside, victim inside'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \

@@ -5,7 +5,11 @@
 // and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h), which
 // the level's kill-zone trigger reports once ("demo_combat: the kill zone
 // reported the soldier's death once: killer outside, victim outside" and
-// kin: where the two stood against the demo zone); then the
+// kin: where the two stood against the demo zone); the simple NPC and the
+// player are put inside the demo zone and the rifle kills the NPC there
+// ("demo_combat: inside the demo zone the player's rifle killed the simple
+// NPC ..."), which the kill zone reports once as "killer inside, victim
+// inside"; then the
 // level's firearm fires two bullets at each crate from the
 // object the level controls, through the level's bullet server
 // (tools/lib/demo/demo_combat.h); a line a crate says how often it was hit, and
@@ -82,15 +86,18 @@ void count_kill_zone_lines(const char* line)
         }
 }
 
-// What the kill-zone trigger said of the soldier's death.
-void print_kill_zone_report()
+// What the kill-zone trigger said of the death of `whom`; the count starts
+// again for the next.
+void print_kill_zone_report(const char* whom)
 {
     vfx::demo_frames_until([] { return s_kill_reports.load() > 0; }, 60);
     const int line = s_kill_line.load();
     if (s_kill_reports.load() == 1 && line >= 0)
-        std::printf("demo_combat: the kill zone reported the soldier's death once: %s\n", kill_zone_lines[line] + 6);
+        std::printf("demo_combat: the kill zone reported %s death once: %s\n", whom, kill_zone_lines[line] + 6);
     else
-        std::printf("demo_combat: the kill zone reported the soldier's death %d time(s)\n", s_kill_reports.load());
+        std::printf("demo_combat: the kill zone reported %s death %d time(s)\n", whom, s_kill_reports.load());
+    s_kill_reports = 0;
+    s_kill_line = -1;
 }
 
 bool level_running()
@@ -110,7 +117,9 @@ int run()
     // they land changes from run to run.
     log_add_callback(count_kill_zone_lines);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
-    print_kill_zone_report();
+    print_kill_zone_report("the soldier's");
+    (void)vfx::print_demo_zone_kill(vfx::shoot_demo_simple_in_zone(vfx::demo_frame, 3000));
+    print_kill_zone_report("the simple NPC's");
     log_rem_callback(count_kill_zone_lines);
     (void)vfx::print_demo_monster_wake(vfx::wake_demo_monster(vfx::demo_frame, 1200));
     (void)vfx::print_demo_monster_fight(vfx::shoot_demo_monster(vfx::demo_frame, 60, 600));
