@@ -1592,8 +1592,8 @@ bool hud_prop_shown_until_deactivated(const presented_frame& hud_frame)
         std::printf("frame_capture: the level has no HUD prop hung by its graph\n");
         return false;
     }
-    const str_shared* point = hud->hud_items().attached_at(prop);
-    const bool hung = point && *point == str_shared(vfx::demo_hud_point);
+    const chud_item_registry::hud_attach* record = hud->hud_items().attached(prop);
+    const bool hung = record && record->locator == str_shared(vfx::demo_hud_point);
     float x = 0, y = 0;
     const float aspect = float(hud_frame.width) / float(std::max(1u, hud_frame.height));
     const bool in_view = picture_point(prop->xform.c, aspect, x, y) && x > 0.05f && x < 0.95f && y > 0.05f && y < 0.95f;
@@ -1601,7 +1601,7 @@ bool hud_prop_shown_until_deactivated(const presented_frame& hud_frame)
     const mean_rgb with = mean_of(hud_frame, part);
     auto* attach = static_cast<vs::action_HUD_attach*>(graph->blocks()[u32(index)]);
     attach->deactivate();
-    const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached_at(prop); }, 60);
+    const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached(prop); }, 60);
     _matrix aside = m4f_identity;
     aside.c = {-6, 1, 0, 1};
     prop->force_transform(aside, 0);

@@ -195,10 +195,11 @@ TEST_F(attach_actions, hud_attach_hangs_the_targets_while_active_and_a_gone_bloc
     activate(action);
     EXPECT_EQ(finished.count, 1);
     ASSERT_EQ(hud.hud_items().attached_count(), 2u);
-    const str_shared* hung = hud.hud_items().attached_at(lamp.get());
+    const chud_item_registry::hud_attach* hung = hud.hud_items().attached(lamp.get());
     ASSERT_NE(hung, nullptr);
-    EXPECT_EQ(*hung, str_shared("hud_point"));
-    EXPECT_FLOAT_EQ(lamp->att_offset.m[2][3], 1.0f);
+    EXPECT_EQ(hung->locator, str_shared("hud_point"));
+    EXPECT_FLOAT_EQ(hung->offset.m[2][3], 1.0f);
+    EXPECT_FLOAT_EQ(lamp->att_offset.m[2][3], 0.0f) << "the object's own attachment offset stays";
 
     activate(action);
     EXPECT_EQ(hud.hud_items().attached_count(), 2u) << "attached again, the records are replaced";
@@ -213,7 +214,7 @@ TEST_F(attach_actions, hud_attach_hangs_the_targets_while_active_and_a_gone_bloc
     hud.attach(uobject::object_ref(other.get()), str_shared("hud_point"), m43f_identity);
     graph().unload();
     EXPECT_EQ(hud.hud_items().attached_count(), 1u) << "the unloaded block took its objects down";
-    EXPECT_NE(hud.hud_items().attached_at(other.get()), nullptr);
+    EXPECT_NE(hud.hud_items().attached(other.get()), nullptr);
     game.hud = nullptr;
 
     action_test::reads_back<vs::action_HUD_attach>(vfx::hud_attach_block("unknown point", {1, 2, 3}));

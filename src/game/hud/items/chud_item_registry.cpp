@@ -224,11 +224,10 @@ bool chud_item_registry::attach(const gtl::weak_ptr<uobject>& object, const str_
     if (!target || target->parent.get() || locator.size() == 0)
         return false;
     (void)detach(object);
-    if (!m_attached.push_back(hud_attach{object, locator, owner})) {
+    if (!m_attached.push_back(hud_attach{object, locator, offset, owner})) {
         rlog("! hud: no room to attach [%s]", target->name().c_str());
         return false;
     }
-    target->set_att_offset(offset);
     return true;
 }
 
@@ -252,11 +251,11 @@ void chud_item_registry::detach_owned(const void* owner)
             m_attached.erase(i);
 }
 
-const str_shared* chud_item_registry::attached_at(const uobject* object) const
+const chud_item_registry::hud_attach* chud_item_registry::attached(const uobject* object) const
 {
     for (const hud_attach& each : m_attached)
         if (object && each.object.get() == object)
-            return &each.locator;
+            return &each;
     return nullptr;
 }
 
@@ -368,7 +367,7 @@ void chud_item_registry::place_world_objects()
             continue;
         }
         _matrix out;
-        if (calc_attach_matrix(out, m_attached[i].locator, object->att_offset)) {
+        if (calc_attach_matrix(out, m_attached[i].locator, m_attached[i].offset)) {
             xform44p(view, out.c);
             out.i = transform_direction(out.i, view);
             out.j = transform_direction(out.j, view);
