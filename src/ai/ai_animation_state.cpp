@@ -60,6 +60,14 @@ bool anim_params::set_param(u32 index, float value)
     return true;
 }
 
+bool anim_params::set_motion(u32 index, uskeleton::motion_id motion, u8 looped, u8 value, float speed)
+{
+    if (index >= value_count())
+        return false;
+    (*m_values)[index] = uskeleton::variant_t<6>::packed({motion, looped, value, 1, speed});
+    return true;
+}
+
 bool anim_params::param_approach(u32 index, float value, float step)
 {
     if (index >= value_count() || std::isnan(value))
@@ -95,6 +103,23 @@ anim_params ai_animation::graph() const
 {
     const uskeleton::skeleton_value* found = definition();
     return found && m_values ? anim_params(found, *m_values) : anim_params();
+}
+
+bool ai_animation::play_motion(const str_shared& name, const str_shared& bone_part, u8 looped, float speed)
+{
+    const uskeleton::skeleton_value* found = definition();
+    anim_params view = graph();
+    if (!npc || !(npc->is_alive() || npc->is_dying()) || !found || !view.bound())
+        return false;
+    const uskeleton::motion_id motion = name.size() ? found->motion_id_ex(name, nullptr) : uskeleton::motion_id(0xFFFF);
+    if (name.size() && motion == 0xFFFF)
+        return false;
+    u32 index = view.param_index(bone_part);
+    if (index == anim_params::no_param) {
+        rlog("~G invalid parameter name, trying default [%s][%s]", bone_part.c_str(), npc->name().c_str());
+        index = view.param_index(str_shared("default"));
+    }
+    return view.set_motion(index, motion, looped, 0, speed);
 }
 
 bool ai_animation::angle_approach(u32 index, float radians, float speed, float dt)
