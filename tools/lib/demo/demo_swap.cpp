@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/log/log.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/weapons/weapon.h"
@@ -54,16 +56,19 @@ std::string firearm_in_hands(const cplayer& player)
     return gun ? gun->name().c_str() : "";
 }
 
-// The player stands 2 m before the object on the -z side, its eye turned
-// to it.
-void look_at_object(cplayer& player, const uobject& object)
+// The player stands `distance` before the object, `yaw` off the -z side,
+// facing it, its eye turned down to it.
+void look_at_object(cplayer& player, const uobject& object, float distance, float yaw)
 {
     const _vector& to = object.xform.c;
+    const float s = std::sin(yaw), c = std::cos(yaw);
     _matrix at = m4f_identity;
-    at.c = {to.x, 0, to.z - 2, 1};
+    at.i = {c, 0, -s, 0};
+    at.k = {s, 0, c, 0};
+    at.c = {to.x - distance * s, 0, to.z - distance * c, 1};
     player.force_transform(at, 0);
     constexpr float eye_height = 1.66f;
-    player.head_angles(std::atan2(eye_height - to.y, 2.0f), 0, 0);
+    player.head_angles(std::atan2(eye_height - to.y, distance), yaw, 0);
 }
 
 std::string rifle_state(const cplayer& player, const uobject& rifle)
@@ -71,11 +76,35 @@ std::string rifle_state(const cplayer& player, const uobject& rifle)
     int reason = 0;
     const bool takeable = rifle.can_be_taken(&player, 1, reason, 0, 0);
     const uobject* holder = rifle.parent.get();
-    char line[256];
-    std::snprintf(line, sizeof line, "the rifle %s, %s (reason %d), held by '%s'; the player %s a ladder",
-                  rifle.object_flags.load() & object_flag::useful ? "marked usable" : "not marked usable",
-                  takeable ? "takeable" : "not takeable", reason, holder ? holder->name().c_str() : "",
-                  player.ladder.get() ? "on" : "off");
+    char line[1024];
+    int n = std::snprintf(line, sizeof line, "the rifle %s, %s (reason %d), held by '%s'; the player %s a ladder",
+                          rifle.object_flags.load() & object_flag::useful ? "marked usable" : "not marked usable",
+                          takeable ? "takeable" : "not takeable", reason, holder ? holder->name().c_str() : "",
+                          player.ladder.get() ? "on" : "off");
+    // What the pickup's own view held: its camera, its vision's passes and
+    // records, and the rifle among them.
+    const player_pickup& p = player.pickup();
+    bool tracked = false;
+    for (const feel::vision::record& r : p.tracked)
+        tracked = tracked || r.object.get() == &rifle;
+    frustum view;
+    _vec3<float> origin, direction;
+    const bool has_view = player.pickup_make_frustum(view, origin, direction);
+    const uobject* parent = player.parent.get();
+    n += std::snprintf(line + n, sizeof line - size_t(n), "; the pickup %s a view, the player's parent '%s'",
+                       has_view ? "has" : "has no", parent ? parent->name().c_str() : "");
+    pickup_filter::object found;
+    const bool filtered = pickup_filter::filter(rifle, p.view_origin, p.view_direction, found);
+    std::snprintf(line + n, sizeof line - size_t(n),
+                  "; the view at (%.2f, %.2f, %.2f) along (%.2f, %.2f, %.2f), the player at (%.2f, %.2f, %.2f); "
+                  "vision: %u candidates, %u published, %u running, %u tracked, the rifle %s and %s the filter "
+                  "(%.2f m); nearest state %u; the previous best '%s' at (%.2f, %.2f, %.2f)",
+                  p.view_origin.x, p.view_origin.y, p.view_origin.z, p.view_direction.x, p.view_direction.y,
+                  p.view_direction.z, player.xform.c.x, player.xform.c.y, player.xform.c.z, p.vision.candidates(),
+                  p.vision.published(), p.vision.running(), p.tracked.size(), tracked ? "tracked" : "not tracked",
+                  filtered ? "passes" : "fails", found.distance, p.nearest_state,
+                  p.prev_best.get() ? p.prev_best.get()->name().c_str() : "", p.prev_best_point.x, p.prev_best_point.y,
+                  p.prev_best_point.z);
     return line;
 }
 
@@ -99,11 +128,14 @@ demo_swap_report demo_swap_rifle(cplayer& player, void (*frame)(), void (*key)(b
     swap_frames_until(player, frame, [&] { return hands->global_idle(0, 1); }, 600);
     s_replace_uses = 0;
     log_add_callback(count_swap_lines);
-    // A person who sees no use sign on the rifle steps back into place
-    // and looks again.
-    constexpr int looks = 3;
+    // A person who sees no use sign on the rifle steps aside and looks
+    // again, from a little nearer.
+    constexpr struct {
+        float distance, yaw;
+    } places[] = {{2.0f, 0.0f}, {1.6f, 0.35f}, {1.6f, -0.35f}};
+    constexpr int looks = int(std::size(places));
     for (report.looks = 1; report.looks <= looks; ++report.looks) {
-        look_at_object(player, *rifle);
+        look_at_object(player, *rifle, places[report.looks - 1].distance, places[report.looks - 1].yaw);
         swap_frames_until(player, frame, [&] { return player.nearest_item.get() == rifle; }, 300);
         if (player.nearest_item.get() == rifle)
             break;
