@@ -190,9 +190,15 @@ public:
     // the body lacks falls back to "default" with a "~G" line): the
     // parameter takes the motion value, with `looped` (vs::eforce_looped)
     // and `speed` (-1 the motion's own). An empty name ends the motion on
-    // that parameter. False for a dead body, a body without a graph, a
-    // name its skeleton does not know, or neither parameter.
+    // that parameter. A body whose skeleton runs no graph plays the motion
+    // on its own motion player instead, `bone_part` naming a partition of
+    // its skeleton (uobject::play_motion; the speed is the motion's own).
+    // False for a dead body, one without a skeleton, a name its skeleton
+    // does not know, or neither parameter.
     bool play_motion(const str_shared& name, const str_shared& bone_part, u8 looped, float speed);
+    // Ends what play_motion started on `bone_part`: the graph's parameter
+    // is emptied, or the body's player fades `name` out.
+    void end_motion(const str_shared& name, const str_shared& bone_part);
     u16 param_slot(param_id id) const { return params[id]; }
 
     // ---- persistence ----
@@ -418,6 +424,10 @@ private:
     const ground::pos& anchored_node() const;
     anim_params graph() const;
     const uskeleton::skeleton_value* definition() const;
+    // Whether the body's skeleton is driven by an animation graph.
+    bool runs_graph() const;
+    // play_motion on a body without a graph.
+    bool play_on_body(const str_shared& name, const str_shared& bone_part, u8 looped);
     bool attached() const;
     bool uninterruptible_jump() const;
     const char* body_name() const;

@@ -14,6 +14,7 @@
 #include "core/log/log.h"
 #include "core/math/object_math.h"
 #include "objects/base/base_npc.h"
+#include "objects/motion/play_motion.h"
 
 namespace {
 
@@ -108,9 +109,11 @@ anim_params ai_animation::graph() const
 bool ai_animation::play_motion(const str_shared& name, const str_shared& bone_part, u8 looped, float speed)
 {
     const uskeleton::skeleton_value* found = definition();
-    anim_params view = graph();
-    if (!npc || !(npc->is_alive() || npc->is_dying()) || !found || !view.bound())
+    if (!npc || !(npc->is_alive() || npc->is_dying()) || !found)
         return false;
+    if (!runs_graph())
+        return play_on_body(name, bone_part, looped);
+    anim_params view = graph();
     const uskeleton::motion_id motion = name.size() ? found->motion_id_ex(name, nullptr) : uskeleton::motion_id(0xFFFF);
     if (name.size() && motion == 0xFFFF)
         return false;
@@ -120,6 +123,33 @@ bool ai_animation::play_motion(const str_shared& name, const str_shared& bone_pa
         index = view.param_index(str_shared("default"));
     }
     return view.set_motion(index, motion, looped, 0, speed);
+}
+
+void ai_animation::end_motion(const str_shared& name, const str_shared& bone_part)
+{
+    if (!npc)
+        return;
+    if (runs_graph())
+        (void)play_motion(str_shared(), bone_part, vs::looped_as_motion, -1.0f);
+    else if (name.size())
+        npc->fade_motion(name, bone_part);
+}
+
+bool ai_animation::runs_graph() const
+{
+    uskeleton::skeleton* control = npc ? npc->skeleton() : nullptr;
+    return control && control->is_scripted();
+}
+
+bool ai_animation::play_on_body(const str_shared& name, const str_shared& bone_part, u8 looped)
+{
+    if (name.size() == 0)
+        return false;
+    play_motion_data data;
+    data.animation = name;
+    data.bone_part = bone_part;
+    data.force_looped = vs::eforce_looped(looped);
+    return npc->play_motion(data, {}) != nullptr;
 }
 
 bool ai_animation::angle_approach(u32 index, float radians, float speed, float dt)

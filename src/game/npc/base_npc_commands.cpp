@@ -38,7 +38,7 @@ void base_npc::vs_play_motion_detach(const vs::iaction_play_motion* action)
         return;
     }
     if (base_brain_unit* brain = base_brains())
-        (void)brain->animation.play_motion(str_shared(), action->bone_part, vs::looped_as_motion, -1.0f);
+        brain->animation.end_motion(action->animation, action->bone_part);
 }
 
 void base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end)
