@@ -627,6 +627,11 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
+    # Soldier B plays its gesture, the logic graph's play-motion block on it
+    # with switch bit 0, through its brain's locomotion layer, and stands up
+    # again when the block is deactivated.
+    expect "$combat_log" 'soldier B did not play its gesture through its locomotion layer' 'demo_combat: demo_soldier_b' \
+        -E "^demo_combat: demo_soldier_b played its gesture 'hit' on 'upper' through its locomotion layer, which held its end after [0-9]+ frames and faded on 'deactivate'$"
     # The soldier's death, by the player's rifle, reaches the level's
     # kill-zone trigger once.
     expect "$combat_log" 'the kill zone did not report the soldier'"'"'s death once' 'demo_combat: the kill zone' \

@@ -1,6 +1,11 @@
 // Fires a burst at the demo level's row of crates in the real engine, in
 // this process: the start ("-map 000" by default), frames until the level
-// runs; the player's rifle shoots the armed soldier "demo_soldier_a" until
+// runs; soldier B plays its gesture through the logic graph's play-motion
+// block ("demo_combat: demo_soldier_b played its gesture 'hit' on 'upper'
+// through its locomotion layer, which held its end after N frames and
+// faded on 'deactivate'",
+// tools/lib/demo/npc/demo_soldier_gesture.h); the player's rifle shoots
+// the armed soldier "demo_soldier_a" until
 // it dies ("demo_combat: demo_soldier_a took N hits, played its hit gesture
 // and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h), which
 // the level's kill-zone trigger reports once ("demo_combat: the kill zone
@@ -59,6 +64,7 @@
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
+#include "demo/npc/demo_soldier_gesture.h"
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
@@ -115,6 +121,7 @@ int run()
     // First, while the soldier and the monster stand as the level placed
     // them: the throws and blasts below reach across the hall, and where
     // they land changes from run to run.
+    (void)vfx::print_demo_soldier_gesture(vfx::play_demo_soldier_gesture(vfx::demo_frame, 600));
     log_add_callback(count_kill_zone_lines);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     print_kill_zone_report("the soldier's");

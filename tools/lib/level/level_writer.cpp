@@ -239,6 +239,21 @@ void add_demo_hud_attach(script_graph& graph, s16 level_start)
     graph.link(hang, finish, graph.add(console_action_block("actions/console echo", demo_hud_attached_line)), 0);
 }
 
+// At level start soldier B plays its hit motion once on its upper body as
+// a gesture, through its locomotion layer (the play-motion block's switch
+// bit 0): demo_soldier_gesture. The motion holds its last pose, so the
+// block is deactivated demo_soldier_gesture_ms later, which fades it out.
+void add_demo_soldier_gesture(script_graph& graph, s16 level_start)
+{
+    constexpr s16 target = 0, deactivate = 1;
+    const s16 gesture = graph.add(play_motion_block(demo_soldier_gesture));
+    link_in_save_order(graph, level_start, 0, gesture, 0);
+    graph.link(gesture, target, graph.add(entity_ref_block(demo_soldier_b_id)), 0);
+    const s16 upright = graph.add(delay_block({demo_soldier_gesture_ms, 0, false, true}));
+    link_in_save_order(graph, level_start, 0, upright, 0);
+    graph.link(upright, 0, gesture, deactivate);
+}
+
 // The kill-zone trigger on the demo zone, the level's player its killer:
 // each of its four outputs echoes where killer and victim stood, such as
 // demo_kill_in_in_line.
@@ -322,13 +337,28 @@ void add_demo_colour_animation(script_graph& graph, s16 level_start)
 
 } // namespace
 
-s16 demo_hud_attach_block()
+namespace {
+
+// The index of the logic graph's one block of that type, or -1.
+s16 demo_logic_block(const char* type)
 {
     const script_graph graph = demo_logic_graph();
     for (size_t i = 0; i < graph.blocks.size(); ++i)
-        if (graph.blocks[i].type == "actions/attach to HUD")
+        if (graph.blocks[i].type == type)
             return s16(i);
     return -1;
+}
+
+} // namespace
+
+s16 demo_hud_attach_block()
+{
+    return demo_logic_block("actions/attach to HUD");
+}
+
+s16 demo_soldier_gesture_block()
+{
+    return demo_logic_block("actions/play motion");
 }
 
 script_graph demo_logic_graph()
@@ -434,6 +464,7 @@ script_graph demo_logic_graph()
     add_demo_patrol(graph, demo_simple_id);
     add_demo_kill_zone(graph);
     add_demo_hud_attach(graph, level_start);
+    add_demo_soldier_gesture(graph, level_start);
     return graph;
 }
 

@@ -205,6 +205,15 @@ inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198;
 inline constexpr float demo_soldier_a_position[3] = {5.5f, 0, 4};
 inline constexpr float demo_soldier_b_position[3] = {3, 0, 17};
 inline constexpr const char* demo_soldier_a_died = "demo: demo_soldier_a died";
+// At level start the logic graph's play-motion block (its index
+// demo_soldier_gesture_block(); tools/demo_combat activates it again)
+// plays this on soldier B through its locomotion layer (switch bit 0):
+// the soldiers' "hit" motion once on their "upper" partition, which holds
+// its last pose until the block is deactivated demo_soldier_gesture_ms
+// after the start.
+inline const play_motion_record demo_soldier_gesture = {"hit", "upper", 0, 0, 2, 1};
+inline constexpr u32 demo_soldier_gesture_ms = 1500;
+s16 demo_soldier_gesture_block();
 std::vector<entity_fields> demo_soldier_entities();
 // The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
 // skeletal model of that name at demo_statue_position: a physics entity
