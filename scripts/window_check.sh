@@ -19,8 +19,9 @@
 # cartridges and the HUD's ammunition pop-up shows at the right
 # (window_reload.png); the player walks up to the armed soldier right of
 # the row of crates, the pointer turns the view onto it and the left
-# button's bursts kill it (window_npc.png), and it walks back to the
-# start; the throw key (C, "wpn_dynamite") tapped puts the
+# button's bursts kill it (window_npc.png), which the level's kill-zone
+# trigger reports once (where the player and the soldier stood against the
+# demo zone), and it walks back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
@@ -781,6 +782,17 @@ start_z=-2
 soldier_died() {
     logged "demo: demo_soldier_a died"
 }
+# The lines of the level's kill-zone trigger on the demo zone: one for each
+# death the player dealt, telling where the two stood against the zone.
+kill_zone_reports() {
+    grep -aoE 'demo: killer (in|out)side, victim (in|out)side' "$log" || true
+}
+kill_zone_count() {
+    kill_zone_reports | wc -l
+}
+kill_zone_reported_after() {
+    (($(kill_zone_count) > $1))
+}
 aim_at_soldier() {
     local pose
     pose=$(take_pose)
@@ -789,8 +801,10 @@ aim_at_soldier() {
     pointer_to "$1" "$2" 0.01
 }
 check_shoot_soldier() {
+    local reports
     walk_to "$soldier_x" "$soldier_z" "$soldier_near" || return 1
     aim_at_soldier || return 1
+    reports=$(kill_zone_count)
     grab "$shots/window_npc.png"
     for _ in $(seq 30); do
         soldier_died && break
@@ -804,6 +818,14 @@ check_shoot_soldier() {
     soldier_died ||
         { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
     echo "window_check: the left button's fire at 'demo_soldier_a' from $(distance_to "$soldier_x" "$soldier_z") m killed it: $(traced rounds) rounds left"
+    # The kill-zone trigger hears the death the player dealt: once.
+    wait_for "the kill zone's report of the soldier's death" 300 kill_zone_reported_after "$reports" || return 1
+    at_least_frames 5 || true
+    if (($(kill_zone_count) != reports + 1)); then
+        echo "window_check: the kill zone reported the soldier's death $(($(kill_zone_count) - reports)) times" >&2
+        return 1
+    fi
+    echo "window_check: the kill zone reported the soldier's death once: $(kill_zone_reports | tail -n 1 | sed 's/^demo: //')"
     # Back to the start, looking along +z, for the walks below.
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
@@ -924,4 +946,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"

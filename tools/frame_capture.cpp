@@ -135,6 +135,8 @@
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
+#include "objects/vs/vs_core.h"
+#include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
 namespace {
@@ -1422,7 +1424,7 @@ bool capture_discharge()
 // the cartridges and the money in the ammunition row, and the frame is
 // written as "hud_frame.png" over the first one. A line says how many
 // slots show a model and how many kinds the row shows.
-bool capture_carried_selection()
+bool capture_carried_selection(presented_frame& written)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     uobject* body = g_level->player();
@@ -1449,6 +1451,7 @@ bool capture_carried_selection()
         opened_selection opened(*hud);
         shown = opened.shown() && captured_before &&
                 write_presented(in_frame_folder("hud_frame.png"), capture_presented());
+        written = s_presented;
         cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
         const cui_weapon::wpn_slot* picked = ribbon.get_active_wpn_slot();
         for (u32 i = 0; i < ribbon.count; ++i) {
@@ -1569,6 +1572,51 @@ bool picture_point(const _vector& point, float aspect, float& x, float& y)
     x = 0.5f + 0.5f * (v.x * r.x + v.y * r.y + v.z * r.z) / (depth * t * aspect);
     y = 0.5f - 0.5f * (v.x * u.x + v.y * u.y + v.z * u.z) / (depth * t);
     return true;
+}
+
+// ---- the prop on the HUD ----
+// The level's graph hangs the HUD prop on the demo arms' wrist locator from
+// level start. In the last "hud_frame.png" the region round the prop's
+// projection must change once the prop is gone from the view: the HUD
+// attach block is deactivated (as the graph would), the HUD must forget
+// the prop, which then stays where it was put aside, so the same view is
+// drawn without it.
+bool hud_prop_shown_until_deactivated(const presented_frame& hud_frame)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    uobject* prop = g_entities->e_find(vfx::demo_hud_prop_id).get();
+    const uobject* logic = g_entities->e_find(vfx::demo_logic_id).get();
+    vs::core* graph = logic ? logic->vs_vs() : nullptr;
+    const s16 index = vfx::demo_hud_attach_block();
+    if (!hud || !prop || !graph || index < 0 || u32(index) >= graph->blocks().size()) {
+        std::printf("frame_capture: the level has no HUD prop hung by its graph\n");
+        return false;
+    }
+    const chud_item_registry::hud_attach* record = hud->hud_items().attached(prop);
+    const bool hung = record && record->locator == str_shared(vfx::demo_hud_point);
+    float x = 0, y = 0;
+    const float aspect = float(hud_frame.width) / float(std::max(1u, hud_frame.height));
+    const bool in_view = picture_point(prop->xform.c, aspect, x, y) && x > 0.05f && x < 0.95f && y > 0.05f && y < 0.95f;
+    const region part = {x - 0.015f, y - 0.015f, x + 0.015f, y + 0.015f};
+    const mean_rgb with = mean_of(hud_frame, part);
+    auto* attach = static_cast<vs::action_HUD_attach*>(graph->blocks()[u32(index)]);
+    attach->deactivate();
+    const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached(prop); }, 60);
+    _matrix aside = m4f_identity;
+    aside.c = {-6, 1, 0, 1};
+    prop->force_transform(aside, 0);
+    opened_selection opened(*hud);
+    const bool captured = opened.shown() && capture_presented();
+    const _vector& at = prop->xform.c;
+    const bool stays = std::fabs(at.x + 6) + std::fabs(at.y - 1) + std::fabs(at.z) < 0.001f;
+    const mean_rgb without = captured ? mean_of(s_presented, part) : with;
+    const bool shown = hung && in_view && difference(with, without) > 30;
+    std::printf("frame_capture: the HUD prop %s at '%s' in hud_frame.png (at %.2f %.2f, %.0f %.0f %.0f, without it "
+                "%.0f %.0f %.0f); deactivated, the HUD %s it%s\n",
+                shown ? "shows" : "does not show", vfx::demo_hud_point, double(x), double(y), double(with.r),
+                double(with.g), double(with.b), double(without.r), double(without.g), double(without.b),
+                forgotten ? "forgot" : "kept", stays ? " and it stays put aside" : ", still moving it");
+    return shown && forgotten && stays;
 }
 
 u32 changed_pixels(const presented_frame& before, const presented_frame& after, region part)
@@ -2277,7 +2325,9 @@ int run()
     const bool particles_shown = capture_particles();
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
-    const bool carried = capture_carried_selection();
+    presented_frame carried_frame;
+    const bool carried = capture_carried_selection(carried_frame);
+    const bool hud_prop = carried && hud_prop_shown_until_deactivated(carried_frame);
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
     // choice.
@@ -2295,7 +2345,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
+    const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup && traded &&
                              bolt && burst_shown && particles_shown && blast_shown && reloaded && carried && switch_shown && devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;

@@ -20,6 +20,7 @@
 #include "models/anim_graph_writer.h"
 #include "models/arms_writer.h"
 #include "models/door_writer.h"
+#include "models/hud_prop_writer.h"
 #include "level/environment_writers.h"
 #include "level/camera_track_writer.h"
 #include "level/demo/demo_handcar.h"
@@ -393,7 +394,7 @@ bool write_demo_content(const std::string& folder)
            write_demo_ragdoll(root) && write_demo_soldier(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_device_motions(root) && write_demo_medkit_motions(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
-           write_demo_door(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&
+           write_demo_door(root) && write_demo_hud_prop(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&
            write_demo_shotgun_view_model(root) &&
            write_file(root / "content" / "sounds" / "sounds.bin", sound_metadata_bytes(demo_sounds(), 0)) &&
            write_demo_sound_files(root);

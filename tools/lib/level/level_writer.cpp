@@ -29,6 +29,7 @@
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
 #include "formats/package_writer.h"
+#include "models/hud_prop_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
@@ -226,15 +227,31 @@ void add_demo_zone_npc_triggers(script_graph& graph)
     graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
 }
 
-// At level start the demo effect object hangs at the HUD point
-// demo_hud_point; the HUD attach's "finish" echoes demo_hud_attached_line.
+// At level start the HUD prop hangs at the HUD point demo_hud_point; the
+// HUD attach's "finish" echoes demo_hud_attached_line.
 void add_demo_hud_attach(script_graph& graph, s16 level_start)
 {
     constexpr s16 target = 0, finish = 1;
-    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {0, -0.1f, 0.4f}));
+    const float* at = demo_hud_prop_offset;
+    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {at[0], at[1], at[2]}));
     link_in_save_order(graph, level_start, 0, hang, 0);
-    graph.link(hang, target, graph.add(entity_ref_block(demo_effect_id)), 0);
+    graph.link(hang, target, graph.add(entity_ref_block(demo_hud_prop_id)), 0);
     graph.link(hang, finish, graph.add(console_action_block("actions/console echo", demo_hud_attached_line)), 0);
+}
+
+// At level start soldier B plays its hit motion once on its upper body as
+// a gesture, through its locomotion layer (the play-motion block's switch
+// bit 0): demo_soldier_gesture. The motion holds its last pose, so the
+// block is deactivated demo_soldier_gesture_ms later, which fades it out.
+void add_demo_soldier_gesture(script_graph& graph, s16 level_start)
+{
+    constexpr s16 target = 0, deactivate = 1;
+    const s16 gesture = graph.add(play_motion_block(demo_soldier_gesture));
+    link_in_save_order(graph, level_start, 0, gesture, 0);
+    graph.link(gesture, target, graph.add(entity_ref_block(demo_soldier_b_id)), 0);
+    const s16 upright = graph.add(delay_block({demo_soldier_gesture_ms, 0, false, true}));
+    link_in_save_order(graph, level_start, 0, upright, 0);
+    graph.link(upright, 0, gesture, deactivate);
 }
 
 // The kill-zone trigger on the demo zone, the level's player its killer:
@@ -319,6 +336,30 @@ void add_demo_colour_animation(script_graph& graph, s16 level_start)
 }
 
 } // namespace
+
+namespace {
+
+// The index of the logic graph's one block of that type, or -1.
+s16 demo_logic_block(const char* type)
+{
+    const script_graph graph = demo_logic_graph();
+    for (size_t i = 0; i < graph.blocks.size(); ++i)
+        if (graph.blocks[i].type == type)
+            return s16(i);
+    return -1;
+}
+
+} // namespace
+
+s16 demo_hud_attach_block()
+{
+    return demo_logic_block("actions/attach to HUD");
+}
+
+s16 demo_soldier_gesture_block()
+{
+    return demo_logic_block("actions/play motion");
+}
 
 script_graph demo_logic_graph()
 {
@@ -423,6 +464,7 @@ script_graph demo_logic_graph()
     add_demo_patrol(graph, demo_simple_id);
     add_demo_kill_zone(graph);
     add_demo_hud_attach(graph, level_start);
+    add_demo_soldier_gesture(graph, level_start);
     return graph;
 }
 
@@ -667,6 +709,20 @@ entity_fields demo_body_effect(const char* kind, u16 id, const char* name, const
     return object;
 }
 
+// The HUD prop: it waits beside the level's start until the level's graph
+// hangs it on the HUD.
+entity_fields demo_hud_prop_entity()
+{
+    entity_fields prop;
+    prop.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_hud_prop_id};
+    prop.object.name = demo_hud_prop_name;
+    prop.object.pose[3][0] = -6;
+    prop.object.pose[3][1] = 1;
+    prop.object.visual = demo_hud_prop_model;
+    prop.is_effect = true;
+    return prop;
+}
+
 } // namespace
 
 entity_fields demo_root_walker_entity()
@@ -748,6 +804,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),
+        demo_hud_prop_entity(),
         demo_blast_entity(),
         demo_blast_crate_entity(),
         demo_anim_entity(),

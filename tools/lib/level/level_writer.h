@@ -107,10 +107,19 @@ inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The kill-zone trigger's echo for a kill by the player with both inside
 // the demo zone.
 inline constexpr const char* demo_kill_in_in_line = "demo: killer inside, victim inside";
-// The HUD point the demo effect object hangs at from level start, and the
-// echo of the HUD attach's "finish".
-inline constexpr const char* demo_hud_point = "hud_prop";
+// The HUD prop "demo_hud_prop" (an effect object showing the small light
+// box of tools/lib/models/hud_prop_writer.h, id demo_hud_prop_id) hangs
+// from level start at the HUD point demo_hud_point (the demo arms' wrist
+// locator) with the offset demo_hud_prop_offset, which puts it left of the
+// view's centre, a little low, 45 cm ahead; the HUD attach's "finish"
+// echoes demo_hud_attached_line. demo_hud_attach_block() is that block's index
+// in the level graph (tools/frame_capture deactivates it).
+inline constexpr u16 demo_hud_prop_id = 248;
+inline constexpr const char* demo_hud_prop_name = "demo_hud_prop";
+inline constexpr const char* demo_hud_point = "pt_watch";
+inline constexpr float demo_hud_prop_offset[3] = {-0.35f, 0.125f, 0.23f};
 inline constexpr const char* demo_hud_attached_line = "demo: hud attached";
+s16 demo_hud_attach_block();
 inline constexpr float demo_zone_position[3] = {4, 0, 0};
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
 // at demo_vortex_position; its graph switches it on at level start and
@@ -196,6 +205,15 @@ inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198;
 inline constexpr float demo_soldier_a_position[3] = {5.5f, 0, 4};
 inline constexpr float demo_soldier_b_position[3] = {3, 0, 17};
 inline constexpr const char* demo_soldier_a_died = "demo: demo_soldier_a died";
+// At level start the logic graph's play-motion block (its index
+// demo_soldier_gesture_block(); tools/demo_combat activates it again)
+// plays this on soldier B through its locomotion layer (switch bit 0):
+// the soldiers' "hit" motion once on their "upper" partition, which holds
+// its last pose until the block is deactivated demo_soldier_gesture_ms
+// after the start.
+inline const play_motion_record demo_soldier_gesture = {"hit", "upper", 0, 0, 2, 1};
+inline constexpr u32 demo_soldier_gesture_ms = 1500;
+s16 demo_soldier_gesture_block();
 std::vector<entity_fields> demo_soldier_entities();
 // The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
 // skeletal model of that name at demo_statue_position: a physics entity

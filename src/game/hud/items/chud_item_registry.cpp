@@ -6,6 +6,7 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -217,15 +218,16 @@ bool chud_item_registry::calc_attach_matrix(_matrix& out, const str_shared& loca
 }
 
 bool chud_item_registry::attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator,
-                                const matrix_43T& offset)
+                                const matrix_43T& offset, const void* owner)
 {
     uobject* target = object.get();
     if (!target || target->parent.get() || locator.size() == 0)
         return false;
     (void)detach(object);
-    if (!m_attached.push_back(hud_attach{object, locator}))
+    if (!m_attached.push_back(hud_attach{object, locator, offset, owner})) {
+        rlog("! hud: no room to attach [%s]", target->name().c_str());
         return false;
-    target->set_att_offset(offset);
+    }
     return true;
 }
 
@@ -240,6 +242,21 @@ bool chud_item_registry::detach(const gtl::weak_ptr<uobject>& object)
             return true;
         }
     return false;
+}
+
+void chud_item_registry::detach_owned(const void* owner)
+{
+    for (u32 i = m_attached.size(); i-- > 0;)
+        if (m_attached[i].owner == owner)
+            m_attached.erase(i);
+}
+
+const chud_item_registry::hud_attach* chud_item_registry::attached(const uobject* object) const
+{
+    for (const hud_attach& each : m_attached)
+        if (object && each.object.get() == object)
+            return &each;
+    return nullptr;
 }
 
 void chud_item_registry::on_player_attached_xform(const _matrix& from, const _matrix& to)
@@ -350,7 +367,7 @@ void chud_item_registry::place_world_objects()
             continue;
         }
         _matrix out;
-        if (calc_attach_matrix(out, m_attached[i].locator, object->att_offset)) {
+        if (calc_attach_matrix(out, m_attached[i].locator, m_attached[i].offset)) {
             xform44p(view, out.c);
             out.i = transform_direction(out.i, view);
             out.j = transform_direction(out.j, view);

@@ -95,8 +95,24 @@ public:
     // World objects on the HUD: `object` follows `locator` of the hud
     // models, at `offset`. Fails for a dead object, one hanging on a live
     // parent, or an empty locator; an object already attached is replaced.
-    bool attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator, const matrix_43T& offset);
+    // `owner` tags the record (the script block that asked, else null), so
+    // that an owner that goes takes its objects down with it. The offset
+    // stays in the record, not on the object (its own attachment offset,
+    // which saves write): the HUD's list is not saved, and a load would
+    // not give the offset back.
+    struct hud_attach {
+        gtl::weak_ptr<uobject> object;
+        str_shared locator;
+        matrix_43T offset;
+        const void* owner = nullptr;
+    };
+    bool attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator, const matrix_43T& offset,
+                const void* owner = nullptr);
     bool detach(const gtl::weak_ptr<uobject>& object);
+    // Every object that `owner` hung leaves the HUD; the others stay.
+    void detach_owned(const void* owner);
+    // The record of a living object, or null when it hangs nowhere.
+    const hud_attach* attached(const uobject* object) const;
     // The parent carrying the player moved from `from` to `to`: the turn lag
     // follows it instead of seeing a turn.
     void on_player_attached_xform(const _matrix& from, const _matrix& to);
@@ -128,11 +144,6 @@ public:
     u32 attached_count() const { return m_attached.size(); }
 
 private:
-    struct hud_attach {
-        gtl::weak_ptr<uobject> object;
-        str_shared locator;
-    };
-
     void reset_inertia(const hud_camera& camera);
     // Steps 1 to 4 of the pose: the inertia direction and the hud's
     // position for the frame.
