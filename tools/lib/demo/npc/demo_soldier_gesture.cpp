@@ -58,6 +58,11 @@ demo_soldier_gesture_run play_demo_soldier_gesture(void (*frame)(), int frame_li
         run.missing = !soldier ? "living human 'demo_soldier_b'" : "play-motion block in its logic graph";
         return run;
     }
+    // The level's graph plays the gesture at the level's start and its delay
+    // fades it out some frames later: the demo plays it again once that one
+    // has gone, so that the delay's deactivation cannot end this one.
+    for (int waited = 0; waited < frame_limit && gesture_on(*soldier) != gesture_state::absent; ++waited)
+        frame();
     block->activate();
     // Started inside the activation, on the signal's thread.
     run.played = gesture_on(*soldier) == gesture_state::running;
