@@ -127,8 +127,7 @@ fi
 # The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
-    'demo: hud attached')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do

@@ -64,14 +64,18 @@
 // Only "!" lines of the log are shown; FRAME_CAPTURE_LOG=1 in the
 // environment shows every line.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "core/log/log.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
 #include "demo/demo_scene.h"
@@ -95,6 +99,7 @@
 #include "game_data/pneumo_writer.h"
 #include "graphics/texture_writers.h"
 #include "level/level_writer.h"
+#include "models/arms_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
@@ -1554,8 +1559,9 @@ constexpr u32 least_arrow_pixels = 20;
 constexpr int arrow_changed_by = 30;
 
 // The point's place in the picture (0 .. 1 each way) through the engine's
-// camera with the frame's 60-degree vertical field; false behind the eye.
-bool picture_point(const _vector& point, float aspect, float& x, float& y)
+// camera with the frame's 60-degree vertical field (or the one whose half
+// has the tangent `half_field_tan`); false behind the eye.
+bool picture_point(const _vector& point, float aspect, float& x, float& y, float half_field_tan = 0.57735027f)
 {
     const engine_camera& camera = engine.camera();
     const _vector& d = camera.direction;
@@ -1568,54 +1574,156 @@ bool picture_point(const _vector& point, float aspect, float& x, float& y)
     const float depth = v.x * d.x + v.y * d.y + v.z * d.z;
     if (depth <= 0)
         return false;
-    const float t = std::tan(float(M_PI) / 6);
+    const float t = half_field_tan;
     x = 0.5f + 0.5f * (v.x * r.x + v.y * r.y + v.z * r.z) / (depth * t * aspect);
     y = 0.5f - 0.5f * (v.x * u.x + v.y * u.y + v.z * u.z) / (depth * t);
     return true;
 }
 
-// ---- the prop on the HUD ----
-// The level's graph hangs the HUD prop on the demo arms' wrist locator from
-// level start. In the last "hud_frame.png" the region round the prop's
-// projection must change once the prop is gone from the view: the HUD
-// attach block is deactivated (as the graph would), the HUD must forget
-// the prop, which then stays where it was put aside, so the same view is
-// drawn without it.
-bool hud_prop_shown_until_deactivated(const presented_frame& hud_frame)
+// ---- the watch on the wrist ----
+// The level's graph hangs the HUD prop, a wristwatch, at the demo arms'
+// wrist locator while the player stands in the demo zone, and on the
+// player's exit takes it off the HUD ("deactivate") and moves it back under
+// the floor. The player first stands outside the zone looking along it:
+// the watch hangs nowhere, and the weapon selection is shown over the view
+// once (the picture without the watch). Then the player steps into the zone
+// along its view and the carried selection's "hud_frame.png"
+// (capture_carried_selection) is taken with the watch on the wrist.
+constexpr float watch_outside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 2.4f};
+constexpr float watch_inside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 0.4f};
+// The region round the watch's dial (its half width, of the picture's)
+// that must change between the two.
+constexpr float watch_region_half = 0.01f;
+
+std::atomic<int> s_hud_attached_lines{0};
+
+void count_hud_attached_lines(const char* line)
+{
+    if (std::strstr(line, vfx::demo_hud_attached_line))
+        ++s_hud_attached_lines;
+}
+
+struct watch_views {
+    presented_frame outside;
+    bool off_outside = false;
+    bool hung_inside = false;
+};
+
+// The level's player at `at` looking along +z, level, and frames until
+// the HUD has settled after the step.
+void stand_looking_along_the_zone(const float (&at)[3])
+{
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!player)
+        return;
+    _matrix place = m4f_identity;
+    place.c = {at[0], at[1], at[2], 1};
+    player->force_transform(place, 0);
+    player->head_angles(0, 0, 0);
+    vfx::demo_frames_until([] { return false; }, 30);
+}
+
+uobject* demo_watch() { return g_entities->e_find(vfx::demo_hud_prop_id).get(); }
+
+watch_views step_into_the_demo_zone(chudmanager& hud)
+{
+    watch_views views;
+    log_add_callback(count_hud_attached_lines);
+    stand_looking_along_the_zone(watch_outside);
+    const uobject* watch = demo_watch();
+    views.off_outside = watch && !hud.hud_items().attached(watch) && s_hud_attached_lines.load() == 0;
+    {
+        opened_selection opened(hud);
+        if (opened.shown() && capture_presented())
+            views.outside = s_presented;
+    }
+    stand_looking_along_the_zone(watch_inside);
+    views.hung_inside = vfx::demo_frames_until([&] { return hud.hud_items().attached(demo_watch()) != nullptr; }, 200);
+    vfx::demo_frames_until([] { return false; }, 10);
+    return views;
+}
+
+// The point's place in the picture through the hud models' projection,
+// which draws the watch with the arms.
+bool hud_picture_point(const _vector& point, float aspect, float& x, float& y)
+{
+    const float hud_field = engine.hud_fov() * engine.camera().fov;
+    return picture_point(point, aspect, x, y, std::tan(hud_field * float(M_PI) / 360));
+}
+
+// In "hud_frame.png" the watch hangs at the locator itself (its world
+// transform the locator's, 1 mm at most apart) and the region round its
+// dial differs from the picture outside the zone. Then the player steps
+// out along its view: the graph's "deactivate" takes it off the HUD, its
+// move puts it back under the floor, where it stays, and the region shows
+// what it showed outside again.
+bool hud_prop_shown_until_deactivated(const watch_views& views, const presented_frame& hud_frame)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
-    uobject* prop = g_entities->e_find(vfx::demo_hud_prop_id).get();
+    uobject* watch = demo_watch();
     const uobject* logic = g_entities->e_find(vfx::demo_logic_id).get();
     vs::core* graph = logic ? logic->vs_vs() : nullptr;
     const s16 index = vfx::demo_hud_attach_block();
-    if (!hud || !prop || !graph || index < 0 || u32(index) >= graph->blocks().size()) {
+    if (!hud || !watch || !graph || index < 0 || u32(index) >= graph->blocks().size()) {
+        log_rem_callback(count_hud_attached_lines);
         std::printf("frame_capture: the level has no HUD prop hung by its graph\n");
         return false;
     }
-    const chud_item_registry::hud_attach* record = hud->hud_items().attached(prop);
-    const bool hung = record && record->locator == str_shared(vfx::demo_hud_point);
+    const chud_item_registry::hud_attach* record = hud->hud_items().attached(watch);
+    const bool hung = views.hung_inside && record && record->locator == str_shared(vfx::demo_hud_point);
+    _matrix locator;
+    _vector at_locator = {0, 0, 0, 1};
+    if (hud->hud_items().calc_attach_matrix(locator, str_shared(vfx::demo_hud_point), m43f_identity)) {
+        _matrix view;
+        make_hud_view_proj(view);
+        at_locator = locator.c;
+        xform44p(view, at_locator);
+    }
+    const _vector& c = watch->xform.c;
+    const float apart = std::sqrt((c.x - at_locator.x) * (c.x - at_locator.x) + (c.y - at_locator.y) * (c.y - at_locator.y) +
+                                  (c.z - at_locator.z) * (c.z - at_locator.z));
+    // The dial's middle: 1 cm up from the sleeve in the arm's frame.
+    const std::array<float, 3> up = vfx::demo_arm_in_hud({0, 0.01f, 0}, false);
+    const _matrix& rows = watch->xform;
+    const _vector dial_middle = {c.x + up[0] * rows.i.x + up[1] * rows.j.x + up[2] * rows.k.x,
+                                 c.y + up[0] * rows.i.y + up[1] * rows.j.y + up[2] * rows.k.y,
+                                 c.z + up[0] * rows.i.z + up[1] * rows.j.z + up[2] * rows.k.z, 1};
     float x = 0, y = 0;
     const float aspect = float(hud_frame.width) / float(std::max(1u, hud_frame.height));
-    const bool in_view = picture_point(prop->xform.c, aspect, x, y) && x > 0.05f && x < 0.95f && y > 0.05f && y < 0.95f;
-    const region part = {x - 0.015f, y - 0.015f, x + 0.015f, y + 0.015f};
-    const mean_rgb with = mean_of(hud_frame, part);
-    auto* attach = static_cast<vs::action_HUD_attach*>(graph->blocks()[u32(index)]);
-    attach->deactivate();
-    const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached(prop); }, 60);
-    _matrix aside = m4f_identity;
-    aside.c = {-6, 1, 0, 1};
-    prop->force_transform(aside, 0);
-    opened_selection opened(*hud);
-    const bool captured = opened.shown() && capture_presented();
-    const _vector& at = prop->xform.c;
-    const bool stays = std::fabs(at.x + 6) + std::fabs(at.y - 1) + std::fabs(at.z) < 0.001f;
-    const mean_rgb without = captured ? mean_of(s_presented, part) : with;
-    const bool shown = hung && in_view && difference(with, without) > 30;
-    std::printf("frame_capture: the HUD prop %s at '%s' in hud_frame.png (at %.2f %.2f, %.0f %.0f %.0f, without it "
-                "%.0f %.0f %.0f); deactivated, the HUD %s it%s\n",
-                shown ? "shows" : "does not show", vfx::demo_hud_point, double(x), double(y), double(with.r),
-                double(with.g), double(with.b), double(without.r), double(without.g), double(without.b),
-                forgotten ? "forgot" : "kept", stays ? " and it stays put aside" : ", still moving it");
+    const bool in_view =
+        hud_picture_point(dial_middle, aspect, x, y) && x > 0.05f && x < 0.95f && y > 0.05f && y < 0.95f;
+    const region dial = {x - watch_region_half, y - watch_region_half * aspect, x + watch_region_half,
+                         y + watch_region_half * aspect};
+    const mean_rgb with = mean_of(hud_frame, dial);
+    const mean_rgb outside = views.outside.width ? mean_of(views.outside, dial) : with;
+    stand_looking_along_the_zone(watch_outside);
+    const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached(watch); }, 200);
+    const auto at_rest = [watch] {
+        const _vector& p = watch->xform.c;
+        return std::fabs(p.x - vfx::demo_hud_prop_rest[0]) + std::fabs(p.y - vfx::demo_hud_prop_rest[1]) +
+                   std::fabs(p.z - vfx::demo_hud_prop_rest[2]) <
+               0.001f;
+    };
+    const bool put_away = vfx::demo_frames_until(at_rest, 200);
+    mean_rgb again = with;
+    {
+        opened_selection opened(*hud);
+        if (opened.shown() && capture_presented())
+            again = mean_of(s_presented, dial);
+    }
+    const bool stays = put_away && at_rest();
+    log_rem_callback(count_hud_attached_lines);
+    const int attached_lines = s_hud_attached_lines.load();
+    const bool shown = views.off_outside && hung && apart < 0.001f && in_view && difference(with, outside) > 30 &&
+                       difference(again, outside) < 12 && attached_lines == 1;
+    std::printf("frame_capture: the HUD prop %s at '%s' in hud_frame.png (the watch off outside the demo zone: %s; "
+                "hung on the step in, '%s' %d time(s); %.4f m from the locator; its dial at %.2f %.2f, %.0f %.0f %.0f, "
+                "outside the zone %.0f %.0f %.0f, after the step out %.0f %.0f %.0f); deactivated, the HUD %s it%s\n",
+                shown ? "shows" : "does not show", vfx::demo_hud_point, views.off_outside ? "yes" : "no",
+                vfx::demo_hud_attached_line, attached_lines, double(apart), double(x), double(y), double(with.r),
+                double(with.g), double(with.b), double(outside.r), double(outside.g), double(outside.b), double(again.r),
+                double(again.g), double(again.b), forgotten ? "forgot" : "kept",
+                stays ? " and it stays put aside" : ", not put back under the floor");
     return shown && forgotten && stays;
 }
 
@@ -2326,8 +2434,10 @@ int run()
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     presented_frame carried_frame;
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    const watch_views watch = hud ? step_into_the_demo_zone(*hud) : watch_views{};
     const bool carried = capture_carried_selection(carried_frame);
-    const bool hud_prop = carried && hud_prop_shown_until_deactivated(carried_frame);
+    const bool hud_prop = carried && hud_prop_shown_until_deactivated(watch, carried_frame);
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
     // choice.

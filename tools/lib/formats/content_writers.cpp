@@ -334,6 +334,8 @@ bool write_demo_content(const std::string& folder)
     add_demo_player_class(config);
     std::vector<std::string> static_textures = demo_static_textures();
     static_textures.push_back(demo_arms_texture);
+    for (const std::string& watch : demo_watch_textures())
+        static_textures.push_back(watch);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(static_textures));
     // The console's background asks for the user-interface effect, which the

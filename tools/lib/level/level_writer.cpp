@@ -203,7 +203,7 @@ void add_soldier_death_echo(script_graph& graph)
     graph.link(died, target, graph.add(entity_ref_block(demo_soldier_a_id)), 0);
 }
 
-void add_demo_zone_npc_triggers(script_graph& graph)
+s16 add_demo_zone_npc_triggers(script_graph& graph)
 {
     constexpr u8 demo_zone_type = 1;
     constexpr s16 enter = 0, leave = 1, npc_enter = 2, npc_leave = 3, target_npc = 5;
@@ -225,18 +225,37 @@ void add_demo_zone_npc_triggers(script_graph& graph)
     constexpr s16 event = 0, target = 1;
     graph.link(hit, event, graph.add(console_action_block("actions/console echo", "demo: npc hit")), 0);
     graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
+    return special;
 }
 
-// At level start the HUD prop hangs at the HUD point demo_hud_point; the
-// HUD attach's "finish" echoes demo_hud_attached_line.
-void add_demo_hud_attach(script_graph& graph, s16 level_start)
+// The watch is worn while the player stands in the demo zone: `zone` (the
+// demo zone's player-and-NPC trigger) hangs it at the HUD point
+// demo_hud_point on the player's entry and takes it down on its exit; the
+// HUD attach's "finish" echoes demo_hud_attached_line. Its placing after
+// the exit is add_demo_hud_prop_put_away's.
+void add_demo_hud_attach(script_graph& graph, s16 zone)
 {
-    constexpr s16 target = 0, finish = 1;
-    const float* at = demo_hud_prop_offset;
-    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {at[0], at[1], at[2]}));
-    link_in_save_order(graph, level_start, 0, hang, 0);
+    constexpr s16 target = 0, finish = 1, entered = 0, left = 1, deactivate = 1;
+    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {0, 0, 0}));
+    link_in_save_order(graph, zone, entered, hang, 0);
+    link_in_save_order(graph, zone, left, hang, deactivate);
     graph.link(hang, target, graph.add(entity_ref_block(demo_hud_prop_id)), 0);
     graph.link(hang, finish, graph.add(console_action_block("actions/console echo", demo_hud_attached_line)), 0);
+}
+
+// After the player's exit from the demo zone the watch, which the HUD left
+// where it last hung, goes back under the floor (demo_hud_prop_rest): a
+// move onto the demo zone, lowered. The move's activation is queued after
+// the HUD attach's deactivation (both run from the game's deferred
+// callbacks in the order of the exit's links), so the HUD has forgotten
+// the watch before it moves.
+void add_demo_hud_prop_put_away(script_graph& graph, s16 zone)
+{
+    constexpr s16 left = 1, target = 0, dest = 2;
+    const s16 put_away = graph.add(move_block(0, {0, demo_hud_prop_rest[1] - demo_zone_position[1], 0}));
+    link_in_save_order(graph, zone, left, put_away, 0);
+    graph.link(put_away, target, graph.add(entity_ref_block(demo_hud_prop_id)), 0);
+    graph.link(put_away, dest, graph.add(entity_ref_block(demo_zone_id)), 0);
 }
 
 // At level start soldier B plays its hit motion once on its upper body as
@@ -456,15 +475,16 @@ script_graph demo_logic_graph()
     const s16 torch = graph.add(trigger_block("triggers/torch", true));
     graph.link(torch, 0, graph.add(console_action_block("actions/console echo", "demo: torch on")), 0);
     graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
-    add_demo_zone_npc_triggers(graph);
+    const s16 zone_special = add_demo_zone_npc_triggers(graph);
     add_demo_trader(graph);
     add_soldier_death_echo(graph);
     // Appended last: the blocks before keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
     add_demo_patrol(graph, demo_simple_id);
     add_demo_kill_zone(graph);
-    add_demo_hud_attach(graph, level_start);
+    add_demo_hud_attach(graph, zone_special);
     add_demo_soldier_gesture(graph, level_start);
+    add_demo_hud_prop_put_away(graph, zone_special);
     return graph;
 }
 
@@ -709,15 +729,15 @@ entity_fields demo_body_effect(const char* kind, u16 id, const char* name, const
     return object;
 }
 
-// The HUD prop: it waits beside the level's start until the level's graph
-// hangs it on the HUD.
+// The HUD prop: it waits out of sight under the floor until the level's
+// graph hangs it on the HUD.
 entity_fields demo_hud_prop_entity()
 {
     entity_fields prop;
     prop.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_hud_prop_id};
     prop.object.name = demo_hud_prop_name;
-    prop.object.pose[3][0] = -6;
-    prop.object.pose[3][1] = 1;
+    for (int axis = 0; axis < 3; ++axis)
+        prop.object.pose[3][axis] = demo_hud_prop_rest[axis];
     prop.object.visual = demo_hud_prop_model;
     prop.is_effect = true;
     return prop;

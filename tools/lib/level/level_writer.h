@@ -107,20 +107,23 @@ inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The kill-zone trigger's echo for a kill by the player with both inside
 // the demo zone.
 inline constexpr const char* demo_kill_in_in_line = "demo: killer inside, victim inside";
-// The HUD prop "demo_hud_prop" (an effect object showing the small light
-// box of tools/lib/models/hud_prop_writer.h, id demo_hud_prop_id) hangs
-// from level start at the HUD point demo_hud_point (the demo arms' wrist
-// locator) with the offset demo_hud_prop_offset, which puts it left of the
-// view's centre, a little low, 45 cm ahead; the HUD attach's "finish"
-// echoes demo_hud_attached_line. demo_hud_attach_block() is that block's index
-// in the level graph (tools/frame_capture deactivates it).
+// The HUD prop "demo_hud_prop" (an effect object showing the wristwatch
+// of tools/lib/models/hud_prop_writer.h, id demo_hud_prop_id) is worn
+// while the level's player stands in the demo zone: the demo zone's
+// player-and-NPC trigger hangs it at the HUD point demo_hud_point (the demo
+// arms' wrist locator), with no offset, when the player enters, and takes
+// it down ("deactivate") when the player leaves, after which a move puts it
+// back where it waits out of sight, demo_hud_prop_rest under the floor
+// below the demo zone. The HUD attach's "finish" echoes
+// demo_hud_attached_line. demo_hud_attach_block() is that block's index in
+// the level graph.
 inline constexpr u16 demo_hud_prop_id = 248;
 inline constexpr const char* demo_hud_prop_name = "demo_hud_prop";
 inline constexpr const char* demo_hud_point = "pt_watch";
-inline constexpr float demo_hud_prop_offset[3] = {-0.35f, 0.125f, 0.23f};
 inline constexpr const char* demo_hud_attached_line = "demo: hud attached";
 s16 demo_hud_attach_block();
 inline constexpr float demo_zone_position[3] = {4, 0, 0};
+inline constexpr float demo_hud_prop_rest[3] = {demo_zone_position[0], -1, demo_zone_position[2]};
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
 // at demo_vortex_position; its graph switches it on at level start and
 // retunes its tangential speed (p3) from the first value to the second

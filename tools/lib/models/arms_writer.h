@@ -8,6 +8,7 @@
 //
 // Tools code: plain values in, bytes out; single-threaded.
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -36,6 +37,14 @@ struct arms_pose {
     float rows[4][3];
 };
 arms_pose demo_arms_pose();
+// A point (or, with `is_point` false, a direction) of the arm's own frame
+// (x across the forearm, y up from its back, z along it toward the hand)
+// in hud space, where demo_arms_pose puts the arm.
+std::array<float, 3> demo_arm_in_hud(const std::array<float, 3>& v, bool is_point);
+// The locator "pt_watch" in the arm's own frame: on the back of the
+// sleeve's cuff at the wrist, where a wristwatch is worn. Its axes are hud
+// space's (a locator of no turn), as the arm's own model is made there.
+inline constexpr std::array<float, 3> demo_arms_watch_point = {0, 0.04f, 0.345f};
 // The demo content's arms are modelled at that pose in hud space, shared
 // with the view models they hold (the HUD places every shown model by the
 // main one's pose): their record's "hud" pose is the identity.

@@ -1,13 +1,19 @@
 #pragma once
-// The demo's HUD prop: the skeletal model "demo_hud_prop", one bone and a
-// 6 cm box on it about the model's origin in the sun's plain light texture
-// ("demo\sun"), so that it stands out against the level wherever it hangs
-// in front of the view (the level hangs it on the HUD,
-// tools/lib/level/level_writer.h).
+// The demo's HUD prop, a wristwatch: the skeletal model "demo_hud_prop" of
+// one bone, made of a brass case with its crown, a cream dial with twelve
+// hour marks and two hands on it, and a dark leather strap across the
+// case that bends down both sides of the forearm. It is made to be worn at
+// the demo arms' locator "pt_watch" with no offset (the level hangs it
+// there on the HUD, tools/lib/level/level_writer.h): the model's origin is
+// that point on the back of the sleeve, and its parts lie along the
+// forearm as demo_arms_pose turns it (models/arms_writer.h). Its textures
+// (demo_watch_textures) are among the content's static textures.
 //
 // Tools code: plain values in, bytes out; single-threaded.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -15,9 +21,15 @@ namespace vfx {
 
 inline constexpr const char* demo_hud_prop_model = "demo_hud_prop";
 inline constexpr u32 demo_hud_prop_skeleton_crc = 0xD0A7B10Bu;
+// The dial's cream and the case's brass, which a picture of the worn
+// watch shows.
+inline constexpr u32 demo_watch_dial_colour = 0xFFEDE4C8;
+inline constexpr u32 demo_watch_case_colour = 0xFFC9A24E;
 
-// Its skeleton, model and mesh in the tree's "content\meshes"; false, with
-// a line on standard error, when a file could not be written.
+// "demo\watch_case", "demo\watch_dial" and "demo\watch_strap".
+std::vector<std::string> demo_watch_textures();
+// Its textures, skeleton, model and mesh in the tree's "content"; false,
+// with a line on standard error, when a file could not be written.
 bool write_demo_hud_prop(const std::filesystem::path& tree);
 
 } // namespace vfx

@@ -119,12 +119,24 @@ void chud_item_registry::serial_copy(bool drawable)
     if (drawable)
         for (chud_item* item : m_render)
             item->update_hud_render();
+    copy_attached(drawable);
+}
+
+void chud_item_registry::copy_attached(bool drawable)
+{
+    m_attached_render.clear();
+    if (!drawable || !m_attached_render.reserve(m_attached.size()))
+        return;
+    for (const hud_attach& each : m_attached)
+        if (const uobject* object = each.object.get(); object && object->model)
+            (void)m_attached_render.push_back(attached_draw{object->model, matrix4::to_43T(object->xform)});
 }
 
 void chud_item_registry::reset()
 {
     m_release.clear();
     m_render.clear();
+    m_attached_render.clear();
     m_changed = true;
 }
 
@@ -224,11 +236,20 @@ bool chud_item_registry::attach(const gtl::weak_ptr<uobject>& object, const str_
     if (!target || target->parent.get() || locator.size() == 0)
         return false;
     (void)detach(object);
-    if (!m_attached.push_back(hud_attach{object, locator, offset, owner})) {
+    const bool shown = (target->object_flags & object_flag::visible) != 0;
+    if (!m_attached.push_back(hud_attach{object, locator, offset, owner, shown})) {
         rlog("! hud: no room to attach [%s]", target->name().c_str());
         return false;
     }
+    target->set_object_flag(object_flag::visible, false);
     return true;
+}
+
+void chud_item_registry::drop_attached(u32 index)
+{
+    if (uobject* object = m_attached[index].object.get(); object && m_attached[index].shown_in_world)
+        object->set_object_flag(object_flag::visible, true);
+    m_attached.erase(index);
 }
 
 bool chud_item_registry::detach(const gtl::weak_ptr<uobject>& object)
@@ -238,7 +259,7 @@ bool chud_item_registry::detach(const gtl::weak_ptr<uobject>& object)
         return false;
     for (u32 i = 0; i < m_attached.size(); ++i)
         if (m_attached[i].object.get() == target) {
-            m_attached.erase(i);
+            drop_attached(i);
             return true;
         }
     return false;
@@ -248,7 +269,7 @@ void chud_item_registry::detach_owned(const void* owner)
 {
     for (u32 i = m_attached.size(); i-- > 0;)
         if (m_attached[i].owner == owner)
-            m_attached.erase(i);
+            drop_attached(i);
 }
 
 const chud_item_registry::hud_attach* chud_item_registry::attached(const uobject* object) const

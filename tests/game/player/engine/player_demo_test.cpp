@@ -86,9 +86,10 @@ TEST_F(player_demo, the_placed_player_is_the_level_player_and_a_human)
 }
 
 // The demo arms' view model has its root bone and the locator "pt_watch"
-// 0.045 m up and 0.12 m on along the forearm, which the content models at
-// its pose in hud space: a thrown object starts at the named point, and at
-// the skeleton's default point (the root) for a name the arms lack.
+// on the back of the forearm behind the cuff (vfx::demo_arms_watch_point),
+// which the content models at its pose in hud space: a thrown object
+// starts at the named point, and at the skeleton's default point (the
+// root) for a name the arms lack.
 TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_default_one)
 {
     cplayer* player = level_player();
@@ -101,7 +102,8 @@ TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_defau
     const vfx::arms_pose pose = vfx::demo_arms_pose();
     float watch[3];
     for (u32 c = 0; c < 3; ++c)
-        watch[c] = pose.rows[3][c] + 0.045f * pose.rows[1][c] + 0.12f * pose.rows[2][c];
+        watch[c] = pose.rows[3][c] + vfx::demo_arms_watch_point[1] * pose.rows[1][c] +
+                   vfx::demo_arms_watch_point[2] * pose.rows[2][c];
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz),
                 std::sqrt(watch[0] * watch[0] + watch[1] * watch[1] + watch[2] * watch[2]), 1e-3f);
     EXPECT_EQ(fallback.i.w, 0.0f);
