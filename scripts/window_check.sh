@@ -21,7 +21,8 @@
 # the row of crates, the pointer turns the view onto it and the left
 # button's bursts kill it (window_npc.png), which the level's kill-zone
 # trigger reports once (where the player and the soldier stood against the
-# demo zone), and it walks back to the start; the throw key (C, "wpn_dynamite") tapped puts the
+# demo zone); it walks into the demo zone, where the level hangs a wristwatch
+# on the arms' wrist (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
@@ -826,9 +827,43 @@ check_shoot_soldier() {
         return 1
     fi
     echo "window_check: the kill zone reported the soldier's death once: $(kill_zone_reports | tail -n 1 | sed 's/^demo: //')"
+    check_watch_in_zone || return 1
     # Back to the start, looking along +z, for the walks below.
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
+}
+
+# ---- the watch on the wrist ---------------------------------------------------
+# The level's graph hangs its wristwatch on the arms' wrist while the player
+# stands in the demo zone (tools/lib/level/level_writer.h): not worn till
+# then, the player walks into the zone's middle (zone_x, zone_z), the HUD
+# attach's "demo: hud attached" follows (window_watch.png: the watch on the
+# cuff), and the walk out past the zone's edge (its box reaches 1 m from the
+# middle) is heard as the player's exit, which takes the watch down.
+zone_x=4
+zone_z=0
+zone_out_z=-2.5
+# logged_more <text> <n>: the log holds more than n lines with the text.
+logged_more() {
+    (($(grep -acF -- "$1" "$log") > $2))
+}
+check_watch_in_zone() {
+    local exits
+    exits=$(grep -acF -- "demo: player out of the demo zone" "$log" || true)
+    if logged "demo: hud attached"; then
+        echo "window_check: the watch hung before the player entered the demo zone" >&2
+        return 1
+    fi
+    walk_to "$zone_x" "$zone_z" 0.6 || return 1
+    wait_for "the watch hung on the player's entry into the demo zone" 300 logged "demo: hud attached" ||
+        { echo "window_check: in the demo zone at $(take_pose) the watch did not hang" >&2; return 1; }
+    at_least_frames 10 || true
+    grab "$shots/window_watch.png"
+    echo "window_check: in the demo zone at $(take_pose) the watch hangs on the wrist"
+    walk_to "$zone_x" "$zone_out_z" 0.6 || return 1
+    wait_for "the player's exit from the demo zone" 300 logged_more "demo: player out of the demo zone" "$exits" ||
+        { echo "window_check: the walk out of the demo zone to $(take_pose) was not heard" >&2; return 1; }
+    echo "window_check: out of the demo zone at $(take_pose), which takes the watch down"
 }
 
 # Moves the pointer by (dx, dy) five times and looks whether the view
@@ -946,4 +981,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone puts the watch on the wrist, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen and W climbs the ladder"
