@@ -70,14 +70,18 @@
 // Only "!" lines of the log are shown; FRAME_CAPTURE_LOG=1 in the
 // environment shows every line.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "core/log/log.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
 #include "demo/demo_scene.h"
@@ -105,6 +109,7 @@
 #include "graphics/texture_writers.h"
 #include "level/level_writer.h"
 #include "core/math/matrix4.h"
+#include "models/arms_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
@@ -145,6 +150,8 @@
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
+#include "objects/vs/vs_core.h"
+#include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
 namespace {
@@ -1571,7 +1578,7 @@ bool capture_discharge()
 // the cartridges and the money in the ammunition row, and the frame is
 // written as "hud_frame.png" over the first one. A line says how many
 // slots show a model and how many kinds the row shows.
-bool capture_carried_selection()
+bool capture_carried_selection(presented_frame& written)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     uobject* body = g_level->player();
@@ -1598,6 +1605,7 @@ bool capture_carried_selection()
         opened_selection opened(*hud);
         shown = opened.shown() && captured_before &&
                 write_presented(in_frame_folder("hud_frame.png"), capture_presented());
+        written = s_presented;
         cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
         const cui_weapon::wpn_slot* picked = ribbon.get_active_wpn_slot();
         for (u32 i = 0; i < ribbon.count; ++i) {
@@ -1700,8 +1708,9 @@ constexpr u32 least_arrow_pixels = 20;
 constexpr int arrow_changed_by = 30;
 
 // The point's place in the picture (0 .. 1 each way) through the engine's
-// camera with the frame's 60-degree vertical field; false behind the eye.
-bool picture_point(const _vector& point, float aspect, float& x, float& y)
+// camera with the frame's 60-degree vertical field (or the one whose half
+// has the tangent `half_field_tan`); false behind the eye.
+bool picture_point(const _vector& point, float aspect, float& x, float& y, float half_field_tan = 0.57735027f)
 {
     const engine_camera& camera = engine.camera();
     const _vector& d = camera.direction;
@@ -1714,10 +1723,157 @@ bool picture_point(const _vector& point, float aspect, float& x, float& y)
     const float depth = v.x * d.x + v.y * d.y + v.z * d.z;
     if (depth <= 0)
         return false;
-    const float t = std::tan(float(M_PI) / 6);
+    const float t = half_field_tan;
     x = 0.5f + 0.5f * (v.x * r.x + v.y * r.y + v.z * r.z) / (depth * t * aspect);
     y = 0.5f - 0.5f * (v.x * u.x + v.y * u.y + v.z * u.z) / (depth * t);
     return true;
+}
+
+// ---- the compass on the forearm ----
+// The level's graph hangs the HUD prop, a strapped-on compass, at the demo
+// arms' forearm locator while the player stands in the demo zone, and on the
+// player's exit takes it off the HUD ("deactivate") and moves it back under
+// the floor. The player first stands outside the zone looking along it:
+// the compass hangs nowhere, and the weapon selection is shown over the view
+// once (the picture without the compass). Then the player steps into the zone
+// along its view and the carried selection's "hud_frame.png"
+// (capture_carried_selection) is taken with the compass on the forearm.
+constexpr float compass_outside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 2.4f};
+constexpr float compass_inside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 0.4f};
+// The region round the compass's dial (its half width, of the picture's)
+// that must change between the two.
+constexpr float compass_region_half = 0.01f;
+
+std::atomic<int> s_hud_attached_lines{0};
+
+void count_hud_attached_lines(const char* line)
+{
+    if (std::strstr(line, vfx::demo_hud_attached_line))
+        ++s_hud_attached_lines;
+}
+
+struct compass_views {
+    presented_frame outside;
+    bool off_outside = false;
+    bool hung_inside = false;
+};
+
+// The level's player at `at` looking along +z, level, and frames until
+// the HUD has settled after the step.
+void stand_looking_along_the_zone(const float (&at)[3])
+{
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!player)
+        return;
+    _matrix place = m4f_identity;
+    place.c = {at[0], at[1], at[2], 1};
+    player->force_transform(place, 0);
+    player->head_angles(0, 0, 0);
+    vfx::demo_frames_until([] { return false; }, 30);
+}
+
+uobject* demo_compass() { return g_entities->e_find(vfx::demo_hud_prop_id).get(); }
+
+compass_views step_into_the_demo_zone(chudmanager& hud)
+{
+    compass_views views;
+    log_add_callback(count_hud_attached_lines);
+    stand_looking_along_the_zone(compass_outside);
+    const uobject* compass = demo_compass();
+    views.off_outside = compass && !hud.hud_items().attached(compass) && s_hud_attached_lines.load() == 0;
+    {
+        opened_selection opened(hud);
+        if (opened.shown() && capture_presented())
+            views.outside = s_presented;
+    }
+    stand_looking_along_the_zone(compass_inside);
+    views.hung_inside = vfx::demo_frames_until([&] { return hud.hud_items().attached(demo_compass()) != nullptr; }, 200);
+    vfx::demo_frames_until([] { return false; }, 10);
+    return views;
+}
+
+// The point's place in the picture through the hud models' projection,
+// which draws the compass with the arms.
+bool hud_picture_point(const _vector& point, float aspect, float& x, float& y)
+{
+    const float hud_field = engine.hud_fov() * engine.camera().fov;
+    return picture_point(point, aspect, x, y, std::tan(hud_field * float(M_PI) / 360));
+}
+
+// In "hud_frame.png" the compass hangs at the locator itself (its world
+// transform the locator's, 1 mm at most apart) and the region round its
+// dial differs from the picture outside the zone. Then the player steps
+// out along its view: the graph's "deactivate" takes it off the HUD, its
+// move puts it back under the floor, where it stays, and the region shows
+// what it showed outside again.
+bool hud_prop_shown_until_deactivated(const compass_views& views, const presented_frame& hud_frame)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    uobject* compass = demo_compass();
+    const uobject* logic = g_entities->e_find(vfx::demo_logic_id).get();
+    vs::core* graph = logic ? logic->vs_vs() : nullptr;
+    const s16 index = vfx::demo_hud_attach_block();
+    if (!hud || !compass || !graph || index < 0 || u32(index) >= graph->blocks().size()) {
+        log_rem_callback(count_hud_attached_lines);
+        std::printf("frame_capture: the level has no HUD prop hung by its graph\n");
+        return false;
+    }
+    const chud_item_registry::hud_attach* record = hud->hud_items().attached(compass);
+    const bool hung = views.hung_inside && record && record->locator == str_shared(vfx::demo_hud_point);
+    _matrix locator;
+    _vector at_locator = {0, 0, 0, 1};
+    if (hud->hud_items().calc_attach_matrix(locator, str_shared(vfx::demo_hud_point), m43f_identity)) {
+        _matrix view;
+        make_hud_view_proj(view);
+        at_locator = locator.c;
+        xform44p(view, at_locator);
+    }
+    const _vector& c = compass->xform.c;
+    const float apart = std::sqrt((c.x - at_locator.x) * (c.x - at_locator.x) + (c.y - at_locator.y) * (c.y - at_locator.y) +
+                                  (c.z - at_locator.z) * (c.z - at_locator.z));
+    // The dial's middle: 1 cm up from the sleeve in the arm's frame.
+    const std::array<float, 3> up = vfx::demo_arm_in_hud({0, 0.01f, 0}, false);
+    const _matrix& rows = compass->xform;
+    const _vector dial_middle = {c.x + up[0] * rows.i.x + up[1] * rows.j.x + up[2] * rows.k.x,
+                                 c.y + up[0] * rows.i.y + up[1] * rows.j.y + up[2] * rows.k.y,
+                                 c.z + up[0] * rows.i.z + up[1] * rows.j.z + up[2] * rows.k.z, 1};
+    float x = 0, y = 0;
+    const float aspect = float(hud_frame.width) / float(std::max(1u, hud_frame.height));
+    const bool in_view =
+        hud_picture_point(dial_middle, aspect, x, y) && x > 0.05f && x < 0.95f && y > 0.05f && y < 0.95f;
+    const region dial = {x - compass_region_half, y - compass_region_half * aspect, x + compass_region_half,
+                         y + compass_region_half * aspect};
+    const mean_rgb with = mean_of(hud_frame, dial);
+    const mean_rgb outside = views.outside.width ? mean_of(views.outside, dial) : with;
+    stand_looking_along_the_zone(compass_outside);
+    const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached(compass); }, 200);
+    const auto at_rest = [compass] {
+        const _vector& p = compass->xform.c;
+        return std::fabs(p.x - vfx::demo_hud_prop_rest[0]) + std::fabs(p.y - vfx::demo_hud_prop_rest[1]) +
+                   std::fabs(p.z - vfx::demo_hud_prop_rest[2]) <
+               0.001f;
+    };
+    const bool put_away = vfx::demo_frames_until(at_rest, 200);
+    mean_rgb again = with;
+    {
+        opened_selection opened(*hud);
+        if (opened.shown() && capture_presented())
+            again = mean_of(s_presented, dial);
+    }
+    const bool stays = put_away && at_rest();
+    log_rem_callback(count_hud_attached_lines);
+    const int attached_lines = s_hud_attached_lines.load();
+    const bool shown = views.off_outside && hung && apart < 0.001f && in_view && difference(with, outside) > 30 &&
+                       difference(again, outside) < 12 && attached_lines == 1;
+    std::printf("frame_capture: the HUD prop %s at '%s' in hud_frame.png (the compass off outside the demo zone: %s; "
+                "hung on the step in, '%s' %d time(s); %.4f m from the locator; its dial at %.2f %.2f, %.0f %.0f %.0f, "
+                "outside the zone %.0f %.0f %.0f, after the step out %.0f %.0f %.0f); deactivated, the HUD %s it%s\n",
+                shown ? "shows" : "does not show", vfx::demo_hud_point, views.off_outside ? "yes" : "no",
+                vfx::demo_hud_attached_line, attached_lines, double(apart), double(x), double(y), double(with.r),
+                double(with.g), double(with.b), double(outside.r), double(outside.g), double(outside.b), double(again.r),
+                double(again.g), double(again.b), forgotten ? "forgot" : "kept",
+                stays ? " and it stays put aside" : ", not put back under the floor");
+    return shown && forgotten && stays;
 }
 
 u32 changed_pixels(const presented_frame& before, const presented_frame& after, region part)
@@ -2428,7 +2584,11 @@ int run()
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool lighter_shown = written && capture_lighter(pictures.frame);
-    const bool carried = capture_carried_selection();
+    presented_frame carried_frame;
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
+    const bool carried = capture_carried_selection(carried_frame);
+    const bool hud_prop = carried && hud_prop_shown_until_deactivated(compass, carried_frame);
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
     // choice.
@@ -2446,8 +2606,9 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
-                             bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown && devices &&
+    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
+                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown &&
+                             devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;

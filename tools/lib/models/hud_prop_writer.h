@@ -1,0 +1,36 @@
+#pragma once
+// The demo's HUD prop, a compass strapped on the forearm: the skeletal
+// model "demo_hud_prop" of one bone, made of a brass case with the lid's
+// hinge, a cream dial with a compass rose (north red) and its needle, and a
+// dark leather strap across the case that bends down both sides of the
+// forearm. It is made to be worn at the demo arms' locator "pt_compass"
+// with no offset (the level hangs it there on the HUD,
+// tools/lib/level/level_writer.h): the model's origin is that point on the
+// back of the sleeve, and its parts lie along the forearm as
+// demo_arms_pose turns it (models/arms_writer.h). Its textures
+// (demo_compass_textures) are among the content's static textures.
+//
+// Tools code: plain values in, bytes out; single-threaded.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace vfx {
+
+inline constexpr const char* demo_hud_prop_model = "demo_hud_prop";
+inline constexpr u32 demo_hud_prop_skeleton_crc = 0xD0A7B10Bu;
+// The dial's cream and the case's brass, which a picture of the worn
+// compass shows.
+inline constexpr u32 demo_compass_dial_colour = 0xFFEDE4C8;
+inline constexpr u32 demo_compass_case_colour = 0xFFC9A24E;
+
+// "demo\compass_case", "demo\compass_dial" and "demo\compass_strap".
+std::vector<std::string> demo_compass_textures();
+// Its textures, skeleton, model and mesh in the tree's "content"; false,
+// with a line on standard error, when a file could not be written.
+bool write_demo_hud_prop(const std::filesystem::path& tree);
+
+} // namespace vfx
