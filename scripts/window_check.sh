@@ -24,7 +24,7 @@
 # button's bursts kill it (window_npc.png), which the level's kill-zone
 # trigger reports once (where the player and the soldier stood against the
 # demo zone); it walks into the demo zone, where the level straps a compass
-# on the arms' forearm (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
+# on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
@@ -1095,13 +1095,14 @@ check_shoot_soldier() {
     pointer_to 0 0
 }
 
-# ---- the compass on the forearm -----------------------------------------------
-# The level's graph hangs its compass on the arms' forearm while the player
+# ---- the compass on the hand --------------------------------------------------
+# The level's graph hangs its compass on the back of the hand while the player
 # stands in the demo zone (tools/lib/level/level_writer.h): not worn till
 # then, the player walks into the zone's middle (zone_x, zone_z), the HUD
 # attach's "demo: hud attached" follows (window_watch.png: the compass on the
-# forearm, the wrist timer's place left free), and the walk out past the
-# zone's edge (its box reaches 1 m from the middle) is heard as the player's exit, which takes the compass down.
+# hand, the wrist timer's place left free), and the walk out past the
+# zone's edge (its box reaches 1 m from the middle) is heard as the
+# player's exit, which takes the compass down.
 zone_x=4
 zone_z=0
 zone_out_z=-2.5
@@ -1121,7 +1122,7 @@ check_watch_in_zone() {
         { echo "window_check: in the demo zone at $(take_pose) the compass did not hang" >&2; return 1; }
     at_least_frames 10 || true
     grab "$shots/window_watch.png"
-    echo "window_check: in the demo zone at $(take_pose) the compass hangs on the forearm"
+    echo "window_check: in the demo zone at $(take_pose) the compass hangs on the back of the hand"
     walk_to "$zone_x" "$zone_out_z" 0.6 || return 1
     wait_for "the player's exit from the demo zone" 300 logged_more "demo: player out of the demo zone" "$exits" ||
         { echo "window_check: the walk out of the demo zone to $(take_pose) was not heard" >&2; return 1; }
@@ -1244,4 +1245,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the forearm, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

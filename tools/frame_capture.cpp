@@ -1729,15 +1729,15 @@ bool picture_point(const _vector& point, float aspect, float& x, float& y, float
     return true;
 }
 
-// ---- the compass on the forearm ----
+// ---- the compass on the hand ----
 // The level's graph hangs the HUD prop, a strapped-on compass, at the demo
-// arms' forearm locator while the player stands in the demo zone, and on the
+// arms' hand locator while the player stands in the demo zone, and on the
 // player's exit takes it off the HUD ("deactivate") and moves it back under
 // the floor. The player first stands outside the zone looking along it:
 // the compass hangs nowhere, and the weapon selection is shown over the view
 // once (the picture without the compass). Then the player steps into the zone
 // along its view and the carried selection's "hud_frame.png"
-// (capture_carried_selection) is taken with the compass on the forearm.
+// (capture_carried_selection) is taken with the compass on the hand.
 constexpr float compass_outside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 2.4f};
 constexpr float compass_inside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 0.4f};
 // The region round the compass's dial (its half width, of the picture's)

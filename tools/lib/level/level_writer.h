@@ -111,7 +111,7 @@ inline constexpr const char* demo_kill_in_in_line = "demo: killer inside, victim
 // of tools/lib/models/hud_prop_writer.h, id demo_hud_prop_id) is worn
 // while the level's player stands in the demo zone: the demo zone's
 // player-and-NPC trigger hangs it at the HUD point demo_hud_point (the demo
-// arms' locator on the forearm nearer the elbow, clear of the wrist
+// arms' locator on the back of the hand, clear of the wrist
 // timer's "pt_watch"), with no offset, when the player enters, and takes
 // it down ("deactivate") when the player leaves, after which a move puts it
 // back where it waits out of sight, demo_hud_prop_rest under the floor

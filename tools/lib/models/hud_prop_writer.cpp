@@ -140,19 +140,19 @@ render_model_file part_skin(const watch_part& part)
     return box;
 }
 
-// The sleeve is an ellipse of about 4.3 cm across and 3.8 cm up at the
-// locator (models/arms_writer.cpp): the strap's sides are turned down
+// The back of the hand is an ellipse of about 3.6 cm across and 2 cm up at
+// the locator (models/arms_writer.cpp): the strap's sides are turned down
 // along it, their inner edges under the case. On the case's hand side a
 // small hinge of the lid.
 std::vector<watch_part> watch_parts()
 {
     constexpr const char* strap = strap_texture;
     constexpr const char* metal = case_texture;
-    constexpr float side_roll = 0.767f;
+    constexpr float side_roll = 0.9f;
     return {
         {{0, -0.0005f, 0}, {0.0205f, 0.0015f, 0.0095f}, 0, strap},
-        {{0.0302f, -0.0129f, 0}, {0.0155f, 0.0015f, 0.0095f}, -side_roll, strap},
-        {{-0.0302f, -0.0129f, 0}, {0.0155f, 0.0015f, 0.0095f}, side_roll, strap},
+        {{0.0300f, -0.0100f, 0}, {0.0155f, 0.0015f, 0.0095f}, -side_roll, strap},
+        {{-0.0300f, -0.0100f, 0}, {0.0155f, 0.0015f, 0.0095f}, side_roll, strap},
         {{0, 0.0045f, 0}, {0.0165f, 0.0045f, 0.0165f}, 0, metal},
         {{0, 0.0095f, 0}, {0.0145f, 0.0006f, 0.0145f}, 0, dial_texture},
         {{0, 0.0045f, 0.0185f}, {0.006f, 0.0018f, 0.002f}, 0, metal},

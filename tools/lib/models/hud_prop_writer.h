@@ -1,12 +1,12 @@
 #pragma once
-// The demo's HUD prop, a compass strapped on the forearm: the skeletal
+// The demo's HUD prop, a compass strapped on the back of the hand: the skeletal
 // model "demo_hud_prop" of one bone, made of a brass case with the lid's
 // hinge, a cream dial with a compass rose (north red) and its needle, and a
 // dark leather strap across the case that bends down both sides of the
-// forearm. It is made to be worn at the demo arms' locator "pt_compass"
+// hand. It is made to be worn at the demo arms' locator "pt_compass"
 // with no offset (the level hangs it there on the HUD,
 // tools/lib/level/level_writer.h): the model's origin is that point on the
-// back of the sleeve, and its parts lie along the forearm as
+// back of the hand, and its parts lie along the forearm as
 // demo_arms_pose turns it (models/arms_writer.h). Its textures
 // (demo_compass_textures) are among the content's static textures.
 //
