@@ -110,6 +110,7 @@
 #include "level/level_writer.h"
 #include "core/math/matrix4.h"
 #include "models/arms_writer.h"
+#include "models/hud_prop_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
@@ -1705,7 +1706,33 @@ bool capture_switch()
 // the shaft's middle, projected into the view, against the same view
 // before the throw: true when enough of them changed.
 constexpr u32 least_arrow_pixels = 20;
-constexpr int arrow_changed_by = 30;
+// A pixel counts as changed between two pictures when the sum of its
+// channels' changes reaches this.
+constexpr int least_pixel_change = 30;
+
+bool pixel_changed(const presented_frame& before, const presented_frame& after, u32 x, u32 y)
+{
+    const size_t i = (size_t(y) * after.width + x) * 3;
+    int change = 0;
+    for (u32 c = 0; c < 3; ++c)
+        change += std::abs(int(after.rgb[i + c]) - int(before.rgb[i + c]));
+    return change >= least_pixel_change;
+}
+
+u32 changed_pixels(const presented_frame& before, const presented_frame& after, region part)
+{
+    if (before.rgb.size() != after.rgb.size() || after.width == 0)
+        return 0;
+    const u32 x0 = u32(std::clamp(part.left, 0.0f, 1.0f) * float(after.width));
+    const u32 x1 = u32(std::clamp(part.right, 0.0f, 1.0f) * float(after.width));
+    const u32 y0 = u32(std::clamp(part.top, 0.0f, 1.0f) * float(after.height));
+    const u32 y1 = u32(std::clamp(part.bottom, 0.0f, 1.0f) * float(after.height));
+    u32 count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x)
+            count += pixel_changed(before, after, x, y) ? 1 : 0;
+    return count;
+}
 
 // The point's place in the picture (0 .. 1 each way) through the engine's
 // camera with the frame's 60-degree vertical field (or the one whose half
@@ -1740,9 +1767,15 @@ bool picture_point(const _vector& point, float aspect, float& x, float& y, float
 // (capture_carried_selection) is taken with the compass on the hand.
 constexpr float compass_outside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 2.4f};
 constexpr float compass_inside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 0.4f};
-// The region round the compass's dial (its half width, of the picture's)
-// that must change between the two.
-constexpr float compass_region_half = 0.01f;
+// The inner part of the dial's disc (of its radius) whose pixels are
+// compared: most of them must change when the compass is put on, and again
+// when it is taken off, and the dial must show with some pixels. (The
+// pictures before and after are not compared with each other: the carried
+// selection between them changes the firearm in the hands, which moves the
+// hand a few pixels.)
+constexpr float dial_sample_radius = 0.8f;
+constexpr float dial_changed = 0.6f;
+constexpr u32 least_dial_pixels = 40;
 
 std::atomic<int> s_hud_attached_lines{0};
 
@@ -1800,12 +1833,76 @@ bool hud_picture_point(const _vector& point, float aspect, float& x, float& y)
     return picture_point(point, aspect, x, y, std::tan(hud_field * float(M_PI) / 360));
 }
 
+// The compass's dial as a picture shows it: its middle and the radii of its
+// cream disc across the hand and along the arm, each projected from where
+// the compass hangs through the hud models' camera (picture units).
+struct dial_in_picture {
+    float x = 0, y = 0;
+    float across[2] = {}, along[2] = {};
+};
+
+// A point of the compass's own frame (hud_prop_writer.h) in the world, the
+// compass hanging at `hung`.
+_vector on_the_compass(const _matrix& hung, const std::array<float, 3>& in_compass)
+{
+    const std::array<float, 3> v = vfx::demo_arm_in_hud(in_compass, false);
+    return {hung.c.x + v[0] * hung.i.x + v[1] * hung.j.x + v[2] * hung.k.x,
+            hung.c.y + v[0] * hung.i.y + v[1] * hung.j.y + v[2] * hung.k.y,
+            hung.c.z + v[0] * hung.i.z + v[1] * hung.j.z + v[2] * hung.k.z, 1};
+}
+
+// False when the dial's middle is behind the eye or near the picture's edge.
+bool project_dial(const _matrix& hung, float aspect, dial_in_picture& dial)
+{
+    const std::array<float, 3>& c = vfx::demo_compass_dial_centre;
+    const float r = vfx::demo_compass_dial_radius;
+    float across_x = 0, across_y = 0, along_x = 0, along_y = 0;
+    const bool seen = hud_picture_point(on_the_compass(hung, c), aspect, dial.x, dial.y) &&
+                      hud_picture_point(on_the_compass(hung, {c[0] + r, c[1], c[2]}), aspect, across_x, across_y) &&
+                      hud_picture_point(on_the_compass(hung, {c[0], c[1], c[2] + r}), aspect, along_x, along_y);
+    dial.across[0] = across_x - dial.x, dial.across[1] = across_y - dial.y;
+    dial.along[0] = along_x - dial.x, dial.along[1] = along_y - dial.y;
+    return seen && dial.x > 0.05f && dial.x < 0.95f && dial.y > 0.05f && dial.y < 0.95f;
+}
+
+struct dial_change {
+    u32 changed = 0, pixels = 0;
+};
+
+// The pixels within dial_sample_radius of the projected disc, and how many
+// of them changed between the two pictures.
+dial_change changed_on_the_dial(const presented_frame& before, const presented_frame& after, const dial_in_picture& dial)
+{
+    dial_change change;
+    const float det = dial.across[0] * dial.along[1] - dial.along[0] * dial.across[1];
+    if (before.rgb.size() != after.rgb.size() || after.width == 0 || std::fabs(det) < 1e-9f)
+        return change;
+    const float w = float(after.width), h = float(after.height);
+    const float reach_x = std::fabs(dial.across[0]) + std::fabs(dial.along[0]);
+    const float reach_y = std::fabs(dial.across[1]) + std::fabs(dial.along[1]);
+    const u32 x0 = u32(std::clamp(dial.x - reach_x, 0.0f, 1.0f) * w), x1 = u32(std::clamp(dial.x + reach_x, 0.0f, 1.0f) * w);
+    const u32 y0 = u32(std::clamp(dial.y - reach_y, 0.0f, 1.0f) * h), y1 = u32(std::clamp(dial.y + reach_y, 0.0f, 1.0f) * h);
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            // The pixel's offset as (u across + v along) in the disc's radii.
+            const float dx = (float(x) + 0.5f) / w - dial.x, dy = (float(y) + 0.5f) / h - dial.y;
+            const float u = (dx * dial.along[1] - dial.along[0] * dy) / det;
+            const float v = (dial.across[0] * dy - dx * dial.across[1]) / det;
+            if (u * u + v * v > dial_sample_radius * dial_sample_radius)
+                continue;
+            ++change.pixels;
+            change.changed += pixel_changed(before, after, x, y) ? 1 : 0;
+        }
+    return change;
+}
+
 // In "hud_frame.png" the compass hangs at the locator itself (its world
-// transform the locator's, 1 mm at most apart) and the region round its
-// dial differs from the picture outside the zone. Then the player steps
-// out along its view: the graph's "deactivate" takes it off the HUD, its
-// move puts it back under the floor, where it stays, and the region shows
-// what it showed outside again.
+// transform the locator's, 1 mm at most apart) and most of its dial's
+// pixels, where the dial projects from the compass's transform, differ from
+// the picture outside the zone. Then the player steps out along its view:
+// the graph's "deactivate" takes it off the HUD, its move puts it back
+// under the floor, where it stays, and most of the dial's pixels change
+// again, the dial gone from the picture.
 bool hud_prop_shown_until_deactivated(const compass_views& views, const presented_frame& hud_frame)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
@@ -1831,20 +1928,11 @@ bool hud_prop_shown_until_deactivated(const compass_views& views, const presente
     const _vector& c = compass->xform.c;
     const float apart = std::sqrt((c.x - at_locator.x) * (c.x - at_locator.x) + (c.y - at_locator.y) * (c.y - at_locator.y) +
                                   (c.z - at_locator.z) * (c.z - at_locator.z));
-    // The dial's middle: 1 cm up from the sleeve in the arm's frame.
-    const std::array<float, 3> up = vfx::demo_arm_in_hud({0, 0.01f, 0}, false);
-    const _matrix& rows = compass->xform;
-    const _vector dial_middle = {c.x + up[0] * rows.i.x + up[1] * rows.j.x + up[2] * rows.k.x,
-                                 c.y + up[0] * rows.i.y + up[1] * rows.j.y + up[2] * rows.k.y,
-                                 c.z + up[0] * rows.i.z + up[1] * rows.j.z + up[2] * rows.k.z, 1};
-    float x = 0, y = 0;
     const float aspect = float(hud_frame.width) / float(std::max(1u, hud_frame.height));
-    const bool in_view =
-        hud_picture_point(dial_middle, aspect, x, y) && x > 0.05f && x < 0.95f && y > 0.05f && y < 0.95f;
-    const region dial = {x - compass_region_half, y - compass_region_half * aspect, x + compass_region_half,
-                         y + compass_region_half * aspect};
-    const mean_rgb with = mean_of(hud_frame, dial);
-    const mean_rgb outside = views.outside.width ? mean_of(views.outside, dial) : with;
+    dial_in_picture dial;
+    const bool in_view = project_dial(compass->xform, aspect, dial);
+    const presented_frame& outside = views.outside.width ? views.outside : hud_frame;
+    const dial_change with = in_view ? changed_on_the_dial(outside, hud_frame, dial) : dial_change{};
     stand_looking_along_the_zone(compass_outside);
     const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached(compass); }, 200);
     const auto at_rest = [compass] {
@@ -1854,46 +1942,26 @@ bool hud_prop_shown_until_deactivated(const compass_views& views, const presente
                0.001f;
     };
     const bool put_away = vfx::demo_frames_until(at_rest, 200);
-    mean_rgb again = with;
+    dial_change gone;
     {
         opened_selection opened(*hud);
         if (opened.shown() && capture_presented())
-            again = mean_of(s_presented, dial);
+            gone = changed_on_the_dial(hud_frame, s_presented, dial);
     }
     const bool stays = put_away && at_rest();
     log_rem_callback(count_hud_attached_lines);
     const int attached_lines = s_hud_attached_lines.load();
-    const bool shown = views.off_outside && hung && apart < 0.001f && in_view && difference(with, outside) > 30 &&
-                       difference(again, outside) < 12 && attached_lines == 1;
+    const bool dial_shown = with.pixels >= least_dial_pixels && float(with.changed) >= dial_changed * float(with.pixels) &&
+                            float(gone.changed) >= dial_changed * float(gone.pixels);
+    const bool shown = views.off_outside && hung && apart < 0.001f && in_view && dial_shown && attached_lines == 1;
     std::printf("frame_capture: the HUD prop %s at '%s' in hud_frame.png (the compass off outside the demo zone: %s; "
-                "hung on the step in, '%s' %d time(s); %.4f m from the locator; its dial at %.2f %.2f, %.0f %.0f %.0f, "
-                "outside the zone %.0f %.0f %.0f, after the step out %.0f %.0f %.0f); deactivated, the HUD %s it%s\n",
+                "hung on the step in, '%s' %d time(s); %.4f m from the locator; its dial at %.3f %.3f, %u of its %u "
+                "pixels changed from outside the zone, %u on the step out); deactivated, the HUD %s it%s\n",
                 shown ? "shows" : "does not show", vfx::demo_hud_point, views.off_outside ? "yes" : "no",
-                vfx::demo_hud_attached_line, attached_lines, double(apart), double(x), double(y), double(with.r),
-                double(with.g), double(with.b), double(outside.r), double(outside.g), double(outside.b), double(again.r),
-                double(again.g), double(again.b), forgotten ? "forgot" : "kept",
+                vfx::demo_hud_attached_line, attached_lines, double(apart), double(dial.x), double(dial.y), with.changed,
+                with.pixels, gone.changed, forgotten ? "forgot" : "kept",
                 stays ? " and it stays put aside" : ", not put back under the floor");
     return shown && forgotten && stays;
-}
-
-u32 changed_pixels(const presented_frame& before, const presented_frame& after, region part)
-{
-    if (before.rgb.size() != after.rgb.size() || after.width == 0)
-        return 0;
-    const u32 x0 = u32(std::clamp(part.left, 0.0f, 1.0f) * float(after.width));
-    const u32 x1 = u32(std::clamp(part.right, 0.0f, 1.0f) * float(after.width));
-    const u32 y0 = u32(std::clamp(part.top, 0.0f, 1.0f) * float(after.height));
-    const u32 y1 = u32(std::clamp(part.bottom, 0.0f, 1.0f) * float(after.height));
-    u32 count = 0;
-    for (u32 y = y0; y < y1; ++y)
-        for (u32 x = x0; x < x1; ++x) {
-            const size_t i = (size_t(y) * after.width + x) * 3;
-            int change = 0;
-            for (u32 c = 0; c < 3; ++c)
-                change += std::abs(int(after.rgb[i + c]) - int(before.rgb[i + c]));
-            count += change >= arrow_changed_by ? 1 : 0;
-        }
-    return count;
 }
 
 // The player at `at` looking west, its view tilted to `target`.

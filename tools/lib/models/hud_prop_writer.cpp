@@ -25,6 +25,9 @@ constexpr u32 watch_ring_colour = 0xFF6B5326;
 constexpr u32 compass_north_colour = 0xFFB3261E;
 constexpr u32 watch_strap_colour = 0xFF3B2416;
 constexpr u32 watch_stitch_colour = 0xFF8A6A48;
+// The cream disc's radius, of the dial texture's half width.
+constexpr float dial_cream_radius = 0.86f;
+constexpr float dial_half_thickness = 0.0006f;
 
 void set_pixel(rgba_image& image, int x, int y, u32 argb)
 {
@@ -55,7 +58,7 @@ rgba_image dial_image()
     for (u32 y = 0; y < watch_texture_size; ++y)
         for (u32 x = 0; x < watch_texture_size; ++x) {
             const float r = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
-            if (r < 0.86f)
+            if (r < dial_cream_radius)
                 set_pixel(image, int(x), int(y), demo_compass_dial_colour);
             else if (r < 0.96f)
                 set_pixel(image, int(x), int(y), watch_ring_colour);
@@ -149,12 +152,14 @@ std::vector<watch_part> watch_parts()
     constexpr const char* strap = strap_texture;
     constexpr const char* metal = case_texture;
     constexpr float side_roll = 0.9f;
+    constexpr float dial_half = demo_compass_dial_radius / dial_cream_radius;
+    constexpr std::array<float, 3> dial_middle = {0, demo_compass_dial_centre[1] - dial_half_thickness, 0};
     return {
         {{0, -0.0005f, 0}, {0.0205f, 0.0015f, 0.0095f}, 0, strap},
         {{0.0300f, -0.0100f, 0}, {0.0155f, 0.0015f, 0.0095f}, -side_roll, strap},
         {{-0.0300f, -0.0100f, 0}, {0.0155f, 0.0015f, 0.0095f}, side_roll, strap},
         {{0, 0.0045f, 0}, {0.0165f, 0.0045f, 0.0165f}, 0, metal},
-        {{0, 0.0095f, 0}, {0.0145f, 0.0006f, 0.0145f}, 0, dial_texture},
+        {dial_middle, {dial_half, dial_half_thickness, dial_half}, 0, dial_texture},
         {{0, 0.0045f, 0.0185f}, {0.006f, 0.0018f, 0.002f}, 0, metal},
     };
 }

@@ -12,6 +12,7 @@
 //
 // Tools code: plain values in, bytes out; single-threaded.
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ inline constexpr u32 demo_hud_prop_skeleton_crc = 0xD0A7B10Bu;
 // compass shows.
 inline constexpr u32 demo_compass_dial_colour = 0xFFEDE4C8;
 inline constexpr u32 demo_compass_case_colour = 0xFFC9A24E;
+// The middle of the dial's face and the radius of its cream disc, in the
+// compass's own frame (x across the hand, y up from it, z along the arm
+// toward the fingers; turned into hud space by demo_arm_in_hud), where a
+// picture of the worn compass is looked at.
+inline constexpr std::array<float, 3> demo_compass_dial_centre = {0, 0.0101f, 0};
+inline constexpr float demo_compass_dial_radius = 0.0125f;
 
 // "demo\compass_case", "demo\compass_dial" and "demo\compass_strap".
 std::vector<std::string> demo_compass_textures();
