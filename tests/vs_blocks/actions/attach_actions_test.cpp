@@ -82,6 +82,10 @@ TEST_F(attach_actions, attach_hangs_the_target_on_the_owners_bone_and_finishes_e
     owner->xform.c = {10, 0, 0, 1};
     ref_test::object_ptr crate = spawn(421, "crate");
     crate->xform.c = {12, 3, 0, 1};
+    // The stored link's owner, which a linked "owner" pin overrides.
+    ref_test::object_ptr other = spawn(422, "other owner");
+    other->model = new object_test::test_model(
+        "p", std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"}));
 
     struct row {
         const char* what;
@@ -95,6 +99,7 @@ TEST_F(attach_actions, attach_hangs_the_target_on_the_owners_bone_and_finishes_e
         {"the stored offset, owner through the link", false, 420, false, true, 0.5f, 0},
         {"the current placement kept, owner behind the pin", true, 0xFFFF, true, true, 2, 3},
         {"the pin wins over a link to nothing", true, 999, false, true, 0.5f, 0},
+        {"the pin wins over a link to another owner", true, 422, false, true, 0.5f, 0},
         {"no owner: nothing, yet finished", false, 0xFFFF, false, false, 0, 0},
     };
     for (const row& r : rows) {
