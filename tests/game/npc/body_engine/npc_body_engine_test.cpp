@@ -15,6 +15,7 @@
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/u_core.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/object_actions.h"
