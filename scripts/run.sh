@@ -127,8 +127,7 @@ fi
 # The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
-    'demo: hud attached')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -629,10 +628,19 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
+    # Soldier B plays its gesture, the logic graph's play-motion block on it
+    # with switch bit 0, through its brain's locomotion layer, and stands up
+    # again when the block is deactivated.
+    expect "$combat_log" 'soldier B did not play its gesture through its locomotion layer' 'demo_combat: demo_soldier_b' \
+        -E "^demo_combat: demo_soldier_b played its gesture 'hit' on 'upper' through its locomotion layer, which held its end after [0-9]+ frames and faded on 'deactivate'$"
     # The soldier's death, by the player's rifle, reaches the level's
     # kill-zone trigger once.
     expect "$combat_log" 'the kill zone did not report the soldier'"'"'s death once' 'demo_combat: the kill zone' \
         -E '^demo_combat: the kill zone reported the soldier.s death once: killer (in|out)side, victim (in|out)side$'
+    # The simple NPC shot dead by the player, both inside the demo zone.
+    expect "$combat_log" 'the simple NPC was not killed inside the demo zone, or the kill zone did not say so once' \
+        'demo_combat: ' -E '^demo_combat: inside the demo zone the player.s rifle killed the simple NPC' \
+        -F 'demo_combat: the kill zone reported the simple NPC'"'"'s death once: killer inside, victim inside'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \
@@ -904,6 +912,9 @@ expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hu
 expect "$capture_log" "the HUD's weapon selection or crosshair did not show (hud_frame.png)" 'frame_capture: the weapon selection' \
     -E 'frame_capture: the weapon selection shows its bands, ([0-9]+) of \1 slot frames and the crosshair' \
     -E "frame_capture: the weapon selection carries ([0-9]+) weapons, \1 with their models, \1 drawn in their slots \(the picked one brighter.*, and [2-9] ammunition kinds"
+expect "$capture_log" "the HUD prop did not show at its HUD point or stay on the HUD after 'deactivate' (hud_frame.png)" \
+    'frame_capture: the HUD prop' \
+    -E "^frame_capture: the HUD prop shows at 'pt_compass' in hud_frame.png .*; deactivated, the HUD forgot it and it stays put aside$"
 expect "$capture_log" "the level's hint did not show the use key's name (hint.png)" '' \
     -F 'frame_capture: the hint shows the use key'
 expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \

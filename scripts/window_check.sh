@@ -21,8 +21,10 @@
 # cartridges and the HUD's ammunition pop-up shows at the right
 # (window_reload.png); the player walks up to the armed soldier right of
 # the row of crates, the pointer turns the view onto it and the left
-# button's bursts kill it (window_npc.png), and it walks back to the
-# start; the throw key (C, "wpn_dynamite") tapped puts the
+# button's bursts kill it (window_npc.png), which the level's kill-zone
+# trigger reports once (where the player and the soldier stood against the
+# demo zone); it walks into the demo zone, where the level straps a compass
+# on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
@@ -1049,6 +1051,17 @@ start_z=-2
 soldier_died() {
     logged "demo: demo_soldier_a died"
 }
+# The lines of the level's kill-zone trigger on the demo zone: one for each
+# death the player dealt, telling where the two stood against the zone.
+kill_zone_reports() {
+    grep -aoE 'demo: killer (in|out)side, victim (in|out)side' "$log" || true
+}
+kill_zone_count() {
+    kill_zone_reports | wc -l
+}
+kill_zone_reported_after() {
+    (($(kill_zone_count) > $1))
+}
 aim_at_soldier() {
     local pose
     pose=$(take_pose)
@@ -1057,8 +1070,10 @@ aim_at_soldier() {
     pointer_to "$1" "$2" 0.01
 }
 check_shoot_soldier() {
+    local reports
     walk_to "$soldier_x" "$soldier_z" "$soldier_near" || return 1
     aim_at_soldier || return 1
+    reports=$(kill_zone_count)
     grab "$shots/window_npc.png"
     for _ in $(seq 30); do
         soldier_died && break
@@ -1072,9 +1087,52 @@ check_shoot_soldier() {
     soldier_died ||
         { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
     echo "window_check: the left button's fire at 'demo_soldier_a' from $(distance_to "$soldier_x" "$soldier_z") m killed it: $(traced rounds) rounds left"
+    # The kill-zone trigger hears the death the player dealt: once.
+    wait_for "the kill zone's report of the soldier's death" 300 kill_zone_reported_after "$reports" || return 1
+    at_least_frames 5 || true
+    if (($(kill_zone_count) != reports + 1)); then
+        echo "window_check: the kill zone reported the soldier's death $(($(kill_zone_count) - reports)) times" >&2
+        return 1
+    fi
+    echo "window_check: the kill zone reported the soldier's death once: $(kill_zone_reports | tail -n 1 | sed 's/^demo: //')"
+    check_watch_in_zone || return 1
     # Back to the start, looking along +z, for the walks below.
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
+}
+
+# ---- the compass on the hand --------------------------------------------------
+# The level's graph hangs its compass on the back of the hand while the player
+# stands in the demo zone (tools/lib/level/level_writer.h): not worn till
+# then, the player walks into the zone's middle (zone_x, zone_z), the HUD
+# attach's "demo: hud attached" follows (window_watch.png: the compass on the
+# hand, the wrist timer's place left free), and the walk out past the
+# zone's edge (its box reaches 1 m from the middle) is heard as the
+# player's exit, which takes the compass down.
+zone_x=4
+zone_z=0
+zone_out_z=-2.5
+# logged_more <text> <n>: the log holds more than n lines with the text.
+logged_more() {
+    (($(grep -acF -- "$1" "$log") > $2))
+}
+check_watch_in_zone() {
+    local exits
+    exits=$(grep -acF -- "demo: player out of the demo zone" "$log" || true)
+    if logged "demo: hud attached"; then
+        echo "window_check: the compass hung before the player entered the demo zone" >&2
+        return 1
+    fi
+    walk_to "$zone_x" "$zone_z" 0.6 || return 1
+    wait_for "the compass hung on the player's entry into the demo zone" 300 logged "demo: hud attached" ||
+        { echo "window_check: in the demo zone at $(take_pose) the compass did not hang" >&2; return 1; }
+    at_least_frames 10 || true
+    grab "$shots/window_watch.png"
+    echo "window_check: in the demo zone at $(take_pose) the compass hangs on the back of the hand"
+    walk_to "$zone_x" "$zone_out_z" 0.6 || return 1
+    wait_for "the player's exit from the demo zone" 300 logged_more "demo: player out of the demo zone" "$exits" ||
+        { echo "window_check: the walk out of the demo zone to $(take_pose) was not heard" >&2; return 1; }
+    echo "window_check: out of the demo zone at $(take_pose), which takes the compass down"
 }
 
 # Moves the pointer by (dx, dy) five times and looks whether the view
@@ -1193,4 +1251,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

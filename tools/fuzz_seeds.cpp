@@ -3796,6 +3796,19 @@ void use_trigger_state_seeds(seed_folder& seeds)
                                          })}));
 }
 
+// A saved callback by `code` aimed at `block` of the fuzz world's
+// colour-animation graph (the second object's fourth), with the reference
+// it leads back through.
+void write_world_callback(u_archive& out, u16 block, const char* code)
+{
+    const icallback_targets::block_ref ref{300, str_shared("second"), 3, block};
+    out.w_bool(0, "has_data", "bool", true);
+    write_block_ref(out, ref);
+    out.w_u8(0, "type", "u8", 1);
+    write_block_ref(out, ref);
+    out.w_u32(0, "code", "u32", crc32_of(code));
+}
+
 // The colour animations of the fuzz world's sixth graph (one that ends by
 // itself, one looping): their action states, and deactivations restored as
 // a save queues them, beside an activation and an end.
@@ -3809,15 +3822,26 @@ void coloranim_state_seeds(seed_folder& seeds)
     seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
                                          for (const char* code : {"base_action:on_activate", "base_action:on_deactivate",
                                                                   "base_action:on_deactivate", "action:on_end"})
-                                             for (u16 block = 0; block < 2; ++block) {
-                                                 const icallback_targets::block_ref ref{300, str_shared("second"), 3,
-                                                                                        block};
-                                                 out.w_bool(0, "has_data", "bool", true);
-                                                 write_block_ref(out, ref);
-                                                 out.w_u8(0, "type", "u8", 1);
-                                                 write_block_ref(out, ref);
-                                                 out.w_u32(0, "code", "u32", crc32_of(code));
-                                             }
+                                             for (u16 block = 0; block < 2; ++block)
+                                                 write_world_callback(out, block, code);
+                                     })}));
+}
+
+// The play-motion blocks of the fuzz world's colour-animation graph (its
+// blocks 2 and 3): their action states ("finish_sig" set and clear), and
+// the motion ends a save holds for them, with a code neither knows.
+void play_motion_state_seeds(seed_folder& seeds)
+{
+    seeds.add("graph_state", joined({{0x28}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 4);
+                                         for (const bool finished : {false, true, true, false})
+                                             vfx::write_action_state(out, finished);
+                                     })}));
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (const char* code : {"action:on_end", "action:on_end",
+                                                                  "action_play_motion:on_nothing"})
+                                             for (u16 block = 2; block < 4; ++block)
+                                                 write_world_callback(out, block, code);
                                      })}));
 }
 
@@ -3831,14 +3855,8 @@ void station_callback_seeds(seed_folder& seeds)
                                               {"drezina_goto_target:do_finished", "drezina_goto_target:on_approached",
                                                "drezina_hand_stop:on_finish", "drezina_driver_mode_hand:pin_pump_medium_cb",
                                                "action_npc_state:on_blend_started", "action_npc_state:on_started",
-                                               "drezina_goto_target:do_nothing_such", "action_npc_state:on_end"}) {
-                                             const icallback_targets::block_ref ref{300, str_shared("second"), 3, 0};
-                                             out.w_bool(0, "has_data", "bool", true);
-                                             write_block_ref(out, ref);
-                                             out.w_u8(0, "type", "u8", 1);
-                                             write_block_ref(out, ref);
-                                             out.w_u32(0, "code", "u32", crc32_of(code));
-                                         }
+                                               "drezina_goto_target:do_nothing_such", "action_npc_state:on_end"})
+                                             write_world_callback(out, 0, code);
                                      })}));
     seeds.add("graph_state", joined({{0x28}, archive_bytes(0, [&](u_archive& out) {
                                          out.w_u32(0, "blocks", "u32", 2);
@@ -6911,6 +6929,7 @@ int main(int argc, char** argv)
     zone_filter_trigger_seeds(seeds);
     delay_seeds(seeds);
     coloranim_state_seeds(seeds);
+    play_motion_state_seeds(seeds);
     station_callback_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);

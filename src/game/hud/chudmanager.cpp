@@ -263,8 +263,6 @@ void chudmanager::allow_inventory(int allow, int civil)
 
 // ---- per frame ------------------------------------------------------------------------
 
-void chudmanager::detach(const gtl::weak_ptr<uobject>& object) { m_attachments.detach(object.get()); }
-
 void chudmanager::update(bool shown, human* player, const engine_camera&)
 {
     m_game_news.update();

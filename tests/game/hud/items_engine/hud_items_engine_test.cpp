@@ -13,11 +13,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "core/math/matrix4.h"
 #include "formats/content_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/items/chud_item_registry.h"
@@ -25,9 +28,11 @@
 #include "game/npc/base_npc_cameras.h"
 #include "graphics/shader_cache_writer.h"
 #include "level/entity_list_writer.h"
+#include "level/level_writer.h"
 #include "models/arms_writer.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
@@ -271,6 +276,41 @@ TEST_F(hud_items_engine, a_world_object_hung_on_the_arms_locator_follows_it)
     EXPECT_TRUE(placed()) << "still at the locator after the turn";
     EXPECT_GT(distance(xyz(prop->xform.c), before), 0.01f) << "having moved with the arms";
     EXPECT_TRUE(hud->hud_items().detach(gtl::weak_ptr<uobject>(prop)));
+}
+
+// The demo's watch, a drawn object, hung on the arms' locator is drawn with
+// the hud models (the registry's copy for the draw holds its model at its
+// world transform) and not in the world; detached, or taken down with the
+// owner that hung it, it is drawn in the world again and leaves the copy.
+TEST_F(hud_items_engine, a_hung_object_is_drawn_with_the_hud_models_until_it_leaves_the_hud)
+{
+    uobject* watch = g_entities->e_find(vfx::demo_hud_prop_id).get();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_NE(watch->model, nullptr);
+    ASSERT_NE(watch->object_flags & object_flag::visible, 0u) << "drawn in the world before it hangs";
+    const int owner = 0;
+    g_hud_inertia.inertion = 2;
+    const std::pair<const char*, std::function<void()>> ways_off[] = {
+        {"detach", [&] { EXPECT_TRUE(hud->hud_items().detach(gtl::weak_ptr<uobject>(watch))); }},
+        {"its owner's take-down", [&] { hud->hud_items().detach_owned(&owner); }},
+    };
+    for (const auto& [way, take_off] : ways_off) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(hud->hud_items().attach(gtl::weak_ptr<uobject>(watch), str_shared("pt_watch"), m43f_identity, &owner));
+        EXPECT_EQ(watch->object_flags & object_flag::visible, 0u) << "not drawn in the world while it hangs";
+        support::frames(3);
+        const auto& copy = hud->hud_items().attached_render_copy();
+        ASSERT_EQ(copy.size(), 1u) << "drawn with the hud models";
+        EXPECT_EQ(copy[0].model.get(), watch->model.get());
+        // The copy is the last serial step's, as the arms' own is: a
+        // frame's movement of the arms behind the object at most.
+        EXPECT_LT(distance(xyz(matrix4::from_43T(copy[0].transform).c), xyz(watch->xform.c)), 0.01f)
+            << "where the locator put it";
+        take_off();
+        EXPECT_NE(watch->object_flags & object_flag::visible, 0u) << "drawn in the world again";
+        support::frames(1);
+        EXPECT_TRUE(hud->hud_items().attached_render_copy().empty());
+    }
 }
 
 TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_is_timed)
