@@ -639,11 +639,11 @@ check_demo_combat() {
         -xF 'demo_combat: the burst flashed and showed tracers'
     # The placed explosion beside the crates reaches something.
     expect "$combat_log" 'the demo blast hit nothing' '' -E '^demo_combat: the blast hit [1-9][0-9]* objects$'
-    # The player's hand grenade explodes where it lands; its remote charge
-    # sticks and is set off by the slot's special use. (What it reaches is
-    # not checked: thrown level it often leaves the hall through its wall.)
-    expect "$combat_log" 'the demo grenade did not explode' 'demo_combat: the grenade' \
-        -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
+    # The player's hand grenade, thrown from a fixed spot, explodes where it
+    # lands and reaches what lies round it; its remote charge sticks and is
+    # set off by the slot's special use.
+    expect "$combat_log" 'the demo grenade did not explode or reached nothing' 'demo_combat: the grenade' \
+        -E '^demo_combat: the grenade exploded and hit [1-9][0-9]* objects$'
     expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
         -xF 'demo_combat: the remote charge stuck and was set off'
     # A thrown knife sticks in the hall's wall and is picked up again.
