@@ -647,11 +647,11 @@ check_demo_combat() {
         -xF 'demo_combat: the burst flashed and showed tracers'
     # The placed explosion beside the crates reaches something.
     expect "$combat_log" 'the demo blast hit nothing' '' -E '^demo_combat: the blast hit [1-9][0-9]* objects$'
-    # The player's hand grenade explodes where it lands; its remote charge
-    # sticks and is set off by the slot's special use. (What it reaches is
-    # not checked: thrown level it often leaves the hall through its wall.)
-    expect "$combat_log" 'the demo grenade did not explode' 'demo_combat: the grenade' \
-        -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
+    # The player's hand grenade, thrown from a fixed spot, explodes where it
+    # lands and reaches what lies round it; its remote charge sticks and is
+    # set off by the slot's special use.
+    expect "$combat_log" 'the demo grenade did not explode or reached nothing' 'demo_combat: the grenade' \
+        -E '^demo_combat: the grenade exploded and hit [1-9][0-9]* objects$'
     expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
         -xF 'demo_combat: the remote charge stuck and was set off'
     # A thrown knife sticks in the hall's wall and is picked up again.
@@ -962,31 +962,48 @@ if [[ -n $limit ]]; then
     fi
 fi
 
-# The "!" lines the headless run is known to print (in what the stages
-# print here; the benchmark's and the network stage's own logs are not
-# read); any other is a new fault and fails the run. None of them is a
-# check's on purpose: each is still to be mended.
+# The "!" lines of the headless run (in what the stages print here; the
+# benchmark's and the network stage's own logs are not read). The checks
+# provoke some on purpose, each as many times as listed; a few are known
+# and still to be mended; any other line, or a provoked one said another
+# number of times, is a new fault and fails the run.
+provoked_alerts=(
+    # demo_save moves the player's torch off it before the reset for the
+    # next level and again before "nextlevel": each reset must say so and
+    # hang it back (checked above).
+    "2 !G nextlevel: players' torch is not attached to player"
+)
 known_alerts=(
-    # Still to write into the demo content: the second level's package and
-    # screen description, the torch carried there, the intro video, and the
-    # static data of one kind.
-    "! [loader] no package holds the level 'l02_demo_yard'"
-    '!G screen description "content\scripts\l02_demo_yard.bin" is missing or cannot be read: the previous one stays'
-    "!G nextlevel: players' torch is not attached to player"
-    "! video: 'Oska\intro.ogv' not found"
-    '!G static data "content\scripts\static_data\23b85b2c_23b85b2c_00000000.bin" is missing or empty: the kind'"'"'s defaults stand'
-    # A level load that finds a pause still held: the start's main menu
-    # page, opened while the level still loads.
+    # Every start without "-map" opens the main menu on the menu level (the
+    # demo level) while it loads, as a player's start does (the demo tools
+    # start so): its pause is still held when the load ends.
     '!P not empty pause stack when loading new level!'
     # The mounted gun lets the player go by its quick seating, which leaves
     # the player named as the station's NPC user (demo_combat).
     "!G drezina's npc has been detached [demo_player], plz do <-npc> operation first"
 )
-unknown_alerts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort -u |
-    grep -vxF -f <(printf '%s\n' "${known_alerts[@]}") || true)
+# Each "!" line once, after the number of times it was said.
+alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |
+    sed 's/^ *//' || true)
+# listed TEXT ENTRY...: whether TEXT is one of the ENTRYs.
+listed() {
+    local text=$1 entry
+    shift
+    for entry; do
+        [[ $entry == "$text" ]] && return 0
+    done
+    return 1
+}
+unknown_alerts=""
+while IFS= read -r said; do
+    [[ -n $said ]] || continue
+    listed "$said" "${provoked_alerts[@]}" && continue
+    listed "${said#* }" "${known_alerts[@]}" && continue
+    unknown_alerts+="$said"$'\n'
+done <<<"$alert_counts"
 if [[ -n $unknown_alerts ]]; then
-    echo "run.sh: the run printed \"!\" lines it is not known to print:" >&2
-    echo "$unknown_alerts" >&2
+    echo "run.sh: the run printed \"!\" lines it is not known to print (each after how many times):" >&2
+    printf '%s' "$unknown_alerts" >&2
     exit 1
 fi
 

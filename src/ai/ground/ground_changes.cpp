@@ -7,6 +7,7 @@
 #include "ai/ground/ground_local.h"
 #include "ai/ground/shape_pool.h"
 #include "core/log/log.h"
+#include "core/threading/thread.h"
 #include "objects/base/ai_engine.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -167,10 +168,19 @@ void graph::add_task(const fastdelegate::FastDelegate<void()>& work)
     engine.pool().add(work);
 }
 
+// The application step waits here with the registry's serial claim held
+// alone, so it must not help the pool: a queued job that asks for a share
+// of the claim (the frame's end job does) would wait on this thread for
+// ever. The packs still queued are taken back and run here; the ones that
+// other threads have started wait for nothing and end by themselves.
 void graph::wait_for_tasks()
 {
+    threading::taskpool& pool = engine.pool();
+    for (refresh_pack& pack : m_packs)
+        if (pool.blank(fastdelegate::MakeDelegate<&refresh_pack::run>(&pack)) != 0)
+            pack.run();
     while (m_tasks_running.load(std::memory_order_acquire) != 0)
-        engine.pool().help();
+        threading::yield(0);
 }
 
 void graph::wait_for_application()

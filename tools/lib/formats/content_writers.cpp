@@ -248,6 +248,7 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
         {"$demo_caption", "Demo"},
+        {"$demo_yard_caption", "Demo yard"},
         {"$loading", "Loading..."},
         {"$press_any_key_to_continue", "Press any key to continue"},
         {"demo_hint_1", "Press the use key to open doors."},
