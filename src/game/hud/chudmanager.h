@@ -278,6 +278,9 @@ public:
     bool civil_mode() const { return m_civil_mode; }
     bool hud_shown() const { return m_hud_shown; }
     bool hud_items_drawable() const { return m_hud_items_drawable; }
+    // Drawable with at least one hud item registered: what the pick-up and
+    // device notices wait for (no view model, no notice over it).
+    bool hud_items_shown() const { return m_hud_items_drawable && !m_hud_items.items().empty(); }
     s32 drawn_load_state() const { return m_drawn_load_state; }
     bool map_popup_shown() const { return m_map_popup_shown; }
     bool gas_mask() const { return m_gas_mask_on; }
