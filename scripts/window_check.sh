@@ -33,7 +33,9 @@
 # N again takes it off; G ("gasmask") held puts the carried gas mask on and
 # held again takes it off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
-# digits (the trace's timer; window_timer.png);
+# digits (the trace's timer; window_timer.png); with the mask put on
+# again by G, Y held shows the filter's seconds left counting down
+# (window_timer_filter.png), and G takes the mask off;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -512,6 +514,62 @@ check_timer() {
     xdotool keyup y
 }
 
+# The filter seconds the shown timer's digits read in the trace lines after
+# the first `$1` while it shows the worn mask's time (mode 1), one a line.
+filter_seconds_since() {
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" |
+        sed -n 's/.* timer \([0-9][0-9]\):\([0-9][0-9]\) mode 1 shown.*/\1 \2/p' |
+        awk '{ print $1 * 60 + $2 }'
+}
+# True once the digits of mode 1 came to their highest and have counted
+# down from it by at least `$2` seconds, never rising again on the way.
+filter_counted_down() {
+    filter_seconds_since "$1" | awk -v by="$2" '
+        { if (peaked && $1 > last) rose = 1
+          if ($1 > most) { most = $1; peaked = 0 } else if ($1 < most) peaked = 1
+          last = $1 }
+        END { exit !(NR > 0 && !rose && most - last >= by) }'
+}
+# hold_g_for_one_more <what> <line> <hands>: G held until the program logs
+# the line once more than before (the first put-on and take-off logged it
+# already), let go and held again up to three times; then the hands come
+# back to what they held.
+hold_g_for_one_more() {
+    local before tries
+    before=$(logged_count "$2")
+    for tries in 1 2 3; do
+        xdotool keydown g
+        wait_for "$1 (hold $tries)" 100 logged_more "$2" "$before" && break
+        xdotool keyup g
+        settle
+    done
+    xdotool keyup g
+    logged_more "$2" "$before" || return 1
+    wait_for "the rifle back in the hands" 300 hands_back "$3"
+}
+# G held puts the gas mask on, then Y held shows the wrist timer: its
+# digits read the filter's seconds left (mode 1) and count them down as
+# the mask spends its filter (window_timer_filter.png); Y let go, G held
+# again takes the mask off.
+check_timer_filter() {
+    local held since first
+    settle
+    wait_for "the hands at rest" 300 hands_shown || return 1
+    held=$(hands_now)
+    hold_g_for_one_more "the gas mask on again" "gasmask demo_gasmask_0: put on with" "$held" || return 1
+    since=$(trace_lines)
+    xdotool keydown y
+    wait_for "the wrist timer showing the filter" 300 timer_shows 1 || { xdotool keyup y; return 1; }
+    first=$(timer_now)
+    wait_for "the filter's seconds counting down" 300 filter_counted_down "$since" 2 || { xdotool keyup y; return 1; }
+    grab "$shots/window_timer_filter.png"
+    echo "window_check: G and Y: the wrist timer shows the mask's filter counting down, $first to $(timer_now)" \
+        "(its seconds: $(filter_seconds_since "$since" | uniq | tr '\n' ' '))"
+    xdotool keyup y
+    settle
+    hold_g_for_one_more "the gas mask off again" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -536,6 +594,7 @@ play() {
     check_nightvision || return 1
     check_gasmask || return 1
     check_timer || return 1
+    check_timer_filter || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -1251,4 +1310,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

@@ -88,6 +88,7 @@
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
 #include "game_data/device_writer.h"
+#include "game/items/timer/player_timer.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_medkit.h"
@@ -973,6 +974,52 @@ void hud_item_state_seeds(seed_folder& seeds)
         seeds.add("hud_item_state", with_count(9, 9, options));
         seeds.add("hud_item_state", with_count(70000, 3, options));
     }
+}
+
+// The saved state of a wrist timer's view model of either kind: its hud
+// item's record, then the face's "_filter_time" and "_adj_time"; with
+// `pair_cut`, the hud item's record alone.
+template <typename View>
+bytes timer_view_state(u32 filter_time, u32 shown_time, u8 options, bool pair_cut = false)
+{
+    static const typename View::static_params params;
+    gtl::intrusive_ptr<View> view(new View(gtl::intrusive_ptr<urender::model>(), params));
+    view->filter_time = filter_time;
+    view->shown_time = shown_time;
+    return archive_bytes(options, [&](u_archive& out) {
+        if (pair_cut)
+            view->chud_item::save_active(out);
+        else
+            view->save_active(out);
+    });
+}
+
+// The pairs a timer's face may come back with: fresh (nothing shown),
+// winding up, at rest, all ones, out of step (the filter time above the
+// shown one), a step from the last u32, and hours past the two digits.
+struct timer_pair {
+    u32 filter_time, shown_time;
+};
+constexpr timer_pair timer_pairs[] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {40, 75},       {300, 300},
+                                      {0xFFFFFFFFu, 120},        {120, 0xFFFFFFFFu}, {500, 100},
+                                      {0, 0xFFFFFFF0u},          {7, 360000}};
+
+// The wrist timers' view model states as the saves hold them: both kinds
+// with every pair, plain and tagged; the hud item's record alone, and cut
+// inside the pair.
+void timer_state_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)})
+        for (const timer_pair& pair : timer_pairs) {
+            seeds.add("timer_state", timer_view_state<player_timer_hud_item>(pair.filter_time, pair.shown_time, options));
+            seeds.add("timer_state",
+                      timer_view_state<player_timer_Oska_hud_item>(pair.filter_time, pair.shown_time, options));
+        }
+    const bytes whole = timer_view_state<player_timer_hud_item>(40, 75, 0);
+    const bytes hud_part = timer_view_state<player_timer_hud_item>(40, 75, 0, true);
+    seeds.add("timer_state", hud_part);
+    seeds.add("timer_state", vfx::truncated(whole, hud_part.size() + (whole.size() - hud_part.size()) / 2));
+    seeds.add("timer_state", vfx::truncated(whole, hud_part.size() / 2));
 }
 
 // The HUD's hit feedback sections at their edges: border tables empty and
@@ -2907,6 +2954,16 @@ void save_file_seeds(seed_folder& seeds)
     seeds.add("save_file", with_control(0, vfx::save_file({prefix, {}, {}})));
     seeds.add("save_file", with_control(0, vfx::save_file(two_packets)));
     seeds.add("player_file", with_control(0, vfx::player_file(prefix, "")));
+    // Player files holding the wrist timers' saved faces (the digital
+    // kind's, then the analog kind's): all ones, out of step, and damaged.
+    for (const timer_pair& pair : {timer_pairs[0], timer_pairs[3], timer_pairs[5], timer_pairs[6]}) {
+        const bytes timers = joined({timer_view_state<player_timer_hud_item>(pair.filter_time, pair.shown_time, 0),
+                                     timer_view_state<player_timer_Oska_hud_item>(pair.filter_time, pair.shown_time, 0)});
+        seeds.add("player_file", with_control(1, vfx::player_file(timers, "PC_1")));
+        seeds.add("player_file", with_control(0, vfx::player_file(timers, "", vfx::save_damage::lying_raw_size)));
+    }
+    seeds.add("player_file", with_control(1, vfx::player_file(timer_view_state<player_timer_hud_item>(40, 75, 0, true),
+                                                              "PC_1", vfx::save_damage::truncated_part)));
 }
 
 // The texture server's script files and special textures, and the cloud
@@ -6991,6 +7048,7 @@ int main(int argc, char** argv)
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);
     hud_item_state_seeds(seeds);
+    timer_state_seeds(seeds);
     hud_left_hand_seeds(seeds);
     sound_metadata_seeds(seeds);
     sound_feedback_seeds(seeds);

@@ -598,11 +598,15 @@ TEST_F(player_gasmask, the_worn_watch_shows_the_masks_filter_time_in_whole_secon
     shown->health = 1;
     player->links[cplayer::timer].object = shown.get();
     wear_mask();
+    // Worn as the hands' state says, or as the mask says when its own
+    // action put it on (a device's key goes to the device, and the hands'
+    // state hears nothing of it).
     struct filter_case {
         float seconds;
         bool worn;
         u32 want;
         u32 want_mode;
+        bool mask_activated = false;
     } cases[] = {
         {42.7f, true, 42, player_timer_entity_base::gasmask_worn},
         {0.5f, true, 0, player_timer_entity_base::gasmask_worn},
@@ -610,10 +614,12 @@ TEST_F(player_gasmask, the_worn_watch_shows_the_masks_filter_time_in_whole_secon
         {std::nanf(""), true, 0, player_timer_entity_base::gasmask_worn},
         {1e30f, true, 0xFFFFFFFFu, player_timer_entity_base::gasmask_worn},
         {42.7f, false, 0, player_timer_entity_base::no_gasmask},
+        {42.7f, false, 42, player_timer_entity_base::gasmask_worn, true},
     };
     for (const filter_case& each : cases) {
-        SCOPED_TRACE(each.seconds);
+        SCOPED_TRACE(testing::Message() << each.seconds << (each.mask_activated ? ", put on by its own action" : ""));
         mask->current_time = each.seconds;
+        mask->activated = each.mask_activated ? 1 : 0;
         items.mask_busy = each.worn;
         player->update_timer_device(16);
         EXPECT_EQ(shown->told.seconds, each.want);

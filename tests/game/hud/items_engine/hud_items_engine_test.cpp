@@ -6,8 +6,9 @@
 // 1 it lags and comes back; a third-person camera gives the item back at
 // the next serial step and the frame shows none; a world object attached
 // to the arms' locator follows it; a save of the player's hands during the
-// arms' "_time_" motion loads with the arms borrowed again; the hands show the
-// survival mode's watch by the network core's flag.
+// arms' "_time_" motion loads with the arms borrowed again; the survival
+// watch plays its hands on channels of its own while shown; the hands show
+// the survival mode's watch by the network core's flag.
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,37 @@ TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borro
     EXPECT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "the time track marked again";
     EXPECT_TRUE(support::frames_until([&] { return !arms().anim_running(); }, 400)) << "and the motion ends";
     (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
+}
+
+// The demo player's survival watch, shown, plays its hands' and dial's
+// sequences each on a channel of its own, which its parameters drive;
+// given back, it lets the four channels go.
+TEST_F(hud_items_engine, the_shown_survival_watch_plays_its_hands_and_dial_on_channels_of_their_own)
+{
+    player_items& items = player->items();
+    player_timer_Oska& watch = items.timer_Oska();
+    ASSERT_NE(watch.hud_params(), nullptr) << "the demo player's analog watch has its model";
+    const bool survival = net_core::net_survival_mode();
+    net_core::net_survival_mode(true);
+    watch.worn = true;
+    items.timer().worn = false;
+    chud_item_container::create_player_hands();
+    ASSERT_NE(watch.hud_item(), nullptr);
+    player_timer_Oska_hud_item* shown = watch.hands();
+    for (u32 i = 0; i < analog_parameters::count; ++i) {
+        SCOPED_TRACE(analog_parameters::names[i]);
+        const int channel = shown->hand_channel(i);
+        ASSERT_NE(channel, -1);
+        EXPECT_EQ(shown->channel_seq(u32(channel)), shown->find_seq(str_shared(analog_parameters::names[i])));
+    }
+    watch.chud_item_container::unload_dynamic();
+    for (u32 i = 0; i < analog_parameters::count; ++i)
+        EXPECT_EQ(shown->hand_channel(i), -1) << "given back: " << analog_parameters::names[i];
+
+    net_core::net_survival_mode(survival);
+    watch.worn = survival;
+    items.timer().worn = !survival;
+    EXPECT_TRUE(support::frames_until([&] { return watch.hud_item() == nullptr || survival; }, 100));
 }
 
 // The watch the hands show is the survival mode's while the network core's
