@@ -26,6 +26,7 @@
 #include "demo/demo_person.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/throwables/bullets/bullet_server.h"
@@ -348,7 +349,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         EXPECT_EQ(log.count("~ player: the key of \"wpn_knife\" does nothing yet"), 1);
     }
     // N puts the carried night vision on, the rifle kept in the hands; N
-    // again takes it off.
+    // again, once its dress motion has ended, takes it off.
     {
         support::log_capture log;
         const auto n_until = [&](bool on) {
@@ -356,7 +357,9 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
             return support::frames_until(
                 [&] {
                     player_frames(*player, 20);
-                    return player->nightvision_activated() == on && hands->global_idle(0, 1);
+                    const nightvision* goggles = player->nightvision_item();
+                    return player->nightvision_activated() == on && goggles && !goggles->is_item_busy() &&
+                           hands->global_idle(0, 1);
                 },
                 1000);
         };
