@@ -245,14 +245,14 @@ void chud_item_container::time_guessed_motion(const uskeleton::plan& plan)
 {
     if (!m_end_guessed || !m_running)
         return;
+    // A length of 0 (a looping sequence) keeps the guess: only the guess
+    // ends the motion then.
     u32 ms = 0;
-    if (!calc_anim_time(hud_view_sequences(timing_model()), m_params, plan, m_anim_name, ms, 1.0f))
+    if (!calc_anim_time(hud_view_sequences(timing_model()), m_params, plan, m_anim_name, ms, 1.0f) || ms == 0)
         return;
     m_end_guessed = false;
     m_timed_end = false;
-    m_running = m_notify = ms != 0;
-    const u32 now = engine.timing().engine_time();
-    m_anim_end_time = ms == until_reported ? archive_fields::never : ms != 0 ? now + ms : 0;
+    m_anim_end_time = engine.timing().engine_time() + ms;
 }
 
 bool chud_item_container::calc_anim_time(uskeleton::skeleton_adv* player, const uskeleton::param_values& values,
