@@ -458,13 +458,17 @@ hold_gasmask_until() {
 }
 # A tap of G while the mask is worn has the rifle wipe its glass, the mask
 # kept on. Pressed and let go at once, so that no slow frame between the two
-# makes it a hold; the wipe's few frames pass before the next hold.
+# makes it a hold; tapped again while the mask is still being put on (it
+# lets a tap go then); the wipe's few frames pass before the next hold.
 wipe_gasmask() {
     local since line="weapon demo_carried_ak74: wipes the gas mask's glass"
-    xdotool key g
-    wait_for "the rifle's wipe of the glass" 300 logged "$line" || return 1
-    since=$(trace_lines)
-    wait_for "frames" 300 frames_after "$since" 5 || true
+    for _ in $(seq 10); do
+        xdotool key g
+        since=$(trace_lines)
+        wait_for "frames" 300 frames_after "$since" 5 || true
+        logged "$line" && break
+    done
+    logged "$line" || { echo "window_check: a tap of G did not wipe the gas mask's glass" >&2; return 1; }
     logged "gasmask demo_gasmask_0: taken off with" &&
         { echo "window_check: the tap of G took the gas mask off" >&2; return 1; }
     echo "window_check: G tapped: the program says: $line"
