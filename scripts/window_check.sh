@@ -445,8 +445,7 @@ check_nightvision() {
 }
 
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
-# its glass): the rifle is put away for the dressing and drawn again; G held
-# again takes it off the same way. A hold the program does not answer is
+# its glass), the rifle kept in the hands; G held again takes it off. A hold the program does not answer is
 # let go and held again, as a person would, up to three times.
 hold_gasmask_until() {
     local tries
@@ -461,12 +460,30 @@ hold_gasmask_until() {
     wait_for "the rifle back in the hands" 300 hands_back "$3" || return 1
     echo "window_check: G held: the program says: $(grep -aF -m1 "$2" "$log")"
 }
+# A tap of G while the mask is worn has the rifle wipe its glass, the mask
+# kept on. Pressed and let go at once, so that no slow frame between the two
+# makes it a hold; tapped again while the mask is still being put on (it
+# lets a tap go then); the wipe's few frames pass before the next hold.
+wipe_gasmask() {
+    local since line="weapon demo_carried_ak74: wipes the gas mask's glass"
+    for _ in $(seq 10); do
+        xdotool key g
+        since=$(trace_lines)
+        wait_for "frames" 300 frames_after "$since" 5 || true
+        logged "$line" && break
+    done
+    logged "$line" || { echo "window_check: a tap of G did not wipe the gas mask's glass" >&2; return 1; }
+    logged "gasmask demo_gasmask_0: taken off with" &&
+        { echo "window_check: the tap of G took the gas mask off" >&2; return 1; }
+    echo "window_check: G tapped: the program says: $line"
+}
 check_gasmask() {
     local held
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
     held=$(hands_now)
     hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || return 1
+    wipe_gasmask || return 1
     hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
 }
 
