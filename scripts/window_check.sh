@@ -1081,6 +1081,8 @@ check_trader() {
 # (west of ladder_x and higher than ladder_out_least); window_ladder.png
 # is the view from there.
 ladder_x=-12.6
+# The ladder's east face (its box is 0.6 m deep).
+ladder_face_x=-12.3
 # Far enough east that a walk running on past it stays clear of the
 # ladder's box (a loaded machine's walks ran on 0.9 m).
 ladder_stand_x=-10.6
@@ -1094,10 +1096,12 @@ out_over_the_ramp() {
 check_climb_ladder() {
     walk_to "$take_lane_x" 0 1 || return 1
     walk_to "$ladder_stand_x" 0 0.5 || return 1
-    # Into the ladder's box by taps: a long frame of a loaded machine
-    # carries a held W's walk through its 0.6 m in one step, and the zone
-    # is met where the player stands at the end of a frame.
-    walk_to "$ladder_x" 0 0.35 || return 1
+    # To the ladder's face, the last of it by taps: a long frame of a
+    # loaded machine carries a held W's walk through its 0.6 m box in one
+    # step, and the zone is met where the player stands at the end of a
+    # frame. The face is also where the ladder holds a player that got on
+    # by the walk.
+    walk_to "$ladder_face_x" 0 0.15 || return 1
     pointer_to -1.5708 0 || return 1
     local climbed=0
     xdotool keydown w
