@@ -125,8 +125,17 @@ trace_changed() {
     [[ $(player_at) != "$1" ]]
 }
 
-# Holds the key as a person would: until the player starts to move, then
-# ten more trace lines; then waits for the trace to settle.
+# moved_from <x y z yaw pitch> <metres>: the player stands that far from
+# the place, along the floor.
+moved_from() {
+    awk -v a="$1" -v b="$(player_at)" -v m="$2" \
+        'BEGIN { split(a, p); split(b, q); exit !((q[1] - p[1]) ^ 2 + (q[3] - p[3]) ^ 2 >= m * m) }'
+}
+
+# hold_key <key> [<metres>]: holds the key as a person would: until the
+# player starts to move, then ten more trace lines, and with <metres> until
+# it has walked that far (ten frames of a quiet machine walk a metre or
+# two); then waits for the trace to settle.
 hold_key() {
     local start since
     start=$(player_at)
@@ -134,6 +143,7 @@ hold_key() {
     wait_for "the player's move on $1" 300 trace_changed "$start" || true
     since=$(trace_lines)
     wait_for "frames" 300 frames_after "$since" 10 || true
+    [[ -z ${2:-} ]] || wait_for "the player's walk of $2 m on $1" 300 moved_from "$start" "$2" || true
     xdotool keyup "$1"
     settle
 }
@@ -591,7 +601,7 @@ check_timer_filter() {
 check_forward() {
     local before after
     before=$(player_at)
-    hold_key w
+    hold_key w 3.5
     after=$(player_at)
     moved "W from the start" "$before" "$after" 'q[3] - p[3] >= 3' || return 1
     hold_key s
