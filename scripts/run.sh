@@ -127,8 +127,7 @@ fi
 # The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
-    'demo: hud attached')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -629,21 +628,30 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
+    # Soldier B plays its gesture, the logic graph's play-motion block on it
+    # with switch bit 0, through its brain's locomotion layer, and stands up
+    # again when the block is deactivated.
+    expect "$combat_log" 'soldier B did not play its gesture through its locomotion layer' 'demo_combat: demo_soldier_b' \
+        -E "^demo_combat: demo_soldier_b played its gesture 'hit' on 'upper' through its locomotion layer, which held its end after [0-9]+ frames and faded on 'deactivate'$"
     # The soldier's death, by the player's rifle, reaches the level's
     # kill-zone trigger once.
     expect "$combat_log" 'the kill zone did not report the soldier'"'"'s death once' 'demo_combat: the kill zone' \
         -E '^demo_combat: the kill zone reported the soldier.s death once: killer (in|out)side, victim (in|out)side$'
+    # The simple NPC shot dead by the player, both inside the demo zone.
+    expect "$combat_log" 'the simple NPC was not killed inside the demo zone, or the kill zone did not say so once' \
+        'demo_combat: ' -E '^demo_combat: inside the demo zone the player.s rifle killed the simple NPC' \
+        -F 'demo_combat: the kill zone reported the simple NPC'"'"'s death once: killer inside, victim inside'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \
         -xF 'demo_combat: the burst flashed and showed tracers'
     # The placed explosion beside the crates reaches something.
     expect "$combat_log" 'the demo blast hit nothing' '' -E '^demo_combat: the blast hit [1-9][0-9]* objects$'
-    # The player's hand grenade explodes where it lands; its remote charge
-    # sticks and is set off by the slot's special use. (What it reaches is
-    # not checked: thrown level it often leaves the hall through its wall.)
-    expect "$combat_log" 'the demo grenade did not explode' 'demo_combat: the grenade' \
-        -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
+    # The player's hand grenade, thrown from a fixed spot, explodes where it
+    # lands and reaches what lies round it; its remote charge sticks and is
+    # set off by the slot's special use.
+    expect "$combat_log" 'the demo grenade did not explode or reached nothing' 'demo_combat: the grenade' \
+        -E '^demo_combat: the grenade exploded and hit [1-9][0-9]* objects$'
     expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
         -xF 'demo_combat: the remote charge stuck and was set off'
     # A thrown knife sticks in the hall's wall and is picked up again.
@@ -928,6 +936,9 @@ expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hu
 expect "$capture_log" "the HUD's weapon selection or crosshair did not show (hud_frame.png)" 'frame_capture: the weapon selection' \
     -E 'frame_capture: the weapon selection shows its bands, ([0-9]+) of \1 slot frames and the crosshair' \
     -E "frame_capture: the weapon selection carries ([0-9]+) weapons, \1 with their models, \1 drawn in their slots \(the picked one brighter.*, and [2-9] ammunition kinds"
+expect "$capture_log" "the HUD prop did not show at its HUD point or stay on the HUD after 'deactivate' (hud_frame.png)" \
+    'frame_capture: the HUD prop' \
+    -E "^frame_capture: the HUD prop shows at 'pt_compass' in hud_frame.png .*; deactivated, the HUD forgot it and it stays put aside$"
 expect "$capture_log" "the level's hint did not show the use key's name (hint.png)" '' \
     -F 'frame_capture: the hint shows the use key'
 expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \
@@ -975,31 +986,48 @@ if [[ -n $limit ]]; then
     fi
 fi
 
-# The "!" lines the headless run is known to print (in what the stages
-# print here; the benchmark's and the network stage's own logs are not
-# read); any other is a new fault and fails the run. None of them is a
-# check's on purpose: each is still to be mended.
+# The "!" lines of the headless run (in what the stages print here; the
+# benchmark's and the network stage's own logs are not read). The checks
+# provoke some on purpose, each as many times as listed; a few are known
+# and still to be mended; any other line, or a provoked one said another
+# number of times, is a new fault and fails the run.
+provoked_alerts=(
+    # demo_save moves the player's torch off it before the reset for the
+    # next level and again before "nextlevel": each reset must say so and
+    # hang it back (checked above).
+    "2 !G nextlevel: players' torch is not attached to player"
+)
 known_alerts=(
-    # Still to write into the demo content: the second level's package and
-    # screen description, the torch carried there, the intro video, and the
-    # static data of one kind.
-    "! [loader] no package holds the level 'l02_demo_yard'"
-    '!G screen description "content\scripts\l02_demo_yard.bin" is missing or cannot be read: the previous one stays'
-    "!G nextlevel: players' torch is not attached to player"
-    "! video: 'Oska\intro.ogv' not found"
-    '!G static data "content\scripts\static_data\23b85b2c_23b85b2c_00000000.bin" is missing or empty: the kind'"'"'s defaults stand'
-    # A level load that finds a pause still held: the start's main menu
-    # page, opened while the level still loads.
+    # Every start without "-map" opens the main menu on the menu level (the
+    # demo level) while it loads, as a player's start does (the demo tools
+    # start so): its pause is still held when the load ends.
     '!P not empty pause stack when loading new level!'
     # The mounted gun lets the player go by its quick seating, which leaves
     # the player named as the station's NPC user (demo_combat).
     "!G drezina's npc has been detached [demo_player], plz do <-npc> operation first"
 )
-unknown_alerts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort -u |
-    grep -vxF -f <(printf '%s\n' "${known_alerts[@]}") || true)
+# Each "!" line once, after the number of times it was said.
+alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |
+    sed 's/^ *//' || true)
+# listed TEXT ENTRY...: whether TEXT is one of the ENTRYs.
+listed() {
+    local text=$1 entry
+    shift
+    for entry; do
+        [[ $entry == "$text" ]] && return 0
+    done
+    return 1
+}
+unknown_alerts=""
+while IFS= read -r said; do
+    [[ -n $said ]] || continue
+    listed "$said" "${provoked_alerts[@]}" && continue
+    listed "${said#* }" "${known_alerts[@]}" && continue
+    unknown_alerts+="$said"$'\n'
+done <<<"$alert_counts"
 if [[ -n $unknown_alerts ]]; then
-    echo "run.sh: the run printed \"!\" lines it is not known to print:" >&2
-    echo "$unknown_alerts" >&2
+    echo "run.sh: the run printed \"!\" lines it is not known to print (each after how many times):" >&2
+    printf '%s' "$unknown_alerts" >&2
     exit 1
 fi
 

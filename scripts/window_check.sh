@@ -21,8 +21,10 @@
 # cartridges and the HUD's ammunition pop-up shows at the right
 # (window_reload.png); the player walks up to the armed soldier right of
 # the row of crates, the pointer turns the view onto it and the left
-# button's bursts kill it (window_npc.png), and it walks back to the
-# start; the throw key (C, "wpn_dynamite") tapped puts the
+# button's bursts kill it (window_npc.png), which the level's kill-zone
+# trigger reports once (where the player and the soldier stood against the
+# demo zone); it walks into the demo zone, where the level straps a compass
+# on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
@@ -31,7 +33,9 @@
 # N again takes it off; G ("gasmask") held puts the carried gas mask on and
 # held again takes it off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
-# digits (the trace's timer; window_timer.png);
+# digits (the trace's timer; window_timer.png); with the mask put on
+# again by G, Y held shows the filter's seconds left counting down
+# (window_timer_filter.png), and G takes the mask off;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -121,8 +125,17 @@ trace_changed() {
     [[ $(player_at) != "$1" ]]
 }
 
-# Holds the key as a person would: until the player starts to move, then
-# ten more trace lines; then waits for the trace to settle.
+# moved_from <x y z yaw pitch> <metres>: the player stands that far from
+# the place, along the floor.
+moved_from() {
+    awk -v a="$1" -v b="$(player_at)" -v m="$2" \
+        'BEGIN { split(a, p); split(b, q); exit !((q[1] - p[1]) ^ 2 + (q[3] - p[3]) ^ 2 >= m * m) }'
+}
+
+# hold_key <key> [<metres>]: holds the key as a person would: until the
+# player starts to move, then ten more trace lines, and with <metres> until
+# it has walked that far (ten frames of a quiet machine walk a metre or
+# two); then waits for the trace to settle.
 hold_key() {
     local start since
     start=$(player_at)
@@ -130,6 +143,7 @@ hold_key() {
     wait_for "the player's move on $1" 300 trace_changed "$start" || true
     since=$(trace_lines)
     wait_for "frames" 300 frames_after "$since" 10 || true
+    [[ -z ${2:-} ]] || wait_for "the player's walk of $2 m on $1" 300 moved_from "$start" "$2" || true
     xdotool keyup "$1"
     settle
 }
@@ -441,8 +455,7 @@ check_nightvision() {
 }
 
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
-# its glass): the rifle is put away for the dressing and drawn again; G held
-# again takes it off the same way. A hold the program does not answer is
+# its glass), the rifle kept in the hands; G held again takes it off. A hold the program does not answer is
 # let go and held again, as a person would, up to three times.
 hold_gasmask_until() {
     local tries
@@ -457,12 +470,30 @@ hold_gasmask_until() {
     wait_for "the rifle back in the hands" 300 hands_back "$3" || return 1
     echo "window_check: G held: the program says: $(grep -aF -m1 "$2" "$log")"
 }
+# A tap of G while the mask is worn has the rifle wipe its glass, the mask
+# kept on. Pressed and let go at once, so that no slow frame between the two
+# makes it a hold; tapped again while the mask is still being put on (it
+# lets a tap go then); the wipe's few frames pass before the next hold.
+wipe_gasmask() {
+    local since line="weapon demo_carried_ak74: wipes the gas mask's glass"
+    for _ in $(seq 10); do
+        xdotool key g
+        since=$(trace_lines)
+        wait_for "frames" 300 frames_after "$since" 5 || true
+        logged "$line" && break
+    done
+    logged "$line" || { echo "window_check: a tap of G did not wipe the gas mask's glass" >&2; return 1; }
+    logged "gasmask demo_gasmask_0: taken off with" &&
+        { echo "window_check: the tap of G took the gas mask off" >&2; return 1; }
+    echo "window_check: G tapped: the program says: $line"
+}
 check_gasmask() {
     local held
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
     held=$(hands_now)
     hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || return 1
+    wipe_gasmask || return 1
     hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
 }
 
@@ -510,11 +541,67 @@ check_timer() {
     xdotool keyup y
 }
 
+# The filter seconds the shown timer's digits read in the trace lines after
+# the first `$1` while it shows the worn mask's time (mode 1), one a line.
+filter_seconds_since() {
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" |
+        sed -n 's/.* timer \([0-9][0-9]\):\([0-9][0-9]\) mode 1 shown.*/\1 \2/p' |
+        awk '{ print $1 * 60 + $2 }'
+}
+# True once the digits of mode 1 came to their highest and have counted
+# down from it by at least `$2` seconds, never rising again on the way.
+filter_counted_down() {
+    filter_seconds_since "$1" | awk -v by="$2" '
+        { if (peaked && $1 > last) rose = 1
+          if ($1 > most) { most = $1; peaked = 0 } else if ($1 < most) peaked = 1
+          last = $1 }
+        END { exit !(NR > 0 && !rose && most - last >= by) }'
+}
+# hold_g_for_one_more <what> <line> <hands>: G held until the program logs
+# the line once more than before (the first put-on and take-off logged it
+# already), let go and held again up to three times; then the hands come
+# back to what they held.
+hold_g_for_one_more() {
+    local before tries
+    before=$(logged_count "$2")
+    for tries in 1 2 3; do
+        xdotool keydown g
+        wait_for "$1 (hold $tries)" 100 logged_more "$2" "$before" && break
+        xdotool keyup g
+        settle
+    done
+    xdotool keyup g
+    logged_more "$2" "$before" || return 1
+    wait_for "the rifle back in the hands" 300 hands_back "$3"
+}
+# G held puts the gas mask on, then Y held shows the wrist timer: its
+# digits read the filter's seconds left (mode 1) and count them down as
+# the mask spends its filter (window_timer_filter.png); Y let go, G held
+# again takes the mask off.
+check_timer_filter() {
+    local held since first
+    settle
+    wait_for "the hands at rest" 300 hands_shown || return 1
+    held=$(hands_now)
+    hold_g_for_one_more "the gas mask on again" "gasmask demo_gasmask_0: put on with" "$held" || return 1
+    since=$(trace_lines)
+    xdotool keydown y
+    wait_for "the wrist timer showing the filter" 300 timer_shows 1 || { xdotool keyup y; return 1; }
+    first=$(timer_now)
+    wait_for "the filter's seconds counting down" 300 filter_counted_down "$since" 2 || { xdotool keyup y; return 1; }
+    grab "$shots/window_timer_filter.png"
+    echo "window_check: G and Y: the wrist timer shows the mask's filter counting down, $first to $(timer_now)" \
+        "(its seconds: $(filter_seconds_since "$since" | uniq | tr '\n' ' '))"
+    xdotool keyup y
+    settle
+    hold_g_for_one_more "the gas mask off again" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
     before=$(player_at)
-    hold_key w
+    hold_key w 3.5
     after=$(player_at)
     moved "W from the start" "$before" "$after" 'q[3] - p[3] >= 3' || return 1
     hold_key s
@@ -534,6 +621,7 @@ play() {
     check_nightvision || return 1
     check_gasmask || return 1
     check_timer || return 1
+    check_timer_filter || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -997,13 +1085,17 @@ check_trader() {
 # ---- the ladder ------------------------------------------------------------
 # The demo ladder (tools/lib/level/demo/demo_ladder.h) stands against the high
 # end of the course's ramp at (ladder_x, 0), facing west. The player walks
-# along the lane to z 0, then east of the ladder, turns west, level, and
-# holds W: it walks into the ladder's zone, which puts it on the ladder,
+# along the lane to z 0, then east of the ladder, steps west into the
+# ladder's zone by taps of W, which puts it on the ladder, holds W and
 # climbs, and at the top the ladder moves it out over the ramp's top
 # (west of ladder_x and higher than ladder_out_least); window_ladder.png
 # is the view from there.
 ladder_x=-12.6
-ladder_stand_x=-11.4
+# The ladder's east face (its box is 0.6 m deep).
+ladder_face_x=-12.3
+# Far enough east that a walk running on past it stays clear of the
+# ladder's box (a loaded machine's walks ran on 0.9 m).
+ladder_stand_x=-10.6
 ladder_out_least=1.8
 player_height_above() {
     awk -v p="$(player_at)" -v m="$1" 'BEGIN { split(p, v); exit !(v[2] > m) }'
@@ -1014,6 +1106,12 @@ out_over_the_ramp() {
 check_climb_ladder() {
     walk_to "$take_lane_x" 0 1 || return 1
     walk_to "$ladder_stand_x" 0 0.5 || return 1
+    # To the ladder's face, the last of it by taps: a long frame of a
+    # loaded machine carries a held W's walk through its 0.6 m box in one
+    # step, and the zone is met where the player stands at the end of a
+    # frame. The face is also where the ladder holds a player that got on
+    # by the walk.
+    walk_to "$ladder_face_x" 0 0.15 || return 1
     pointer_to -1.5708 0 || return 1
     local climbed=0
     xdotool keydown w
@@ -1043,6 +1141,17 @@ start_z=-2
 soldier_died() {
     logged "demo: demo_soldier_a died"
 }
+# The lines of the level's kill-zone trigger on the demo zone: one for each
+# death the player dealt, telling where the two stood against the zone.
+kill_zone_reports() {
+    grep -aoE 'demo: killer (in|out)side, victim (in|out)side' "$log" || true
+}
+kill_zone_count() {
+    kill_zone_reports | wc -l
+}
+kill_zone_reported_after() {
+    (($(kill_zone_count) > $1))
+}
 aim_at_soldier() {
     local pose
     pose=$(take_pose)
@@ -1051,8 +1160,10 @@ aim_at_soldier() {
     pointer_to "$1" "$2" 0.01
 }
 check_shoot_soldier() {
+    local reports
     walk_to "$soldier_x" "$soldier_z" "$soldier_near" || return 1
     aim_at_soldier || return 1
+    reports=$(kill_zone_count)
     grab "$shots/window_npc.png"
     for _ in $(seq 30); do
         soldier_died && break
@@ -1066,9 +1177,52 @@ check_shoot_soldier() {
     soldier_died ||
         { echo "window_check: the left button's fire did not kill 'demo_soldier_a' from $(take_pose)" >&2; return 1; }
     echo "window_check: the left button's fire at 'demo_soldier_a' from $(distance_to "$soldier_x" "$soldier_z") m killed it: $(traced rounds) rounds left"
+    # The kill-zone trigger hears the death the player dealt: once.
+    wait_for "the kill zone's report of the soldier's death" 300 kill_zone_reported_after "$reports" || return 1
+    at_least_frames 5 || true
+    if (($(kill_zone_count) != reports + 1)); then
+        echo "window_check: the kill zone reported the soldier's death $(($(kill_zone_count) - reports)) times" >&2
+        return 1
+    fi
+    echo "window_check: the kill zone reported the soldier's death once: $(kill_zone_reports | tail -n 1 | sed 's/^demo: //')"
+    check_watch_in_zone || return 1
     # Back to the start, looking along +z, for the walks below.
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
+}
+
+# ---- the compass on the hand --------------------------------------------------
+# The level's graph hangs its compass on the back of the hand while the player
+# stands in the demo zone (tools/lib/level/level_writer.h): not worn till
+# then, the player walks into the zone's middle (zone_x, zone_z), the HUD
+# attach's "demo: hud attached" follows (window_watch.png: the compass on the
+# hand, the wrist timer's place left free), and the walk out past the
+# zone's edge (its box reaches 1 m from the middle) is heard as the
+# player's exit, which takes the compass down.
+zone_x=4
+zone_z=0
+zone_out_z=-2.5
+# logged_more <text> <n>: the log holds more than n lines with the text.
+logged_more() {
+    (($(grep -acF -- "$1" "$log") > $2))
+}
+check_watch_in_zone() {
+    local exits
+    exits=$(grep -acF -- "demo: player out of the demo zone" "$log" || true)
+    if logged "demo: hud attached"; then
+        echo "window_check: the compass hung before the player entered the demo zone" >&2
+        return 1
+    fi
+    walk_to "$zone_x" "$zone_z" 0.6 || return 1
+    wait_for "the compass hung on the player's entry into the demo zone" 300 logged "demo: hud attached" ||
+        { echo "window_check: in the demo zone at $(take_pose) the compass did not hang" >&2; return 1; }
+    at_least_frames 10 || true
+    grab "$shots/window_watch.png"
+    echo "window_check: in the demo zone at $(take_pose) the compass hangs on the back of the hand"
+    walk_to "$zone_x" "$zone_out_z" 0.6 || return 1
+    wait_for "the player's exit from the demo zone" 300 logged_more "demo: player out of the demo zone" "$exits" ||
+        { echo "window_check: the walk out of the demo zone to $(take_pose) was not heard" >&2; return 1; }
+    echo "window_check: out of the demo zone at $(take_pose), which takes the compass down"
 }
 
 # Moves the pointer by (dx, dy) five times and looks whether the view
@@ -1187,4 +1341,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

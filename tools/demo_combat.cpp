@@ -1,11 +1,20 @@
 // Fires a burst at the demo level's row of crates in the real engine, in
 // this process: the start ("-map 000" by default), frames until the level
-// runs; the player's rifle shoots the armed soldier "demo_soldier_a" until
+// runs; soldier B plays its gesture through the logic graph's play-motion
+// block ("demo_combat: demo_soldier_b played its gesture 'hit' on 'upper'
+// through its locomotion layer, which held its end after N frames and
+// faded on 'deactivate'",
+// tools/lib/demo/npc/demo_soldier_gesture.h); the player's rifle shoots
+// the armed soldier "demo_soldier_a" until
 // it dies ("demo_combat: demo_soldier_a took N hits, played its hit gesture
 // and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h), which
 // the level's kill-zone trigger reports once ("demo_combat: the kill zone
 // reported the soldier's death once: killer outside, victim outside" and
-// kin: where the two stood against the demo zone); then the
+// kin: where the two stood against the demo zone); the simple NPC and the
+// player are put inside the demo zone and the rifle kills the NPC there
+// ("demo_combat: inside the demo zone the player's rifle killed the simple
+// NPC ..."), which the kill zone reports once as "killer inside, victim
+// inside"; then the
 // level's firearm fires two bullets at each crate from the
 // object the level controls, through the level's bullet server
 // (tools/lib/demo/demo_combat.h); a line a crate says how often it was hit, and
@@ -78,6 +87,7 @@
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/npc/demo_soldier_fight.h"
+#include "demo/npc/demo_soldier_gesture.h"
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
@@ -105,15 +115,18 @@ void count_kill_zone_lines(const char* line)
         }
 }
 
-// What the kill-zone trigger said of the soldier's death.
-void print_kill_zone_report()
+// What the kill-zone trigger said of the death of `whom`; the count starts
+// again for the next.
+void print_kill_zone_report(const char* whom)
 {
     vfx::demo_frames_until([] { return s_kill_reports.load() > 0; }, 60);
     const int line = s_kill_line.load();
     if (s_kill_reports.load() == 1 && line >= 0)
-        std::printf("demo_combat: the kill zone reported the soldier's death once: %s\n", kill_zone_lines[line] + 6);
+        std::printf("demo_combat: the kill zone reported %s death once: %s\n", whom, kill_zone_lines[line] + 6);
     else
-        std::printf("demo_combat: the kill zone reported the soldier's death %d time(s)\n", s_kill_reports.load());
+        std::printf("demo_combat: the kill zone reported %s death %d time(s)\n", whom, s_kill_reports.load());
+    s_kill_reports = 0;
+    s_kill_line = -1;
 }
 
 bool level_running()
@@ -131,9 +144,12 @@ int run()
     // First, while the soldier and the monster stand as the level placed
     // them: the throws and blasts below reach across the hall, and where
     // they land changes from run to run.
+    (void)vfx::print_demo_soldier_gesture(vfx::play_demo_soldier_gesture(vfx::demo_frame, 600));
     log_add_callback(count_kill_zone_lines);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
-    print_kill_zone_report();
+    print_kill_zone_report("the soldier's");
+    (void)vfx::print_demo_zone_kill(vfx::shoot_demo_simple_in_zone(vfx::demo_frame, 3000));
+    print_kill_zone_report("the simple NPC's");
     log_rem_callback(count_kill_zone_lines);
     // The ziruvers stand before the dark: held while it fights, let go for their hunt.
     vfx::hold_demo_pack(true);

@@ -70,14 +70,18 @@
 // Only "!" lines of the log are shown; FRAME_CAPTURE_LOG=1 in the
 // environment shows every line.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "core/log/log.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
 #include "demo/demo_scene.h"
@@ -105,6 +109,8 @@
 #include "graphics/texture_writers.h"
 #include "level/level_writer.h"
 #include "core/math/matrix4.h"
+#include "models/arms_writer.h"
+#include "models/hud_prop_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
@@ -145,6 +151,8 @@
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
+#include "objects/vs/vs_core.h"
+#include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
 namespace {
@@ -645,7 +653,7 @@ std::string timer_digits(const player_timer& timer)
 }
 
 // The pixels of `part` as green as the digits: green over red and blue by
-// more than `margin` (60; the lighter's case in the shade, 20).
+// more than `margin` (60; the lighter's lit case, 80).
 u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
 {
     const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
@@ -1484,14 +1492,15 @@ bool capture_reload()
 // as "lighter.png". The flame's point light must brighten the floor at
 // the lower left of the picture, beside the left hand, against frame.png
 // (the HUD's own models lie outside that part), and the lighter's case
-// must show there: its green pixels against frame.png's. The key puts the
+// must show there lit: its bright green pixels against frame.png's. The key puts the
 // flame out after (quietly when it did not).
 constexpr region lower_left_floor = {0.2f, 0.86f, 0.45f, 0.98f};
 constexpr region lighter_case_part = {0.05f, 0.65f, 0.4f, 0.9f};
 // The case covers some 11000 pixels of the 1024 x 768 frame.
 constexpr u32 least_case_pixels = 5000;
-// The case's green, lit or in the shade, is over red and blue by this much.
-constexpr int case_margin = 20;
+// The case's lit green is over red and blue by this much (some 130 lit by
+// the flame; its face in the shade, by some 30, fails).
+constexpr int case_margin = 80;
 
 bool capture_lighter(const presented_frame& before)
 {
@@ -1571,7 +1580,7 @@ bool capture_discharge()
 // the cartridges and the money in the ammunition row, and the frame is
 // written as "hud_frame.png" over the first one. A line says how many
 // slots show a model and how many kinds the row shows.
-bool capture_carried_selection()
+bool capture_carried_selection(presented_frame& written)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     uobject* body = g_level->player();
@@ -1598,6 +1607,7 @@ bool capture_carried_selection()
         opened_selection opened(*hud);
         shown = opened.shown() && captured_before &&
                 write_presented(in_frame_folder("hud_frame.png"), capture_presented());
+        written = s_presented;
         cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
         const cui_weapon::wpn_slot* picked = ribbon.get_active_wpn_slot();
         for (u32 i = 0; i < ribbon.count; ++i) {
@@ -1697,27 +1707,17 @@ bool capture_switch()
 // the shaft's middle, projected into the view, against the same view
 // before the throw: true when enough of them changed.
 constexpr u32 least_arrow_pixels = 20;
-constexpr int arrow_changed_by = 30;
+// A pixel counts as changed between two pictures when the sum of its
+// channels' changes reaches this.
+constexpr int least_pixel_change = 30;
 
-// The point's place in the picture (0 .. 1 each way) through the engine's
-// camera with the frame's 60-degree vertical field; false behind the eye.
-bool picture_point(const _vector& point, float aspect, float& x, float& y)
+bool pixel_changed(const presented_frame& before, const presented_frame& after, u32 x, u32 y)
 {
-    const engine_camera& camera = engine.camera();
-    const _vector& d = camera.direction;
-    const _vector r = right_of(d);
-    // The view's up: across the right and the direction, upward.
-    _vector u = {d.y * r.z - d.z * r.y, d.z * r.x - d.x * r.z, d.x * r.y - d.y * r.x, 0};
-    if (u.y < 0)
-        u = {-u.x, -u.y, -u.z, 0};
-    const _vector v = {point.x - camera.position.x, point.y - camera.position.y, point.z - camera.position.z, 0};
-    const float depth = v.x * d.x + v.y * d.y + v.z * d.z;
-    if (depth <= 0)
-        return false;
-    const float t = std::tan(float(M_PI) / 6);
-    x = 0.5f + 0.5f * (v.x * r.x + v.y * r.y + v.z * r.z) / (depth * t * aspect);
-    y = 0.5f - 0.5f * (v.x * u.x + v.y * u.y + v.z * u.z) / (depth * t);
-    return true;
+    const size_t i = (size_t(y) * after.width + x) * 3;
+    int change = 0;
+    for (u32 c = 0; c < 3; ++c)
+        change += std::abs(int(after.rgb[i + c]) - int(before.rgb[i + c]));
+    return change >= least_pixel_change;
 }
 
 u32 changed_pixels(const presented_frame& before, const presented_frame& after, region part)
@@ -1730,14 +1730,239 @@ u32 changed_pixels(const presented_frame& before, const presented_frame& after, 
     const u32 y1 = u32(std::clamp(part.bottom, 0.0f, 1.0f) * float(after.height));
     u32 count = 0;
     for (u32 y = y0; y < y1; ++y)
-        for (u32 x = x0; x < x1; ++x) {
-            const size_t i = (size_t(y) * after.width + x) * 3;
-            int change = 0;
-            for (u32 c = 0; c < 3; ++c)
-                change += std::abs(int(after.rgb[i + c]) - int(before.rgb[i + c]));
-            count += change >= arrow_changed_by ? 1 : 0;
-        }
+        for (u32 x = x0; x < x1; ++x)
+            count += pixel_changed(before, after, x, y) ? 1 : 0;
     return count;
+}
+
+// The point's place in the picture (0 .. 1 each way) through the engine's
+// camera with the frame's 60-degree vertical field (or the one whose half
+// has the tangent `half_field_tan`); false behind the eye.
+bool picture_point(const _vector& point, float aspect, float& x, float& y, float half_field_tan = 0.57735027f)
+{
+    const engine_camera& camera = engine.camera();
+    const _vector& d = camera.direction;
+    const _vector r = right_of(d);
+    // The view's up: across the right and the direction, upward.
+    _vector u = {d.y * r.z - d.z * r.y, d.z * r.x - d.x * r.z, d.x * r.y - d.y * r.x, 0};
+    if (u.y < 0)
+        u = {-u.x, -u.y, -u.z, 0};
+    const _vector v = {point.x - camera.position.x, point.y - camera.position.y, point.z - camera.position.z, 0};
+    const float depth = v.x * d.x + v.y * d.y + v.z * d.z;
+    if (depth <= 0)
+        return false;
+    const float t = half_field_tan;
+    x = 0.5f + 0.5f * (v.x * r.x + v.y * r.y + v.z * r.z) / (depth * t * aspect);
+    y = 0.5f - 0.5f * (v.x * u.x + v.y * u.y + v.z * u.z) / (depth * t);
+    return true;
+}
+
+// ---- the compass on the hand ----
+// The level's graph hangs the HUD prop, a strapped-on compass, at the demo
+// arms' hand locator while the player stands in the demo zone, and on the
+// player's exit takes it off the HUD ("deactivate") and moves it back under
+// the floor. The player first stands outside the zone looking along it:
+// the compass hangs nowhere, and the weapon selection is shown over the view
+// once (the picture without the compass). Then the player steps into the zone
+// along its view and the carried selection's "hud_frame.png"
+// (capture_carried_selection) is taken with the compass on the hand.
+constexpr float compass_outside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 2.4f};
+constexpr float compass_inside[3] = {vfx::demo_zone_position[0], 0, vfx::demo_zone_position[2] - 0.4f};
+// The inner part of the dial's disc (of its radius) whose pixels are
+// compared: most of them must change when the compass is put on, and again
+// when it is taken off, and the dial must show with some pixels. (The
+// pictures before and after are not compared with each other: the carried
+// selection between them changes the firearm in the hands, which moves the
+// hand a few pixels.)
+constexpr float dial_sample_radius = 0.8f;
+constexpr float dial_changed = 0.6f;
+constexpr u32 least_dial_pixels = 40;
+
+std::atomic<int> s_hud_attached_lines{0};
+
+void count_hud_attached_lines(const char* line)
+{
+    if (std::strstr(line, vfx::demo_hud_attached_line))
+        ++s_hud_attached_lines;
+}
+
+struct compass_views {
+    presented_frame outside;
+    bool off_outside = false;
+    bool hung_inside = false;
+};
+
+// The level's player at `at` looking along +z, level, and frames until
+// the HUD has settled after the step.
+void stand_looking_along_the_zone(const float (&at)[3])
+{
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!player)
+        return;
+    _matrix place = m4f_identity;
+    place.c = {at[0], at[1], at[2], 1};
+    player->force_transform(place, 0);
+    player->head_angles(0, 0, 0);
+    vfx::demo_frames_until([] { return false; }, 30);
+}
+
+uobject* demo_compass() { return g_entities->e_find(vfx::demo_hud_prop_id).get(); }
+
+compass_views step_into_the_demo_zone(chudmanager& hud)
+{
+    compass_views views;
+    log_add_callback(count_hud_attached_lines);
+    stand_looking_along_the_zone(compass_outside);
+    const uobject* compass = demo_compass();
+    views.off_outside = compass && !hud.hud_items().attached(compass) && s_hud_attached_lines.load() == 0;
+    {
+        opened_selection opened(hud);
+        if (opened.shown() && capture_presented())
+            views.outside = s_presented;
+    }
+    stand_looking_along_the_zone(compass_inside);
+    views.hung_inside = vfx::demo_frames_until([&] { return hud.hud_items().attached(demo_compass()) != nullptr; }, 200);
+    vfx::demo_frames_until([] { return false; }, 10);
+    return views;
+}
+
+// The point's place in the picture through the hud models' projection,
+// which draws the compass with the arms.
+bool hud_picture_point(const _vector& point, float aspect, float& x, float& y)
+{
+    const float hud_field = engine.hud_fov() * engine.camera().fov;
+    return picture_point(point, aspect, x, y, std::tan(hud_field * float(M_PI) / 360));
+}
+
+// The compass's dial as a picture shows it: its middle and the radii of its
+// cream disc across the hand and along the arm, each projected from where
+// the compass hangs through the hud models' camera (picture units).
+struct dial_in_picture {
+    float x = 0, y = 0;
+    float across[2] = {}, along[2] = {};
+};
+
+// A point of the compass's own frame (hud_prop_writer.h) in the world, the
+// compass hanging at `hung`.
+_vector on_the_compass(const _matrix& hung, const std::array<float, 3>& in_compass)
+{
+    const std::array<float, 3> v = vfx::demo_arm_in_hud(in_compass, false);
+    return {hung.c.x + v[0] * hung.i.x + v[1] * hung.j.x + v[2] * hung.k.x,
+            hung.c.y + v[0] * hung.i.y + v[1] * hung.j.y + v[2] * hung.k.y,
+            hung.c.z + v[0] * hung.i.z + v[1] * hung.j.z + v[2] * hung.k.z, 1};
+}
+
+// False when the dial's middle is behind the eye or near the picture's edge.
+bool project_dial(const _matrix& hung, float aspect, dial_in_picture& dial)
+{
+    const std::array<float, 3>& c = vfx::demo_compass_dial_centre;
+    const float r = vfx::demo_compass_dial_radius;
+    float across_x = 0, across_y = 0, along_x = 0, along_y = 0;
+    const bool seen = hud_picture_point(on_the_compass(hung, c), aspect, dial.x, dial.y) &&
+                      hud_picture_point(on_the_compass(hung, {c[0] + r, c[1], c[2]}), aspect, across_x, across_y) &&
+                      hud_picture_point(on_the_compass(hung, {c[0], c[1], c[2] + r}), aspect, along_x, along_y);
+    dial.across[0] = across_x - dial.x, dial.across[1] = across_y - dial.y;
+    dial.along[0] = along_x - dial.x, dial.along[1] = along_y - dial.y;
+    return seen && dial.x > 0.05f && dial.x < 0.95f && dial.y > 0.05f && dial.y < 0.95f;
+}
+
+struct dial_change {
+    u32 changed = 0, pixels = 0;
+};
+
+// The pixels within dial_sample_radius of the projected disc, and how many
+// of them changed between the two pictures.
+dial_change changed_on_the_dial(const presented_frame& before, const presented_frame& after, const dial_in_picture& dial)
+{
+    dial_change change;
+    const float det = dial.across[0] * dial.along[1] - dial.along[0] * dial.across[1];
+    if (before.rgb.size() != after.rgb.size() || after.width == 0 || std::fabs(det) < 1e-9f)
+        return change;
+    const float w = float(after.width), h = float(after.height);
+    const float reach_x = std::fabs(dial.across[0]) + std::fabs(dial.along[0]);
+    const float reach_y = std::fabs(dial.across[1]) + std::fabs(dial.along[1]);
+    const u32 x0 = u32(std::clamp(dial.x - reach_x, 0.0f, 1.0f) * w), x1 = u32(std::clamp(dial.x + reach_x, 0.0f, 1.0f) * w);
+    const u32 y0 = u32(std::clamp(dial.y - reach_y, 0.0f, 1.0f) * h), y1 = u32(std::clamp(dial.y + reach_y, 0.0f, 1.0f) * h);
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            // The pixel's offset as (u across + v along) in the disc's radii.
+            const float dx = (float(x) + 0.5f) / w - dial.x, dy = (float(y) + 0.5f) / h - dial.y;
+            const float u = (dx * dial.along[1] - dial.along[0] * dy) / det;
+            const float v = (dial.across[0] * dy - dx * dial.across[1]) / det;
+            if (u * u + v * v > dial_sample_radius * dial_sample_radius)
+                continue;
+            ++change.pixels;
+            change.changed += pixel_changed(before, after, x, y) ? 1 : 0;
+        }
+    return change;
+}
+
+// In "hud_frame.png" the compass hangs at the locator itself (its world
+// transform the locator's, 1 mm at most apart) and most of its dial's
+// pixels, where the dial projects from the compass's transform, differ from
+// the picture outside the zone. Then the player steps out along its view:
+// the graph's "deactivate" takes it off the HUD, its move puts it back
+// under the floor, where it stays, and most of the dial's pixels change
+// again, the dial gone from the picture.
+bool hud_prop_shown_until_deactivated(const compass_views& views, const presented_frame& hud_frame)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    uobject* compass = demo_compass();
+    const uobject* logic = g_entities->e_find(vfx::demo_logic_id).get();
+    vs::core* graph = logic ? logic->vs_vs() : nullptr;
+    const s16 index = vfx::demo_hud_attach_block();
+    if (!hud || !compass || !graph || index < 0 || u32(index) >= graph->blocks().size()) {
+        log_rem_callback(count_hud_attached_lines);
+        std::printf("frame_capture: the level has no HUD prop hung by its graph\n");
+        return false;
+    }
+    const chud_item_registry::hud_attach* record = hud->hud_items().attached(compass);
+    const bool hung = views.hung_inside && record && record->locator == str_shared(vfx::demo_hud_point);
+    _matrix locator;
+    _vector at_locator = {0, 0, 0, 1};
+    if (hud->hud_items().calc_attach_matrix(locator, str_shared(vfx::demo_hud_point), m43f_identity)) {
+        _matrix view;
+        make_hud_view_proj(view);
+        at_locator = locator.c;
+        xform44p(view, at_locator);
+    }
+    const _vector& c = compass->xform.c;
+    const float apart = std::sqrt((c.x - at_locator.x) * (c.x - at_locator.x) + (c.y - at_locator.y) * (c.y - at_locator.y) +
+                                  (c.z - at_locator.z) * (c.z - at_locator.z));
+    const float aspect = float(hud_frame.width) / float(std::max(1u, hud_frame.height));
+    dial_in_picture dial;
+    const bool in_view = project_dial(compass->xform, aspect, dial);
+    const presented_frame& outside = views.outside.width ? views.outside : hud_frame;
+    const dial_change with = in_view ? changed_on_the_dial(outside, hud_frame, dial) : dial_change{};
+    stand_looking_along_the_zone(compass_outside);
+    const bool forgotten = vfx::demo_frames_until([&] { return !hud->hud_items().attached(compass); }, 200);
+    const auto at_rest = [compass] {
+        const _vector& p = compass->xform.c;
+        return std::fabs(p.x - vfx::demo_hud_prop_rest[0]) + std::fabs(p.y - vfx::demo_hud_prop_rest[1]) +
+                   std::fabs(p.z - vfx::demo_hud_prop_rest[2]) <
+               0.001f;
+    };
+    const bool put_away = vfx::demo_frames_until(at_rest, 200);
+    dial_change gone;
+    {
+        opened_selection opened(*hud);
+        if (opened.shown() && capture_presented())
+            gone = changed_on_the_dial(hud_frame, s_presented, dial);
+    }
+    const bool stays = put_away && at_rest();
+    log_rem_callback(count_hud_attached_lines);
+    const int attached_lines = s_hud_attached_lines.load();
+    const bool dial_shown = with.pixels >= least_dial_pixels && float(with.changed) >= dial_changed * float(with.pixels) &&
+                            float(gone.changed) >= dial_changed * float(gone.pixels);
+    const bool shown = views.off_outside && hung && apart < 0.001f && in_view && dial_shown && attached_lines == 1;
+    std::printf("frame_capture: the HUD prop %s at '%s' in hud_frame.png (the compass off outside the demo zone: %s; "
+                "hung on the step in, '%s' %d time(s); %.4f m from the locator; its dial at %.3f %.3f, %u of its %u "
+                "pixels changed from outside the zone, %u on the step out); deactivated, the HUD %s it%s\n",
+                shown ? "shows" : "does not show", vfx::demo_hud_point, views.off_outside ? "yes" : "no",
+                vfx::demo_hud_attached_line, attached_lines, double(apart), double(dial.x), double(dial.y), with.changed,
+                with.pixels, gone.changed, forgotten ? "forgot" : "kept",
+                stays ? " and it stays put aside" : ", not put back under the floor");
+    return shown && forgotten && stays;
 }
 
 // The player at `at` looking west, its view tilted to `target`.
@@ -2436,7 +2661,11 @@ int run()
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool lighter_shown = written && capture_lighter(pictures.frame);
-    const bool carried = capture_carried_selection();
+    presented_frame carried_frame;
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
+    const bool carried = capture_carried_selection(carried_frame);
+    const bool hud_prop = carried && hud_prop_shown_until_deactivated(compass, carried_frame);
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
     // choice.
@@ -2454,8 +2683,9 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hitmark && prompt && pickup && traded &&
-                             bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown && devices &&
+    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
+                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown &&
+                             devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;

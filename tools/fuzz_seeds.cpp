@@ -92,6 +92,7 @@
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
 #include "game_data/device_writer.h"
+#include "game/items/timer/player_timer.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_medkit.h"
@@ -1016,6 +1017,52 @@ void hud_item_state_seeds(seed_folder& seeds)
         seeds.add("hud_item_state", with_count(9, 9, options));
         seeds.add("hud_item_state", with_count(70000, 3, options));
     }
+}
+
+// The saved state of a wrist timer's view model of either kind: its hud
+// item's record, then the face's "_filter_time" and "_adj_time"; with
+// `pair_cut`, the hud item's record alone.
+template <typename View>
+bytes timer_view_state(u32 filter_time, u32 shown_time, u8 options, bool pair_cut = false)
+{
+    static const typename View::static_params params;
+    gtl::intrusive_ptr<View> view(new View(gtl::intrusive_ptr<urender::model>(), params));
+    view->filter_time = filter_time;
+    view->shown_time = shown_time;
+    return archive_bytes(options, [&](u_archive& out) {
+        if (pair_cut)
+            view->chud_item::save_active(out);
+        else
+            view->save_active(out);
+    });
+}
+
+// The pairs a timer's face may come back with: fresh (nothing shown),
+// winding up, at rest, all ones, out of step (the filter time above the
+// shown one), a step from the last u32, and hours past the two digits.
+struct timer_pair {
+    u32 filter_time, shown_time;
+};
+constexpr timer_pair timer_pairs[] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {40, 75},       {300, 300},
+                                      {0xFFFFFFFFu, 120},        {120, 0xFFFFFFFFu}, {500, 100},
+                                      {0, 0xFFFFFFF0u},          {7, 360000}};
+
+// The wrist timers' view model states as the saves hold them: both kinds
+// with every pair, plain and tagged; the hud item's record alone, and cut
+// inside the pair.
+void timer_state_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)})
+        for (const timer_pair& pair : timer_pairs) {
+            seeds.add("timer_state", timer_view_state<player_timer_hud_item>(pair.filter_time, pair.shown_time, options));
+            seeds.add("timer_state",
+                      timer_view_state<player_timer_Oska_hud_item>(pair.filter_time, pair.shown_time, options));
+        }
+    const bytes whole = timer_view_state<player_timer_hud_item>(40, 75, 0);
+    const bytes hud_part = timer_view_state<player_timer_hud_item>(40, 75, 0, true);
+    seeds.add("timer_state", hud_part);
+    seeds.add("timer_state", vfx::truncated(whole, hud_part.size() + (whole.size() - hud_part.size()) / 2));
+    seeds.add("timer_state", vfx::truncated(whole, hud_part.size() / 2));
 }
 
 // The HUD's hit feedback sections at their edges: border tables empty and
@@ -2976,6 +3023,16 @@ void save_file_seeds(seed_folder& seeds)
     seeds.add("save_file", with_control(0, vfx::save_file({prefix, {}, {}})));
     seeds.add("save_file", with_control(0, vfx::save_file(two_packets)));
     seeds.add("player_file", with_control(0, vfx::player_file(prefix, "")));
+    // Player files holding the wrist timers' saved faces (the digital
+    // kind's, then the analog kind's): all ones, out of step, and damaged.
+    for (const timer_pair& pair : {timer_pairs[0], timer_pairs[3], timer_pairs[5], timer_pairs[6]}) {
+        const bytes timers = joined({timer_view_state<player_timer_hud_item>(pair.filter_time, pair.shown_time, 0),
+                                     timer_view_state<player_timer_Oska_hud_item>(pair.filter_time, pair.shown_time, 0)});
+        seeds.add("player_file", with_control(1, vfx::player_file(timers, "PC_1")));
+        seeds.add("player_file", with_control(0, vfx::player_file(timers, "", vfx::save_damage::lying_raw_size)));
+    }
+    seeds.add("player_file", with_control(1, vfx::player_file(timer_view_state<player_timer_hud_item>(40, 75, 0, true),
+                                                              "PC_1", vfx::save_damage::truncated_part)));
 }
 
 // The texture server's script files and special textures, and the cloud
@@ -3865,6 +3922,19 @@ void use_trigger_state_seeds(seed_folder& seeds)
                                          })}));
 }
 
+// A saved callback by `code` aimed at `block` of the fuzz world's
+// colour-animation graph (the second object's fourth), with the reference
+// it leads back through.
+void write_world_callback(u_archive& out, u16 block, const char* code)
+{
+    const icallback_targets::block_ref ref{300, str_shared("second"), 3, block};
+    out.w_bool(0, "has_data", "bool", true);
+    write_block_ref(out, ref);
+    out.w_u8(0, "type", "u8", 1);
+    write_block_ref(out, ref);
+    out.w_u32(0, "code", "u32", crc32_of(code));
+}
+
 // The colour animations of the fuzz world's sixth graph (one that ends by
 // itself, one looping): their action states, and deactivations restored as
 // a save queues them, beside an activation and an end.
@@ -3878,15 +3948,26 @@ void coloranim_state_seeds(seed_folder& seeds)
     seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
                                          for (const char* code : {"base_action:on_activate", "base_action:on_deactivate",
                                                                   "base_action:on_deactivate", "action:on_end"})
-                                             for (u16 block = 0; block < 2; ++block) {
-                                                 const icallback_targets::block_ref ref{300, str_shared("second"), 3,
-                                                                                        block};
-                                                 out.w_bool(0, "has_data", "bool", true);
-                                                 write_block_ref(out, ref);
-                                                 out.w_u8(0, "type", "u8", 1);
-                                                 write_block_ref(out, ref);
-                                                 out.w_u32(0, "code", "u32", crc32_of(code));
-                                             }
+                                             for (u16 block = 0; block < 2; ++block)
+                                                 write_world_callback(out, block, code);
+                                     })}));
+}
+
+// The play-motion blocks of the fuzz world's colour-animation graph (its
+// blocks 2 and 3): their action states ("finish_sig" set and clear), and
+// the motion ends a save holds for them, with a code neither knows.
+void play_motion_state_seeds(seed_folder& seeds)
+{
+    seeds.add("graph_state", joined({{0x28}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 4);
+                                         for (const bool finished : {false, true, true, false})
+                                             vfx::write_action_state(out, finished);
+                                     })}));
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (const char* code : {"action:on_end", "action:on_end",
+                                                                  "action_play_motion:on_nothing"})
+                                             for (u16 block = 2; block < 4; ++block)
+                                                 write_world_callback(out, block, code);
                                      })}));
 }
 
@@ -3900,14 +3981,8 @@ void station_callback_seeds(seed_folder& seeds)
                                               {"drezina_goto_target:do_finished", "drezina_goto_target:on_approached",
                                                "drezina_hand_stop:on_finish", "drezina_driver_mode_hand:pin_pump_medium_cb",
                                                "action_npc_state:on_blend_started", "action_npc_state:on_started",
-                                               "drezina_goto_target:do_nothing_such", "action_npc_state:on_end"}) {
-                                             const icallback_targets::block_ref ref{300, str_shared("second"), 3, 0};
-                                             out.w_bool(0, "has_data", "bool", true);
-                                             write_block_ref(out, ref);
-                                             out.w_u8(0, "type", "u8", 1);
-                                             write_block_ref(out, ref);
-                                             out.w_u32(0, "code", "u32", crc32_of(code));
-                                         }
+                                               "drezina_goto_target:do_nothing_such", "action_npc_state:on_end"})
+                                             write_world_callback(out, 0, code);
                                      })}));
     seeds.add("graph_state", joined({{0x28}, archive_bytes(0, [&](u_archive& out) {
                                          out.w_u32(0, "blocks", "u32", 2);
@@ -6982,6 +7057,7 @@ int main(int argc, char** argv)
     zone_filter_trigger_seeds(seeds);
     delay_seeds(seeds);
     coloranim_state_seeds(seeds);
+    play_motion_state_seeds(seeds);
     station_callback_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);
@@ -7043,6 +7119,7 @@ int main(int argc, char** argv)
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);
     hud_item_state_seeds(seeds);
+    timer_state_seeds(seeds);
     hud_left_hand_seeds(seeds);
     sound_metadata_seeds(seeds);
     sound_feedback_seeds(seeds);

@@ -146,11 +146,16 @@ struct world {
     }
 
     // Colour animations that end by themselves, loop, and name none the
-    // library holds, whose queued deactivations a save may restore.
+    // library holds, whose queued deactivations a save may restore; then a
+    // play-motion block and its ex kin, whose pending motion ends a save
+    // holds.
     static vfx::script_graph colour_animations()
     {
+        vfx::play_motion_record wave;
+        wave.animation = "wave";
         vfx::script_graph record;
-        record.blocks = {vfx::play_coloranim_block("pulse", false), vfx::play_coloranim_block("", true)};
+        record.blocks = {vfx::play_coloranim_block("pulse", false), vfx::play_coloranim_block("", true),
+                         vfx::play_motion_block(wave), vfx::play_motion_ex_block(wave, {})};
         return record;
     }
 

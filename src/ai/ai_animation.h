@@ -85,6 +85,10 @@ public:
     bool param_approach(u32 index, float value, float step);
     // The lean blend toward `value` (clamped to -1..1) by at most `step`.
     bool lean_approach(float value, float step);
+    // The parameter becomes a motion value (variant_packed: the motion, its
+    // looping mode, `value`, active 1 and the speed), which the graph's
+    // motion nodes play; false when there is no such parameter.
+    bool set_motion(u32 index, uskeleton::motion_id motion, u8 looped, u8 value, float speed);
     bool bound() const { return m_definition != nullptr; }
 
 private:
@@ -181,6 +185,20 @@ public:
     // radians, the shorter way round.
     bool angle_approach(u32 index, float radians, float speed, float dt);
     bool lean_approach(float value, float step) { return graph().lean_approach(value, step); }
+    // ---- script motions ----
+    // Plays `name` on the body's graph parameter `bone_part` (a parameter
+    // the body lacks falls back to "default" with a "~G" line): the
+    // parameter takes the motion value, with `looped` (vs::eforce_looped)
+    // and `speed` (-1 the motion's own). An empty name ends the motion on
+    // that parameter. A body whose skeleton runs no graph plays the motion
+    // on its own motion player instead, `bone_part` naming a partition of
+    // its skeleton (uobject::play_motion; the speed is the motion's own).
+    // False for a dead body, one without a skeleton, a name its skeleton
+    // does not know, or neither parameter.
+    bool play_motion(const str_shared& name, const str_shared& bone_part, u8 looped, float speed);
+    // Ends what play_motion started on `bone_part`: the graph's parameter
+    // is emptied, or the body's player fades `name` out.
+    void end_motion(const str_shared& name, const str_shared& bone_part);
     u16 param_slot(param_id id) const { return params[id]; }
 
     // ---- persistence ----
@@ -406,6 +424,10 @@ private:
     const ground::pos& anchored_node() const;
     anim_params graph() const;
     const uskeleton::skeleton_value* definition() const;
+    // Whether the body's skeleton is driven by an animation graph.
+    bool runs_graph() const;
+    // play_motion on a body without a graph.
+    bool play_on_body(const str_shared& name, const str_shared& bone_part, u8 looped);
     bool attached() const;
     bool uninterruptible_jump() const;
     const char* body_name() const;

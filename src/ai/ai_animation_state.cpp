@@ -14,6 +14,7 @@
 #include "core/log/log.h"
 #include "core/math/object_math.h"
 #include "objects/base/base_npc.h"
+#include "objects/motion/play_motion.h"
 
 namespace {
 
@@ -60,6 +61,14 @@ bool anim_params::set_param(u32 index, float value)
     return true;
 }
 
+bool anim_params::set_motion(u32 index, uskeleton::motion_id motion, u8 looped, u8 value, float speed)
+{
+    if (index >= value_count())
+        return false;
+    (*m_values)[index] = uskeleton::variant_t<6>::packed({motion, looped, value, 1, speed});
+    return true;
+}
+
 bool anim_params::param_approach(u32 index, float value, float step)
 {
     if (index >= value_count() || std::isnan(value))
@@ -95,6 +104,52 @@ anim_params ai_animation::graph() const
 {
     const uskeleton::skeleton_value* found = definition();
     return found && m_values ? anim_params(found, *m_values) : anim_params();
+}
+
+bool ai_animation::play_motion(const str_shared& name, const str_shared& bone_part, u8 looped, float speed)
+{
+    const uskeleton::skeleton_value* found = definition();
+    if (!npc || !(npc->is_alive() || npc->is_dying()) || !found)
+        return false;
+    if (!runs_graph())
+        return play_on_body(name, bone_part, looped);
+    anim_params view = graph();
+    const uskeleton::motion_id motion = name.size() ? found->motion_id_ex(name, nullptr) : uskeleton::motion_id(0xFFFF);
+    if (name.size() && motion == 0xFFFF)
+        return false;
+    u32 index = view.param_index(bone_part);
+    if (index == anim_params::no_param) {
+        rlog("~G invalid parameter name, trying default [%s][%s]", bone_part.c_str(), npc->name().c_str());
+        index = view.param_index(str_shared("default"));
+    }
+    return view.set_motion(index, motion, looped, 0, speed);
+}
+
+void ai_animation::end_motion(const str_shared& name, const str_shared& bone_part)
+{
+    if (!npc)
+        return;
+    if (runs_graph())
+        (void)play_motion(str_shared(), bone_part, vs::looped_as_motion, -1.0f);
+    else if (name.size())
+        npc->fade_motion(name, bone_part);
+}
+
+bool ai_animation::runs_graph() const
+{
+    uskeleton::skeleton* control = npc ? npc->skeleton() : nullptr;
+    return control && control->is_scripted();
+}
+
+bool ai_animation::play_on_body(const str_shared& name, const str_shared& bone_part, u8 looped)
+{
+    if (name.size() == 0)
+        return false;
+    play_motion_data data;
+    data.animation = name;
+    data.bone_part = bone_part;
+    data.force_looped = vs::eforce_looped(looped);
+    return npc->play_motion(data, {}) != nullptr;
 }
 
 bool ai_animation::angle_approach(u32 index, float radians, float speed, float dt)

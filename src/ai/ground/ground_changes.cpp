@@ -178,11 +178,11 @@ void graph::add_task(const fastdelegate::FastDelegate<void()>& work)
     engine.pool().add(work);
 }
 
-// The packs are waited for under the entities' serial claim (apply_changes
-// holds it): helping the pool there could run a job that asks for a share
-// of that claim, held lower on this very stack, and never returns. The
-// waiter takes back the packs still queued and runs them itself; those a
-// worker took end on their own.
+// The application step waits here with the registry's serial claim held
+// alone, so it must not help the pool: a queued job that asks for a share
+// of the claim (the frame's end job does) would wait on this thread for
+// ever. The packs still queued are taken back and run here; the ones that
+// other threads have started wait for nothing and end by themselves.
 void graph::wait_for_tasks()
 {
     threading::taskpool& pool = engine.pool();

@@ -231,7 +231,14 @@ bool camera_manager::find_in_cache(const str_shared& name, const camera_track_da
     return true;
 }
 
-bool camera_manager::precache_track(const str_shared& name, bool) { return !(name.size() == 0); }
+bool camera_manager::precache_track(const str_shared& name, bool)
+{
+    // Every record is read with the tracks file at start-up: precaching
+    // resolves the name to its record, so that a name the file lacks is
+    // known before a play asks for it.
+    const camera_track_data* record = nullptr;
+    return name.size() != 0 && find_in_cache(name, &record);
+}
 
 // ---- playing --------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log/log.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/variables.h"
@@ -38,7 +39,14 @@ void ccamera_track_game::start(float fade, float position)
     if (dbg_cameratrack)
         rlog("[%d] start track [%s][%f]", int(engine.frame()), name.c_str(), double(fade));
     const camera_track_data* record = data();
+    base_npc* body = controlled_body();
+    if (has(record, track_third_person_view) && body && !(m_applied & applied_third_person)) {
+        ++body->third_person_view;
+        m_applied |= applied_third_person;
+    }
     if (has(record, track_disable_moving) && g_level && !(m_applied & applied_input_disable)) {
+        if (cplayer* player = controlled_player())
+            player->stop(false);
         if (g_input)
             g_input->release_all();
         g_level->disable_input();
@@ -82,8 +90,22 @@ void ccamera_track_game::stop(float fade)
     if (dbg_cameratrack)
         rlog("[%d] track stop [%s][%f] deff [%s]", int(engine.frame()), name.c_str(), double(fade),
              deferred ? "Y" : "N");
-    if (!deferred)
-        undo_effects();
+    if (deferred)
+        return;
+    undo_effects();
+    remove_interest();
+}
+
+void ccamera_track_game::remove_interest()
+{
+    const weight_t& w = weight();
+    const u8 linked = weight_t::flag_direction | weight_t::flag_interest;
+    uobject* object = w.object.get();
+    centity* entity = object ? object->dcast_centity() : nullptr;
+    if ((w.flags & linked) != linked || !entity)
+        return;
+    if (base_npc* body = controlled_body())
+        body->vs_remove_interest(entity, this);
 }
 
 void ccamera_track_game::undo_effects()
@@ -97,6 +119,8 @@ void ccamera_track_game::undo_effects()
         if (m_applied & applied_floating_hidden)
             hud->add_hud_draw_disabled(-1);
     }
+    if (base_npc* body = controlled_body(); body && (m_applied & applied_third_person))
+        --body->third_person_view;
     if (cplayer* player = controlled_player()) {
         if (m_applied & applied_gasmask_off)
             player->switch_gasmask(1, 0);
@@ -110,6 +134,12 @@ void ccamera_track_game::undo_effects()
             g_level->force_use(false);
     }
     m_applied = 0;
+}
+
+base_npc* ccamera_track_game::controlled_body()
+{
+    uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
+    return controlled ? controlled->dcast_base_npc() : nullptr;
 }
 
 cplayer* ccamera_track_game::controlled_player()

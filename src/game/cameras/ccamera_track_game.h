@@ -16,16 +16,23 @@
 // stop (a fade-out) keeps the effects until the manager's immediate stop
 // when the track has faded out.
 //
+// "third_person_view" raises the controlled body's third-person request
+// counter while the track plays; "disable_moving" also stops the player.
+//
 // The interest fade: once trigger() is called, a track linked to a look
-// interest fades its weight out over a second, a second later.
+// interest fades its weight out over a second, a second later. The track
+// is that interest's trigger: its stop takes the interest back from the
+// controlled body.
 //
 // Threads: the thread that updates the camera manager.
 
 #include "game/camera/camera_track.h"
+#include "objects/vs/entity_triggers.h"
 
+class base_npc;
 class cplayer;
 
-class ccamera_track_game : public ccamera_track {
+class ccamera_track_game : public ccamera_track, public vs::itrigger_interest {
 public:
     // What start applied, undone by the immediate stop.
     enum applied_bit : u8 {
@@ -36,6 +43,7 @@ public:
         applied_floating_hidden = 0x10,
         applied_gasmask_off = 0x20,
         applied_nightvision_off = 0x40,
+        applied_third_person = 0x80,
     };
     static constexpr u32 no_trigger = 0xFFFFFFFF;
 
@@ -49,7 +57,7 @@ public:
     // with `b`); the trigger is cleared.
     virtual void factor(const gtl::weak_ptr<uobject>& object, float target, float max_distance, bool a, bool b);
     // The interest fade starts from now.
-    virtual void trigger();
+    void trigger() override;
 
     u8 applied() const { return m_applied; }
     u32 trigger_time() const { return m_trigger_time; }
@@ -59,6 +67,10 @@ private:
     // The level's controlled object as the player; null for none or
     // another kind.
     static cplayer* controlled_player();
+    static base_npc* controlled_body();
+    // The stop's last step: the look interest this track triggers goes
+    // from the controlled body.
+    void remove_interest();
 
     u32 m_trigger_time = no_trigger;
     u8 m_applied = 0;

@@ -51,7 +51,6 @@
 #include "game/hud/cui_mouse_cursor.h"
 #include "game/hud/cui_weapon_background.h"
 #include "game/hud/ext_particles.h"
-#include "game/hud/hud_attachments.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/hud_widgets.h"
 #include "game/hud/prompts/cui_dialog.h"
@@ -92,19 +91,18 @@ public:
     void render_post(gather_context& context, const engine_camera& camera) override;
     void render_forward(gather_context& context, const engine_camera& camera) override;
     bool is_need_hide_menu() override { return false; }
-    // A script's two handcars for a speed display; there is none, so it
-    // does nothing.
-    // Hangs the object at the named HUD point with the offset, replacing
-    // its earlier HUD attachment; `owner` tags the record (the script
-    // block that asked). Game thread.
-    void attach(const gtl::weak_ptr<uobject>& object, const str_shared& attp, const matrix_43T& offset,
+    // Hangs the object at the named HUD point (a locator of the hud items'
+    // models) with the offset, replacing its earlier HUD attachment;
+    // `owner` tags the record (the script block that asked). Game thread.
+    bool attach(const gtl::weak_ptr<uobject>& object, const str_shared& attp, const matrix_43T& offset,
                 const void* owner = nullptr)
     {
-        (void)m_attachments.attach(object, attp, offset, owner);
+        return m_hud_items.attach(object, attp, offset, owner);
     }
-    void detach(const gtl::weak_ptr<uobject>& object) { m_attachments.detach(object.get()); }
-    hud_attachments& attachments() { return m_attachments; }
+    bool detach(const gtl::weak_ptr<uobject>& object) { return m_hud_items.detach(object); }
 
+    // A script's two handcars for a speed display; there is none, so it
+    // does nothing.
     void debug_speed_bars(const gtl::weak_ptr<uobject>& left, const gtl::weak_ptr<uobject>& right)
     {
         (void)left, (void)right;
@@ -280,6 +278,9 @@ public:
     bool civil_mode() const { return m_civil_mode; }
     bool hud_shown() const { return m_hud_shown; }
     bool hud_items_drawable() const { return m_hud_items_drawable; }
+    // Drawable with at least one hud item registered: what the pick-up and
+    // device notices wait for (no view model, no notice over it).
+    bool hud_items_shown() const { return m_hud_items_drawable && !m_hud_items.items().empty(); }
     s32 drawn_load_state() const { return m_drawn_load_state; }
     bool map_popup_shown() const { return m_map_popup_shown; }
     bool gas_mask() const { return m_gas_mask_on; }
@@ -418,7 +419,6 @@ private:
     cui_bullet_exchange m_bullet_exchange;
     cui_crosshitmark m_cross_hitmark;
     cui_crosshitmark m_attach_hitmark;
-    hud_attachments m_attachments;
     cui_crosshitmark m_friend_hitmark;
     hit_effects m_hit_effects;
     cui_game_news m_game_news;

@@ -159,14 +159,14 @@ void chudmanager::show_medkit(bool force, bool highlight)
 {
     if (!g_level || g_level->load_state() <= 4)
         return;
-    if (!force && !m_hud_items_drawable)
+    if (!force && !hud_items_shown())
         return;
     device_notice(1, highlight);
 }
 
 void chudmanager::show_nightvision(bool highlight)
 {
-    if (!g_level || g_level->load_state() <= 4 || !m_hud_items_drawable || !gamepad_mode())
+    if (!g_level || g_level->load_state() <= 4 || !hud_items_shown() || !gamepad_mode())
         return;
     m_popup.show_action(32, 0, highlight, 0);
 }
@@ -185,9 +185,7 @@ void chudmanager::on_ammo_taken(const gtl::weak_ptr<uobject>&, const inventory_i
         return;
     if (!is_weapon_active() && !m_popup.active() && count != 0)
         m_shells.show(item, count);
-    // The hud item registry is not there yet: drawable stands for "drawable
-    // with one registered", as in show_medkit.
-    const bool shown = m_hud_items_drawable || (g_level && g_level->load_state() >= 5);
+    const bool shown = hud_items_shown() || (g_level && g_level->load_state() >= 5);
     if (item->ammo_type() == money_ammo_type && shown)
         player->notify_money(item->units() | 0x80000000u);
 }
@@ -231,7 +229,7 @@ void chudmanager::on_medkit_taken(const gtl::weak_ptr<uobject>& taker, u32)
     if (!taken_by_player(taker))
         return;
     m_sounds.play(chud_sounds::medkit, 1.0f);
-    if (g_level && g_level->load_state() >= 5 && m_hud_items_drawable)
+    if (g_level && g_level->load_state() >= 5 && hud_items_shown())
         device_notice(1, false);
 }
 

@@ -489,7 +489,10 @@ u32 inventory_player::units_count(u32 slot, int all, int none_as_minus_one) cons
     (void)find_held(false, [&](inventory_item& item, uobject&) {
         weapon_magazined* gun = all ? item.dcast_weapon_magazined() : nullptr;
         if (gun) {
-            // The additional ammunition of slot `slot` the weapon loads.
+            // What the weapon's add-on has loaded of the slot's items, then
+            // the additional ammunition of the slot the weapon loads.
+            if (const u32 loaded = gun->add_items_loaded(slot))
+                count = std::max<s64>(count, 0) + loaded;
             const u32 key = gun->addon_ammo_sdata_key();
             const inventory_item* ammo = key != 0xFFFFFFFF ? get_item_sdata_key(s32(key), 0) : nullptr;
             if (ammo && ammo->item_slot() == slot)

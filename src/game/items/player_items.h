@@ -68,11 +68,12 @@ public:
     // data leaves its item as it is.
     void load_dynamic(u_archive& in);
     void save_dynamic(u_archive& out) const;
-    // The hud state of the digital timer, then of the analog one (each a
-    // hud item container's, objects/base/chud_item.h, with a shown view
-    // model's state and its face's pair), in the player's active layer
-    // after "_survival_mode". The arms keep no saved state: the first
-    // frame after a load borrows their item again.
+    // The state of the digital timer, then of the analog one (each its
+    // operable part's record, then its hud item container's,
+    // objects/base/chud_item.h, with a shown view model's state and its
+    // face's pair), in the player's active layer after "_survival_mode".
+    // The arms keep no saved state: the first frame after a load borrows
+    // their item again.
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;
     // The level ends: the timers are off for good.

@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/level/clevel.h"
+#include "game/player/player_cameras.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -131,6 +132,7 @@ void clevel::load_spawns_bin(u_archive& in)
         if (uobject* object = ref.get())
             object->base_id = object->id;
     on_load();
+    update_arms_hud_models();
     engine.loader_log("load dynamic bin");
 }
 
@@ -158,5 +160,6 @@ void clevel::load_add_dynamic(u_archive& in, u32 chunk)
             break;
     }
     on_load();
+    update_arms_hud_models();
     engine.loader_log("load save bin add");
 }

@@ -134,7 +134,7 @@ void human::die_inventory()
 bool human::hud_visible() const
 {
     const bool first_eye = !active_camera || !active_camera->params || active_camera->params->first_eye;
-    return g_level && g_level->player() == this && is_alive() && first_eye;
+    return g_level && g_level->player() == this && is_alive() && first_eye && third_person_view <= 0;
 }
 
 void human::fire_params(_vector& pos, _vector& dir) const

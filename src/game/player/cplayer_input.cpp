@@ -14,6 +14,7 @@
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/charger.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/operable_item.h"
 #include "game/items/player_items.h"
@@ -659,7 +660,11 @@ void cplayer::show_fast_drop()
 void cplayer::switch2_gasmask_clear(int quiet)
 {
     inventory* items = player_inventory();
-    if (items && items->is_gasmask()) {
+    // Worn: the hands' state says so, or the mask's own action put it on
+    // (device_actions), of which the hands' state hears nothing.
+    const gasmask* mask = gasmask_item();
+    const bool worn = mask && (mask->activated_state() || mask->no_hud_idle());
+    if (items && (items->is_gasmask() || worn)) {
         if (weapon* gun = items->active_weapon(0))
             gun->wish_gasmask_clear();
         return;

@@ -7,6 +7,8 @@
 #include "core/math/object_math.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
+#include "game/items/player_items.h"
+#include "game/records/level_tables.h"
 #include "objects/base/cplayer.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/engine/cengine.h"
@@ -87,6 +89,17 @@ void update_cameras()
     if (!viewed->cameras())
         viewed->init_view();
     viewed->update_cameras(delta_ms);
+}
+
+void update_arms_hud_models()
+{
+    cplayer* player = g_level ? as_player(g_level->player()) : nullptr;
+    const level_tables* tables = player ? g_level->type_tables() : nullptr;
+    if (!tables)
+        return;
+    const uobject* hands = player->links[cplayer::hands].object.get();
+    tables->update_suit_hud_models(player->items().arms().arms_record().hud.hud_model,
+                                   hands ? hands->model : model_ptr());
 }
 
 namespace {

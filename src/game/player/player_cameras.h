@@ -23,6 +23,13 @@ class uobject;
 // with the engine's frame delta. Nothing without a level.
 void update_cameras();
 
+// After the level's spawns or added dynamic data are loaded: every suit's
+// first-person models follow the models in use, the level player's arms
+// (from its always-carried items) and the model of its "players_hands"
+// link (none while that link is dead). Nothing without a level or when the
+// level's player is no cplayer.
+void update_arms_hud_models();
+
 // Where a player looks (the torch aims its light so): for the level's
 // player (or an empty reference while the level has none) the direction
 // of its active camera; for another player (sin y cos p, -sin p,

@@ -24,6 +24,7 @@
 #include "core/strings/u_identifier.h"
 #include "core/threading/fastdelegate.h"
 #include "game/level/clevel.h"
+#include "game/player/player_cameras.h"
 #include "game/level/level_patcher.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -417,6 +418,7 @@ void clevel::load_spawns_bin_dynamic(const u32* unused, vfs::ireader& in)
             break;
     }
     on_load();
+    update_arms_hud_models();
     engine.loader_log("load save bin");
 }
 

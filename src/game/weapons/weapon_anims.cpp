@@ -12,6 +12,7 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "game/hud/chudmanager.h"
 #include "game/weapons/weapon.h"
@@ -167,6 +168,9 @@ void weapon::switch2_hidden()
 
 void weapon::switch2_gasmask()
 {
+    // A person at the window (and its checks) learns from the log that a
+    // tap of the mask's key wiped the glass.
+    rlog("weapon %s: wipes the gas mask's glass", name().c_str());
     (void)play_state_motion(state2_anim(current_state()), -1);
     if (weapon_hud_item* view = view_model())
         view->on_gasmask_clear(state2_track(current_state()));

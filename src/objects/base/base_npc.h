@@ -295,6 +295,18 @@ public:
     void vs_scheduler_reg(const vs::iaction_scheduler_register* action) override;
     // 0 on, 1 off, 2 toggled; under the owner-thread lock.
     void vs_action_toggle(int mode) override;
+    // A script's motion (vs::iaction_play_motion), under the owner-thread
+    // lock the block holds: only a living body takes one. With the block's
+    // flag bit 0 the motion plays through the brain's locomotion layer on
+    // the block's bone part (ai_animation::play_motion, no end callback),
+    // and its detach ends it there; otherwise the object handling plays it
+    // when can_play_vs_motion allows.
+    void vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback) override;
+    void vs_play_motion_detach(const vs::iaction_play_motion* action) override;
+    // Whether a script block may start a motion on the body now: while it
+    // lives (no script locks a body to one graph yet, and no trigger lets a
+    // dying body take script motions).
+    bool can_play_vs_motion(const vs::block* block) const { return (void)block, is_alive(); }
     // The movement commands of level scripts (npc_commands.h). The body
     // keeps the block's callbacks while it moves; a kind that walks
     // overrides these, the plain body ignores them.
@@ -757,6 +769,10 @@ public:
     // with its own).
     virtual float weapon_accuracy(int aiming) const { return (void)aiming, accuracy; }
     float accuracy = 0;
+    // Requests for a third-person view: raised by each playing game camera
+    // track that asks for one, lowered by its stop; above 0 the HUD treats
+    // the view as third person (no first-person view models).
+    s32 third_person_view = 0;
     // Whether the shooter's speed scales the dispersion of a moving shot.
     virtual bool speed_dispersion_factor() const { return false; }
     // Whether a person moves the body (the player) rather than its brain.

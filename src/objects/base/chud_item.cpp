@@ -227,16 +227,11 @@ str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& na
     m_anim_tag = tag;
     size_params();
     u32 ms = motion_ms;
-    bool known = plain;
-    if (!plain) {
-        const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
-                                                         : item ? item->hud_model
-                                                                : gtl::intrusive_ptr<urender::model>();
-        known = calc_anim_time(hud_view_sequences(view), m_params, plan, name, ms, speed);
-    }
+    const bool known = plain || calc_anim_time(hud_view_sequences(timing_model()), m_params, plan, name, ms, speed);
     const u32 now = engine.timing().engine_time();
     m_timed_end = !played;
-    if (known || !visible || played) {
+    m_end_guessed = !(known || !visible || played);
+    if (!m_end_guessed) {
         m_running = m_notify = ms != 0;
         m_anim_end_time = ms == until_reported ? archive_fields::never : ms != 0 ? now + ms : 0;
     } else {
@@ -244,6 +239,20 @@ str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& na
         m_anim_end_time = now + 100;
     }
     return played ? name : str_shared();
+}
+
+void chud_item_container::time_guessed_motion(const uskeleton::plan& plan)
+{
+    if (!m_end_guessed || !m_running)
+        return;
+    // A length of 0 (a looping sequence) keeps the guess: only the guess
+    // ends the motion then.
+    u32 ms = 0;
+    if (!calc_anim_time(hud_view_sequences(timing_model()), m_params, plan, m_anim_name, ms, 1.0f) || ms == 0)
+        return;
+    m_end_guessed = false;
+    m_timed_end = false;
+    m_anim_end_time = engine.timing().engine_time() + ms;
 }
 
 bool chud_item_container::calc_anim_time(uskeleton::skeleton_adv* player, const uskeleton::param_values& values,
@@ -461,12 +470,17 @@ void chud_item_container::activate(uobject* holder)
     (void)create_hud_item(m_hud_mode ? 1 : 0);
 }
 
-void chud_item_container::size_params()
+gtl::intrusive_ptr<urender::model> chud_item_container::timing_model() const
 {
     const static_params* params = hud_params();
-    const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
-                                                     : m_hud_item ? m_hud_item->hud_model
-                                                                  : gtl::intrusive_ptr<urender::model>();
+    if (params && params->hud_model)
+        return params->hud_model;
+    return m_hud_item ? m_hud_item->hud_model : gtl::intrusive_ptr<urender::model>();
+}
+
+void chud_item_container::size_params()
+{
+    const gtl::intrusive_ptr<urender::model> view = timing_model();
     const uskeleton::skeleton_value* skeleton = hud_view_skeleton(view);
     if (skeleton && m_params.size() != skeleton->params.size())
         zero_param_values(m_params, view->control());
@@ -474,11 +488,7 @@ void chud_item_container::size_params()
 
 int chud_item_container::model_param(const str_shared& name) const
 {
-    const static_params* params = hud_params();
-    const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
-                                                     : m_hud_item ? m_hud_item->hud_model
-                                                                  : gtl::intrusive_ptr<urender::model>();
-    const uskeleton::skeleton_value* skeleton = hud_view_skeleton(view);
+    const uskeleton::skeleton_value* skeleton = hud_view_skeleton(timing_model());
     if (!skeleton)
         return -1;
     for (u32 i = 0; i < skeleton->params.size() && i < m_params.size(); ++i)

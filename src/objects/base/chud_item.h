@@ -442,8 +442,9 @@ public:
     // its end calls on_animation_end once, from update_state when its end
     // time has passed or from the direct player's end, whichever comes
     // first. A looping motion is not timed; a name the view model lacks,
-    // played visibly, ends after 100 ms. Tag -1: the end completes nothing
-    // (it is still told).
+    // played visibly, ends after 100 ms, unless a view model lent later
+    // starts it (on_hud_item_init): then it is timed from that start. Tag
+    // -1: the end completes nothing (it is still told).
     str_shared hud_anim_play(bool visible, const motions_t& set, bool flag, s32 tag);
     str_shared hud_anim_play(bool visible, const str_shared& name, bool flag, s32 tag);
     // Ends the timed motion now: its end is told when it was to be told,
@@ -597,6 +598,13 @@ private:
     uskeleton::skeleton_adv* view_sequences() const;
     // Sizes the values to the view model's parameters (once it is known).
     void size_params();
+    // The model whose skeleton times and names the motions: the record's
+    // view model, else the held item's (null without either).
+    gtl::intrusive_ptr<urender::model> timing_model() const;
+    // The current motion, guessed at 100 ms because no view model played
+    // it, has just been started by the view model shown now: its end comes
+    // at its length from now (the guess stays when its length is unknown).
+    void time_guessed_motion(const uskeleton::plan& plan);
     // The index of the view model's parameter of that name; -1 for none.
     int model_param(const str_shared& name) const;
     // The view model's end callback: tells on_animation_end once.
@@ -635,6 +643,8 @@ private:
     // The running motion plays on no view model: nothing reports its end,
     // so the hud update ends it at m_anim_end_time.
     bool m_timed_end = false;
+    // m_anim_end_time is the 100 ms guess of a motion no view model played.
+    bool m_end_guessed = false;
     serializable_callback m_vs_finish;
     u32 m_seed = 1;
     uskeleton::param_values m_params;

@@ -735,6 +735,24 @@ public:
     virtual bool sprint_out();
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
     virtual void crosshair_auto_aim(int start, int hold);
+    // The pending throw position: a point the player sets for the next hand
+    // grenade thrown without a view model ("use_player_throw_pos"); the
+    // grenade takes it once (take_throw_pos copies it and clears the flag).
+    void set_throw_pos(const _vector& point)
+    {
+        pending_throw_pos = point;
+        throw_pos_pending = true;
+    }
+    bool take_throw_pos(_vector& out)
+    {
+        if (!throw_pos_pending)
+            return false;
+        out = pending_throw_pos;
+        throw_pos_pending = false;
+        return true;
+    }
+    bool throw_pos_pending = false;
+    _vector pending_throw_pos = {0, 0, 0, 1};
 
     // ---- saved call targets ----
     // Methods that timers and deferred calls name ("cplayer:<method>"): the

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "objects/base/base_npc.h"
+#include "objects/vs/player_triggers.h"
 
 class ai_brain_unit;
 class npc_inventory_owner;
@@ -53,9 +54,9 @@ public:
     void load_active(u_archive& in, u16 version) override;
 
     // Whether the first-person HUD is shown for this human: it is the
-    // level's player, alive, and looks through a first-eye camera (its
+    // level's player, alive, looks through a first-eye camera (its
     // record's "first_eye"; a body without cameras counts as looking
-    // through its eyes).
+    // through its eyes) and no camera track asks for a third-person view.
     bool hud_visible() const;
     // The body's step, then the HUD's game update when this human is the
     // level's player (for a level without one the HUD updates itself).
@@ -101,6 +102,13 @@ public:
 
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
+    // After every shot of the human's magazine weapon: each ammunition-spend
+    // trigger in the order they linked, with the cartridges left loaded.
+    void notify_ammo_spend(u32 cartridges_left)
+    {
+        ammo_spend_triggers.tell([&](vs::itrigger_ammo_spend& t) { t.trigger(cartridges_left); });
+    }
+    vs::listener_list<vs::itrigger_ammo_spend> ammo_spend_triggers;
 
     // ---- the hands' timers (game/npc/human_hands.cpp) ----
     // The inventory's timed step "human:on_fsm_step", its fast step

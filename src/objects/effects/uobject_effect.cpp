@@ -72,6 +72,10 @@ uobject_effect::uobject_effect() : bone_part("default")
 
 uobject_effect::~uobject_effect()
 {
+    // The deferred start-up steps name this object by pointer: one destroyed
+    // before the next frame (never unloaded) withdraws them, or that frame
+    // would call freed memory.
+    remove_startup_steps();
     // Records left by a load that never became an unload own their sounds.
     for (vs_sound& record : vs_sounds)
         delete record.sound;
@@ -93,6 +97,13 @@ void uobject_effect::remove_deferred(serializable_callback::function_type functi
 {
     if (g_game)
         g_game->frame_callbacks.remove(self_callback(function, serializable_callback::mark_object));
+}
+
+void uobject_effect::remove_startup_steps()
+{
+    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_animation>);
+    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
+    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles_editor>);
 }
 
 void uobject_effect::startup_speed(float value)
@@ -216,9 +227,7 @@ void uobject_effect::unload_dynamic()
         engine.timing().queue().remove(
             self_callback(&uobject_effect::effect_call<&uobject_effect::on_life_time>, mark_unrestored));
     life_time_end = no_time;
-    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_animation>);
-    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
-    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles_editor>);
+    remove_startup_steps();
     sound.destroy();
     destroy_vs_sounds();
     queued_vs_sounds.release();

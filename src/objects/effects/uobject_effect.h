@@ -317,6 +317,8 @@ private:
     serializable_callback self_callback(serializable_callback::function_type function, u64 marks);
     void queue_deferred(serializable_callback::function_type function);
     void remove_deferred(serializable_callback::function_type function);
+    // Withdraws the queued start-up motion and particles (unload, destroy).
+    void remove_startup_steps();
     void free_empty_common_vs();
     void save_vs_sounds(u_archive& out);
     void load_vs_sounds(u_archive& in);

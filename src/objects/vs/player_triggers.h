@@ -248,6 +248,14 @@ public:
     virtual void on_trigger(u32 id) = 0;
 };
 
+// A human's listener (human::ammo_spend): told after every shot of its
+// magazine weapon.
+class itrigger_ammo_spend : public linked_listener {
+public:
+    // The cartridges left loaded after the shot.
+    virtual void trigger(u32 cartridges_left) = 0;
+};
+
 class itrigger_ammo_ready : public linked_listener {
 public:
     // `id`: the ammunition's static-data key, 0xFFFFFFFF for none.

@@ -40,7 +40,6 @@ constexpr u32 entity_instance = 15;
 constexpr u32 prev_xform = 48;
 constexpr u32 normal_list_limit = 5120;
 constexpr u32 normal_chunk = 512;
-constexpr float near_depth_range = 0.04f;
 
 rshader* shader_of(const r_item_std& item) { return static_cast<rshader*>(item.model->shader().get()); }
 

@@ -18,6 +18,9 @@ class _HUD_mode_switcher {
 public:
     static constexpr u16 hud_model = 0xAAAA;
     static constexpr u16 hud_direct = 0xCDCD;
+    // The window depths both HUD modes draw in (from 0); the depth
+    // unpacking (zbuffer_maps.frag) widens them back to the whole range.
+    static constexpr float near_depth_range = 0.04f;
 
     // Stores the mode and records its projection and viewport; any other
     // value is only stored.

@@ -84,7 +84,9 @@ public:
     // The cache entry of the name's code, or the cache's end.
     static const cache_entry* find_track_data(const str_shared& name);
     static bool find_in_cache(const str_shared& name, const camera_track_data** record);
-    // True when the name is not empty: every record is in the cache already.
+    // True when the named track's record is in the cache (read from the
+    // tracks file at start-up, so nothing more is loaded); false for an
+    // empty or unknown name.
     static bool precache_track(const str_shared& name, bool flag);
 
     // ---- playing ----

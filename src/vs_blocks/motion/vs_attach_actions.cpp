@@ -155,14 +155,14 @@ action_HUD_attach::~action_HUD_attach()
 void action_HUD_attach::execute(const gtl::weak_ptr<uobject>& object)
 {
     if (chudmanager* hud = game_hud(); hud && object.get())
-        hud->attach(object, attp, offset, this);
+        (void)hud->attach(object, attp, offset, this);
     on_end();
 }
 
 void action_HUD_attach::execute_detach(const gtl::weak_ptr<uobject>& object)
 {
     if (chudmanager* hud = game_hud())
-        hud->detach(object);
+        (void)hud->detach(object);
 }
 
 void action_HUD_attach::unlink()
@@ -174,7 +174,7 @@ void action_HUD_attach::unlink()
 void action_HUD_attach::take_down() const
 {
     if (chudmanager* hud = game_hud())
-        hud->attachments().detach_owned(this);
+        hud->hud_items().detach_owned(this);
 }
 
 void action_HUD_attach::load_dynamic(u_archive& in, u16 version)

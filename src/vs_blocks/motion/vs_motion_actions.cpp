@@ -285,7 +285,7 @@ void action_motion_control_ch::on_set_frame(const gtl::weak_ptr<uobject>& object
         return;
     gtl::intrusive_base::owner_lock hold(*found);
     if (uskeleton::blend* channel = found->vs_mcontrol_pause(bone_part, end_pause(), 0))
-        channel->time = std::min(channel->length, float(fwd_frame) / frames_per_second);
+        channel->time = std::min(channel->length, float(fwd_frame) * seconds_per_frame);
 }
 
 void action_motion_control_ch::load_dynamic(u_archive& in, u16 version)

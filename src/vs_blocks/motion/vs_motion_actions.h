@@ -133,8 +133,9 @@ private:
 
 class action_motion_control_ch : public action_motion_control {
 public:
-    // Frames of the motions per second.
-    static constexpr float frames_per_second = 30.0f;
+    // Seconds of one frame of the motions (30 a second) as the stored
+    // frames are read: 45 frames are 1.5000001 s.
+    static constexpr float seconds_per_frame = 0.033333335f;
 
     pin_input set_fwd_frame{this, on<&action_motion_control_ch::do_set_frame>{}};
     u16 fwd_frame = 0;

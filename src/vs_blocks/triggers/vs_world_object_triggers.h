@@ -16,10 +16,11 @@
 //
 // The lamp and kill-zone triggers are death listeners of the game while
 // on (their base trigger_df_base); a death whose killer or zone is gone by
-// then reports nothing (both are held by weak reference). the web trigger enters the burn listeners of the webs
-// of "target" while on. Both leave every list in their unlink and again in
-// their destructor, so no list is left holding a freed block, and a web
-// that goes first is simply forgotten (listed_in.h).
+// then reports nothing (both are held by weak reference). The web trigger
+// enters the burn listeners of the webs of "target" while on; it leaves
+// every list in its unlink and again in its destructor, so no list is left
+// holding a freed block, and a web that goes first is simply forgotten
+// (listed_in.h).
 //
 // Level data: the lamp trigger "type_mask" (u8) after the trigger's
 // "active"; the web trigger only trigger_ee's fields. Damaged data keeps

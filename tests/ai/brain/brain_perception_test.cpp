@@ -17,6 +17,7 @@
 #include "ai/memory/perception_world.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
@@ -463,6 +464,47 @@ TEST_F(brain_perception, a_script_interest_enters_the_brains_visual_memory_and_b
     EXPECT_EQ(watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &trigger, none), 0u);
     EXPECT_EQ(player->interest_listeners.size(), 0u);
     EXPECT_EQ(watcher->interests().size(), 0u);
+    watcher->brain(nullptr);
+}
+
+// A game camera track linked to a look interest (direction and interest
+// flags, the interest's object alive) is that interest's trigger: its stop
+// takes the interest back from the controlled body; unlinked, it leaves it.
+class interest_track final : public ccamera_track_game {
+public:
+    void link(uobject* object, u8 flags)
+    {
+        weight().object = gtl::weak_ptr<uobject>(object);
+        weight().flags = flags;
+    }
+};
+
+TEST_F(brain_perception, a_game_camera_tracks_stop_takes_its_look_interest_back_from_the_controlled_body)
+{
+    gtl::intrusive_ptr<body_type> watcher = make_body(2, {0, 0, 0});
+    watcher->brain(std::make_unique<test_brain>());
+    support::controlling_level controlling;
+    controlling.controlled = watcher.get();
+    igame_level* previous = std::exchange(g_level, &controlling);
+    const visual_memory_manager& visual = *watcher->base_brains()->visual_memory();
+    constexpr u8 linked = 0x1 | 0x2;
+    const struct {
+        const char* what;
+        u8 flags;
+        bool kept;
+    } cases[] = {{"linked", linked, false}, {"direction only", 0x1, true}, {"interest only", 0x2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        interest_track track;
+        (void)watcher->vs_add_interest(player.get(), 0xFFFF, 10, 0.5f, 2000, false, false, &track,
+                                       serializable_callback());
+        ASSERT_TRUE(visual.find_interest(player.get()));
+        track.link(player.get(), c.flags);
+        track.stop(0);
+        EXPECT_EQ(visual.find_interest(player.get()), c.kept);
+        watcher->vs_remove_interest(player.get(), &track);
+    }
+    g_level = previous;
     watcher->brain(nullptr);
 }
 

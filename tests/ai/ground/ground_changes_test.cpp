@@ -1,13 +1,15 @@
 // The graph's deferred changes: the newest of two moves wins, a queued
 // destruction beats a move and marks the agent at once, agents past the
 // frame's array wait for the next frame, the ready-made agent filters,
-// avoidance agents and shapes, the static things' limits and reuse, and a
-// scripted box that the next frame's paths go round.
+// avoidance agents and shapes, the static things' limits and reuse, a
+// scripted box that the next frame's paths go round, and an application
+// step that runs no job but its own while it holds the serial claim.
 
 #include "ai/ground/ground_fixture.h"
 
 #include "objects/base/ai_engine.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -44,6 +46,35 @@ TEST_F(changes, the_newest_move_wins_and_a_destruction_beats_a_move)
     EXPECT_EQ(g.npc_os->getNumberOfAgents(), 0u) << "destroyed, so out of its set";
     EXPECT_EQ(g.queue_sizes(), (std::array<u32, 6>{}));
     mover->destroy();
+}
+
+// A job queued on the pool before the step, which (as the frame's end job
+// does) would ask the registry's serial claim for a share: the step's
+// waits under the claim held alone never run it, since on the step's own
+// thread that share would wait for ever; it runs once the claim is free.
+struct claim_reader {
+    static constexpr s32 not_run = 100;
+    s32 seen = not_run;
+    void run() { seen = g_entities->ser_jobs.load(); }
+};
+
+TEST_F(changes, the_step_runs_no_other_job_while_it_holds_the_serial_claim)
+{
+    ground::graph& g = load(nav_map::square_room());
+    nav::iAgent* agent = place(g, shape(), at(1, 1));
+    g.register_agent_add(agent, g.npc_os);
+    entities_core registry;
+    g_entities = &registry;
+    claim_reader reader;
+    engine.pool().add(fastdelegate::MakeDelegate<&claim_reader::run>(&reader));
+    g.apply_changes(0);
+    EXPECT_EQ(reader.seen, claim_reader::not_run) << "run inside the step, under the claim";
+    EXPECT_TRUE(g.npc_os->includes(agent)) << "the step's own work was done";
+    while (engine.pool().execute_nrm()) {
+    }
+    EXPECT_EQ(reader.seen, 0);
+    g_entities = nullptr;
+    agent->destroy();
 }
 
 int reject_all(nav::iAgent*, void*)

@@ -77,6 +77,8 @@ protected:
         {"content/maps/Oska/000/level", text_bytes(300000, 2)},
         {"content/maps/Oska/000/sub/geometry", text_bytes(20000, 3)},
         {"content/maps/Tuvo/001/level", text_bytes(1000, 4)},
+        {"content/maps/l02_yard/level", text_bytes(1000, 6)},
+        {"content/maps/Tuvo/shared/textures", text_bytes(1000, 7)},
         {"content/noise.bin", bytes(3000, 0x5A)},
     };
 };
@@ -92,6 +94,10 @@ TEST_F(folder_packing, every_file_of_a_tree_reads_back_by_its_content_path)
     }
     EXPECT_TRUE(registry.level_downloaded("Oska\\000"));
     EXPECT_TRUE(registry.level_downloaded("Tuvo\\001"));
+    // A level of one folder, as "change_map" names one, is listed by its
+    // description too; a folder without one is no level.
+    EXPECT_TRUE(registry.level_downloaded("l02_yard"));
+    EXPECT_FALSE(registry.level_listed("Tuvo\\shared"));
     EXPECT_FALSE(registry.level_downloaded("Oska"));
     // Text packs; the stored size says so.
     EXPECT_TRUE(registry.find("content\\maps\\Oska\\000\\level", false)->packed());

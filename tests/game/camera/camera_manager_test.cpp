@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "level/camera_track_writer.h"
@@ -128,8 +129,12 @@ TEST_F(camera_manager_test, the_cache_holds_the_file_in_code_order_and_survives_
     EXPECT_EQ(record->flags, track_relative);
     EXPECT_EQ(record->name, str_shared("shot\\relative"));
     EXPECT_FALSE(camera_manager::find_in_cache(str_shared("shot\\none"), &record));
-    EXPECT_TRUE(camera_manager::precache_track(str_shared("anything"), false));
-    EXPECT_FALSE(camera_manager::precache_track(str_shared(), false));
+    // Precaching resolves the name to its record: only a track the file
+    // holds is ready.
+    const std::pair<const char*, bool> precached[] = {
+        {"shot\\relative", true}, {"shot\\none", false}, {"anything", false}, {"", false}};
+    for (const auto& [name, ready] : precached)
+        EXPECT_EQ(camera_manager::precache_track(str_shared(name), false), ready) << name;
 
     struct damaged {
         const char* what;

@@ -279,6 +279,38 @@ TEST_F(hud_container, a_long_frame_tells_the_tags_it_passed_before_the_timed_end
     }
 }
 
+// A device asks its dress motion before its activation lends the view
+// model: nothing knows the motion yet and its end is a 100 ms guess. The
+// view model lent then starts it, and it ends at its own length from
+// there, once.
+TEST_F(hud_container, a_motion_asked_before_the_view_model_is_lent_ends_at_its_length_from_its_start_on_it)
+{
+    chud_item_registry registry;
+    g_hud_items = &registry;
+    {
+        timed_container early;
+        early.params.hud_model.reset();
+        (void)early.hud_anim_play(true, str_shared("timed"), true, 9);
+        EXPECT_EQ(early.anim_end_time(), now() + 100) << "no view model: a guess";
+        clock.advance(50);
+        early.hud_mode(true);
+        EXPECT_EQ(early.anim_end_time(), now() + 500) << "timed from its start on the view model";
+        clock.advance(200);
+        early.update_held(200, nullptr);
+        EXPECT_TRUE(early.ends.empty()) << "past the guess, 200 of 500 ms";
+        clock.advance(200);
+        clock.advance(150);
+        early.update_held(350, nullptr);
+        ASSERT_EQ(early.ends.size(), 1u);
+        EXPECT_EQ(early.ends[0].tag, 9);
+        clock.advance(150);
+        early.update_held(150, nullptr);
+        EXPECT_EQ(early.ends.size(), 1u) << "told once";
+        early.unload_dynamic();
+    }
+    g_hud_items = nullptr;
+}
+
 TEST_F(hud_container, the_timer_motions_are_the_records_and_disable_hud_anim_plays_none)
 {
     using params_t = chud_item_container::static_params;

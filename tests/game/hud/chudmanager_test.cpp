@@ -593,6 +593,39 @@ TEST_F(hud_player, money_ammunition_taken_reaches_the_money_listeners_only_from_
     }
 }
 
+// Before the level runs (state 4), a money pick-up and a medkit reach the
+// player and the notices only while hud items are drawable and one is
+// registered (the view model that shows them).
+TEST_F(hud_player, before_the_level_runs_pick_ups_wait_for_a_registered_hud_item)
+{
+    const ammo_item money(5, 40, true);
+    chud_item shown_item{gtl::intrusive_ptr<urender::model>()};
+    level.frames = 4;
+    struct row {
+        const char* what;
+        bool shown;
+        bool registered;
+        bool heard;
+    };
+    const row rows[] = {
+        {"drawable, one registered", true, true, true},
+        {"drawable, none registered", true, false, false},
+        {"registered, not drawable", false, true, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.registered)
+            hud.hud_items().add_item(&shown_item);
+        hud.update(r.shown, nullptr, engine.camera());
+        hud.on_serial();
+        EXPECT_EQ(hud.hud_items_shown(), r.heard);
+        hud.on_ammo_taken(gtl::weak_ptr<uobject>(), &money, 3, true);
+        EXPECT_EQ(std::exchange(player->money, {}).size(), r.heard ? 1u : 0u);
+        hud.hud_items().remove_item(&shown_item);
+    }
+    hud.on_serial();
+}
+
 TEST_F(hud_player, a_box_merged_into_the_players_tells_the_hud_through_the_player)
 {
     const ammo_item money(5, 12, true);

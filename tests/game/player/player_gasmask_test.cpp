@@ -299,6 +299,43 @@ TEST_F(player_gasmask, a_camera_track_takes_the_masks_screen_and_the_night_visio
     }
 }
 
+// "third_person_view" raises the controlled body's third-person counter
+// while the track plays, each track once; "disable_moving" stops the
+// player's commands. The stops give back what the starts took.
+TEST_F(player_gasmask, a_camera_track_asks_the_controlled_body_for_a_third_person_view_and_stops_it)
+{
+    const struct {
+        const char* what;
+        u16 flags;
+        s32 counter_while_playing;
+        bool stopped;
+    } rows[] = {
+        {"third person", u16(track_enable_gasmask | track_third_person_view), 1, false},
+        {"disable moving", u16(track_enable_gasmask | track_disable_moving), 0, true},
+        {"neither", track_enable_gasmask, 0, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        player->state_target = player_state::crouch | 0x1;
+        camera_track_data record;
+        record.flags = r.flags;
+        {
+            ccamera_track_game first, second;
+            first.data(record);
+            second.data(record);
+            first.start(0, 0);
+            first.start(0, 0);
+            EXPECT_EQ(player->third_person_view, r.counter_while_playing) << "a second start adds nothing";
+            second.start(0, 0);
+            EXPECT_EQ(player->third_person_view, 2 * r.counter_while_playing) << "two tracks, two requests";
+            EXPECT_EQ(player->state_target, r.stopped ? 0u : u32(player_state::crouch | 0x1));
+            first.stop(0);
+            EXPECT_EQ(player->third_person_view, r.counter_while_playing);
+        }
+        EXPECT_EQ(player->third_person_view, 0) << "the destroyed track's undo, once";
+    }
+}
+
 TEST_F(player_gasmask, a_found_mask_replaces_the_worn_one_after_its_delay)
 {
     gtl::intrusive_ptr<mask_object> found = new mask_object;
@@ -561,11 +598,15 @@ TEST_F(player_gasmask, the_worn_watch_shows_the_masks_filter_time_in_whole_secon
     shown->health = 1;
     player->links[cplayer::timer].object = shown.get();
     wear_mask();
+    // Worn as the hands' state says, or as the mask says when its own
+    // action put it on (a device's key goes to the device, and the hands'
+    // state hears nothing of it).
     struct filter_case {
         float seconds;
         bool worn;
         u32 want;
         u32 want_mode;
+        bool mask_activated = false;
     } cases[] = {
         {42.7f, true, 42, player_timer_entity_base::gasmask_worn},
         {0.5f, true, 0, player_timer_entity_base::gasmask_worn},
@@ -573,10 +614,12 @@ TEST_F(player_gasmask, the_worn_watch_shows_the_masks_filter_time_in_whole_secon
         {std::nanf(""), true, 0, player_timer_entity_base::gasmask_worn},
         {1e30f, true, 0xFFFFFFFFu, player_timer_entity_base::gasmask_worn},
         {42.7f, false, 0, player_timer_entity_base::no_gasmask},
+        {42.7f, false, 42, player_timer_entity_base::gasmask_worn, true},
     };
     for (const filter_case& each : cases) {
-        SCOPED_TRACE(each.seconds);
+        SCOPED_TRACE(testing::Message() << each.seconds << (each.mask_activated ? ", put on by its own action" : ""));
         mask->current_time = each.seconds;
+        mask->activated = each.mask_activated ? 1 : 0;
         items.mask_busy = each.worn;
         player->update_timer_device(16);
         EXPECT_EQ(shown->told.seconds, each.want);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,8 @@ TEST_F(player_layers, the_saved_state_keeps_its_shapes)
     vfx::player_active_fields watches = plain;
     watches.watches[0] = {.flags0 = 0x01, .anim = "watch_time_in", .anim_mark = 5};
     watches.watches[1] = {.anim = "watch_idle"};
+    watches.watch_states[0] = {.state = 3, .target = 5, .input = 5};
+    watches.watch_states[1] = {.state = 200, .target = 1, .input = 1};
     vfx::player_active_fields dlc_watches = watches;
     dlc_watches.dlc = true;
     const row rows[] = {
@@ -322,6 +325,15 @@ TEST_F(player_layers, the_saved_state_keeps_its_shapes)
             EXPECT_EQ(watch.anim_running(), !r.fields.dlc && (r.fields.watches[0].flags0 & 0x01));
             EXPECT_EQ(name(items.timer_Oska().hud_anim_name()), r.fields.dlc ? "" : r.fields.watches[1].anim);
             EXPECT_EQ(name(items.arms().hud_anim_name()), "");
+            // Each watch's operable part comes first; a state past seven bits
+            // reads as none.
+            const auto kept = [&](u8 saved) {
+                return r.fields.dlc ? operable_item::no_state : std::min(saved, operable_item::no_state);
+            };
+            EXPECT_EQ(watch.current_state(), kept(r.fields.watch_states[0].state));
+            EXPECT_EQ(watch.target_state(), kept(r.fields.watch_states[0].target));
+            EXPECT_EQ(items.timer_Oska().current_state(), kept(r.fields.watch_states[1].state));
+            EXPECT_EQ(items.timer_Oska().target_state(), kept(r.fields.watch_states[1].target));
             if (!r.fields.ammo_subst.empty()) {
                 ASSERT_EQ(player->ammo_subst.size(), 2u);
                 const auto* ak = player->ammo_subst.find(str_shared("ak").crc());

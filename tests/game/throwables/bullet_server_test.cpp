@@ -492,6 +492,74 @@ TEST_F(bullet_flight, an_impact_sound_tells_the_hearers_its_shooter_origin_and_t
     EXPECT_EQ(sounds.played.size(), 1u) << "no sound, nothing played";
 }
 
+// A body moving under the bullet.
+class moving_box final : public uobject {
+public:
+    _vec3<float> lin_vel() const override { return {2, 0, 0}; }
+};
+
+// A level that keeps the impact particles it is asked to play.
+class impact_level final : public igame_level {
+public:
+    struct played {
+        str_shared effect;
+        _vec3<float> velocity;
+        uobject* owner;
+        u32 flags;
+    };
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+    void play_particles(const matrix_43T&, const _vec3<float>& velocity, const str_shared& effect,
+                        const gtl::weak_ptr<uobject>& owner, const str_shared&, u32 flags) override
+    {
+        list.push_back({effect, velocity, owner.get(), flags});
+    }
+    std::vector<played> list;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+// The impact particles fly along the bullet plus the body it hit, on the
+// hit body, tinted by the level surface's value (none off the level).
+TEST_F(bullet_flight, impact_particles_take_the_bullets_and_the_bodys_velocity_and_the_surfaces_value)
+{
+    impact_level particles;
+    igame_level* previous = std::exchange(g_level, &particles);
+    game_material::effect_desc effect;
+    effect.particles[effect.particle_count++] = str_shared("sparks");
+    gtl::intrusive_ptr<moving_box> moving(new moving_box);
+    gtl::intrusive_ptr<target_box> still(new target_box);
+    const u16 metal = support::box_world::engine_material(bullet_materials::metal);
+    ASSERT_NE(metal, engine_material_factory::no_material);
+    const struct {
+        const char* what;
+        uobject* target;
+        u16 geometry;
+        _vec3<float> velocity;
+        u32 surface;
+    } cases[] = {
+        {"a moving body", moving.get(), 0xFFFF, {2, 0, 1}, 0},
+        {"a body at rest", still.get(), 0xFFFF, {0, 0, 1}, 0},
+        {"the level's metal", nullptr, metal, {0, 0, 1}, engine.materials()[metal].color},
+        {"a material id past the table", nullptr, u16(engine.materials().size()), {0, 0, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        particles.list.clear();
+        server.fire_effects(effect, {}, {0, 0, 0}, uobject::object_ref(c.target), 3, {0, 0, 5, 1}, {0, 1, 0, 0},
+                            {0, 0, 1, 0}, 0, true, false, str_shared(), nullptr, c.geometry);
+        ASSERT_EQ(particles.list.size(), 1u);
+        EXPECT_EQ(particles.list[0].effect, str_shared("sparks"));
+        EXPECT_EQ(particles.list[0].owner, c.target);
+        EXPECT_FLOAT_EQ(particles.list[0].velocity.x, c.velocity.x);
+        EXPECT_FLOAT_EQ(particles.list[0].velocity.z, c.velocity.z);
+        EXPECT_EQ(particles.list[0].flags, c.surface);
+    }
+    g_level = previous;
+}
+
 // A bullet starts its flight from its shooter's place when the shot runs in
 // the shooter's own update (the gun is the shooter or hangs on it), else
 // from the muzzle: a mounted gun's gunner moves on another worker.

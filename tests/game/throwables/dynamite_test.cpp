@@ -307,6 +307,42 @@ TEST_F(dynamite_hand, the_throw_event_sets_the_fuse_up_to_its_limit_and_refuses_
     }
 }
 
+// Without a view model the throw starts at the holder's centre, or, with
+// "use_player_throw_pos", once at the player's pending throw position.
+TEST_F(dynamite_hand, the_players_pending_throw_position_is_taken_once_when_the_record_asks)
+{
+    player->xform.c = {5, 0, 5, 1};
+    const _vector centre = player->center();
+    const _vector pending = {1, 2, 3, 1};
+    struct {
+        const char* name;
+        bool use_pos;
+        bool set_point;
+        _vector first_start, second_start;
+        bool still_pending;
+    } cases[] = {
+        {"the record asks, a point is set", true, true, pending, centre, false},
+        {"the record asks, no point", true, false, centre, centre, false},
+        {"the record does not ask", false, true, centre, centre, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.use_player_throw_pos = c.use_pos;
+        player->throw_pos_pending = false;
+        if (c.set_point)
+            player->set_throw_pos(pending);
+        first->update_throw_matrix();
+        EXPECT_FLOAT_EQ(first->throw_xform.c.x, c.first_start.x);
+        EXPECT_FLOAT_EQ(first->throw_xform.c.y, c.first_start.y);
+        EXPECT_FLOAT_EQ(first->throw_xform.c.z, c.first_start.z);
+        first->update_throw_matrix();
+        EXPECT_FLOAT_EQ(first->throw_xform.c.x, c.second_start.x) << "a second throw without a new point";
+        EXPECT_FLOAT_EQ(first->throw_xform.c.z, c.second_start.z);
+        EXPECT_EQ(player->throw_pos_pending, c.still_pending);
+    }
+    record.use_player_throw_pos = false;
+}
+
 // The event's angles rebuild the matrix they came from, and the presets
 // turn the throw matrix.
 TEST_F(dynamite_hand, angles_rebuild_the_throw_matrix_and_presets_turn_it)

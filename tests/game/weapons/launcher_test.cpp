@@ -243,6 +243,63 @@ TEST_F(launchers, the_under_barrel_launcher_loads_from_the_carried_grenades_with
     }
 }
 
+TEST_F(launchers, the_loaded_counts_by_subject_and_the_add_ons_with_the_items_of_their_slot)
+{
+    // The host: 10 in the magazine and chamber, 2 grenades in its tube, the
+    // grenades of the current kind in slot 3.
+    host->ammo_loaded(10);
+    tube->ammo_loaded(2);
+    carried(0).units(4);
+    carried(0).slot = 3;
+    struct subject_row {
+        bool with_barrel;
+        u32 subject;
+        u32 count;
+    };
+    const subject_row subjects[] = {
+        {true, 0, host->ammo_loaded()},
+        {true, 1, host->ammo_loaded()},
+        {false, 1, host->available_ammo_count(false, 0)},
+        {true, 2, 2},
+        {false, 2, 2},
+        {true, 3, 0},
+    };
+    for (const subject_row& r : subjects)
+        EXPECT_EQ(host->available_ammo_count(r.with_barrel, r.subject), r.count)
+            << "subject " << r.subject << (r.with_barrel ? " with the chamber" : "");
+
+    struct slot_row {
+        const char* what;
+        u64 flags;
+        bool working;
+        u32 slot;
+        u32 count;
+    };
+    const slot_row slots[] = {
+        {"the working tube in its grenades' slot", weapon_magazined::noobtube_flag, true, 3, 2},
+        {"another slot", weapon_magazined::noobtube_flag, true, 9, 0},
+        {"slot 255 is none", weapon_magazined::noobtube_flag, true, 255, 0},
+        {"the tube not working", weapon_magazined::noobtube_flag, false, 3, 0},
+        {"neither launcher nor gun shows", 0, true, 3, 0},
+    };
+    for (const slot_row& r : slots) {
+        SCOPED_TRACE(r.what);
+        host->attachments = r.flags;
+        tube->working(r.working);
+        EXPECT_EQ(host->add_items_loaded(r.slot), r.count);
+        EXPECT_EQ(host->available_ammo_count(true, 2), 2u) << "the add-on's count needs no work";
+    }
+
+    // The dynamite launcher's charges count in the slot of the carried
+    // item of its current kind.
+    medved->launcher_base::ammo_type = 0;
+    medved->ammo_loaded(3);
+    EXPECT_EQ(medved->add_items_loaded(3), 3u);
+    EXPECT_EQ(medved->add_items_loaded(9), 0u) << "the kind's item lies in slot 3";
+    carried(0).slot = 13;
+    EXPECT_EQ(medved->add_items_loaded(13), 3u);
+}
+
 TEST_F(launchers, a_host_without_a_view_model_is_filled_without_taking_grenades)
 {
     // Another object holds the record's view model and the owner is gone.

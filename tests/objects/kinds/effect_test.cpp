@@ -127,6 +127,16 @@ TEST_F(effect_data, start_up_steps_wait_on_the_game_list_and_go_with_an_unload)
     EXPECT_TRUE(sounds.plays.empty());
     fx.unload_dynamic();
     EXPECT_EQ(game.frame_callbacks.pending(), 0u);
+
+    // An effect destroyed in the frame of its load, never unloaded, takes its
+    // start-up steps along: the next frame calls nothing freed (ASan).
+    {
+        effect_ptr doomed(new effect);
+        doomed->load_dynamic(*level_data([&](u_archive& out) { write_effect_fields(out, 1.0f, 0, "", 1); }), 1);
+        EXPECT_EQ(game.frame_callbacks.pending(), 2u);
+    }
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
+    game.frame_callbacks.process();
 }
 
 TEST_F(effect_data, life_time)

@@ -82,6 +82,10 @@ TEST_F(attach_actions, attach_hangs_the_target_on_the_owners_bone_and_finishes_e
     owner->xform.c = {10, 0, 0, 1};
     ref_test::object_ptr crate = spawn(421, "crate");
     crate->xform.c = {12, 3, 0, 1};
+    // The stored link's owner, which a linked "owner" pin overrides.
+    ref_test::object_ptr other = spawn(422, "other owner");
+    other->model = new object_test::test_model(
+        "p", std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"}));
 
     struct row {
         const char* what;
@@ -95,6 +99,7 @@ TEST_F(attach_actions, attach_hangs_the_target_on_the_owners_bone_and_finishes_e
         {"the stored offset, owner through the link", false, 420, false, true, 0.5f, 0},
         {"the current placement kept, owner behind the pin", true, 0xFFFF, true, true, 2, 3},
         {"the pin wins over a link to nothing", true, 999, false, true, 0.5f, 0},
+        {"the pin wins over a link to another owner", true, 422, false, true, 0.5f, 0},
         {"no owner: nothing, yet finished", false, 0xFFFF, false, false, 0, 0},
     };
     for (const row& r : rows) {
@@ -194,26 +199,27 @@ TEST_F(attach_actions, hud_attach_hangs_the_targets_while_active_and_a_gone_bloc
     run(graph());
     activate(action);
     EXPECT_EQ(finished.count, 1);
-    ASSERT_EQ(hud.attachments().size(), 2u);
-    const hud_attachment* hung = hud.attachments().find(lamp.get());
+    ASSERT_EQ(hud.hud_items().attached_count(), 2u);
+    const chud_item_registry::hud_attach* hung = hud.hud_items().attached(lamp.get());
     ASSERT_NE(hung, nullptr);
-    EXPECT_EQ(hung->point, str_shared("hud_point"));
+    EXPECT_EQ(hung->locator, str_shared("hud_point"));
     EXPECT_FLOAT_EQ(hung->offset.m[2][3], 1.0f);
+    EXPECT_FLOAT_EQ(lamp->att_offset.m[2][3], 0.0f) << "the object's own attachment offset stays";
 
     activate(action);
-    EXPECT_EQ(hud.attachments().size(), 2u) << "attached again, the records are replaced";
+    EXPECT_EQ(hud.hud_items().attached_count(), 2u) << "attached again, the records are replaced";
     action.deactivate();
     queue().process();
-    EXPECT_EQ(hud.attachments().size(), 0u);
+    EXPECT_EQ(hud.hud_items().attached_count(), 0u);
     activate(action);
-    EXPECT_EQ(hud.attachments().size(), 2u) << "activated again, attached again";
+    EXPECT_EQ(hud.hud_items().attached_count(), 2u) << "activated again, attached again";
 
     // An object hung by someone else stays when the block goes.
     ref_test::object_ptr other = spawn(472, "other");
     hud.attach(uobject::object_ref(other.get()), str_shared("hud_point"), m43f_identity);
     graph().unload();
-    EXPECT_EQ(hud.attachments().size(), 1u) << "the unloaded block took its objects down";
-    EXPECT_NE(hud.attachments().find(other.get()), nullptr);
+    EXPECT_EQ(hud.hud_items().attached_count(), 1u) << "the unloaded block took its objects down";
+    EXPECT_NE(hud.hud_items().attached(other.get()), nullptr);
     game.hud = nullptr;
 
     action_test::reads_back<vs::action_HUD_attach>(vfx::hud_attach_block("unknown point", {1, 2, 3}));

@@ -281,7 +281,7 @@ TEST_F(motion_actions, set_fwd_frame_plays_forward_then_freezes_at_the_frame_or_
         float length;
         float expected;
     };
-    const row rows[] = {{15, 2.0f, 0.5f}, {45, 1.0f, 1.0f}, {0, 1.0f, 0.0f}};
+    const row rows[] = {{15, 2.0f, 0.5f}, {45, 1.0f, 1.0f}, {45, 3.0f, 1.5000001f}, {0, 1.0f, 0.0f}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         auto& door = object_at(u16(320 + objects.size()));

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "animation/visual/object_factory.h"
 #include "core/archive/u_archive.h"
+#include "core/strings/u_identifier.h"
 #include "game/world/headquarter.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
@@ -458,6 +461,55 @@ TEST_F(capture_triggers, a_save_mid_capture_loads_back_every_count_and_state)
     copy_through(trigger, settings, false);
     EXPECT_EQ(settings.prop_id, 7u);
     EXPECT_EQ(settings.count_of(1), 0) << "level data zeroes the counts";
+}
+
+// What the factory's copy of a block saves and links, against its source.
+template <class Trigger>
+std::unique_ptr<Trigger> factory_copy(Trigger& source, const char* type)
+{
+    source.block_clsid(u_identifier(type).value());
+    const visual::object_manager<Trigger, vs::block> made(source.block_clsid(), str_shared());
+    return std::unique_ptr<Trigger>(static_cast<Trigger*>(made.clone_instance(&source)));
+}
+
+template <class Trigger>
+void expect_same_state_and_lists(const Trigger& copy, const Trigger& source)
+{
+    const auto state_of = [](const Trigger& block) {
+        return vfx::archive_bytes(0, [&](u_archive& out) { block.save_active(out); });
+    };
+    EXPECT_EQ(state_of(copy), state_of(source));
+    for (u32 i = 0; i < Trigger::event_count; ++i)
+        EXPECT_EQ(copy.events[i].size(), source.events[i].size()) << Trigger::event_names[i];
+    EXPECT_EQ(copy.target.size(), source.target.size());
+}
+
+TEST_F(capture_triggers, a_copy_made_mid_capture_holds_the_sources_state_and_lists)
+{
+    ctf& flag = capture_trigger();
+    hq& base = headquarters_trigger(2);
+    base.on_filter_dec();
+    enter(*red1);
+    enter(*red2);
+    enter(*green);
+    take();
+    ASSERT_EQ(flag.capture_state, ctf::capturing);
+
+    const std::unique_ptr<ctf> flag_copy = factory_copy(flag, "triggers/ctf");
+    ASSERT_TRUE(flag_copy);
+    expect_same_state_and_lists(*flag_copy, flag);
+    EXPECT_EQ(flag_copy->prop_id, 7u);
+    EXPECT_EQ(flag_copy->target_hq.size(), flag.target_hq.size());
+    EXPECT_EQ(flag_copy->count_of(1), 2);
+    EXPECT_EQ(flag_copy->count_of(2), 1);
+
+    const std::unique_ptr<hq> base_copy = factory_copy(base, "triggers/hq");
+    ASSERT_TRUE(base_copy);
+    expect_same_state_and_lists(*base_copy, base);
+    EXPECT_EQ(base_copy->filters, 2);
+    EXPECT_EQ(base_copy->filter_counter, 1) << "the counter as the source left it, not reset";
+    EXPECT_EQ(base_copy->local_inside, base.local_inside) << "not saved, but copied";
+    EXPECT_EQ(base_copy->holder, base.holder);
 }
 
 TEST_F(capture_triggers, pins_follow_the_event_table)

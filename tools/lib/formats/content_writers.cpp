@@ -22,6 +22,7 @@
 #include "models/arms_writer.h"
 #include "models/timer_writer.h"
 #include "models/door_writer.h"
+#include "models/hud_prop_writer.h"
 #include "level/environment_writers.h"
 #include "level/camera_track_writer.h"
 #include "level/demo/demo_handcar.h"
@@ -247,6 +248,7 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
         {"$demo_caption", "Demo"},
+        {"$demo_yard_caption", "Demo yard"},
         {"$loading", "Loading..."},
         {"$press_any_key_to_continue", "Press any key to continue"},
         {"demo_hint_1", "Press the use key to open doors."},
@@ -335,6 +337,8 @@ bool write_demo_content(const std::string& folder)
     add_demo_player_class(config);
     std::vector<std::string> static_textures = demo_static_textures();
     static_textures.push_back(demo_arms_texture);
+    for (const std::string& texture : demo_compass_textures())
+        static_textures.push_back(texture);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(static_textures));
     // The console's background asks for the user-interface effect, which the
@@ -396,7 +400,7 @@ bool write_demo_content(const std::string& folder)
            write_demo_ragdoll(root) && write_demo_soldier(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_timers(root) && write_demo_device_motions(root) && write_demo_medkit_model(root) && write_demo_lighter_model(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
-           write_demo_door(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&
+           write_demo_door(root) && write_demo_hud_prop(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&
            write_demo_shotgun_view_model(root) &&
            write_file(root / "content" / "sounds" / "sounds.bin", sound_metadata_bytes(demo_sounds(), 0)) &&
            write_demo_sound_files(root);

@@ -522,17 +522,17 @@ std::string content_path(const std::filesystem::path& relative)
     return path;
 }
 
-// "content\maps\<a>\<b>\..." gives the level "<a>\<b>".
+// "content\maps\<name>\level", the level's description, gives the level
+// "<name>", however many folders the name has ("Oska\000" or a name of one
+// folder, as the console's "change_map" is given).
 std::string level_of(const std::string& path)
 {
     static const std::string maps = "content\\maps\\";
-    if (path.compare(0, maps.size(), maps) != 0)
+    static const std::string description = "\\level";
+    if (path.size() <= maps.size() + description.size() || path.compare(0, maps.size(), maps) != 0 ||
+        path.compare(path.size() - description.size(), description.size(), description) != 0)
         return {};
-    const size_t first = path.find('\\', maps.size());
-    const size_t second = first == std::string::npos ? first : path.find('\\', first + 1);
-    if (second == std::string::npos)
-        return {};
-    return path.substr(maps.size(), second - maps.size());
+    return path.substr(maps.size(), path.size() - description.size() - maps.size());
 }
 
 } // namespace

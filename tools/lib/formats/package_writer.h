@@ -113,9 +113,9 @@ public:
     // Packs every file below `source` into "content.vfx" and packages
     // "content0", "content1"... of at most `package_limit` bytes each.
     // Paths are relative to `source` with '\' separators; a file is packed
-    // when that saves at least an eighth of it. Every folder
-    // "content/maps/<a>/<b>" makes the level "<a>\<b>" of the package that
-    // holds its first file.
+    // when that saves at least an eighth of it. Every level description
+    // "content/maps/<name>/level" makes the level "<name>" (its folders
+    // joined by '\') of the package that holds it.
     bool write_folder(const std::string& source, u64 package_limit = u64(1) << 30);
 
     void set_header_value(u32 value) { m_header_value = value; }

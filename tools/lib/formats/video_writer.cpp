@@ -181,7 +181,11 @@ bool write_demo_videos(const std::string& bundle_folder)
     legal.colours = {yuv_blue, {235, 128, 128}};
     video_spec wait = legal;
     wait.colours = {{16, 128, 128}, {60, 128, 128}};
-    return write_file(root / "Oska" / "legal.ogv", ogv_file(legal)) && write_file(root / "plwait.ogv", ogv_file(wait));
+    // The intro the first level's load plays: a tenth of a second.
+    video_spec intro = legal;
+    intro.colours = {yuv_red, yuv_green, yuv_blue};
+    return write_file(root / "Oska" / "legal.ogv", ogv_file(legal)) &&
+           write_file(root / "Oska" / "intro.ogv", ogv_file(intro)) && write_file(root / "plwait.ogv", ogv_file(wait));
 }
 
 } // namespace vfx

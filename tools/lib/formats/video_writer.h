@@ -65,8 +65,9 @@ struct video_spec {
 bytes ogv_file(const video_spec& spec);
 
 // The demo's videos, loose files beside the packages in the program's
-// folder (videos are read outside the packages): "Oska/legal.ogv" and
-// "plwait.ogv". False when one could not be written.
+// folder (videos are read outside the packages): "Oska/legal.ogv",
+// "Oska/intro.ogv" (played after the first level's load) and "plwait.ogv".
+// False when one could not be written.
 bool write_demo_videos(const std::string& bundle_folder);
 
 } // namespace vfx

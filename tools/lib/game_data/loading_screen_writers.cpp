@@ -161,13 +161,25 @@ screen_record demo_screen_000()
     return record;
 }
 
+screen_record demo_screen_yard()
+{
+    screen_record record = demo_screen_000();
+    record.head.map_name = demo_yard_level_name;
+    record.head.name = demo_yard_level_name;
+    record.head.caption = "$demo_yard_caption";
+    record.labels.front().text = "$demo_yard_caption";
+    return record;
+}
+
 void add_demo_loading_screen(chunk_file& config)
 {
-    const screen_record screen = demo_screen_000();
+    const screen_record screens[] = {demo_screen_000(), demo_screen_yard()};
     config.chunk(config_chunk_id("content\\scripts\\loader_data.bin"), loader_data_file(demo_loader_data()));
-    config.chunk(config_chunk_id("content\\scripts\\maploader_datas.bin"), maploader_datas_table({screen.head}));
-    config.chunk(config_chunk_id(std::string("content\\scripts\\") + screen.head.name + ".bin"),
-                 screen_description(screen));
+    config.chunk(config_chunk_id("content\\scripts\\maploader_datas.bin"),
+                 maploader_datas_table({screens[0].head, screens[1].head}));
+    for (const screen_record& screen : screens)
+        config.chunk(config_chunk_id(std::string("content\\scripts\\") + screen.head.name + ".bin"),
+                     screen_description(screen));
 }
 
 } // namespace vfx

@@ -107,8 +107,10 @@ bytes maploader_datas_table(const std::vector<screen_head_record>& heads, u8 opt
 // screen of "000" asks for no key press.
 loader_data_record demo_loader_data();
 screen_record demo_screen_000();
-// Adds "loader_data", "maploader_datas" and the screen of "000" to a
-// configuration file.
+// The second demo level's: the same screen with its own caption.
+screen_record demo_screen_yard();
+// Adds "loader_data", "maploader_datas" and the screens of both demo
+// levels to a configuration file.
 void add_demo_loading_screen(chunk_file& config);
 
 } // namespace vfx

@@ -1150,6 +1150,7 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
                                     {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
             {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})},
             {"lock_shoot", still({{.time = end * 0.5f, .name = demo_bolt_tag, .value = 1}})},
+            {demo_mask_wipe_motion, still({{.time = end * 0.5f, .name = demo_mask_wipe_tag, .value = 1}})},
             {demo_lighter_motion, still(left_hand_tags({"prepare_hud_tag", "special_on_tag"}, end))},
             {demo_shield_motion, still(left_hand_tags({"prepare_hud_tag"}, end))}};
 }
@@ -1399,16 +1400,19 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .spawner_keys = {demo_scope_static_id},
                                         .snd_shoot = demo_rifle_shot_sound}));
     // The carried rifle's record: demo_ak74's, its cartridges the carried
-    // rifle ammunition's kind, no attachments cloned; soldier B's rifle has
-    // the same under an id of its own. In a soldier's hands either hangs at
-    // the soldier's rifle locator (tools/lib/models/soldier_writer.h; the
-    // player's body has none and keeps it as it is).
-    weapon.item.active_holder_attp = "loc_wpn_rifle";
+    // rifle ammunition's kind, no attachments cloned; it wipes the worn gas
+    // mask's glass. Soldier B's rifle has the same under an id of its own.
+    // In a soldier's hands either hangs at the soldier's rifle locator
+    // (tools/lib/models/soldier_writer.h; the player's body has none and
+    // keeps it as it is).
+    weapon_record_fields carried = weapon;
+    carried.motions.push_back({"anim_gasmask_clear", demo_mask_wipe_motion});
+    carried.item.active_holder_attp = "loc_wpn_rifle";
     for (const auto& [caption, id] : {std::pair{"demo_carried_ak74", demo_carried_ak74_static_id},
                                       std::pair{"demo_soldier_b_ak74", demo_soldier_rifle_static_id}}) {
-        weapon.caption = caption;
+        carried.caption = caption;
         config.chunk(static_data_chunk_id(ak74, ak74, id),
-                     firearm_static_record("WEAPON_AK_74", weapon,
+                     firearm_static_record("WEAPON_AK_74", carried,
                                            {.ammo_class = demo_rifle_ammo_static_id,
                                             .cartridge = demo_rifle_ammo_record().cartridge,
                                             .anim_reload = "reload",
@@ -1418,9 +1422,9 @@ void add_demo_firearm_static_data(chunk_file& config)
                                             .shells_reload = demo_reload_shells_tag,
                                             .finish_reload = demo_reload_finish_tag,
                                             .clip_out = demo_reload_clip_tag,
-                                            .snd_shoot = demo_rifle_shot_sound}));
+                                            .snd_shoot = demo_rifle_shot_sound,
+                                            .rifle = {.mask_clear = demo_mask_wipe_tag}}));
     }
-    weapon.item.active_holder_attp.clear();
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";

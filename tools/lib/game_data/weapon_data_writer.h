@@ -637,6 +637,11 @@ inline constexpr const char* demo_reload_finish_tag = "reload_done";
 // And "lock_shoot", the bolt-cycling rifle's bolt cycle, with the time tag
 // demo_bolt_tag halfway.
 inline constexpr const char* demo_bolt_tag = "bolt_done";
+// And demo_mask_wipe_motion, the carried rifle's wipe of the worn gas
+// mask's glass (its "anim_gasmask_clear"), with the rifle's "mask_clear"
+// tag demo_mask_wipe_tag halfway.
+inline constexpr const char* demo_mask_wipe_motion = "gasmask_clear";
+inline constexpr const char* demo_mask_wipe_tag = "mask_clear";
 // The carried rifle's left-hand motions for the lighter (slot 19) and the
 // shield (slot 21), with the left-hand tags the demo weapon record names
 // (the tag keys with "_tag" after them).

@@ -9,6 +9,7 @@
 #include "formats/content_writers.h"
 #include "shader_texts.h"
 #include "uRender/backend/shaders/uber_shader.h"
+#include "uRender/gather/rsg_draw.h"
 #include "uRender/lights/light.h"
 
 namespace vfx {
@@ -749,7 +750,8 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_bloom(cache, quality, vs_screen);
     const u16 ssao = add_shader(cache, glsl_source("ssao.frag", quality), true);
     cache.effects.push_back({"ssao", {screen_technique("nssao", vs_screen, ssao, blend_opaque, {"t_zbuffer4x", "t_mc"})}});
-    const u16 unpack = add_shader(cache, glsl_source("zbuffer_maps.frag", quality, "#define UNPACK 1\n"), true);
+    const std::string hud_range = "#define HUD_DEPTH_RANGE " + std::to_string(urender::_HUD_mode_switcher::near_depth_range) + "\n";
+    const u16 unpack = add_shader(cache, glsl_source("zbuffer_maps.frag", quality, "#define UNPACK 1\n" + hud_range), true);
     const u16 reduce4 = add_shader(cache, glsl_source("zbuffer_maps.frag", quality, "#define UNPACK 0\n#define SOURCE t_position\n"), true);
     const u16 reduce16 = add_shader(cache, glsl_source("zbuffer_maps.frag", quality, "#define UNPACK 0\n#define SOURCE t_zbuffer4x\n"), true);
     cache.effects.push_back({"zbuffer_maps",

@@ -216,8 +216,12 @@ void write_player_active(u_archive& out, const player_active_fields& f)
     write_npc_active(out, body);
     if (!f.dlc) {
         out.w_bool(0, "_survival_mode", "bool", f.survival);
-        for (const hud_container_state& watch : f.watches)
-            write_hud_container_state(out, watch);
+        for (int i = 0; i < 2; ++i) {
+            out.w_u8(0, "_state", "u8", f.watch_states[i].state);
+            out.w_u8(0, "_target_state", "u8", f.watch_states[i].target);
+            out.w_u8(0, "_input_state", "u8", f.watch_states[i].input);
+            write_hud_container_state(out, f.watches[i]);
+        }
     }
     out.w_bool8_bits(0, "flags0", "bool8", f.flags0);
     out.w_bool8_bits(0, "flags1", "bool8", f.flags1);

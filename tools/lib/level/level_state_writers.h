@@ -118,7 +118,7 @@ void write_ai_script(u_archive& out, const npc_active_fields::script_record& scr
 // the effect's and the entity's, the body's (write_npc_active; without a
 // brain writer, the player brain's "_cur_task" 0xFFFFFFFF), then, unless
 // `dlc` (a level whose name holds "dlc_"), "_survival_mode" and the two
-// watches' hud container states; the three flag
+// watches' states (operable part, hud container); the three flag
 // bytes, the camera target and every field to "_vs_new_fast_drop_slot".
 // "rnd_ctrl_0" ... "rnd_ctrl_5" are written when flags0 bit 7 is set.
 // `version` chooses the ammunition sets' form: names up to 26, static-data
@@ -136,8 +136,14 @@ struct player_active_fields {
     bool dlc = false;
     u16 version = 30;
     bool survival = false;
-    // After "_survival_mode" (not in a "dlc_" level): the hud state of the
-    // plain watch, then of the survival watch.
+    // After "_survival_mode" (not in a "dlc_" level): the state of the
+    // plain watch, then of the survival watch, each its operable part's
+    // record ("_state", "_target_state", "_input_state"; 127: none), then
+    // its hud container's.
+    struct operable_state {
+        u8 state = 127, target = 127, input = 127;
+    };
+    operable_state watch_states[2] = {};
     hud_container_state watches[2] = {};
     u8 flags0 = 0;
     u8 flags1 = 0x88;

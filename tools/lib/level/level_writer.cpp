@@ -33,6 +33,7 @@
 #include "level/level_state_writers.h"
 #include "formats/package_writer.h"
 #include "game_data/human_brain_writer.h"
+#include "models/hud_prop_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
@@ -113,7 +114,7 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
-                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT", "LADDER", "O_AIPOINT"}) {
+                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT", "HANDS_FOR_DREZINA", "LADDER", "O_AIPOINT"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
@@ -208,7 +209,7 @@ void add_soldier_death_echo(script_graph& graph)
     graph.link(died, target, graph.add(entity_ref_block(demo_soldier_a_id)), 0);
 }
 
-void add_demo_zone_npc_triggers(script_graph& graph)
+s16 add_demo_zone_npc_triggers(script_graph& graph)
 {
     constexpr u8 demo_zone_type = 1;
     constexpr s16 enter = 0, leave = 1, npc_enter = 2, npc_leave = 3, target_npc = 5;
@@ -230,17 +231,52 @@ void add_demo_zone_npc_triggers(script_graph& graph)
     constexpr s16 event = 0, target = 1;
     graph.link(hit, event, graph.add(console_action_block("actions/console echo", "demo: npc hit")), 0);
     graph.link(hit, target, graph.add(entity_ref_block(demo_simple_id)), 0);
+    return special;
 }
 
-// At level start the demo effect object hangs at the HUD point
-// demo_hud_point; the HUD attach's "finish" echoes demo_hud_attached_line.
-void add_demo_hud_attach(script_graph& graph, s16 level_start)
+// The compass is worn while the player stands in the demo zone: `zone` (the
+// demo zone's player-and-NPC trigger) hangs it at the HUD point
+// demo_hud_point on the player's entry and takes it down on its exit; the
+// HUD attach's "finish" echoes demo_hud_attached_line. Its placing after
+// the exit is add_demo_hud_prop_put_away's.
+void add_demo_hud_attach(script_graph& graph, s16 zone)
 {
-    constexpr s16 target = 0, finish = 1;
-    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {0, -0.1f, 0.4f}));
-    link_in_save_order(graph, level_start, 0, hang, 0);
-    graph.link(hang, target, graph.add(entity_ref_block(demo_effect_id)), 0);
+    constexpr s16 target = 0, finish = 1, entered = 0, left = 1, deactivate = 1;
+    const s16 hang = graph.add(hud_attach_block(demo_hud_point, {0, 0, 0}));
+    link_in_save_order(graph, zone, entered, hang, 0);
+    link_in_save_order(graph, zone, left, hang, deactivate);
+    graph.link(hang, target, graph.add(entity_ref_block(demo_hud_prop_id)), 0);
     graph.link(hang, finish, graph.add(console_action_block("actions/console echo", demo_hud_attached_line)), 0);
+}
+
+// After the player's exit from the demo zone the compass, which the HUD left
+// where it last hung, goes back under the floor (demo_hud_prop_rest): a
+// move onto the demo zone, lowered. The move's activation is queued after
+// the HUD attach's deactivation (both run from the game's deferred
+// callbacks in the order of the exit's links), so the HUD has forgotten
+// the compass before it moves.
+void add_demo_hud_prop_put_away(script_graph& graph, s16 zone)
+{
+    constexpr s16 left = 1, target = 0, dest = 2;
+    const s16 put_away = graph.add(move_block(0, {0, demo_hud_prop_rest[1] - demo_zone_position[1], 0}));
+    link_in_save_order(graph, zone, left, put_away, 0);
+    graph.link(put_away, target, graph.add(entity_ref_block(demo_hud_prop_id)), 0);
+    graph.link(put_away, dest, graph.add(entity_ref_block(demo_zone_id)), 0);
+}
+
+// At level start soldier B plays its hit motion once on its upper body as
+// a gesture, through its locomotion layer (the play-motion block's switch
+// bit 0): demo_soldier_gesture. The motion holds its last pose, so the
+// block is deactivated demo_soldier_gesture_ms later, which fades it out.
+void add_demo_soldier_gesture(script_graph& graph, s16 level_start)
+{
+    constexpr s16 target = 0, deactivate = 1;
+    const s16 gesture = graph.add(play_motion_block(demo_soldier_gesture));
+    link_in_save_order(graph, level_start, 0, gesture, 0);
+    graph.link(gesture, target, graph.add(entity_ref_block(demo_soldier_b_id)), 0);
+    const s16 upright = graph.add(delay_block({demo_soldier_gesture_ms, 0, false, true}));
+    link_in_save_order(graph, level_start, 0, upright, 0);
+    graph.link(upright, 0, gesture, deactivate);
 }
 
 // The kill-zone trigger on the demo zone, the level's player its killer:
@@ -325,6 +361,30 @@ void add_demo_colour_animation(script_graph& graph, s16 level_start)
 }
 
 } // namespace
+
+namespace {
+
+// The index of the logic graph's one block of that type, or -1.
+s16 demo_logic_block(const char* type)
+{
+    const script_graph graph = demo_logic_graph();
+    for (size_t i = 0; i < graph.blocks.size(); ++i)
+        if (graph.blocks[i].type == type)
+            return s16(i);
+    return -1;
+}
+
+} // namespace
+
+s16 demo_hud_attach_block()
+{
+    return demo_logic_block("actions/attach to HUD");
+}
+
+s16 demo_soldier_gesture_block()
+{
+    return demo_logic_block("actions/play motion");
+}
 
 script_graph demo_logic_graph()
 {
@@ -421,14 +481,16 @@ script_graph demo_logic_graph()
     const s16 torch = graph.add(trigger_block("triggers/torch", true));
     graph.link(torch, 0, graph.add(console_action_block("actions/console echo", "demo: torch on")), 0);
     graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
-    add_demo_zone_npc_triggers(graph);
+    const s16 zone_special = add_demo_zone_npc_triggers(graph);
     add_demo_trader(graph);
     add_soldier_death_echo(graph);
     // Appended last: the blocks before keep their places in the graph.
     add_quiet_zone_civil_mode(graph);
     add_demo_patrol(graph, demo_simple_id);
     add_demo_kill_zone(graph);
-    add_demo_hud_attach(graph, level_start);
+    add_demo_hud_attach(graph, zone_special);
+    add_demo_soldier_gesture(graph, level_start);
+    add_demo_hud_prop_put_away(graph, zone_special);
     return graph;
 }
 
@@ -688,6 +750,20 @@ entity_fields demo_body_effect(const char* kind, u16 id, const char* name, const
     return object;
 }
 
+// The HUD prop: it waits out of sight under the floor until the level's
+// graph hangs it on the HUD.
+entity_fields demo_hud_prop_entity()
+{
+    entity_fields prop;
+    prop.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_hud_prop_id};
+    prop.object.name = demo_hud_prop_name;
+    for (int axis = 0; axis < 3; ++axis)
+        prop.object.pose[3][axis] = demo_hud_prop_rest[axis];
+    prop.object.visual = demo_hud_prop_model;
+    prop.is_effect = true;
+    return prop;
+}
+
 } // namespace
 
 entity_fields demo_root_walker_entity()
@@ -767,6 +843,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),
+        demo_hud_prop_entity(),
         demo_blast_entity(),
         demo_blast_crate_entity(),
         demo_anim_entity(),

@@ -107,11 +107,24 @@ inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The kill-zone trigger's echo for a kill by the player with both inside
 // the demo zone.
 inline constexpr const char* demo_kill_in_in_line = "demo: killer inside, victim inside";
-// The HUD point the demo effect object hangs at from level start, and the
-// echo of the HUD attach's "finish".
-inline constexpr const char* demo_hud_point = "hud_prop";
+// The HUD prop "demo_hud_prop" (an effect object showing the compass
+// of tools/lib/models/hud_prop_writer.h, id demo_hud_prop_id) is worn
+// while the level's player stands in the demo zone: the demo zone's
+// player-and-NPC trigger hangs it at the HUD point demo_hud_point (the demo
+// arms' locator on the back of the hand, clear of the wrist
+// timer's "pt_watch"), with no offset, when the player enters, and takes
+// it down ("deactivate") when the player leaves, after which a move puts it
+// back where it waits out of sight, demo_hud_prop_rest under the floor
+// below the demo zone. The HUD attach's "finish" echoes
+// demo_hud_attached_line. demo_hud_attach_block() is that block's index in
+// the level graph.
+inline constexpr u16 demo_hud_prop_id = 248;
+inline constexpr const char* demo_hud_prop_name = "demo_hud_prop";
+inline constexpr const char* demo_hud_point = "pt_compass";
 inline constexpr const char* demo_hud_attached_line = "demo: hud attached";
+s16 demo_hud_attach_block();
 inline constexpr float demo_zone_position[3] = {4, 0, 0};
+inline constexpr float demo_hud_prop_rest[3] = {demo_zone_position[0], -1, demo_zone_position[2]};
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
 // at demo_vortex_position; its graph switches it on at level start and
 // retunes its tangential speed (p3) from the first value to the second
@@ -198,6 +211,15 @@ inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198, demo_sold
 inline constexpr float demo_soldier_a_position[3] = {5.5f, 0, 4};
 inline constexpr float demo_soldier_b_position[3] = {3, 0, 17};
 inline constexpr const char* demo_soldier_a_died = "demo: demo_soldier_a died";
+// At level start the logic graph's play-motion block (its index
+// demo_soldier_gesture_block(); tools/demo_combat activates it again)
+// plays this on soldier B through its locomotion layer (switch bit 0):
+// the soldiers' "hit" motion once on their "upper" partition, which holds
+// its last pose until the block is deactivated demo_soldier_gesture_ms
+// after the start.
+inline const play_motion_record demo_soldier_gesture = {"hit", "upper", 0, 0, 2, 1};
+inline constexpr u32 demo_soldier_gesture_ms = 1500;
+s16 demo_soldier_gesture_block();
 std::vector<entity_fields> demo_soldier_entities();
 // The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
 // skeletal model of that name at demo_statue_position: a physics entity

@@ -1099,6 +1099,9 @@ std::vector<script_block> default_blocks()
         play_motion_ex_block({}, {}),
         detach_all_block(false),
         hud_attach_block("", {0, 0, 0}),
+        // The team zone triggers.
+        ctf_block(true, unlimited, no_link, 0xFFFFFFFF),
+        hq_block(true, unlimited, no_link, 0),
     };
 }
 

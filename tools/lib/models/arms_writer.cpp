@@ -18,19 +18,10 @@ namespace vfx {
 
 namespace {
 
-// A point or a direction of the arm's own frame in hud space, where the
-// demo's pose puts the arm (demo_arms_pose).
 _vector in_hud(const _vector& v, bool is_point)
 {
-    const arms_pose pose = demo_arms_pose();
-    _vector out = is_point ? _vector{pose.rows[3][0], pose.rows[3][1], pose.rows[3][2], 0} : _vector{0, 0, 0, 0};
-    const float along[3] = {v.x, v.y, v.z};
-    for (u32 r = 0; r < 3; ++r) {
-        out.x += along[r] * pose.rows[r][0];
-        out.y += along[r] * pose.rows[r][1];
-        out.z += along[r] * pose.rows[r][2];
-    }
-    return out;
+    const std::array<float, 3> out = demo_arm_in_hud({v.x, v.y, v.z}, is_point);
+    return {out[0], out[1], out[2], 0};
 }
 
 skeleton_file arms_skeleton()
@@ -45,6 +36,10 @@ skeleton_file arms_skeleton()
     watch.t[1] = on_wrist.y;
     watch.t[2] = on_wrist.z;
     file.locators.push_back(watch);
+    skeleton_point compass{.name = demo_arms_compass_locator, .parent = "root"};
+    const std::array<float, 3> on_forearm = demo_arm_in_hud(demo_arms_compass_point, true);
+    std::copy(on_forearm.begin(), on_forearm.end(), compass.t);
+    file.locators.push_back(compass);
     // Where the left hand holds its item (the lighter) at the lower left of
     // the view: placed directly in hud space, the left hand is not modelled.
     skeleton_point left_hand{.name = demo_arms_left_hand_locator, .parent = "root"};
@@ -169,17 +164,7 @@ render_model_file arm_skin()
                  8);
     }
     add_tube(skin, {point(-0.03f, -0.004f, 0.39f), point(-0.052f, -0.012f, 0.445f), 0.012f, 0.011f, 0.009f, 0.009f, 2}, 8);
-    for (u32 c = 0; c < 3; ++c)
-        skin.box_min[c] = 3.4e38f, skin.box_max[c] = -3.4e38f;
-    for (const skin_vertex& v : skin.skin_vertices)
-        for (u32 c = 0; c < 3; ++c) {
-            skin.box_min[c] = std::min(skin.box_min[c], v.position[c]);
-            skin.box_max[c] = std::max(skin.box_max[c], v.position[c]);
-        }
-    for (u32 c = 0; c < 3; ++c) {
-        skin.skin_bones[0].centre[c] = (skin.box_min[c] + skin.box_max[c]) / 2;
-        skin.skin_bones[0].half[c] = (skin.box_max[c] - skin.box_min[c]) / 2;
-    }
+    fit_skin_box(skin);
     return skin;
 }
 
@@ -213,6 +198,18 @@ arms_pose demo_arms_pose()
     pose.rows[3][1] = -0.22f;
     pose.rows[3][2] = 0.12f;
     return pose;
+}
+
+std::array<float, 3> demo_arm_in_hud(const std::array<float, 3>& v, bool is_point)
+{
+    const arms_pose pose = demo_arms_pose();
+    std::array<float, 3> out = {0, 0, 0};
+    if (is_point)
+        out = {pose.rows[3][0], pose.rows[3][1], pose.rows[3][2]};
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 3; ++c)
+            out[c] += v[r] * pose.rows[r][c];
+    return out;
 }
 
 bytes arms_record_bytes(const arms_record_fields& fields, u8 options)

@@ -1,7 +1,8 @@
 #pragma once
 // The demo's first-person arms: the view model "demo_arms" (a skeleton of a
 // root bone, the locator "pt_watch" on top of the wrist, where the timers
-// hang, and "pt_left_hand" where the left hand holds its item at the lower
+// hang, "pt_compass" on the back of the hand before the knuckles, where
+// the level's HUD prop is strapped, and "pt_left_hand" where the left hand holds its item at the lower
 // left, a right forearm and
 // hand in its sleeve as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
 // "_time_" motion) in the motion folder "demo_arms", their sequences, and
@@ -10,6 +11,7 @@
 //
 // Tools code: plain values in, bytes out; single-threaded.
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -49,6 +51,17 @@ struct arms_pose {
     float rows[4][3];
 };
 arms_pose demo_arms_pose();
+// A point (or, with `is_point` false, a direction) of the arm's own frame
+// (x across the forearm, y up from its back, z along it toward the hand)
+// in hud space, where demo_arms_pose puts the arm.
+std::array<float, 3> demo_arm_in_hud(const std::array<float, 3>& v, bool is_point);
+// The locator "pt_compass" in the arm's own frame: on the back of the
+// hand, clear of the wrist timer at "pt_watch" and in the view (the
+// forearm toward the elbow leaves the picture at its lower right), where a
+// strapped-on hand compass is worn. Its axes are hud space's (a locator of
+// no turn), as the arm's own model is made there.
+inline constexpr const char* demo_arms_compass_locator = "pt_compass";
+inline constexpr std::array<float, 3> demo_arms_compass_point = {0, 0.022f, 0.40f};
 // The demo content's arms are modelled at that pose in hud space, shared
 // with the view models they hold (the HUD places every shown model by the
 // main one's pose): their record's "hud" pose is the identity.

@@ -550,6 +550,21 @@ render_model_file stretched_skin_box(u8 bone, const float (&centre)[3], const fl
     return box;
 }
 
+void fit_skin_box(render_model_file& skin)
+{
+    for (u32 c = 0; c < 3; ++c)
+        skin.box_min[c] = 3.4e38f, skin.box_max[c] = -3.4e38f;
+    for (const skin_vertex& v : skin.skin_vertices)
+        for (u32 c = 0; c < 3; ++c) {
+            skin.box_min[c] = std::min(skin.box_min[c], v.position[c]);
+            skin.box_max[c] = std::max(skin.box_max[c], v.position[c]);
+        }
+    for (u32 c = 0; c < 3; ++c) {
+        skin.skin_bones[0].centre[c] = (skin.box_min[c] + skin.box_max[c]) / 2;
+        skin.skin_bones[0].half[c] = (skin.box_max[c] - skin.box_min[c]) / 2;
+    }
+}
+
 render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u32 skeleton_id)
 {
     render_model_file mesh;

@@ -221,6 +221,9 @@ render_model_file skin_box_model(const std::vector<u8>& bones, float size, const
 // skin_box_model of the one bone `bone` stretched to `half` (per axis)
 // around `centre`.
 render_model_file stretched_skin_box(u8 bone, const float (&centre)[3], const float (&half)[3]);
+// The skin's box and its first bone's box fitted round its vertices (a
+// skin of one bone whose vertices were placed after it was made).
+void fit_skin_box(render_model_file& skin);
 // A mesh file: a hierarchy (kind 1) of the given skins for skeleton data
 // `skeleton_id`.
 render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u32 skeleton_id);

@@ -65,8 +65,14 @@ void chud_item_container::on_hud_item_init()
     item.listener = dcast_animated_callback();
     item.sequence_owner = this;
     item.active = true;
-    if (g_hud_items)
-        g_hud_items->anim_play(&item, m_anim_name, 1.0f, true, nullptr, true);
+    if (!g_hud_items)
+        return;
+    // A motion asked before this item was lent (a device's dress motion
+    // comes before its activation lends the item) starts here: its end is
+    // timed from now.
+    uskeleton::plan plan;
+    g_hud_items->anim_play(&item, m_anim_name, 1.0f, true, &plan, true);
+    time_guessed_motion(plan);
 }
 
 void chud_item_container::on_hud_item_deinit()

@@ -36,6 +36,10 @@ void chudmanager::draw_hud_items(gather_context& context)
             g_render->add_model(context, &state.transforms[i], gtl::intrusive_ptr<urender::model>(state.models[i]),
                                 true, true, nullptr);
     }
+    // The world objects hanging on their locators, with the hud models
+    // they hang on.
+    for (const chud_item_registry::attached_draw& each : m_hud_items.attached_render_copy())
+        g_render->add_model(context, &each.transform, each.model, true, true, nullptr);
 }
 
 void chudmanager::render_hud_items_wms(const engine_camera& camera, bool forward)

@@ -6,6 +6,7 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -118,12 +119,24 @@ void chud_item_registry::serial_copy(bool drawable)
     if (drawable)
         for (chud_item* item : m_render)
             item->update_hud_render();
+    copy_attached(drawable);
+}
+
+void chud_item_registry::copy_attached(bool drawable)
+{
+    m_attached_render.clear();
+    if (!drawable || !m_attached_render.reserve(m_attached.size()))
+        return;
+    for (const hud_attach& each : m_attached)
+        if (const uobject* object = each.object.get(); object && object->model)
+            (void)m_attached_render.push_back(attached_draw{object->model, matrix4::to_43T(object->xform)});
 }
 
 void chud_item_registry::reset()
 {
     m_release.clear();
     m_render.clear();
+    m_attached_render.clear();
     m_changed = true;
 }
 
@@ -217,16 +230,26 @@ bool chud_item_registry::calc_attach_matrix(_matrix& out, const str_shared& loca
 }
 
 bool chud_item_registry::attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator,
-                                const matrix_43T& offset)
+                                const matrix_43T& offset, const void* owner)
 {
     uobject* target = object.get();
     if (!target || target->parent.get() || locator.size() == 0)
         return false;
     (void)detach(object);
-    if (!m_attached.push_back(hud_attach{object, locator}))
+    const bool shown = (target->object_flags & object_flag::visible) != 0;
+    if (!m_attached.push_back(hud_attach{object, locator, offset, owner, shown})) {
+        rlog("! hud: no room to attach [%s]", target->name().c_str());
         return false;
-    target->set_att_offset(offset);
+    }
+    target->set_object_flag(object_flag::visible, false);
     return true;
+}
+
+void chud_item_registry::drop_attached(u32 index)
+{
+    if (uobject* object = m_attached[index].object.get(); object && m_attached[index].shown_in_world)
+        object->set_object_flag(object_flag::visible, true);
+    m_attached.erase(index);
 }
 
 bool chud_item_registry::detach(const gtl::weak_ptr<uobject>& object)
@@ -236,10 +259,25 @@ bool chud_item_registry::detach(const gtl::weak_ptr<uobject>& object)
         return false;
     for (u32 i = 0; i < m_attached.size(); ++i)
         if (m_attached[i].object.get() == target) {
-            m_attached.erase(i);
+            drop_attached(i);
             return true;
         }
     return false;
+}
+
+void chud_item_registry::detach_owned(const void* owner)
+{
+    for (u32 i = m_attached.size(); i-- > 0;)
+        if (m_attached[i].owner == owner)
+            drop_attached(i);
+}
+
+const chud_item_registry::hud_attach* chud_item_registry::attached(const uobject* object) const
+{
+    for (const hud_attach& each : m_attached)
+        if (object && each.object.get() == object)
+            return &each;
+    return nullptr;
 }
 
 void chud_item_registry::on_player_attached_xform(const _matrix& from, const _matrix& to)
@@ -350,7 +388,7 @@ void chud_item_registry::place_world_objects()
             continue;
         }
         _matrix out;
-        if (calc_attach_matrix(out, m_attached[i].locator, object->att_offset)) {
+        if (calc_attach_matrix(out, m_attached[i].locator, m_attached[i].offset)) {
             xform44p(view, out.c);
             out.i = transform_direction(out.i, view);
             out.j = transform_direction(out.j, view);

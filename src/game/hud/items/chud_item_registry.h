@@ -9,7 +9,8 @@
 // game thread; frame_step runs in the HUD's frame step (a task-pool job
 // while the game thread waits); serial_copy and the draw run on the main
 // thread between frames' game halves, and the draw reads only the render
-// copy. The release list is emptied only by serial_copy, so no item is
+// copy (and the attached objects' copy beside it, which holds their
+// models). The release list is emptied only by serial_copy, so no item is
 // freed while a draw may still use it. The phases keep the threads apart:
 // nothing of the registry is locked. The world objects on locators are not
 // the HUD's: task-pool jobs read them meanwhile (the player's pickup job,
@@ -95,8 +96,29 @@ public:
     // World objects on the HUD: `object` follows `locator` of the hud
     // models, at `offset`. Fails for a dead object, one hanging on a live
     // parent, or an empty locator; an object already attached is replaced.
-    bool attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator, const matrix_43T& offset);
+    // `owner` tags the record (the script block that asked, else null), so
+    // that an owner that goes takes its objects down with it. The offset
+    // stays in the record, not on the object (its own attachment offset,
+    // which saves write): the HUD's list is not saved, and a load would
+    // not give the offset back. While it hangs the object is drawn with
+    // the hud models (under their projection and in front of the world, so
+    // that it shows on the arms it hangs on) and not in the world: attach
+    // clears its visible flag and every way off the list sets it again
+    // when it was set.
+    struct hud_attach {
+        gtl::weak_ptr<uobject> object;
+        str_shared locator;
+        matrix_43T offset;
+        const void* owner = nullptr;
+        bool shown_in_world = false;
+    };
+    bool attach(const gtl::weak_ptr<uobject>& object, const str_shared& locator, const matrix_43T& offset,
+                const void* owner = nullptr);
     bool detach(const gtl::weak_ptr<uobject>& object);
+    // Every object that `owner` hung leaves the HUD; the others stay.
+    void detach_owned(const void* owner);
+    // The record of a living object, or null when it hangs nowhere.
+    const hud_attach* attached(const uobject* object) const;
     // The parent carrying the player moved from `from` to `to`: the turn lag
     // follows it instead of seeing a turn.
     void on_player_attached_xform(const _matrix& from, const _matrix& to);
@@ -113,6 +135,13 @@ public:
     // ---- state the draw and the tests read ----
     const u_vector<chud_item*>& items() const { return m_items; }
     const u_vector<chud_item*>& render_copy() const { return m_render; }
+    // The world objects on locators as the last serial copy found them
+    // drawable: each one's model and its world transform.
+    struct attached_draw {
+        gtl::intrusive_ptr<urender::model> model;
+        matrix_43T transform;
+    };
+    const u_vector<attached_draw>& attached_render_copy() const { return m_attached_render; }
     u32 release_count() const { return m_release.size(); }
     chud_item* main_item() const { return m_main; }
     void main_item(chud_item* item) { m_main = item; }
@@ -128,11 +157,6 @@ public:
     u32 attached_count() const { return m_attached.size(); }
 
 private:
-    struct hud_attach {
-        gtl::weak_ptr<uobject> object;
-        str_shared locator;
-    };
-
     void reset_inertia(const hud_camera& camera);
     // Steps 1 to 4 of the pose: the inertia direction and the hud's
     // position for the frame.
@@ -140,6 +164,11 @@ private:
     void update_turn(const hud_camera& camera);
     void place_attached();
     void place_world_objects();
+    // The drawable attached objects' models and transforms, for the draw.
+    void copy_attached(bool drawable);
+    // The record leaves the list; its object, when living, is drawn in the
+    // world again if it was before it hung.
+    void drop_attached(u32 index);
 
     u_vector<chud_item*> m_items;
     bool m_changed = false;
@@ -150,4 +179,5 @@ private:
     // The camera the last frame step saw (add_item's reset takes it).
     hud_camera m_camera;
     u_vector<hud_attach> m_attached;
+    u_vector<attached_draw> m_attached_render;
 };

@@ -1,8 +1,10 @@
 #include "game/items/timer/player_timer.h"
 
+#include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -119,7 +121,6 @@ u16 timer_model_bones::find_parameter(const char* name) const
 
 void analog_parameters::find(const timer_model_bones& model)
 {
-    static const char* const names[count] = {"sec", "min", "hour", "timer"};
     for (u32 i = 0; i < count; ++i)
         index[i] = model.find_parameter(names[i]);
 }
@@ -216,6 +217,29 @@ bool player_timer_Oska_hud_item::update_lightmeter(u8 level)
 {
     switch_light(level >= 2);
     return player_timer_analog::update_lightmeter(level);
+}
+
+void player_timer_Oska_hud_item::init()
+{
+    player_timer_hud_item_base::init();
+    for (u32 i = 0; i < analog_parameters::count; ++i) {
+        const int seq = find_seq(str_shared(analog_parameters::names[i]));
+        m_channels[i] = seq == -1 ? -1 : add_channel(u32(seq), 0, 0, 0xFFFFFFFFu, serializable_callback());
+        if (seq == -1 && player() && !m_warned) {
+            m_warned = true;
+            rlog("! player_timer_Oska_hud_item: the timer model has no sequence \"%s\"", analog_parameters::names[i]);
+        }
+    }
+}
+
+void player_timer_Oska_hud_item::deinit()
+{
+    for (int& channel : m_channels) {
+        if (channel != -1)
+            remove_channel(u32(channel), uskeleton::fade_at_once);
+        channel = -1;
+    }
+    player_timer_hud_item_base::deinit();
 }
 
 void player_timer_Oska_hud_item::apply_world_time(u32 seconds, u32 minutes, u32 hours)

@@ -55,6 +55,8 @@ private:
 // the model lacks (none) is skipped.
 struct analog_parameters {
     enum : u32 { sec, min, hour, timer, count };
+    // The parameters' names, which their sequences share.
+    static constexpr const char* names[count] = {"sec", "min", "hour", "timer"};
     u16 index[count] = {timer_face_model::none, timer_face_model::none, timer_face_model::none,
                         timer_face_model::none};
 
@@ -148,9 +150,13 @@ public:
     };
 
     player_timer_Oska_hud_item(const gtl::intrusive_ptr<urender::model>& model, const static_params& params);
-    // The view model's own steps, not the face's parts of them.
-    using player_timer_hud_item_base::deinit;
-    using player_timer_hud_item_base::init;
+    // Shown: the view model's own steps, then the hands' and the dial's
+    // sequences ("sec", "min", "hour", "timer"), each played on a channel
+    // of its own, where the parameters drive them; a sequence the model
+    // lacks is skipped, with one "!" line for the view model. Hidden: the
+    // four channels go at once, then the view model's own steps.
+    void init() override;
+    void deinit() override;
     using player_timer_hud_item_base::load_active;
     using player_timer_hud_item_base::save_active;
     ~player_timer_Oska_hud_item() override;
@@ -171,10 +177,15 @@ public:
 
     const static_params* current_params() const { return m_params; }
     float parameter(u32 which) const { return m_parameters.get(param_values, which); }
+    // The channel playing the sequence of parameter `which`; -1 while
+    // hidden or for a sequence the model lacks.
+    int hand_channel(u32 which) const { return m_channels[which]; }
 
 private:
     const static_params* m_params;
     analog_parameters m_parameters;
+    int m_channels[analog_parameters::count] = {-1, -1, -1, -1};
+    bool m_warned = false;
 };
 
 // The part both item kinds share: the loaded and worn flags, the record,

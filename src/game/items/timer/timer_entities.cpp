@@ -118,9 +118,8 @@ void player_timer_Oska_entity::load_dynamic(u_archive& in, u16 version)
     if (current_params())
         player_timer_analog::init();
     m_parameters.find(m_bones);
-    static const char* const names[analog_parameters::count] = {"sec", "min", "hour", "timer"};
     for (u32 i = 0; i < analog_parameters::count; ++i)
-        m_sequences[i] = sequence ? sequence->find_seq(str_shared(names[i])) : 0xFFFFFFFF;
+        m_sequences[i] = sequence ? sequence->find_seq(str_shared(analog_parameters::names[i])) : 0xFFFFFFFF;
     init_time();
     object_flags.fetch_or(object_flag::visible, std::memory_order_relaxed);
 }

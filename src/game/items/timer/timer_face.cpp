@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -118,7 +119,12 @@ bool timer_face::wind(u32 time, bool spend, u32 step, bool sound, bool from_zero
         filter_time = shown_time = time;
         return true;
     }
-    shown_time += u32(std::ceil(float(step) * float(difference) / 1000.0f));
+    // The step stops at the time: a saved pair out of step (or a rounded-up
+    // step) would otherwise show more than the filter holds for a frame,
+    // and a step past the last u32 would wrap to a small time.
+    const u32 room = time - shown_time;
+    const float up = std::ceil(float(step) * float(difference) / 1000.0f);
+    shown_time += up < float(room) ? std::min(u32(up), room) : room;
     if (sound)
         play_adjustment();
     return true;
@@ -182,6 +188,22 @@ void player_timer_digital::init()
     m_blink = false;
     start(m_params ? m_params->snd_adj : usound::sound(), m_params ? m_params->light_bone : str_shared(),
           "player_timer_digital");
+    tell_missing_locators();
+}
+
+void player_timer_digital::tell_missing_locators()
+{
+    if (!model || !m_params || m_locators_told)
+        return;
+    std::string missing;
+    for (const str_shared* name : {&m_params->locators[0], &m_params->locators[1], &m_params->locators[2],
+                                   &m_params->locators[3], &m_params->locator_text})
+        if (name->size() && model->find_bone(*name) == timer_face_model::none)
+            missing += std::string(missing.empty() ? "" : ", ") + "\"" + name->c_str() + "\"";
+    if (missing.empty())
+        return;
+    m_locators_told = true;
+    rlog("! player_timer_digital: the timer model has no locator %s; nothing is drawn there", missing.c_str());
 }
 
 void player_timer_digital::set_time(u32 time, int spend, u32 step, int sound, timer_mode mode)

@@ -98,8 +98,8 @@ protected:
     // The light bone shown or hidden: true when it changed; false without
     // the bone or when it already was so.
     bool show_light_bone(bool visible);
-    // The wind-up from the filter time toward `time`: false (and nothing
-    // changed) when the face already shows it; `from_zero` starts a face
+    // The wind-up from the filter time toward `time`, each step stopping
+    // at it: false (and nothing changed) when the face already shows it; `from_zero` starts a face
     // with nothing shown at 0 (else it jumps to `time`).
     bool wind(u32 time, bool spend, u32 step, bool sound, bool from_zero);
 
@@ -134,7 +134,8 @@ public:
     void current_params(const static_params& params) { m_params = &params; }
 
     // Needs the parameters; the filter time keeps its value. Makes the
-    // font "font_name" names.
+    // font "font_name" names; a model without a locator the parameters
+    // name is told once, in one "!" line.
     void init();
     void set_time(u32 time, int spend, u32 step, int sound, timer_mode mode) override;
     // The four digit captions: tens and units of `high`, then of `low`.
@@ -160,12 +161,16 @@ public:
 
 private:
     void render_element(const _matrix& at, const char* text, const _matrix& to_screen);
+    // One "!" line for a model that lacks locators the parameters name
+    // (the drawing skips them).
+    void tell_missing_locators();
 
     mutable threading::mutex m_caption_lock;
     gtl::intrusive_ptr<urender::font> m_font;
     std::array<str_shared, 4> m_captions;
     bool m_blink = false;
     timer_mode m_mode = timer_clock;
+    bool m_locators_told = false;
     const static_params* m_params = nullptr;
 };
 

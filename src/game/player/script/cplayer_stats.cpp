@@ -335,7 +335,10 @@ void cplayer::update_timer_info(u32 delta_ms, u32& seconds, bool& spend, u32& mo
         return;
     }
     const inventory* carried = player_inventory();
-    const bool worn = carried && carried->is_gasmask();
+    // Worn: the hands' state says so, or the mask's own action put it on (a
+    // device in its slot takes its key itself, and the hands' state hears
+    // nothing of it).
+    const bool worn = carried && (carried->is_gasmask() || gasmask_activated());
     // Without a mask worn the watch shows no filter time.
     seconds = worn ? gasmask_time() : 0;
     spend = spend_filters;

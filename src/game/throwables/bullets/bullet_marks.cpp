@@ -15,6 +15,8 @@
 #include "physics/forms/cform.h"
 #include "physics/world/ray_front.h"
 #include "uRender/front/server.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -59,13 +61,33 @@ _vector blood_direction(const _vector& dir, float tangent)
 
 } // namespace
 
+// The impact particles fly along the bullet and with the body it hit.
+_vec3<float> bullet_server::impact_velocity(const object_ref& target, const _vector& dir)
+{
+    _vec3<float> velocity = {dir.x, dir.y, dir.z};
+    if (const uobject* hit = target.get()) {
+        const _vec3<float> moving = hit->lin_vel();
+        velocity = {velocity.x + moving.x, velocity.y + moving.y, velocity.z + moving.z};
+    }
+    return velocity;
+}
+
+// The level surface's value (its texture's colour) tints the particles; a
+// hit off the level's geometry, or an id past the table, has none.
+u32 bullet_server::surface_value(u16 geometry_material)
+{
+    if (geometry_material == engine_material_factory::no_material ||
+        geometry_material >= engine.materials().size())
+        return 0;
+    return engine.materials()[geometry_material].color;
+}
+
 void bullet_server::fire_effects(const game_material::effect_desc& effect, const object_ref& initiator,
                                  const _vec3<float>& start, const object_ref& target, u16 element, const _vector& pos,
                                  const _vector& normal, const _vector& dir, u32 sound_type, bool particles,
                                  bool explode, const str_shared& impact_particles, const char* name,
                                  u16 geometry_material) const
 {
-    (void)dir, (void)geometry_material;
     if (game_material::sound_set(effect.sound)) {
         // The level's hearers learn who fired, from where and what landed.
         const sound_game_data_ref heard =
@@ -77,12 +99,9 @@ void bullet_server::fire_effects(const game_material::effect_desc& effect, const
     if (!named && !blast)
         return;
     const matrix_43T where = game_material::pose_along(pos, normal);
-    if (named) {
-        // A body's element is its bone; a static object's is no bone.
-        uobject* hit = target.get();
-        const u16 bone = hit && !hit->dcast_uobject_static() ? element : u16(0xFFFF);
-        game_material::mtl_play_particles(effect, where, target, bone);
-    }
+    if (named)
+        game_material::mtl_play_particles(effect, where, target, element, impact_velocity(target, dir),
+                                          surface_value(geometry_material));
     if (blast && g_level)
         g_level->play_particles(where, {0, 0, 0}, impact_particles, {}, str_shared(), 0);
 }

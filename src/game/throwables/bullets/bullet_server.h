@@ -296,6 +296,11 @@ public:
                       const _vec3<float>& start, const object_ref& target, u16 element, const _vector& pos,
                       const _vector& normal, const _vector& dir, u32 sound_type, bool particles, bool explode,
                       const str_shared& impact_particles, const char* name, u16 geometry_material) const;
+    // The impact particles' velocity: the bullet's direction plus the
+    // moving body's; their surface value: the level material's colour (0
+    // off the level's geometry).
+    static _vec3<float> impact_velocity(const object_ref& target, const _vector& dir);
+    static u32 surface_value(u16 geometry_material);
     void fire_bulletmark(const game_material::mark_desc& mark, const object_ref& target, u16 element, float size,
                          const _vector& pos, const _vector& pos_bound, const _vector& normal) const;
     void fire_bloodmark(const event& e);

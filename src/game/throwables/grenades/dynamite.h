@@ -246,8 +246,12 @@ public:
     void do_throw_dynamite(dynamite*& thrown, int from_inventory, int keep_state, int update_matrix, int preset2,
                            int no_fuse, float velocity, int flag);
     // The throw matrix from the holder (or the grenade), its start point
-    // the holder's centre.
+    // the player's pending throw position when "use_player_throw_pos" lets
+    // it, else the holder's centre.
     void update_throw_matrix();
+    // The player holding this grenade gives up his pending throw position
+    // (only with "use_player_throw_pos"): true and the point, once.
+    bool use_player_throw_pos(_vector& out) const;
     // Leaves the hand: the missile part's counted throw (not counted when
     // `flag`), then the throw state 70 or 71.
     void throw_me(const object_ref& thrower, int preset2, int no_fuse, float velocity, int flag);

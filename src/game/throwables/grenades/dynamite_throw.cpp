@@ -106,11 +106,22 @@ void dynamite::update_throw_matrix()
     if (const dynamite_hud_item* hands = view(); hands && hands->hud_model)
         return hands->update_throw_xform(throw_xform);
     const uobject* from = hangs_on_owner() ? parent.get() : static_cast<const uobject*>(this);
-    const _vector start = from->center();
+    _vector start;
+    if (!use_player_throw_pos(start))
+        start = from->center();
     throw_xform.i = from->xform.i;
     throw_xform.j = from->xform.j;
     throw_xform.k = from->xform.k;
     throw_xform.c = {start.x, start.y, start.z, 1};
+}
+
+bool dynamite::use_player_throw_pos(_vector& out) const
+{
+    if (!record().use_player_throw_pos)
+        return false;
+    uobject* holder = parent.get();
+    cplayer* player = holder ? holder->dcast_cplayer() : nullptr;
+    return player && player->take_throw_pos(out);
 }
 
 bool dynamite::can_be_thrown(const uobject* thrower, int, int f1, int, int, int) const

@@ -9,6 +9,7 @@
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "game/items/inventory.h"
+#include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/weapon_ammo.h"
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
@@ -167,9 +168,28 @@ void weapon_magazined::ammo_loaded(u32 count)
 
 u32 weapon_magazined::available_ammo_count(bool with_barrel, u32 subject) const
 {
-    if (subject != 0)
+    if (subject == addon_subject) {
+        const weapon_item* addon = noobe(false);
+        return addon ? addon_loaded(*addon) : 0;
+    }
+    if (subject > addon_subject)
         return 0;
     return u32(std::min<u64>(u64(magazine) + (with_barrel ? barrel : 0), 0xFFFFFFFFu));
+}
+
+u32 weapon_magazined::addon_loaded(const weapon_item& addon)
+{
+    // 0xFFFFFFFF is the answer of an attachment that loads nothing.
+    const u32 loaded = addon.ammo_loaded();
+    return loaded == 0xFFFFFFFF ? 0 : loaded;
+}
+
+u32 weapon_magazined::add_items_loaded(u32 slot) const
+{
+    if (slot == 255 || !(noobetube_visible() || noobegun_visible()))
+        return 0;
+    const weapon_item* addon = noobe(true);
+    return addon && addon->allowed_slot() == slot ? addon_loaded(*addon) : 0;
 }
 
 bool weapon_magazined::ammo_available() const

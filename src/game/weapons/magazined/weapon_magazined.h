@@ -139,9 +139,17 @@ public:
     // Fills the barrel first (up to max_bullets_in_burrel), then the
     // magazine.
     virtual void ammo_loaded(u32 count);
-    // With subject 0: the magazine's cartridges, and the barrel's with
-    // `with_barrel`.
+    // Subjects 0 and 1 (main): the magazine's cartridges, and the barrel's
+    // with `with_barrel`; subject 2: the active add-on's loaded count (0
+    // without one); 0 for any other subject. Subject 0 stays the main count
+    // in tube mode too: the reload and the shot's spending count the
+    // firearm's own magazine through it.
+    static constexpr u32 addon_subject = 2;
     virtual u32 available_ammo_count(bool with_barrel, u32 subject) const;
+    // The loaded count of the working add-on whose allowed slot is `slot`,
+    // while the launcher or the shotgun shows; 0 otherwise and for slot 255
+    // (the inventory counts it with the items of that slot).
+    virtual u32 add_items_loaded(u32 slot) const;
     // The record's, unless an activated attachment that counts (passive, or
     // working) has its own: the first such wins. An underbarrel add-on's
     // magazine counts only in tube mode.
@@ -275,9 +283,10 @@ public:
     void update_texture_cb();
     // The HUD shows the ammunition when the owner is the level's player.
     void show_ammo_UI() const;
-    // After a shot, to the owning player: the shot's statistic of the linked
-    // box's type, a magazine down to "min_ammo_show" (its low-ammunition
-    // notice and the HUD's pop-up), a shot of money cartridges.
+    // After a shot, to a human owner: its ammunition-spend triggers; to the
+    // player also the shot's statistic of the linked box's type, a magazine
+    // down to "min_ammo_show" (its low-ammunition notice and the HUD's
+    // pop-up), a shot of money cartridges.
     void tell_owner_of_shot();
     // Drawn as the player's own: with a view model, when the owner is the
     // level's player (also when neither exists).
@@ -604,6 +613,8 @@ public:
     // The first activated attachment that is not passive (and, with
     // `working_only`, works): the underbarrel add-on; null without one.
     weapon_item* noobe(bool working_only) const;
+    // An add-on's loaded count; 0 for one that loads nothing.
+    static u32 addon_loaded(const weapon_item& addon);
     // Only the installed attachments of kind `kind` work, and only with `on`.
     void turn_attach_item(u32 kind, bool on);
     // Every activated attachment hears that the firearm was dropped.

@@ -152,15 +152,20 @@ void weapon_magazined::state_fire(float)
 
 void weapon_magazined::tell_owner_of_shot()
 {
-    // Of the owner's notices after a shot only the player's are built.
+    human* holder = owner_human();
+    if (!holder)
+        return;
+    // The statistic, the low-magazine notice and the money notice are the
+    // player's; other humans only have the ammunition-spend triggers.
     cplayer* player = owner_player();
+    const inventory_item* box = ammo_item.get() ? ammo_item.get()->dcast_inventory_item() : nullptr;
+    if (box && player)
+        player->update_statistic(u8(box->ammo_type() | 0x80), engine.timing().engine_time(), 4, 1);
+    const u32 loaded = ammo_loaded();
+    holder->notify_ammo_spend(loaded);
     if (!player)
         return;
-    const inventory_item* box = ammo_item.get() ? ammo_item.get()->dcast_inventory_item() : nullptr;
-    if (box)
-        player->update_statistic(u8(box->ammo_type() | 0x80), engine.timing().engine_time(), 4, 1);
-    const u32 loaded = ammo_loaded(), least = weapon_data().min_ammo_show;
-    if (loaded <= least) {
+    if (const u32 least = weapon_data().min_ammo_show; loaded <= least) {
         player->notify_low_ammo(loaded == least);
         player->on_low_ammo();
     }

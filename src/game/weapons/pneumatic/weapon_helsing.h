@@ -101,6 +101,9 @@ public:
     // Fills every empty place at once from the carried arrows.
     u32 reload_magazine(u32 count, int view, int dry) override;
     bool ammo_available() const override;
+    // The drum's arrows count with the items of the arrows' slot.
+    u32 add_items_loaded(u32 slot) const override { return slot == arrow_slot ? ammo_loaded() : 0; }
+    static constexpr u32 arrow_slot = 17;
     void fake_reload() override {}
     // Motion P of "anim_reload" on the view model (not a random one), its
     // track, and the same motion on the clip part.

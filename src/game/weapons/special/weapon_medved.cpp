@@ -263,6 +263,17 @@ void weapon_medved::ammo_loaded(u32 count)
     noobe_ammo_loaded = count;
 }
 
+u32 weapon_medved::add_items_loaded(u32 slot) const
+{
+    if (slot == 3 || slot == 9 || slot == 13) {
+        const ::inventory* carried = owner_inventory();
+        const inventory_item* item = carried ? carried->get_item_sdata_key(s32(current_key()), 0) : nullptr;
+        if (item && item->item_slot() == slot)
+            return noobe_ammo_loaded;
+    }
+    return weapon_launcher::add_items_loaded(slot);
+}
+
 void weapon_medved::play_clip(u16 motion) const
 {
     if (motion == static_params::none)

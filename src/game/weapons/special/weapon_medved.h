@@ -91,6 +91,10 @@ public:
     // ---- the clip and the reload loop ----
     void ammo_loaded(u32 count) override;
     using weapon_magazined::ammo_loaded;
+    // In the grenade slots (3, 9, 13) the loaded charges count with the
+    // owner's item of the current kind when that item lies in the slot;
+    // the firearm's answer otherwise.
+    u32 add_items_loaded(u32 slot) const override;
     void update_mag(u32 index);
     void update_on_idle_anim(u32 count);
     void update_oboyma_visibility(u32 n) override;

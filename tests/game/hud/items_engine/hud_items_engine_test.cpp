@@ -6,16 +6,22 @@
 // 1 it lags and comes back; a third-person camera gives the item back at
 // the next serial step and the frame shows none; a world object attached
 // to the arms' locator follows it; a save of the player's hands during the
-// arms' "_time_" motion loads with the arms borrowed again; the hands show the
-// survival mode's watch by the network core's flag.
+// arms' "_time_" motion loads with the arms borrowed again; the survival
+// watch plays its hands on channels of its own while shown; the hands show
+// the survival mode's watch by the network core's flag.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "core/math/matrix4.h"
 #include "formats/content_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/items/chud_item_registry.h"
@@ -23,9 +29,11 @@
 #include "game/npc/base_npc_cameras.h"
 #include "graphics/shader_cache_writer.h"
 #include "level/entity_list_writer.h"
+#include "level/level_writer.h"
 #include "models/arms_writer.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
@@ -46,11 +54,11 @@ constexpr const char* prop_name = "hud_prop";
 
 // The frames draw the check configuration's (a quarter of the pixels, no
 // sun), where a frame without the arms differs from itself in nothing. The
-// arms' contrast is read with the sun on: under the ambient alone the arms
-// and the hall's floor behind them are both the ambient times their
-// colours, some 15 of 255, and differ by about 5 in the sum of the mean
-// colours of a wide rectangle; over the sunlit floor by 60 to 85 (as the
-// arms' idle motion moves them) against the 30 asked.
+// arms are found as the pixels a frame with the HUD's items changes against
+// the same frame without them, read with the sun on: under the ambient alone
+// the arms and the hall's floor behind them are both the ambient times their
+// colours, some 15 of 255, and most of the arms' pixels would differ from
+// the floor's by less than the few levels asked.
 bool write_content_and_shaders(const std::string& root)
 {
     return support::write_packed_demo_content_with(root, {vfx::script_holder_entity(prop_id, prop_name, {0, 0, 6})}) &&
@@ -68,6 +76,51 @@ vec3 xyz(const _vector& v)
 {
     return {v.x, v.y, v.z};
 }
+
+// The pixels one frame changes against another (by more than `least_change`
+// in the sum of red, green and blue), counted in the frame's lower right
+// quarter (where the demo arms' pose puts them) and elsewhere (where a
+// prompt fading in may change a few), and the left and top edges of those
+// in the lower right: the first column and row holding `least_edge` of them,
+// in design units (1024 x 768), so that a stray pixel moves no edge and the
+// frame's right and bottom borders, which cut the arms, move neither.
+struct hud_pixels {
+    static constexpr int least_change = 12;
+    static constexpr u32 least_edge = 8;
+    u32 lower_right = 0, elsewhere = 0;
+    float left = 1024, top = 768;
+
+    static hud_pixels between(const support::presented_pixels& a, const support::presented_pixels& b)
+    {
+        hud_pixels found;
+        if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+            return found;
+        std::vector<u32> columns(a.width), rows(a.height);
+        for (u32 py = 0; py < a.height; ++py)
+            for (u32 px = 0; px < a.width; ++px) {
+                const u8* p = a.at(float(px), float(py));
+                const u8* q = b.at(float(px), float(py));
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= least_change)
+                    continue;
+                if (2 * px < a.width || 2 * py < a.height) {
+                    ++found.elsewhere;
+                    continue;
+                }
+                ++found.lower_right;
+                ++columns[px];
+                ++rows[py];
+            }
+        const auto first = [](const std::vector<u32>& counts) {
+            u32 i = 0;
+            while (i < counts.size() && counts[i] < least_edge)
+                ++i;
+            return i;
+        };
+        found.left = float(first(columns)) * 1024.0f / float(a.width);
+        found.top = float(first(rows)) * 768.0f / float(a.height);
+        return found;
+    }
+};
 
 class hud_items_engine : public support::demo_engine<&write_content_and_shaders> {
 protected:
@@ -122,22 +175,32 @@ protected:
                 camera.position.z + camera.right.z * h.x + camera.up.z * h.y + camera.direction.z * h.z};
     }
     float off_camera() { return distance(xyz(item()->transform.c), on_camera()); }
-    // The mean colour change of the frame's lower right when the HUD's items
-    // are left out (bit 0 of its flags).
-    float arms_contrast()
+    // The pixels the HUD's items change: those of a frame with them that
+    // differ from the same frame without them (bit 0 of the HUD's flags).
+    hud_pixels changed_by_hud()
     {
         support::presented_frames_scope hook;
         if (!support::capture_presented())
-            return -1;
-        const auto with = support::presented.mean(768, 576, 205, 154);
+            return {};
+        const support::presented_pixels with = support::presented;
         igame_hud::flags &= ~1u;
         support::frames(3);
         const bool captured = support::capture_presented();
         igame_hud::flags |= 1u;
-        if (!captured)
-            return -1;
-        const auto without = support::presented.mean(768, 576, 205, 154);
-        return std::fabs(with.r - without.r) + std::fabs(with.g - without.g) + std::fabs(with.b - without.b);
+        return captured ? hud_pixels::between(with, support::presented) : hud_pixels{};
+    }
+    // The same, with the pose's translation moved by (dx, dy) in hud space
+    // for the frames drawn.
+    hud_pixels changed_by_hud_moved(float dx, float dy)
+    {
+        _matrix& offset = item()->hud_offset;
+        const _matrix kept = offset;
+        offset.c.x += dx;
+        offset.c.y += dy;
+        support::frames(2);
+        const hud_pixels found = changed_by_hud();
+        offset = kept;
+        return found;
     }
 
     chudmanager* hud = nullptr;
@@ -158,8 +221,19 @@ TEST_F(hud_items_engine, the_arms_show_where_their_hud_pose_puts_them)
     EXPECT_LT(off_camera(), 1e-3f);
     EXPECT_TRUE(drawn());
     console()->execute("r_sun 1");
-    EXPECT_GT(arms_contrast(), 30.0f) << "the frame's lower right shows the arms over the sunlit floor";
+    const hud_pixels posed = changed_by_hud();
+    const hud_pixels left = changed_by_hud_moved(-0.05f, 0);
+    const hud_pixels up = changed_by_hud_moved(0, 0.05f);
     console()->execute("r_sun 0");
+    // The arms cover some 50,000 of the lower right's 196,608 pixels; a
+    // prompt fading in elsewhere, a few thousand.
+    EXPECT_GT(posed.lower_right, 20000u) << "the frame's lower right shows the arms";
+    EXPECT_LT(posed.elsewhere * 4, posed.lower_right) << "and nothing else shows much";
+    // 0.05 of hud space moves them some 120 to 150 units.
+    EXPECT_LT(left.left, posed.left - 40) << "a pose moved left draws them further left";
+    EXPECT_NEAR(left.top, posed.top, 20);
+    EXPECT_LT(up.top, posed.top - 40) << "and moved up, higher";
+    EXPECT_NEAR(up.left, posed.left, 20);
 }
 
 TEST_F(hud_items_engine, with_inertia_off_a_turn_leaves_the_arms_on_the_camera_with_inertia_on_they_lag_and_return)
@@ -203,6 +277,41 @@ TEST_F(hud_items_engine, a_world_object_hung_on_the_arms_locator_follows_it)
     EXPECT_TRUE(placed()) << "still at the locator after the turn";
     EXPECT_GT(distance(xyz(prop->xform.c), before), 0.01f) << "having moved with the arms";
     EXPECT_TRUE(hud->hud_items().detach(gtl::weak_ptr<uobject>(prop)));
+}
+
+// The demo's watch, a drawn object, hung on the arms' locator is drawn with
+// the hud models (the registry's copy for the draw holds its model at its
+// world transform) and not in the world; detached, or taken down with the
+// owner that hung it, it is drawn in the world again and leaves the copy.
+TEST_F(hud_items_engine, a_hung_object_is_drawn_with_the_hud_models_until_it_leaves_the_hud)
+{
+    uobject* watch = g_entities->e_find(vfx::demo_hud_prop_id).get();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_NE(watch->model, nullptr);
+    ASSERT_NE(watch->object_flags & object_flag::visible, 0u) << "drawn in the world before it hangs";
+    const int owner = 0;
+    g_hud_inertia.inertion = 2;
+    const std::pair<const char*, std::function<void()>> ways_off[] = {
+        {"detach", [&] { EXPECT_TRUE(hud->hud_items().detach(gtl::weak_ptr<uobject>(watch))); }},
+        {"its owner's take-down", [&] { hud->hud_items().detach_owned(&owner); }},
+    };
+    for (const auto& [way, take_off] : ways_off) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(hud->hud_items().attach(gtl::weak_ptr<uobject>(watch), str_shared("pt_watch"), m43f_identity, &owner));
+        EXPECT_EQ(watch->object_flags & object_flag::visible, 0u) << "not drawn in the world while it hangs";
+        support::frames(3);
+        const auto& copy = hud->hud_items().attached_render_copy();
+        ASSERT_EQ(copy.size(), 1u) << "drawn with the hud models";
+        EXPECT_EQ(copy[0].model.get(), watch->model.get());
+        // The copy is the last serial step's, as the arms' own is: a
+        // frame's movement of the arms behind the object at most.
+        EXPECT_LT(distance(xyz(matrix4::from_43T(copy[0].transform).c), xyz(watch->xform.c)), 0.01f)
+            << "where the locator put it";
+        take_off();
+        EXPECT_NE(watch->object_flags & object_flag::visible, 0u) << "drawn in the world again";
+        support::frames(1);
+        EXPECT_TRUE(hud->hud_items().attached_render_copy().empty());
+    }
 }
 
 TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_is_timed)
@@ -257,6 +366,37 @@ TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borro
     EXPECT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "the time track marked again";
     EXPECT_TRUE(support::frames_until([&] { return !arms().anim_running(); }, 400)) << "and the motion ends";
     (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
+}
+
+// The demo player's survival watch, shown, plays its hands' and dial's
+// sequences each on a channel of its own, which its parameters drive;
+// given back, it lets the four channels go.
+TEST_F(hud_items_engine, the_shown_survival_watch_plays_its_hands_and_dial_on_channels_of_their_own)
+{
+    player_items& items = player->items();
+    player_timer_Oska& watch = items.timer_Oska();
+    ASSERT_NE(watch.hud_params(), nullptr) << "the demo player's analog watch has its model";
+    const bool survival = net_core::net_survival_mode();
+    net_core::net_survival_mode(true);
+    watch.worn = true;
+    items.timer().worn = false;
+    chud_item_container::create_player_hands();
+    ASSERT_NE(watch.hud_item(), nullptr);
+    player_timer_Oska_hud_item* shown = watch.hands();
+    for (u32 i = 0; i < analog_parameters::count; ++i) {
+        SCOPED_TRACE(analog_parameters::names[i]);
+        const int channel = shown->hand_channel(i);
+        ASSERT_NE(channel, -1);
+        EXPECT_EQ(shown->channel_seq(u32(channel)), shown->find_seq(str_shared(analog_parameters::names[i])));
+    }
+    watch.chud_item_container::unload_dynamic();
+    for (u32 i = 0; i < analog_parameters::count; ++i)
+        EXPECT_EQ(shown->hand_channel(i), -1) << "given back: " << analog_parameters::names[i];
+
+    net_core::net_survival_mode(survival);
+    watch.worn = survival;
+    items.timer().worn = !survival;
+    EXPECT_TRUE(support::frames_until([&] { return watch.hud_item() == nullptr || survival; }, 100));
 }
 
 // The watch the hands show is the survival mode's while the network core's
@@ -323,7 +463,7 @@ TEST_F(hud_items_engine, a_third_person_camera_gives_the_arms_back_at_the_serial
     EXPECT_FALSE(registered());
     support::frames(2);
     EXPECT_FALSE(drawn()) << "the render copy holds no arms";
-    EXPECT_LT(arms_contrast(), 5.0f) << "and the frame shows none";
+    EXPECT_EQ(changed_by_hud().lower_right, 0u) << "and the frame shows none";
 
     player->cameras()->cam_set(base_npc_cameras::first_eye, 0, 0);
     EXPECT_TRUE(support::frames_until([&] { return registered(); }, 20)) << "borrowed again through the eyes";

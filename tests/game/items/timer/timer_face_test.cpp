@@ -133,6 +133,28 @@ TEST_F(timer_face_test, a_saved_pair_out_of_step_never_counts_the_face_down)
     EXPECT_EQ(face.colour(), 4u);
 }
 
+TEST_F(timer_face_test, a_wind_up_step_stops_at_the_time)
+{
+    struct row {
+        const char* what;
+        u32 filter, shown, time, ms;
+        const char* digits;
+    };
+    const row rows[] = {
+        {"a saved pair out of step, one step short", 0, 290, 300, 200, "05:00"},
+        {"a step rounded up past a small time", 0, 6, 7, 200, "00:07"},
+        {"a step past the last u32", 0, 0xFFFFFFF0u, 0xFFFFFFFEu, 200, "71582788:14"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        face.filter_time = r.filter;
+        face.shown_time = r.shown;
+        frame(r.time, r.ms);
+        EXPECT_EQ(face.shown_time, r.time) << "never more than the time, never wrapped";
+        EXPECT_EQ(shown(face), r.digits);
+    }
+}
+
 TEST_F(timer_face_test, under_a_minute_the_digits_blink_with_the_separator)
 {
     face.force_filter_time(59);
@@ -179,6 +201,20 @@ TEST_F(timer_face_test, the_light_bone_follows_the_level_and_a_model_without_it_
     face.init();
     EXPECT_FALSE(face.update_lightmeter(2)) << "no bone: nothing to change";
     EXPECT_EQ(log.count("has no light bone"), 1);
+}
+
+TEST_F(timer_face_test, a_model_without_the_named_locators_is_told_once_naming_them)
+{
+    support::log_capture log;
+    face.init();
+    EXPECT_EQ(log.count("has no locator"), 0) << "no locators named, none missing";
+    params.locators[0] = "light";
+    params.locators[2] = "digit2";
+    params.locator_text = "dot";
+    face.init();
+    face.init();
+    EXPECT_EQ(log.count("has no locator \"digit2\", \"dot\";"), 1) << "the model's \"light\" is there";
+    EXPECT_EQ(log.count("has no locator"), 1);
 }
 
 TEST_F(timer_face_test, the_saved_pair_comes_back)

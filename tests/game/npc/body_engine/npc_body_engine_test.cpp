@@ -3,7 +3,8 @@
 // through the entity registry, it runs its brain's frame once a frame as
 // the scheduler steps it (off the game thread where the task pool takes
 // it), and a saved game brings back its angles, its flag bits and its
-// scripts.
+// scripts; and a soldier of the level plays a script's motion of its
+// locomotion layer on its own motion player.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,13 @@
 #include <memory>
 
 #include "ai/scripts/ai_script.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
+#include "core/u_core.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
+#include "objects/vs/object_actions.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
@@ -129,6 +135,52 @@ TEST_F(npc_body_engine, a_placed_body_runs_its_brain_each_frame_and_a_save_bring
     EXPECT_EQ(loaded->scripts[base_npc::motion_script]->parts[0].code, ai::part_wait);
     ASSERT_TRUE(loaded->scripts[base_npc::fallback_script]);
     EXPECT_EQ(loaded->scripts[base_npc::fallback_script]->_id, ai::scripts(21));
+}
+
+// A script's motion through the locomotion layer of a soldier, whose
+// skeleton runs no graph: the body's own player plays it on the named
+// partition, and the block's detach fades it out there.
+struct gesture_request final : vs::iaction_play_motion {
+    gesture_request()
+    {
+        animation = str_shared("hit");
+        bone_part = str_shared("upper");
+        options = u32(vs::force_not_looped) << looped_shift;
+        flags = 1;
+    }
+};
+
+const uskeleton::blend* script_motion_on(uobject& body, const str_shared& part)
+{
+    uskeleton::skeleton* control = body.skeleton();
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    animated_control* player = control ? control->is_animated() : nullptr;
+    return bones && player ? player->find_motion(1, bones->partition_id(part)) : nullptr;
+}
+
+TEST_F(npc_body_engine, a_soldier_without_a_graph_plays_a_script_motion_of_its_locomotion_layer_on_its_own_player)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_soldier_b")).get();
+    ASSERT_NE(found, nullptr);
+    base_npc* soldier = found->dcast_base_npc();
+    ASSERT_TRUE(soldier && soldier->is_alive() && soldier->base_brains());
+    const gesture_request gesture;
+    const uskeleton::skeleton_value* bones = soldier->skeleton()->model->skeleton.get();
+    {
+        gtl::intrusive_base::owner_lock hold(*soldier);
+        soldier->vs_play_motion(&gesture, {});
+        const uskeleton::blend* played = script_motion_on(*soldier, gesture.bone_part);
+        ASSERT_NE(played, nullptr) << "played at once, on the upper partition";
+        EXPECT_EQ(played->motion, bones->find_motion(gesture.animation));
+        EXPECT_FALSE(played->flags & uskeleton::blend::flag_looped);
+        EXPECT_EQ(script_motion_on(*soldier, str_shared("default")), nullptr) << "the rest of the body plays on";
+        soldier->vs_play_motion_detach(&gesture);
+        played = script_motion_on(*soldier, gesture.bone_part);
+        EXPECT_TRUE(!played || played->state == uskeleton::blend::state_fading_out || played->amount == 0)
+            << "the detach fades it out";
+    }
+    support::frames(5);
+    EXPECT_EQ(script_motion_on(*soldier, gesture.bone_part), nullptr);
 }
 
 } // namespace npc_body_engine_cases

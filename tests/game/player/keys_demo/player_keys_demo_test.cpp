@@ -11,9 +11,11 @@
 // rifle away, throws a grenade and draws the rifle again with its rounds as
 // they were, the middle button ("wpn_knife") says once that it does
 // nothing yet, N ("nightvision") puts the carried night vision on and takes
-// it off, E held on the firearm the pickup names ahead takes it into the
-// hands, 1 and 2 switch the two firearms carried then, and 3 finds no
-// second primary and leaves the hands as they are.
+// it off, G ("gasmask") held puts the carried gas mask on through its dress
+// motion, a tap wipes its glass and a hold takes it off, E held on the
+// firearm the pickup names ahead takes it into the hands, 1 and 2 switch
+// the two firearms carried then, and 3 finds no second primary and leaves
+// the hands as they are.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -24,8 +26,11 @@
 
 #include "core/u_core.h"
 #include "demo/demo_person.h"
+#include "demo/devices/demo_devices.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
+#include "game/items/battery/nightvision.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/throwables/bullets/bullet_server.h"
@@ -348,7 +353,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         EXPECT_EQ(log.count("~ player: the key of \"wpn_knife\" does nothing yet"), 1);
     }
     // N puts the carried night vision on, the rifle kept in the hands; N
-    // again takes it off.
+    // again, once its dress motion has ended, takes it off.
     {
         support::log_capture log;
         const auto n_until = [&](bool on) {
@@ -356,7 +361,9 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
             return support::frames_until(
                 [&] {
                     player_frames(*player, 20);
-                    return player->nightvision_activated() == on && hands->global_idle(0, 1);
+                    const nightvision* goggles = player->nightvision_item();
+                    return player->nightvision_activated() == on && goggles && !goggles->is_item_busy() &&
+                           hands->global_idle(0, 1);
                 },
                 1000);
         };
@@ -366,6 +373,54 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         EXPECT_FALSE(log.has("does nothing yet"));
     }
     EXPECT_EQ(held_weapon(*player), gun);
+
+    // G held puts the carried gas mask on: its first dressing lasts its
+    // dress motion, though the mask's view model is lent only after the
+    // motion is asked. A tap of G while it is worn has the rifle wipe its
+    // glass, the mask kept on; G held again takes it off.
+    {
+        support::log_capture log;
+        uobject* object = g_entities->e_find(str_shared(vfx::demo_carried_gasmask_name)).get();
+        gasmask* mask = object ? object->dcast_gasmask() : nullptr;
+        ASSERT_NE(mask, nullptr);
+        const auto mask_reaches = [&](u8 state) {
+            return support::frames_until(
+                [&] {
+                    player_frames(*player, 20);
+                    return mask->current_state() == state;
+                },
+                1000);
+        };
+        vfx::person_key(SDL_SCANCODE_G, true);
+        ASSERT_TRUE(mask_reaches(device::state_dressing)) << "held G puts it on";
+        vfx::person_key(SDL_SCANCODE_G, false);
+        const u32 dressing_from = engine.timing().engine_time();
+        ASSERT_TRUE(mask_reaches(device::state_activated));
+        constexpr u32 dress_ms = (vfx::demo_device_dress_frames - 1) * 1000 / 30;
+        EXPECT_GE(engine.timing().engine_time() - dressing_from + 40, dress_ms)
+            << "the dress motion's length, not the guess of a motion no view model plays";
+
+        bool wiped = false;
+        vfx::person_key(SDL_SCANCODE_G, true);
+        player_frames(*player, 20);
+        vfx::person_key(SDL_SCANCODE_G, false);
+        EXPECT_TRUE(support::frames_until(
+            [&] {
+                player_frames(*player, 20);
+                wiped = wiped || gun->current_state() == 35;
+                return wiped && gun->current_state() == 0;
+            },
+            1000))
+            << "the rifle wipes the glass and comes back to rest; state " << unsigned(gun->current_state());
+        EXPECT_EQ(log.count("wipes the gas mask's glass"), 1);
+        EXPECT_EQ(mask->current_state(), device::state_activated) << "a tap keeps the mask on";
+
+        vfx::person_key(SDL_SCANCODE_G, true);
+        EXPECT_TRUE(mask_reaches(device::state_removing)) << "held G takes it off";
+        vfx::person_key(SDL_SCANCODE_G, false);
+        EXPECT_TRUE(mask_reaches(device::state_deactivated));
+        EXPECT_EQ(held_weapon(*player), gun);
+    }
 
     // E held on the firearm the pickup names ahead takes it into the hands
     // in the rifle's place. The pickup asks the world for collideable

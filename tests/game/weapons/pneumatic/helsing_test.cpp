@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
@@ -153,6 +154,13 @@ TEST_F(crossbow, it_answers_its_own_trigger_bit_only)
 {
     EXPECT_TRUE(gun->is_triggered(1 << 5, 0));
     EXPECT_FALSE(gun->is_triggered(1 << 4, 0));
+}
+
+TEST_F(crossbow, the_drums_arrows_count_with_the_arrows_slot_only)
+{
+    gun->ammo_loaded(5);
+    for (const auto& [slot, count] : {std::pair<u32, u32>{17, 5}, {3, 0}, {255, 0}})
+        EXPECT_EQ(gun->add_items_loaded(slot), count) << "slot " << slot;
 }
 
 TEST_F(crossbow, without_a_player_to_carry_them_there_is_no_limit_and_unloading_keeps_the_drum)

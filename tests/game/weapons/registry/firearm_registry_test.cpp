@@ -1319,6 +1319,86 @@ TEST_F(firearm_registry, magazine_weapon_a_shot_spreads_its_pellets_and_the_dry_
     gun->destroy_hud_item();
 }
 
+// The ammunition-spend and low-ammunition triggers as told.
+struct spend_trigger final : vs::itrigger_ammo_spend {
+    void trigger(u32 cartridges_left) override { told.push_back(cartridges_left); }
+    std::vector<u32> told;
+};
+struct low_ammo_trigger final : vs::itrigger_low_ammo {
+    explicit low_ammo_trigger(bool once) : m_once(once) {}
+    void trigger() override { ++told; }
+    bool once() const override { return m_once; }
+    u32 told = 0;
+    bool m_once;
+};
+
+// After each shot the holder hears of it: its ammunition-spend triggers
+// with the cartridges left; the player's low-ammunition triggers and the
+// HUD's ammunition pop-up once the magazine is down to "min_ammo_show"
+// (the once trigger only on the shot that reaches it); the HUD's money
+// notice for a shot of money cartridges.
+TEST_F(firearm_registry, magazine_weapon_a_shot_tells_the_holder_of_spent_low_and_money_cartridges)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    weapon_magazined* gun = held.gun;
+    shooting_record_change record(*gun);
+    record.data.rpm = 0.05f;
+    weapon_ammo* box = held.player->items.box;
+    gun->ammo_item = uobject::object_ref(box);
+    held.player->items.active = gun->dcast_inventory_item();
+    auto& cartridge = const_cast<ccartridge&>(box->cartridge());
+    const u32 kept = cartridge.flags;
+    spend_trigger spend;
+    low_ammo_trigger every(false), once(true);
+    ASSERT_TRUE(held.player->ammo_spend_triggers.add(&spend));
+    ASSERT_TRUE(held.player->script_triggers.low_ammo.add(&every));
+    ASSERT_TRUE(held.player->script_triggers.low_ammo.add(&once));
+    struct row {
+        const char* what;
+        u32 least;
+        u32 loaded;
+        bool money;
+        u32 every_told, once_told;
+        bool popup, money_notice;
+    };
+    const row rows[] = {
+        {"above the threshold", 3, 10, false, 0, 0, false, false},
+        {"down to the threshold", 9, 10, false, 1, 1, true, false},
+        {"below the threshold", 9, 5, false, 1, 0, true, false},
+        {"money cartridges above the threshold", 3, 10, true, 0, 0, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        record.data.min_ammo_show = r.least;
+        cartridge.flags = r.money ? kept | ccartridge::money_flag : kept & ~ccartridge::money_flag;
+        *hud->weapon().active_item_time(cui_weapon::active_ammo) = cui_weapon::never;
+        hud->weapon().ammunition().hide_action(0);
+        spend.told.clear();
+        every.told = once.told = 0;
+        gun->do_hack_state(5);
+        gun->ammo_loaded(r.loaded);
+        gun->shot_timer = 0;
+        gun->shot_num = 0;
+        gun->queue_length = 0;
+        gun->shot_request = true;
+        gun->state_fire(0.1f);
+        EXPECT_EQ(spend.told, std::vector<u32>{r.loaded - 1}) << "the spend triggers hear the count left";
+        EXPECT_EQ(every.told, r.every_told);
+        EXPECT_EQ(once.told, r.once_told);
+        EXPECT_EQ(*hud->weapon().active_item_time(cui_weapon::active_ammo) != cui_weapon::never, r.popup)
+            << "the ammunition pop-up";
+        EXPECT_EQ((hud->weapon().ammunition().notice_bits() & cui_weapon::show_special_ammo) != 0, r.money_notice)
+            << "the money notice";
+    }
+    cartridge.flags = kept;
+    held.player->items.active = nullptr;
+    gun->ammo_item.reset();
+    gun->destroy_hud_item();
+}
+
 // The HUD's military-grade notice shows with the ammunition while the
 // magazine weapon in the player's hands is linked to money cartridges.
 TEST_F(firearm_registry, the_hud_shows_the_military_grade_notice_while_money_cartridges_are_linked)

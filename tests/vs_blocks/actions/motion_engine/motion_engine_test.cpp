@@ -149,9 +149,10 @@ TEST_F(motion_engine, a_forward_motion_ends_once_and_a_second_fwd_on_its_way_doe
     auto* motion = probe_block<vs::action_motion_control>(probe_motion);
     ASSERT_TRUE(motion && object(animated_id));
     {
-        // Game time at a tenth while the case looks on the walk's way: ten
-        // long frames of a loaded machine stay well inside it.
-        const support::slowed_time slow(0.1f);
+        // Frames of 16 ms of game time while the case looks on the walk's
+        // way: a loaded machine's long frames (clamped to 200 ms even at a
+        // tenth of game time) carried ten of them past its end.
+        const support::fixed_frame_time steps(16);
         motion->fwd();
         ASSERT_TRUE(support::frames_until([] { return channel("default") != nullptr; }, 600))
             << "the walk never began";

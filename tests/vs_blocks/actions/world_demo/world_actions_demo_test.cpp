@@ -71,6 +71,9 @@ protected:
     {
         if (support::level_running())
             return;
+        // The magnet's push runs in the level's first half second: frames
+        // of a fixed 16 ms step the physics through all of it.
+        const support::fixed_frame_time steps(16);
         console()->execute_deferred("map 000");
         ASSERT_TRUE(support::frames_until(
             [] {
@@ -96,11 +99,11 @@ TEST_F(world_actions_demo, the_magnet_pulls_two_crates_pushes_the_third_up_and_s
     const auto apart = [&](const centity& crate) {
         return std::hypot(crate.xform.c.x - magnet->xform.c.x, crate.xform.c.z - magnet->xform.c.z);
     };
-    // Game time by a fixed 10 ms a frame: a long frame on a loaded machine
-    // steps the physics by at most its substeps' worth, so frames on the
-    // wall clock lose part of the pull and the push (slowed to an eighth, a
-    // machine of load 120 on 15 processors still lost half the push).
-    const support::fixed_frame_time steps(10);
+    // Frames of 16 ms of game time: a long frame on a loaded machine steps
+    // the physics by at most its substeps' worth, so frames of the wall
+    // clock lost part of the pull and the push (at an eighth of game time a
+    // machine of load 100 still lost some).
+    const support::fixed_frame_time steps(16);
     // Watched until the graph's end, plus time for the last pulls to come to rest.
     const u32 end = engine.timing().engine_time() + vfx::demo_magnet_end_ms + 1000;
     ASSERT_TRUE(support::frames_until([&] {

@@ -142,12 +142,16 @@ lighter_record demo_lighter_record()
     r.device.device.device_dress_anim = {};
     r.device.device.device_idle_anim = {};
     r.device.device.device_remove_anim = {};
-    // A warm flame that lights the floor and the arms round the left hand.
+    // A warm flame that lights the floor and the arms round the left hand,
+    // and the case's face toward the eye: the light sits to the left, below
+    // and on the eye's side of the wick (a light level with the case grazes
+    // that face and leaves it in the shade).
     r.wick.wick_bone = "fire";
     r.wick.wick_light_radius = 8;
     r.wick.wick_light_brightness = 4;
     r.wick.wick_light_offset[0] = -0.3f;
     r.wick.wick_light_offset[1] = -0.2f;
+    r.wick.wick_light_offset[2] = -0.2f;
     return r;
 }
 

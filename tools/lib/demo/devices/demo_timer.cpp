@@ -16,8 +16,11 @@ namespace vfx {
 namespace {
 
 constexpr float pool_height = 2.0f;
-// The countdown the watch shows: 59 whole seconds for a while.
-constexpr u32 countdown_ms = 59500;
+// The countdown the watch shows: 60 whole seconds for 0.9 s, then 59 for a
+// second. A face that showed the gas mask's filter before (its seconds
+// below the countdown's) winds up to the countdown over about a second
+// first, as it does for a fresh filter, and then shows 59.
+constexpr u32 countdown_ms = 60900;
 
 gtl::intrusive_ptr<urender::light_proxy> lamp_over(const cplayer& hero)
 {

@@ -5,7 +5,7 @@
 // player's measured sphere; the frames run until the player's light meter
 // reads 2 (past the yellow border); the light goes off and the frames run
 // until the meter is back at 0, the smoothing taking more than one frame.
-// Then a script countdown of 59.5 s is started and the frames run until the
+// Then a script countdown of 60.9 s is started and the frames run until the
 // plain watch's digits read "00:59". Its line (tools/demo_devices prints
 // it, scripts/run.sh checks it): "demo_devices: light level 2 in the
 // lamp's pool, 0 in the dark; the timer showed 00:59".

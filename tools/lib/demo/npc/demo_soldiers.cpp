@@ -5,11 +5,15 @@
 #include <cstdio>
 
 #include "game/throwables/bullets/bullet_server.h"
+#include "demo/demo_player_walk.h"
 #include "level/level_writer.h"
 #include "game/weapons/weapon.h"
+#include "physics/world/hit_info.h"
 #include "game/weapons/weapon_ammo.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
+#include "objects/kinds/uobject_zone.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -68,6 +72,9 @@ constexpr float floor_underside = -0.3f;
 // rest_frames frames (it settles with a small jitter).
 constexpr float rest_step = 0.01f;
 constexpr int rest_frames = 10;
+// How far apart the player and the simple NPC stand in the demo zone (a
+// box of half size 1), across its centre.
+constexpr float zone_kill_gap = 1.2f;
 
 } // namespace
 
@@ -77,31 +84,44 @@ human* demo_soldier(const char* name)
     return found ? found->dcast_human() : nullptr;
 }
 
-demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
+namespace {
+
+// The player's rifle with its cartridge box, or what of them is missing.
+struct player_rifle {
+    uobject* player = nullptr;
+    weapon* gun = nullptr;
+    weapon_ammo* ammo = nullptr;
+    std::string missing;
+};
+
+player_rifle the_player_rifle()
 {
-    demo_soldier_shot shot;
-    human* soldier = demo_soldier("demo_soldier_a");
-    uobject* player = g_level ? g_level->player() : nullptr;
-    uobject* rifle = named("demo_carried_ak74");
-    weapon* gun = rifle ? rifle->dcast_weapon() : nullptr;
+    player_rifle rifle;
+    rifle.player = g_level ? g_level->player() : nullptr;
+    uobject* carried = named("demo_carried_ak74");
+    rifle.gun = carried ? carried->dcast_weapon() : nullptr;
     uobject* box = named("demo_rifle_ammo");
-    weapon_ammo* ammo = box ? box->dcast_weapon_ammo() : nullptr;
-    if (!soldier || !player || !gun || !ammo || !g_level->bullets) {
-        shot.missing = !soldier ? "human 'demo_soldier_a'" : !player ? "player" : !gun ? "rifle 'demo_carried_ak74'"
-                                                                 : !ammo ? "box 'demo_rifle_ammo'" : "bullet server";
-        return shot;
-    }
+    rifle.ammo = box ? box->dcast_weapon_ammo() : nullptr;
+    rifle.missing = !rifle.player ? "player" : !rifle.gun ? "rifle 'demo_carried_ak74'"
+                                  : !rifle.ammo ? "box 'demo_rifle_ammo'" : !g_level->bullets ? "bullet server" : "";
+    return rifle;
+}
+
+// The rifle fires at `target`'s body axis from `eye`, a bullet at a time,
+// each flown to its end, until the target dies, most_shots are fired or
+// `frame_limit` frames have run (`frames` counts them); `shot` gets the
+// bullets fired, those that hit it and the first that hit something else.
+void fire_until_dead(const player_rifle& rifle, human& target, const _vector& eye, void (*frame)(), int frame_limit,
+                     int& frames, demo_soldier_shot& shot)
+{
     gtl::intrusive_ptr<soldier_listener> listener = new soldier_listener;
-    listener->soldier = soldier;
+    listener->soldier = &target;
     weapon_params params;
-    gun->on_get_shot_params(params);
-    int frames = 0;
-    while (soldier->is_alive() && shot.fired < most_shots && frames < frame_limit) {
-        // From the player's start, at a standing eye's height: the earlier
-        // demo steps leave the player elsewhere.
-        const _vector eye = {demo_player_position[0], eye_height, demo_player_position[2], 1};
-        gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, body_axis_point(*soldier)), 0.0f, ammo->cartridge(), params,
-                         gtl::weak_ptr<uobject>(player), gtl::weak_ptr<uobject>(listener.get()), false, true, false);
+    rifle.gun->on_get_shot_params(params);
+    while (target.is_alive() && shot.fired < most_shots && frames < frame_limit) {
+        rifle.gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, body_axis_point(target)), 0.0f,
+                               rifle.ammo->cartridge(), params, gtl::weak_ptr<uobject>(rifle.player),
+                               gtl::weak_ptr<uobject>(listener.get()), false, true, false);
         ++shot.fired;
         while (frames++ < frame_limit && (listener->ended.load() < shot.fired || g_level->bullets->pending_count()))
             frame();
@@ -109,6 +129,44 @@ demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
     shot.hits = listener->hits.load();
     shot.first_other = listener->first_other;
     shot.other_at = listener->other_at;
+}
+
+// The simple NPC's capsule meets no bullet (its model has no collision
+// form): the rifle's bullet hits, the player's, reach it through the
+// registry's hit queue instead, one a frame, each as strong as the health
+// it has left (the full health of a figure is 100, where a soldier's is
+// 1), until it dies or most_shots have been dealt.
+void hit_until_dead(const player_rifle& rifle, base_npc& target, void (*frame)(), int frame_limit, int& frames,
+                    u32& dealt)
+{
+    hit_info h;
+    h.initiator = uobject::object_ref(rifle.player);
+    h.type = hit_info::type_bullet;
+    h.weapon_class = rifle.gun->params ? rifle.gun->params->info.class_id : 0;
+    while (target.is_alive() && dealt < most_shots && frames++ < frame_limit) {
+        h.power = target.health + 1;
+        target.ph_hit(h);
+        ++dealt;
+        frame();
+    }
+}
+
+} // namespace
+
+demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
+{
+    demo_soldier_shot shot;
+    human* soldier = demo_soldier("demo_soldier_a");
+    const player_rifle rifle = the_player_rifle();
+    if (!soldier || !rifle.missing.empty()) {
+        shot.missing = !soldier ? "human 'demo_soldier_a'" : rifle.missing;
+        return shot;
+    }
+    // From the player's start, at a standing eye's height: the earlier
+    // demo steps leave the player elsewhere.
+    const _vector eye = {demo_player_position[0], eye_height, demo_player_position[2], 1};
+    int frames = 0;
+    fire_until_dead(rifle, *soldier, eye, frame, frame_limit, frames, shot);
     const _vector centre = soldier->center();
     shot.soldier_at = {soldier->xform.c.x, soldier->xform.c.y, soldier->xform.c.z};
     shot.soldier_facing = {soldier->xform.k.x, soldier->xform.k.y, soldier->xform.k.z};
@@ -130,6 +188,56 @@ demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
     shot.resting = shot.ragdoll && still >= rest_frames && shot.rest_height < knee_height &&
                    shot.rest_height > floor_underside;
     return shot;
+}
+
+demo_zone_kill shoot_demo_simple_in_zone(void (*frame)(), int frame_limit)
+{
+    demo_zone_kill kill;
+    uobject* body = g_entities->e_find(demo_simple_id).get();
+    base_npc* simple = body ? body->dcast_base_npc() : nullptr;
+    uobject* found = g_entities->e_find(demo_zone_id).get();
+    uobject_zone* zone = found ? found->dcast_uobject_zone() : nullptr;
+    const player_rifle rifle = the_player_rifle();
+    cplayer* player = rifle.player ? rifle.player->dcast_cplayer() : nullptr;
+    if (!simple || !zone || !player || !rifle.missing.empty()) {
+        kill.missing = !simple ? "simple NPC 'demo_simple'" : !zone ? "zone 'demo_zone'"
+                                                               : !player ? "player" : rifle.missing;
+        return kill;
+    }
+    const _matrix player_was = player->xform;
+    const _vec3<float> head_was = player->head;
+    const float* centre = demo_zone_position;
+    _matrix npc_at = m4f_identity;
+    npc_at.c = {centre[0], centre[1], centre[2] + zone_kill_gap / 2, 1};
+    simple->force_transform(npc_at, 0);
+    place_player(*player, {centre[0], centre[1] + 0.05f, centre[2] - zone_kill_gap / 2},
+                 {npc_at.c.x, npc_at.c.y, npc_at.c.z});
+    const auto both_inside = [&] {
+        return zone->is_in_zone(gtl::weak_ptr<uobject>(player)) && zone->is_in_zone(gtl::weak_ptr<uobject>(simple));
+    };
+    int frames = 0;
+    while (!both_inside() && frames++ < frame_limit)
+        frame();
+    kill.inside = both_inside();
+    if (kill.inside)
+        hit_until_dead(rifle, *simple, frame, frame_limit, frames, kill.fired);
+    kill.died = !simple->is_alive();
+    player->force_transform(player_was, 0);
+    player->head_angles(head_was.x, head_was.y, head_was.z);
+    frame();
+    return kill;
+}
+
+bool print_demo_zone_kill(const demo_zone_kill& kill)
+{
+    if (!kill.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", kill.missing.c_str());
+        return false;
+    }
+    std::printf("demo_combat: inside the demo zone the player's rifle %s the simple NPC (%u bullet hits)%s\n",
+                kill.died ? "killed" : "did not kill", kill.fired,
+                kill.inside ? "" : ": the two did not stand in the zone");
+    return kill.inside && kill.died;
 }
 
 bool print_demo_soldier_shot(const demo_soldier_shot& shot)

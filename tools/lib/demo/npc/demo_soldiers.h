@@ -6,6 +6,12 @@
 // flown to its end, until the soldier dies; then frames run until its
 // ragdoll rests.
 //
+// The zone kill: the simple NPC ("demo_simple") and the player are put
+// inside the demo zone (no walk takes them there), and the hits of the
+// player's rifle reach the NPC until it dies: through the registry's hit
+// queue, as the NPC's capsule meets no bullet; the player is put back
+// where it stood, looking where it looked.
+//
 // Tools code: the game thread of a running engine whose level has loaded.
 
 #include <string>
@@ -39,11 +45,25 @@ struct demo_soldier_shot {
     _vec3<float> soldier_at = {0, 0, 0}, soldier_facing = {0, 0, 0}, soldier_centre = {0, 0, 0};
 };
 
+struct demo_zone_kill {
+    // Empty when the two could be put in the zone; else what was missing.
+    std::string missing;
+    // The zone held both before the first bullet.
+    bool inside = false;
+    // The rifle's hits dealt.
+    u32 fired = 0;
+    bool died = false;
+};
+
 // A living human of the level of that name, or null.
 human* demo_soldier(const char* name);
 demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit);
 // "demo_combat: demo_soldier_a took N hits, played its hit gesture and died
 // into its ragdoll" (and true), or a line saying what it did not.
 bool print_demo_soldier_shot(const demo_soldier_shot& shot);
+demo_zone_kill shoot_demo_simple_in_zone(void (*frame)(), int frame_limit);
+// "demo_combat: inside the demo zone the player's rifle killed the simple
+// NPC (N bullet hits)" (and true), or a line saying what went amiss.
+bool print_demo_zone_kill(const demo_zone_kill& kill);
 
 } // namespace vfx

@@ -87,19 +87,15 @@ void finish_blasts(void (*frame)(), int limit)
         frame();
 }
 
-void throw_grenade(void (*frame)(), int limit, inventory& items, demo_throws_result& result)
+// The held grenade lit, thrown and, once it flew, frames until it is gone
+// and its blast has delivered its hits.
+void throw_and_explode(void (*frame)(), int limit, dynamite& held, demo_throws_result& result)
 {
-    dynamite* held = in_hands(items, demo_grenade_slot);
-    if (!held) {
-        result.missing = "grenade in the player's hands";
-        return;
-    }
-    const u32 before = explosion_manager::instance().hits_delivered();
-    if (!fire_and_release(frame, *held, limit))
+    if (!fire_and_release(frame, held, limit))
         return;
     gtl::weak_ptr<uobject> flown;
     (void)hand_frames_until(
-        frame, *held,
+        frame, held,
         [&] {
             for (const char* name : {"demo_grenade_0", "demo_grenade_1"})
                 if (dynamite* g = carried(name); g && g->ai_flying())
@@ -113,7 +109,35 @@ void throw_grenade(void (*frame)(), int limit, inventory& items, demo_throws_res
         frame();
     finish_blasts(frame, limit);
     result.grenade_exploded = !flown.get();
+}
+
+// Where the grenade is thrown from, on the floor (x, z), looking north
+// (+z, level), by the statue: it comes down some 7 m from soldier B and 8 m
+// from the ragdoll, well within its blast's reach. The fights before it
+// leave the player anywhere, looking anywhere: thrown from there it could
+// leave the hall through a wall and land where nothing lies.
+constexpr float grenade_throw_spot[2] = {8, 2};
+
+void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items, demo_throws_result& result)
+{
+    dynamite* held = in_hands(items, demo_grenade_slot);
+    if (!held) {
+        result.missing = "grenade in the player's hands";
+        return;
+    }
+    const _matrix stood = player.xform;
+    const _vec3<float> looked = player.head;
+    _matrix spot = stood;
+    spot.c.x = grenade_throw_spot[0];
+    spot.c.z = grenade_throw_spot[1];
+    player.force_transform(spot, 0);
+    player.head_angles(0, 0, 0);
+    const u32 before = explosion_manager::instance().hits_delivered();
+    throw_and_explode(frame, limit, *held, result);
     result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
+    player.force_transform(stood, 0);
+    player.head = looked;
+    frame();
 }
 
 // The hall's west wall, and where the player throws at it from: on the
@@ -206,7 +230,7 @@ demo_throws_result demo_throws(void (*frame)(), int frame_limit)
         result.missing = "player's inventory";
         return result;
     }
-    throw_grenade(frame, frame_limit, *items, result);
+    throw_grenade(frame, frame_limit, *player, *items, result);
     if (result.missing.empty())
         throw_charge(frame, frame_limit, *player, *items, result);
     return result;

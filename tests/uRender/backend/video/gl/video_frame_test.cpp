@@ -1,6 +1,7 @@
 // A video on the real device: the renderer starts on a 4:3 window (the
 // demo's legal notice and wait video come and go: the device stops the wait
-// video it started, or the start-up would never end), then a video of known Y, U and V
+// video it started, or the start-up would never end), the demo's intro plays,
+// then a video of known Y, U and V
 // plays with a sound that advances one frame per update. The game's
 // after-draw hook, run on the video thread, replays the frame and reads the
 // back buffer: the picture in RGB, black bars above and below.
@@ -139,6 +140,21 @@ TEST_F(video_on_device, the_legal_notice_came_and_went_at_start_up)
     EXPECT_TRUE(engine.pause_stack().empty());
     EXPECT_FALSE(uvideo::is_video_playing());
     EXPECT_FALSE(g_waiting_video.load());
+    EXPECT_FALSE(video_frame_kept());
+}
+
+// The intro the first level's load asks for ("r_video Oska\intro") is
+// in the demo's videos and plays to its end.
+TEST_F(video_on_device, the_demo_intro_plays_to_its_end)
+{
+    support::log_capture log;
+    uvideo::play_video("Oska\\intro");
+    while (g_video_playing.load())
+        threading::yield(1);
+    uvideo::stop_video();
+    EXPECT_TRUE(log.has("playing video: 'Oska\\intro'"));
+    EXPECT_FALSE(log.has_error()) << "a fault of the intro or its file";
+    EXPECT_TRUE(engine.pause_stack().empty());
     EXPECT_FALSE(video_frame_kept());
 }
 
