@@ -277,10 +277,31 @@ float base_brain_unit::enemy_pitch(const sighted_object* obj, int real) const
 
 // ---- chasing ----------------------------------------------------------------------
 
+// A goal to the enemy was planned toward where the enemy was felt then:
+// once the felt position has gone further from the goal than the
+// body's repath tolerance, the next heavy update plans again.
 void base_brain_unit::update_enemy_pos()
 {
-    // The movement goal (kind 2, the enemy) comes with the movement layer:
-    // without one there is nothing to re-target.
+    ai_path_manager& goal = animation.path_manager;
+    if (!animation.is_interruptable() || refind_path || now_ms() < refind_path_timer ||
+        goal.goaltype_value != ai::goal_enemy)
+        return;
+    const uobject* foe = enemy.get();
+    if (goal.target0.kind() != uskeleton::variant_entity || goal.target0.entity().get() != foe) {
+        goal.target0.assign(enemy);
+        goal.target_offset = {0, 0, 0, 0};
+        return;
+    }
+    // Without a live enemy the script's own interrupts end the chase.
+    if (!foe)
+        return;
+    _vector point = {enemy_pos.x, enemy_pos.y, enemy_pos.z, 1};
+    ground::pos node = enemy_node;
+    check_pathfind_goal(animation.movementtype, foe, point, node);
+    const bool player = g_level && foe == g_level->player();
+    const float tolerance = goal_repath_tolerance(player, xyz(point), goal.goal_tolerance);
+    if (length(minus(xyz(goal.goalpos_value), xyz(point))) >= tolerance)
+        mark_for_refind();
 }
 
 void base_brain_unit::update_target_pos(u32 delta)

@@ -347,7 +347,8 @@ void base_brain_unit::heavy_update(u32 step)
     preconds_updated = 0;
     update_preconds(step);
     update_trackers();
-    refind_path = 0;
+    if (refind_path)
+        refind_path_to_goal();
     tasks.update(step, controlled(), dead());
     const uobject* self = owner();
     if (!is_player() && self && self->is_alive()) {
@@ -357,6 +358,23 @@ void base_brain_unit::heavy_update(u32 step)
     if (self && self->is_alive())
         react_on_member_death();
     clear_temp_preconds();
+}
+
+// A failed re-plan of a goal to the enemy or the scripted target tells
+// the current task, which ends the part that set it.
+void base_brain_unit::refind_path_to_goal()
+{
+    refind_path = 0;
+    const u32 kind = animation.path_manager.goaltype_value;
+    if (animation.refind_path_to_goal(0))
+        return;
+    base_task* current = tasks.cur_task();
+    if (!current)
+        return;
+    if (kind == ai::goal_enemy)
+        current->on_cannot_find_path_to_enemy();
+    else if (kind == ai::goal_target)
+        current->on_cannot_find_path_to_target();
 }
 
 void base_brain_unit::react_on_member_death()

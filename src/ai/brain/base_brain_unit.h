@@ -420,6 +420,8 @@ public:
     void update_target_pos(u32 delta);
     float goal_repath_tolerance(bool target_is_player, const _vec3<float>& goal_pos, float goal_tolerance) const;
     virtual void mark_for_refind();
+    // The heavy update's re-plan of the goal that mark_for_refind asked for.
+    void refind_path_to_goal();
     bool refind_ground_path(const _vector& pos);
     // One ray from `from` to `to` that only looker and target may meet.
     static bool is_visible(const _vec3<float>& from, const _vec3<float>& to, const gtl::weak_ptr<uobject>& looker,

@@ -29,6 +29,12 @@ public:
     int part_run(const ai_script_part& part) override;
     void on_part_completed(base_task& task, bool flag) override;
     void on_part_failed(base_task& task, const char* reason) override;
+    // A goal the brain could not plan again ends the part that set it.
+    void on_cannot_find_path_to_enemy() override { on_part_failed(*this, "no route: ai_brain_unit::update_enemy_pos"); }
+    void on_cannot_find_path_to_target() override
+    {
+        on_part_failed(*this, "no route: ai_brain_unit::update_target_pos");
+    }
     void load_active(u_archive& in, uobject* body, u16 version) override;
     void save_active(u_archive& out, uobject* body) override;
     const scripted_task* is_scripted_task() const override { return this; }

@@ -26,6 +26,11 @@ namespace {
 
 class monster_turn_engine : public support::demo_engine<&support::write_packed_demo_content> {};
 
+// A goal that moved this far (m) was planned again toward the player.
+constexpr float replanned_goal_moved = 3;
+// The chase's arrival tolerance (m): nearer, it came where it set out for.
+constexpr float monster_tolerance = 1.5f;
+
 float flat_distance(const _vector& a, const _vector& b)
 {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -83,6 +88,8 @@ TEST_F(monster_turn_engine, the_dark_turns_to_a_player_at_its_side_or_behind_it_
     } places[] = {{"at its right", 1.2f, 0.0f, 0.0f},
                   {"behind it", 0.0f, -1.2f, 0.0f},
                   {"to its right while it walks", 0.0f, 8.0f, 4.0f}};
+    // The goal it set out for, where the player stood once it walked.
+    _vector set_out_for = {0, 0, 0, 0};
     for (const auto& place : places) {
         SCOPED_TRACE(place.where);
         stand_beside(*player, *dark, place.side, place.ahead);
@@ -93,8 +100,12 @@ TEST_F(monster_turn_engine, the_dark_turns_to_a_player_at_its_side_or_behind_it_
         if (place.then_side != 0) {
             ASSERT_TRUE(within_frames(600, [&] { return brain->animation.path_manager.waypoints.size() != 0; }))
                 << "the dark never walked";
+            set_out_for = brain->animation.path_manager.goalpos_value;
             stand_beside(*player, *dark, place.then_side, 0);
         }
+        // How far it still had to go to where it set out for when its goal
+        // moved toward the player (-1: it never moved).
+        float left_when_replanned = -1;
         const u32 bites = brain->bites.load();
         // Within its bite, how it faces the player the first time.
         float arrival = 2;
@@ -102,13 +113,19 @@ TEST_F(monster_turn_engine, the_dark_turns_to_a_player_at_its_side_or_behind_it_
         const bool bit = within_frames(500, [&] {
             if (arrival > 1 && flat_distance(dark->xform.c, player->xform.c) <= monster_brain_unit::bite_reach)
                 arrival = facing_cos(*dark, player->xform.c);
+            if (left_when_replanned < 0 && place.then_side != 0 &&
+                flat_distance(brain->animation.path_manager.goalpos_value, set_out_for) > replanned_goal_moved)
+                left_when_replanned = flat_distance(dark->xform.c, set_out_for);
             return brain->bites.load() > bites;
         });
         EXPECT_TRUE(bit) << "facing cos " << facing_cos(*dark, player->xform.c) << ", enemy "
                          << (brain->enemy.get() ? brain->enemy.get()->name().c_str() : "none");
         EXPECT_GT(facing_cos(*dark, player->xform.c), monster_brain_unit::bite_dot);
-        if (place.then_side != 0)
+        if (place.then_side != 0) {
             EXPECT_GT(arrival, monster_brain_unit::bite_dot) << "it walked up sideways";
+            EXPECT_GT(left_when_replanned, monster_tolerance) << "its way to the player was planned once, to where "
+                                                                 "the player stood when it set out";
+        }
     }
 }
 
