@@ -76,6 +76,14 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
     }
 }
 
+// How the earlier steps left the two, for a fight that did not come.
+void print_meeting(const demo_soldier_fight& fight)
+{
+    std::printf("demo_combat: demo_soldier_b met the player with health %.2f, its own %.2f; the player %s\n",
+                double(fight.player_health), double(fight.soldier_health),
+                fight.player_alive ? "lived" : "was dead at the end");
+}
+
 } // namespace
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
@@ -94,17 +102,25 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
                                   : "rifle 'demo_soldier_b_ak74'";
         return fight;
     }
+    // The blasts, throws and shots of the earlier steps may have left the
+    // player weak: soldier B meets it whole.
+    fight.player_health = player->health;
+    fight.soldier_health = body->health;
+    if (player->is_alive())
+        player->health = 1;
     const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
     const float placed = base_npc::heading(body->xform), toward = placed + meet_angle;
     place_player(*player, {at.x + std::sin(toward) * meet_distance, at.y, at.z + std::cos(toward) * meet_distance},
                  at);
     fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
+    fight.player_alive = player->is_alive();
     if (!fight.saw_player)
         return fight;
     fight.danger = frames_until(frame, *brain, frame_limit,
                                 [&] { return brain->mental_state == human_brain_unit::mental_danger; });
     if (fight.danger)
         fight_until_reloaded(frame, *brain, *rifle, *player, placed, frame_limit * 4, fight);
+    fight.player_alive = player->is_alive();
     return fight;
 }
 
@@ -118,6 +134,7 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
         std::printf("demo_combat: demo_soldier_b: %s\n",
                     fight.saw_player ? "held the player but never came to danger"
                                      : "never held the player as its enemy");
+        print_meeting(fight);
         return false;
     }
     std::printf("demo_combat: demo_soldier_b saw the player and came to danger\n");
@@ -129,6 +146,8 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
         std::printf("demo_combat: demo_soldier_b turned %.2f rad, fired %u bursts, started %u reloads, %s\n",
                     fight.turned, fight.bursts, fight.reloads,
                     fight.reloaded ? "reloaded" : "never reloaded an emptied magazine");
+    if (!fought)
+        print_meeting(fight);
     if (fought && fight.hits > 0) {
         std::printf("demo_combat: demo_soldier_b saw the player and fired %u bursts (%u hits), reloaded once\n",
                     fight.bursts, fight.hits);

@@ -34,6 +34,11 @@ struct demo_soldier_fight {
     // magazine its bursts emptied was loaded again.
     u32 reloads = 0;
     bool reloaded = false;
+    // The player's health as the earlier steps left it (the fight starts
+    // with it whole), the soldier's then, and whether the player lived on.
+    float player_health = 0;
+    float soldier_health = 0;
+    bool player_alive = false;
 };
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
