@@ -24,7 +24,12 @@
 // light shone and the level drew their tracers; then the
 // placed explosion "demo_blast" beside them is set off by a script action
 // and "demo_combat: the blast hit N objects" says what it reached; then the
-// player throws a hand grenade ("demo_combat: the grenade exploded and hit
+// player stands before soldier B, whose brain takes it as its enemy and
+// comes to danger ("demo_combat: demo_soldier_b saw the player and came to
+// danger"), which turns to it, fires bursts and reloads ("demo_combat:
+// demo_soldier_b turned to the player, fired N bursts and reloaded once",
+// tools/lib/demo/npc/demo_soldier_fight.h), before the grenade's blast
+// by the statue reaches it; then the player throws a hand grenade ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
 // then the player throws a knife at the hall's wall and picks it up again
@@ -59,11 +64,6 @@
 // N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h),
 // and the monsters that bit and died are counted ("demo_combat: 3 monsters
 // bit the player M times and died");
-// last the player stands before soldier B, whose brain takes it as its
-// enemy and comes to danger ("demo_combat: demo_soldier_b saw the player
-// and came to danger"), which turns to it, fires bursts and reloads
-// ("demo_combat: demo_soldier_b turned to the player, fired N bursts and
-// reloaded once", tools/lib/demo/npc/demo_soldier_fight.h);
 // "quit".
 // The exit status is 0 when it was so.
 //
@@ -167,6 +167,9 @@ int run()
         std::printf("demo_combat: the blast hit %u objects\n", blast.hits);
     else
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
+    // The player is placed before soldier B while it lives: the grenade
+    // below is thrown at the statue beside it, whose blast may kill it.
+    (void)vfx::print_demo_soldier_fight(vfx::meet_demo_soldier_b(vfx::demo_frame, 600));
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
     // The trip mine.
@@ -175,8 +178,6 @@ int run()
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
-    // Last: the player is placed before soldier B.
-    (void)vfx::print_demo_soldier_fight(vfx::meet_demo_soldier_b(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;
