@@ -348,13 +348,22 @@ tap_key() {
     wait_for "frames" 300 frames_after "$since" 20 || true
 }
 
+# The log holds the line, or `count` frames have passed since `since`.
+logged_or_frames() {
+    logged "$1" || frames_after "$2" "$3"
+}
+
 # tap_until_logged <what> <line> <down> <up>: taps until the program's log
 # holds the line; a tap while the reload ends may go unheard, so up to five
-# taps.
+# taps. Each tap's answer is awaited first: a device answers once its
+# motion and fade have played, and a second tap before that takes the
+# first one back (N dresses the night vision, N again undresses it).
 tap_until_logged() {
-    local line=$2
+    local line=$2 since
     for _ in $(seq 5); do
+        since=$(trace_lines)
         tap_key "$3" "$4"
+        wait_for "$1's answer" 300 logged_or_frames "$line" "$since" 200 || true
         logged "$line" && break
     done
     logged "$line" || { echo "window_check: $1 got no answer (\"$line\")" >&2; return 1; }
