@@ -209,6 +209,7 @@ void player_timer_digital::tell_missing_locators()
 
 void player_timer_digital::set_time(u32 time, int spend, u32 step, int sound, timer_mode mode)
 {
+    const bool back_to_clock = mode == timer_clock && m_mode != timer_clock;
     m_mode = mode;
     const u32 now = now_ms();
     bool flipped = false;
@@ -218,8 +219,10 @@ void player_timer_digital::set_time(u32 time, int spend, u32 step, int sound, ti
         flipped = true;
     }
     if (mode == timer_clock) {
-        // Once per whole blink cycle.
-        if (flipped && !m_blink) {
+        // Once per whole blink cycle, and at once when another mode's
+        // digits are still shown (else they stay up to a second in the
+        // clock's colour).
+        if (back_to_clock || (flipped && !m_blink)) {
             const local_clock clock = local_clock::now();
             parse_time(clock.minutes, clock.hours);
         }
