@@ -865,6 +865,20 @@ check_demo_net_level() {
 }
 check_demo_net_level
 
+# The host's player hits a soldier in the network game of the demo level:
+# the hit is a game event, applied 66 ms (or more, at the next frame) after
+# it was made, on the host and on the joiner.
+check_demo_net_level_hit() {
+    local host_log="$build/demo/net_level_host_run/host.log" join_log="$build/demo/net_level_join_run/join.log"
+    expect "$host_log" "the host's hit on the demo soldier did not travel as a hit event" \
+        "demo_net_level: host: the player's hit" \
+        -xE "demo_net_level: host: the player's hit on 'demo_soldier_a' became a hit event, applied (6[6-9]|[7-9][0-9]|[1-9][0-9]{2,}) ms after it was made, health 1\.00 -> 0\.[0-9]+"
+    expect "$join_log" "the host's hit on the demo soldier did not apply on the joiner" \
+        "demo_net_level: client: the host's hit" \
+        -xE "demo_net_level: client: the host's hit on 'demo_soldier_a' applied here, health 1\.00 -> 0\.[0-9]+"
+}
+check_demo_net_level_hit
+
 # The frame the demo level draws, as a picture (the README shows one).
 export XDG_DATA_HOME="$build/demo/capture_data"
 rm -rf "$XDG_DATA_HOME"
