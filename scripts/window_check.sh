@@ -1123,7 +1123,12 @@ out_over_the_ramp() {
 }
 check_climb_ladder() {
     walk_to "$take_lane_x" 0 1 || return 1
-    walk_to "$ladder_stand_x" 0 0.5 || return 1
+    # A walk that ran on into the ladder's box anyway got on it: the ladder
+    # holds the player at its face, where the walk below goes.
+    if ! walk_to "$ladder_stand_x" 0 0.5; then
+        within_of "$ladder_face_x" 0 0.3 || return 1
+        echo "window_check: the walk east of the ladder ran on onto it, which holds the player at its face: climbing from there"
+    fi
     # To the ladder's face, the last of it by taps: a long frame of a
     # loaded machine carries a held W's walk through its 0.6 m box in one
     # step, and the zone is met where the player stands at the end of a
