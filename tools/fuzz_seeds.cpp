@@ -6022,18 +6022,20 @@ void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
 }
 
 // The item part of a weapon record at its edges: a slot of 200, slot
-// limits of 0 and all ones, run times of 25 s and negative; a saved item
+// limits of 0 and all ones, run times of 25 s and negative, an empty icon
+// section; a saved item
 // whose clone lock nearly wraps and whose slot is 200; level data whose
 // "flags0" has every bit set.
 void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
 {
     const vfx::item_part_fields base = fields.item;
-    vfx::item_part_fields edges[] = {base, base, base, base};
+    vfx::item_part_fields edges[] = {base, base, base, base, base};
     edges[0].slot = 200;
     edges[1].slot_max_num = 0;
     edges[2].slot_max_num = 0xFFFFFFFF;
     edges[2].sprint2run_time = 25000;
     edges[3].run2sprint_time = 0xFFFFFF00;
+    edges[4].icon_fields = false;
     for (const vfx::item_part_fields& item : edges) {
         fields.item = item;
         seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, 0x01)}));
