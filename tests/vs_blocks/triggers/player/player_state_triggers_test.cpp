@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "game/items/inventory_player.h"
 #include "game/player/ps_actor_flags.h"
 #include "level/script_writer.h"
 #include "support/log_capture.h"
@@ -154,12 +155,21 @@ TEST_F(state_triggers, the_busy_trigger_signals_at_once_and_its_check_adds_the_h
     EXPECT_EQ(busy_now.hits, 1);
     EXPECT_EQ(free_now.hits, 1);
 
+    // The player's inventory passes its items' busy changes on.
+    {
+        inventory_player items(*hero);
+        items.notify_busy(true);
+        EXPECT_EQ(busy_now.hits, 2);
+        items.notify_busy(false);
+        EXPECT_EQ(free_now.hits, 2);
+    }
+
     busy.on_check();
-    EXPECT_EQ(free_now.hits, 2) << "no inventory: free";
+    EXPECT_EQ(free_now.hits, 3) << "no inventory: free";
     EXPECT_EQ(ui_off.hits, 1) << "no HUD: its interface is not enabled";
     busy.state = vs::trigger_abstract::state_linking;
     busy.on_check();
-    EXPECT_EQ(free_now.hits, 3);
+    EXPECT_EQ(free_now.hits, 4);
     EXPECT_EQ(ui_off.hits + ui_on.hits, 1) << "the HUD part only while on";
 }
 

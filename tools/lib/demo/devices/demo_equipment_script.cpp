@@ -7,9 +7,11 @@
 #include "core/log/log.h"
 #include "demo/demo_frames.h"
 #include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/device_actions.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
@@ -68,6 +70,16 @@ bool run_until(void (*frame)(), int limit, bool (*done)(cplayer&), cplayer& hero
     return done(hero);
 }
 
+// Stops hearing and hands the lines heard over.
+demo_equipment_result& finish(demo_equipment_result& result)
+{
+    log_rem_callback(hear_line);
+    std::lock_guard<std::mutex> guard(s_lock);
+    result.order = s_order;
+    result.counts.assign(s_counts, s_counts + 5);
+    return result;
+}
+
 } // namespace
 
 void demo_hear_equipment_lines() { log_add_callback(hear_line); }
@@ -77,18 +89,31 @@ demo_equipment_result demo_charge_and_count_down(void (*frame)(), int frame_limi
     demo_equipment_result result;
     uobject* body = g_level ? g_level->player() : nullptr;
     cplayer* hero = body ? body->dcast_cplayer() : nullptr;
+    // The player's inventory is made on first asking, as the game's own
+    // steps ask for it.
+    if (inventory_owner* owner = body ? body->dcast_inventory_owner() : nullptr)
+        owner->create_inventory_player();
     inventory* items = hero ? hero->player_inventory() : nullptr;
     charger* crank = hero ? hero->charger_item() : nullptr;
     gasmask* mask = hero ? hero->gasmask_item() : nullptr;
-    if (!hero || !items || !crank || !mask) {
-        result.failed = "the loaded player has no inventory, charger or gas mask";
-        return result;
+    nightvision* vision = hero ? hero->nightvision_item() : nullptr;
+    if (!hero || !items || !crank || !mask || !vision) {
+        result.failed = "the loaded player has no inventory, charger, gas mask or night vision";
+        return finish(result);
     }
+    // Switched on before the save: the gas-mask and night-vision triggers.
     const vs::player_trigger_lists& lists = hero->script_triggers;
     result.listed[0] = lists.gasmask.size();
     result.listed[1] = lists.nightvision.size();
-    result.listed[2] = lists.charger.size();
 
+    // The worn night vision applies its switched-on state as the inventory
+    // does with a stored one; its report switches the charger trigger on.
+    vision->realy_activate_silent();
+    if (!run_until(frame, frame_limit, [](cplayer&) { return count_of(2) > 0; }, *hero) ||
+        !run_until(frame, frame_limit, [](cplayer& h) { return h.script_triggers.charger.size() == 1; }, *hero)) {
+        result.failed = "the night vision's report did not switch the charger trigger on";
+        return finish(result);
+    }
     crank->update_voltage(demo_charger_border - 0.1f);
     crank->update_voltage(demo_charger_border + 0.1f);
     if (!run_until(frame, frame_limit, [](cplayer& h) { return h.script_triggers.out_of_filters.size() == 1; },
@@ -103,11 +128,8 @@ demo_equipment_result demo_charge_and_count_down(void (*frame)(), int frame_limi
             result.failed = "the mask's time did not reach the border";
         (void)wear(*mask, *items, false, frame, frame_limit);
     }
-    log_rem_callback(hear_line);
-    std::lock_guard<std::mutex> guard(s_lock);
-    result.order = s_order;
-    result.counts.assign(s_counts, s_counts + 5);
-    return result;
+    result.listed[2] = lists.charger.size();
+    return finish(result);
 }
 
 bool print_demo_equipment(const demo_equipment_result& result)
@@ -121,13 +143,14 @@ bool print_demo_equipment(const demo_equipment_result& result)
         return false;
     }
     const bool once = result.listed[0] == 1 && result.listed[1] == 1 && result.listed[2] == 1 &&
-                      result.counts[3] == 1 && result.counts[4] == 1;
+                      result.counts[2] == 1 && result.counts[3] == 1 && result.counts[4] == 1;
     std::printf("demo_devices: the scripts heard %s; the loaded triggers %s\n", heard.c_str(),
                 once ? "listed once and told once" : "not listed once or told more than once");
     if (!once)
         std::printf("demo_devices: after the load %u gas-mask, %u night-vision, %u charger triggers listed; "
-                    "%d charger and %d filters lines\n",
-                    result.listed[0], result.listed[1], result.listed[2], result.counts[3], result.counts[4]);
+                    "%d night-vision, %d charger and %d filters lines\n",
+                    result.listed[0], result.listed[1], result.listed[2], result.counts[2], result.counts[3],
+                    result.counts[4]);
     return once && result.order.size() == 5;
 }
 

@@ -5,10 +5,13 @@
 // demo_hear_equipment_lines starts collecting their echoes in the order the
 // log shows them, before the first device step (whose mask wear echoes the
 // gas-mask lines and whose night vision echoes its line). After the save
-// and load, demo_charge_and_count_down finds the three triggers switched on
-// before the save listed once each with the loaded player, sets the
-// charger's voltage to 0.4 and then 0.6 (its "> min" echo switches the
-// filters trigger on), waits for the filters trigger to be listed, wears
+// and load, demo_charge_and_count_down finds the two triggers switched on
+// before the save listed once each with the loaded player, has the worn
+// night vision apply its switched-on state as the inventory does with a
+// stored one (the night-vision line; its trigger switches the charger
+// trigger on), sets the charger's voltage to 0.4 and then 0.6 (its "> min"
+// echo switches the filters trigger on), waits for the filters trigger to
+// be listed, wears
 // the mask with 32.5 s of filter spent at the normal speed until its whole
 // seconds count onto 30 and the filters line comes, and takes the mask
 // off. Its line (tools/demo_devices prints it, scripts/run.sh checks it):
@@ -34,7 +37,8 @@ struct demo_equipment_result {
     // The five lines in the order of their first echo; each one's count.
     std::vector<std::string> order;
     std::vector<int> counts;
-    // After the load: the gas-mask, night-vision and charger lists' sizes.
+    // The gas-mask and night-vision lists' sizes after the load, the
+    // charger's at the end.
     u32 listed[3] = {};
 };
 demo_equipment_result demo_charge_and_count_down(void (*frame)(), int frame_limit);

@@ -10,7 +10,7 @@
 // demo_filters_line as the mask's time counts down onto it.
 //
 // tools/demo_devices's steps reach them in this order, with a save and
-// load between the night vision and the charger.
+// load between the gas mask's lines and the night vision's.
 //
 // Tools code: plain values in, records out; single-threaded.
 
