@@ -720,6 +720,7 @@ check_demo_devices() {
     expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
         'demo_devices:' -xF "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the timer showed 00:59"
     check_demo_gasmask_glass "$devices_log"
+    check_demo_equipment_triggers "$devices_log"
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
         exit 1
@@ -732,6 +733,14 @@ check_demo_devices() {
 check_demo_gasmask_glass() {
     expect "$1" 'the demo gas mask did not fog to 0.8 and refill 60 s by the filter change' 'demo_devices:' \
         -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
+}
+# The logic graph's equipment triggers in demo_devices' log: the mask's
+# begin and wear, night vision on, the charger past 0.5 and the mask's
+# filters counted onto 30, in that order; the last two after a save and
+# load, each told once, with the triggers listed once again.
+check_demo_equipment_triggers() {
+    expect "$1" "the demo level's equipment triggers were not heard in order, or not once after the load" \
+        'demo_devices:' -xF 'demo_devices: the scripts heard demo: gasmask begin, demo: gasmask on, demo: nightvision 1, demo: charger above 0.5, demo: filters at 30; the loaded triggers listed once and told once'
 }
 check_demo_devices
 

@@ -316,7 +316,8 @@ public:
     void make_fucking_hell(int key) override;
     void on_ammo_changed() override;
     void update_class_restrictions() override;
-    void notify_busy(bool is_busy) override { m_items_busy = is_busy; }
+    // Kept for items_busy, and told to the player's busy listeners.
+    void notify_busy(bool is_busy) override;
     bool items_busy() const { return m_items_busy; }
 
     // ---- what may be used now (civil gates, then the base test) ----

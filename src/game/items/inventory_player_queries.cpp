@@ -587,6 +587,13 @@ void inventory_player::money_change(s32 delta, u8 kind)
 
 // ---- other operations -------------------------------------------------------------------------
 
+void inventory_player::notify_busy(bool is_busy)
+{
+    m_items_busy = is_busy;
+    if (cplayer* player = m_holder.dcast_cplayer())
+        player->notify_busy(is_busy ? 1 : 0);
+}
+
 void inventory_player::on_ammo_changed()
 {
     igame_hud* hud = g_game ? g_game->hud : nullptr;
