@@ -392,27 +392,18 @@ hands_shown() {
     [[ $(hands_now) == *" shown" ]]
 }
 
-# The distinct hands fields of the trace lines after the first `$1`.
-hands_since() {
-    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" | sed -n 's/.* hands \([0-9]* [a-z_]*\).*/\1/p' | uniq |
-        tr '\n' ',' | sed 's/,$//'
-}
-
 # switch_to <key> <slot> <what>: a tap of the key puts the firearm in the
-# hands away and draws the one of the slot; the trace must pass a phase
-# between (the put-away, the empty hands or the draw: "putting_away",
-# "none", "showing", of either slot, as the frames' ends happen to meet
-# them) on its way to "<slot> shown".
+# hands away and draws the one of the slot; the trace must pass the put-away
+# or the draw (" hands <slot> putting_away", " showing") on its way to
+# "<slot> shown".
 switch_to() {
     local key=$1 slot=$2 what=$3 held since
     held=$(hands_now)
     since=$(trace_lines)
     tap_key "keydown $key" "keyup $key"
     wait_for "$what shown" 300 hands_back "$slot shown" || return 1
-    traced_since "$since" " hands [0-9]+ (putting_away|none|showing) " || {
-        echo "window_check: $key switched the hands with no put-away or draw in the trace (hands $(hands_since "$since"))" >&2
-        return 1
-    }
+    traced_since "$since" " hands ${held% *} putting_away| hands $slot showing" ||
+        { echo "window_check: $key switched the hands with no put-away or draw in the trace" >&2; return 1; }
     echo "window_check: $key: the hands went from $held through the put-away and the draw to $slot shown ($(traced weapon))"
 }
 
