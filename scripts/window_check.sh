@@ -376,9 +376,12 @@ tap_until_said() {
     tap_until_logged "the key of \"$1\"" "~ player: the key of \"$1\" does nothing yet" "$2" "$3"
 }
 
-# The trace lines after the first `$1` hold `$2` (grep -E).
+# The trace lines after the first `$1` hold `$2` (grep -E). The last grep
+# reads all its input: with -q it left at the first match, and sed, still
+# writing the lines after it (more than a pipe write of them), died of the
+# broken pipe and failed the whole pipeline (pipefail) though it matched.
 traced_since() {
-    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" | grep -qE -- "$2"
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" | grep -E -- "$2" > /dev/null
 }
 # The hands' slot and phase of the newest trace line ("3 none").
 hands_now() {
