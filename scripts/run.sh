@@ -131,7 +131,7 @@ script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Sig
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
-        sed -n "/$loaded/,\$p" "$log" | grep -qF "$line" || return 1
+        sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null || return 1
     done
 }
 until_or_limit all_logged || true
@@ -162,12 +162,12 @@ fi
 # The particle library reads the demo's particles file between those two
 # steps and counts what the content writer wrote.
 particles_line=$(sed -n 's/^demo_content: \(particles- .*\)$/* \1/p' "$build/demo/content.log")
-if [[ -z $particles_line ]] || ! sed -n '/ - color-anim$/,/ - particles-load$/p' "$log" | grep -qF -- "$particles_line"; then
+if [[ -z $particles_line ]] || ! sed -n '/ - color-anim$/,/ - particles-load$/p' "$log" | grep -F -- "$particles_line" > /dev/null; then
     echo "run.sh: the particle library did not log \"$particles_line\" between the color-anim and particles-load steps" >&2
     grep -F -- '* particles-' "$log" >&2 || true
     exit 1
 fi
-if ! sed -n "/$loaded/,\$p" "$log" | grep -q -- '- first-frame$'; then
+if ! sed -n "/$loaded/,\$p" "$log" | grep -- '- first-frame$' > /dev/null; then
     echo "run.sh: no frame of the demo level was drawn after the map loaded" >&2
     exit 1
 fi
@@ -238,7 +238,7 @@ fi
 # lamp's graph echoes, and a velocity check sees the root walker move, then
 # stand.
 for line in "${script_lines[@]}"; do
-    if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
+    if ! sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
         exit 1
     fi
