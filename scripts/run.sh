@@ -131,7 +131,7 @@ script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Sig
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
-        sed -n "/$loaded/,\$p" "$log" | grep -qF "$line" || return 1
+        sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null || return 1
     done
 }
 until_or_limit all_logged || true
@@ -162,12 +162,12 @@ fi
 # The particle library reads the demo's particles file between those two
 # steps and counts what the content writer wrote.
 particles_line=$(sed -n 's/^demo_content: \(particles- .*\)$/* \1/p' "$build/demo/content.log")
-if [[ -z $particles_line ]] || ! sed -n '/ - color-anim$/,/ - particles-load$/p' "$log" | grep -qF -- "$particles_line"; then
+if [[ -z $particles_line ]] || ! sed -n '/ - color-anim$/,/ - particles-load$/p' "$log" | grep -F -- "$particles_line" > /dev/null; then
     echo "run.sh: the particle library did not log \"$particles_line\" between the color-anim and particles-load steps" >&2
     grep -F -- '* particles-' "$log" >&2 || true
     exit 1
 fi
-if ! sed -n "/$loaded/,\$p" "$log" | grep -q -- '- first-frame$'; then
+if ! sed -n "/$loaded/,\$p" "$log" | grep -- '- first-frame$' > /dev/null; then
     echo "run.sh: no frame of the demo level was drawn after the map loaded" >&2
     exit 1
 fi
@@ -238,7 +238,7 @@ fi
 # lamp's graph echoes, and a velocity check sees the root walker move, then
 # stand.
 for line in "${script_lines[@]}"; do
-    if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
+    if ! sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
         exit 1
     fi
@@ -744,6 +744,7 @@ check_demo_devices() {
     expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
         'demo_devices:' -xF "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the timer showed 00:59"
     check_demo_gasmask_glass "$devices_log"
+    check_demo_equipment_triggers "$devices_log"
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
         exit 1
@@ -756,6 +757,14 @@ check_demo_devices() {
 check_demo_gasmask_glass() {
     expect "$1" 'the demo gas mask did not fog to 0.8 and refill 60 s by the filter change' 'demo_devices:' \
         -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
+}
+# The logic graph's equipment triggers in demo_devices' log: the mask's
+# begin and wear, night vision on, the charger past 0.5 and the mask's
+# filters counted onto 30, in that order; the last two after a save and
+# load, each told once, with the triggers listed once again.
+check_demo_equipment_triggers() {
+    expect "$1" "the demo level's equipment triggers were not heard in order, or not once after the load" \
+        'demo_devices:' -xF 'demo_devices: the scripts heard demo: gasmask begin, demo: gasmask on, demo: nightvision 1, demo: charger above 0.5, demo: filters at 30; the loaded triggers listed once and told once'
 }
 check_demo_devices
 
@@ -888,6 +897,20 @@ check_demo_net_level() {
     fi
 }
 check_demo_net_level
+
+# The host's player hits a soldier in the network game of the demo level:
+# the hit is a game event, applied 66 ms (or more, at the next frame) after
+# it was made, on the host and on the joiner.
+check_demo_net_level_hit() {
+    local host_log="$build/demo/net_level_host_run/host.log" join_log="$build/demo/net_level_join_run/join.log"
+    expect "$host_log" "the host's hit on the demo soldier did not travel as a hit event" \
+        "demo_net_level: host: the player's hit" \
+        -xE "demo_net_level: host: the player's hit on 'demo_soldier_a' became a hit event, applied (6[6-9]|[7-9][0-9]|[1-9][0-9]{2,}) ms after it was made, health 1\.00 -> 0\.[0-9]+"
+    expect "$join_log" "the host's hit on the demo soldier did not apply on the joiner" \
+        "demo_net_level: client: the host's hit" \
+        -xE "demo_net_level: client: the host's hit on 'demo_soldier_a' applied here, health 1\.00 -> 0\.[0-9]+"
+}
+check_demo_net_level_hit
 
 # The frame the demo level draws, as a picture (the README shows one).
 export XDG_DATA_HOME="$build/demo/capture_data"

@@ -348,13 +348,22 @@ tap_key() {
     wait_for "frames" 300 frames_after "$since" 20 || true
 }
 
+# The log holds the line, or `count` frames have passed since `since`.
+logged_or_frames() {
+    logged "$1" || frames_after "$2" "$3"
+}
+
 # tap_until_logged <what> <line> <down> <up>: taps until the program's log
 # holds the line; a tap while the reload ends may go unheard, so up to five
-# taps.
+# taps. Each tap's answer is awaited first: a device answers once its
+# motion and fade have played, and a second tap before that takes the
+# first one back (N dresses the night vision, N again undresses it).
 tap_until_logged() {
-    local line=$2
+    local line=$2 since
     for _ in $(seq 5); do
+        since=$(trace_lines)
         tap_key "$3" "$4"
+        wait_for "$1's answer" 300 logged_or_frames "$line" "$since" 200 || true
         logged "$line" && break
     done
     logged "$line" || { echo "window_check: $1 got no answer (\"$line\")" >&2; return 1; }
@@ -1108,7 +1117,12 @@ out_over_the_ramp() {
 }
 check_climb_ladder() {
     walk_to "$take_lane_x" 0 1 || return 1
-    walk_to "$ladder_stand_x" 0 0.5 || return 1
+    # A walk that ran on into the ladder's box anyway got on it: the ladder
+    # holds the player at its face, where the walk below goes.
+    if ! walk_to "$ladder_stand_x" 0 0.5; then
+        within_of "$ladder_face_x" 0 0.3 || return 1
+        echo "window_check: the walk east of the ladder ran on onto it, which holds the player at its face: climbing from there"
+    fi
     # To the ladder's face, the last of it by taps: a long frame of a
     # loaded machine carries a held W's walk through its 0.6 m box in one
     # step, and the zone is met where the player stands at the end of a

@@ -28,7 +28,12 @@
 // "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the
 // timer showed 00:59"; last the game is saved and loaded and the medkit
 // must come back with its two ampoules left: "demo_devices: the medkit kept
-// 2 ampoules through a save and load"; "quit". The exit status is 0 when it was so.
+// 2 ampoules through a save and load"; then the logic graph's equipment
+// triggers, whose echoes were heard from the start, are taken on through
+// the charger and the mask's filters (tools/lib/demo/devices/
+// demo_equipment_script.h): "demo_devices: the scripts heard demo: gasmask
+// begin, ... demo: filters at 30; the loaded triggers listed once and told
+// once"; "quit". The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_devices <folder of the demo packages>
@@ -39,6 +44,7 @@
 #include "demo/demo_frames.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_equipment_script.h"
 #include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_lighter.h"
 #include "demo/devices/demo_medkit.h"
@@ -62,6 +68,7 @@ int run()
         std::printf("demo_devices: the demo level did not start\n");
         return 1;
     }
+    vfx::demo_hear_equipment_lines();
     const bool worn = vfx::print_demo_device(vfx::demo_wear_device(vfx::demo_frame, 600));
     const bool masked = vfx::print_demo_gasmask(vfx::demo_wear_gasmask(vfx::demo_frame, 600));
     const bool fogged = vfx::print_demo_fog(vfx::demo_fog_and_change(1000));
@@ -70,9 +77,10 @@ int run()
     const bool burned = vfx::print_demo_lighter(vfx::demo_light_and_hold(1200));
     const bool lit = vfx::print_demo_light(vfx::demo_light_and_timer(vfx::demo_frame, 600));
     const bool kept = vfx::print_demo_medkit_save(vfx::demo_save_medkit(4000));
+    const bool heard = vfx::print_demo_equipment(vfx::demo_charge_and_count_down(vfx::demo_frame, 1200));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn && masked && fogged && powered && healed && burned && lit && kept ? 0 : 1;
+    return worn && masked && fogged && powered && healed && burned && lit && kept && heard ? 0 : 1;
 }
 
 } // namespace

@@ -13,7 +13,14 @@
 // (which carries the entity's place). It then pushes the entity to a
 // metre, which only snapshots tell the joiner, and prints the joiner's view
 // as the joiner's snapshots bring it ("demo_net_level: host: slot 1 is
-// ready after its quick save, its view at (X, Y, Z)"), the connection's
+// ready after its quick save, its view at (X, Y, Z)"). The level's player
+// then hits the first soldier ("demo_soldier_a"): the hit becomes a hit
+// event, which leaves the soldier untouched until it applies 66 ms of
+// engine time later ("demo_net_level: host: the player's hit on
+// 'demo_soldier_a' became a hit event, applied N ms after it was made,
+// health A -> B"); the joiner prints the same hit as it applies there
+// ("demo_net_level: client: the host's hit on 'demo_soldier_a' applied
+// here, health A -> B"). Then the connection's
 // averages ("demo_net_level: host: stats_avg: ...") and "demo_net_level:
 // host: slot 1 left (state 6)" when it leaves. The joiner starts as the
 // player does (on the menu level), joins the host on loopback as
@@ -40,6 +47,8 @@
 #include "objects/base/net_relevance.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -106,6 +115,90 @@ bool move_synchronised(float push) {
   return true;
 }
 
+// The object the level's player hits, its full health (the level's, which
+// the joiner's quick save carries, made before the hit) and the share of
+// it a hit takes.
+const char *const hit_name = "demo_soldier_a";
+constexpr float full_health = 1.0f;
+constexpr float hit_power = 0.1f;
+
+centity *hit_target() {
+  uobject *found = g_entities->e_find(str_shared(hit_name)).get();
+  return found ? found->dcast_centity() : nullptr;
+}
+
+float hit_target_health() {
+  const centity *target = hit_target();
+  return target ? target->health : 0.0f;
+}
+
+u32 hit_events_queued() {
+  u32 count = 0;
+  for (const net_core::timed_event &entry : unet->events)
+    count += entry.kind == net_events::kind_hit ? 1 : 0;
+  return count;
+}
+
+// The player's hit goes through the target's own hit path, which makes it
+// a hit event in a network game: nothing changes until the event applies.
+bool host_hits_the_soldier() {
+  centity *target = hit_target();
+  uobject *player = g_level->player();
+  if (!target || !player) {
+    std::printf("demo_net_level: host: the level has no '%s' or no player\n",
+                hit_name);
+    return false;
+  }
+  const float before = target->health;
+  const u32 queued = hit_events_queued();
+  hit_info h;
+  h.initiator = gtl::weak_ptr<uobject>(player);
+  h.power = hit_power;
+  h.type = hit_info::type_bullet;
+  const u32 made = engine.timing().engine_time();
+  (void)target->hit(h);
+  if (hit_events_queued() != queued + 1 || target->health != before) {
+    std::printf("demo_net_level: host: the player's hit on '%s' was not made "
+                "into a hit event (%u queued, health %.2f -> %.2f)\n",
+                hit_name, hit_events_queued() - queued, double(before),
+                double(target->health));
+    return false;
+  }
+  if (!vfx::demo_frames_until(
+          [before] { return hit_target_health() < before; }, wait_limit)) {
+    std::printf("demo_net_level: host: the hit event on '%s' never applied\n",
+                hit_name);
+    return false;
+  }
+  std::printf("demo_net_level: host: the player's hit on '%s' became a hit "
+              "event, applied %u ms after it was made, health %.2f -> %.2f\n",
+              hit_name, engine.timing().engine_time() - made, double(before),
+              double(hit_target_health()));
+  std::fflush(stdout);
+  return true;
+}
+
+// The joiner waits for the host's hit on the soldier to apply here.
+bool client_sees_the_hit() {
+  const float before = full_health;
+  if (!hit_target()) {
+    std::printf("demo_net_level: client: the level has no '%s'\n", hit_name);
+    return false;
+  }
+  if (!vfx::demo_frames_until(
+          [before] { return hit_target_health() < before; }, wait_limit)) {
+    std::printf("demo_net_level: client: the host's hit on '%s' never "
+                "applied here (health %.2f)\n",
+                hit_name, double(hit_target_health()));
+    return false;
+  }
+  std::printf("demo_net_level: client: the host's hit on '%s' applied here, "
+              "health %.2f -> %.2f\n",
+              hit_name, double(before), double(hit_target_health()));
+  std::fflush(stdout);
+  return true;
+}
+
 net_player::estate slot_state(u32 slot) {
   return unet && slot < unet->players.size() ? unet->players[slot].state()
                                              : net_player::free;
@@ -163,6 +256,8 @@ int run_host() {
               "its view at (%.2f, %.2f, %.2f)\n",
               double(view.x), double(view.y), double(view.z));
   std::fflush(stdout);
+  if (!host_hits_the_soldier())
+    return 1;
   const auto sampled = [] {
     const net_core::net_stats avg = unet->stats_avg();
     return avg.received_packets && avg.sent_packets;
@@ -254,6 +349,8 @@ int run_join() {
               "synchronised, '%s' within 0.05 m of the host's\n",
               moved_name);
   std::fflush(stdout);
+  if (!client_sees_the_hit())
+    return 1;
   console()->execute("disconnect");
   console()->execute("quit");
   vfx::demo_frames_until([] { return false; }, 3);

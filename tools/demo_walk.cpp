@@ -574,43 +574,56 @@ npc_sight_report npc_sees_player(base_brain_unit& brain, cplayer& player)
     // Steps of a few centimetres (however long a frame is), each seen by two
     // memory jobs before the next: the player leaves the sight barely past
     // its edge, well within 2 m of where it was seen last.
-    for (int step = 0; step < 200; ++step) {
-        step_player(player, 0.05f);
-        const u32 jobs = brain.mem_update_count;
-        vfx::demo_frames_until([&] { return (sample(), brain_settled(brain) && brain.mem_update_count >= jobs + 2); },
-                               300);
-        if (brain_settled(brain) && !visual.visible(&player))
-            break;
-    }
+    const auto leave_sight = [&] {
+        for (int step = 0; step < 200; ++step) {
+            step_player(player, 0.05f);
+            const u32 jobs = brain.mem_update_count;
+            vfx::demo_frames_until(
+                [&] { return (sample(), brain_settled(brain) && brain.mem_update_count >= jobs + 2); }, 300);
+            if (brain_settled(brain) && !visual.visible(&player))
+                return;
+        }
+    };
+    leave_sight();
     // Out of sight, the samples past the deadline keep to the memory's
     // 0.5 m of the first one's point once that point has ended its glide
     // from where the player was felt to where it was: ten of them, or as
     // many as come before the memory lets the player go (on a loaded
     // machine a frame is long and the memory's hold of it ends after few
     // samples).
+    // The NPC, turning to the enemy it felt, may bring the player barely
+    // past the edge back into its sight: the player steps out again and
+    // the samples start over, three times at most.
     bool anchored = false;
     _vec3<float> anchor = {0, 0, 0};
     int still = 0;
-    bool let_go = false;
-    vfx::demo_frames_until(
-        [&] {
-            if (!brain_settled(brain))
-                return false;
-            if (!rule.sample(brain, player)) {
-                let_go = !brain.memory.memory_object(&player).remembered();
-                return let_go;
-            }
-            if (!anchored && memory_point_gliding(brain.memory.memory_object(&player)))
-                return false;
-            if (!anchored) {
-                anchored = true;
-                anchor = rule.feel;
-                return false;
-            }
-            still = distance(rule.feel, anchor) <= 0.5f ? still + 1 : -1000;
-            return still >= 10 || still < 0;
-        },
-        800);
+    bool let_go = false, seen_again = false;
+    const auto stay = [&] {
+        if (!brain_settled(brain))
+            return false;
+        if (!rule.sample(brain, player)) {
+            let_go = !brain.memory.memory_object(&player).remembered();
+            seen_again = !let_go && visual.visible(&player);
+            return let_go || seen_again;
+        }
+        if (!anchored && memory_point_gliding(brain.memory.memory_object(&player)))
+            return false;
+        if (!anchored) {
+            anchored = true;
+            anchor = rule.feel;
+            return false;
+        }
+        still = distance(rule.feel, anchor) <= 0.5f ? still + 1 : -1000;
+        return still >= 10 || still < 0;
+    };
+    for (int round = 0; round < 3; ++round) {
+        anchored = seen_again = false;
+        still = 0;
+        vfx::demo_frames_until(stay, 800);
+        if (!seen_again)
+            break;
+        leave_sight();
+    }
     // Let go with no sample off the anchor (or before the glide ended), it
     // stayed too: on a loaded machine the hold can end with the glide.
     report.stayed = still >= 10 || (let_go && still >= 0);

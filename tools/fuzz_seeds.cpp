@@ -309,6 +309,21 @@ void callback_list_seeds(seed_folder& seeds)
             out.w_u32(0, "code", "u32", crc32_of("fuzz_block:on_end"));
         }));
     }
+    // The player triggers' deferred checks aimed at the target's block 2,
+    // which is of another class: the call must leave it alone.
+    for (const char* code : {"trigger_milestone:on_check", "trigger_god_mode:on_check", "trigger_active_item:on_check",
+                             "trigger_player_busy:on_check", "trigger_weapon_taking:on_check",
+                             "trigger_gasmask_clear:on_check"}) {
+        seeds.add("callback_list", archive_bytes(0x00, [code](u_archive& out) {
+            out.w_u32(0, "cb", "u32", 1);
+            out.w_u8(0, "type", "u8", 1);
+            out.w_u16(0, "entity", "u16", 7);
+            out.w_str(0, "name", "stringz", str_shared("main"));
+            out.w_u16(0, "idx", "u16", 0);
+            out.w_u16(0, "block", "u16", 2);
+            out.w_u32(0, "code", "u32", crc32_of(code));
+        }));
+    }
     // Engine methods of one class aimed at an object of another: the call
     // must leave it alone.
     for (const char* code : {"macheta:on_missed", "arrow:do_on_pin_to_static", "base_npc:on_platform_reattach",
@@ -3166,6 +3181,52 @@ void trade_trigger_seeds(seed_folder& seeds)
     }
 }
 
+// The player's state and equipment triggers and the checkers, a fuzz block
+// driving every input, in an old and a new graph; charger bounds that are
+// not numbers; then (bit 1) the blocks' saved states, the filters
+// trigger's times among them.
+void player_state_trigger_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    graph.blocks = {{"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }}};
+    for (const char* type : vfx::player_state_trigger_types)
+        graph.blocks.push_back(vfx::trigger_block(type, true));
+    graph.blocks.push_back(vfx::active_item_trigger_block(true, 0x1234));
+    graph.blocks.push_back(vfx::wear_trigger_block("triggers/gasmask", true, false));
+    graph.blocks.push_back(vfx::wear_trigger_block("triggers/nightvision", false, true));
+    graph.blocks.push_back(vfx::charger_trigger_block(true, 0.2f, 0.8f));
+    graph.blocks.push_back(vfx::charger_trigger_block(true, nan, 0.5f));
+    graph.blocks.push_back(vfx::trigger_block("triggers/torch", true));
+    graph.blocks.push_back(vfx::out_of_filters_trigger_block(true, 30, true));
+    for (const char* type : vfx::checker_types)
+        graph.blocks.push_back(vfx::checker_block(type));
+    for (s16 target = 1; target < s16(graph.blocks.size()); ++target)
+        for (s16 input = 0; input < 3; ++input)
+            graph.links.push_back({0, 0, target, input});
+    graph.links.push_back({1, 0, 0, 0});
+    for (const u16 version : {u16(7), u16(20)})
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+            graph.version = version;
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                               })}));
+            seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+        }
+    graph.version = 20;
+    seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
+                                           vfx::write_script_graph(out, graph);
+                                           for (size_t i = 1; i < graph.blocks.size(); ++i) {
+                                               if (graph.blocks[i].type == "triggers/out of filters")
+                                                   vfx::write_out_of_filters_state(out, 1, 31, 0xFFFFFFFF);
+                                               else if (graph.blocks[i].type.rfind("checker/", 0) == 0)
+                                                   vfx::write_action_state(out, true);
+                                               else
+                                                   vfx::write_trigger_state(out, u8(i % 4), 1);
+                                           }
+                                       })}));
+}
+
 // The entity event triggers: hit triggers with the weapon as a class id
 // and (in a version-7 graph) as a short name, maximum powers of 50, 150,
 // NaN and -5, the die, collision, health threshold, ameba and interest
@@ -3904,6 +3965,18 @@ void graph_state_seeds(seed_folder& seeds)
                                              out.w_u32(0, "code", "u32", crc32_of("trigger_die:on_begin"));
                                          })}));
     }
+    // The player triggers' checks queued after a load, aimed at blocks of
+    // the world's graphs.
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_bool(0, "has_data", "bool", false);
+                                         for (const char* code : {"trigger_milestone:on_check",
+                                                                  "trigger_weapon_taking:on_check",
+                                                                  "trigger_gasmask_clear:on_check"}) {
+                                             out.w_u8(0, "type", "u8", 1);
+                                             reference(out, 12, "first", 0, 2);
+                                             out.w_u32(0, "code", "u32", crc32_of(code));
+                                         }
+                                     })}));
 }
 
 // The use and bomb triggers of the fuzz world's eighth graph: their state
@@ -6091,18 +6164,20 @@ void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
 }
 
 // The item part of a weapon record at its edges: a slot of 200, slot
-// limits of 0 and all ones, run times of 25 s and negative; a saved item
+// limits of 0 and all ones, run times of 25 s and negative, an empty icon
+// section; a saved item
 // whose clone lock nearly wraps and whose slot is 200; level data whose
 // "flags0" has every bit set.
 void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
 {
     const vfx::item_part_fields base = fields.item;
-    vfx::item_part_fields edges[] = {base, base, base, base};
+    vfx::item_part_fields edges[] = {base, base, base, base, base};
     edges[0].slot = 200;
     edges[1].slot_max_num = 0;
     edges[2].slot_max_num = 0xFFFFFFFF;
     edges[2].sprint2run_time = 25000;
     edges[3].run2sprint_time = 0xFFFFFF00;
+    edges[4].icon_fields = false;
     for (const vfx::item_part_fields& item : edges) {
         fields.item = item;
         seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, 0x01)}));
@@ -7035,6 +7110,7 @@ int main(int argc, char** argv)
     block_table_seeds(seeds);
     trade_trigger_seeds(seeds);
     entity_event_trigger_seeds(seeds);
+    player_state_trigger_seeds(seeds);
     use_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);

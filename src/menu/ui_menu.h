@@ -44,6 +44,13 @@ protected:
 
 // The page kinds ("menu_type") by name; an unknown value has none.
 const char* menu_type_name(u8 type);
+
+// Copies a live object's world transform into `out` under the object's own
+// lock and answers true; false, `out` untouched, for a dead or dying one.
+// The object model installs it at start-up (null takes it away); without
+// it a page on an object keeps the place it had.
+using object_transform_reader = bool (*)(const gtl::weak_ptr<uobject>& object, _matrix& out);
+void install_object_transform_reader(object_transform_reader reader);
 inline constexpr u8 menu_type_count = 8;
 
 class ui_menu : public uinput::receiver {

@@ -46,7 +46,14 @@ void tell_level_object_page()
         g_level->on_menu_event(emenu_events(object_page_event), {});
 }
 
+object_transform_reader s_object_transform = nullptr;
+
 } // namespace
+
+void install_object_transform_reader(object_transform_reader reader)
+{
+    s_object_transform = reader;
+}
 
 bool ui_menu::is_return_key(int key)
 {
@@ -311,7 +318,11 @@ void ui_menu::on_frame()
 {
     if (!m_visible)
         return;
-    if (m_has_object && !object_alive()) {
+    // The object's place is read once, under its lock; an object that dies
+    // meanwhile closes the page rather than leave it on a stale place.
+    _matrix placed;
+    const bool placed_now = m_has_object && s_object_transform && s_object_transform(world_object, placed);
+    if (m_has_object && (!object_alive() || (s_object_transform && !placed_now))) {
         close_for_dead_object();
         return;
     }
@@ -330,6 +341,8 @@ void ui_menu::on_frame()
     if (m_manager)
         m_manager->lock_render();
     m_slide = slide_offset_at(menu_clock_seconds());
+    if (placed_now)
+        m_pending = placed;
     for (ui_control* control : m_controls)
         if (control->dcast_ui_group_control())
             control->on_frame();

@@ -7,7 +7,6 @@
 #include "core/log/log.h"
 #include "network/net_console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/level/igame_level.h"
 
 net_core* unet = nullptr;
 net_server* net_server::s_instance = nullptr;
@@ -338,13 +337,12 @@ void net_core::apply_clone(const net_event& event)
         (void)items.push_back(net_clone_item{item.source, item.created, item.parent});
     }
     const u16 root = items.back().clone_id;
-    if (!g_level || !world) {
+    u_vector<gtl::weak_ptr<uobject>> sources, clones;
+    if (!world || !world->serial_clone(world->find_entity(items.back().source_id), world->find_entity(head.place),
+                                       world->find_cover(head.cover), items, sources, clones, head.clone_flag)) {
         net_clone_unprepare(items);
         return;
     }
-    u_vector<gtl::weak_ptr<uobject>> sources, clones;
-    g_level->do_serial_clone(world->find_entity(items.back().source_id), world->find_entity(head.place),
-                             world->find_cover(head.cover), items, sources, clones, head.clone_flag);
     if (event.type() == net_events::spawn_clone) {
         rlog("[net] pid==%d, eid==%d", s32(head.slot), s32(root));
         if (grow_players(head.slot)) {

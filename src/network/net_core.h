@@ -842,8 +842,8 @@ protected:
 
 private:
     void apply_chat(const net_event& event);
-    // A clone event: the copies through the level's do_serial_clone under
-    // the event's ids (given back without a level), a spawn clone's player
+    // A clone event: the copies through net_world::serial_clone under the
+    // event's ids (given back without a level), a spawn clone's player
     // playing its new body, then the asking block told of the first copy.
     void apply_clone(const net_event& event);
     // A ui clone event: the objects made, else its ids given back.

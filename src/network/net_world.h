@@ -18,6 +18,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "network/net_clone_item.h"
 
 namespace vfs {
 class istorage;
@@ -182,6 +183,19 @@ public:
     virtual gtl::weak_ptr<ucover::cover> find_cover(u16 index) const
     {
         return (void)index, gtl::weak_ptr<ucover::cover>();
+    }
+    // Makes a clone event's copies under the ids its items carry, through
+    // the level's serial clone (igame_level::do_serial_clone): the root at
+    // `place`, else at the cover; the sources copied and their copies in
+    // `sources` and `clones`. False without a level: nothing is made, and
+    // the caller gives the ids back.
+    virtual bool serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& place,
+                              const gtl::weak_ptr<ucover::cover>& cover, u_vector<net_clone_item>& items,
+                              u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones,
+                              bool clone_flag)
+    {
+        return (void)source, (void)place, (void)cover, (void)items, (void)sources, (void)clones, (void)clone_flag,
+               false;
     }
 
     // ---- ui clones ----

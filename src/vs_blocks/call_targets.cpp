@@ -20,6 +20,7 @@
 #include "vs_blocks/logic/vs_delay.h"
 #include "vs_blocks/logic/vs_locker.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/triggers/player/vs_player_state_triggers.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
 #include "vs_blocks/triggers/vs_trigger.h"
@@ -68,12 +69,12 @@ constexpr vs_call_target_row rows[] = {
                                                              "actions/monster/ziruver_female_anchor"),
     slot<call_slot::end>("action_ziruver_female_sleep:on_end", "actions/monster/ziruver_female_sleep"),
     plain<&vs::entity_events::trigger_die::on_begin>("trigger_die:on_begin", "triggers/die"),
-    plain<&pending::trigger_milestone::on_check>("trigger_milestone:on_check", "triggers/is milestone"),
-    plain<&pending::trigger_god_mode::on_check>("trigger_god_mode:on_check", "triggers/is god mode"),
-    plain<&pending::trigger_active_item::on_check>("trigger_active_item:on_check", "triggers/active item"),
-    plain<&pending::trigger_player_busy::on_check>("trigger_player_busy:on_check", "triggers/is player busy"),
-    plain<&pending::trigger_weapon_taking::on_check>("trigger_weapon_taking:on_check", "triggers/weapon taking"),
-    plain<&pending::trigger_gasmask_clear::on_check>("trigger_gasmask_clear:on_check", "triggers/gasmask clear"),
+    plain<&vs::trigger_milestone::on_check>("trigger_milestone:on_check", "triggers/is milestone"),
+    plain<&vs::trigger_god_mode::on_check>("trigger_god_mode:on_check", "triggers/is god mode"),
+    plain<&vs::trigger_active_item::on_check>("trigger_active_item:on_check", "triggers/active item"),
+    plain<&vs::trigger_player_busy::on_check>("trigger_player_busy:on_check", "triggers/is player busy"),
+    plain<&vs::trigger_weapon_taking::on_check>("trigger_weapon_taking:on_check", "triggers/weapon taking"),
+    plain<&vs::trigger_gasmask_clear::on_check>("trigger_gasmask_clear:on_check", "triggers/gasmask clear"),
     plain<&pending::trigger_arahind_state::do_light_end>("trigger_arahind_state:do_light_end",
                                                          "triggers/arahind state"),
     slot<call_slot::finish>("action_throw_grenade:on_throw_fail", "actions/dynamite/throw_grenade"),

@@ -43,44 +43,13 @@ class trigger_menu final : public opaque_block {};
 class trigger_weapon_state final : public opaque_block {};
 class precond_checker final : public opaque_block {};
 class trigger_cover_invalid final : public opaque_block {};
-class trigger_gasmask final : public opaque_block {};
-class trigger_nightvision final : public opaque_block {};
 class trigger_input final : public opaque_block {};
-class trigger_milestone final : public opaque_block {
-public:
-    void on_check() {}
-};
-class trigger_god_mode final : public opaque_block {
-public:
-    void on_check() {}
-};
-class trigger_active_item final : public opaque_block {
-public:
-    void on_check() {}
-};
-class trigger_player_busy final : public opaque_block {
-public:
-    void on_check() {}
-};
-class trigger_weapon_taking final : public opaque_block {
-public:
-    void on_check() {}
-};
-class trigger_gasmask_clear final : public opaque_block {
-public:
-    void on_check() {}
-};
 class trigger_is_fire final : public opaque_block {};
-class trigger_in_flames final : public opaque_block {};
-class trigger_charger final : public opaque_block {};
 class trigger_low_ammo final : public opaque_block {};
-class trigger_out_of_filters final : public opaque_block {};
 class trigger_ammo_absent final : public opaque_block {};
 class trigger_money final : public opaque_block {};
 class trigger_change_difficulty final : public opaque_block {};
-class trigger_medkit final : public opaque_block {};
 class trigger_pneumo final : public opaque_block {};
-class trigger_nightvision_added final : public opaque_block {};
 class trigger_object_is_close final : public opaque_block {};
 class trigger_player_on_map final : public opaque_block {};
 class trigger_can_lean final : public opaque_block {};
@@ -158,14 +127,9 @@ class trigger_game_difficulty_change final : public opaque_block {};
 class trigger_survival_mode_check final : public opaque_block {};
 class trigger_time_in_game final : public opaque_block {};
 class trigger_gamepad final : public opaque_block {};
-class check_build_key final : public opaque_block {};
-class check_platform final : public opaque_block {};
-class check_gamepad final : public opaque_block {};
-class check_xbox_live final : public opaque_block {};
 class check_qorn_connect final : public opaque_block {};
 class check_npc_enemy final : public opaque_block {};
 class check_peer final : public opaque_block {};
-class check_np_trophy final : public opaque_block {};
 class entity_active_weapon final : public opaque_block {};
 class entity_dialogs_actor final : public opaque_block {};
 class entity_target_npc final : public opaque_block {};

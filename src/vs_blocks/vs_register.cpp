@@ -54,6 +54,9 @@
 #include "vs_blocks/triggers/vs_entity_triggers.h"
 #include "vs_blocks/triggers/vs_game_triggers.h"
 #include "vs_blocks/triggers/vs_net_triggers.h"
+#include "vs_blocks/triggers/player/vs_checkers.h"
+#include "vs_blocks/triggers/player/vs_equipment_triggers.h"
+#include "vs_blocks/triggers/player/vs_player_state_triggers.h"
 #include "vs_blocks/triggers/player/vs_player_triggers.h"
 #include "vs_blocks/triggers/vs_script_triggers.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
@@ -141,28 +144,28 @@ std::span<const vs_block_row> rows()
         row<pending::precond_checker>("triggers/ai/precond checker", "triggers/ai/ext/precond checker"),
         row<pending::trigger_cover_invalid>("triggers/ai/cover invalid", same),
         // Player triggers.
-        row<pending::trigger_gasmask>("triggers/gasmask", "triggers/player/gasmask"),
-        row<pending::trigger_nightvision>("triggers/nightvision", "triggers/player/nightvision"),
+        row<trigger_gasmask>("triggers/gasmask", "triggers/player/gasmask"),
+        row<trigger_nightvision>("triggers/nightvision", "triggers/player/nightvision"),
         row<pending::trigger_input>("triggers/input", "triggers/player/input"),
-        row<pending::trigger_milestone>("triggers/is milestone", "triggers/player/is milestone"),
-        row<pending::trigger_god_mode>("triggers/is god mode", "triggers/player/is god mode"),
-        row<pending::trigger_active_item>("triggers/active item", "triggers/player/active item"),
-        row<pending::trigger_player_busy>("triggers/is player busy", "triggers/player/is player busy"),
-        row<pending::trigger_weapon_taking>("triggers/weapon taking", "triggers/player/weapon taking"),
-        row<pending::trigger_gasmask_clear>("triggers/gasmask clear", "triggers/player/gasmask clear"),
+        row<trigger_milestone>("triggers/is milestone", "triggers/player/is milestone"),
+        row<trigger_god_mode>("triggers/is god mode", "triggers/player/is god mode"),
+        row<trigger_active_item>("triggers/active item", "triggers/player/active item"),
+        row<trigger_player_busy>("triggers/is player busy", "triggers/player/is player busy"),
+        row<trigger_weapon_taking>("triggers/weapon taking", "triggers/player/weapon taking"),
+        row<trigger_gasmask_clear>("triggers/gasmask clear", "triggers/player/gasmask clear"),
         row<pending::trigger_is_fire>("triggers/is fire", "triggers/player/is fire"),
-        row<pending::trigger_in_flames>("triggers/in flames", "triggers/player/in flames"),
-        row<pending::trigger_charger>("triggers/charger", "triggers/player/charger"),
+        row<trigger_in_flames>("triggers/in flames", "triggers/player/in flames"),
+        row<trigger_charger>("triggers/charger", "triggers/player/charger"),
         row<trigger_torch>("triggers/torch", "triggers/player/torch"),
         row<trigger_player_die>("triggers/player die", "triggers/player/player die"),
         row<pending::trigger_low_ammo>("triggers/low ammo", "triggers/player/low ammo"),
-        row<pending::trigger_out_of_filters>("triggers/out of filters", "triggers/player/out of filters"),
+        row<trigger_out_of_filters>("triggers/out of filters", "triggers/player/out of filters"),
         row<pending::trigger_ammo_absent>("triggers/ammo absent", "triggers/player/ammo absent"),
         row<pending::trigger_money>("triggers/money", "triggers/player/money"),
         row<pending::trigger_change_difficulty>("triggers/change difficult", none),
-        row<pending::trigger_medkit>("triggers/medkit", "triggers/player/medkit"),
+        row<trigger_medkit>("triggers/medkit", "triggers/player/medkit"),
         row<pending::trigger_pneumo>("triggers/pneumo", "triggers/player/pneumo"),
-        row<pending::trigger_nightvision_added>("triggers/nightvision_added", "triggers/player/nightvision_added"),
+        row<trigger_nightvision_added>("triggers/nightvision_added", "triggers/player/nightvision_added"),
         row<pending::trigger_object_is_close>("triggers/object_is_close", "triggers/player/object is close"),
         row<pending::trigger_player_on_map>("triggers/player on ai map", "triggers/player/player on ai map"),
         row<pending::trigger_can_lean>("triggers/player can lean", "triggers/player/player can lean"),
@@ -223,16 +226,16 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_time_in_game>("triggers/time_in_game", "triggers/game/time in game"),
         row<pending::trigger_gamepad>("triggers/gamepad", "triggers/game/gamepad"),
         // Checkers, entity blocks, entity and monster triggers, entity references.
-        row<pending::check_build_key>("checker/build_key", same),
-        row<pending::check_platform>("checker/platform", same),
-        row<pending::check_gamepad>("checker/gamepad", same),
-        row<pending::check_xbox_live>("checker/xbox_live", same),
+        row<check_build_key>("checker/build_key", same),
+        row<check_platform>("checker/platform", same),
+        row<check_gamepad>("checker/gamepad", same),
+        row<check_xbox_live>("checker/xbox_live", same),
         row<pending::check_qorn_connect>("checker/qorn_connect", none),
         row<check_velocity>("checker/entity/velocity", same),
         row<check_entity_state>("checker/entity/state", same),
         row<pending::check_npc_enemy>("checker/npc/enemy", same),
         row<pending::check_peer>("checker/net/peer", same),
-        row<pending::check_np_trophy>("checker/np/trophy", same),
+        row<check_np_trophy>("checker/np/trophy", same),
         row<pending::entity_active_weapon>("entities/active weapon", same),
         row<pending::entity_dialogs_actor>("entities/entity dialog's actor", "entities/dialog's actor"),
         row<pending::entity_target_npc>("entities/target_npc", same),

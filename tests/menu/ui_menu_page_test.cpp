@@ -2,7 +2,8 @@
 // page kinds and flags, the buttons' shortcuts, the focus walk with equal
 // tab indexes, the stick, fades and dimming, the pause stack and the input
 // stack however a page closes; group controls: the slide with the four
-// signs of speed and start, layers, member lookup and rotation.
+// signs of speed and start, layers, member lookup and rotation; a page on
+// an object following its place and closing at its death.
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,51 @@ TEST_F(menu_page, the_pause_and_the_input_are_given_back_however_a_page_closes)
     delete lone;
     EXPECT_EQ(input.top(), below);
     EXPECT_EQ(engine.pause_stack().size(), pauses);
+}
+
+// Something a page opens on; the test's transform reader gives its place
+// while it lives, as the object model's reader does for a world object.
+struct placed_thing final : gtl::intrusive_base {};
+_matrix g_thing_place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+int g_thing_reads = 0;
+
+bool read_thing_place(const gtl::weak_ptr<uobject>& object, _matrix& out)
+{
+    if (object.expired())
+        return false;
+    ++g_thing_reads;
+    out = g_thing_place;
+    return true;
+}
+
+TEST_F(menu_page, a_page_on_an_object_follows_it_and_closes_when_it_dies)
+{
+    load({page_record("on_thing", 0, 0)});
+    umainmenu::install_object_transform_reader(&read_thing_place);
+    const u32 pauses = engine.pause_stack().size();
+    gtl::intrusive_ptr<placed_thing> thing(new placed_thing);
+    const auto on_thing = gtl::weak_ptr<uobject>::of_base(gtl::weak_ptr<placed_thing>(thing.get()));
+    ui_menu* shown = menus.show(str_shared("on_thing"), on_thing);
+    ASSERT_TRUE(shown);
+    for (float x : {3.0f, 5.0f}) {
+        g_thing_place.c.x = x;
+        menus.on_frame();
+        EXPECT_FLOAT_EQ(shown->get_world_matrix().c.x, x == 3 ? 0 : 3) << "drawn a frame after it was read";
+        menus.render();
+        EXPECT_FLOAT_EQ(shown->get_world_matrix().c.x, x);
+    }
+    const int reads = g_thing_reads;
+    support::log_capture log;
+    thing = nullptr;
+    menus.on_frame();
+    EXPECT_EQ(log.count("menu page 'on_thing': its object is gone; the page closes"), 1);
+    EXPECT_FALSE(shown->visible());
+    EXPECT_EQ(g_thing_reads, reads) << "a dead object's place is never read";
+    EXPECT_EQ(engine.pause_stack().size(), pauses);
+    EXPECT_FALSE(input.captured(shown));
+    menus.render();
+    EXPECT_FLOAT_EQ(shown->get_world_matrix().c.x, 5) << "the last place read stays";
+    umainmenu::install_object_transform_reader(nullptr);
 }
 
 TEST_F(menu_page, pages_of_unknown_kinds_are_skipped_and_fades_that_never_end_load_as_none)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,17 @@ public:
 };
 
 std::vector<u8> bytes_of(const net_event& e) { return std::vector<u8>(e.data(), e.data() + e.size()); }
+
+// A type-1 packet of the events, back to back.
+std::vector<u8> packet_of_events(std::initializer_list<net_event> events)
+{
+    std::vector<u8> packet;
+    for (const net_event& e : events) {
+        const std::vector<u8> b = bytes_of(e);
+        packet.insert(packet.end(), b.begin(), b.end());
+    }
+    return packet;
+}
 
 TEST(net_events, sizes_follow_the_header_and_the_counts)
 {
@@ -705,14 +717,10 @@ TEST_F(events_fixture, script_block_events_find_their_block_by_reference_when_th
     // From the host, as a client reads them: the direction bit, the input's
     // three values, a menu event's code alone, a block that is not there.
     const vs_block_info capture_ref{60u | (2u << 16), 5};
-    std::vector<u8> packet;
-    for (const net_event& e :
-         {make_ctf(1, 61, capture_ref, false), make_ctf(1, 61, capture_ref, true), make_hq(1, capture_ref),
-          make_input(1, input_ref, 7, 3, 9), make_input(1, {60u | (2u << 16), 7}, 7, 3, 9),
-          make_input(1, {60u | (2u << 16), 8}, 1, 1, 1), make_ctf(1, 99, capture_ref, false)}) {
-        const std::vector<u8> b = bytes_of(e);
-        packet.insert(packet.end(), b.begin(), b.end());
-    }
+    const std::vector<u8> packet = packet_of_events(
+        {make_ctf(1, 61, capture_ref, false), make_ctf(1, 61, capture_ref, true), make_hq(1, capture_ref),
+         make_input(1, input_ref, 7, 3, 9), make_input(1, {60u | (2u << 16), 7}, 7, 3, 9),
+         make_input(1, {60u | (2u << 16), 8}, 1, 1, 1), make_ctf(1, 99, capture_ref, false)});
     client.process_events(packet.data(), u32(packet.size()), 0, 0, 0x0100007F, 1000);
     ASSERT_EQ(client.events.size(), 7u);
     clock.advance(67);
@@ -731,6 +739,46 @@ TEST_F(events_fixture, script_block_events_find_their_block_by_reference_when_th
     clock.advance(67);
     host.update_queues();
     EXPECT_EQ(input.told.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Clone events as a client reads them from the host: the copies are made
+// under the host's ids, a spawn clone for a slot past the table grows it
+// and the player plays the new body, and a clone whose sources went
+// meanwhile makes nothing.
+TEST_F(events_fixture, a_clone_from_the_host_makes_its_copies_under_the_hosts_ids)
+{
+    support::log_capture log;
+    world.add(70, {1, 2, 3});
+    world.add(71);
+    const clone_item body[2] = {{71, 310, 311}, {70, 311, 0xFFFF}};
+    clone_head spawn;
+    spawn.place = 70;
+    spawn.slot = 6;
+    spawn.team = net_player::team_green;
+    spawn.spawn_flag = true;
+    const clone_item gone[1] = {{72, 320, 0xFFFF}};
+    const std::vector<u8> packet = packet_of_events(
+        {make_clone(1, true, spawn, body, 2), make_clone(1, false, {}, gone, 1), make_clone(1, false, {}, body, 0)});
+    client.process_events(packet.data(), u32(packet.size()), 0, 0, 0x0100007F, 1000);
+    ASSERT_EQ(client.events.size(), 3u);
+    clock.advance(67);
+    client.update_queues();
+
+    ASSERT_EQ(world.clones.size(), 2u) << "a clone without items does nothing";
+    EXPECT_EQ(world.clones[0], (std::vector<u16>{310, 311})) << "children first, the root last";
+    EXPECT_TRUE(world.clones[1].empty()) << "a source gone meanwhile is not copied";
+    EXPECT_TRUE(world.alive(world.ref(311)));
+    EXPECT_EQ(world.where[311].z, 3.0f);
+    ASSERT_EQ(client.players.size(), 7u) << "the table grows to hold the slot";
+    EXPECT_EQ(client.players[6].state(), net_player::playing);
+    EXPECT_EQ(client.players[6].entity_id, 311u);
+    EXPECT_EQ(client.players[6].team(), net_player::team_green);
+    EXPECT_NE(client.players[6].flags & net_player::spawn_flag_bit, 0u);
+    EXPECT_EQ(log.count("[net] pid==6, eid==311"), 1);
 }
 
 } // namespace

@@ -590,37 +590,48 @@ void cskeleton::defer_locator(u32 index)
 
 void cskeleton::calculate_locator(u16 id, int force, int try_lock)
 {
-    (void)update_locator(id, force, try_lock);
+    (void)update_locator(id, force, try_lock, nullptr);
 }
 
-bool cskeleton::update_locator(u16 id, int force, int try_lock)
+bool cskeleton::update_locator(u16 id, int force, int try_lock, matrix_43T* out)
 {
     const u32 i = locator_index(id);
     if (id < m_bone_count || i >= m_locator_count)
         return false;
+    // The stamps, the update time and the matrix are the update's, which
+    // writes them under the skeleton lock: they are read under it too.
     uskeleton::locator_inst& inst = m_locators[i];
-    const bool computed_before = inst.stamp != no_stamp;
-    // Current, unless both stamps say never (an instance not updated yet,
-    // as a load leaves it): that locator was never computed.
-    if (inst.stamp == m_time && m_time != no_stamp)
-        return true;
-    if (!force && computed_before && (mode & mode_update_mask) == mode_scheduled) {
+    lock hold(*this, try_lock != 0);
+    if (!hold.held())
+        return give_up_locator(inst, out);
+    // Current when its stamp is the update's, unless both say never (an
+    // instance not updated yet, as a load leaves it): that locator was
+    // never computed.
+    const bool current = inst.stamp == m_time && m_time != no_stamp;
+    if (!current && !force && inst.stamp != no_stamp && (mode & mode_update_mask) == mode_scheduled) {
         defer_locator(i);
-        return true;
+    } else if (!current) {
+        if (m_control && m_control->is_active())
+            m_control->calculate_locator(&locator_def_of(i), force);
+        else
+            calculate_locator(&locator_def_of(i), force);
+        inst.stamp = m_time;
     }
-    bool computed = false;
-    {
-        lock hold(*this, try_lock != 0);
-        if (hold.held()) {
-            if (m_control && m_control->is_active())
-                m_control->calculate_locator(&locator_def_of(i), force);
-            else
-                calculate_locator(&locator_def_of(i), force);
-            computed = true;
-        }
-    }
+    if (out)
+        *out = inst.transform;
+    return true;
+}
+
+// The try form met the lock held by another thread, which may be writing
+// the locator now: it counts as current for this update, and its last
+// matrix is the answer. The one unlocked path (cskeleton.h).
+bool cskeleton::give_up_locator(uskeleton::locator_inst& inst, matrix_43T* out)
+{
+    const bool computed_before = inst.stamp != no_stamp;
     inst.stamp = m_time;
-    return computed || computed_before;
+    if (out && computed_before)
+        *out = inst.transform;
+    return computed_before;
 }
 
 void cskeleton::locator_global(u16 parent, const matrix_43T& local, matrix_43T& out, int force)
@@ -702,8 +713,9 @@ matrix_43T cskeleton::attp_transform(u16 id, int force) const
         return m_bones[id].model;
     const u32 l = locator_index(id);
     if (l < m_locator_count) {
-        const_cast<cskeleton&>(*this).calculate_locator(id, force, 0);
-        return m_locators[l].transform;
+        matrix_43T locator = m43f_identity;
+        (void)const_cast<cskeleton&>(*this).update_locator(id, force, 0, &locator);
+        return locator;
     }
     matrix_43T out = m43f_identity;
     aux_transform(id, out, [&](u16 end, matrix_43T& m) {
@@ -719,12 +731,8 @@ bool cskeleton::attp_transform_nodeadlock(u16 id, matrix_43T& out)
         out = m_bones[id].model;
         return true;
     }
-    if (const u32 l = locator_index(id); l < m_locator_count) {
-        if (!update_locator(id, 0, 1))
-            return false;
-        out = m_locators[l].transform;
-        return true;
-    }
+    if (locator_index(id) < m_locator_count)
+        return update_locator(id, 0, 1, &out);
     return aux_transform(id, out, [&](u16 end, matrix_43T& m) { return attp_transform_nodeadlock(end, m); });
 }
 

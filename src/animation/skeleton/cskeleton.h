@@ -22,9 +22,18 @@
 //
 // The skeleton lock. Every update holds the owner's lock word (the one its
 // scheduler update holds, re-entrant), or one global lock when the instance
-// has no living owner; the masks, stamps and matrices are plain data under
-// that lock. commit_renderstate reads the bones without it: the scheduler
-// commits after every update of the frame has ended.
+// has no living owner; the masks, stamps, update times and matrices are
+// plain data under that lock. A locator asked of attp_transform or
+// calculate_locator is checked, computed and copied out under it, since
+// those come from other threads while the owner's update runs (the main
+// thread's render pass draws on a screen's locator while an update worker
+// computes its bones). attp_transform_nodeadlock (calculate_locator's try
+// form) only tries it: when another thread holds it, the locator's stamp is
+// set to the update time and its last matrix read without the lock, while
+// that thread may write them, since a caller that must not wait takes a
+// matrix of this or the last pass. Bones are read without the lock, and so
+// are attp_transform_nocalc's answers (for the bone pass, which holds it)
+// and commit_renderstate's reads (after every update of the frame).
 
 #include <atomic>
 
@@ -189,10 +198,14 @@ private:
     void calc_locators(const uskeleton::bone_mask& mask);
     void notify_owner(bool notify);
     void defer_locator(u32 index);
-    // calculate_locator's work; whether the locator's matrix was ever
-    // computed once it returns (an instance never updated has no stamp to
-    // say so: what it computes now is answered all the same).
-    bool update_locator(u16 id, int force, int try_lock);
+    // calculate_locator's work, under the skeleton lock, which also copies
+    // the locator's matrix to `out` when given; whether the matrix was ever
+    // computed once it returns (false, out untouched, for an id that is no
+    // locator, or a locator never computed whose lock the try form found
+    // held).
+    bool update_locator(u16 id, int force, int try_lock, matrix_43T* out);
+    // The try form's answer while another thread holds the lock.
+    bool give_up_locator(uskeleton::locator_inst& inst, matrix_43T* out);
     void remark_locators(bool speaking);
     void allocate_bone_data(u32 locators);
     void fill_bind_data();

@@ -158,18 +158,19 @@ public:
     // (callers test for 0xFFFF first). An auxiliary bone is its offset
     // (quaternion as stored) carried by its parent's transform.
     //
-    // The point's transform, a stale locator computed first (waiting for
-    // the skeleton lock); `force` not 0 computes it at once rather than
-    // with the next bones. For game logic on the owner's thread.
+    // The point's transform, a stale locator computed first; `force` not 0
+    // computes it at once rather than with the next bones. From any thread:
+    // a locator is checked, computed and read under the skeleton lock,
+    // which it waits for.
     virtual matrix_43T attp_transform(u16 id, int force) const
     {
         (void)id, (void)force;
         return m43f_identity;
     }
     // The same without waiting: a locator whose skeleton lock another
-    // thread holds keeps its last transform. False, with `out` untouched,
-    // when the point hangs on a locator never computed. For code that may
-    // hold another skeleton's lock.
+    // thread holds keeps its last transform, read without the lock. False,
+    // with `out` untouched, when the point hangs on a locator never
+    // computed. For code that may hold another skeleton's lock.
     virtual bool attp_transform_nodeadlock(u16 id, matrix_43T& out)
     {
         (void)id, (void)out;

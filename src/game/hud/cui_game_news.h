@@ -17,8 +17,11 @@
 // thread; draw on the main thread in the render pass. `m_lock`
 // ("news_lock") guards the news, the hint list and the screen's place and
 // model that update hands the draw; the draw works on copies taken under
-// it. The active flag and the two times are atomics, since both threads
-// write them (the draw restarts the ticker).
+// it. The screen's centre locator is not copied: the draw asks the model's
+// skeleton for it (attp_transform), which waits for that skeleton's lock,
+// the lock the screen object's update worker holds while it writes the
+// bones, locators and their stamps. The active flag and the two times are
+// atomics, since both threads write them (the draw restarts the ticker).
 
 #include <atomic>
 

@@ -6,10 +6,12 @@
 #include "core/log/log.h"
 #include "core/strings/u_string.h"
 #include "game/records/level_table_recs.h"
+#include "game/items/battery/charger.h"
 #include "game/weapons/weapon.h"
 #include "game/items/inventory_item_object.h"
 #include "game/items/inventory_owner.h"
 #include "objects/base/attachment.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
@@ -224,8 +226,22 @@ int inventory::switch_state(u32 slot, int gasmask_on)
 
 void inventory::load_network(u8 state)
 {
+    const u8 old = m_state;
     const u32 slot = std::min<u32>(state & slot_bits, eslot::no_slot);
     m_state = u8((state & ~slot_bits) | slot);
+    if (((old ^ m_state) & gasmask_bit) && (m_state & gasmask_bit) && !get_item(eslot::gasmask, 1))
+        rlog("network: can't activate gasmask!");
+    const u32 old_slot = old & slot_bits;
+    if (old_slot == eslot::gasmask || slot == eslot::gasmask || old_slot == slot)
+        return;
+    inventory_item* before = get_item(old_slot, 1);
+    inventory_item* after = get_item(slot, 1);
+    if (weapon* gun = before && before->item_object() ? before->item_object()->dcast_weapon() : nullptr)
+        gun->deactivate();
+    if (weapon* gun = after && after->item_object() ? after->item_object()->dcast_weapon() : nullptr)
+        (void)gun->activate();
+    if (cplayer* player = m_holder ? m_holder->dcast_cplayer() : nullptr)
+        player->on_slot_changed(old_slot, slot, before, after);
 }
 
 int inventory::try_switch_state(u32 slot)
@@ -518,3 +534,65 @@ inventory_item* inventory::active_item(int weapons_only, int, int) const
         return nullptr;
     return find_held(false, [slot](inventory_item& item, uobject&) { return item.item_slot() == slot && item.useful(); });
 }
+
+u32 inventory::active_slot() const
+{
+    const inventory_item* held = active_item(0, 0, 0);
+    return held ? held->item_slot() : eslot::none;
+}
+
+// ---- what may be used now -------------------------------------------------------------------
+
+bool inventory::item_can_use(const inventory_item& item)
+{
+    const charger* gadget = const_cast<inventory_item&>(item).dcast_charger();
+    return gadget ? gadget->can_use() : item.units() != 0;
+}
+
+namespace {
+
+bool usable_in(const inventory& items, u32 slot)
+{
+    const inventory_item* item = items.get_item(slot, 1);
+    return item && inventory::item_can_use(*item);
+}
+
+} // namespace
+
+bool inventory::can_use_medkit(int) const
+{
+    if (!usable_in(*this, eslot::medkit))
+        return false;
+    const cplayer* player = m_holder ? m_holder->dcast_cplayer() : nullptr;
+    return !player || player->can_use_medkit();
+}
+
+bool inventory::can_use_gasmask(int need_filters, int) const
+{
+    return get_item(eslot::gasmask, 1) && (filters_time() != 0 || need_filters == 0);
+}
+
+bool inventory::can_use_filter(int) const { return is_gasmask() && units_count(u32(eslot::filter), 0, 0) != 0; }
+
+bool inventory::can_use_nightvision(int) const { return get_item(eslot::nightvision, 1) != nullptr; }
+
+bool inventory::can_use_dynamite(int) const { return units_count(u32(eslot::grenade), 0, 0) != 0; }
+
+bool inventory::can_use_sdynamite(int) const { return units_count(u32(eslot::grenade_sticky), 0, 0) != 0; }
+
+bool inventory::can_use_fdynamite(int) const { return units_count(u32(eslot::grenade_flame), 0, 0) != 0; }
+
+bool inventory::can_use_knife(int) const { return get_item(eslot::macheta, 1) != nullptr; }
+
+bool inventory::can_drop_knife(int) const { return units_count(u32(eslot::knife), 0, 0) != 0; }
+
+bool inventory::can_use_claymore(int) const { return units_count(u32(eslot::claymore), 0, 0) != 0; }
+
+bool inventory::can_use_c4(int) const
+{
+    return units_count(u32(eslot::c4), 0, 0) != 0 || find_keepsakes(eslot::c4) != nullptr;
+}
+
+bool inventory::can_use_heap() const { return usable_in(*this, eslot::heap); }
+
+bool inventory::can_use_charger(int) const { return usable_in(*this, eslot::charger); }

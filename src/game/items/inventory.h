@@ -132,13 +132,13 @@ public:
 
     // ---- keepsakes: dropped items the inventory remembers ----
     // The first remembered item of the slot, or null.
-    virtual inventory_item* find_keepsakes(u32 slot) const;
+    inventory_item* find_keepsakes(u32 slot) const;
     // Forgets the item when it is remembered (taken back).
     void take_keepsake(const inventory_item* item);
     // Slot 255: every keepsake is told on_keepsakes_max and the list
     // emptied; another slot: its first keepsake is forgotten (the item
     // itself stays).
-    virtual void destroy_keepsakes(u32 slot);
+    void destroy_keepsakes(u32 slot);
     // A dropped item: remembered when its record keeps any; at the
     // record's count the first of its slot is told on_keepsakes_max and
     // its entry takes the last one's place.
@@ -238,12 +238,9 @@ public:
         (void)block, (void)callback;
         return 0;
     }
-    // The gas mask may be put on now.
-    virtual bool can_use_gasmask(int a, int b) const
-    {
-        (void)a, (void)b;
-        return false;
-    }
+    // The gas mask may be put on now: one is carried, and a filter has
+    // time left unless `need_filters` is 0.
+    virtual bool can_use_gasmask(int need_filters, int flag) const;
     // The item in the hands (with `weapons_only`, only an item of a slot
     // that holds something to strike or throw with), or null. The _mt form
     // is the one the movement asks each frame.
@@ -272,12 +269,25 @@ public:
     // Under way with an action that passes (a throw, a quick strike, a
     // medkit).
     virtual bool transient_action() const { return false; }
+    // The milliseconds left of the hands' motion under way (0 none).
+    virtual u32 seq_time_remain() const { return 0; }
+    // The slot of the item in the hands, 255 when none.
+    virtual u32 active_slot() const;
+    // Nothing in the hands (the state's slot is none).
+    virtual bool no_active_item() const { return state_slot() == eslot::no_slot; }
+    // Whether the player's item menus may open now; a quick strike of the
+    // melee knife under way.
+    virtual bool is_ui_allowed() const { return false; }
+    virtual bool doing_fast_macheta() const { return false; }
     // The inventory's network state, one byte: bits 0-4 the slot in the
     // hands (22 none), bit 5 the gas mask worn. A received byte becomes the
     // state byte; slot bits above 22 (a peer's byte is unchecked) read as
-    // 22.
+    // 22. A gas mask bit that comes on without a gas mask is logged; a
+    // slot change between two slots other than the gas mask's puts the
+    // old slot's weapon away, draws the new one's and tells the holder
+    // (cplayer::on_slot_changed).
     virtual void load_network(u8 state);
-    virtual void save_network(u8& state) const { (void)state; }
+    virtual void save_network(u8& state) const { state = m_state; }
     // The weapon in the hands, or null.
     virtual weapon* active_weapon(int flag) const
     {
@@ -310,7 +320,7 @@ public:
     virtual u32 replace_slot(int flag) const
     {
         (void)flag;
-        return 255;
+        return eslot::primary_1;
     }
     // Where a weapon being taken was: its parent, the point it hung at and
     // its transform.
@@ -342,8 +352,8 @@ public:
     virtual void nl_reset() {}
     // After a carried player was loaded (`player` 1).
     virtual void on_after_load(int player) { (void)player; }
-    // The holder died: what it drops goes (this base holds nothing).
-    virtual void on_owner_die() {}
+    // The holder died: drop_mp.
+    virtual void on_owner_die() { drop_mp(); }
     // Switches the hands to the item of the slot (the widget's pick, a
     // script's request); true when the wish was taken.
     virtual bool action_slot(u32 slot, int press, int step)
@@ -424,16 +434,34 @@ public:
     virtual void make_fucking_hell(int key) { (void)key; }
 
     // ---- what the gamepad device menu asks ----
-    // The filter's remaining seconds (0 without one).
+    // The filter's remaining seconds (0 without one); the gas mask's
+    // time worn.
     virtual u32 filters_time() const { return 0; }
-    // Whether each device may be used now (the flag asks for a use by the
-    // player's own input); the charger in use.
-    virtual bool can_use_nightvision(int flag) const { return (void)flag, false; }
-    virtual bool can_use_medkit(int flag) const { return (void)flag, false; }
-    virtual bool can_use_filter(int flag) const { return (void)flag, false; }
+    virtual u32 gasmask_time() const { return 0; }
+    // Whether each item may be used now (the flag asks for a use by the
+    // player's own input, which the player's civil mode may refuse). The
+    // base answers by what is carried: a useful item of the slot (that
+    // passes its own use test, for the medkit, the charger and the loot
+    // bundle) or units of the slot; the medkit also asks the holder.
+    virtual bool can_use_nightvision(int flag) const;
+    virtual bool can_use_medkit(int flag) const;
+    // The gas mask on and filters carried.
+    virtual bool can_use_filter(int flag) const;
     virtual bool can_use_lighter() const { return false; }
-    virtual bool can_use_charger(int flag) const { return (void)flag, false; }
+    virtual bool can_use_dynamite(int flag) const;
+    virtual bool can_use_sdynamite(int flag) const;
+    virtual bool can_use_fdynamite(int flag) const;
+    virtual bool can_use_knife(int flag) const;
+    virtual bool can_drop_knife(int flag) const;
+    virtual bool can_use_claymore(int flag) const;
+    // Charges carried, or one placed that the list remembers (to set off).
+    virtual bool can_use_c4(int flag) const;
+    virtual bool can_use_heap() const;
+    virtual bool can_use_charger(int flag) const;
     virtual bool is_charger() const { return false; }
+    // An item's own use test: the charger's (its battery not full), else
+    // units left.
+    static bool item_can_use(const inventory_item& item);
     // ---- a bundle of loot (heap.h) ----
     // Some of the bundle's ammunition can be taken: the base takes none.
     virtual bool can_process_heap(const heap* bundle) const
@@ -493,6 +521,15 @@ public:
         (void)direct, (void)civil_limits, (void)silent, (void)force, (void)silent_only, (void)drop_hud;
         (void)silent_done;
     }
+    // Puts the night vision on from the player's input; false when it was
+    // refused.
+    virtual bool activate_nightvision() { return false; }
+    // The frame's step of the hands, and the HUD going off.
+    virtual void update() {}
+    virtual void on_disable_hud() {}
+    // A peer's gas mask or night vision switch.
+    virtual void net_gasmask(int on) { (void)on; }
+    virtual void net_nightvision(int on) { (void)on; }
     // An item held changed its state (the argument is not used).
     virtual void on_item_state_changed(u8 state) { (void)state; }
     // The owner's fast-step timer: the quick-throw slot follows what is held.

@@ -131,6 +131,11 @@ void inventory_item_object::static_params::load(u_archive& in, u16 version)
     take_impulse = in.r_fp32(0, "take_impulse");
     take_sound = in.r_str(0, "take_sound");
     can_be_taken_as_child = in.r_bool(0, "can_be_taken_as_child");
+    if (const u_archive_ptr section = in.do_r_section(0, "icon"))
+        icon.load(*section);
+    // Icons of items are fitted by min-fit, whatever the file holds.
+    icon.flags = u16((icon.flags & ~(7u << ui_item::flag_fit_shift)) | (1u << ui_item::flag_fit_shift));
+    font_pos = in.r_vec2f(0, "font_pos");
 }
 
 void inventory_item_object::static_params::save(u_archive& out) const
@@ -143,6 +148,9 @@ void inventory_item_object::static_params::save(u_archive& out) const
     out.w_fp32(0, "take_impulse", "fp32", take_impulse);
     out.w_str(0, "take_sound", "stringz", take_sound);
     out.w_bool(0, "can_be_taken_as_child", "bool", can_be_taken_as_child);
+    if (const u_archive_ptr section = out.do_w_section(0, "icon", "section"))
+        icon.save(*section);
+    out.w_vec2f(0, "font_pos", "vec2f", font_pos);
 }
 
 // ---- the item part's state ----------------------------------------------------------------------
@@ -301,6 +309,8 @@ u32 inventory_item_object::ui_type() const
     // Static-data keys repeat across classes: the class tells them apart.
     return params ? params->info.class_id + 0x9E3779B9u * (params->info.static_id + 1) : 0xFFFFFFFF;
 }
+
+s32 inventory_item_object::get_price() const { return g_game ? g_game->get_item_cost(ui_type(), 0, 1, false) : 0; }
 
 const ui_item* inventory_item_object::get_icon() const
 {

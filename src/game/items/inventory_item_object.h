@@ -4,10 +4,11 @@
 // iinventory_item). Weapons and attachments are built over it.
 //
 // Persistence: its static parameters put the inventory part (the slot
-// record, the holder locator, the body's run and sprint times, the take and
-// replace prompts, the item flags and the holder's attach points) before
-// the entity's; its level data adds "flags0" after the entity's, its saved-game
-// data "flags_active".
+// record, the holder locator, the body's run and sprint times, the item
+// flags and the holder's attach points) before the entity's, and the world
+// form's (the class name, the take and replace prompts, the take's tug and
+// sound, the icon and its count's place) after it; its level data adds
+// "flags0" after the entity's, its saved-game data "flags_active".
 //
 // Threads: the thread that updates the item (centity.h).
 
@@ -18,6 +19,7 @@
 #include "objects/kinds/centity.h"
 #include "vEdiroz/game/iinventory_item.h"
 #include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/game/ui_item.h"
 
 class inventory_item_object : public centity, public inventory_item, public iinventory_item {
 public:
@@ -108,6 +110,11 @@ public:
         float take_impulse = 0;
         str_shared take_sound;
         bool can_be_taken_as_child = false;
+        // The section "icon", the item's icon (an interface item, always
+        // fitted by min-fit whatever the file says), then "font_pos",
+        // where its count is printed on it.
+        ui_item icon;
+        _vec2<float> font_pos = {0, 0};
 
         // The item part, then the entity's, then the world form's.
         void load(u_archive& in, u16 version);
@@ -141,6 +148,7 @@ public:
     float sens_coef() const override { return params ? item_params().sens_coef : 1.0f; }
     float control_inertion_factor() const override { return params ? item_params().control_inertion_factor : 1.0f; }
     const str_shared& hr_class() const override { return params ? item_params().hr_class : str_shared::empty; }
+    _vec2<float> get_font_pos() const override { return params ? item_params().font_pos : _vec2<float>{0, 0}; }
     // The loot factor of the player's difficulty ("loot"); false without a
     // player.
     virtual bool get_loot(const cplayer* player, float& factor) const;
@@ -222,6 +230,8 @@ public:
     // Items of one kind (one class and static-data key) share their
     // interface type; its icon is the game's.
     u32 ui_type() const override;
+    // The game's cost of the item's interface type (0 without a game).
+    s32 get_price() const override;
     const ui_item* get_icon() const override;
     iinventory_item* dcast_iinventory_item() override { return this; }
     u32 inventory_slot() const override { return slot; }

@@ -693,46 +693,6 @@ void inventory_player::on_after_load(int quiet)
                 firearm->call_attacher_spawner();
 }
 
-// ---- the holder's death ----------------------------------------------------------------------
-
-void inventory_player::on_owner_die()
-{
-    // The drop priority by slot: slots 2 and 16 give 3, slot 1 gives 2,
-    // slot 3 gives 1, every other slot 0.
-    const auto priority = [](u32 slot) -> s32 {
-        switch (slot) {
-        case eslot::primary_1:
-        case eslot::primary_2: return 3;
-        case eslot::secondary: return 2;
-        case eslot::grenade: return 1;
-        default: return 0;
-        }
-    };
-    s32 best = 0;
-    inventory_item* first = nullptr;
-    inventory_item* second = nullptr;
-    for (const object_ref& child : m_holder.children) {
-        uobject* object = child.get();
-        inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
-        const iinventory_item* drawn = object ? object->dcast_iinventory_item() : nullptr;
-        if (!item || !drawn || !drawn->draw_inactive() || object->bone_attached())
-            continue;
-        const s32 p = priority(item->item_slot());
-        if (p > best) {
-            best = p;
-            first = item;
-            second = nullptr;
-        } else if (p == best) {
-            (first ? second : first) = item;
-        }
-    }
-    for (inventory_item* chosen : {first, second})
-        if (uobject* object = chosen ? chosen->item_object() : nullptr) {
-            chosen->owner_die_drop();
-            (void)object->set_parent(object_ref(), parent_context{});
-        }
-}
-
 // ---- the network state ------------------------------------------------------------------------
 
 void inventory_player::load_network(u8) {}

@@ -260,7 +260,7 @@ public:
     u32 ammo_count(int key, int with_weapons, const inventory_item* except) const override;
     // The first useful filter's units plus the worn gas mask's filter time.
     u32 filters_time() const override;
-    u32 gasmask_time() const;
+    u32 gasmask_time() const override;
 
     // ---- money ----
     // The money items' units plus the money cartridges loaded in the
@@ -282,14 +282,14 @@ public:
     // the HUD is disabled when `hud_check` is set.
     inventory_item* active_item(int a, int b, int hud_check) const override;
     inventory_item* active_item_mt(int a) const override;
-    u32 active_slot() const { return m_switched_slot != eslot::no_slot ? m_switched_slot : state2_slot(state()); }
-    bool no_active_item() const { return state().hands_empty(); }
+    u32 active_slot() const override { return m_switched_slot != eslot::no_slot ? m_switched_slot : state2_slot(state()); }
+    bool no_active_item() const override { return state().hands_empty(); }
     bool is_gasmask() const override { return state().gasmask == phase::done; }
     bool is_nightvision() const override { return state().nightvision == phase::done; }
     bool is_charger() const override;
     bool is_sub_item() const;
-    bool doing_fast_macheta() const { return state().fast_knife == 1; }
-    bool is_ui_allowed() const { return true; }
+    bool doing_fast_macheta() const override { return state().fast_knife == 1; }
+    bool is_ui_allowed() const override { return true; }
     bool busy(int pending, int mt) const override;
     u32 replace_slot(int weapon_fallback) const override;
     // The item the state machine switches to next.
@@ -316,7 +316,8 @@ public:
     void make_fucking_hell(int key) override;
     void on_ammo_changed() override;
     void update_class_restrictions() override;
-    void notify_busy(bool is_busy) override { m_items_busy = is_busy; }
+    // Kept for items_busy, and told to the player's busy listeners.
+    void notify_busy(bool is_busy) override;
     bool items_busy() const { return m_items_busy; }
 
     // ---- what may be used now (civil gates, then the base test) ----
@@ -324,16 +325,16 @@ public:
     bool can_use_lighter() const override;
     bool can_use_filter(int flag) const override;
     bool can_use_nightvision(int flag) const override;
-    bool can_use_dynamite(int flag) const;
-    bool can_use_sdynamite(int flag) const;
-    bool can_use_fdynamite(int flag) const;
-    bool can_use_knife(int flag) const;
-    bool can_drop_knife(int flag) const;
-    bool can_use_claymore(int flag) const;
-    bool can_use_c4(int flag) const;
+    bool can_use_dynamite(int flag) const override;
+    bool can_use_sdynamite(int flag) const override;
+    bool can_use_fdynamite(int flag) const override;
+    bool can_use_knife(int flag) const override;
+    bool can_drop_knife(int flag) const override;
+    bool can_use_claymore(int flag) const override;
+    bool can_use_c4(int flag) const override;
     bool can_use_medkit(int flag) const override;
     bool can_use_charger(int flag) const override;
-    bool can_use_heap() const;
+    bool can_use_heap() const override;
 
     // ---- the actions (inventory_player_actions.cpp) ----
     // An input action code; bit 0 of `flags` is set for a press. False
@@ -356,7 +357,7 @@ public:
     bool action_gasmask(int press);
     bool net_action_gasmask(int press);
     bool action_nightvision(int press);
-    bool activate_nightvision();
+    bool activate_nightvision() override;
     bool action_nightvision_LH(int press);
     bool can_use_nightvision_LH() const;
     bool action_filter(int press);
@@ -413,7 +414,7 @@ public:
     void on_item_state_changed(u8 state) override;
     void update_fsm_remove();
     // The longest time left of the held items' view-model motions (ms).
-    u32 seq_time_remain() const;
+    u32 seq_time_remain() const override;
     void silent_action_processed(u32 slot);
     void deactivate_call();
     // A quick-throw slot (0, 3, 9, 13, 14, 18) chosen stays; else the first
@@ -437,8 +438,8 @@ public:
     bool select_slot(u32 slot);
 
     // ---- the network hooks ----
-    void net_gasmask(int on);
-    void net_nightvision(int unused);
+    void net_gasmask(int on) override;
+    void net_nightvision(int unused) override;
     // Queues the state the network byte names (bits 0-4 the slot, bit 5
     // the gas mask); a slot above 22 reads as none.
     void update_net_state(u8 state);
@@ -472,11 +473,6 @@ public:
     void on_item_activate();
     void taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
                            const _matrix& transform) override;
-    // The holder's death: of the items drawn on the body while not in the
-    // hands (not those hung at a point of it), the two of the highest drop
-    // priority (the weapons of slots 2 and 16, then slot 1, then the
-    // grenades) are let go, the first found first.
-    void on_owner_die() override;
     void reset_taken_weapon_data();
 
     // ---- ending a one-shot or a device's removal ----
@@ -551,7 +547,7 @@ public:
     bool after_load_pending() const { return m_silent_mode == silent_loaded; }
     // The frame's part: on_after_load once due; a wish the idle hands do
     // not meet gets a step (the timed step's parameters).
-    void update();
+    void update() override;
     // The hands' wish follows the loaded active item: a weapon of slot 1
     // or 16 wishes its kind, anything else (none, an id that names no item
     // held here) the first primary weapon; the worn devices' restore is

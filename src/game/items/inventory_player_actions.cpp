@@ -73,7 +73,7 @@ bool inventory_player::action_refused() const
     if (slot == eslot::no_slot || slot == eslot::none)
         return false;
     const inventory_item* held = get_item_from_all(slot, 0);
-    return held && item_can_use(*held) && !held->can_changed();
+    return held && inventory::item_can_use(*held) && !held->can_changed();
 }
 
 bool inventory_player::action(u32 id, u32 flags)
@@ -661,7 +661,7 @@ bool inventory_player::can_changed(u32 slot) const
     const inventory_item* item = get_item_from_all(slot, 0);
     if (!item)
         return true;
-    return !item_can_use(*item) || item->can_changed();
+    return !inventory::item_can_use(*item) || item->can_changed();
 }
 
 bool inventory_player::is_left_hand_busy() const

@@ -27,12 +27,4 @@ inline weapon* as_weapon(inventory_item* item)
     return object ? object->dcast_weapon() : nullptr;
 }
 
-// The item's own use test: the charger's (its battery not full), else
-// units left.
-inline bool item_can_use(const inventory_item& item)
-{
-    const charger* gadget = const_cast<inventory_item&>(item).dcast_charger();
-    return gadget ? gadget->can_use() : item.units() != 0;
-}
-
 } // namespace inventory_player_local

@@ -50,9 +50,7 @@ bool weapon_like(u32 slot)
 
 bool inventory_player::can_use_gasmask(int need_filters, int flag) const
 {
-    if (flag && !target_civil_allows_slot(eslot::gasmask))
-        return false;
-    return get_item(eslot::gasmask, 1) && (filters_time() != 0 || need_filters == 0);
+    return (!flag || target_civil_allows_slot(eslot::gasmask)) && inventory::can_use_gasmask(need_filters, flag);
 }
 
 bool inventory_player::can_use_lighter() const
@@ -79,71 +77,55 @@ bool inventory_player::can_use_filter(int flag) const
 
 bool inventory_player::can_use_nightvision(int flag) const
 {
-    return (!flag || current_civil_allows_slot(eslot::nightvision)) && get_item(eslot::nightvision, 1);
+    return (!flag || current_civil_allows_slot(eslot::nightvision)) && inventory::can_use_nightvision(flag);
 }
 
 bool inventory_player::can_use_dynamite(int flag) const
 {
-    return (!flag || current_civil_allows_slot(eslot::grenade)) && units_count(eslot::grenade, 0, 0) != 0;
+    return (!flag || current_civil_allows_slot(eslot::grenade)) && inventory::can_use_dynamite(flag);
 }
 
 bool inventory_player::can_use_sdynamite(int flag) const
 {
-    return (!flag || current_civil_allows_slot(eslot::grenade_sticky)) &&
-           units_count(eslot::grenade_sticky, 0, 0) != 0;
+    return (!flag || current_civil_allows_slot(eslot::grenade_sticky)) && inventory::can_use_sdynamite(flag);
 }
 
 bool inventory_player::can_use_fdynamite(int flag) const
 {
-    return (!flag || current_civil_allows_slot(eslot::grenade_flame)) && units_count(eslot::grenade_flame, 0, 0) != 0;
+    return (!flag || current_civil_allows_slot(eslot::grenade_flame)) && inventory::can_use_fdynamite(flag);
 }
 
 bool inventory_player::can_use_knife(int flag) const
 {
-    return (!flag || current_civil_allows_slot(eslot::macheta)) && get_item(eslot::macheta, 1);
+    return (!flag || current_civil_allows_slot(eslot::macheta)) && inventory::can_use_knife(flag);
 }
 
 bool inventory_player::can_drop_knife(int flag) const
 {
-    return (!flag || current_civil_allows_slot(eslot::knife)) && units_count(eslot::knife, 0, 0) != 0;
+    return (!flag || current_civil_allows_slot(eslot::knife)) && inventory::can_drop_knife(flag);
 }
 
 bool inventory_player::can_use_claymore(int flag) const
 {
-    return (!flag || current_civil_allows_slot(eslot::claymore)) && units_count(eslot::claymore, 0, 0) != 0;
+    return (!flag || current_civil_allows_slot(eslot::claymore)) && inventory::can_use_claymore(flag);
 }
 
 bool inventory_player::can_use_c4(int flag) const
 {
-    if (flag && !current_civil_allows_slot(eslot::c4))
-        return false;
-    return units_count(eslot::c4, 0, 0) != 0 || find_keepsakes(eslot::c4) != nullptr;
+    return (!flag || current_civil_allows_slot(eslot::c4)) && inventory::can_use_c4(flag);
 }
 
 bool inventory_player::can_use_medkit(int flag) const
 {
-    if (flag && !current_civil_allows_slot(eslot::medkit))
-        return false;
-    const inventory_item* kit = get_item(eslot::medkit, 1);
-    if (!kit || !item_can_use(*kit))
-        return false;
-    const cplayer* player = m_holder.dcast_cplayer();
-    return !player || player->can_use_medkit();
+    return (!flag || current_civil_allows_slot(eslot::medkit)) && inventory::can_use_medkit(flag);
 }
 
 bool inventory_player::can_use_charger(int flag) const
 {
-    if (flag && !current_civil_allows_slot(eslot::charger))
-        return false;
-    const inventory_item* device = get_item(eslot::charger, 1);
-    return device && item_can_use(*device);
+    return (!flag || current_civil_allows_slot(eslot::charger)) && inventory::can_use_charger(flag);
 }
 
-bool inventory_player::can_use_heap() const
-{
-    const inventory_item* bundle = get_item(eslot::heap, 1);
-    return bundle && item_can_use(*bundle);
-}
+bool inventory_player::can_use_heap() const { return inventory::can_use_heap(); }
 
 // ---- state queries ----------------------------------------------------------------------------
 
@@ -604,6 +586,13 @@ void inventory_player::money_change(s32 delta, u8 kind)
 }
 
 // ---- other operations -------------------------------------------------------------------------
+
+void inventory_player::notify_busy(bool is_busy)
+{
+    m_items_busy = is_busy;
+    if (cplayer* player = m_holder.dcast_cplayer())
+        player->notify_busy(is_busy ? 1 : 0);
+}
 
 void inventory_player::on_ammo_changed()
 {

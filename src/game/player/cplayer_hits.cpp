@@ -500,6 +500,7 @@ void cplayer::update_state(u32 dt)
         die_end_final();
     }
     update_timer_device(dt);
+    notify_filter_times();
 }
 
 void cplayer::on_die()
@@ -573,6 +574,12 @@ bool cplayer::inventory_ui_checker() const
 {
     chudmanager* hud = game_hud_manager();
     return hud && hud->weapon().opened();
+}
+
+bool cplayer::hud_interface_enabled() const
+{
+    const chudmanager* hud = game_hud_manager();
+    return hud && hud->hud_shown() && hud->hud_disabled() <= 0;
 }
 
 bool cplayer::weapon_taking_checker() const

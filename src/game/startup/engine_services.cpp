@@ -8,7 +8,9 @@
 #include "animation/manager/skeleton_manager.h"
 #include "game/startup/engine_commands.h"
 #include "menu/menu_manager.h"
+#include "menu/ui_menu.h"
 #include "network/net_core.h"
+#include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/uobject_sound_owner.h"
 #include "objects/entities/entities_server.h"
@@ -30,6 +32,18 @@ namespace {
 // cannot see the physics world itself.
 bool physics_simulates_particles() { return g_physics_world && g_physics_world->advanced_physX_enabled() != 0; }
 
+// A menu page on a world object reads the object's transform under its
+// update lock, holding a reference so the object cannot go meanwhile.
+bool read_object_transform(const gtl::weak_ptr<uobject>& object, _matrix& out)
+{
+    const auto held = object.lock();
+    if (!held)
+        return false;
+    const gtl::intrusive_base::owner_lock lock(*held);
+    out = held->xform;
+    return true;
+}
+
 class library_hooks final : public ushell::ilibraries {
 public:
     void start() override
@@ -46,6 +60,7 @@ public:
         engine.factory_destroy = installed ? &::factory_destroy : nullptr;
         entities_server_install(installed);
         usound::install_owners(installed ? &uobject_sound_owners() : nullptr);
+        umainmenu::install_object_transform_reader(installed ? &read_object_transform : nullptr);
     }
     void register_engine_commands() override { ::register_engine_commands(); }
 };

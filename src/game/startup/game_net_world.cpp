@@ -366,6 +366,17 @@ gtl::weak_ptr<ucover::cover> game_net_world::find_cover(u16 index) const
     return ucover_manager ? ucover_manager->find(index) : gtl::weak_ptr<ucover::cover>();
 }
 
+bool game_net_world::serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& place,
+                                  const gtl::weak_ptr<ucover::cover>& cover, u_vector<net_clone_item>& items,
+                                  u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones,
+                                  bool clone_flag)
+{
+    if (!g_level)
+        return false;
+    g_level->do_serial_clone(source, place, cover, items, sources, clones, clone_flag ? 1 : 0);
+    return true;
+}
+
 // ---- the relevance set -------------------------------------------------------------------------
 
 bool game_net_world::relevance_candidate(const gtl::weak_ptr<uobject>& object) const

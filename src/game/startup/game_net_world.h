@@ -83,6 +83,11 @@ public:
     // Covers by their id, the index of the level's cover manager.
     u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const override;
     gtl::weak_ptr<ucover::cover> find_cover(u16 index) const override;
+    // Through the level's do_serial_clone; false without a level.
+    bool serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& place,
+                      const gtl::weak_ptr<ucover::cover>& cover, u_vector<net_clone_item>& items,
+                      u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones,
+                      bool clone_flag) override;
 };
 
 // A use event's effect on the objects, in single play and from the

@@ -529,6 +529,9 @@ public:
     bool active_item_checker(u32 static_id) const;
     bool player_busy_checker() const;
     bool inventory_ui_checker() const;
+    // The HUD shows its interface and no script asks it hidden; false
+    // without a HUD.
+    bool hud_interface_enabled() const;
     bool weapon_taking_checker() const;
     bool weapon_fast_checker() const;
     bool weapon_ammo_checker() const;
@@ -1327,6 +1330,10 @@ public:
     // Listeners whose once() is set hear only a forced notice.
     void notify_low_ammo(bool force);
     void notify_out_of_filters(u32 a, u32 b);
+    // Every state update: the total filter time (the stock and the worn
+    // mask) and the worn mask's alone, in whole seconds, to the filters
+    // listeners.
+    void notify_filter_times();
     void nofify_ammo_absent(u32 a, u32 b);
     void notify_medkit();
     void notify_nightvision_added();

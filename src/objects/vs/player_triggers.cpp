@@ -50,7 +50,7 @@ bool listener_list_base::remove(linked_listener* listener)
             m_items[i] = nullptr;
             ++m_holes;
         } else {
-            m_items.erase(i);
+            m_items.erase_fast(i);
         }
         break;
     }

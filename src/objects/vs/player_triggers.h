@@ -3,11 +3,13 @@
 // A trigger links to a player by adding its interface to the player's list
 // of its kind and unlinks by removing it; the player never owns them.
 //
-// A list is told in the order its listeners joined. A listener may unlink
-// itself or any other, or link a new one, from inside its own call: a
-// listener unlinked during the walk is not called any more (its entry is
-// left empty and squeezed out when the outermost walk ends), one linked
-// during the walk is told from the next event on, and none is told twice.
+// A list is told in the order of its entries: the order listeners joined,
+// but a listener leaving outside a walk hands its place to the last one.
+// A listener may unlink itself or any other, or link a new one, from
+// inside its own call: a listener unlinked during the walk is not called
+// any more (its entry is left empty and squeezed out, in order, when the
+// outermost walk ends), one linked during the walk is told from the next
+// event on, and none is told twice.
 // A listener destroyed while linked withdraws from its list in its
 // destructor; a list destroyed first (its player went) forgets every
 // listener, which then counts as unlinked.
@@ -43,7 +45,7 @@ private:
     listener_list_base* m_list = nullptr;
 };
 
-// A list of listeners (16-bit count) in the order they joined.
+// A list of listeners (16-bit count), each listed once.
 class listener_list_base {
 public:
     listener_list_base() = default;
@@ -54,7 +56,8 @@ public:
     // Appends the listener (it leaves any other list first); nothing for one
     // already listed here. False, with a log line, when the list is full.
     bool add(linked_listener* listener);
-    // Takes the listener out; false when it was not listed here.
+    // Takes the listener out; false when it was not listed here. Outside a
+    // walk the last listener moves into its place (the order changes).
     bool remove(linked_listener* listener);
     // The listeners listed now.
     u32 size() const { return u32(m_items.size()) - m_holes; }
@@ -118,7 +121,8 @@ public:
 };
 
 // The one-value triggers: night vision, milestone, gas-mask clear, torch,
-// medkit.
+// medkit; god mode and active item, whose lists nothing walks (they answer
+// only their check).
 class itrigger_value : public linked_listener {
 public:
     virtual void trigger(int value) = 0;
@@ -128,6 +132,8 @@ class itrigger_milestone : public itrigger_value {};
 class itrigger_gasmask_clear : public itrigger_value {};
 class itrigger_torch : public itrigger_value {};
 class itrigger_medkit : public itrigger_value {};
+class itrigger_god_mode : public itrigger_value {};
+class itrigger_active_item : public itrigger_value {};
 
 // The triggers told without a value: in flames, night vision added.
 class itrigger_plain : public linked_listener {
@@ -269,6 +275,8 @@ struct player_trigger_lists {
     listener_list<itrigger_nightvision> nightvision;
     listener_list<itrigger_in_flames> in_flames;
     listener_list<itrigger_milestone> milestone;
+    listener_list<itrigger_god_mode> god_mode;
+    listener_list<itrigger_active_item> active_item;
     listener_list<itrigger_player_busy> player_busy;
     listener_list<itrigger_weapon_taking> weapon_taking;
     listener_list<itrigger_gasmask_clear> gasmask_clear;

@@ -117,6 +117,8 @@ public:
     // none).
     virtual u32 ui_type() const { return 0xFFFFFFFF; }
     virtual float get_ui_base_scale() const { return 1.0f; }
+    // Where the item's count is printed on its icon.
+    virtual _vec2<float> get_font_pos() const { return {0, 0}; }
     virtual _vec2<float> get_ui_base_offset() const { return {0, 0}; }
     // The weapon can switch its loaded ammunition to the normal kind, or to
     // the military-grade (money) kind.

@@ -496,7 +496,7 @@ void ui_item::load(u_archive& archive)
     const _vec4<s32> corners{texels.x, texels.y, wrapped_sum(texels.x, texels.z), wrapped_sum(texels.y, texels.w)};
     const _vec4<s32> window = archive.r_vec4i(0, "wnd_rect");
     rect = {float(window.x), float(window.y), float(window.z), float(window.w)};
-    color = archive.r_u32(0, "color");
+    color = archive.r_color_u32(0, "color");
     u16 stored = bits_at(archive.r_u32(0, "scale"), flag_fit_shift, fit_bits);
     stored |= bits_at(archive.r_u8(0, "h_alignment"), flag_h_alignment_shift, h_alignment_bits);
     stored |= bits_at(archive.r_u8(0, "v_alignment"), flag_v_alignment_shift, v_alignment_bits);
@@ -525,7 +525,7 @@ void ui_item::save(u_archive& archive) const
                      wrapped_difference(texture_rect.w, texture_rect.y)});
     archive.w_vec4i(0, "wnd_rect", "vec4i", {stored_coordinate(rect.x), stored_coordinate(rect.y), stored_coordinate(rect.width),
                      stored_coordinate(rect.height)});
-    archive.w_u32(0, "color", "u32", color);
+    archive.w_color_u32(0, "color", "color, u32", color);
     archive.w_u32(0, "scale", "u32", (flags & fit_bits) >> flag_fit_shift);
     archive.w_u8(0, "h_alignment", "u8", u8((flags & h_alignment_bits) >> flag_h_alignment_shift));
     archive.w_u8(0, "v_alignment", "u8", u8((flags & v_alignment_bits) >> flag_v_alignment_shift));

@@ -161,15 +161,15 @@ protected:
 
 using hud_engine = hud_engine_over<&write_content_and_shaders>;
 
-// The player standing on the floor at the origin looking along +z, as the
-// frame capture places it: the demo screen stands ahead on the left. Its
-// feet on the floor, it does not fall through the frames a case reads.
-inline void look_from_the_row(cplayer& player)
+// The player standing with its feet at `feet` looking along +z, its head
+// pitched down by `pitch` radians, with no camera track playing. Its feet
+// on the floor, it does not fall through the frames a case reads.
+inline void stand_still_at(cplayer& player, const _vector& feet, float pitch)
 {
     g_game->cameras->stop_tracks();
-    const _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {feet.x, feet.y, feet.z, 1}};
     player.force_transform(place, 0);
-    player.head_angles(0, 0, 0);
+    player.head_angles(pitch, 0, 0);
     support::frames(3);
     // A case compares frames drawn from this place, so it waits for the view
     // to stand still: three frames in a row from one eye point. Frames last
@@ -187,6 +187,13 @@ inline void look_from_the_row(cplayer& player)
         },
         200))
         << "the player comes to rest where it was placed";
+}
+
+// The player standing on the floor at the origin looking along +z, as the
+// frame capture places it: the demo screen stands ahead on the left.
+inline void look_from_the_row(cplayer& player)
+{
+    stand_still_at(player, {0, 0, 0, 1}, 0);
 }
 
 

@@ -459,13 +459,7 @@ TEST_F(player_inventory, how_much_answers_the_room_and_the_slot_by_the_record_an
     for (const row& r : rows) {
         record.slot_max_num = r.slot_max_num;
         engine.network_mode = r.network_mode;
-        std::vector<weapon_object*> held;
-        for (u32 slot : r.held) {
-            weapon_object& each = gun(slot);
-            take(each);
-            each.slot = slot;
-            held.push_back(&each);
-        }
+        const std::vector<weapon_object*> held = carry(r.held);
         weapon_object& offered = gun(r.offered);
         player->mp_class = r.restriction == -2 ? 0 : 3;
         g_level = r.restriction == -2 ? static_cast<igame_level*>(&level) : &with_class;
@@ -478,8 +472,7 @@ TEST_F(player_inventory, how_much_answers_the_room_and_the_slot_by_the_record_an
         g_level = &level;
         player->mp_class = 0;
         engine.network_mode = 0;
-        for (weapon_object* each : held)
-            (void)each->set_parent(object_ref(), parent_context{});
+        let_go(held);
     }
 }
 
@@ -624,7 +617,8 @@ namespace inventory_player_test {
 // An item kind's record reads in its order and saves back byte for byte,
 // tagged or not; a slot above 22 other than 255 reads as 22 with a line
 // naming the record; the convergence pair is the fixed one whatever the
-// file holds; run and sprint times keep at most 10 seconds.
+// file holds; run and sprint times keep at most 10 seconds; the icon is
+// fitted by min-fit whatever its record says.
 TEST(item_record, reads_in_order_saves_back_and_keeps_its_slot_in_range)
 {
     struct row {
@@ -645,7 +639,8 @@ TEST(item_record, reads_in_order_saves_back_and_keeps_its_slot_in_range)
         for (u8 options : {u8(0), u8(1)}) {
             vfx::item_part_fields fields = {.slot = r.slot, .sprint2run_time = r.stored_time, .slot_max_num = 3,
                                             .holder_attp = "back", .item_attp = "grip", .hr_class = "rifle",
-                                            .using_action = "take", .take_impulse = 2};
+                                            .using_action = "take", .take_impulse = 2,
+                                            .icon = {.texture = "ui_rifle", .scale = 1}, .font_pos = {0.25f, 0.75f}};
             const vfx::bytes data = vfx::archive_bytes(options, [&](u_archive& out) {
                 vfx::write_item_object_part(out, fields, {.caption = "rifle_record"});
             });
@@ -662,6 +657,9 @@ TEST(item_record, reads_in_order_saves_back_and_keeps_its_slot_in_range)
             EXPECT_EQ(params.item_attp, str_shared("grip"));
             EXPECT_EQ(params.hr_class, str_shared("rifle"));
             EXPECT_FLOAT_EQ(params.take_impulse, 2);
+            EXPECT_EQ(params.icon.texture, str_shared("ui_rifle"));
+            EXPECT_FLOAT_EQ(params.font_pos.x, 0.25f);
+            EXPECT_FLOAT_EQ(params.font_pos.y, 0.75f);
             EXPECT_EQ(std::bit_cast<u32>(params.convergence), 0x3E3A8508u);
             EXPECT_EQ(std::bit_cast<u32>(params.aimed_convergence), 0x3D5646A6u);
             if (!r.logged && r.stored_time <= 10000) {
@@ -669,6 +667,15 @@ TEST(item_record, reads_in_order_saves_back_and_keeps_its_slot_in_range)
                 EXPECT_EQ(again, data) << r.what << ": saved back byte for byte";
             }
         }
+    for (u32 stored_fit : {0u, 3u}) {
+        const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
+            vfx::write_item_object_part(out, {.icon = {.texture = "ui_rifle", .scale = stored_fit}}, {});
+        });
+        inventory_item_object::static_params params;
+        auto in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+        params.load(*in, 1);
+        EXPECT_EQ((params.icon.flags >> ui_item::flag_fit_shift) & 7, 1) << "stored fit mode " << stored_fit;
+    }
 }
 
 } // namespace inventory_player_test

@@ -93,6 +93,24 @@ public:
         return *made;
     }
     void take(uobject& object) { (void)object.set_parent(object_ref(player.get()), parent_context{}); }
+    // Weapons of the slots, taken in that order (each keeping its slot
+    // whatever the take chose), and let go again.
+    std::vector<weapon_object*> carry(const std::vector<u32>& slots)
+    {
+        std::vector<weapon_object*> held;
+        for (u32 slot : slots) {
+            weapon_object& each = gun(slot);
+            take(each);
+            each.slot = slot;
+            held.push_back(&each);
+        }
+        return held;
+    }
+    static void let_go(const std::vector<weapon_object*>& held)
+    {
+        for (weapon_object* each : held)
+            (void)each->set_parent(object_ref(), parent_context{});
+    }
     // The hands come to rest: each carried weapon being shown or put away
     // ends its motion (its report steps the hands), the owner's timed
     // steps come and the inventory's frame runs, in frames of 200 ms.

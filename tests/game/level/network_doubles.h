@@ -41,6 +41,12 @@ public:
     void perform_deferred() override { game.perform_deferred(); }
     u16 cover_index(const gtl::weak_ptr<ucover::cover>& cover) const override { return game.cover_index(cover); }
     gtl::weak_ptr<ucover::cover> find_cover(u16 index) const override { return game.find_cover(index); }
+    bool serial_clone(const object_ref& source, const object_ref& place, const gtl::weak_ptr<ucover::cover>& cover,
+                      u_vector<net_clone_item>& items, u_vector<object_ref>& sources, u_vector<object_ref>& clones,
+                      bool clone_flag) override
+    {
+        return game.serial_clone(source, place, cover, items, sources, clones, clone_flag);
+    }
     bool block_reference(const vs::block* block, u16& entity, u16& graph, u16& index) const override
     {
         for (u32 i = 0; i < blocks.size(); ++i)

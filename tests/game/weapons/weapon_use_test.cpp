@@ -66,12 +66,6 @@ public:
     void take_task(inventory_item* item) override { tasks.push_back(item); }
     weapon* active_weapon(int) const override { return active; }
     void notify_busy(bool busy) override { busy_told += busy ? '1' : '0'; }
-    inventory_item* find_keepsakes(u32 slot) const override
-    {
-        asked_keepsakes = slot;
-        return keepsake;
-    }
-    void destroy_keepsakes(u32 slot) override { destroyed_keepsakes = slot; }
 
     std::vector<std::pair<u32, inventory_item*>> items;
     u32 room = 1;
@@ -79,9 +73,6 @@ public:
     std::vector<inventory_item*> tasks;
     weapon* active = nullptr;
     std::string busy_told;
-    inventory_item* keepsake = nullptr;
-    mutable u32 asked_keepsakes = 0;
-    u32 destroyed_keepsakes = 0;
 };
 
 class use_player final : public cplayer {
@@ -366,16 +357,25 @@ TEST_F(weapon_use, busy_notices_keepsakes_and_equal_items_go_through_the_owner)
     items.active = nullptr;
     EXPECT_TRUE(gun->need_notify_busy_for()) << "no active weapon";
 
+    // Placed items the inventory remembers, of the special item's slot
+    // (19) and of the weapon's own (2).
     gun->left_hand_slot = 19;
-    items.keepsake = held.get();
-    EXPECT_EQ(gun->find_keepsakes(1), items.keepsake);
-    EXPECT_EQ(items.asked_keepsakes, 19u) << "the special item's slot";
-    EXPECT_EQ(gun->find_keepsakes(0), items.keepsake);
-    EXPECT_EQ(items.asked_keepsakes, 2u) << "the weapon's own slot";
+    weapon::static_params kept_record;
+    kept_record.keepsakes_count = 1;
+    gtl::intrusive_ptr<weapon_object> placed[2] = {gtl::intrusive_ptr<weapon_object>(new weapon_object),
+                                                   gtl::intrusive_ptr<weapon_object>(new weapon_object)};
+    for (u32 i = 0; i < 2; ++i) {
+        placed[i]->params = &kept_record;
+        placed[i]->slot = i == 0 ? 19 : 2;
+        items.drop(placed[i].get(), false);
+    }
+    EXPECT_EQ(gun->find_keepsakes(1), placed[0].get()) << "the special item's slot";
+    EXPECT_EQ(gun->find_keepsakes(0), placed[1].get()) << "the weapon's own slot";
     gun->destroy_keepsakes();
-    EXPECT_EQ(items.destroyed_keepsakes, 2u);
+    EXPECT_EQ(gun->find_keepsakes(0), nullptr) << "the weapon's slot forgotten";
+    EXPECT_EQ(gun->find_keepsakes(1), placed[0].get()) << "the other slot's kept";
     player->health = 0;
-    EXPECT_EQ(gun->find_keepsakes(0), nullptr) << "no living parent";
+    EXPECT_EQ(gun->find_keepsakes(1), nullptr) << "no living parent";
     player->health = 1;
     gun->left_hand_slot = weapon::slot_none;
 

@@ -1,8 +1,9 @@
-// Game events between a host and two client processes on loopback: a
+// Game events between a host and three client processes on loopback: a
 // client's hit on a host object is checked and applied on every machine in
-// the host's order, a team chat line reaches the sender's team only, and a
-// client's script input and the host's flag capture reach the crate's
-// script block on every machine.
+// the host's order, a team chat line reaches the sender's team only (its
+// teammate, not the other team), a client's script input and the host's
+// flag capture reach the crate's script block on every machine, and the
+// host's clone of the crate is made on every machine under the same ids.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -55,6 +56,12 @@ std::string applied(const vfx::net::event_world& world)
     for (const auto& [key, block] : world.blocks)
         for (const std::string& line : block->told)
             out += "block " + line + "\n";
+    for (const std::vector<u16>& made : world.clones) {
+        out += "clone";
+        for (u16 id : made)
+            out += " " + std::to_string(id);
+        out += "\n";
+    }
     return out;
 }
 
@@ -186,7 +193,7 @@ bool run_host(net_core& host, double seconds, const std::function<bool()>& done)
     return false;
 }
 
-TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
+TEST(loopback_events, a_clients_hit_chat_and_input_and_the_hosts_clone_reach_every_machine_in_order)
 {
     support::log_capture log;
     vfx::net::event_world world;
@@ -214,6 +221,12 @@ TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
         return green.said("slot 2") && green.said("team 2") && host.players.size() > 2 &&
                host.players[1].state() == net_player::ready && host.players[2].state() == net_player::ready;
     })) << green.seen;
+    event_client mate(world, net_player::team_red);
+    ASSERT_TRUE(run_host(host, 10, [&] {
+        mate.poll();
+        return mate.said("slot 3") && mate.said("team 1") && host.players.size() > 3 &&
+               host.players[3].state() == net_player::ready;
+    })) << mate.seen;
     host.players[1].entity_id = shooter;
 
     red.tell('h');
@@ -225,8 +238,13 @@ TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
     ASSERT_TRUE(run_host(host, 10, [&] {
         red.poll();
         green.poll();
-        return red.said("chat noname: hello team") && green.said("hit 101 30");
-    })) << red.seen << "|" << green.seen;
+        mate.poll();
+        return red.said("chat noname: hello team") && mate.said("chat : hello team") && green.said("hit 101 30");
+    })) << red.seen << "|" << green.seen << "|" << mate.seen;
+    // The teammate knows no name of slot 1's: names come with a joiner's
+    // quick save, which these clients do without.
+    EXPECT_NE(mate.seen.find("hit 101 30\nchat : hello team\n"), std::string::npos)
+        << "the teammate in the host's order: " << mate.seen;
     EXPECT_NE(red.seen.find("hit 101 30\nchat noname: hello team\n"), std::string::npos) << "the host's order: " << red.seen;
     // The green client had the hit forwarded with the chat line after it.
     for (int i = 0; i < 20; ++i)
@@ -251,8 +269,24 @@ TEST(loopback_events, a_clients_hit_and_team_chat_reach_every_machine_in_order)
     })) << red.seen << "|" << green.seen;
     EXPECT_EQ(trigger.told, (std::vector<std::string>{"input 7 9 3", "ctf 100 left"}));
 
+    // The host's clone of the crate: a child and its root under the ids the
+    // host drew, made on every machine under those ids.
+    u_vector<net_clone_item> items;
+    ASSERT_TRUE(items.push_back({crate, 300, 301}));
+    ASSERT_TRUE(items.push_back({crate, 301, net_clone_item::no_id}));
+    host.send_clone(world.ref(crate), items, world.ref(crate), {}, {}, 0, net_clone_origin{});
+    ASSERT_TRUE(run_host(host, 10, [&] {
+        red.poll();
+        green.poll();
+        mate.poll();
+        return !world.clones.empty() && red.said("clone 300 301") && green.said("clone 300 301") &&
+               mate.said("clone 300 301");
+    })) << red.seen << "|" << green.seen << "|" << mate.seen;
+    EXPECT_EQ(world.clones, (std::vector<std::vector<u16>>{{300, 301}}));
+
     red.tell('q');
     green.tell('q');
+    mate.tell('q');
     host.disconnect(0);
     unet = nullptr;
     engine.network_mode = 0;

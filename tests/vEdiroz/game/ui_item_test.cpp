@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -355,8 +357,14 @@ TEST_F(ui_items, the_record_round_trips_rectangles_and_rotations)
         EXPECT_EQ(loaded.texture_rect.z, 80);
         EXPECT_EQ(loaded.texture_rect.w, 40);
         EXPECT_FLOAT_EQ(loaded.rotate, 1.5707964f);
-        EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { loaded.save(out); }), bytes)
-            << "saved back as written: the rectangle as a size, the rotation in degrees";
+        const std::vector<u8> saved = vfx::archive_bytes(options, [&](u_archive& out) { loaded.save(out); });
+        EXPECT_EQ(saved, bytes) << "saved back as written: the rectangle as a size, the rotation in degrees";
+        // The colour's tag names it a colour, as every other record of
+        // colours does.
+        const std::string_view tagged("color, u32");
+        const bool tagged_colour =
+            std::search(saved.begin(), saved.end(), tagged.begin(), tagged.end()) != saved.end();
+        EXPECT_EQ(tagged_colour, options != 0);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/archive/u_archive.h"
 #include "graphics/texture_writers.h"
+#include "level/camera_track_writer.h"
 
 namespace vfx {
 
@@ -367,6 +368,7 @@ trade_base_record demo_trade_base()
     r.amount.size_x = 160;
     r.amount.size_y = 40;
     r.text_locator = "price";
+    r.track = demo_trade_look_track;
     r.price_text_size = 48;
     r.price_text_color = 0xFFFFD040;
     r.disabled_color = 0xFFFF4040;

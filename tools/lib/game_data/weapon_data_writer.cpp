@@ -233,6 +233,10 @@ void write_item_object_part(u_archive& out, const item_part_fields& item, const 
     out.w_fp32(0, "take_impulse", "fp32", item.take_impulse);
     w_text(out, "take_sound", item.take_sound);
     out.w_bool(0, "can_be_taken_as_child", "bool", item.can_be_taken_as_child);
+    if (auto section = out.do_w_section(0, "icon", "section"))
+        if (item.icon_fields)
+            write_ui_item_record(*section, item.icon);
+    out.w_vec2f(0, "font_pos", "vec2f", {item.font_pos[0], item.font_pos[1]});
 }
 
 void write_ui_entity(u_archive& out, const ui_entity_record& r)

@@ -21,6 +21,7 @@
 #include "game_data/heat_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game_data/pneumo_writer.h"
+#include "menu/ui_item_writer.h"
 #include "game_data/shotgun_writer.h"
 #include "level/entity_list_writer.h"
 #include "models/motion_writer.h"
@@ -66,12 +67,22 @@ struct weapon_shot_fields {
     float noobtube_rpm = 60, noobgun_rpm = 60;
 };
 
+// An item's icon record: fitted by min-fit (1), which the reader keeps
+// whatever is stored.
+inline ui_item_record item_icon_record()
+{
+    ui_item_record icon;
+    icon.scale = 1;
+    return icon;
+}
+
 // An item kind's inventory part ("slot", "priority", the control, speed
 // and sensitivity factors, the run and sprint times, the convergence pair,
 // "flags", "slot_max_num", "animation_slot", "keepsakes_count", the hud
 // locator and the five attach points), and its world form's fields after
 // the entity part ("hr_class", the take and replace prompts,
-// "take_impulse", "take_sound", "can_be_taken_as_child").
+// "take_impulse", "take_sound", "can_be_taken_as_child", the section
+// "icon", "font_pos").
 struct item_part_fields {
     // "flags" bits.
     static constexpr u8 can_be_taken = 0x02, useful_for_npc = 0x10, draw_inactive = 0x20;
@@ -94,6 +105,10 @@ struct item_part_fields {
     float take_impulse = 0;
     std::string take_sound = {};
     bool can_be_taken_as_child = false;
+    ui_item_record icon = item_icon_record();
+    // False: the section "icon" is written empty (a damaged record).
+    bool icon_fields = true;
+    float font_pos[2] = {0, 0};
 };
 void write_item_fields(u_archive& out, const item_part_fields& fields);
 // The item part, the object and entity parts, then the world form's

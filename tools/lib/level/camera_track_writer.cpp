@@ -231,7 +231,11 @@ std::vector<camera_track_record> demo_camera_tracks()
     blast.envelopes.resize(38);
     blast.envelopes[3] = channel({{0, 0}, {2, 0.05f}, {5, -0.04f}, {9, 0.02f}, {30, 0}});
     blast.envelopes[5] = channel({{0, 0}, {3, -0.03f}, {7, 0.02f}, {30, 0}});
-    std::vector<camera_track_record> tracks = {benchmark, start, hit, arms_time, blast};
+    // The trade screen's track: a still view, relative and looped, held
+    // while a trader's screen is open and stopped when it closes.
+    camera_track_record trade = device_nod(demo_trade_look_track, "demo_trade_look", 30, 0);
+    trade.flags = 0x8 | 0x4;
+    std::vector<camera_track_record> tracks = {benchmark, start, hit, arms_time, blast, trade};
     for (camera_track_record& device : demo_device_tracks())
         tracks.push_back(std::move(device));
     return tracks;

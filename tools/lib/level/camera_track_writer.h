@@ -102,11 +102,14 @@ inline constexpr const char* demo_device_idle_track = "devices\\device_idle";
 inline constexpr const char* demo_device_remove_track = "devices\\device_remove";
 inline constexpr const char* demo_gasmask_take_off_track = "devices\\gasmask_take_off";
 inline constexpr const char* demo_gasmask_blink_track = "devices\\gasmask_blink";
+// The trade screens' still track (relative, looped), named by the demo
+// HUD's weapon trade screen.
+inline constexpr const char* demo_trade_look_track = "levels_tracks\\demo_trade_look";
 
 // The demo's tracks: "benchmark" (a flight over the demo level),
 // "level_start" (a short look round at the level's start), the HUD's hit
-// shake, the arms' time track "weapons\arms_time_in", the blast shake and
-// the devices' tracks above.
+// shake, the arms' time track "weapons\arms_time_in", the blast shake, the
+// devices' tracks and the trade screens' track above.
 std::vector<camera_track_record> demo_camera_tracks();
 
 } // namespace vfx

@@ -25,6 +25,7 @@
 #include "level/demo/demo_ziruvers.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_ladder.h"
+#include "level/demo/demo_equipment_triggers.h"
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_magnet.h"
@@ -491,6 +492,7 @@ script_graph demo_logic_graph()
     add_demo_hud_attach(graph, zone_special);
     add_demo_soldier_gesture(graph, level_start);
     add_demo_hud_prop_put_away(graph, zone_special);
+    add_demo_equipment_triggers(graph);
     return graph;
 }
 

@@ -1013,6 +1013,57 @@ script_block player_die_trigger_block(bool active, bool bullet_kill, u32 npc_typ
             }};
 }
 
+const char* const player_state_trigger_types[8] = {
+    "triggers/is milestone", "triggers/is god mode", "triggers/is player busy", "triggers/weapon taking",
+    "triggers/gasmask clear", "triggers/medkit",     "triggers/in flames",      "triggers/nightvision_added",
+};
+
+script_block active_item_trigger_block(bool active, u32 weapon_type)
+{
+    return {"triggers/active item", [active, weapon_type](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u32(0, "weapon_type", "u32", weapon_type);
+            }};
+}
+
+script_block wear_trigger_block(const std::string& type, bool active, bool on_wear)
+{
+    return {type, [active, on_wear](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "trigger_on_wear", "bool", on_wear);
+            }};
+}
+
+script_block charger_trigger_block(bool active, float min, float max)
+{
+    return {"triggers/charger", [active, min, max](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_fp32(0, "min", "fp32", min);
+                out.w_fp32(0, "max", "fp32", max);
+            }};
+}
+
+script_block out_of_filters_trigger_block(bool active, u32 border_time, bool filter)
+{
+    return {"triggers/out of filters", [active, border_time, filter](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u32(0, "border_time", "u32", border_time);
+                out.w_bool(0, "filter", "bool", filter);
+            }};
+}
+
+void write_out_of_filters_state(u_archive& out, u8 state, u32 last_time, u32 filter_time)
+{
+    write_trigger_state(out, state, 0);
+    out.w_u32(0, "_last_time", "u32", last_time);
+    out.w_u32(0, "_filter_time", "u32", filter_time);
+}
+
+const char* const checker_types[5] = {"checker/gamepad", "checker/xbox_live", "checker/np/trophy",
+                                      "checker/build_key", "checker/platform"};
+
+script_block checker_block(const std::string& type) { return {type, {}}; }
+
 script_block collision_trigger_block(bool active, u32 group)
 {
     return {"triggers/collision", [active, group](u_archive& out) {

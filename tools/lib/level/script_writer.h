@@ -516,6 +516,22 @@ std::vector<script_block> default_blocks();
 // "triggers/player die" with its "bullet_kill" and "npc_type" (all ones:
 // any killer). The torch trigger ("triggers/torch") is a trigger_block.
 script_block player_die_trigger_block(bool active, bool bullet_kill, u32 npc_type = 0xFFFFFFFF);
+// The player-state triggers without fields of their own are trigger_blocks
+// of these types; "triggers/active item" stores "weapon_type" too.
+extern const char* const player_state_trigger_types[8];
+script_block active_item_trigger_block(bool active, u32 weapon_type = 0xFFFFFFFF);
+// "triggers/gasmask" or "triggers/nightvision" with its "trigger_on_wear".
+script_block wear_trigger_block(const std::string& type, bool active, bool on_wear);
+// "triggers/charger" with its "min" and "max".
+script_block charger_trigger_block(bool active, float min, float max);
+// "triggers/out of filters" with its "border_time" and "filter"; its save
+// state is the trigger's, then "_last_time" and "_filter_time".
+script_block out_of_filters_trigger_block(bool active, u32 border_time, bool filter);
+void write_out_of_filters_state(u_archive& out, u8 state, u32 last_time, u32 filter_time);
+// A checker ("checker/gamepad", "checker/xbox_live", "checker/np/trophy",
+// "checker/build_key", "checker/platform"): no fields of its own.
+extern const char* const checker_types[5];
+script_block checker_block(const std::string& type);
 // "triggers/interest": the character and the object as entity links
 // (0xFFFF none), the bone, distance, field of view and time.
 struct interest_trigger_settings {

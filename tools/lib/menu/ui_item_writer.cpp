@@ -12,7 +12,7 @@ void write_ui_item_record(u_archive& out, const ui_item_record& record)
     out.w_str(0, "technics", "stringz", str_shared(record.technique.c_str()));
     out.w_vec4i(0, "tex_rect", "vec4i", record.texture_rect);
     out.w_vec4i(0, "wnd_rect", "vec4i", record.window_rect);
-    out.w_u32(0, "color", "u32", record.color);
+    out.w_color_u32(0, "color", "color, u32", record.color);
     out.w_u32(0, "scale", "u32", record.scale);
     out.w_u8(0, "h_alignment", "u8", record.h_alignment);
     out.w_u8(0, "v_alignment", "u8", record.v_alignment);

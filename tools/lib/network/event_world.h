@@ -2,7 +2,7 @@
 // A net_world over a handful of plain objects named by their ids, for the
 // game event tests: which are players, living, where they stand, who are
 // friends; and what the core did to them (hits, uses, throws, destroys,
-// chat lines), recorded in order.
+// clones, chat lines), recorded in order.
 
 #include <map>
 #include <set>
@@ -198,6 +198,28 @@ public:
         script_block* b = found->second;
         return {b, b, b->input ? b : nullptr, b};
     }
+    // Clone events: every item but the group markers becomes a new object
+    // under its new id, standing where its source stands; the new ids
+    // each event made, in order, are journalled.
+    bool serial_clone(const gtl::weak_ptr<uobject>&, const gtl::weak_ptr<uobject>&,
+                      const gtl::weak_ptr<ucover::cover>&, u_vector<net_clone_item>& items,
+                      u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& made,
+                      bool) override
+    {
+        std::vector<u16> ids;
+        for (const net_clone_item& item : items) {
+            if (item.is_marker() || !alive(ref(item.source_id)))
+                continue;
+            add(item.clone_id, where[item.source_id]);
+            ids.push_back(item.clone_id);
+            (void)sources.push_back(ref(item.source_id));
+            (void)made.push_back(ref(item.clone_id));
+        }
+        clones.push_back(ids);
+        return true;
+    }
+    std::vector<std::vector<u16>> clones;
+
     // Snapshots: every object exports its position relative to the origin
     // (three floats) and `export_size` bytes in all (12 when not listed);
     // an import moves it there and is journalled with the bytes it was

@@ -250,6 +250,8 @@ void cui_weapon::calculate_wpn_colors(float t, u32& colour, u32& attachment_colo
 
 void cui_weapon::activate(human* player, int from_hud)
 {
+    // The ribbons' slots it rebuilds are what the draw reads.
+    threading::scoped_lock<threading::spin_lock> hold(m_frame_lock);
     m_player = player;
     m_opened_by_player = 1;
     ui_item::preload_hud_textures();

@@ -36,8 +36,8 @@
 // inventory changes on the game thread; drawn on the main thread while the
 // game thread runs its half of the frame: the frame's update (the player,
 // the ribbons' slots and fades, the cross, the info table, the pop-ups'
-// data), the input operations, the pop-ups' and notices' starts, on_map and
-// the draw each hold m_frame_lock. The closed draw applies the player's
+// data), the input operations, activate, the pop-ups' and notices' starts,
+// on_map and the draw each hold m_frame_lock. The closed draw applies the player's
 // pending quick-throw placement (two bytes the game thread's scripts
 // write). The
 // widget keeps a plain pointer to the player's human and never owns it.

@@ -186,6 +186,7 @@ void player_timer_digital::init()
     m_font = m_params && m_params->font_name.size() && g_render ? g_render->create_font(m_params->font_name) : nullptr;
     m_mode = timer_clock;
     m_blink = false;
+    publish_look();
     start(m_params ? m_params->snd_adj : usound::sound(), m_params ? m_params->light_bone : str_shared(),
           "player_timer_digital");
     tell_missing_locators();
@@ -208,6 +209,7 @@ void player_timer_digital::tell_missing_locators()
 
 void player_timer_digital::set_time(u32 time, int spend, u32 step, int sound, timer_mode mode)
 {
+    const bool back_to_clock = mode == timer_clock && m_mode != timer_clock;
     m_mode = mode;
     const u32 now = now_ms();
     bool flipped = false;
@@ -217,15 +219,34 @@ void player_timer_digital::set_time(u32 time, int spend, u32 step, int sound, ti
         flipped = true;
     }
     if (mode == timer_clock) {
-        // Once per whole blink cycle.
-        if (flipped && !m_blink) {
+        // Once per whole blink cycle, and at once when another mode's
+        // digits are still shown (else they stay up to a second in the
+        // clock's colour).
+        if (back_to_clock || (flipped && !m_blink)) {
             const local_clock clock = local_clock::now();
             parse_time(clock.minutes, clock.hours);
         }
-        return;
+    } else {
+        (void)wind(time, spend != 0, step, sound != 0, mode == timer_filter);
+        parse_time(shown_time % 60, shown_time / 60);
     }
-    (void)wind(time, spend != 0, step, sound != 0, mode == timer_filter);
-    parse_time(shown_time % 60, shown_time / 60);
+    publish_look();
+}
+
+void player_timer_digital::publish_look()
+{
+    const u32 shade = colour();
+    const bool digits = digits_shown(), separator = separator_shown();
+    threading::scoped_lock<threading::mutex> hold(m_caption_lock);
+    m_look.colour = shade;
+    m_look.digits = digits;
+    m_look.separator = separator;
+}
+
+player_timer_digital::look player_timer_digital::published_look() const
+{
+    threading::scoped_lock<threading::mutex> hold(m_caption_lock);
+    return m_look;
 }
 
 void player_timer_digital::parse_time(u32 low, u32 high)
@@ -233,13 +254,13 @@ void player_timer_digital::parse_time(u32 low, u32 high)
     const std::array<str_shared, 4> made = {decimal(high / 10), decimal(high % 10), decimal(low / 10),
                                             decimal(low % 10)};
     threading::scoped_lock<threading::mutex> hold(m_caption_lock);
-    m_captions = made;
+    m_look.captions = made;
 }
 
 std::array<str_shared, 4> player_timer_digital::captions() const
 {
     threading::scoped_lock<threading::mutex> hold(m_caption_lock);
-    return m_captions;
+    return m_look.captions;
 }
 
 u32 player_timer_digital::colour() const
@@ -263,8 +284,8 @@ void player_timer_digital::render_wms(const engine_camera& camera, const _matrix
 {
     if (!m_font || !m_params || !model)
         return;
-    const std::array<str_shared, 4> shown = captions();
-    m_font->set_color(colour());
+    const look shown = published_look();
+    m_font->set_color(shown.colour);
     m_font->set_sizep(m_params->font_size, false);
     m_font->set_h_alignment(urender::h_center);
     m_font->set_v_alignment(urender::v_center);
@@ -279,10 +300,10 @@ void player_timer_digital::render_wms(const engine_camera& camera, const _matrix
         if (caption[0] && model->locator_xform(locator, at))
             render_element(matrix4::mul(text, at), caption, to_screen);
     };
-    if (digits_shown())
+    if (shown.digits)
         for (int i = 0; i < 4; ++i)
-            draw(m_params->locators[i], shown[i].size() ? shown[i].c_str() : "");
-    if (m_blink)
+            draw(m_params->locators[i], shown.captions[i].size() ? shown.captions[i].c_str() : "");
+    if (shown.separator)
         draw(m_params->locator_text, ":");
     g_render->switch_to_2d(nullptr);
 }

@@ -11,10 +11,10 @@
 // what a drawing pass puts at the locators.
 //
 // Threads: set_time, parse_time and update_lightmeter on the game thread;
-// a drawing pass may read the captions on the render side: they are
-// written and copied under the "caption" mutex. The other fields it reads
-// (mode, active flag, times, blink phase) are single words read without
-// the lock.
+// a drawing pass on the render side reads only what the game thread last
+// published for it (the captions, the colour, whether the digits and the
+// separator are lit), written and copied under the "caption" mutex: set_time
+// publishes it as it ends.
 
 #include <array>
 
@@ -165,9 +165,20 @@ private:
     // (the drawing skips them).
     void tell_missing_locators();
 
+    // What the render side draws, as the game thread last left it.
+    struct look {
+        std::array<str_shared, 4> captions;
+        u32 colour = 0xFFFFFFFF;
+        bool digits = true;
+        bool separator = false;
+    };
+    look published_look() const;
+    // The colour and the lit digits and separator, to the render side.
+    void publish_look();
+
     mutable threading::mutex m_caption_lock;
     gtl::intrusive_ptr<urender::font> m_font;
-    std::array<str_shared, 4> m_captions;
+    look m_look;
     bool m_blink = false;
     timer_mode m_mode = timer_clock;
     bool m_locators_told = false;

@@ -7,6 +7,7 @@
 #include "game/cgame/cgame.h"
 #include "game/cgame/hit_stats.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/rifles/weapon_5_45.h"
@@ -103,6 +104,15 @@ void cplayer::notify_low_ammo(bool force)
 void cplayer::notify_out_of_filters(u32 a, u32 b)
 {
     script_triggers.out_of_filters.tell([&](itrigger_out_of_filters& t) { t.trigger(a, b); });
+}
+
+void cplayer::notify_filter_times()
+{
+    if (script_triggers.out_of_filters.empty())
+        return;
+    const inventory* items = player_inventory();
+    const inventory_player* own = items ? items->dcast_inventory_player() : nullptr;
+    notify_out_of_filters(items ? items->filters_time() : 0, own ? own->gasmask_time() : 0);
 }
 
 void cplayer::nofify_ammo_absent(u32 a, u32 b)

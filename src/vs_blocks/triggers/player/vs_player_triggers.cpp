@@ -5,17 +5,14 @@
 #include "game/cgame/cgame.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
+#include "objects/vs/vs_core.h"
 #include "physics/world/hit_info.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vs {
 
 namespace {
-
-void log_damaged(const block& item, const char* what)
-{
-    rlog("!G script [%s]: damaged %s, defaults kept", item.dbg_script(), what);
-}
 
 // The NPC type a graph below version 8 names by its type name.
 u32 npc_type_named(const str_shared& name)
@@ -30,14 +27,41 @@ u32 class_of(const uobject& object)
 
 } // namespace
 
+void log_damaged_settings(const block& item, const char* what)
+{
+    rlog("!G script [%s]: damaged %s, defaults kept", item.dbg_script(), what);
+}
+
+cplayer* level_cplayer()
+{
+    uobject* player = g_level ? g_level->player() : nullptr;
+    return player ? player->dcast_cplayer() : nullptr;
+}
+
 cplayer* heard_player(const pin_output& target)
 {
-    if (target_ref::get_targets_count(target, 0) == 0) {
-        uobject* player = g_level ? g_level->player() : nullptr;
-        return player ? player->dcast_cplayer() : nullptr;
-    }
+    if (target_ref::get_targets_count(target, 0) == 0)
+        return level_cplayer();
     uobject* first = target_ref::get_target(target, 0, 0, 0).get();
     return first ? first->dcast_cplayer() : nullptr;
+}
+
+cplayer* vs_trigger_cb_holder(const core* graph, s32 network_mode)
+{
+    if (network_mode == 0)
+        return level_cplayer();
+    uobject* owner = graph ? graph->owner() : nullptr;
+    return owner ? owner->dcast_cplayer() : nullptr;
+}
+
+cplayer* trigger_holder(const block& item)
+{
+    return vs_trigger_cb_holder(item.parent(), engine.network_mode);
+}
+
+player_trigger_lists* trigger_lists_of(cplayer* player)
+{
+    return player ? &player->script_triggers : nullptr;
 }
 
 // ---- trigger_player_die ----
@@ -83,7 +107,7 @@ void trigger_player_die::load_dynamic(u_archive& in, u16 version)
     const bool read_bullet = in.r_bool(0, "bullet_kill");
     const u32 read_type = version >= 8 ? in.r_u32(0, "npc_type") : npc_type_named(in.r_str(0, "npc_type"));
     if (in.failed()) {
-        log_damaged(*this, "player die trigger settings");
+        log_damaged_settings(*this, "player die trigger settings");
         return;
     }
     bullet_kill = read_bullet;

@@ -9,9 +9,10 @@
 //                       torch is switched; "check" tells every torch
 //                       trigger of that player the lamp's state now
 //
-// A trigger links to one player: the first object of its target output
-// when that is a player, else the level's player (the torch trigger hears
-// only a player; a target that is another object links nothing). It joins
+// The die and torch triggers (and the gas-mask trigger) link to one player:
+// the first object of their target output when that is a player, else the
+// level's player (a target that is another object links nothing). The
+// other player triggers hear the graph's holder (vs_trigger_cb_holder). It joins
 // that player's list of its kind in `link` and leaves it in `unlink`;
 // being in a list is the list's business (a trigger destroyed while linked
 // withdraws, a player that goes forgets its triggers), so the blocks keep
@@ -83,8 +84,50 @@ public:
     void on_check();
 };
 
+// The "!G" line of a player trigger whose stored `what` is damaged.
+void log_damaged_settings(const block& item, const char* what);
+// The level's player; null without one.
+cplayer* level_cplayer();
 // The player a player trigger hears: the first target when it is a player,
 // the level's player when the output names nothing, else null.
 cplayer* heard_player(const pin_output& target);
+
+// The player that reports to the triggers of `graph`: outside a network
+// game (`network_mode` 0) the level's player; inside one the graph's owner
+// when it is a player. Null for none.
+cplayer* vs_trigger_cb_holder(const core* graph, s32 network_mode);
+// vs_trigger_cb_holder for the block's graph and the engine's mode now.
+cplayer* trigger_holder(const block& item);
+// The lists of `player`; null for no player.
+player_trigger_lists* trigger_lists_of(cplayer* player);
+
+// A checking trigger's inputs: the base's, then its "check".
+template <class T>
+void inputs_with_check(block::input_enumerator each, T& trigger)
+{
+    trigger.trigger_abstract::enumerate_input_pins(each);
+    each(trigger.check, "check");
+}
+
+// A trigger in one of the player's lists while it is on: it joins the list
+// `List` of the player `heard()` names in `link` and leaves it in `unlink`.
+// A clone hears no player until it links.
+template <class Listener, listener_list<Listener> player_trigger_lists::*List>
+class player_list_trigger : public trigger_abstract, public Listener {
+public:
+    player_list_trigger() = default;
+    player_list_trigger(const player_list_trigger& other) : trigger_abstract(other), Listener() {}
+
+    void link() override
+    {
+        if (!is_on())
+            return;
+        if (player_trigger_lists* lists = trigger_lists_of(heard()))
+            (lists->*List).add(this);
+    }
+    void unlink() override { Listener::leave(); }
+    // The player this trigger hears and checks.
+    virtual cplayer* heard() const { return trigger_holder(*this); }
+};
 
 } // namespace vs

@@ -66,8 +66,9 @@ TEST_F(demo_tracks, the_benchmark_track_loads_from_the_packages_and_flies_its_pa
     camera_track_data record;
     bool loaded = false;
     const std::vector<std::string> names = read_tracks("levels_tracks\\000_benchmark", record, loaded);
-    ASSERT_EQ(names.size(), 10u) << "the benchmark's, the level start's, the HUD's hit shake, the arms' time track, "
-                                    "the blast shake and the five tracks of the device and gas-mask view models";
+    ASSERT_EQ(names.size(), 11u) << "the benchmark's, the level start's, the HUD's hit shake, the arms' time track, "
+                                    "the blast shake, the trade screens' track and the five tracks of the device "
+                                    "and gas-mask view models";
     for (size_t i = 1; i < names.size(); ++i)
         EXPECT_LT(str_shared(names[i - 1].c_str()).crc(), str_shared(names[i].c_str()).crc()) << "ascending by name code";
     ASSERT_TRUE(loaded);

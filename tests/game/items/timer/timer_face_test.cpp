@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -185,6 +186,23 @@ TEST_F(timer_face_test, the_clock_refreshes_once_a_blink_cycle)
     EXPECT_EQ(face.captions()[0], str_shared(std::to_string(now.hours / 10).c_str()));
     EXPECT_LE(now.minutes, 59u);
     EXPECT_EQ(face.colour(), 3u);
+}
+
+TEST_F(timer_face_test, back_from_another_mode_the_clock_shows_at_once)
+{
+    face.force_filter_time(125);
+    frame(125);
+    ASSERT_EQ(shown(face), "02:05");
+    const local_clock before = local_clock::now();
+    frame(125, 33, timer_clock);
+    const local_clock after = local_clock::now();
+    const auto reads = [](const local_clock& c) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02u:%02u", unsigned(c.hours % 100), unsigned(c.minutes % 100));
+        return std::string(text);
+    };
+    EXPECT_TRUE(shown(face) == reads(before) || shown(face) == reads(after))
+        << "not the filter's digits in the clock's colour: " << shown(face);
 }
 
 TEST_F(timer_face_test, the_light_bone_follows_the_level_and_a_model_without_it_is_told_once)

@@ -21,56 +21,11 @@
 #include "uRender/lights/light.h"
 #include "vs_blocks/trigger_world.h"
 #include "vs_blocks/triggers/player/vs_player_triggers.h"
-#include "vs_blocks/triggers/world_trigger_fixture.h"
+#include "vs_blocks/triggers/player/player_trigger_fixture.h"
 
 namespace player_trigger_cases {
 
-using namespace world_triggers;
-using player_kind = uobject_t<cplayer, 0, 25>;
 using torch_kind = uobject_t<torchlight, 0, 25>;
-
-class player_triggers : public fixture {
-protected:
-    void SetUp() override
-    {
-        fixture::SetUp();
-        hero = place<player_kind>(640, "hero");
-        hero->health = 1;
-        other_player = place<player_kind>(641, "other");
-        crate = spawn(642, "crate");
-        the_level.the_player = hero.get();
-        killer_params.info.class_id = class_id_of("LIBRARIAN");
-        killer = spawn(643, "killer");
-        killer->params = &killer_params;
-    }
-    void TearDown() override
-    {
-        the_level.the_player = nullptr;
-        fixture::TearDown();
-    }
-
-    template <class T>
-    T& linked(T* made, vs::core& graph, int target = -1)
-    {
-        T& trigger = add(graph, made);
-        if (target >= 0)
-            link(trigger.target, ref_to(graph, u16(target)));
-        run(graph);
-        return trigger;
-    }
-    hit_info hit_by(uobject* who, ehit_type type) const
-    {
-        hit_info h;
-        h.initiator = ref(who);
-        h.type = type;
-        h.power = 1;
-        return h;
-    }
-
-    gtl::intrusive_ptr<player_kind> hero, other_player;
-    ref_test::object_ptr crate, killer;
-    uobject::static_params killer_params;
-};
 
 TEST_F(player_triggers, a_trigger_hears_its_target_player_else_the_level_player_and_never_another_object)
 {

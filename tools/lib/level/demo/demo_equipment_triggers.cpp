@@ -1,0 +1,33 @@
+#include "level/demo/demo_equipment_triggers.h"
+
+namespace vfx {
+
+namespace {
+
+s16 echo_of(script_graph& graph, const char* text)
+{
+    return graph.add(console_action_block("actions/console echo", text));
+}
+
+} // namespace
+
+void add_demo_equipment_triggers(script_graph& graph)
+{
+    constexpr s16 activate = 0, event = 0, begin = 2, above_min = 1;
+    const s16 mask = graph.add(wear_trigger_block("triggers/gasmask", true, true));
+    const s16 vision = graph.add(wear_trigger_block("triggers/nightvision", false, true));
+    const s16 battery = graph.add(charger_trigger_block(false, demo_charger_border, 1.0f));
+    const s16 filters = graph.add(out_of_filters_trigger_block(false, demo_filters_border, true));
+    // Links in the order of the outputs, as a graph saves them.
+    const s16 begin_echo = echo_of(graph, demo_gasmask_begin_line);
+    graph.link(mask, event, echo_of(graph, demo_gasmask_on_line), activate);
+    graph.link(mask, event, vision, activate);
+    graph.link(mask, begin, begin_echo, activate);
+    graph.link(vision, event, echo_of(graph, demo_nightvision_line), activate);
+    graph.link(vision, event, battery, activate);
+    graph.link(battery, above_min, echo_of(graph, demo_charger_line), activate);
+    graph.link(battery, above_min, filters, activate);
+    graph.link(filters, event, echo_of(graph, demo_filters_line), activate);
+}
+
+} // namespace vfx
