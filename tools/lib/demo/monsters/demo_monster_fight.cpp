@@ -8,6 +8,7 @@
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "level/demo/demo_monster.h"
+#include "level/demo/demo_ziruvers.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -46,7 +47,39 @@ _vec3<float> toward(const _vector& from, const _vector& to)
     return length > 0 ? _vec3<float>{x / length, y / length, z / length} : _vec3<float>{0, 0, 1};
 }
 
+// Where a bullet at `aim` on `target` leaves from: a few steps before it,
+// on the first side (-z first, then round it) whose line keeps clear of
+// the hall's other live monsters. The ziruver waiting for its turn circles
+// the player; standing in the line from -z it took the bullets fired at
+// the other one and died before it had bitten.
+_vector shot_origin(const uobject& target, const _vector& aim)
+{
+    constexpr float sides[][2] = {{0, -1}, {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}, {1, 0},
+                                  {-1, 0},  {0.7071f, 0.7071f},  {-0.7071f, 0.7071f},  {0, 1}};
+    const char* const others[] = {demo_monster_name, demo_ziruver_names[0], demo_ziruver_names[1]};
+    for (const auto& side : sides) {
+        const _vector from = {aim.x + side[0] * demo_monster_shot_distance, aim.y,
+                              aim.z + side[1] * demo_monster_shot_distance, 1};
+        bool clear = true;
+        for (const char* name : others)
+            if (const uobject* other = named(name); other && other != &target && other->is_alive())
+                clear = clear && !near_line({from.x, from.y, from.z}, {aim.x, aim.y, aim.z}, other->xform.c);
+        if (clear)
+            return from;
+    }
+    return {aim.x, aim.y, aim.z - demo_monster_shot_distance, 1};
+}
+
 } // namespace
+
+bool near_line(const _vec3<float>& from, const _vec3<float>& to, const _vector& body)
+{
+    const float dx = to.x - from.x, dz = to.z - from.z, bx = body.x - from.x, bz = body.z - from.z;
+    const float span = dx * dx + dz * dz;
+    const float t = span > 0 ? std::fmax(0.0f, std::fmin(1.0f, (bx * dx + bz * dz) / span)) : 0.0f;
+    const float ox = bx - dx * t, oz = bz - dz * t;
+    return ox * ox + oz * oz < 1.5f * 1.5f;
+}
 
 demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit)
 {
@@ -80,7 +113,7 @@ demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_lim
         // The earlier steps leave the player wherever they took it: the
         // bullets leave from a few steps before the monster, the player's.
         const _vector aim = target->center();
-        const _vector from = {aim.x, aim.y, aim.z - demo_monster_shot_distance, 1};
+        const _vector from = shot_origin(*target, aim);
         gun->fire_bullet({from.x, from.y, from.z}, toward(from, aim), 0, gun->cartridge(), params,
                          gtl::weak_ptr<uobject>(shooter), gtl::weak_ptr<uobject>(listener.get()), false, true, true);
         ++fight.fired;

@@ -1,7 +1,8 @@
 #pragma once
 // The player shoots the demo hall's monster "demo_dark" with the rifle
 // "demo_ak74": one bullet at a time, the player's, from 4 m before the
-// monster (along -z) at its middle, through the level's bullet server, each followed by frames until
+// monster (along -z, or round it where another live monster of the hall
+// stands in that line) at its middle, through the level's bullet server, each followed by frames until
 // it has hit or flown out, until the monster is dead (or `shot_limit`
 // bullets were fired). Its record's first vulnerable bone and factor are
 // reported with the count of hits.
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class monster;
@@ -35,6 +37,9 @@ demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame
 // the target after the frames of each bullet.
 demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_limit, int frame_limit,
                                  const std::function<void(monster&)>& after_shot);
+// Whether `body` stands within a metre and a half of the line from `from` to
+// `to` (on the floor's plane).
+bool near_line(const _vec3<float>& from, const _vec3<float>& to, const _vector& body);
 // "demo_combat: the monster fell after N hits (<bone> x<factor>)" (and
 // true), or a line saying what it did not.
 bool print_demo_monster_fight(const demo_monster_fight& fight);

@@ -26,6 +26,7 @@ namespace {
 
 constexpr float hunt_distance = 6;
 constexpr u32 shot_limit = 40;
+constexpr u32 walk_up_rounds = 3;
 
 struct member {
     monster* body = nullptr;
@@ -88,17 +89,6 @@ bool floor_under(const _vec3<float>& at)
     down.options = uspatial::ray_defs::option_static_forms;
     down.query_flags = uspatial::ray_defs::flag_first_hit;
     return uspatial::ray_test(down, nullptr, gtl::weak_ptr<uobject>());
-}
-
-// Whether `body` stands within a metre and a half of the line from `from` to
-// `to` (on the floor's plane).
-bool near_line(const _vec3<float>& from, const _vec3<float>& to, const _vector& body)
-{
-    const float dx = to.x - from.x, dz = to.z - from.z, bx = body.x - from.x, bz = body.z - from.z;
-    const float span = dx * dx + dz * dz;
-    const float t = span > 0 ? std::fmax(0.0f, std::fmin(1.0f, (bx * dx + bz * dz) / span)) : 0.0f;
-    const float ox = bx - dx * t, oz = bz - dz * t;
-    return ox * ox + oz * oz < 1.5f * 1.5f;
 }
 
 // The player stands where it sees `m` and `m` sees it, facing it: before
@@ -174,12 +164,23 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
     // (the pack may have chosen either, and the survivor may have lost
     // the player's sight while the first fell); its turn starts once it
     // holds the player.
-    if (!walk_up_to(player, m, pack[1 - i])) {
-        hunt.unplaced = demo_ziruver_names[i];
-        return false;
+    // One that loses the player before it has bitten (it turned away
+    // while it came, and its sight let the player go) stands idle: the
+    // player walks up before it again, as a person would, a few times at
+    // most.
+    for (u32 round = 0; round < walk_up_rounds; ++round) {
+        if (!walk_up_to(player, m, pack[1 - i])) {
+            hunt.unplaced = demo_ziruver_names[i];
+            return false;
+        }
+        hunt.held_again[i] = frames_until(frame, pack, frame_limit, [&] { return m.brain->enemy.get() == &player; });
+        hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
+        const bool lost = hunt.bites[i].bites == 0 && m.body->is_alive() && player.is_alive() &&
+                          m.brain->enemy.get() != &player;
+        if (!lost)
+            break;
+        hunt.lost[i].push_back(hunt.bites[i]);
     }
-    hunt.held_again[i] = frames_until(frame, pack, frame_limit, [&] { return m.brain->enemy.get() == &player; });
-    hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
     bool in_crit = m.brain->crit_cooldown_until != 0;
     const auto count_crits = [&](monster&) {
         const bool now = m.brain->crit_cooldown_until != 0;
@@ -297,10 +298,18 @@ bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
     for (u32 i : {hunt.aggressor, other})
         if (!hunt.held_again[i])
             std::printf("demo_combat: %s did not hold the player once it walked up\n", demo_ziruver_names[i]);
-    // A wait that ran names the script its monster ran at its end.
-    for (u32 i : {hunt.aggressor, other})
+    // A wait that ran names the script its monster ran at its end; each
+    // one that lost the player before it bit, before the player walked up
+    // to it again.
+    for (u32 i : {hunt.aggressor, other}) {
+        for (const demo_monster_bites& lost : hunt.lost[i]) {
+            std::printf("demo_combat: %s lost the player before it bit; the player walked up to it again\n",
+                        demo_ziruver_names[i]);
+            (void)print_demo_monster_bites(demo_ziruver_names[i], lost);
+        }
         if (hunt.bites[i].missing.empty() && !hunt.bites[i].script.empty())
             (void)print_demo_monster_bites(demo_ziruver_names[i], hunt.bites[i]);
+    }
     if (hunt.handed_over)
         std::printf("demo_combat: the ziruver pack hunted the player, %s its aggressor, then %s\n",
                     demo_ziruver_names[hunt.aggressor], demo_ziruver_names[other]);

@@ -7,8 +7,8 @@
 // and their pack has made one of them the aggressor and the other passive;
 // then the player walks up to the aggressor (facing it, 6 m before it, or
 // nearer or round it where that is off the floor or another body lies
-// between them), and once it holds the
-// player and has bitten, the rifle shoots it until it falls; frames run
+// between them; again, up to three times, should it lose the player before
+// it bit), and once it holds the player and has bitten, the rifle shoots it until it falls; frames run
 // until the other one has taken the role over, the player walks up to that
 // one, and once it holds the player and has bitten, the rifle shoots it
 // until it falls too; then the player stands and looks where the hunt
@@ -19,6 +19,7 @@
 // Tools code: the game thread of a running engine whose level has loaded.
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "demo/monsters/demo_monster_bites.h"
@@ -57,8 +58,10 @@ struct demo_pack_hunt {
     u32 unseen_ms = 0;
     bool held_at_turn = false;
     bool held_again[2] = {false, false};
-    // Each one's wait for its bite before it was shot.
+    // Each one's wait for its bite before it was shot, and the waits in
+    // which it lost the player before it bit (the player walked up again).
     demo_monster_bites bites[2];
+    std::vector<demo_monster_bites> lost[2];
 };
 
 // Held, each ziruver's task runs a script of the demo's own, one wait with
