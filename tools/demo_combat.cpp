@@ -28,8 +28,8 @@
 // comes to danger ("demo_combat: demo_soldier_b saw the player and came to
 // danger"), which turns to it, fires bursts and reloads ("demo_combat:
 // demo_soldier_b turned to the player, fired N bursts and reloaded once",
-// tools/lib/demo/npc/demo_soldier_fight.h), before the grenade's blast
-// by the statue reaches it; then the player throws a hand grenade ("demo_combat: the grenade exploded and hit
+// tools/lib/demo/npc/demo_soldier_fight.h); then the player throws a hand
+// grenade among the row of crates ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
 // then the player throws a knife at the hall's wall and picks it up again
@@ -167,8 +167,8 @@ int run()
         std::printf("demo_combat: the blast hit %u objects\n", blast.hits);
     else
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
-    // The player is placed before soldier B while it lives: the grenade
-    // below is thrown at the statue beside it, whose blast may kill it.
+    // The player is placed before soldier B while it lives: the throws
+    // and blasts below may kill it.
     (void)vfx::print_demo_soldier_fight(vfx::meet_demo_soldier_b(vfx::demo_frame, 600));
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
