@@ -121,6 +121,14 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     if (fight.danger)
         fight_until_reloaded(frame, *brain, *rifle, *player, placed, frame_limit * 4, fight);
     fight.player_alive = player->is_alive();
+    fight.ammo_loaded = rifle->ammo_loaded();
+    fight.reloading = brain->reloading_now();
+    fight.held_at_end = brain->enemy.get() == player;
+    const class common_combat_task* combat = brain->common_combat_task();
+    fight.combat_task = combat && combat->is_active();
+    fight.mental_state = u32(brain->mental_state);
+    const float to_player = std::atan2(player->xform.c.x - body->xform.c.x, player->xform.c.z - body->xform.c.z);
+    fight.off_player = std::fabs(base_npc::wrap_angle(base_npc::heading(body->xform) - to_player));
     return fight;
 }
 
@@ -146,8 +154,14 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
         std::printf("demo_combat: demo_soldier_b turned %.2f rad, fired %u bursts, started %u reloads, %s\n",
                     fight.turned, fight.bursts, fight.reloads,
                     fight.reloaded ? "reloaded" : "never reloaded an emptied magazine");
-    if (!fought)
+    if (!fought) {
         print_meeting(fight);
+        std::printf("demo_combat: demo_soldier_b at the end: %u cartridges loaded%s, the player %s, its combat task "
+                    "%s, mental state %u, facing %.2f rad off the player\n",
+                    fight.ammo_loaded, fight.reloading ? ", reloading" : "",
+                    fight.held_at_end ? "held" : "not held", fight.combat_task ? "active" : "not active",
+                    fight.mental_state, double(fight.off_player));
+    }
     if (fought && fight.hits > 0) {
         std::printf("demo_combat: demo_soldier_b saw the player and fired %u bursts (%u hits), reloaded once\n",
                     fight.bursts, fight.hits);

@@ -39,6 +39,16 @@ struct demo_soldier_fight {
     float player_health = 0;
     float soldier_health = 0;
     bool player_alive = false;
+    // At the fight's end, for one that did not come: the cartridges in
+    // the rifle, whether the brain reloaded, held the player and ran its
+    // common combat task, its mental state, and how far (rad) it faced off
+    // the player.
+    u32 ammo_loaded = 0;
+    bool reloading = false;
+    bool held_at_end = false;
+    bool combat_task = false;
+    u32 mental_state = 0;
+    float off_player = 0;
 };
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
