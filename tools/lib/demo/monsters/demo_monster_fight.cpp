@@ -8,7 +8,6 @@
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "level/demo/demo_monster.h"
-#include "level/demo/demo_ziruvers.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -47,24 +46,20 @@ _vec3<float> toward(const _vector& from, const _vector& to)
     return length > 0 ? _vec3<float>{x / length, y / length, z / length} : _vec3<float>{0, 0, 1};
 }
 
-// Where a bullet at `aim` on `target` leaves from: a few steps before it,
-// on the first side (-z first, then round it) whose line keeps clear of
-// the hall's other live monsters. The ziruver waiting for its turn circles
-// the player; standing in the line from -z it took the bullets fired at
-// the other one and died before it had bitten.
-_vector shot_origin(const uobject& target, const _vector& aim)
+// Where a bullet at `aim` leaves from: a few steps before it, on the
+// first side (-z first, then round it) whose line keeps clear of `spared`
+// while it lives. The ziruver waiting for its turn circles the player;
+// standing in the line from -z it took the bullets fired at the other one
+// and died before it had bitten.
+_vector shot_origin(const _vector& aim, const uobject* spared)
 {
     constexpr float sides[][2] = {{0, -1}, {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}, {1, 0},
                                   {-1, 0},  {0.7071f, 0.7071f},  {-0.7071f, 0.7071f},  {0, 1}};
-    const char* const others[] = {demo_monster_name, demo_ziruver_names[0], demo_ziruver_names[1]};
     for (const auto& side : sides) {
         const _vector from = {aim.x + side[0] * demo_monster_shot_distance, aim.y,
                               aim.z + side[1] * demo_monster_shot_distance, 1};
-        bool clear = true;
-        for (const char* name : others)
-            if (const uobject* other = named(name); other && other != &target && other->is_alive())
-                clear = clear && !near_line({from.x, from.y, from.z}, {aim.x, aim.y, aim.z}, other->xform.c);
-        if (clear)
+        if (!spared || !spared->is_alive() ||
+            !near_line({from.x, from.y, from.z}, {aim.x, aim.y, aim.z}, spared->xform.c))
             return from;
     }
     return {aim.x, aim.y, aim.z - demo_monster_shot_distance, 1};
@@ -83,11 +78,11 @@ bool near_line(const _vec3<float>& from, const _vec3<float>& to, const _vector& 
 
 demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit)
 {
-    return shoot_monster(frame, demo_monster_name, shot_limit, frame_limit, {});
+    return shoot_monster(frame, demo_monster_name, shot_limit, frame_limit, {}, nullptr);
 }
 
 demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_limit, int frame_limit,
-                                 const std::function<void(monster&)>& after_shot)
+                                 const std::function<void(monster&)>& after_shot, const uobject* spared)
 {
     demo_monster_fight fight;
     uobject* found = named(name);
@@ -113,7 +108,7 @@ demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_lim
         // The earlier steps leave the player wherever they took it: the
         // bullets leave from a few steps before the monster, the player's.
         const _vector aim = target->center();
-        const _vector from = shot_origin(*target, aim);
+        const _vector from = shot_origin(aim, spared);
         gun->fire_bullet({from.x, from.y, from.z}, toward(from, aim), 0, gun->cartridge(), params,
                          gtl::weak_ptr<uobject>(shooter), gtl::weak_ptr<uobject>(listener.get()), false, true, true);
         ++fight.fired;

@@ -189,7 +189,8 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
         if (watch)
             watch->sample();
     };
-    const demo_monster_fight fight = shoot_monster(frame, demo_ziruver_names[i], shot_limit, frame_limit, count_crits);
+    const demo_monster_fight fight = shoot_monster(frame, demo_ziruver_names[i], shot_limit, frame_limit, count_crits,
+                                                   pack[1 - i].body);
     hunt.hits += fight.hits;
     hunt.fallen += fight.fell ? 1 : 0;
     return fight.fell;
