@@ -10,8 +10,10 @@
 #include "core/log/log.h"
 
 #include "game/startup/startup.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "uRender/backend/device/gl_api.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 
 namespace vfx {
@@ -52,6 +54,16 @@ void end_loader_pause()
 void demo_frame_rest()
 {
     SDL_Delay(1);
+}
+
+bool bullet_pending_for(const uobject* told)
+{
+    const bullet_server* server = g_level ? g_level->bullets : nullptr;
+    cbullet bullet;
+    for (u32 i = 0; server && server->pending_bullet(i, bullet); ++i)
+        if (bullet.weapon.get() == told)
+            return true;
+    return false;
 }
 
 void read_window_pixels(window_pixels& out)

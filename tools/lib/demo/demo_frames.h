@@ -10,6 +10,8 @@
 
 #include "core/types.h"
 
+class uobject;
+
 namespace vfx {
 
 // One engine frame, then end_loader_pause; it lasts at least 20 ms.
@@ -31,6 +33,12 @@ bool demo_frames_until(Done done, int limit)
     }
     return done();
 }
+
+// Whether a bullet that tells `told` of its end (the object a demo fires
+// it for) is still on its way in the level's bullet server. A demo waits
+// for its own bullets: the server's whole list stays full while any other
+// shooter of the hall fires.
+bool bullet_pending_for(const uobject* told);
 
 // The window's back buffer as the frame is handed to the window: call it
 // from the device's present hook, on the device's thread. RGBA rows from

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "demo/demo_frames.h"
 #include "game/monsters/monster.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
@@ -114,7 +115,7 @@ demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_lim
         ++fight.fired;
         for (int count = 0; count < frame_limit; ++count) {
             frame();
-            if (listener->ended.load() >= fight.fired && g_level->bullets->pending_count() == 0)
+            if (listener->ended.load() >= fight.fired && !bullet_pending_for(listener.get()))
                 break;
         }
         if (after_shot && alive.get())

@@ -1,5 +1,7 @@
 #include "demo/npc/demo_soldiers.h"
 
+#include "demo/demo_frames.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -123,7 +125,8 @@ void fire_until_dead(const player_rifle& rifle, human& target, const _vector& ey
                                rifle.ammo->cartridge(), params, gtl::weak_ptr<uobject>(rifle.player),
                                gtl::weak_ptr<uobject>(listener.get()), false, true, false);
         ++shot.fired;
-        while (frames++ < frame_limit && (listener->ended.load() < shot.fired || g_level->bullets->pending_count()))
+        while (frames++ < frame_limit &&
+               (listener->ended.load() < shot.fired || bullet_pending_for(listener.get())))
             frame();
     }
     shot.hits = listener->hits.load();
