@@ -11,7 +11,6 @@
 #include "game/throwables/explosion_manager.h"
 #include "game/throwables/grenades/c4.h"
 #include "level/level_render_writer.h"
-#include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -116,14 +115,13 @@ void throw_and_explode(void (*frame)(), int limit, dynamite& held, demo_throws_r
 }
 
 // Where the grenade is thrown from, on the floor (x, z), looking north
-// (+z, level): 10 m before the middle of the row of crates, among which it
-// comes down, the crates within its blast's reach whatever the steps
-// before did to the bodies of the hall. Thrown by the statue, it reached
-// soldier B and what it carries and little else: once B had fought (and
-// may lie dead), it could hit nothing. The fights before it leave the
-// player anywhere, looking anywhere: thrown from there it could leave the
-// hall through a wall and land where nothing lies.
-constexpr float grenade_throw_spot[2] = {demo_row_position[0] + 1.5f * demo_row_spacing, demo_row_position[2] - 10};
+// (+z, level), by the statue: it comes down some 7 m from soldier B and 8 m
+// from the ragdoll, well within its blast's reach. The fights before it
+// leave the player anywhere, looking anywhere: thrown from there it could
+// leave the hall through a wall and land where nothing lies. (Thrown level
+// from 10 m before the row of crates, it flew over them and fell out of
+// the hall some 30 m on.)
+constexpr float grenade_throw_spot[2] = {8, 2};
 // The player's speed (m/s) under which it stands: a throw adds the
 // thrower's speed along its way.
 constexpr float standing_speed = 0.05f;
