@@ -29,9 +29,10 @@
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles; window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
-# ("nightvision") puts the carried night vision on and switches it on, and
-# N again takes it off; G ("gasmask") held puts the carried gas mask on and
-# held again takes it off, the rifle put away and drawn again each time;
+# ("nightvision") puts the carried night vision on and switches it on, the
+# level's night-vision trigger echoing it once, and N again takes it off;
+# G ("gasmask") held puts the carried gas mask on and held again takes it
+# off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down
@@ -459,11 +460,40 @@ check_unbuilt_keys() {
     tap_until_said wpn_knife "mousedown 2" "mouseup 2"
 }
 
-# N puts the carried night vision on and switches it on; N again takes it
-# off (a quick fade, which logs nothing) for the steps after.
+# N puts the carried night vision on and switches it on, which the level's
+# night-vision trigger hears; N again takes it off (a quick fade, which
+# logs nothing) for the steps after.
 check_nightvision() {
+    local heard
+    heard=$(grep -acF -- "$nightvision_echo" "$log" || true)
     tap_until_logged "N" "nightvision demo_nightvision_0: switched on" "keydown n" "keyup n" || return 1
+    check_nightvision_heard "$heard" || return 1
     tap_key "keydown n" "keyup n"
+}
+
+# ---- the scripts hear the night vision -------------------------------------
+# The demo level's night-vision trigger (on from the start) echoes its line
+# as night vision goes on: once for the put-on that N's answer above
+# reported, though the dress's end and the fade-in's end both switch it on.
+nightvision_echo="demo: night vision on"
+# echo_or_frames <n> <since> <count>: the echo was told more than n times,
+# or `count` frames have passed since `since`.
+echo_or_frames() {
+    logged_more "$nightvision_echo" "$1" || frames_after "$2" "$3"
+}
+check_nightvision_heard() {
+    local before=$1 since told
+    since=$(trace_lines)
+    wait_for "the scripts' night-vision echo" 300 echo_or_frames "$before" "$since" 200 || true
+    logged_more "$nightvision_echo" "$before" ||
+        { echo "window_check: N put the night vision on, but its trigger did not echo \"$nightvision_echo\"" >&2; return 1; }
+    # A second telling would come within a few frames of the first.
+    since=$(trace_lines)
+    wait_for "frames after the echo" 300 frames_after "$since" 20 || true
+    told=$(($(grep -acF -- "$nightvision_echo" "$log") - before))
+    ((told == 1)) ||
+        { echo "window_check: the night vision's trigger was told $told times for one put-on" >&2; return 1; }
+    echo "window_check: N: the level's night-vision trigger says: $nightvision_echo"
 }
 
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
@@ -1358,4 +1388,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

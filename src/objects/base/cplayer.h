@@ -989,8 +989,8 @@ public:
     void play_voice(const str_shared& name);
     usound::sound voice_sound;
     // Night vision: switched for the input and scripts (with the
-    // inventory busy with it), and its screen effect for the control
-    // entity.
+    // inventory busy with it, or the device worn), each change told to the
+    // scripts once, and its screen effect for the control entity.
     void switch_nightvision(bool on);
     void switch2_nightvision();
     void update_nightvision_effects();

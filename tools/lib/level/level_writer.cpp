@@ -489,6 +489,7 @@ script_graph demo_logic_graph()
     add_demo_soldier_gesture(graph, level_start);
     add_demo_hud_prop_put_away(graph, zone_special);
     add_demo_equipment_triggers(graph);
+    add_demo_nightvision_echo(graph);
     return graph;
 }
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/u_core.h"
 #include "demo/demo_person.h"
@@ -352,10 +353,16 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
             tap([](bool down) { vfx::person_button(SDL_BUTTON_MIDDLE, down); });
         EXPECT_EQ(log.count("~ player: the key of \"wpn_knife\" does nothing yet"), 1);
     }
-    // N puts the carried night vision on, the rifle kept in the hands; N
-    // again, once its dress motion has ended, takes it off.
+    // N puts the carried night vision on, the rifle kept in the hands, and
+    // the scripts hear it switched on once; N again, once its dress motion
+    // has ended, takes it off.
     {
         support::log_capture log;
+        struct vision_heard final : vs::itrigger_nightvision {
+            void trigger(int value) override { values.push_back(value); }
+            std::vector<int> values;
+        } heard;
+        ASSERT_TRUE(player->script_triggers.nightvision.add(&heard));
         const auto n_until = [&](bool on) {
             tap([](bool down) { vfx::person_key(SDL_SCANCODE_N, down); });
             return support::frames_until(
@@ -368,6 +375,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
                 1000);
         };
         EXPECT_TRUE(n_until(true)) << "the night vision put on";
+        EXPECT_EQ(heard.values, std::vector<int>{1}) << "the scripts hear it switched on once";
         EXPECT_EQ(held_weapon(*player), gun);
         EXPECT_TRUE(n_until(false)) << "taken off";
         EXPECT_FALSE(log.has("does nothing yet"));
