@@ -36,7 +36,8 @@
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down
-# (window_timer_filter.png), and G takes the mask off;
+# (window_timer_filter.png), T ("filter") changes the mask's filter, its
+# end refilling the mask from the carried stock, and G takes the mask off;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -636,7 +637,25 @@ check_timer_filter() {
         "(its seconds: $(filter_seconds_since "$since" | uniq | tr '\n' ' '))"
     xdotool keyup y
     settle
+    check_filter_change "$since" || return 1
     hold_g_for_one_more "the gas mask off again" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
+# ---- the filter change ------------------------------------------------------
+# T ("filter") with the mask worn changes its filter: the stock's change
+# motion plays and its end refills the mask from the carried stock, which
+# the program logs ("took A s, B s in it"): it took some, and the mask holds
+# more than the wrist timer showed last before the change.
+filter_changed="filter demo_filter_0: the gas mask took"
+check_filter_change() {
+    local shown took in_it
+    shown=$(filter_seconds_since "$1" | tail -n 1)
+    tap_until_logged "T" "$filter_changed" "keydown t" "keyup t" || return 1
+    read -r took in_it < <(grep -aF -m1 -- "$filter_changed" "$log" |
+        sed -n 's/.* took \([-0-9.e+]*\) s, \([-0-9.e+]*\) s in it.*/\1 \2/p')
+    awk -v t="${took:-0}" -v i="${in_it:-0}" -v s="${shown:-0}" 'BEGIN { exit !(t > 0 && i > s) }' ||
+        { echo "window_check: T took ${took:-nothing} s into the mask ($in_it s in it, $shown s shown before)" >&2; return 1; }
+    echo "window_check: T: the filter change refilled the mask by $took s to $in_it s (the timer showed $shown s before)"
 }
 
 # W from the start: at least 3 m along the view.
@@ -1388,4 +1407,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
