@@ -1038,8 +1038,9 @@ if ((windowed)); then
     # The player's start: no "-map", so the game opens its main menu over
     # the demo level (Escape closes it). Such a start keeps no other
     # argument, so the settings go in "user.cfg" of the working folder. The
-    # demo binds the lighter to L (the default list leaves it unbound).
-    printf 'g_player_control 1\nbind lighter kL\n' > "$play/user.cfg"
+    # demo binds the lighter to L and the charger to H (the default list
+    # leaves both unbound).
+    printf 'g_player_control 1\nbind lighter kL\nbind charger kH\n' > "$play/user.cfg"
     echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
     (cd "$play" && unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||

@@ -38,6 +38,9 @@
 # again by G, Y held shows the filter's seconds left counting down
 # (window_timer_filter.png), T ("filter") changes the mask's filter, its
 # end refilling the mask from the carried stock, and G takes the mask off;
+# H ("charger") held takes the charger into the hands, the left button
+# cranks it (the log's stroke raises the voltage, the rifle's rounds stay;
+# window_charger.png) and H let go puts it away;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -564,6 +567,45 @@ check_lighter() {
     tap_until_logged "L again" "$lighter_out" "keydown l" "keyup l"
 }
 
+# ---- the charger -------------------------------------------------------------
+# H (the charger key, "bind charger kH" in the demo's configurations) held
+# takes the charger into the hands; the left button ("wpn_fire") cranks it
+# then, not the rifle: the program says the stroke raised the battery's
+# voltage (window_charger.png: the charger in the hands). H let go puts the
+# charger away. Each step waits for the program's answer before the next.
+charger_taken="in the hands at"
+charger_cranked="cranked from"
+charger_away="put away at"
+# The voltages of the newest crank line: "<from> <to>".
+charger_crank_now() {
+    grep -a "charger .*: $charger_cranked " "$log" | tail -n 1 | sed -n 's/.* cranked from \([0-9.]*\) to \([0-9.]*\).*/\1 \2/p'
+}
+check_charger() {
+    local crank rounds
+    settle
+    wait_for "the hands at rest" 300 hands_shown || return 1
+    rounds=$(traced rounds)
+    xdotool keydown h
+    wait_for "the charger in the hands" 300 logged "$charger_taken" || { xdotool keyup h; return 1; }
+    echo "window_check: H held: the program says: $(grep -aF -m1 "$charger_taken" "$log")"
+    if ! tap_until_logged "the left button with the charger in the hands" "$charger_cranked" "mousedown 1" "mouseup 1"; then
+        xdotool keyup h
+        return 1
+    fi
+    at_least_frames 5 || true
+    grab "$shots/window_charger.png"
+    xdotool keyup h
+    crank=$(charger_crank_now)
+    awk -v c="$crank" 'BEGIN { split(c, v); exit !(v[2] > v[1]) }' ||
+        { echo "window_check: the stroke did not raise the battery's voltage: $crank" >&2; return 1; }
+    echo "window_check: the stroke raised the battery's voltage from ${crank% *} to ${crank#* }"
+    wait_for "the charger put away" 300 logged "$charger_away" || return 1
+    echo "window_check: H let go: the program says: $(grep -aF -m1 "$charger_away" "$log")"
+    [[ $(traced rounds) == "$rounds" ]] ||
+        { echo "window_check: the left button fired the rifle behind the charger: rounds $rounds -> $(traced rounds)" >&2; return 1; }
+    echo "window_check: the rifle kept its $rounds rounds loaded"
+}
+
 # The worn wrist timer of the newest trace line: its digits, mode and
 # whether its view model is drawn ("12:34 0 shown").
 timer_now() {
@@ -683,6 +725,7 @@ play() {
     check_gasmask || return 1
     check_timer || return 1
     check_timer_filter || return 1
+    check_charger || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -1367,7 +1410,7 @@ check_menu_window || exit 1
 
 log="$work/vediroz.log"
 cd "$work"
-printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\n' > "$work/play.cfg"
+printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\nbind charger kH\n' > "$work/play.cfg"
 "$build/src/vediroz" -map 000 -cfg "$work/play.cfg" > "$log" 2>&1 &
 program=$!
 shots="$build/demo"
@@ -1407,4 +1450,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

@@ -138,6 +138,12 @@ bool cplayer::charger_is_hidding() const
     return device && device->is_hiding();
 }
 
+charger* cplayer::charger_in_hands() const
+{
+    charger* device = charger_item();
+    return device && device->is_item_busy() && !device->is_hiding() ? device : nullptr;
+}
+
 const str_shared& cplayer::voice_gasmask() const
 {
     return gasmask_activated() ? voice() : str_shared::empty;

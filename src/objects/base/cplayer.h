@@ -946,6 +946,10 @@ public:
     bool charger_activated() const;
     bool charger_is_busy() const;
     bool charger_is_hidding() const;
+    // The charger while it is taken in the hands (dressing, idle, a stroke
+    // or the watch, not while it is put away): input goes to it first, so
+    // the fire button cranks it instead of firing the weapon behind it.
+    charger* charger_in_hands() const;
     // The body's voice while the worn mask is activated (the voice sounds
     // through the mask), else none.
     const str_shared& voice_gasmask() const override;
