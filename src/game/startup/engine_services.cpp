@@ -6,6 +6,7 @@
 // drive it.
 
 #include "animation/manager/skeleton_manager.h"
+#include "game/player/player_desktop.h"
 #include "game/startup/engine_commands.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
@@ -207,7 +208,11 @@ public:
 
 class menu_forwarder final : public ushell::imenu {
 public:
-    void on_frame() override { mainmenu()->on_frame(); }
+    void on_frame() override
+    {
+        mainmenu()->on_frame();
+        menu_desktop_step();
+    }
     bool game_ui_enabled() override { return is_game_ui_enabled(); }
     const char* active_menu_name() override
     {
