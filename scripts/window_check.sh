@@ -12,7 +12,9 @@
 # stands, the weapon in its hands with its rounds loaded and carried, the
 # HUD's mode) must show, in order: the level's rifle in the hands from the
 # start, drawn in the window's lower right, and the crosshair at its
-# centre (window.png); L ("lighter") lights the lighter in the left hand,
+# centre (window.png); Escape opens the main menu's page over the level
+# and pauses the game (window_menu.png), Down and Return open its options
+# page, Escape twice closes both and the game runs on; L ("lighter") lights the lighter in the left hand,
 # whose flame lights the floor at the lower left (window_lighter.png), and
 # L again puts it out; the left button held fires (the rounds loaded
 # fall, the muzzle light and the tracers light the picture, and no frame
@@ -715,6 +717,7 @@ play() {
     xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
     xdotool mousemove --window "$window" 640 400
     check_hands || return 1
+    check_pause_menu || return 1
     check_lighter || return 1
     check_fire || return 1
     check_reload || return 1
@@ -1300,6 +1303,83 @@ check_shoot_soldier() {
     pointer_to 0 0
 }
 
+# ---- the pause page over the level ------------------------------------------
+# Escape over the level runs "mainmenu", which opens the main menu's page
+# "default" over it and pauses the game: the menu trace ("g_menu_trace",
+# one line a frame while a page is open, src/game/player/player_desktop.h)
+# shows the page, its focus and the pause; the player's trace stops with
+# the game's clock, so these waits count the menu's frames. The picture
+# (window_menu.png) must show the page's title; Down moves the focus from
+# "btn_new_game" to "btn_options", Return presses it and opens the page
+# "demo_options" over it (window_menu_options.png), Escape closes that and
+# Escape again the page, which gives its pause back: the game runs on.
+menu_trace_lines() {
+    grep -ac 'menu: frame ' "$log" || true
+}
+menu_traced() {
+    grep -a 'menu: frame ' "$log" | tail -n 1 | sed -n "s/.* $1 \([^ ]*\).*/\1/p"
+}
+menu_frames_after() {
+    (($(menu_trace_lines) >= $1 + $2))
+}
+# menu_shows <page> [<focus>]: the newest menu trace line names them.
+menu_shows() {
+    [[ $(menu_traced page) == "$1" && ( -z ${2:-} || $(menu_traced focus) == "$2" ) ]]
+}
+menu_frames() {
+    local since
+    since=$(menu_trace_lines)
+    wait_for "the menu's frames" 300 menu_frames_after "$since" "$1"
+}
+# menu_tap <key>: down for one of the menu's frames, then up.
+menu_tap() {
+    local since
+    since=$(menu_trace_lines)
+    xdotool keydown "$1"
+    wait_for "a menu frame with $1 down" 300 menu_frames_after "$since" 1 || true
+    xdotool keyup "$1"
+}
+# menu_step <key> <what> <page> [<focus>]: a tap of the key must bring the
+# page (and focus) within the menu's frames.
+menu_step() {
+    menu_tap "$1"
+    wait_for "$2" 300 menu_shows "$3" "${4:-}" ||
+        { echo "window_check: $1 did not give $2: $(menu_traced page), focus $(menu_traced focus)" >&2; return 1; }
+}
+check_pause_menu() {
+    local opened_pauses since title
+    menu_shows default && { echo "window_check: the page 'default' is open before Escape" >&2; return 1; }
+    xdotool keydown Escape
+    wait_for "the pause page on Escape" 300 menu_shows default ||
+        { xdotool keyup Escape; echo "window_check: Escape over the level opened no page" >&2; return 1; }
+    xdotool keyup Escape
+    menu_frames 5 || return 1
+    opened_pauses=$(menu_traced pauses)
+    if [[ $(menu_traced paused) != 1 || $(menu_traced focus) != btn_new_game ]]; then
+        echo "window_check: the page 'default' opened with focus $(menu_traced focus), paused $(menu_traced paused)" >&2
+        return 1
+    fi
+    grab "$shots/window_menu.png"
+    title=$(grabbed "$shots/window_menu.png" "menu title")
+    ((${title:-0} >= 20)) ||
+        { echo "window_check: the pause page's title does not show (see $shots/window_menu.png)" >&2; return 1; }
+    echo "window_check: Escape opened the page 'default' over the level, the game paused ($opened_pauses pause reasons), its title shows ($title pixels, window_menu.png)"
+    menu_step Down "the focus on 'btn_options'" default btn_options || return 1
+    menu_step Return "the options page" demo_options || return 1
+    menu_frames 5 || return 1
+    grab "$shots/window_menu_options.png"
+    menu_step Escape "the options page's close" default || return 1
+    menu_step Escape "the pause page's close" none || return 1
+    if [[ $(menu_traced paused) != 0 || $(menu_traced pauses) != $((opened_pauses - 1)) ]]; then
+        echo "window_check: the closed page left the game paused ($(menu_traced pauses) pause reasons)" >&2
+        return 1
+    fi
+    since=$(trace_lines)
+    wait_for "the game's frames after the page" 300 frames_after "$since" 5 ||
+        { echo "window_check: the game did not run on after the page closed" >&2; return 1; }
+    echo "window_check: Down focused 'btn_options', Return opened 'demo_options' (window_menu_options.png), Escape closed it and then the page; $(menu_traced pauses) pause reasons left, the game runs on"
+}
+
 # ---- the compass on the hand --------------------------------------------------
 # The level's graph hangs its compass on the back of the hand while the player
 # stands in the demo zone (tools/lib/level/level_writer.h): not worn till
@@ -1410,8 +1490,10 @@ check_menu_window || exit 1
 
 log="$work/vediroz.log"
 cd "$work"
-printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\nbind charger kH\n' > "$work/play.cfg"
-"$build/src/vediroz" -map 000 -cfg "$work/play.cfg" > "$log" 2>&1 &
+printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\nbind charger kH\ng_menu_trace 1\n' > "$work/play.cfg"
+# The demo level as a level of the game ("l01_demo", tools/lib/level): over
+# "000", the menu level, the pause keys open nothing.
+"$build/src/vediroz" -map l01_demo -cfg "$work/play.cfg" > "$log" 2>&1 &
 program=$!
 shots="$build/demo"
 if ! wait_for "the demo map's load under X (log: $log)" 600 logged '* [loader] map loaded in'; then
@@ -1449,5 +1531,6 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
+echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
 echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

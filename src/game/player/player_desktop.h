@@ -20,6 +20,13 @@
 // filter, 2 a script's countdown) and V "shown" while the worn timer's view
 // model is drawn at the wrist, else "hidden".
 //
+// "g_menu_trace" 1 logs, each frame while a menu page is open and once when
+// the last one closes, "menu: frame F page P focus C pauses N paused Z": F
+// the engine's frame, P the page on top ("none" once closed), C its
+// focused control ("none"), N the engine's pause reasons and Z 1 while the
+// game's clock stands. The player's trace stops while the game is paused;
+// this one goes on with the frames the menus still draw.
+//
 // Threads: the take-over runs in the main thread's serial step, where no
 // object updates: every object's update reads the controlled entity. The
 // trace runs in the player's own update (a task-pool worker).
@@ -31,3 +38,5 @@ void player_register_desktop_settings();
 void player_desktop_serial_step();
 // Once a frame, from the player's input step.
 void player_desktop_step(cplayer& player);
+// Once a frame after the menus' update (the secondary thread).
+void menu_desktop_step();
