@@ -334,16 +334,12 @@ void inventory_item_object::unload_dynamic()
 
 void inventory_item_object::load_item_dynamic(u_archive& in)
 {
-    for (u32 i = 0; i < 6; ++i) {
-        const u32 unset = i < 2 ? 0 : 0xFFFFFFFF;
-        dynamic_u32[i] = unset;
-        if (i < 5)
-            active_u32[i] = unset;
-    }
-    active_u32[5] = 0xFFFFFFFF;
+    // The active pairs, flags and vector keep what the kind set up (a gas
+    // mask's spend vector, a medkit's unused ampoule); the saved game
+    // brings their values.
+    for (u32 i = 0; i < 6; ++i)
+        dynamic_u32[i] = i < 2 ? 0 : 0xFFFFFFFF;
     bp_flags_c = 0;
-    flags_active = 0;
-    active_vec = {0, 0, 0};
     item_place = in.r_u8(0, "item_place");
     flags0 = in.r_bool8(0, "flags0");
     trade_weight = in.r_u16(0, "trade_weight");

@@ -863,7 +863,7 @@ namespace inventory_player_test {
 // "ui_force_slot_id" the slot (else the record's slot stays); a forced
 // slot above 22 reads as 22 with one line naming the item; the parameter
 // pairs, "bp_flags_c", "item_place" and "trade_weight" are kept and saved
-// back byte for byte; the active pairs start unset before the read.
+// back byte for byte; the active pairs are left to the saved game.
 TEST_F(player_inventory, level_data_put_the_item_part_first_and_force_its_slot_only_by_its_flag)
 {
     constexpr u8 take = inventory_item_object::take_flag, forced = inventory_item_object::forced_slot_flag;
@@ -911,8 +911,8 @@ TEST_F(player_inventory, level_data_put_the_item_part_first_and_force_its_slot_o
         EXPECT_FLOAT_EQ(item->dynamic_fp32[0], 0.5f) << r.what;
         EXPECT_EQ(item->dynamic_u32[5], 6u) << r.what;
         EXPECT_EQ(item->bp_flags_c, 0x80000004u) << r.what;
-        EXPECT_EQ(item->active_u32[3], 0xFFFFFFFFu) << r.what << ": the active pairs unset before the read";
-        EXPECT_EQ(item->flags_active, 0u) << r.what;
+        EXPECT_EQ(item->active_u32[3], 9u) << r.what << ": the active pairs are the saved game's";
+        EXPECT_EQ(item->flags_active, 1u) << r.what;
         if (!r.logged) {
             const vfx::bytes again =
                 vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) { item->save_dynamic(out); });
