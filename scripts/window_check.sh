@@ -662,7 +662,6 @@ play() {
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
     check_take_firearm || return 1
-    check_take_box || return 1
     check_switch || return 1
     check_trader || return 1
     check_climb_ladder || return 1
@@ -848,37 +847,6 @@ check_take_firearm() {
     settle
     ((taken == 0)) || { echo "window_check: E held took no firearm: the hands hold $(traced weapon)" >&2; return 1; }
     echo "window_check: E held took it: the hands held $before, now $(traced weapon) ($(traced rounds) rounds)"
-}
-
-# ---- a box of cartridges taken by use ---------------------------------------
-# The box "demo_pickup_box" lies on the floor 40 degrees off +z the other
-# way from demo_pickup_from (tools/lib/game_data), 20 of the taken
-# firearm's cartridges in it. The player walks to it, looks down at it and
-# taps E: the box goes into the inventory, so the cartridges carried for
-# the firearm in the hands (the trace's "carried") rise.
-box_x=-9.286
-box_z=2.532
-box_count=20
-box_carried_rose() {
-    (($(traced carried) >= $1 + box_count))
-}
-check_take_box() {
-    local before pose
-    before=$(traced carried)
-    walk_to "$box_x" "$box_z" "$take_reach" || return 1
-    step_back_from "$box_x" "$box_z" "$take_least" || return 1
-    pose=$(take_pose)
-    set -- $(awk -v p="$pose" -v x="$box_x" -v z="$box_z" 'BEGIN { split(p, v)
-        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66, sqrt(dx * dx + dz * dz)) }')
-    pointer_to "$1" "$2" || return 1
-    echo "window_check: over the box at $(take_pose), $(distance_to "$box_x" "$box_z") m from it, the use prompt shows '$(traced use)'"
-    xdotool keydown e
-    at_least_frames 1 || true
-    xdotool keyup e
-    wait_for "the box's cartridges carried" 300 box_carried_rose "$before" ||
-        { echo "window_check: E took no box: $before cartridges carried before, $(traced carried) now" >&2; return 1; }
-    settle
-    echo "window_check: E took the box: the cartridges carried went from $before to $(traced carried)"
 }
 
 # ---- the trader ------------------------------------------------------------

@@ -1323,8 +1323,6 @@ entity_fields demo_pickup_box_entity()
     entity_fields box = ammo_entity(demo_pickup_box_id, "demo_pickup_box", pickup_at(demo_pickup_box_degrees).at,
                                     {.box_value = demo_pickup_box_count});
     box.object.visual = "demo_weapon";
-    // Its collision form, as the firearms': the pickup finds it.
-    box.entity.physics_flags = demo_firearm_physics_flags;
     return box;
 }
 
