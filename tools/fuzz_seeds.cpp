@@ -6098,7 +6098,7 @@ void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
 // limits of 0 and all ones, run times of 25 s and negative, an empty icon
 // section; a saved item
 // whose clone lock nearly wraps and whose slot is 200; level data whose
-// "flags0" has every bit set.
+// "flags0" has every bit set, and whose forced slot is 40.
 void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
 {
     const vfx::item_part_fields base = fields.item;
@@ -6117,6 +6117,8 @@ void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
                                        vfx::weapon_active_data({.object = {.id = 311},
                                                                 .item = {.just_cloned = 0xFFFFFFF0, .inv_slot = 200}})}));
     seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(311, "gun", "crate", {0, 0, 0}, {.flags0 = 0xFF})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(312, "gun", "crate", {0, 0, 0},
+                                                                  {.flags0 = 0x20, .ui_force_slot_id = 40})}));
 }
 
 // Weapon records (a byte picking the kind first), plain and tagged, with
@@ -6496,8 +6498,8 @@ void gasmask_state_seeds(seed_folder& seeds)
     const float at[3] = {0, 0, 0};
     for (u16 stock : {u16(vfx::demo_carried_filter_id), u16(9999), u16(vfx::demo_carried_gasmask_id)}) {
         vfx::entity_fields mask = vfx::demo_gasmask_entity(0xFFFF, at);
+        mask.kind_head = [](u_archive& out) { vfx::write_item_level_part(out, {.flags0 = 0x47}); };
         mask.kind_data = [stock](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x47);
             vfx::write_device_level_part(out, false);
             vfx::write_gasmask_level_part(out, 40, 60, 0.3f, stock);
         };
@@ -6507,8 +6509,8 @@ void gasmask_state_seeds(seed_folder& seeds)
     // seconds count.
     for (const float timer : {-1.0f, std::nanf(""), 1e30f}) {
         vfx::entity_fields stock = vfx::demo_filter_entity(0xFFFF, at);
+        stock.kind_head = [](u_archive& out) { vfx::write_item_level_part(out, {.flags0 = 0x42}); };
         stock.kind_data = [timer](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x42);
             vfx::write_device_level_part(out, false);
             vfx::write_filter_level_part(out, timer);
         };
@@ -6584,7 +6586,6 @@ void hand_item_seeds(seed_folder& seeds)
     for (u32 count : {0u, 5u, 7u, 255u}) {
         vfx::entity_fields kit = vfx::demo_medkit_entity(0xFFFF, at);
         kit.kind_data = [count](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x46);
             vfx::write_device_level_part(out, false);
             vfx::write_medkit_level_part(out, count);
         };
@@ -6690,10 +6691,8 @@ void claymore_seeds(seed_folder& seeds)
         fields.object.name = "claymore";
         fields.is_effect = true;
         fields.is_entity = true;
-        fields.kind_data = [record](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x46);
-            vfx::write_claymore_level_part(out, record);
-        };
+        vfx::put_item_level_part(fields, {.flags0 = 0x46});
+        fields.kind_data = [record](u_archive& out) { vfx::write_claymore_level_part(out, record); };
         return fields;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();

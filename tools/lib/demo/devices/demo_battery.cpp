@@ -70,8 +70,8 @@ entity_fields carried_entity(u16 id, const char* name, const char* kind, u16 par
     entity_fields fields = gameplay_entity(id, name, "", position, {}, kind);
     fields.spawn.static_id = 0;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_device_level_part(out, false);
     };
     return fields;
