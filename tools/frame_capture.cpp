@@ -104,6 +104,7 @@
 #include "game/startup/startup.h"
 #include "game/throwables/arrow.h"
 #include "game/throwables/bullets/bullet_server.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/world/environment/environment.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
@@ -1384,13 +1385,16 @@ bool capture_particles()
 // keys (S backs it along -z, A strafes it along -x), the open floor ahead
 // of it, and the throw key's tap (C, "wpn_dynamite") puts the rifle away,
 // throws a grenade of the quick-throw slot and draws the rifle again. The
-// grenade's blast where it lands must light the view above the held rifle
-// against the frame before the tap; the frame drawing the most of its
-// particles is "blast.png".
-constexpr region thrown_blast_region = {0.15f, 0.2f, 0.85f, 0.62f};
+// grenade's blast where it lands must draw its fire and smoke and light the
+// floor and walls ahead against the frame before the tap; the frame it lit
+// the most is "blast.png".
+// The floor and walls ahead, left of the held rifle.
+constexpr region thrown_blast_region = {0.05f, 0.3f, 0.62f, 0.98f};
 constexpr float least_blast_brightening = 2;
 constexpr int walk_frames = 600;
 constexpr int blast_frames = 1500;
+// Frames of the blast watched at most, from the grenade's explosion.
+constexpr int blast_fire_frames = 400;
 // Nearer than this the walk has reached its mark.
 constexpr float walk_reach = 0.1f;
 
@@ -1432,40 +1436,67 @@ bool capture_blast()
     if (!capture_presented())
         return false;
     const presented_frame before = s_presented;
+    // The grenade the throw key takes, watched (not driven) until it has
+    // exploded: a hand grenade's burning fuse draws particles of its own.
+    inventory* items = made_player_inventory();
+    inventory_item* quick = items ? items->get_item(eslot::grenade, 1) : nullptr;
+    const gtl::weak_ptr<uobject> thrown(quick ? quick->item_object() : nullptr);
+    if (!thrown.get()) {
+        std::printf("frame_capture: the player carries no hand grenade\n");
+        return false;
+    }
+    // The frame the blast lit the most is kept; the fire and smoke are
+    // counted over all its frames.
     particle_frame best;
+    urender::model_particle_effect::draw_totals most{};
     presented_frame kept;
     float lift = 0;
     vfx::person_tap(SDL_SCANCODE_C, 1);
-    // The blast's fire has burnt down once its particles have come and gone.
-    u32 drawn_once = 0;
-    for (int i = 0; i < blast_frames; ++i) {
+    int since_blast = -1;
+    for (int i = 0; i < blast_frames && since_blast < blast_fire_frames; ++i) {
         const particle_frame frame = present_counting_particles();
+        if (since_blast < 0) {
+            uobject* object = thrown.get();
+            const dynamite* grenade = object ? object->dcast_dynamite() : nullptr;
+            if (grenade && !grenade->exploded)
+                continue;
+            since_blast = 0;
+            const _vector at = object ? object->xform.c : _vector{}, from = player_place();
+            std::printf("frame_capture: the thrown grenade exploded at (%.2f, %.2f, %.2f), the player at (%.2f, %.2f)\n",
+                        double(at.x), double(at.y), double(at.z), double(from.x), double(from.z));
+        }
+        ++since_blast;
         if (!frame.captured)
             continue;
-        if (frame.drawn.particles > best.drawn.particles) {
+        most.effects = std::max(most.effects, frame.drawn.effects);
+        most.particles = std::max(most.particles, frame.drawn.particles);
+        const float frame_lift = brightening(s_presented, before, thrown_blast_region);
+        if (frame_lift > lift) {
             best = frame;
-            lift = brightening(s_presented, before, thrown_blast_region);
+            lift = frame_lift;
             kept = s_presented;
         }
-        drawn_once = std::max(drawn_once, frame.drawn.particles);
-        if (drawn_once > 0 && frame.drawn.particles == 0)
+        // The fire has burnt down.
+        if (most.particles > 0 && frame.drawn.particles == 0)
             break;
     }
+    if (since_blast < 0)
+        std::printf("frame_capture: the thrown grenade did not explode within %d frames\n", blast_frames);
     bool written = false;
     if (best.captured) {
         std::swap(s_presented, kept);
         written = write_presented(in_frame_folder("blast.png"), true);
         std::swap(s_presented, kept);
     }
-    const bool shown = written && best.drawn.effects > 0 && lift >= least_blast_brightening;
+    const bool shown = written && most.effects > 0 && lift >= least_blast_brightening;
     if (shown)
         std::printf("frame_capture: the thrown grenade's blast showed fire and smoke: %u effects, %u particles drawn; "
                     "brighter by %.1f\n",
-                    best.drawn.effects, best.drawn.particles, double(lift));
+                    most.effects, most.particles, double(lift));
     else
-        std::printf("frame_capture: the thrown grenade's blast showed no particles (%u effects, %u particles drawn; "
-                    "brighter by %.1f)\n",
-                    best.drawn.effects, best.drawn.particles, double(lift));
+        std::printf("frame_capture: the thrown grenade's blast showed no particles or light (%u effects, %u particles "
+                    "drawn; brighter by %.1f)\n",
+                    most.effects, most.particles, double(lift));
     look_down_the_row();
     vfx::demo_frames_until([] { return false; }, 20);
     return shown;
