@@ -954,8 +954,9 @@ expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)
     -F "frame_capture: the left button's fire shows its tracers and muzzle light"
 expect "$capture_log" "the frame capture's burst showed no muzzle flash, smoke and dust (particles.png)" 'frame_capture: the burst' \
     -E 'frame_capture: the burst showed its muzzle flash, smoke and dust: [1-9][0-9]* effects, [1-9][0-9]* particles drawn'
-expect "$capture_log" "the frame capture's blast showed no fire and smoke (blast.png)" 'frame_capture: the blast' \
-    -E 'frame_capture: the blast showed fire and smoke: [1-9][0-9]* effects, [1-9][0-9]* particles drawn'
+expect "$capture_log" "the frame capture's thrown grenade showed no blast lighting the view (blast.png)" \
+    'frame_capture: the thrown grenade' \
+    -E "frame_capture: the thrown grenade's blast showed fire and smoke: [1-9][0-9]* effects, [1-9][0-9]* particles drawn"
 expect "$capture_log" "R did not reload or the ammunition pop-up did not show its count (reload.png)" '' \
     -F "the ammunition pop-up shows the magazine and the count"
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \

@@ -29,7 +29,8 @@
 # on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
-# and smoke (the trace's live particles; window_throw.png); the middle
+# and smoke (the trace's live particles) whose warm light lightens the
+# frame against a calm read before the tap (window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
 # ("nightvision") puts the carried night vision on and switches it on, the
 # level's night-vision trigger echoing it once, and N again takes it off;
@@ -438,10 +439,35 @@ check_switch() {
 # selection): the rifle is put away, the quick throw of slot 3 plays, the
 # rifle comes back into the hands, and the grenade's blast where it lands
 # makes fire and smoke: live particles in the trace (the rifle at rest makes
-# none), and the frame with the most of them is window_throw.png.
+# none). window_grab watches the window from a calm reference taken before
+# the tap until the blast's fire has burnt down (its particles gone, or
+# blast_watch_frames frames after they showed), and the read whose warm
+# light lit the most pixels is window_throw.png: the blast must lighten the
+# frame by at least least_throw_lit pixels.
+least_throw_lit=500
+blast_watch_frames=60
 check_throw() {
-    local since held peak
+    local stop="$work/throw_watch_done" watcher lit
+    rm -f "$stop"
     settle
+    "$build/tools/window_grab" --watch-until "$stop" "$window" "$shots/window_throw.png" > "$shots/window_throw.png.txt" &
+    watcher=$!
+    wait_for "the calm picture before the throw" 60 grep -qs "reference taken" "$shots/window_throw.png.txt" &&
+        throw_and_blast
+    local thrown=$?
+    touch "$stop"
+    wait "$watcher" || true
+    ((thrown == 0)) || return 1
+    lit=$(sed -n 's/^window_grab: lit \([0-9]*\) pixels.*/\1/p' "$shots/window_throw.png.txt")
+    echo "window_check: the grenade's blast lit ${lit:-no} pixels of the window (at least $least_throw_lit)"
+    [[ -n $lit ]] && ((lit >= least_throw_lit)) ||
+        { echo "window_check: the grenade's blast does not lighten the frame (see $shots/window_throw.png)" >&2; return 1; }
+}
+
+# The tap, the hands' steps and the blast's particles, up to where its fire
+# has burnt down.
+throw_and_blast() {
+    local since held peak first
     held=$(hands_now)
     since=$(trace_lines)
     xdotool keydown c
@@ -456,9 +482,16 @@ check_throw() {
     wait_for "the fire's smoke gone" 300 traced_since "$since" ' particles 0/0 ' || return 1
     since=$(grep -a 'player: at ' "$log" | grep -an ' particles 0/0 ' | tail -n 1 | cut -d: -f1)
     wait_for "the grenade's blast" 300 traced_since "$since" ' particles [1-9][0-9]*/[1-9]' || return 1
-    grab "$shots/window_throw.png"
+    first=$(trace_lines)
+    wait_for "the blast's fire burnt down" 300 blast_burnt_down "$first" || true
     peak=$(particles_peak "$since" "$(trace_lines)")
     echo "window_check: the grenade's blast held at most ${peak:-no} live particles (the trace)"
+}
+
+# The blast's particles are gone again after trace line `$1`, or
+# blast_watch_frames frames have passed since it.
+blast_burnt_down() {
+    frames_after "$1" "$blast_watch_frames" || traced_since "$1" ' particles 0/0 '
 }
 
 # What the middle button ("wpn_knife") asks is not built yet.
