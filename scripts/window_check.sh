@@ -1424,10 +1424,6 @@ check_pause_menu() {
 zone_x=4
 zone_z=0
 zone_out_z=-2.5
-# logged_more <text> <n>: the log holds more than n lines with the text.
-logged_more() {
-    (($(grep -acF -- "$1" "$log") > $2))
-}
 check_watch_in_zone() {
     local exits
     exits=$(grep -acF -- "demo: player out of the demo zone" "$log" || true)
