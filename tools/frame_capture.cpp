@@ -1613,10 +1613,9 @@ bool capture_medkit()
         return false;
     }
     const u32 before = kit->units();
-    const auto held = [kit] {
-        const chud_item* view = kit->hud_item();
-        return view && view->active;
-    };
+    // The case is up while the medkit holds its view model (lent for the
+    // injection, given back after it).
+    const auto held = [kit] { return kit->hud_item() != nullptr; };
     // The hands at rest first (the lighter put out just before goes back
     // down); a press the hands do not take is pressed again.
     inventory* carried = hero->player_inventory();
@@ -1630,12 +1629,13 @@ bool capture_medkit()
         vfx::person_key(SDL_SCANCODE_Q, false);
         taken = vfx::demo_frames_until(held, 200);
     }
-    const bool up = taken && vfx::demo_frames_until([] { return false; }, 4) && held();
+    const bool up = taken && vfx::demo_frames_until([] { return false; }, 2) && held();
     const bool captured = up && write_presented(in_frame_folder("medkit.png"), capture_presented());
     (void)vfx::demo_frames_until([&] { return kit->units() + 1 == before && !held(); }, 600);
     hero->health = 1;
     if (!captured) {
-        std::printf("frame_capture: Q did not take the medkit into the hands\n");
+        std::printf("frame_capture: Q did not take the medkit into the hands (taken %d, %u of %u ampoules left)\n",
+                    int(taken), kit->units(), before);
         return false;
     }
     const u32 top = top_green_row(s_presented, medkit_part);
