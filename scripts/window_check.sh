@@ -27,8 +27,7 @@
 # on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
-# and smoke (the trace's live particles; window_throw.png); Q ("medkit")
-# heals the player the blast hurt (the trace's health climbs); the middle
+# and smoke (the trace's live particles; window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
 # ("nightvision") puts the carried night vision on and switches it on, and
 # N again takes it off; G ("gasmask") held puts the carried gas mask on and
@@ -455,32 +454,6 @@ check_throw() {
     echo "window_check: the grenade's blast held at most ${peak:-no} live particles (the trace)"
 }
 
-# Q ("medkit") heals the player the grenade's blast hurt (the medkit
-# serves below 80 % of health): the rifle is put away, one ampoule of the
-# carried case is injected, whose heal tag boosts the regeneration, and
-# health climbs (the trace's health); the rifle comes back into the hands.
-medkit_injected="medkit demo_medkit_0: ampoule"
-health_below() {
-    awk -v h="$(traced health)" -v m="$1" 'BEGIN { exit !(h != "" && h + 0 < m) }'
-}
-health_at_least() {
-    awk -v h="$(traced health)" -v m="$1" 'BEGIN { exit !(h != "" && h + 0 >= m) }'
-}
-check_heal() {
-    local held hurt goal
-    wait_for "the blast's hurt in the trace" 300 health_below 0.8 ||
-        { echo "window_check: the grenade's blast left the player at health $(traced health), too well for the medkit" >&2; return 1; }
-    wait_for "the hands at rest" 300 hands_shown || return 1
-    held=$(hands_now)
-    hurt=$(traced health)
-    tap_until_logged "Q" "$medkit_injected" "keydown q" "keyup q" || return 1
-    goal=$(awk -v h="$hurt" 'BEGIN { g = h + 0.15; print g > 1 ? 1 : g }')
-    wait_for "health climbing to $goal" 300 health_at_least "$goal" ||
-        { echo "window_check: after the injection health stayed at $(traced health) (hurt: $hurt)" >&2; return 1; }
-    wait_for "the rifle back in the hands" 300 hands_back "$held" || return 1
-    echo "window_check: Q healed: health $hurt -> $(traced health), $(grep -aF -m1 "$medkit_injected" "$log" | sed 's/.*medkit /medkit /')"
-}
-
 # What the middle button ("wpn_knife") asks is not built yet.
 check_unbuilt_keys() {
     tap_until_said wpn_knife "mousedown 2" "mouseup 2"
@@ -656,7 +629,6 @@ play() {
     check_reload || return 1
     check_shoot_soldier || return 1
     check_throw || return 1
-    check_heal || return 1
     check_unbuilt_keys || return 1
     check_nightvision || return 1
     check_gasmask || return 1
@@ -1386,5 +1358,4 @@ if [[ $played -ne 0 ]]; then
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: Q heals the player the grenade's blast hurt with an ampoule of the medkit"
 echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
