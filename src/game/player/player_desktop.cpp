@@ -148,9 +148,9 @@ void player_desktop_step(cplayer& player)
     const char* hand_phase = hands ? hands_phase_name(hands->state().action) : "none";
     const timer_trace timer = timer_of(player);
     rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
-         "particles %u/%u hands %u %s timer %s mode %u %s",
+         "particles %u/%u hands %u %s timer %s mode %u %s health %.3f",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
          hud_mode_name(), use_prompt_name(), particles.effects, particles.particles, hand_slot, hand_phase, timer.digits,
-         timer.mode, timer.seen);
+         timer.mode, timer.seen, double(player.health));
 }

@@ -147,6 +147,7 @@ lighter_record demo_lighter_record()
     // and on the eye's side of the wick (a light level with the case grazes
     // that face and leaves it in the shade).
     r.wick.wick_bone = "fire";
+    r.wick.wick_particles = "demo\\lighter_flame";
     r.wick.wick_light_radius = 8;
     r.wick.wick_light_brightness = 4;
     r.wick.wick_light_offset[0] = -0.3f;
