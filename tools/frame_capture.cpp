@@ -659,19 +659,24 @@ std::string timer_digits(const player_timer& timer)
     return std::string(c[0].c_str()) + c[1].c_str() + ":" + c[2].c_str() + c[3].c_str();
 }
 
-// The pixels of `part` as green as the digits: green over red and blue by
-// more than `margin` (60; the lighter's lit case, 80).
-u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
+// The pixels of `part` that pass `test` (given a pixel's red, green, blue).
+template <class Test>
+u32 pixels_in(const presented_frame& picture, region part, Test&& test)
 {
     const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
     const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
     u32 count = 0;
     for (u32 y = y0; y < y1; ++y)
-        for (u32 x = x0; x < x1; ++x) {
-            const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-            count += p[1] > p[0] + margin && p[1] > p[2] + margin;
-        }
+        for (u32 x = x0; x < x1; ++x)
+            count += test(&picture.rgb[(size_t(y) * picture.width + x) * 3]);
     return count;
+}
+
+// The pixels of `part` as green as the digits: green over red and blue by
+// more than `margin` (60; the lighter's lit case, 80).
+u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
+{
+    return pixels_in(picture, part, [margin](const u8* p) { return p[1] > p[0] + margin && p[1] > p[2] + margin; });
 }
 
 // The digital timer on the wrist of the raised arms: its view model hangs
@@ -1588,15 +1593,7 @@ constexpr u32 least_flame_pixels = 150;
 
 u32 flame_pixels(const presented_frame& picture, region part)
 {
-    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
-    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
-    u32 count = 0;
-    for (u32 y = y0; y < y1; ++y)
-        for (u32 x = x0; x < x1; ++x) {
-            const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-            count += p[0] > 230 && p[1] > 150 && p[2] + 60 < p[1];
-        }
-    return count;
+    return pixels_in(picture, part, [](const u8* p) { return p[0] > 230 && p[1] > 150 && p[2] + 60 < p[1]; });
 }
 
 bool capture_lighter(const presented_frame& before)
