@@ -1369,7 +1369,13 @@ void menu_page_open_seeds(seed_folder& seeds)
     const vfx::menus_record demo = vfx::demo_menus();
     for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)})
         seeds.add("menu_page", vfx::menus_file(demo, options));
-    const vfx::menu_page_record pause = demo.pages[demo.pages.size() - 2];
+    const auto named_pause = std::find_if(demo.pages.begin(), demo.pages.end(),
+                                          [](const vfx::menu_page_record& page) { return page.name == "demo_pause"; });
+    if (named_pause == demo.pages.end() || named_pause->controls.size() < 4) {
+        std::fprintf(stderr, "fuzz_seeds: the demo's menus have no pause page of four controls\n");
+        return;
+    }
+    const vfx::menu_page_record pause = *named_pause;
     const auto one_page = [&seeds](const vfx::menu_page_record& page) {
         vfx::menus_record menus;
         menus.pages = {page};
