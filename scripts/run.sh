@@ -935,6 +935,9 @@ expect "$capture_log" "after a resize to 1920 x 1080 the renderer or the screen 
 expect "$capture_log" "the lighter's flame did not light the floor at the lower left (lighter.png)" 'frame_capture: the lighter' \
     -E '^frame_capture: the lighter lit: the floor at the lower left [0-9]+ against [0-9]+ in frame.png$' \
     -E "^frame_capture: the lighter's case shows at the lower left \([0-9]+ green pixels against [0-9]+ in frame.png\)$"
+# The lighter's flame burns above its case (lighter.png).
+expect "$capture_log" "the lighter's flame did not show above its case (lighter.png)" "frame_capture: the lighter's flame" \
+    -E "^frame_capture: the lighter's flame shows above its case \([0-9]+ flame pixels against [0-9]+ in frame.png\)$"
 expect "$capture_log" "key 2 did not draw the second firearm into the hands (switch.png)" 'frame_capture: key 2' \
     -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
@@ -978,8 +981,9 @@ expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)
     -F "frame_capture: the left button's fire shows its tracers and muzzle light"
 expect "$capture_log" "the frame capture's burst showed no muzzle flash, smoke and dust (particles.png)" 'frame_capture: the burst' \
     -E 'frame_capture: the burst showed its muzzle flash, smoke and dust: [1-9][0-9]* effects, [1-9][0-9]* particles drawn'
-expect "$capture_log" "the frame capture's blast showed no fire and smoke (blast.png)" 'frame_capture: the blast' \
-    -E 'frame_capture: the blast showed fire and smoke: [1-9][0-9]* effects, [1-9][0-9]* particles drawn'
+expect "$capture_log" "the frame capture's thrown grenade showed no blast lighting the view (blast.png)" \
+    'frame_capture: the thrown grenade' \
+    -E "frame_capture: the thrown grenade's blast showed fire and smoke: [1-9][0-9]* effects, [1-9][0-9]* particles drawn"
 expect "$capture_log" "R did not reload or the ammunition pop-up did not show its count (reload.png)" '' \
     -F "the ammunition pop-up shows the magazine and the count"
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
@@ -1062,8 +1066,9 @@ if ((windowed)); then
     # The player's start: no "-map", so the game opens its main menu over
     # the demo level (Escape closes it). Such a start keeps no other
     # argument, so the settings go in "user.cfg" of the working folder. The
-    # demo binds the lighter to L (the default list leaves it unbound).
-    printf 'g_player_control 1\nbind lighter kL\n' > "$play/user.cfg"
+    # demo binds the lighter to L and the charger to H (the default list
+    # leaves both unbound).
+    printf 'g_player_control 1\nbind lighter kL\nbind charger kH\n' > "$play/user.cfg"
     echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
     (cd "$play" && unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||

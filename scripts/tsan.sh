@@ -28,6 +28,13 @@ rm -rf "$reports"
 mkdir -p "$reports"
 # second_deadlock_stack: an inversion shows where both locks were taken.
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp second_deadlock_stack=1 halt_on_error=0 log_path=$reports/tsan"
+# llvmpipe rasterises on the calling thread, with no threads of its own: its
+# fence mutexes, locked by our thread and unlocked by a rasterising one,
+# upset ThreadSanitizer's lock-order detector, whose failed self-check
+# ("sanitizer_deadlock_detector1.cpp:166") then stopped the process inside
+# the sanitizer's own stack printing (a demo tool hung there until its time
+# limit). The driver's work is the same on one thread.
+export LP_NUM_THREADS=0
 
 status=0
 (cd "$tsan_dir" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \

@@ -12,7 +12,9 @@
 # stands, the weapon in its hands with its rounds loaded and carried, the
 # HUD's mode) must show, in order: the level's rifle in the hands from the
 # start, drawn in the window's lower right, and the crosshair at its
-# centre (window.png); L ("lighter") lights the lighter in the left hand,
+# centre (window.png); Escape opens the main menu's page over the level
+# and pauses the game (window_menu.png), Down and Return open its options
+# page, Escape twice closes both and the game runs on; L ("lighter") lights the lighter in the left hand,
 # whose flame lights the floor at the lower left (window_lighter.png), and
 # L again puts it out; the left button held fires (the rounds loaded
 # fall, the muzzle light and the tracers light the picture, and no frame
@@ -27,15 +29,21 @@
 # on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
-# and smoke (the trace's live particles; window_throw.png); the middle
+# and smoke (the trace's live particles) whose warm light lightens the
+# frame against a calm read before the tap (window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
-# ("nightvision") puts the carried night vision on and switches it on, and
-# N again takes it off; G ("gasmask") held puts the carried gas mask on and
-# held again takes it off, the rifle put away and drawn again each time;
+# ("nightvision") puts the carried night vision on and switches it on, the
+# level's night-vision trigger echoing it once, and N again takes it off;
+# G ("gasmask") held puts the carried gas mask on and held again takes it
+# off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down
-# (window_timer_filter.png), and G takes the mask off;
+# (window_timer_filter.png), T ("filter") changes the mask's filter, its
+# end refilling the mask from the carried stock, and G takes the mask off;
+# H ("charger") held takes the charger into the hands, the left button
+# cranks it (the log's stroke raises the voltage, the rifle's rounds stay;
+# window_charger.png) and H let go puts it away;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -431,10 +439,35 @@ check_switch() {
 # selection): the rifle is put away, the quick throw of slot 3 plays, the
 # rifle comes back into the hands, and the grenade's blast where it lands
 # makes fire and smoke: live particles in the trace (the rifle at rest makes
-# none), and the frame with the most of them is window_throw.png.
+# none). window_grab watches the window from a calm reference taken before
+# the tap until the blast's fire has burnt down (its particles gone, or
+# blast_watch_frames frames after they showed), and the read whose warm
+# light lit the most pixels is window_throw.png: the blast must lighten the
+# frame by at least least_throw_lit pixels.
+least_throw_lit=500
+blast_watch_frames=60
 check_throw() {
-    local since held peak
+    local stop="$work/throw_watch_done" watcher lit
+    rm -f "$stop"
     settle
+    "$build/tools/window_grab" --watch-until "$stop" "$window" "$shots/window_throw.png" > "$shots/window_throw.png.txt" &
+    watcher=$!
+    wait_for "the calm picture before the throw" 60 grep -qs "reference taken" "$shots/window_throw.png.txt" &&
+        throw_and_blast
+    local thrown=$?
+    touch "$stop"
+    wait "$watcher" || true
+    ((thrown == 0)) || return 1
+    lit=$(sed -n 's/^window_grab: lit \([0-9]*\) pixels.*/\1/p' "$shots/window_throw.png.txt")
+    echo "window_check: the grenade's blast lit ${lit:-no} pixels of the window (at least $least_throw_lit)"
+    [[ -n $lit ]] && ((lit >= least_throw_lit)) ||
+        { echo "window_check: the grenade's blast does not lighten the frame (see $shots/window_throw.png)" >&2; return 1; }
+}
+
+# The tap, the hands' steps and the blast's particles, up to where its fire
+# has burnt down.
+throw_and_blast() {
+    local since held peak first
     held=$(hands_now)
     since=$(trace_lines)
     xdotool keydown c
@@ -449,9 +482,16 @@ check_throw() {
     wait_for "the fire's smoke gone" 300 traced_since "$since" ' particles 0/0 ' || return 1
     since=$(grep -a 'player: at ' "$log" | grep -an ' particles 0/0 ' | tail -n 1 | cut -d: -f1)
     wait_for "the grenade's blast" 300 traced_since "$since" ' particles [1-9][0-9]*/[1-9]' || return 1
-    grab "$shots/window_throw.png"
+    first=$(trace_lines)
+    wait_for "the blast's fire burnt down" 300 blast_burnt_down "$first" || true
     peak=$(particles_peak "$since" "$(trace_lines)")
     echo "window_check: the grenade's blast held at most ${peak:-no} live particles (the trace)"
+}
+
+# The blast's particles are gone again after trace line `$1`, or
+# blast_watch_frames frames have passed since it.
+blast_burnt_down() {
+    frames_after "$1" "$blast_watch_frames" || traced_since "$1" ' particles 0/0 '
 }
 
 # What the middle button ("wpn_knife") asks is not built yet.
@@ -459,11 +499,40 @@ check_unbuilt_keys() {
     tap_until_said wpn_knife "mousedown 2" "mouseup 2"
 }
 
-# N puts the carried night vision on and switches it on; N again takes it
-# off (a quick fade, which logs nothing) for the steps after.
+# N puts the carried night vision on and switches it on, which the level's
+# night-vision trigger hears; N again takes it off (a quick fade, which
+# logs nothing) for the steps after.
 check_nightvision() {
+    local heard
+    heard=$(grep -acF -- "$nightvision_echo" "$log" || true)
     tap_until_logged "N" "nightvision demo_nightvision_0: switched on" "keydown n" "keyup n" || return 1
+    check_nightvision_heard "$heard" || return 1
     tap_key "keydown n" "keyup n"
+}
+
+# ---- the scripts hear the night vision -------------------------------------
+# The demo level's night-vision trigger (on from the start) echoes its line
+# as night vision goes on: once for the put-on that N's answer above
+# reported, though the dress's end and the fade-in's end both switch it on.
+nightvision_echo="demo: night vision on"
+# echo_or_frames <n> <since> <count>: the echo was told more than n times,
+# or `count` frames have passed since `since`.
+echo_or_frames() {
+    logged_more "$nightvision_echo" "$1" || frames_after "$2" "$3"
+}
+check_nightvision_heard() {
+    local before=$1 since told
+    since=$(trace_lines)
+    wait_for "the scripts' night-vision echo" 300 echo_or_frames "$before" "$since" 200 || true
+    logged_more "$nightvision_echo" "$before" ||
+        { echo "window_check: N put the night vision on, but its trigger did not echo \"$nightvision_echo\"" >&2; return 1; }
+    # A second telling would come within a few frames of the first.
+    since=$(trace_lines)
+    wait_for "frames after the echo" 300 frames_after "$since" 20 || true
+    told=$(($(grep -acF -- "$nightvision_echo" "$log") - before))
+    ((told == 1)) ||
+        { echo "window_check: the night vision's trigger was told $told times for one put-on" >&2; return 1; }
+    echo "window_check: N: the level's night-vision trigger says: $nightvision_echo"
 }
 
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
@@ -531,6 +600,45 @@ check_lighter() {
     awk -v a="$unlit" -v b="$lit" 'BEGIN { exit !(b > a + 3) }' ||
         { echo "window_check: the lighter's flame does not light the lower left" >&2; return 1; }
     tap_until_logged "L again" "$lighter_out" "keydown l" "keyup l"
+}
+
+# ---- the charger -------------------------------------------------------------
+# H (the charger key, "bind charger kH" in the demo's configurations) held
+# takes the charger into the hands; the left button ("wpn_fire") cranks it
+# then, not the rifle: the program says the stroke raised the battery's
+# voltage (window_charger.png: the charger in the hands). H let go puts the
+# charger away. Each step waits for the program's answer before the next.
+charger_taken="in the hands at"
+charger_cranked="cranked from"
+charger_away="put away at"
+# The voltages of the newest crank line: "<from> <to>".
+charger_crank_now() {
+    grep -a "charger .*: $charger_cranked " "$log" | tail -n 1 | sed -n 's/.* cranked from \([0-9.]*\) to \([0-9.]*\).*/\1 \2/p'
+}
+check_charger() {
+    local crank rounds
+    settle
+    wait_for "the hands at rest" 300 hands_shown || return 1
+    rounds=$(traced rounds)
+    xdotool keydown h
+    wait_for "the charger in the hands" 300 logged "$charger_taken" || { xdotool keyup h; return 1; }
+    echo "window_check: H held: the program says: $(grep -aF -m1 "$charger_taken" "$log")"
+    if ! tap_until_logged "the left button with the charger in the hands" "$charger_cranked" "mousedown 1" "mouseup 1"; then
+        xdotool keyup h
+        return 1
+    fi
+    at_least_frames 5 || true
+    grab "$shots/window_charger.png"
+    xdotool keyup h
+    crank=$(charger_crank_now)
+    awk -v c="$crank" 'BEGIN { split(c, v); exit !(v[2] > v[1]) }' ||
+        { echo "window_check: the stroke did not raise the battery's voltage: $crank" >&2; return 1; }
+    echo "window_check: the stroke raised the battery's voltage from ${crank% *} to ${crank#* }"
+    wait_for "the charger put away" 300 logged "$charger_away" || return 1
+    echo "window_check: H let go: the program says: $(grep -aF -m1 "$charger_away" "$log")"
+    [[ $(traced rounds) == "$rounds" ]] ||
+        { echo "window_check: the left button fired the rifle behind the charger: rounds $rounds -> $(traced rounds)" >&2; return 1; }
+    echo "window_check: the rifle kept its $rounds rounds loaded"
 }
 
 # The worn wrist timer of the newest trace line: its digits, mode and
@@ -606,7 +714,25 @@ check_timer_filter() {
         "(its seconds: $(filter_seconds_since "$since" | uniq | tr '\n' ' '))"
     xdotool keyup y
     settle
+    check_filter_change "$since" || return 1
     hold_g_for_one_more "the gas mask off again" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
+# ---- the filter change ------------------------------------------------------
+# T ("filter") with the mask worn changes its filter: the stock's change
+# motion plays and its end refills the mask from the carried stock, which
+# the program logs ("took A s, B s in it"): it took some, and the mask holds
+# more than the wrist timer showed last before the change.
+filter_changed="filter demo_filter_0: the gas mask took"
+check_filter_change() {
+    local shown took in_it
+    shown=$(filter_seconds_since "$1" | tail -n 1)
+    tap_until_logged "T" "$filter_changed" "keydown t" "keyup t" || return 1
+    read -r took in_it < <(grep -aF -m1 -- "$filter_changed" "$log" |
+        sed -n 's/.* took \([-0-9.e+]*\) s, \([-0-9.e+]*\) s in it.*/\1 \2/p')
+    awk -v t="${took:-0}" -v i="${in_it:-0}" -v s="${shown:-0}" 'BEGIN { exit !(t > 0 && i > s) }' ||
+        { echo "window_check: T took ${took:-nothing} s into the mask ($in_it s in it, $shown s shown before)" >&2; return 1; }
+    echo "window_check: T: the filter change refilled the mask by $took s to $in_it s (the timer showed $shown s before)"
 }
 
 # W from the start: at least 3 m along the view.
@@ -624,6 +750,7 @@ play() {
     xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
     xdotool mousemove --window "$window" 640 400
     check_hands || return 1
+    check_pause_menu || return 1
     check_lighter || return 1
     check_fire || return 1
     check_reload || return 1
@@ -634,6 +761,7 @@ play() {
     check_gasmask || return 1
     check_timer || return 1
     check_timer_filter || return 1
+    check_charger || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -1208,6 +1336,83 @@ check_shoot_soldier() {
     pointer_to 0 0
 }
 
+# ---- the pause page over the level ------------------------------------------
+# Escape over the level runs "mainmenu", which opens the main menu's page
+# "default" over it and pauses the game: the menu trace ("g_menu_trace",
+# one line a frame while a page is open, src/game/player/player_desktop.h)
+# shows the page, its focus and the pause; the player's trace stops with
+# the game's clock, so these waits count the menu's frames. The picture
+# (window_menu.png) must show the page's title; Down moves the focus from
+# "btn_new_game" to "btn_options", Return presses it and opens the page
+# "demo_options" over it (window_menu_options.png), Escape closes that and
+# Escape again the page, which gives its pause back: the game runs on.
+menu_trace_lines() {
+    grep -ac 'menu: frame ' "$log" || true
+}
+menu_traced() {
+    grep -a 'menu: frame ' "$log" | tail -n 1 | sed -n "s/.* $1 \([^ ]*\).*/\1/p"
+}
+menu_frames_after() {
+    (($(menu_trace_lines) >= $1 + $2))
+}
+# menu_shows <page> [<focus>]: the newest menu trace line names them.
+menu_shows() {
+    [[ $(menu_traced page) == "$1" && ( -z ${2:-} || $(menu_traced focus) == "$2" ) ]]
+}
+menu_frames() {
+    local since
+    since=$(menu_trace_lines)
+    wait_for "the menu's frames" 300 menu_frames_after "$since" "$1"
+}
+# menu_tap <key>: down for one of the menu's frames, then up.
+menu_tap() {
+    local since
+    since=$(menu_trace_lines)
+    xdotool keydown "$1"
+    wait_for "a menu frame with $1 down" 300 menu_frames_after "$since" 1 || true
+    xdotool keyup "$1"
+}
+# menu_step <key> <what> <page> [<focus>]: a tap of the key must bring the
+# page (and focus) within the menu's frames.
+menu_step() {
+    menu_tap "$1"
+    wait_for "$2" 300 menu_shows "$3" "${4:-}" ||
+        { echo "window_check: $1 did not give $2: $(menu_traced page), focus $(menu_traced focus)" >&2; return 1; }
+}
+check_pause_menu() {
+    local opened_pauses since title
+    menu_shows default && { echo "window_check: the page 'default' is open before Escape" >&2; return 1; }
+    xdotool keydown Escape
+    wait_for "the pause page on Escape" 300 menu_shows default ||
+        { xdotool keyup Escape; echo "window_check: Escape over the level opened no page" >&2; return 1; }
+    xdotool keyup Escape
+    menu_frames 5 || return 1
+    opened_pauses=$(menu_traced pauses)
+    if [[ $(menu_traced paused) != 1 || $(menu_traced focus) != btn_new_game ]]; then
+        echo "window_check: the page 'default' opened with focus $(menu_traced focus), paused $(menu_traced paused)" >&2
+        return 1
+    fi
+    grab "$shots/window_menu.png"
+    title=$(grabbed "$shots/window_menu.png" "menu title")
+    ((${title:-0} >= 20)) ||
+        { echo "window_check: the pause page's title does not show (see $shots/window_menu.png)" >&2; return 1; }
+    echo "window_check: Escape opened the page 'default' over the level, the game paused ($opened_pauses pause reasons), its title shows ($title pixels, window_menu.png)"
+    menu_step Down "the focus on 'btn_options'" default btn_options || return 1
+    menu_step Return "the options page" demo_options || return 1
+    menu_frames 5 || return 1
+    grab "$shots/window_menu_options.png"
+    menu_step Escape "the options page's close" default || return 1
+    menu_step Escape "the pause page's close" none || return 1
+    if [[ $(menu_traced paused) != 0 || $(menu_traced pauses) != $((opened_pauses - 1)) ]]; then
+        echo "window_check: the closed page left the game paused ($(menu_traced pauses) pause reasons)" >&2
+        return 1
+    fi
+    since=$(trace_lines)
+    wait_for "the game's frames after the page" 300 frames_after "$since" 5 ||
+        { echo "window_check: the game did not run on after the page closed" >&2; return 1; }
+    echo "window_check: Down focused 'btn_options', Return opened 'demo_options' (window_menu_options.png), Escape closed it and then the page; $(menu_traced pauses) pause reasons left, the game runs on"
+}
+
 # ---- the compass on the hand --------------------------------------------------
 # The level's graph hangs its compass on the back of the hand while the player
 # stands in the demo zone (tools/lib/level/level_writer.h): not worn till
@@ -1219,10 +1424,6 @@ check_shoot_soldier() {
 zone_x=4
 zone_z=0
 zone_out_z=-2.5
-# logged_more <text> <n>: the log holds more than n lines with the text.
-logged_more() {
-    (($(grep -acF -- "$1" "$log") > $2))
-}
 check_watch_in_zone() {
     local exits
     exits=$(grep -acF -- "demo: player out of the demo zone" "$log" || true)
@@ -1318,8 +1519,10 @@ check_menu_window || exit 1
 
 log="$work/vediroz.log"
 cd "$work"
-printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\n' > "$work/play.cfg"
-"$build/src/vediroz" -map 000 -cfg "$work/play.cfg" > "$log" 2>&1 &
+printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\nbind charger kH\ng_menu_trace 1\n' > "$work/play.cfg"
+# The demo level as a level of the game ("l01_demo", tools/lib/level): over
+# "000", the menu level, the pause keys open nothing.
+"$build/src/vediroz" -map l01_demo -cfg "$work/play.cfg" > "$log" 2>&1 &
 program=$!
 shots="$build/demo"
 if ! wait_for "the demo map's load under X (log: $log)" 600 logged '* [loader] map loaded in'; then
@@ -1357,5 +1560,6 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
+echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

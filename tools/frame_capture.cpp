@@ -17,15 +17,21 @@
 // light ("tracers.png"); R loads the magazine again and the ammunition
 // pop-up shows the magazine and the count ("reload.png"); L, the lighter
 // key, lights the lighter in the left hand, whose flame lights the floor
-// at the lower left ("lighter.png").
+// at the lower left ("lighter.png"); from the row's near end the player
+// walks to the level's start (S, then A), where the throw key's tap (C,
+// "wpn_dynamite") puts the rifle away, throws a grenade and draws the
+// rifle again, and the grenade's blast lights the view ("blast.png"); N
+// puts the carried night vision on, which lights the row ("nightvision.png",
+// brighter than the first frame), and N again takes it off; G held puts
+// the carried gas mask on and, held again, takes it off.
 //
 // What no key gives a person yet, the program still does by calls, and
 // says so here: the player is put at the row's near end, its eyes along
 // the row (the walk there is not yet made by its keys); the level's start
 // track is stopped; a coloured spot light over the row (demo_scene.h), a
-// few bullet marks ahead and a lens flare ("demo_flare") are added; night
-// vision is switched on (its key "nightvision" does nothing yet) for the
-// HUD's light indicator; floating, menu mode and benchmark mode are set
+// few bullet marks ahead and a lens flare ("demo_flare") are added; the
+// HUD is told of night vision at a light level for its light indicator
+// (the indicator's levels are not reached by the device's light yet); floating, menu mode and benchmark mode are set
 // for the indicator's hiding and the benchmark overlay
 // ("hud_benchmark.png"); a cross hit mark is flashed at full power
 // ("hitmark.png"), the use prompt of "take" shown ("prompt.png"), two
@@ -37,16 +43,14 @@
 // with two items ("ui_1920.png"); a
 // script's discharge block strikes a bolt from the statue to the ragdoll
 // ("lightning.png"); the player takes the two firearms, the cartridges and
-// the money (E takes nothing lying on the floor: the demo firearms' models
-// have no collision form, which the pickup's query asks for), and the
-// selection opened by Tab shows them ("hud_frame.png" again); key 2 puts
+// the money through its inventory (not yet walked to and taken with E one
+// by one), and the selection opened by Tab shows them ("hud_frame.png" again); key 2 puts
 // the held firearm away and draws the one of slot 2 ("switch.png"); the gamepad
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
-// crate ("arrow.png"); the night vision put on and switched on lights the
-// row ("nightvision.png", brighter than the first frame); the gas mask put
-// on by G's action with its glass fogged to 0.8 darkens the picture's edges
-// ("gasmask.png"); the main menu's page is opened by its command
+// crate ("arrow.png"); the gas mask's glass, the mask put on by G, is
+// fogged to 0.8 as a level's script fogs it, which darkens the picture's
+// edges ("gasmask.png"); the main menu's page is opened by its command
 // ("main_menu.png"), and the pause page by the command with its name
 // ("mainmenu demo_pause": the pause key's command names the page
 // "default"), then walked by Down, Return and Escape ("menu.png").
@@ -85,13 +89,11 @@
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
 #include "demo/demo_scene.h"
-#include "demo/throwables/demo_blast.h"
 #include "demo/demo_use.h"
 #include "demo/devices/demo_lighter.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/nightvision.h"
-#include "game/items/device_actions.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
@@ -102,6 +104,7 @@
 #include "game/startup/startup.h"
 #include "game/throwables/arrow.h"
 #include "game/throwables/bullets/bullet_server.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/world/environment/environment.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
@@ -652,19 +655,24 @@ std::string timer_digits(const player_timer& timer)
     return std::string(c[0].c_str()) + c[1].c_str() + ":" + c[2].c_str() + c[3].c_str();
 }
 
-// The pixels of `part` as green as the digits: green over red and blue by
-// more than `margin` (60; the lighter's lit case, 80).
-u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
+// The pixels of `part` that pass `test` (given a pixel's red, green, blue).
+template <class Test>
+u32 pixels_in(const presented_frame& picture, region part, Test&& test)
 {
     const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
     const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
     u32 count = 0;
     for (u32 y = y0; y < y1; ++y)
-        for (u32 x = x0; x < x1; ++x) {
-            const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-            count += p[1] > p[0] + margin && p[1] > p[2] + margin;
-        }
+        for (u32 x = x0; x < x1; ++x)
+            count += test(&picture.rgb[(size_t(y) * picture.width + x) * 3]);
     return count;
+}
+
+// The pixels of `part` as green as the digits: green over red and blue by
+// more than `margin` (60; the lighter's lit case, 80).
+u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
+{
+    return pixels_in(picture, part, [margin](const u8* p) { return p[1] > p[0] + margin && p[1] > p[2] + margin; });
 }
 
 // The digital timer on the wrist of the raised arms: its view model hangs
@@ -1232,13 +1240,10 @@ bool capture_tracers()
 // A short burst at the second crate of the row, in slow motion: the frame
 // in which the muzzle's flash and the hit's dust are drawn ("particles.png")
 // must be brighter than the frame before round the muzzle and round the
-// hit point (the view's centre). Then the placed blast beside the row, in
-// the middle of the view, goes off: the frame of its fire ("blast.png")
-// must be brighter round it. Each prints the kind-11 models and particles
+// hit point (the view's centre). It prints the kind-11 models and particles
 // drawn in its frame.
 constexpr region muzzle_region = {0.55f, 0.6f, 0.95f, 0.98f};
 constexpr region hit_region = {0.44f, 0.42f, 0.56f, 0.58f};
-constexpr region blast_region = {0.42f, 0.35f, 0.58f, 0.6f};
 constexpr float least_brightening = 4;
 // The sky away from both stays as it was: no sprite covers the view.
 constexpr region calm_sky = {0.02f, 0.02f, 0.3f, 0.15f};
@@ -1380,50 +1385,123 @@ bool capture_particles()
     return written;
 }
 
+// ---- the thrown grenade's blast ----
+// The player walks from the row's near end to the level's start on its own
+// keys (S backs it along -z, A strafes it along -x), the open floor ahead
+// of it, and the throw key's tap (C, "wpn_dynamite") puts the rifle away,
+// throws a grenade of the quick-throw slot and draws the rifle again. The
+// grenade's blast where it lands must draw its fire and smoke and light the
+// floor and walls ahead against the frame before the tap; the frame it lit
+// the most is "blast.png".
+// The floor and walls ahead, left of the held rifle.
+constexpr region thrown_blast_region = {0.05f, 0.3f, 0.62f, 0.98f};
+constexpr float least_blast_brightening = 2;
+constexpr int walk_frames = 600;
+constexpr int blast_frames = 1500;
+// Frames of the blast watched at most, from the grenade's explosion.
+constexpr int blast_fire_frames = 400;
+// Nearer than this the walk has reached its mark.
+constexpr float walk_reach = 0.1f;
+
+_vector player_place()
+{
+    const uobject* object = g_level->player();
+    return object ? object->xform.c : _vector{0, 0, 0, 1};
+}
+
+// Holds the key until the player stands where `there` says, at most
+// walk_frames frames; then lets it go and lets the walk settle.
+template <class There>
+bool walk_on_key(SDL_Scancode key, const There& there)
+{
+    vfx::person_key(key, true);
+    const bool reached = vfx::demo_frames_until([&] { return there(player_place()); }, walk_frames);
+    vfx::person_key(key, false);
+    vfx::demo_frames_until([] { return false; }, 10);
+    return reached;
+}
+
+bool walk_to_the_start()
+{
+    const float x = vfx::demo_player_position[0], z = vfx::demo_player_position[2];
+    const bool back = walk_on_key(SDL_SCANCODE_S, [z](const _vector& at) { return at.z <= z + walk_reach; });
+    const bool aside = back && walk_on_key(SDL_SCANCODE_A, [x](const _vector& at) { return at.x <= x + walk_reach; });
+    const _vector at = player_place();
+    if (!aside)
+        std::printf("frame_capture: the player did not walk to the start (%.2f, %.2f): it stands at (%.2f, %.2f)\n",
+                    double(x), double(z), double(at.x), double(at.z));
+    return aside;
+}
+
 bool capture_blast()
 {
-    const _vector at = {vfx::demo_blast_position[0], vfx::demo_blast_position[1], vfx::demo_blast_position[2], 1};
-    look_at(at);
+    if (!walk_to_the_start())
+        return false;
     vfx::demo_frames_until([] { return false; }, 20);
     if (!capture_presented())
         return false;
     const presented_frame before = s_presented;
-    static particle_frame s_best;
-    static float s_lift;
-    static presented_frame s_before;
-    s_best = {};
-    s_lift = 0;
-    s_before = before;
-    // Each frame of the blast is looked at; the one drawing the most
-    // particles is kept.
-    static presented_frame s_kept;
-    s_kept = {};
-    const vfx::demo_blast_result result = vfx::set_off_demo_blast(
-        [] {
-            const particle_frame frame = present_counting_particles();
-            if (!frame.captured || frame.drawn.particles <= s_best.drawn.particles)
-                return;
-            s_best = frame;
-            s_lift = brightening(s_presented, s_before, blast_region);
-            s_kept = s_presented;
-        },
-        200);
-    const bool found = result.missing.empty();
-    if (!found)
-        std::printf("frame_capture: %s is missing\n", result.missing.c_str());
-    bool written = false;
-    if (s_best.captured) {
-        std::swap(s_presented, s_kept);
-        written = write_presented(in_frame_folder("blast.png"), true);
-        std::swap(s_presented, s_kept);
+    // The grenade the throw key takes, watched (not driven) until it has
+    // exploded: a hand grenade's burning fuse draws particles of its own.
+    inventory* items = made_player_inventory();
+    inventory_item* quick = items ? items->get_item(eslot::grenade, 1) : nullptr;
+    const gtl::weak_ptr<uobject> thrown(quick ? quick->item_object() : nullptr);
+    if (!thrown.get()) {
+        std::printf("frame_capture: the player carries no hand grenade\n");
+        return false;
     }
-    const bool shown = found && written && s_best.drawn.effects > 0 && s_lift >= least_brightening;
+    // The frame the blast lit the most is kept; the fire and smoke are
+    // counted over all its frames.
+    particle_frame best;
+    urender::model_particle_effect::draw_totals most{};
+    presented_frame kept;
+    float lift = 0;
+    vfx::person_tap(SDL_SCANCODE_C, 1);
+    int since_blast = -1;
+    for (int i = 0; i < blast_frames && since_blast < blast_fire_frames; ++i) {
+        const particle_frame frame = present_counting_particles();
+        if (since_blast < 0) {
+            uobject* object = thrown.get();
+            const dynamite* grenade = object ? object->dcast_dynamite() : nullptr;
+            if (grenade && !grenade->exploded)
+                continue;
+            since_blast = 0;
+            const _vector at = object ? object->xform.c : _vector{}, from = player_place();
+            std::printf("frame_capture: the thrown grenade exploded at (%.2f, %.2f, %.2f), the player at (%.2f, %.2f)\n",
+                        double(at.x), double(at.y), double(at.z), double(from.x), double(from.z));
+        }
+        ++since_blast;
+        if (!frame.captured)
+            continue;
+        most.effects = std::max(most.effects, frame.drawn.effects);
+        most.particles = std::max(most.particles, frame.drawn.particles);
+        const float frame_lift = brightening(s_presented, before, thrown_blast_region);
+        if (frame_lift > lift) {
+            best = frame;
+            lift = frame_lift;
+            kept = s_presented;
+        }
+        // The fire has burnt down.
+        if (most.particles > 0 && frame.drawn.particles == 0)
+            break;
+    }
+    if (since_blast < 0)
+        std::printf("frame_capture: the thrown grenade did not explode within %d frames\n", blast_frames);
+    bool written = false;
+    if (best.captured) {
+        std::swap(s_presented, kept);
+        written = write_presented(in_frame_folder("blast.png"), true);
+        std::swap(s_presented, kept);
+    }
+    const bool shown = written && most.effects > 0 && lift >= least_blast_brightening;
     if (shown)
-        std::printf("frame_capture: the blast showed fire and smoke: %u effects, %u particles drawn\n",
-                    s_best.drawn.effects, s_best.drawn.particles);
+        std::printf("frame_capture: the thrown grenade's blast showed fire and smoke: %u effects, %u particles drawn; "
+                    "brighter by %.1f\n",
+                    most.effects, most.particles, double(lift));
     else
-        std::printf("frame_capture: the blast showed no particles (%u effects, %u particles drawn; brighter by %.1f)\n",
-                    s_best.drawn.effects, s_best.drawn.particles, s_lift);
+        std::printf("frame_capture: the thrown grenade's blast showed no particles or light (%u effects, %u particles "
+                    "drawn; brighter by %.1f)\n",
+                    most.effects, most.particles, double(lift));
     look_down_the_row();
     vfx::demo_frames_until([] { return false; }, 20);
     return shown;
@@ -1492,7 +1570,8 @@ bool capture_reload()
 // as "lighter.png". The flame's point light must brighten the floor at
 // the lower left of the picture, beside the left hand, against frame.png
 // (the HUD's own models lie outside that part), and the lighter's case
-// must show there lit: its bright green pixels against frame.png's. The key puts the
+// must show there lit: its bright green pixels against frame.png's, and
+// its flame above it: warm bright pixels there. The key puts the
 // flame out after (quietly when it did not).
 constexpr region lower_left_floor = {0.2f, 0.86f, 0.45f, 0.98f};
 constexpr region lighter_case_part = {0.05f, 0.65f, 0.4f, 0.9f};
@@ -1501,6 +1580,17 @@ constexpr u32 least_case_pixels = 5000;
 // The case's lit green is over red and blue by this much (some 130 lit by
 // the flame; its face in the shade, by some 30, fails).
 constexpr int case_margin = 80;
+
+// The flame's warm added sprites above the case: near white in red, a
+// little less green, far less blue (the hall's white text has blue, its
+// floor and bricks are not so bright).
+constexpr region lighter_flame_part = {0.1f, 0.35f, 0.3f, 0.66f};
+constexpr u32 least_flame_pixels = 150;
+
+u32 flame_pixels(const presented_frame& picture, region part)
+{
+    return pixels_in(picture, part, [](const u8* p) { return p[0] > 230 && p[1] > 150 && p[2] + 60 < p[1]; });
+}
 
 bool capture_lighter(const presented_frame& before)
 {
@@ -1517,6 +1607,8 @@ bool capture_lighter(const presented_frame& before)
     const float plain = mean_of(before, lower_left_floor).sum();
     const u32 case_shown = captured ? green_pixels(s_presented, lighter_case_part, case_margin) : 0;
     const u32 case_plain = green_pixels(before, lighter_case_part, case_margin);
+    const u32 flame_shown = captured ? flame_pixels(s_presented, lighter_flame_part) : 0;
+    const u32 flame_plain = flame_pixels(before, lighter_flame_part);
     if (lit && !vfx::demo_press_lighter(*flame, false, 600))
         flame->stop_wick();
     if (!captured) {
@@ -1529,7 +1621,10 @@ bool capture_lighter(const presented_frame& before)
     std::printf("frame_capture: the lighter's case %s at the lower left (%u green pixels against %u in "
                 "frame.png)\n",
                 case_drawn ? "shows" : "does not show", case_shown, case_plain);
-    return near > plain + 10 && case_drawn;
+    const bool flame_drawn = flame_shown >= flame_plain + least_flame_pixels;
+    std::printf("frame_capture: the lighter's flame %s above its case (%u flame pixels against %u in frame.png)\n",
+                flame_drawn ? "shows" : "does not show", flame_shown, flame_plain);
+    return near > plain + 10 && case_drawn && flame_drawn;
 }
 
 // A script's discharge block strikes a bolt from the statue to the
@@ -2243,10 +2338,10 @@ u32 pixels_of_colour(u32 colour, s32 x, s32 y, s32 width, s32 height)
 
 // The page's filled rectangle shows its centre colour and its framed hint
 // its dark backing over most of their boxes (their texts cover the rest).
-// The night vision put on by the player's inventory, which switches it on
-// (else its N action does), seen down the row as in the first frame: its lamp's pool on the
+// The night vision put on by N, which switches it on as its dress motion
+// ends, seen down the row as in the first frame: its lamp's pool on the
 // crates and the HUD's indicator ("nightvision.png"); the crate row must be
-// brighter than in frame.png. It is switched off quietly after.
+// brighter than in frame.png. N again takes it off.
 bool capture_nightvision(const presented_frame& before)
 {
     uobject* object = g_level->player();
@@ -2258,38 +2353,37 @@ bool capture_nightvision(const presented_frame& before)
         std::printf("frame_capture: the player carries no night vision\n");
         return false;
     }
-    const bool worn = vfx::demo_frames_until(
-        [items] {
-            (void)items->activate_nightvision();
-            return items->state().nightvision == inventory_player::phase::worn_off && !items->busy(1, 0);
-        },
-        200);
-    // Put on by the hands, it switches itself on as its dress motion ends;
-    // one worn switched off is switched on by N.
-    if (!vision->switched()) {
-        (void)player->rcv_key_press(43, 0, 0, 0);
-        (void)player->rcv_key_release(43, 0, 0, 0);
+    // N ("nightvision") tapped puts the carried night vision on; as its
+    // dress motion ends it switches itself on. A tap unheard (the hands
+    // busy) is tapped again once its answer could have come.
+    const auto lamp_on = [vision] {
+        const urender::light* lamp = vision->lamp().get();
+        return vision->switched() && (igame_hud::flags & 0x8) != 0 && lamp &&
+               (lamp->data.flags & urender::light_flags::enabled) != 0;
+    };
+    bool on = false;
+    for (int tap = 0; tap < 3 && !on; ++tap) {
+        vfx::person_tap(SDL_SCANCODE_N, 1);
+        on = vfx::demo_frames_until(lamp_on, 400);
     }
-    const bool on = worn && vfx::demo_frames_until(
-                                [vision] {
-                                    const urender::light* lamp = vision->lamp().get();
-                                    return vision->switched() && (igame_hud::flags & 0x8) != 0 && lamp &&
-                                           (lamp->data.flags & urender::light_flags::enabled) != 0;
-                                },
-                                400);
     (void)look_down_the_row();
     vfx::demo_frames_until([] { return false; }, 10);
     const bool captured = on && write_presented(in_frame_folder("nightvision.png"), capture_presented());
     const float lit = captured ? mean_of(s_presented, shaded_crate).sum() + mean_of(s_presented, floor_ahead).sum() : 0;
     const float plain = mean_of(before, shaded_crate).sum() + mean_of(before, floor_ahead).sum();
-    vision->set_switcher_state(false);
+    // N again takes it off.
+    vfx::person_tap(SDL_SCANCODE_N, 1);
+    const bool off = vfx::demo_frames_until(
+        [player, items] { return !player->nightvision_activated() && !items->busy(1, 0); }, 600);
+    if (!off)
+        std::printf("frame_capture: N did not take the night vision off\n");
     if (!captured) {
-        std::printf("frame_capture: the night vision was %s\n", worn ? "not switched on by N" : "not worn");
+        std::printf("frame_capture: the night vision was %s\n", on ? "switched on, but not captured" : "not switched on by N");
         return false;
     }
     std::printf("frame_capture: night vision on: the crate row %.0f against %.0f in frame.png\n", double(lit),
                 double(plain));
-    return lit > plain + 10;
+    return lit > plain + 10 && off;
 }
 
 // The picture's four corners, where the mask glass's rim lies.
@@ -2304,10 +2398,28 @@ float edges_sum(const presented_frame& picture)
     return sum;
 }
 
-// The gas mask put on by the player's inventory (action 42) and its glass
-// forced to a fog of 0.8, seen down the row as in the first frame: the
+// G ("gasmask") held until the mask's dress motion (or its take-off)
+// starts, then let go: a tap would wipe the glass instead. Then the
+// motion plays to `end`. A hold unheard is held again.
+bool hold_g_until(const gasmask& mask, u8 end)
+{
+    const u8 moving = end == device::state_activated ? device::state_dressing : device::state_removing;
+    for (int hold = 0; hold < 3; ++hold) {
+        vfx::person_key(SDL_SCANCODE_G, true);
+        const bool started = vfx::demo_frames_until(
+            [&] { return mask.current_state() == moving || mask.current_state() == end; }, 200);
+        vfx::person_key(SDL_SCANCODE_G, false);
+        if (started && vfx::demo_frames_until([&] { return mask.current_state() == end; }, 600))
+            return true;
+    }
+    return false;
+}
+
+// The gas mask put on by G held and its glass forced to a fog of 0.8 (what
+// a level's script gives it), seen down the row as in the first frame: the
 // glass's fog and rim over the view ("gasmask.png"); the picture's edges
-// (its corners) must be darker than in frame.png by more than a third. The mask is taken off after.
+// (its corners) must be darker than in frame.png by more than a third. G
+// held again takes the mask off.
 bool capture_gasmask(const presented_frame& before)
 {
     uobject* object = g_level->player();
@@ -2318,14 +2430,7 @@ bool capture_gasmask(const presented_frame& before)
         std::printf("frame_capture: the player carries no gas mask\n");
         return false;
     }
-    int idle = 0;
-    const bool worn = vfx::demo_frames_until(
-        [&] {
-            if (mask->deactivated() && !items->busy(1, 0) && idle++ % 60 == 0)
-                (void)device_actions::apply(*items, device_actions::gasmask, 1);
-            return mask->activated_state();
-        },
-        400);
+    const bool worn = hold_g_until(*mask, device::state_activated);
     mask->vs_gasmask_effect(0.8f);
     const engine_camera& camera = engine.camera();
     const bool fogged = worn && vfx::demo_frames_until([&] { return camera.gasmask_smoothed > 0.79f; }, 1000);
@@ -2335,10 +2440,8 @@ bool capture_gasmask(const presented_frame& before)
     const float masked = captured ? edges_sum(s_presented) : 0;
     const float plain = edges_sum(before);
     mask->vs_gasmask_effect(-1.0f);
-    if (worn) {
-        (void)device_actions::apply(*items, device_actions::gasmask, 1);
-        (void)vfx::demo_frames_until([mask] { return mask->current_state() == device::state_deactivated; }, 400);
-    }
+    if (worn && !hold_g_until(*mask, device::state_deactivated))
+        std::printf("frame_capture: G held did not take the gas mask off\n");
     if (!captured) {
         std::printf("frame_capture: the gas mask was %s\n", worn ? "worn but its glass did not fog" : "not worn");
         return false;

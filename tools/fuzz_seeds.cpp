@@ -1412,7 +1412,13 @@ void menu_page_open_seeds(seed_folder& seeds)
     const vfx::menus_record demo = vfx::demo_menus();
     for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)})
         seeds.add("menu_page", vfx::menus_file(demo, options));
-    const vfx::menu_page_record pause = demo.pages[demo.pages.size() - 2];
+    const auto named_pause = std::find_if(demo.pages.begin(), demo.pages.end(),
+                                          [](const vfx::menu_page_record& page) { return page.name == "demo_pause"; });
+    if (named_pause == demo.pages.end() || named_pause->controls.size() < 4) {
+        std::fprintf(stderr, "fuzz_seeds: the demo's menus have no pause page of four controls\n");
+        return;
+    }
+    const vfx::menu_page_record pause = *named_pause;
     const auto one_page = [&seeds](const vfx::menu_page_record& page) {
         vfx::menus_record menus;
         menus.pages = {page};
@@ -6167,7 +6173,7 @@ void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
 // limits of 0 and all ones, run times of 25 s and negative, an empty icon
 // section; a saved item
 // whose clone lock nearly wraps and whose slot is 200; level data whose
-// "flags0" has every bit set.
+// "flags0" has every bit set, and whose forced slot is 40.
 void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
 {
     const vfx::item_part_fields base = fields.item;
@@ -6186,6 +6192,8 @@ void item_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
                                        vfx::weapon_active_data({.object = {.id = 311},
                                                                 .item = {.just_cloned = 0xFFFFFFF0, .inv_slot = 200}})}));
     seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(311, "gun", "crate", {0, 0, 0}, {.flags0 = 0xFF})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(312, "gun", "crate", {0, 0, 0},
+                                                                  {.flags0 = 0x20, .ui_force_slot_id = 40})}));
 }
 
 // Weapon records (a byte picking the kind first), plain and tagged, with
@@ -6565,8 +6573,8 @@ void gasmask_state_seeds(seed_folder& seeds)
     const float at[3] = {0, 0, 0};
     for (u16 stock : {u16(vfx::demo_carried_filter_id), u16(9999), u16(vfx::demo_carried_gasmask_id)}) {
         vfx::entity_fields mask = vfx::demo_gasmask_entity(0xFFFF, at);
+        mask.kind_head = [](u_archive& out) { vfx::write_item_level_part(out, {.flags0 = 0x47}); };
         mask.kind_data = [stock](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x47);
             vfx::write_device_level_part(out, false);
             vfx::write_gasmask_level_part(out, 40, 60, 0.3f, stock);
         };
@@ -6576,8 +6584,8 @@ void gasmask_state_seeds(seed_folder& seeds)
     // seconds count.
     for (const float timer : {-1.0f, std::nanf(""), 1e30f}) {
         vfx::entity_fields stock = vfx::demo_filter_entity(0xFFFF, at);
+        stock.kind_head = [](u_archive& out) { vfx::write_item_level_part(out, {.flags0 = 0x42}); };
         stock.kind_data = [timer](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x42);
             vfx::write_device_level_part(out, false);
             vfx::write_filter_level_part(out, timer);
         };
@@ -6653,7 +6661,6 @@ void hand_item_seeds(seed_folder& seeds)
     for (u32 count : {0u, 5u, 7u, 255u}) {
         vfx::entity_fields kit = vfx::demo_medkit_entity(0xFFFF, at);
         kit.kind_data = [count](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x46);
             vfx::write_device_level_part(out, false);
             vfx::write_medkit_level_part(out, count);
         };
@@ -6759,10 +6766,8 @@ void claymore_seeds(seed_folder& seeds)
         fields.object.name = "claymore";
         fields.is_effect = true;
         fields.is_entity = true;
-        fields.kind_data = [record](u_archive& out) {
-            out.w_u8(0, "flags0", "u8", 0x46);
-            vfx::write_claymore_level_part(out, record);
-        };
+        vfx::put_item_level_part(fields, {.flags0 = 0x46});
+        fields.kind_data = [record](u_archive& out) { vfx::write_claymore_level_part(out, record); };
         return fields;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -6997,6 +7002,29 @@ void sound_metadata_seeds(seed_folder& seeds)
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(played, archive_def::debug_info));
 }
 
+// The player map's saved texts: none, one, a count of 65,535 over one text,
+// and a key of 300 characters; each plain and with debug tags.
+void map_texts_seeds(seed_folder& seeds)
+{
+    const std::string long_key(300, 'k');
+    const struct {
+        u32 count;
+        const char* key;
+    } lists[] = {{0, ""}, {1, "heading"}, {0xFFFF, "task_a"}, {1, long_key.c_str()}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)})
+        for (const auto& list : lists)
+            seeds.add("map_texts", archive_bytes(options, [&](u_archive& out) {
+                out.w_bool(0, "_map_texts_changed", "bool", true);
+                out.w_u32(0, "_map_texts", "u32", list.count);
+                // One text is written whatever the count claims.
+                if (list.count > 0) {
+                    out.w_str(0, "key", "choice", str_shared(list.key));
+                    out.w_u8(0, "type", "u8", 1);
+                    out.w_u8(0, "order", "u8", 0);
+                }
+            }));
+}
+
 // A play feedback's end callback as a save holds it: a known target, one
 // past the known ones, an unknown code, a block target nobody has, a cut
 // record and an empty callback.
@@ -7200,6 +7228,7 @@ int main(int argc, char** argv)
     sound_metadata_seeds(seeds);
     sound_feedback_seeds(seeds);
     sound_file_seeds(seeds);
+    map_texts_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -31,6 +31,10 @@
 // lights stands there, so a read that brightens it has the whole frame
 // washed over; that read is written beside the picture, "_brightest"
 // before its ".png".
+//
+// window_grab --watch-until <stop file> <window id> <png> watches the same
+// way until the stop file exists (at most 600 s), for a watch that ends on
+// what the program has shown (its log or trace) rather than after a time.
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,9 +224,30 @@ std::string beside(const char* path, const char* suffix)
     return out + suffix + ".png";
 }
 
+// When a watch ends: after its seconds, or once its stop file exists.
+struct watch_end {
+    std::chrono::steady_clock::time_point deadline;
+    std::string stop_file;
+
+    bool reached() const
+    {
+        return std::chrono::steady_clock::now() >= deadline ||
+               (!stop_file.empty() && std::ifstream(stop_file).good());
+    }
+};
+
+constexpr double most_watch_seconds = 600;
+
+watch_end after_seconds(double seconds)
+{
+    return {std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(seconds)),
+            {}};
+}
+
 // The watch (see the essay): the read that lit the most pixels goes to
-// `path`.
-int watch(Display* display, Window window, double seconds, const char* path)
+// `path`. `end` is read once the reference is taken.
+int watch(Display* display, Window window, const watch_end& end, const char* path)
 {
     // The reference is the brightest each pixel was over half a second of
     // calm reads: a read that catches the window mid-draw is darker and
@@ -243,8 +269,7 @@ int watch(Display* display, Window window, double seconds, const char* path)
     const double calm_top = mean_brightness(reference, top_band[0], top_band[1], top_band[2], top_band[3]);
     double top_most = calm_top;
     u32 most = 0, reads = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end && read_window(display, window, read)) {
+    while (!end.reached() && read_window(display, window, read)) {
         // A pause between reads leaves the display and the processors to
         // the program; a frame still gets several reads.
         std::this_thread::sleep_for(read_pause);
@@ -302,6 +327,19 @@ bool window_id(const char* text, unsigned long& id)
     return true;
 }
 
+int watch_window(const char* id_text, const watch_end& end, const char* path)
+{
+    unsigned long id = 0;
+    if (!window_id(id_text, id))
+        return 2;
+    Display* display = open_display();
+    if (!display)
+        return 1;
+    const int status = watch(display, Window(id), end, path);
+    XCloseDisplay(display);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -314,17 +352,16 @@ int main(int argc, char** argv)
             std::printf("window_grab: '%s' is no number of seconds (above 0, at most 600)\n", argv[2]);
             return 2;
         }
-        if (!window_id(argv[3], id))
-            return 2;
-        Display* display = open_display();
-        if (!display)
-            return 1;
-        const int status = watch(display, Window(id), seconds, argv[4]);
-        XCloseDisplay(display);
-        return status;
+        return watch_window(argv[3], after_seconds(seconds), argv[4]);
+    }
+    if (argc == 5 && std::string(argv[1]) == "--watch-until") {
+        watch_end end = after_seconds(most_watch_seconds);
+        end.stop_file = argv[2];
+        return watch_window(argv[3], end, argv[4]);
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_grab <window id> <png>\n       window_grab --watch <seconds> <window id> <png>\n");
+        std::fprintf(stderr, "usage: window_grab <window id> <png>\n       window_grab --watch <seconds> <window id> <png>\n"
+                             "       window_grab --watch-until <stop file> <window id> <png>\n");
         return 2;
     }
     if (!window_id(argv[1], id))

@@ -13,6 +13,7 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
@@ -382,8 +383,12 @@ void menu_manager::render()
     _matrix screen = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     if (g_render)
         g_render->get_2d_matrix(screen);
-    for (ui_menu* page = bottom; page; page = page->child)
-        page->render(screen);
+    // A page on an object draws on the object's corners, seen by the camera.
+    const _matrix& view_projection = engine.camera().view_projection;
+    for (ui_menu* page = bottom; page; page = page->child) {
+        _matrix placed;
+        page->render(page->world_screen_matrix(view_projection, placed) ? placed : screen);
+    }
     unlock_render();
 }
 

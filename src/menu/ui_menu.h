@@ -53,6 +53,29 @@ using object_transform_reader = bool (*)(const gtl::weak_ptr<uobject>& object, _
 void install_object_transform_reader(object_transform_reader reader);
 inline constexpr u8 menu_type_count = 8;
 
+// Where a page on an object lies: the world transforms of the locators
+// "loc_up_left" and "loc_bottom_right" of the object's model.
+struct page_corners {
+    _matrix up_left;
+    _matrix bottom_right;
+};
+// Copies them under the object's own lock and answers true; false, `out`
+// untouched, for a dead object or a model without both locators. The
+// object model installs it beside the transform reader (null takes it
+// away); without it a page on an object has no place in the world.
+using object_corners_reader = bool (*)(const gtl::weak_ptr<uobject>& object, page_corners& out);
+void install_object_corners_reader(object_corners_reader reader);
+// The distance along the view `direction` from `eye` to the plane through
+// the corner `up_left` normal to its third axis; 0 when the view runs in
+// that plane or the axis has no length.
+float page_plane_depth(const _matrix& up_left, const _vector& eye, const _vector& direction);
+// The page's design space (1024 x 768, y downward) laid on the rectangle
+// from the first corner to the second along the first corner's first axis
+// and against its second: design (x, y) goes to (x, y, 0, 1) times the
+// answer, so (0, 0) lands on `up_left` and (1024, 768) on `bottom_right`
+// when it lies in that plane. Axes without length give the corner itself.
+_matrix page_world_placement(const page_corners& corners);
+
 class ui_menu : public uinput::receiver {
 public:
     // Told by the message box's OK button: the control pressed (null) and
@@ -211,9 +234,16 @@ public:
     _vec3<float> slide_offset_at(float now) const;
     _vec3<float> slide_offset() const { return m_slide; }
     const _matrix& get_world_matrix() const { return m_world; }
-    // The depth of a page on an object for a stereoscopic display; -1
-    // without a live object.
+    // The depth of a page on an object for a stereoscopic display: the
+    // camera's distance along its view to the page's plane (its corner
+    // "loc_up_left", page_plane_depth); -1 without a live object or its
+    // corners, and for a flat page.
     virtual float get_depth() const;
+    // The matrix that draws a page on an object: its design space on its
+    // corners, then the camera's `view_projection`. False (out untouched)
+    // for a flat page and without a live object or its corners. Main
+    // thread, under the render lock, as render.
+    bool world_screen_matrix(const _matrix& view_projection, _matrix& out) const;
 
     // The page's kind; the HUD stays drawn under pages of kinds 3 (hints)
     // and 7.
@@ -303,6 +333,11 @@ private:
     _matrix m_world = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     _matrix m_pending = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     _matrix m_render_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    // The object's corners, read with its place and published with it.
+    page_corners m_corners{};
+    page_corners m_pending_corners{};
+    bool m_has_corners = false;
+    bool m_pending_has_corners = false;
     _vec3<float> m_slide{0, 0, 0};
     // The page opened for an object: its death closes the page.
     bool m_has_object = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/log/log.h"
+#include "core/math/matrix4.h"
 #include "menu/controls/ui_control.h"
 #include "menu/controls/ui_group_control.h"
 #include "menu/controls/ui_icon.h"
@@ -16,6 +17,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
@@ -47,12 +49,59 @@ void tell_level_object_page()
 }
 
 object_transform_reader s_object_transform = nullptr;
+object_corners_reader s_object_corners = nullptr;
+
+constexpr float design_width = 1024;
+constexpr float design_height = 768;
+
+float dot3(const _vector& a, const _vector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The axis scaled to `length`; null for an axis without length.
+_vector scaled_axis(const _vector& axis, float length)
+{
+    const float norm = std::sqrt(dot3(axis, axis));
+    if (!(norm > 1e-12f) || !std::isfinite(norm))
+        return {0, 0, 0, 0};
+    const float k = length / norm;
+    return {axis.x * k, axis.y * k, axis.z * k, 0};
+}
 
 } // namespace
 
 void install_object_transform_reader(object_transform_reader reader)
 {
     s_object_transform = reader;
+}
+
+void install_object_corners_reader(object_corners_reader reader)
+{
+    s_object_corners = reader;
+}
+
+float page_plane_depth(const _matrix& up_left, const _vector& eye, const _vector& direction)
+{
+    const _vector n = scaled_axis(up_left.k, 1);
+    const float facing = dot3(n, direction);
+    if (!(std::fabs(facing) >= 1e-7f))
+        return 0;
+    return (dot3(n, up_left.c) - dot3(n, eye)) / facing;
+}
+
+_matrix page_world_placement(const page_corners& corners)
+{
+    const _vector unit_right = scaled_axis(corners.up_left.i, 1);
+    const _vector unit_down = scaled_axis(corners.up_left.j, -1);
+    const _vector span = {corners.bottom_right.c.x - corners.up_left.c.x, corners.bottom_right.c.y - corners.up_left.c.y,
+                          corners.bottom_right.c.z - corners.up_left.c.z, 0};
+    _matrix placement;
+    placement.i = scaled_axis(unit_right, dot3(span, unit_right) / design_width);
+    placement.j = scaled_axis(unit_down, dot3(span, unit_down) / design_height);
+    placement.k = scaled_axis(corners.up_left.k, 1);
+    placement.c = {corners.up_left.c.x, corners.up_left.c.y, corners.up_left.c.z, 1};
+    return placement;
 }
 
 bool ui_menu::is_return_key(int key)
@@ -341,8 +390,10 @@ void ui_menu::on_frame()
     if (m_manager)
         m_manager->lock_render();
     m_slide = slide_offset_at(menu_clock_seconds());
-    if (placed_now)
+    if (placed_now) {
         m_pending = placed;
+        m_pending_has_corners = s_object_corners && s_object_corners(world_object, m_pending_corners);
+    }
     for (ui_control* control : m_controls)
         if (control->dcast_ui_group_control())
             control->on_frame();
@@ -424,8 +475,11 @@ void ui_menu::render(const _matrix& m)
         render_wait_icon();
     if (g_render)
         g_render->switch_to_2d(nullptr);
-    if (object_alive())
+    if (object_alive()) {
         m_world = m_pending;
+        m_corners = m_pending_corners;
+        m_has_corners = m_pending_has_corners;
+    }
 }
 
 void ui_menu::render_wait_icon()
@@ -436,9 +490,18 @@ void ui_menu::render_wait_icon()
 
 float ui_menu::get_depth() const
 {
-    // A page drawn on an object's model needs that model's locators, which
-    // the menus do not reach yet: such a page has no depth either.
-    return -1.0f;
+    if (is_2d_menu() || !m_has_corners || !object_alive())
+        return -1.0f;
+    const engine_camera& camera = engine.camera();
+    return page_plane_depth(m_corners.up_left, camera.position, camera.direction);
+}
+
+bool ui_menu::world_screen_matrix(const _matrix& view_projection, _matrix& out) const
+{
+    if (is_2d_menu() || !m_has_corners || !object_alive())
+        return false;
+    out = matrix4::mul(page_world_placement(m_corners), view_projection);
+    return true;
 }
 
 } // namespace umainmenu

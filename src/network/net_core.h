@@ -363,10 +363,13 @@ public:
     // team cleared on request) and the session listeners are told.
     void send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team);
     // The serial step's players: the local record takes the view position
-    // as its origin; on the host each player with a peer moves on while
-    // it can: a connected one is sent the running level's map, one whose
-    // map was sent gets the quick save (one made per step, shared).
+    // as its origin (update_local_origin); on the host each player with a
+    // peer moves on while it can: a connected one is sent the running
+    // level's map, one whose map was sent gets the quick save (one made
+    // per step, shared).
     void update_players();
+    // The engine's current view position into the local record's origin.
+    void update_local_origin();
     // The record's object, live.
     bool player_entity_alive(u32 slot) const;
 
@@ -763,7 +766,7 @@ public:
     // that `entity` and `graph_index` refer to (vs::core::serialize; entity
     // 0xFFFF for none) with the level bus's scope (0 or 1, the event's
     // flag): a signal event applied signal_delay_ms after the current
-    // engine time (igame_level::signal_received; dropped without a level).
+    // engine time (net_world::signal; dropped without a level).
     // Nothing on a client. `name` is not sent.
     virtual void send_signal(u32 id, const str_shared& name, u16 entity, u16 graph_index, int scope);
     // The signal events not applied yet.

@@ -14,7 +14,6 @@
 #include "network/net_input.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/level/igame_level.h"
 
 using namespace net_event_world;
 
@@ -29,15 +28,14 @@ _vec3<float> unit_from(const _vec3<float>& from, const _vec3<float>& to)
     return {d.x / length, d.y / length, d.z / length};
 }
 
-// A level-wide signal (no graph), or one for the graph of an object;
-// the level drops one whose graph is gone.
+// A level-wide signal (no graph), or one for the graph of an object.
 void apply_signal(const net_event& event)
 {
-    if (!g_level)
+    net_world* w = world();
+    if (!w)
         return;
     const u16 graph = event.u16_at(8);
-    g_level->signal_received(net_events::get_u32(event.data() + 2), event.u16_at(6), str_shared(), graph & 0x7FFF,
-                             graph >> 15);
+    w->signal(net_events::get_u32(event.data() + 2), event.u16_at(6), graph & 0x7FFF, graph >> 15);
 }
 
 void apply_destroy(const net_event& event)

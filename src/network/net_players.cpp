@@ -161,14 +161,20 @@ void net_core::send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team)
         }
 }
 
-void net_core::update_players()
+void net_core::update_local_origin()
 {
     const net_world* world = net_world::installed();
     _vec3<float> view;
     if (world && local_slot >= 0 && u32(local_slot) < players.size() && world->view_position(view))
         players[u32(local_slot)].origin = view;
+}
+
+void net_core::update_players()
+{
+    update_local_origin();
     if (local_slot != 0)
         return;
+    const net_world* world = net_world::installed();
     const str_shared map = world ? world->level_map() : str_shared();
     if (map.size() == 0)
         return;

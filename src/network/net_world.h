@@ -144,6 +144,14 @@ public:
     virtual void destroy_net(const gtl::weak_ptr<uobject>& object) { (void)object; }
     // The level's chat display; false without a level.
     virtual bool show_chat(const str_shared& sender, const char* text) { return (void)sender, (void)text, false; }
+    // A signal event reaching the level's signal bus: level-wide (entity
+    // no_entity) or from the script graph that the entity and graph index
+    // refer to, with the bus's scope; the level drops one whose graph is
+    // gone. Nothing without a level.
+    virtual void signal(u32 id, u16 entity, u16 graph_index, int scope)
+    {
+        (void)id, (void)entity, (void)graph_index, (void)scope;
+    }
     // The entity registry's deferred actions, flushed before the events
     // that must see objects made or removed earlier in the frame.
     virtual void perform_deferred() {}

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/archive/archive_types.h"
@@ -27,6 +28,7 @@
 #include "support/level_doubles.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -428,6 +430,137 @@ TEST_F(menu_page, a_page_on_an_object_follows_it_and_closes_when_it_dies)
     EXPECT_FALSE(input.captured(shown));
     menus.render();
     EXPECT_FLOAT_EQ(shown->get_world_matrix().c.x, 5) << "the last place read stays";
+    umainmenu::install_object_transform_reader(nullptr);
+}
+
+// ---- a page on an object's corners ------------------------------------------------
+
+// A corner: its axes (the third the page's normal) and its place.
+_matrix corner(_vector right, _vector up, _vector normal, _vector place)
+{
+    place.w = 1;
+    return {right, up, normal, place};
+}
+
+TEST(page_plane_depth, is_the_distance_along_the_view_to_the_plane_and_0_when_the_view_runs_in_it)
+{
+    struct depth_case {
+        const char* what;
+        _vector normal, place, eye, direction;
+        float depth;
+    };
+    const depth_case cases[] = {
+        {"facing the camera", {0, 0, 1, 0}, {0, 0, 5, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, 5},
+        {"its back to the camera", {0, 0, -1, 0}, {0, 0, 5, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, 5},
+        {"the camera nearer", {0, 0, 1, 0}, {0, 0, 5, 1}, {0, 0, 2, 1}, {0, 0, 1, 0}, 3},
+        {"behind the camera", {0, 0, 1, 0}, {0, 0, -4, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, -4},
+        {"a normal of length 3", {0, 0, 3, 0}, {0, 0, 5, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, 5},
+        {"seen at 60 degrees", {0, 0, 1, 0}, {0, 0, 5, 1}, {0, 0, 0, 1}, {0.8660254f, 0, 0.5f, 0}, 10},
+        {"the view in its plane", {0, 0, 1, 0}, {0, 0, 5, 1}, {0, 0, 0, 1}, {1, 0, 0, 0}, 0},
+        {"a normal without length", {0, 0, 0, 0}, {0, 0, 5, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, 0},
+    };
+    for (const depth_case& c : cases) {
+        const _matrix up_left = corner({1, 0, 0, 0}, {0, 1, 0, 0}, c.normal, c.place);
+        EXPECT_NEAR(umainmenu::page_plane_depth(up_left, c.eye, c.direction), c.depth, 1e-4f) << c.what;
+    }
+}
+
+_vector placed_at(const _matrix& m, float x, float y)
+{
+    return {x * m.i.x + y * m.j.x + m.c.x, x * m.i.y + y * m.j.y + m.c.y, x * m.i.z + y * m.j.z + m.c.z, 1};
+}
+
+TEST(page_world_placement, lays_the_design_space_from_one_corner_to_the_other)
+{
+    struct placement_case {
+        const char* what;
+        umainmenu::page_corners corners;
+        _vector middle;
+    };
+    const placement_case cases[] = {
+        {"upright, facing +z",
+         {corner({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}),
+          corner({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, 0.5f, 3, 1})},
+         {2, 1.25f, 3, 1}},
+        // Turned a quarter about y, its axes scaled by the model: its width
+        // runs along -z.
+        {"turned and scaled",
+         {corner({0, 0, -2, 0}, {0, 3, 0, 0}, {2, 0, 0, 0}, {0, 1, 0, 1}),
+          corner({0, 0, -2, 0}, {0, 3, 0, 0}, {2, 0, 0, 0}, {0, 0, -4, 1})},
+         {0, 0.5f, -2, 1}},
+    };
+    for (const placement_case& c : cases) {
+        const _matrix m = umainmenu::page_world_placement(c.corners);
+        const _vector first = placed_at(m, 0, 0), last = placed_at(m, 1024, 768), middle = placed_at(m, 512, 384);
+        for (const auto& [got, want] : {std::pair{first, c.corners.up_left.c}, std::pair{last, c.corners.bottom_right.c},
+                                        std::pair{middle, c.middle}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-4f) << c.what;
+            EXPECT_NEAR(got.y, want.y, 1e-4f) << c.what;
+            EXPECT_NEAR(got.z, want.z, 1e-4f) << c.what;
+        }
+    }
+    umainmenu::page_corners flat{};
+    const _matrix none = umainmenu::page_world_placement(flat);
+    EXPECT_FLOAT_EQ(placed_at(none, 1024, 768).x, 0) << "axes without length give the corner";
+}
+
+umainmenu::page_corners g_thing_corners{corner({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {-1, 1, 6, 1}),
+                                        corner({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {1, -1, 6, 1})};
+bool g_thing_has_corners = true;
+
+bool read_thing_corners(const gtl::weak_ptr<uobject>& object, umainmenu::page_corners& out)
+{
+    if (object.expired() || !g_thing_has_corners)
+        return false;
+    out = g_thing_corners;
+    return true;
+}
+
+TEST_F(menu_page, a_page_on_an_object_draws_on_its_corners_and_has_their_depth)
+{
+    load({page_record("on_corners", 0, 0), page_record("flat_on_thing", 0, 0x8000)});
+    umainmenu::install_object_transform_reader(&read_thing_place);
+    umainmenu::install_object_corners_reader(&read_thing_corners);
+    engine_camera& camera = engine.camera();
+    const _vector eye = camera.position, direction = camera.direction;
+    camera.position = {0, 0, 1, 1};
+    camera.direction = {0, 0, 1, 0};
+    const _matrix view_projection = camera.view_projection;
+    gtl::intrusive_ptr<placed_thing> thing(new placed_thing);
+    const auto on_thing = gtl::weak_ptr<uobject>::of_base(gtl::weak_ptr<placed_thing>(thing.get()));
+    for (bool has_corners : {false, true}) {
+        g_thing_has_corners = has_corners;
+        ui_menu* shown = menus.show(str_shared("on_corners"), on_thing);
+        ASSERT_TRUE(shown);
+        _matrix drawn;
+        EXPECT_FLOAT_EQ(shown->get_depth(), -1) << "nothing read yet";
+        menus.on_frame();
+        menus.render();
+        EXPECT_FLOAT_EQ(shown->get_depth(), has_corners ? 5.0f : -1.0f);
+        EXPECT_EQ(shown->world_screen_matrix(view_projection, drawn), has_corners);
+        shown->deactivate(true, false);
+    }
+    // A flat page stays on the screen, corners or none.
+    ui_menu* flat = menus.show(str_shared("flat_on_thing"), on_thing);
+    ASSERT_TRUE(flat);
+    menus.on_frame();
+    menus.render();
+    _matrix drawn;
+    EXPECT_FLOAT_EQ(flat->get_depth(), -1);
+    EXPECT_FALSE(flat->world_screen_matrix(view_projection, drawn));
+    flat->deactivate(true, false);
+    // Its object gone, a page has no depth.
+    ui_menu* shown = menus.show(str_shared("on_corners"), on_thing);
+    ASSERT_TRUE(shown);
+    menus.on_frame();
+    menus.render();
+    thing = nullptr;
+    EXPECT_FLOAT_EQ(shown->get_depth(), -1);
+    EXPECT_FALSE(shown->world_screen_matrix(view_projection, drawn));
+    menus.on_frame();
+    camera.position = eye;
+    camera.direction = direction;
+    umainmenu::install_object_corners_reader(nullptr);
     umainmenu::install_object_transform_reader(nullptr);
 }
 

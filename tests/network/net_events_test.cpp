@@ -517,6 +517,21 @@ TEST_F(events_fixture, the_host_keeps_an_event_until_the_slowest_player_was_sent
     EXPECT_EQ(host.players[0].next_event, host.next_event_id);
 }
 
+// A signal event reaches the level's bus through the world, level-wide
+// (no entity) or from a graph by its index with the scope flag; one of
+// another session is skipped at its turn.
+TEST_F(events_fixture, signals_reach_the_level_by_their_graph_reference_and_scope)
+{
+    client.queue_event(make_signal(client.session, 0x1234, 0xFFFF, 0, false), kind_signal, 0);
+    client.queue_event(make_signal(u8(client.session + 1), 9, 40, 1, false), kind_signal, 0);
+    client.queue_event(make_signal(client.session, 7, 40, 3, true), kind_signal, 0);
+    clock.advance(66);
+    client.update_queues();
+    EXPECT_EQ(world.signals,
+              (std::vector<std::string>{"4660 from 65535 graph 0 scope 0", "7 from 40 graph 3 scope 1"}));
+    EXPECT_TRUE(client.events.empty()) << "a client's applied and skipped events leave the queue";
+}
+
 TEST_F(events_fixture, hits_apply_with_half_power_on_a_second_bone_and_not_on_a_gone_target)
 {
     world.add(50, {0, 0, 0});

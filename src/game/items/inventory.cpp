@@ -127,7 +127,7 @@ void inventory::load_active(u_archive& in, u16)
         (void)in.r_u8(0, key);
     u_vector<s_civil> discarded;
     civil_load(in, discarded);
-    m_fast_slot = read_fast_slot(in);
+    m_fast_slot.store(read_fast_slot(in), std::memory_order_relaxed);
     (void)in.r_u8(0, "_fsm_update_mode");
 }
 
@@ -148,7 +148,8 @@ void inventory::save_active(u_archive& out) const
     for (const char* key : fast_slot_keys)
         out.w_u8(0, key, "u8", 0);
     civil_save(out, {});
-    out.w_u8(0, "_fast_slot", "u8", m_fast_slot == eslot::no_slot ? u8(eslot::none) : m_fast_slot);
+    const u8 quick = m_fast_slot.load(std::memory_order_relaxed);
+    out.w_u8(0, "_fast_slot", "u8", quick == eslot::no_slot ? u8(eslot::none) : quick);
     out.w_u8(0, "_fsm_update_mode", "u8", 0);
 }
 
@@ -203,7 +204,7 @@ void inventory::pass_on(inventory& to) const
     to.m_owner = m_owner;
     to.m_extra = m_extra;
     to.m_state = m_state;
-    to.m_fast_slot = m_fast_slot;
+    to.m_fast_slot.store(m_fast_slot.load(std::memory_order_relaxed), std::memory_order_relaxed);
     relink_held(&to);
 }
 

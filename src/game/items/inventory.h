@@ -5,6 +5,11 @@
 // answers for the items the player carries.
 //
 // Threads: the game thread, or the level set-up on the secondary thread.
+// One exception: the weapon widget's closed draw reads the quick-throw slot
+// on the main thread while the game thread may change it, so that byte is
+// an atomic (the draw takes either value whole).
+
+#include <atomic>
 
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
@@ -346,8 +351,8 @@ public:
     // quick-throw slot.
     // The fast slot is kept by every inventory, so that it passes from one
     // to the next with the owner's control (pass_on) and is saved with it.
-    virtual u32 fast_slot() const { return m_fast_slot; }
-    virtual void fast_slot(u32 slot) { m_fast_slot = u8(slot); }
+    virtual u32 fast_slot() const { return m_fast_slot.load(std::memory_order_relaxed); }
+    virtual void fast_slot(u32 slot) { m_fast_slot.store(u8(slot), std::memory_order_relaxed); }
     // Before the player goes to the next level: the carried state reset.
     virtual void nl_reset() {}
     // After a carried player was loaded (`player` 1).
@@ -556,7 +561,8 @@ private:
     // The owner part; and the pointer copied with it when one inventory
     // replaces another (unread here).
     inventory_owner* m_owner = nullptr;
-    u8 m_fast_slot = eslot::no_slot;
+    // Written on the game thread, read by the main thread's draw as well.
+    std::atomic<u8> m_fast_slot{eslot::no_slot};
     void* m_extra = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "game/items/inventory_item_object.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -331,17 +332,64 @@ void inventory_item_object::unload_dynamic()
     taken_mark = false;
 }
 
+void inventory_item_object::load_item_dynamic(u_archive& in)
+{
+    // The active pairs, flags and vector keep what the kind set up (a gas
+    // mask's spend vector, a medkit's unused ampoule); the saved game
+    // brings their values.
+    for (u32 i = 0; i < 6; ++i)
+        dynamic_u32[i] = i < 2 ? 0 : 0xFFFFFFFF;
+    bp_flags_c = 0;
+    item_place = in.r_u8(0, "item_place");
+    flags0 = in.r_bool8(0, "flags0");
+    trade_weight = in.r_u16(0, "trade_weight");
+    slot = static_slot();
+    const std::array<const char*, 6> fp_names = dynamic_fp32_names(), u_names = dynamic_u32_names();
+    for (u32 i = 0; i < 6; ++i)
+        dynamic_fp32[i] = in.r_fp32(0, fp_names[i]);
+    for (u32 i = 0; i < 6; ++i)
+        dynamic_u32[i] = in.r_u32(0, u_names[i]);
+    bp_flags_c = in.r_u32(0, "bp_flags_c");
+    const u8 forced = in.r_u8(0, "ui_force_slot_id");
+    if (flags0 & forced_slot_flag)
+        slot = checked_slot(forced, name().c_str());
+}
+
+void inventory_item_object::save_item_dynamic(u_archive& out) const
+{
+    out.w_u8(0, "item_place", "u8", item_place);
+    out.w_bool8_bits(0, "flags0", "bool8", flags0);
+    out.w_u16(0, "trade_weight", "u16", trade_weight);
+    const std::array<const char*, 6> fp_names = dynamic_fp32_names(), u_names = dynamic_u32_names();
+    for (u32 i = 0; i < 6; ++i)
+        out.w_fp32(0, fp_names[i], "fp32", dynamic_fp32[i]);
+    for (u32 i = 0; i < 6; ++i)
+        out.w_u32(0, u_names[i], "u32", dynamic_u32[i]);
+    out.w_u32(0, "bp_flags_c", "u32", bp_flags_c);
+    out.w_u8(0, "ui_force_slot_id", "u8", u8(slot));
+}
+
+std::array<const char*, 6> inventory_item_object::dynamic_u32_names() const
+{
+    return {p1_u32(), p2_u32(), p3_u32(), p4_u32(), p5_u32(), p6_u32()};
+}
+
+std::array<const char*, 6> inventory_item_object::dynamic_fp32_names() const
+{
+    return {p1_fp32(), p2_fp32(), p3_fp32(), p4_fp32(), p5_fp32(), p6_fp32()};
+}
+
 void inventory_item_object::load_dynamic(u_archive& in, u16 version)
 {
+    load_item_dynamic(in);
     centity::load_dynamic(in, version);
-    flags0 = in.r_u8(0, "flags0");
     m_wish_spatial_register = 0;
 }
 
 void inventory_item_object::save_dynamic(u_archive& out)
 {
+    save_item_dynamic(out);
     centity::save_dynamic(out);
-    out.w_u8(0, "flags0", "u8", flags0);
 }
 
 void inventory_item_object::load_item_active(u_archive& in)
@@ -527,6 +575,16 @@ float inventory_item_object::usage_distance(human* user) const
 const str_shared& inventory_item_object::use_caption() const
 {
     return params && item_params().hr_class.size() ? item_params().hr_class : centity::use_caption();
+}
+
+void inventory_item_object::use_action(const cplayer* player, str_shared& action, str_shared& action_replace)
+{
+    centity::use_action(player, action, action_replace);
+    static const str_shared empty_text("");
+    if (action == str_shared::empty)
+        action = empty_text;
+    if (action_replace == str_shared::empty && params)
+        action_replace = item_params().using_action;
 }
 
 void inventory_item_object::wish_spatial_register(const object_ref& requester)

@@ -7,10 +7,14 @@
 // record, the holder locator, the body's run and sprint times, the item
 // flags and the holder's attach points) before the entity's, and the world
 // form's (the class name, the take and replace prompts, the take's tug and
-// sound, the icon and its count's place) after it; its level data adds
-// "flags0" after the entity's, its saved-game data "flags_active".
+// sound, the icon and its count's place) after it. Its level data put the
+// item part ("item_place", "flags0", "trade_weight", the six parameter
+// pairs, "bp_flags_c", "ui_force_slot_id") before the entity's; its
+// saved-game data likewise, then "_wish_spatial_register".
 //
 // Threads: the thread that updates the item (centity.h).
+
+#include <array>
 
 #include "core/strings/str_shared.h"
 #include "core/strings/u_string.h"
@@ -154,8 +158,9 @@ public:
     virtual bool get_loot(const cplayer* player, float& factor) const;
     virtual bool check_ammo_for_player() const { return false; }
     virtual bool can_do_something(const cplayer* player) const { return (void)player, false; }
-    // Items of one kind: the same class record.
-    bool is_equal_item(const uobject& item) const { return params == item.params; }
+    // Items of one kind: the other's "hr_class" is the same interned text
+    // (false for none).
+    bool is_equal_item(const inventory_item* other) const { return other && other->hr_class() == hr_class(); }
 
     // ---- the item part's state (condition, convergence, clone lock) ----
     float condition() const { return m_condition; }
@@ -195,6 +200,10 @@ public:
     void use_end(const object_ref& user) override;
     float usage_distance(human* user) const override;
     const str_shared& use_caption() const override;
+    // The entity's captions (a use trigger's, the children's) first; then an
+    // output still unset (a null handle) is filled: `action` with the empty
+    // text, `action_replace` with the record's "using_action".
+    void use_action(const cplayer* player, str_shared& action, str_shared& action_replace) override;
     // Moves the item under `holder` through the entity registry (deferred);
     // a null holder makes it independent.
     void e_reparent(const object_ref& holder);
@@ -237,6 +246,9 @@ public:
     u32 inventory_slot() const override { return slot; }
     void on_load_static_data() override;
     void unload_dynamic() override;
+    // The item part, then the entity's. The forced-slot bit of "flags0"
+    // makes "ui_force_slot_id" the slot (else the record's); the current
+    // slot is saved there.
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
     // The item part ("_condition", "flags0", "_item_place",
@@ -254,6 +266,12 @@ public:
     u8 activated = 0;
     u8 flags0 = 0;
     u8 item_place = 0;
+    u16 trade_weight = 0;
+    // The level's parameter pairs p1 to p6 and flag word: the kinds that
+    // name them give them their meaning; the item only keeps them.
+    u32 dynamic_u32[6] = {0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    float dynamic_fp32[6] = {};
+    u32 bp_flags_c = 0;
     u32 flags_active = 0;
     // The active pairs p1 to p5, and p6: a time stamp (engine ms, -1
     // unset).
@@ -271,6 +289,10 @@ public:
 private:
     // calc_item_xform; true when the holder's attach point placed it.
     bool place_on_holder(_matrix& out) const;
+    void load_item_dynamic(u_archive& in);
+    void save_item_dynamic(u_archive& out) const;
+    std::array<const char*, 6> dynamic_u32_names() const;
+    std::array<const char*, 6> dynamic_fp32_names() const;
     void load_item_active(u_archive& in);
     void save_item_active(u_archive& out) const;
     ::inventory* m_holding = nullptr;

@@ -138,6 +138,12 @@ bool cplayer::charger_is_hidding() const
     return device && device->is_hiding();
 }
 
+charger* cplayer::charger_in_hands() const
+{
+    charger* device = charger_item();
+    return device && device->is_item_busy() && !device->is_hiding() ? device : nullptr;
+}
+
 const str_shared& cplayer::voice_gasmask() const
 {
     return gasmask_activated() ? voice() : str_shared::empty;
@@ -310,11 +316,18 @@ void cplayer::switch_nightvision(bool on)
 {
     nightvision* device = nightvision_item();
     const inventory* items = player_inventory();
-    if (!device || !items || !items->is_nightvision())
+    // Worn: the hands' state says so, or the device itself when its own
+    // action put it on (N goes to the device, and the hands' state hears
+    // nothing of it) or its dress ended before the hands' phase moved on.
+    if (!device || !items || !(items->is_nightvision() || device->is_activated()))
         return;
+    // The dress end and the fade-in's end both switch it on: the scripts
+    // hear each change once.
+    const bool changed = device->switched() != on;
     device->switch_bit(on);
     device->effect_disabled(on ? 1 : 0);
-    notify_nightvision(on ? 1 : 0);
+    if (changed)
+        notify_nightvision(on ? 1 : 0);
     nv_civil_torch(on ? 1 : 0);
 }
 

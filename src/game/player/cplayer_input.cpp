@@ -259,7 +259,9 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
         }
         return -1;
     case act::charger:
-        charger_press(p);
+        // A held key's repeats would put the charger away again at once.
+        if (!repeat)
+            charger_press(p);
         return -1;
     case act::facepalm:
         p.switch2_gasmask_clear(1);
@@ -467,7 +469,9 @@ bool cplayer::input_connect_point(int action, u32 flags, int key)
         return false;
     inventory* carried = player_inventory();
     inventory_item* held = carried ? carried->active_item(0, 0, 0) : nullptr;
-    operable_item* operable = held ? held->dcast_operable_item() : nullptr;
+    operable_item* operable = charger_in_hands();
+    if (!operable)
+        operable = held ? held->dcast_operable_item() : nullptr;
     if (operable)
         operable->refresh_input(u32(action), flags);
     if (items().action(u32(action), flags, 0))

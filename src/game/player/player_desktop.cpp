@@ -8,6 +8,9 @@
 #include "game/items/inventory_player.h"
 #include "game/items/player_items.h"
 #include "game/weapons/weapon.h"
+#include "menu/controls/ui_control.h"
+#include "menu/menu_manager.h"
+#include "menu/ui_menu.h"
 #include "objects/base/cplayer.h"
 #include "particles/particle_manager.h"
 #include "vEdiroz/console/variables.h"
@@ -21,6 +24,9 @@ namespace {
 s32 g_player_control = 0;
 s32 g_player_trace = 0;
 u32 g_player_traced_at = 0;
+s32 g_menu_trace = 0;
+// A page was open at the last menu trace: its closing is traced once.
+bool g_menu_traced_open = false;
 
 // The HUD's mode as a word: its input mode, or "selection" while the weapon
 // selection is open and "disabled" while the HUD takes no input.
@@ -90,6 +96,21 @@ void player_register_desktop_settings()
     using uconsole::cmd_integer;
     static cmd_integer control("g_player_control", uconsole::command::flag_enabled, &g_player_control, 0, 1);
     static cmd_integer trace("g_player_trace", uconsole::command::flag_enabled, &g_player_trace, 0, 60000);
+    static cmd_integer menu_trace("g_menu_trace", uconsole::command::flag_enabled, &g_menu_trace, 0, 1);
+}
+
+void menu_desktop_step()
+{
+    const umainmenu::ui_menu* page = g_menu_trace > 0 ? mainmenu()->active_menu() : nullptr;
+    if (!page && !g_menu_traced_open)
+        return;
+    g_menu_traced_open = page != nullptr;
+    // The page is the manager's: its focus may change between the reads
+    // (the main thread hands it input), which shows in the next line.
+    umainmenu::ui_control* focused = page ? const_cast<umainmenu::ui_menu*>(page)->focused_control() : nullptr;
+    const char* focus = focused && focused->name().c_str() ? focused->name().c_str() : "none";
+    rlog("menu: frame %u page %s focus %s pauses %u paused %u", engine.frame(), page ? page->name_text() : "none",
+         focus, engine.pause_stack().size(), engine.timing().paused() ? 1u : 0u);
 }
 
 void player_desktop_serial_step()
@@ -127,9 +148,9 @@ void player_desktop_step(cplayer& player)
     const char* hand_phase = hands ? hands_phase_name(hands->state().action) : "none";
     const timer_trace timer = timer_of(player);
     rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
-         "particles %u/%u hands %u %s timer %s mode %u %s",
+         "particles %u/%u hands %u %s timer %s mode %u %s health %.3f",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
          hud_mode_name(), use_prompt_name(), particles.effects, particles.particles, hand_slot, hand_phase, timer.digits,
-         timer.mode, timer.seen);
+         timer.mode, timer.seen, double(player.health));
 }

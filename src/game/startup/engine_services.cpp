@@ -6,10 +6,12 @@
 // drive it.
 
 #include "animation/manager/skeleton_manager.h"
+#include "game/player/player_desktop.h"
 #include "game/startup/engine_commands.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
 #include "network/net_core.h"
+#include "objects/base/attachment.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/uobject_sound_owner.h"
@@ -44,6 +46,24 @@ bool read_object_transform(const gtl::weak_ptr<uobject>& object, _matrix& out)
     return true;
 }
 
+// The page's corners: the locators of the object's model, in the world,
+// read under the same lock as its transform.
+bool read_object_corners(const gtl::weak_ptr<uobject>& object, umainmenu::page_corners& out)
+{
+    static const str_shared up_left("loc_up_left");
+    static const str_shared bottom_right("loc_bottom_right");
+    const auto held = object.lock();
+    if (!held)
+        return false;
+    const gtl::intrusive_base::owner_lock lock(*held);
+    umainmenu::page_corners read;
+    if (!attp_world_matrix(held.get(), attp_id_of(held.get(), up_left), read.up_left) ||
+        !attp_world_matrix(held.get(), attp_id_of(held.get(), bottom_right), read.bottom_right))
+        return false;
+    out = read;
+    return true;
+}
+
 class library_hooks final : public ushell::ilibraries {
 public:
     void start() override
@@ -61,6 +81,7 @@ public:
         entities_server_install(installed);
         usound::install_owners(installed ? &uobject_sound_owners() : nullptr);
         umainmenu::install_object_transform_reader(installed ? &read_object_transform : nullptr);
+        umainmenu::install_object_corners_reader(installed ? &read_object_corners : nullptr);
     }
     void register_engine_commands() override { ::register_engine_commands(); }
 };
@@ -207,7 +228,11 @@ public:
 
 class menu_forwarder final : public ushell::imenu {
 public:
-    void on_frame() override { mainmenu()->on_frame(); }
+    void on_frame() override
+    {
+        mainmenu()->on_frame();
+        menu_desktop_step();
+    }
     bool game_ui_enabled() override { return is_game_ui_enabled(); }
     const char* active_menu_name() override
     {

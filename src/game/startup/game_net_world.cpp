@@ -253,6 +253,12 @@ bool game_net_world::show_chat(const str_shared& sender, const char* text)
     return true;
 }
 
+void game_net_world::signal(u32 id, u16 entity, u16 graph_index, int scope)
+{
+    if (g_level)
+        g_level->signal_received(id, entity, str_shared(), graph_index, scope);
+}
+
 void game_net_world::perform_deferred()
 {
     if (g_entities)

@@ -50,6 +50,8 @@ public:
     void destroy_net(const gtl::weak_ptr<uobject>& object) override;
     // A "[chat] name: text" line, while a level exists.
     bool show_chat(const str_shared& sender, const char* text) override;
+    // The level's signal bus (signal_received), while a level exists.
+    void signal(u32 id, u16 entity, u16 graph_index, int scope) override;
     void perform_deferred() override;
     // The relevance set's questions, over the object's own virtuals and
     // the level's load state.

@@ -202,7 +202,8 @@ bool weapon::can_be_taken(const cplayer* player, int a, int& reason, int b, u32 
 bool weapon::is_equal_item(uobject* item) const
 {
     const weapon* other = item ? item->dcast_weapon() : nullptr;
-    return other && inventory_item_object::is_equal_item(*item) && other->noobetube_visible() == noobetube_visible() &&
+    return other && inventory_item_object::is_equal_item(item->dcast_inventory_item()) &&
+           other->noobetube_visible() == noobetube_visible() &&
            other->noobegun_visible() == noobegun_visible() &&
            other->weapon_record().attach_flags == weapon_record().attach_flags;
 }

@@ -232,6 +232,12 @@ u32 attp_count(const uobject* object)
     return skeleton.bones.size() + skeleton.locators.size() + skeleton.aux_bones.size();
 }
 
+u16 attp_id_of(const uobject* object, const str_shared& name)
+{
+    const uskeleton::model_value* data = skeleton_data(object);
+    return data && data->skeleton ? data->skeleton->attp_id(name) : uobject::no_bone;
+}
+
 bool attp_world_matrix(const uobject* object, u16 id, _matrix& out)
 {
     if (id == uobject::no_bone || u32(id) >= attp_count(object))

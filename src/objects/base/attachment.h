@@ -79,6 +79,9 @@ u32 attp_count(const uobject* object);
 // model's space times the object's transform). False, `out` untouched, for
 // no object, one without a skeleton, or an id past its points.
 bool attp_world_matrix(const uobject* object, u16 id, _matrix& out);
+// The id of the object's attach point of that name; uobject::no_bone for
+// none, or an object without a skeleton.
+u16 attp_id_of(const uobject* object, const str_shared& name);
 
 // The name forms, save_attp(ar, key, name) and load_attp(ar, key), are
 // the skeletons' (animation/skeleton/skeleton_fields.h).

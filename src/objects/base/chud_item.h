@@ -152,7 +152,8 @@ public:
     // rotation rows have no length keeps the last world transform.
     void update_hud(const _matrix& pose, float turn);
     // The serial step's copy for drawing: the shown flag and the render
-    // state, refilled by hud_render. Main thread.
+    // state, refilled by hud_render, and the view model's skinning
+    // matrices (its skeleton's render-state commit). Main thread.
     void update_hud_render();
 
     // The attach request: the HUD frame places an item that asks for it at

@@ -946,6 +946,10 @@ public:
     bool charger_activated() const;
     bool charger_is_busy() const;
     bool charger_is_hidding() const;
+    // The charger while it is taken in the hands (dressing, idle, a stroke
+    // or the watch, not while it is put away): input goes to it first, so
+    // the fire button cranks it instead of firing the weapon behind it.
+    charger* charger_in_hands() const;
     // The body's voice while the worn mask is activated (the voice sounds
     // through the mask), else none.
     const str_shared& voice_gasmask() const override;
@@ -989,8 +993,8 @@ public:
     void play_voice(const str_shared& name);
     usound::sound voice_sound;
     // Night vision: switched for the input and scripts (with the
-    // inventory busy with it), and its screen effect for the control
-    // entity.
+    // inventory busy with it, or the device worn), each change told to the
+    // scripts once, and its screen effect for the control entity.
     void switch_nightvision(bool on);
     void switch2_nightvision();
     void update_nightvision_effects();

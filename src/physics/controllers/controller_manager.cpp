@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "core/memory/u_memory.h"
 #include "physics/controllers/controller.h"
@@ -66,11 +67,20 @@ void CharacterControllerManager::releaseController(NxController& controller)
 
 void CharacterControllerManager::commitControllersCreationUnsafe()
 {
-    for (Controller* created : m_created)
+    // The queues are taken whole under the scene lock their writers hold;
+    // the list is the physics thread's own, and the destructions take the
+    // lock of their bodies' scene themselves.
+    u_vector32<Controller*> creations;
+    u_vector32<Controller*> releases;
+    {
+        px::scene_write_lock hold(&m_scene);
+        creations = std::move(m_created);
+        releases = std::move(m_released);
+    }
+    for (Controller* created : creations)
         if (!grown(m_controllers.push_back(created), "cct controllers"))
             destroy_controller(created);
-    m_created.clear();
-    for (Controller* released : m_released) {
+    for (Controller* released : releases) {
         NxController** end = m_controllers.data() + m_controllers.size();
         NxController** at = std::find(m_controllers.data(), end, released);
         if (at == end)
@@ -78,7 +88,6 @@ void CharacterControllerManager::commitControllersCreationUnsafe()
         m_controllers.erase(u32(at - m_controllers.data()));
         destroy_controller(released);
     }
-    m_released.clear();
 }
 
 void CharacterControllerManager::commitControllersStateUnsafe()

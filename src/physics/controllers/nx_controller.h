@@ -30,7 +30,12 @@
 // lock, never while moves run: the creation commit adds created
 // controllers to the list moves see and destroys released ones, the state
 // commit applies each controller's request to its body under the scene's
-// write lock. Another controller's centre, size, mode and interaction are
+// write lock. Creation and release come from any thread (a game thread, a
+// death job on a pool worker): they only queue the controller, under the
+// manager's scene write lock, and the creation commit takes both queues
+// whole under that lock before it works on them. The list itself
+// (m_controllers) is written by the physics thread alone, at the creation
+// commit. Another controller's centre, size, mode and interaction are
 // read while it may be moving: each controller publishes them together
 // under a lock of its own, so a reader sees the old or the new values,
 // never a mix.
@@ -216,7 +221,9 @@ public:
 
 private:
     px::scene& m_scene;
+    // The physics thread's alone (the creation commit writes it).
     u_vector32<NxController*> m_controllers;
+    // Any thread's requests, under m_scene's write lock.
     u_vector32<Controller*> m_created;
     u_vector32<Controller*> m_released;
     std::atomic<u8> m_scene_changed{0};

@@ -76,11 +76,21 @@ public:
     // not_ammo for every other item.
     static constexpr u32 not_ammo = 0xFFFFFFFF;
     virtual u32 ammo_type() const { return not_ammo; }
-    // The names of the item's three generic u32 parameters and their
-    // captions in the level editor.
+    // The names of the item's six generic parameter pairs in its level
+    // data (a kind names those it uses), and the captions of the first
+    // three u32 in the level editor.
     virtual const char* p1_u32() const { return "p1_u32"; }
     virtual const char* p2_u32() const { return "p2_u32"; }
     virtual const char* p3_u32() const { return "p3_u32"; }
+    virtual const char* p4_u32() const { return "p4_u32"; }
+    virtual const char* p5_u32() const { return "p5_u32"; }
+    virtual const char* p6_u32() const { return "p6_u32"; }
+    virtual const char* p1_fp32() const { return "p1_fp32"; }
+    virtual const char* p2_fp32() const { return "p2_fp32"; }
+    virtual const char* p3_fp32() const { return "p3_fp32"; }
+    virtual const char* p4_fp32() const { return "p4_fp32"; }
+    virtual const char* p5_fp32() const { return "p5_fp32"; }
+    virtual const char* p6_fp32() const { return "p6_fp32"; }
     virtual const char* p1_u32_editor() const { return "p1_u32"; }
     virtual const char* p2_u32_editor() const { return "p2_u32"; }
     virtual const char* p3_u32_editor() const { return "p3_u32"; }

@@ -17,6 +17,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/charger.h"
 #include "game/items/battery/nightvision.h"
+#include "game/items/inventory.h"
 #include "game_data/device_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -46,9 +47,18 @@ using vision_object = vision_kind::records::object_type;
 constexpr u32 charger_class = 0x1C4A2E11u;
 constexpr u32 vision_class = 0x1C4A2E12u;
 
+// The charger in slot 12 of the holder's inventory, nothing in the hands.
+class charger_slot final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override { return slot == 12 ? crank : nullptr; }
+    inventory_item* crank = nullptr;
+};
+
 class holder : public cplayer {
 public:
     holder() { health = 1; }
+    ::inventory* player_inventory() const override { return carried; }
+    ::inventory* carried = nullptr;
 };
 using holder_object = uobject_t<holder, 0, 25>;
 
@@ -247,6 +257,40 @@ TEST_F(battery_fixture, a_full_battery_refuses_the_press_and_a_stroke_to_full_se
         EXPECT_EQ(c->pumping, s.full ? 1.0f : 0.3f) << "within 1e-5 of full";
         EXPECT_EQ(c->current_state(), device::state_activated);
     }
+}
+
+// The player's input goes to the charger while it is in the hands: the fire
+// button cranks it and the charger key's release puts it away; before it is
+// taken and while it is put away the presses pass it by.
+TEST_F(battery_fixture, the_players_fire_press_cranks_the_charger_in_the_hands_and_the_key_let_go_puts_it_away)
+{
+    charger* c = make_charger();
+    c->update_voltage(0.5f);
+    charger_slot pack;
+    pack.crank = c;
+    hero->carried = &pack;
+    constexpr u32 press = cplayer::input_press, release = cplayer::input_release;
+    constexpr int fire = int(operable_item::fire_action), charger_key = int(charger::charger_action);
+
+    EXPECT_EQ(hero->charger_in_hands(), nullptr) << "carried, not taken";
+    EXPECT_FALSE(hero->input_connect_point(fire, press, 0));
+    EXPECT_EQ(c->current_state(), charger::no_state);
+
+    ASSERT_TRUE(c->activate());
+    EXPECT_EQ(hero->charger_in_hands(), c) << "dressing is in the hands";
+    c->on_animation_end(str_shared("dress"), -1);
+    ASSERT_EQ(c->current_state(), device::state_activated);
+    EXPECT_TRUE(hero->input_connect_point(fire, press, 0));
+    EXPECT_EQ(c->current_state(), charger::state_pumping);
+    (void)hero->input_connect_point(fire, release, 0);
+    c->on_animation_end(str_shared("pump"), -1);
+    EXPECT_GT(c->voltage(), 0.5f);
+
+    EXPECT_TRUE(hero->input_connect_point(charger_key, release, 0));
+    EXPECT_EQ(c->current_state(), device::state_removing);
+    EXPECT_EQ(hero->charger_in_hands(), nullptr) << "put away, it takes no more presses";
+    EXPECT_FALSE(hero->input_connect_point(fire, press, 0));
+    hero->carried = nullptr;
 }
 
 TEST_F(battery_fixture, the_low_battery_notice_is_sent_once_per_crossing)

@@ -318,11 +318,11 @@ TEST_F(device_fixture, the_silent_road_dresses_without_a_motion_and_reports_the_
     device_object* d = make(demo_record());
     const vfx::bytes data = vfx::archive_bytes(vfx::entity_list_options, [](u_archive& out) {
         const vfx::entity_spawn_fields entity;
+        vfx::write_item_level_part(out, {});
         vfx::write_entity_head(out, entity);
         vfx::write_object_spawn(out, {.name = "device"});
         vfx::write_effect_spawn(out, {});
         vfx::write_entity_spawn(out, entity);
-        out.w_u8(0, "flags0", "u8", 0);
         vfx::write_device_level_part(out, true);
     });
     u_archive_ptr level = archive_of(data);

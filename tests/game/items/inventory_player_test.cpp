@@ -856,3 +856,111 @@ TEST_F(player_inventory, the_owner_holds_a_plain_inventory_and_swaps_it_with_con
 }
 
 } // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// The item's level data, before the entity's: the forced-slot bit makes
+// "ui_force_slot_id" the slot (else the record's slot stays); a forced
+// slot above 22 reads as 22 with one line naming the item; the parameter
+// pairs, "bp_flags_c", "item_place" and "trade_weight" are kept and saved
+// back byte for byte; the active pairs are left to the saved game.
+TEST_F(player_inventory, level_data_put_the_item_part_first_and_force_its_slot_only_by_its_flag)
+{
+    constexpr u8 take = inventory_item_object::take_flag, forced = inventory_item_object::forced_slot_flag;
+    struct row {
+        const char* what;
+        u8 flags0;
+        u8 forced_id;
+        u32 slot;
+        bool logged;
+    } rows[] = {
+        {"no forced-slot bit: the record's slot", take, 7, 2, false},
+        {"the forced-slot bit: slot 7", u8(take | forced), 7, 7, false},
+        {"a forced slot of 40 reads as 22", u8(take | forced), 40, 22, true},
+        {"every bit of flags0", 0xFF, 16, 16, false},
+    };
+    weapon::static_params kind;
+    kind.slot = 2;
+    for (const row& r : rows) {
+        const vfx::item_level_fields level = {.item_place = 3,
+                                              .flags0 = r.flags0,
+                                              .trade_weight = 500,
+                                              .p_fp32 = {0.5f, 1, 2, 3, 4, 5},
+                                              .p_u32 = {1, 2, 3, 4, 5, 6},
+                                              .bp_flags_c = 0x80000004,
+                                              .ui_force_slot_id = r.forced_id};
+        gtl::intrusive_ptr<inventory_item_object> source(new inventory_item_object);
+        source->params = &kind;
+        const vfx::bytes data = vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) {
+            vfx::write_item_level_part(out, level);
+            source->centity::save_dynamic(out);
+        });
+        gtl::intrusive_ptr<inventory_item_object> item(new inventory_item_object);
+        item->params = &kind;
+        item->active_u32[3] = 9;
+        item->flags_active = 1;
+        support::log_capture log;
+        auto in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+        item->load_dynamic(*in, vfx::entity_list_version);
+        EXPECT_FALSE(in->failed()) << r.what;
+        EXPECT_EQ(item->slot, r.slot) << r.what;
+        EXPECT_EQ(log.count("!"), r.logged ? 1 : 0) << r.what;
+        EXPECT_EQ(item->flags0, r.flags0) << r.what;
+        EXPECT_EQ(item->item_place, 3) << r.what;
+        EXPECT_EQ(item->trade_weight, 500) << r.what;
+        EXPECT_FLOAT_EQ(item->dynamic_fp32[0], 0.5f) << r.what;
+        EXPECT_EQ(item->dynamic_u32[5], 6u) << r.what;
+        EXPECT_EQ(item->bp_flags_c, 0x80000004u) << r.what;
+        EXPECT_EQ(item->active_u32[3], 9u) << r.what << ": the active pairs are the saved game's";
+        EXPECT_EQ(item->flags_active, 1u) << r.what;
+        if (!r.logged) {
+            const vfx::bytes again =
+                vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) { item->save_dynamic(out); });
+            vfx::item_level_fields saved = level;
+            saved.ui_force_slot_id = u8(r.slot);
+            const vfx::bytes expected = vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) {
+                vfx::write_item_level_part(out, saved);
+                item->centity::save_dynamic(out);
+            });
+            EXPECT_EQ(again, expected) << r.what << ": saved back with the current slot";
+        }
+    }
+}
+
+// Items of one kind share their "hr_class": the same interned text, not
+// the same record; none is no kind.
+TEST_F(player_inventory, equal_items_share_the_class_name)
+{
+    weapon::static_params rifle, other_rifle, pistol;
+    rifle.hr_class = other_rifle.hr_class = str_shared("rifle");
+    pistol.hr_class = str_shared("pistol");
+    gtl::intrusive_ptr<inventory_item_object> a(new inventory_item_object), b(new inventory_item_object),
+        c(new inventory_item_object);
+    a->params = &rifle;
+    b->params = &other_rifle;
+    c->params = &pistol;
+    EXPECT_TRUE(a->is_equal_item(b.get())) << "two records, one class name";
+    EXPECT_FALSE(a->is_equal_item(c.get()));
+    EXPECT_FALSE(a->is_equal_item(nullptr));
+}
+
+// The use prompt: a kind's own outputs stay; unset ones become the empty
+// text and the record's "using_action".
+TEST_F(player_inventory, the_use_prompt_fills_only_what_is_unset)
+{
+    weapon::static_params kind;
+    kind.using_action = str_shared("ammo_take");
+    gtl::intrusive_ptr<inventory_item_object> box(new inventory_item_object);
+    box->params = &kind;
+    str_shared action, replace;
+    box->use_action(player.get(), action, replace);
+    EXPECT_EQ(action, str_shared(""));
+    EXPECT_NE(action, str_shared::empty) << "the empty text, not an unset handle";
+    EXPECT_EQ(replace, str_shared("ammo_take"));
+    str_shared own_action("mine"), own_replace("theirs");
+    box->use_action(player.get(), own_action, own_replace);
+    EXPECT_EQ(own_action, str_shared("mine"));
+    EXPECT_EQ(own_replace, str_shared("theirs"));
+}
+
+} // namespace inventory_player_test

@@ -659,4 +659,38 @@ TEST_F(player_gasmask, scripts_hear_night_vision_switched_and_taken_and_ammuniti
            "ammunition ready is not told, an activated item always is";
 }
 
+// The night vision's own key (N) puts it on through the device, of which
+// the hands' state hears nothing: worn, it switches all the same. Its dress
+// end and its fade-in's end both switch it on, and each change is told to
+// the scripts once.
+TEST_F(player_gasmask, night_vision_worn_by_its_own_key_switches_and_tells_each_change_once)
+{
+    device_listener listener;
+    ASSERT_TRUE(player->script_triggers.nightvision.add(&listener));
+    items.slots[5] = goggles.get();
+    const struct {
+        u8 state;
+        bool on;
+        bool switched;
+        const char* heard;
+    } steps[] = {
+        {device::state_dressing, true, false, nullptr},
+        {device::state_activated, true, true, "nightvision 1"},
+        {device::state_activated, true, true, nullptr},
+        {nightvision::state_drop_prepared, false, false, "nightvision 0"},
+        {nightvision::state_drop_prepared, false, false, nullptr},
+        {device::state_removing, true, false, nullptr},
+    };
+    std::vector<std::string> want;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "state " << unsigned(step.state) << ", on " << step.on);
+        goggles->operable_item::do_state_switch(step.state, 0);
+        player->switch_nightvision(step.on);
+        EXPECT_EQ(goggles->switched(), step.switched);
+        if (step.heard)
+            want.push_back(step.heard);
+        EXPECT_EQ(listener.heard, want);
+    }
+}
+
 } // namespace player_gasmask_cases

@@ -363,8 +363,8 @@ TEST_F(boxes, level_data_counts_the_box_and_takes_it_back_when_something_else_ta
     for (const row& r : rows) {
         box_ptr b = box(-1);
         const vfx::bytes data = vfx::archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_level_part(out, {});
             b->centity::save_dynamic(out);
-            out.w_u8(0, "flags0", "u8", 0);
             out.w_u16(0, "box_min", "u16", r.box_min);
             out.w_u16(0, "box_max", "u16", 100);
             out.w_u16(0, "box_value", "u16", r.box_value);

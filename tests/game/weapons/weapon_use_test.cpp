@@ -381,6 +381,7 @@ TEST_F(weapon_use, busy_notices_keepsakes_and_equal_items_go_through_the_owner)
 
     EXPECT_TRUE(gun->is_equal_item(held.get())) << "the same kind";
     weapon::static_params other_record;
+    other_record.hr_class = str_shared("another_gun");
     gtl::intrusive_ptr<weapon_object> other(new weapon_object);
     other->params = &other_record;
     EXPECT_FALSE(gun->is_equal_item(other.get())) << "another kind";

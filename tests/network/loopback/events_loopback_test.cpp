@@ -62,6 +62,8 @@ std::string applied(const vfx::net::event_world& world)
             out += " " + std::to_string(id);
         out += "\n";
     }
+    for (const std::string& line : world.signals)
+        out += "signal " + line + "\n";
     return out;
 }
 
@@ -193,7 +195,7 @@ bool run_host(net_core& host, double seconds, const std::function<bool()>& done)
     return false;
 }
 
-TEST(loopback_events, a_clients_hit_chat_and_input_and_the_hosts_clone_reach_every_machine_in_order)
+TEST(loopback_events, a_clients_hit_chat_and_input_and_the_hosts_clone_and_signal_reach_every_machine_in_order)
 {
     support::log_capture log;
     vfx::net::event_world world;
@@ -283,6 +285,17 @@ TEST(loopback_events, a_clients_hit_chat_and_input_and_the_hosts_clone_reach_eve
                mate.said("clone 300 301");
     })) << red.seen << "|" << green.seen << "|" << mate.seen;
     EXPECT_EQ(world.clones, (std::vector<std::vector<u16>>{{300, 301}}));
+
+    // A signal of the host's from the crate's script graph reaches that
+    // graph on every machine.
+    host.send_signal(0xABCD, str_shared(), crate, 2, 1);
+    const std::string told = "signal 43981 from 101 graph 2 scope 1";
+    ASSERT_TRUE(run_host(host, 10, [&] {
+        red.poll();
+        green.poll();
+        return !world.signals.empty() && red.said(told) && green.said(told);
+    })) << red.seen << "|" << green.seen;
+    EXPECT_EQ(world.signals, (std::vector<std::string>{told.substr(7)}));
 
     red.tell('q');
     green.tell('q');

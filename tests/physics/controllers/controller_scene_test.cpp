@@ -235,6 +235,40 @@ TEST_F(controller_scene, created_controllers_join_at_the_commit_and_released_one
     EXPECT_EQ(manager.createController(world->main_scene(), desc, true), nullptr);
 }
 
+// A death job on a pool worker releases a body's controller, and a game
+// thread makes one, while the physics thread's creation commit runs: each
+// request lands in one commit, so every controller joins once and goes
+// once (the commit read the queues as the requests grew them).
+TEST_F(controller_scene, requests_queued_while_the_creation_commit_runs_each_land_in_one_commit)
+{
+    CharacterControllerManager& manager = *world->controller_manager();
+    owner& who = new_owner();
+    NxControllerDesc desc;
+    desc.setToDefault();
+    desc.radius = 0.3f, desc.height = 1;
+    desc.position = {0, 0.85f, lane_z(lane_free)};
+    desc.mode = mode_free;
+    desc.callback = &who;
+    constexpr int rounds = 300;
+    std::atomic<bool> done{false};
+    std::thread requests([&] {
+        for (int i = 0; i < rounds; ++i)
+            if (Controller* c = manager.createController(world->main_scene(), desc, false))
+                manager.releaseController(*c);
+        done = true;
+    });
+    int commits = 0;
+    while (!done) {
+        manager.commitControllersCreationUnsafe();
+        ++commits;
+    }
+    requests.join();
+    manager.commitControllersCreationUnsafe();
+    EXPECT_EQ(manager.getNbControllersUnsafe(), 0u);
+    EXPECT_EQ(who.creates, rounds);
+    EXPECT_EQ(who.releases, rounds) << commits << " commits ran beside the requests";
+}
+
 TEST(controller_desc, is_valid_unless_skin_or_step_is_negative)
 {
     struct row {

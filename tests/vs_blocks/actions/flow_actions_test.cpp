@@ -14,6 +14,7 @@
 
 #include "../trigger_world.h"
 #include "core/fs/compression.h"
+#include "support/game_world_installed.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
@@ -282,6 +283,10 @@ public:
 TEST_F(flow_actions, a_net_signal_is_raised_66_ms_later_from_its_graph)
 {
     level_test::manual_clock clock;
+    // The game's side of the core delivers the event to the running
+    // level's signal bus.
+    support::game_world_installed world;
+    g_level->frames = 5;
     client_network network;
     net_core* previous = std::exchange(unet, &network);
     auto other_owner = target(330, "other");

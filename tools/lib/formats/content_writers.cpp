@@ -323,6 +323,8 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$menu_leave", "Leave the level"},
         {"$menu_restart", "Restart"},
         {"$menu_leave_question", "Leave the level?"},
+        // The options page.
+        {"$menu_back", "Back"},
     };
 }
 
@@ -403,7 +405,7 @@ bool write_demo_content(const std::string& folder)
            write_demo_door(root) && write_demo_hud_prop(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&
            write_demo_shotgun_view_model(root) &&
            write_file(root / "content" / "sounds" / "sounds.bin", sound_metadata_bytes(demo_sounds(), 0)) &&
-           write_demo_sound_files(root);
+           write_demo_sound_files(root) && write_demo_game_level(root);
 }
 
 } // namespace vfx

@@ -3,7 +3,7 @@
 // item's part, the hud container's part (its view model and timer motions,
 // "disable_hud_anim"), the screen part, the device's own keys, then the
 // view model's block (the hud item's part and its three camera tracks).
-// Level data after the item's "flags0": "silent_mode".
+// Level data after the entity's (the item's level part before it): "silent_mode".
 //
 //   vfx::device_record device = {.hud_model = "devices\\demo_device"};
 //   vfx::bytes data = vfx::device_static_data(device, false);

@@ -288,8 +288,9 @@ player_class_fields demo_player_class()
     f.timer_Oska = demo_timer_Oska_record();
     f.numbers = {{"lean_angle", 0.3}, {"lean_speed", 1.5}, {"fall_time", 0.6}, {"default_convergerence", 0.18},
                  {"walk_accel", 4}, {"run_coef", 1.5}, {"sprint_koef", 2}, {"joy_walk_threshold", 0.5},
-                 {"health_critical", 20},
-                 // Health is a fraction of the full: the medkit serves below 80 %.
+                 // Health is a fraction of the full: the medkit serves below
+                 // 80 % and lifts health below 20 % to 20 % at once.
+                 {"health_critical", 0.2},
                  {"boost_threshold", 0.8}, {"after_load_damage_restore_timeout", 3000},
                  {"player_vision_range", 70}, {"player_vision_bwd_range", 10}, {"player_vision_fov", 2.0943952},
                  {"player_vision_min_update_time", 100}, {"player_vision_threat_threshold", 5},

@@ -227,8 +227,8 @@ std::vector<entity_fields> demo_pneumatic_entities()
     };
     entity_fields arrows =
         gameplay_entity(demo_arrows_id, "demo_arrows", demo_arrow_model, arrows_at, {}, "HELSING_ARROW");
+    put_item_level_part(arrows, {.flags0 = 0x46});
     arrows.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         out.w_u16(0, "count", "u16", demo_arrow_count);
     };
     arrows.spawn.static_id = demo_arrow_static_id;

@@ -761,9 +761,9 @@ entity_fields heap_entity(const heap_entity_record& r)
     fields.is_entity = true;
     const heap_level_record level = r.heap;
     const u16 count = r.count;
+    // Taken with its holder, and the player may take it.
+    put_item_level_part(fields, {.flags0 = (1u << 6) | (1u << 1)});
     fields.kind_data = [level, count](u_archive& out) {
-        // Taken with its holder, and the player may take it.
-        out.w_u8(0, "flags0", "u8", (1u << 6) | (1u << 1));
         out.w_u16(0, "count", "u16", count);
         write_heap_level_part(out, level);
     };

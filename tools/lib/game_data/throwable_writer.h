@@ -395,7 +395,7 @@ void write_claymore_view(u_archive& out);
 // "version", the parameters, then the view model's block.
 bytes claymore_static_data(const claymore_record& record, bool tagged);
 
-// The mine's level data after the item's "flags0": the device's
+// The mine's level data after the entity's (the item's before it): the device's
 // "silent_mode", the missile's "count",
 // "trigger_size", "trigger_offset" (3x4, rows of the transposed form) and
 // "active_on_level".
@@ -469,7 +469,7 @@ struct heap_level_record {
 };
 void write_heap_level_part(u_archive& out, const heap_level_record& record);
 // A bundle's whole level record as the entity list holds it ("HEAP"): the
-// entity's part, the item's "flags0" (takeable), the missile's "count",
+// item's level part ("flags0": takeable), the entity's, the missile's "count",
 // then the bundle's keys.
 struct heap_entity_record {
     u16 id = 900;

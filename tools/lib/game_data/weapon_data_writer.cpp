@@ -222,6 +222,30 @@ void write_item_fields(u_archive& out, const item_part_fields& fields)
     w_text(out, "item_attp", fields.item_attp);
 }
 
+void write_item_level_part(u_archive& out, const item_level_fields& fields)
+{
+    out.w_u8(0, "item_place", "u8", fields.item_place);
+    out.w_bool8_bits(0, "flags0", "bool8", fields.flags0);
+    out.w_u16(0, "trade_weight", "u16", fields.trade_weight);
+    const char* fp_names[6] = {"p1_fp32", "p2_fp32", "p3_fp32", "p4_fp32", "p5_fp32", "p6_fp32"};
+    for (u32 i = 0; i < 6; ++i)
+        out.w_fp32(0, fp_names[i], "fp32", fields.p_fp32[i]);
+    const char* u_names[6] = {"p1_u32", "p2_u32", "p3_u32", "p4_u32", "p5_u32", "p6_u32"};
+    for (u32 i = 0; i < 6; ++i)
+        out.w_u32(0, u_names[i], "u32", fields.p_u32[i]);
+    out.w_u32(0, "bp_flags_c", "u32", fields.bp_flags_c);
+    out.w_u8(0, "ui_force_slot_id", "u8", fields.ui_force_slot_id);
+}
+
+void put_item_level_part(entity_fields& fields, const item_level_fields& item)
+{
+    fields.kind_head = [head = fields.kind_head, item](u_archive& out) {
+        if (head)
+            head(out);
+        write_item_level_part(out, item);
+    };
+}
+
 void write_item_object_part(u_archive& out, const item_part_fields& item, const static_params_fields& object)
 {
     write_item_fields(out, item);
@@ -355,8 +379,8 @@ entity_fields ammo_entity(u16 id, const std::string& name, const float (&positio
 {
     entity_fields fields = gameplay_entity(id, name, "", position, {}, "AMMO");
     fields.spawn.static_id = static_id;
+    put_item_level_part(fields, {.flags0 = level.flags0});
     fields.kind_data = [level](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", level.flags0);
         out.w_u16(0, "box_min", "u16", level.box_min);
         out.w_u16(0, "box_max", "u16", level.box_max);
         out.w_u16(0, "box_value", "u16", level.box_value);
@@ -501,17 +525,15 @@ void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 versi
 
 namespace {
 
-// An under-barrel add-on lying in a level: the item's flags, then
-// "noobe_ammo_loaded".
+// An under-barrel add-on lying in a level: the item's level part, the
+// entity's, then "noobe_ammo_loaded".
 entity_fields underbarrel_entity(const char* class_name, u16 id, const std::string& name, const float (&position)[3],
                                  u32 loaded, u32 static_id)
 {
     entity_fields fields = gameplay_entity(id, name, "", position, {}, class_name);
     fields.spawn.static_id = static_id;
-    fields.kind_data = [loaded](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0);
-        out.w_u32(0, "noobe_ammo_loaded", "u32", loaded);
-    };
+    put_item_level_part(fields, {});
+    fields.kind_data = [loaded](u_archive& out) { out.w_u32(0, "noobe_ammo_loaded", "u32", loaded); };
     return fields;
 }
 
@@ -864,20 +886,19 @@ void write_magazined_level_part(u_archive& out, const magazined_level_fields& fi
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
                              u32 static_id, const magazined_level_fields& magazined, u8 flags0)
 {
-    entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
-    fields.entity.physics_flags = demo_firearm_physics_flags;
-    fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
     const bool ubludok = ubludok_class(class_name), abzac = class_name == "WEAPON_ABZAC";
     const bool rifle = rifle_5_45_class(class_name) || ubludok, padonag = class_name == "WEAPON_PADONAG";
     const bool ventil = ventil_class(class_name);
     const bool duplet = class_name == "WEAPON_DUPLET";
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok, abzac, ventil,
+    entity_fields fields = weapon_entity(id, name, "demo_weapon", position,
+                                         {.flags0 = flags0, .bp_flags_c = rifle ? magazined.bp_flags_c : 0}, static_id);
+    fields.entity.physics_flags = demo_firearm_physics_flags;
+    fields.spawn.class_id = class_id_of(class_name.c_str());
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, padonag, ubludok, abzac, ventil,
                         duplet](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
-        if (rifle)
-            out.w_u32(0, "bp_flags_c", "u32", magazined.bp_flags_c);
         if (ubludok)
             write_ubludok_level_part(out, magazined.temperature, magazined.temperature_old,
                                      ((magazined.attaches >> 20) & 1) != 0);
@@ -911,10 +932,9 @@ entity_fields weapon_entity(u16 id, const std::string& name, const std::string& 
         w_text(out, "dlc_model_name", level.dlc_model_name);
         w_text(out, "dlc_hud_model_name", level.dlc_hud_model, "ref_model");
     };
-    fields.kind_data = [level](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", level.flags0);
-        out.w_bool(0, "ignore_difficulty", "bool", level.ignore_difficulty);
-    };
+    put_item_level_part(fields,
+                        {.flags0 = level.flags0, .bp_flags_c = level.bp_flags_c, .ui_force_slot_id = level.ui_force_slot_id});
+    fields.kind_data = [level](u_archive& out) { out.w_bool(0, "ignore_difficulty", "bool", level.ignore_difficulty); };
     return fields;
 }
 
@@ -1326,13 +1346,14 @@ u32 demo_ak74_static_id() { return compression::crc32(demo_ak74_key, sizeof(demo
 
 namespace {
 
-// A level's attachment template: the item object's level data is its flags.
+// A level's attachment template: the item object's level data is its
+// level part alone.
 entity_fields demo_attachment_entity(u16 id, const char* name, const char* class_name, u32 static_id,
                                      const float (&position)[3])
 {
     entity_fields fields = gameplay_entity(id, name, "", position, {}, class_name);
     fields.spawn.static_id = static_id;
-    fields.kind_data = [](u_archive& out) { out.w_u8(0, "flags0", "u8", 0); };
+    put_item_level_part(fields, {});
     return fields;
 }
 

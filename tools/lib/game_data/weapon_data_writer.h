@@ -111,6 +111,24 @@ struct item_part_fields {
     float font_pos[2] = {0, 0};
 };
 void write_item_fields(u_archive& out, const item_part_fields& fields);
+// An item's level data, before the entity's: "item_place", "flags0" (bit 1
+// the take permission, 2 taken by the player, 4 clone-split, 5 forced slot,
+// 6 taken with holder), "trade_weight", the six fp32 and the six u32
+// parameters "p1_fp32" ... "p6_u32" (the kind's names; readers go by
+// order), "bp_flags_c", "ui_force_slot_id".
+struct item_level_fields {
+    u8 item_place = 0;
+    u8 flags0 = 0;
+    u16 trade_weight = 0;
+    float p_fp32[6] = {};
+    u32 p_u32[6] = {0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    u32 bp_flags_c = 0;
+    u8 ui_force_slot_id = 22;
+};
+void write_item_level_part(u_archive& out, const item_level_fields& fields);
+// Puts the item's level part into an item entity's record, after the
+// kind's own head fields (a weapon's model names) if it has any.
+void put_item_level_part(entity_fields& fields, const item_level_fields& item);
 // The item part, the object and entity parts, then the world form's
 // fields: the record of every item kind begins so.
 void write_item_object_part(u_archive& out, const item_part_fields& item, const static_params_fields& object);
@@ -263,7 +281,7 @@ struct ammo_record_fields {
 };
 bytes ammo_static_record(const ammo_record_fields& fields, u8 options = 0);
 // A box ("AMMO") with its level data "box_min", "box_max", "box_value"
-// after the item's "flags0".
+// after the entity's (the item's "flags0" before it).
 struct ammo_level_fields {
     // Taken with its holder (bit 6), and the player may take it (bit 1).
     u8 flags0 = 0x42;
@@ -511,12 +529,12 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
 struct magazined_level_fields {
     u64 attaches = 0;
     u8 bullets_in_burrel = 0;
-    // The 5.45 rifles' "bp_flags_c" (bit 2 "golden_loot") after the
-    // magazine weapon's data ("WEAPON_PADONAG": then "ad_autofire", bit 14
-    // of `attaches`; the bolt-cycling rifles: "ad_flashhider", bit 19).
+    // The 5.45 rifles' item "bp_flags_c" (bit 2 "golden_loot"); after the
+    // magazine weapon's data "WEAPON_PADONAG" writes "ad_autofire" (bit 14
+    // of `attaches`), the bolt-cycling rifles "ad_flashhider" (bit 19).
     u32 bp_flags_c = 0;
-    // The overheating rifle's, after "bp_flags_c" ("ad_radiator" is bit 20
-    // of `attaches`).
+    // The overheating rifle's, after the magazine weapon's ("ad_radiator"
+    // is bit 20 of `attaches`).
     float temperature = 0, temperature_old = 0;
     // The dynamite launcher's "line" after its section "launcher" (a
     // "WEAPON_DUPLET" ends with "ad_grip_base" and "ad_grip", bits 26 and
@@ -536,13 +554,17 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
 inline constexpr u8 demo_firearm_physics_flags = 0x40;
 inline constexpr float demo_firearm_mass = 3.5f;
 
-// A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
-// the entity's, "flags0" and "ignore_difficulty" after.
+// A weapon's level data: "dlc_model_name" and "dlc_hud_model_name", the
+// item's level part (its "flags0", "bp_flags_c" and "ui_force_slot_id",
+// the rest unset) before
+// the entity's, "ignore_difficulty" after.
 struct weapon_level_fields {
     std::string dlc_model_name = {};
     std::string dlc_hud_model = {};
     u8 flags0 = 0;
     bool ignore_difficulty = false;
+    u32 bp_flags_c = 0;
+    u8 ui_force_slot_id = 22;
 };
 // A weapon (of the class `class_name`, static-data id `static_id`) of the
 // model `visual`.

@@ -544,6 +544,22 @@ particle_effect_record sparks_effect(const std::string& name, float rate)
     return effect;
 }
 
+// The lighter's flame, for as long as it burns: small warm added sprites
+// rising slowly from the wick along the flame's axis (the effect's y),
+// overlapping into a flame some 2 cm tall.
+particle_effect_record lighter_flame_effect()
+{
+    particle_effect_record effect = flash_effect("demo\\lighter_flame", 240, 0, 0.01f);
+    effect.max_particles = 48;
+    effect.particles_life_time = 0.18f;
+    effect.actions = {particle_source_action(240, particle_domain(5, {{0, 0.002f, 0}}, {0, 0.002f}),
+                                             particle_domain(5, {{0, 0.08f, 0}}, {0, 0.015f}),
+                                             particle_domain(0, {{0.01f, 0.01f, 0}}),
+                                             particle_domain(0, {{1, 0.72f, 0.3f}})),
+                      particle_force_action(7, {0, 0.1f, 0})};
+    return effect;
+}
+
 // A system's time limit is the life of the object that plays it: it covers
 // its effects' emission and their particles' lives.
 particle_system_record timed_system(const std::string& name, float time_limit,
@@ -595,6 +611,8 @@ particles_file_record demo_particles()
     // The demo's smoke column, which the particle tests watch rise, slow and
     // stay bounded.
     file.effects.push_back(smoke_effect("demo\\smoke"));
+    file.effects.push_back(lighter_flame_effect());
+    file.systems.push_back(particle_single_system("demo\\lighter_flame"));
     file.systems.push_back(timed_system("demo\\muzzle_flash", 0.2f, {item_of("demo\\muzzle_flash", 0.06f)}));
     file.systems.push_back(timed_system("demo\\muzzle_smoke", 1.8f, {item_of("demo\\muzzle_smoke", 0.1f)}));
     // The blast: a short fire burst whose particles, dying, leave smoke and

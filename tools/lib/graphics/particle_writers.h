@@ -184,7 +184,8 @@ particle_effect_record particle_source_effect(const std::string& name, const std
 particle_system_record particle_single_system(const std::string& name);
 
 // The demo's particles: "demo\muzzle_flash", "demo\muzzle_smoke" (a puff of
-// small grey sprites), "demo\explosion" and the effects and systems it
+// small grey sprites), the lighter's flame "demo\lighter_flame" (played
+// for as long as it burns), "demo\explosion" and the effects and systems it
 // starts, the smoke column "demo\smoke" (an effect only), and a dust puff
 // (sparks for metal) for each particle name the demo material library gives
 // its pairs and bullets, each an effect and a system of that name; one

@@ -493,6 +493,7 @@ script_graph demo_logic_graph()
     add_demo_soldier_gesture(graph, level_start);
     add_demo_hud_prop_put_away(graph, zone_special);
     add_demo_equipment_triggers(graph);
+    add_demo_nightvision_echo(graph);
     return graph;
 }
 
@@ -1072,6 +1073,21 @@ bool write_demo_yard_level(const std::filesystem::path& tree)
     return write_two_room_level(
         tree, demo_yard_level_name,
         {player_entity(CLSID_PLAYER, demo_yard_player_id, "yard_player", demo_yard_player_position, {}, entity)});
+}
+
+// ---- the demo level as a level of the game --------------------------------------------
+
+bool write_demo_game_level(const std::filesystem::path& tree)
+{
+    const std::filesystem::path from = level_folder(tree, demo_level_name);
+    const std::filesystem::path to = level_folder(tree, demo_game_level_name);
+    std::error_code error;
+    std::filesystem::remove_all(to, error);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+    if (error)
+        std::fprintf(stderr, "level_writer: '%s' not copied to '%s': %s\n", from.c_str(), to.c_str(),
+                     error.message().c_str());
+    return !error;
 }
 
 } // namespace vfx

@@ -304,4 +304,13 @@ inline constexpr u16 demo_yard_player_id = 640;
 inline constexpr float demo_yard_player_position[3] = {-4, 0, 1};
 bool write_demo_yard_level(const std::filesystem::path& tree);
 
+// ---- the demo level as a level of the game ----------------------------------------
+// "l01_demo": the finished demo level "000" copied whole under a name that
+// is not the menu level's ("000" is: a player's start opens the main menu
+// over it, and there the pause keys open nothing). Over this one Escape
+// opens the main menu's page, which pauses the game, as over any level
+// played. Written last, once the demo level's files are all there.
+inline constexpr const char* demo_game_level_name = "l01_demo";
+bool write_demo_game_level(const std::filesystem::path& tree);
+
 } // namespace vfx

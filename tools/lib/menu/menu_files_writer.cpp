@@ -46,6 +46,17 @@ menu_page_record page(const char* name, u8 type, u32 flags, std::vector<menu_con
     return made;
 }
 
+// A filled rectangle outlined in the menus' grey.
+menu_control_record outlined_panel(const char* name, s32 x, s32 y, s32 width, s32 height, u32 colour)
+{
+    menu_control_record panel = control(menu_quad_frame_type, name, x, y, width, height);
+    panel.center_color = colour;
+    panel.lines_color = 0xFF96A0B4;
+    panel.line_width = 1;
+    panel.draw_lines = true;
+    return panel;
+}
+
 menu_control_record pause_button(const char* name, const char* caption, u8 tab)
 {
     menu_control_record button = control(menu_button_type, name, 0, 0, 240, 44);
@@ -67,11 +78,7 @@ menu_control_record pause_button(const char* name, const char* caption, u8 tab)
 // page to half while it asks. Both pause the game.
 void add_demo_pause_pages(menus_record& menus)
 {
-    menu_control_record panel = control(menu_quad_frame_type, "pause_panel", 372, 260, 280, 220);
-    panel.center_color = demo_pause_panel_color;
-    panel.lines_color = 0xFF96A0B4;
-    panel.line_width = 1;
-    panel.draw_lines = true;
+    const menu_control_record panel = outlined_panel("pause_panel", 372, 260, 280, 220, demo_pause_panel_color);
     menu_control_record group = control(menu_group_type, "buttons", 392, 290, 240, 180);
     group.interval = 60;
     group.mover = true;
@@ -110,6 +117,26 @@ void add_demo_pause_pages(menus_record& menus)
     yes.tab_index = 2;
     menus.pages.push_back(pause);
     menus.pages.push_back(page("demo_pause_confirm", 1, 0x8000, {question, yes, no}));
+}
+
+// The page "Options" of "default" opens over it, which it dims: its title
+// and "btn_back", which closes it, on a panel of their own colour.
+void add_demo_options_page(menus_record& menus)
+{
+    const menu_control_record panel = outlined_panel("options_panel", 352, 280, 320, 240, demo_options_panel_color);
+    menu_control_record title = control(menu_local_label_type, "options_title", 372, 300, 280, 50);
+    title.caption = "$menu_options";
+    title.h_alignment = 2;
+    title.font_text_size = 36;
+    menu_control_record back = control(menu_button_type, "btn_back", 412, 440, 200, 40);
+    back.caption = "$menu_back";
+    back.h_alignment = 2;
+    back.v_alignment = 2;
+    back.font_size = 32;
+    back.tab_index = 1;
+    back.on_click = "close_menu";
+    title.layer = back.layer = 1;
+    menus.pages.push_back(page("demo_options", 0, 0x8000, {panel, title, back}));
 }
 
 } // namespace
@@ -198,6 +225,11 @@ menus_record demo_menus()
     }
     title.controls[1].command = "new_game";
     title.controls[3].command = "quit";
+    // Down walks the buttons top to bottom; "Options" opens its page.
+    for (u8 i = 0; i < 3; ++i)
+        title.controls[1 + i].tab_index = u8(1 + i);
+    title.controls[2].on_click = "show_menu";
+    title.controls[2].on_click_args = "demo_options";
     menu_control_record& how_to_play = title.controls[4];
     how_to_play.caption = "$menu_press_escape";
     how_to_play.h_alignment = 2;
@@ -250,6 +282,7 @@ menus_record demo_menus()
             }
     menus.pages.back().controls[1].group_name = "group";
     add_demo_pause_pages(menus);
+    add_demo_options_page(menus);
     return menus;
 }
 

@@ -60,13 +60,16 @@ bytes menus_file(const menus_record& menus, u8 options);
 // "demo_pause" (the group "buttons" of "btn_resume", "btn_leave" and
 // "btn_restart" on the panel "pause_panel") with its confirmation
 // "demo_pause_confirm" ("question", "btn_yes", "btn_no"), which "btn_leave"
-// opens.
+// opens; and "demo_options" ("options_title", "btn_back" on the panel
+// "options_panel"), which the button "Options" of "default" opens.
 main_menu_record demo_main_menu();
 // The colour of the demo's title (0xAARRGGBB), which the pictures of the
 // main menu look for.
 inline constexpr u32 demo_title_color = 0xFFE6C878;
 // The pause page's panel (0xAARRGGBB).
 inline constexpr u32 demo_pause_panel_color = 0xFF20304A;
+// The options page's panel (0xAARRGGBB).
+inline constexpr u32 demo_options_panel_color = 0xFF3A2448;
 menus_record demo_menus();
 
 } // namespace vfx

@@ -151,6 +151,14 @@ public:
         return count;
     }
     void destroy_net(const gtl::weak_ptr<uobject>& object) override { destroyed.push_back(entity_id(object)); }
+    // The signals that reached the level: "ID from ENTITY graph INDEX
+    // scope S".
+    void signal(u32 id, u16 entity, u16 graph_index, int scope) override
+    {
+        signals.push_back(std::to_string(id) + " from " + std::to_string(entity) + " graph " +
+                          std::to_string(graph_index) + " scope " + std::to_string(scope));
+    }
+    std::vector<std::string> signals;
     bool show_chat(const str_shared& sender, const char* text) override
     {
         chat.push_back(std::string(sender.c_str() ? sender.c_str() : "") + ": " + text);

@@ -311,4 +311,9 @@ void chud_item::update_hud_render()
     render_state.transform_count = 0;
     render_state.model_count = 0;
     hud_render(render_state);
+    // No entity's render commit reaches a view model: its skinning matrices
+    // (this frame's pose, hidden bones collapsed) are committed here, in the
+    // serial step the draw follows.
+    if (uskeleton::skeleton* skeleton = hud_model ? hud_model->control() : nullptr)
+        skeleton->commit_renderstate();
 }

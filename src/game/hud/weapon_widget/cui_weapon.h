@@ -37,11 +37,13 @@
 // game thread runs its half of the frame: the frame's update (the player,
 // the ribbons' slots and fades, the cross, the info table, the pop-ups'
 // data), the input operations, activate, the pop-ups' and notices' starts,
-// on_map and the draw each hold m_frame_lock. The closed draw applies the player's
+// on_map and the draw each hold m_frame_lock; whether the widget is active
+// and opened is also read by other draws without it (atomic bytes). The closed draw applies the player's
 // pending quick-throw placement (two bytes the game thread's scripts
 // write). The
 // widget keeps a plain pointer to the player's human and never owns it.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -579,8 +581,24 @@ private:
         frame_lock& operator=(const frame_lock&) { return *this; }
     };
     frame_lock m_frame_lock;
-    u8 m_active = 0;
-    u8 m_shown = 0;
+    // A flag that other draws read on the main thread without the frame
+    // lock (active(), opened(): the shells' widget, the manager's prompts)
+    // while the game thread writes it (activate, deactivate): a relaxed
+    // atomic byte, copied by value with the widget.
+    struct shared_flag {
+        shared_flag() = default;
+        shared_flag(const shared_flag& other) : value(u8(other)) {}
+        shared_flag& operator=(const shared_flag& other) { return *this = u8(other); }
+        shared_flag& operator=(u8 v)
+        {
+            value.store(v, std::memory_order_relaxed);
+            return *this;
+        }
+        operator u8() const { return value.load(std::memory_order_relaxed); }
+        std::atomic<u8> value{0};
+    };
+    shared_flag m_active;
+    shared_flag m_shown;
     u8 m_civil = 0;
     u8 m_opened_by_player = 0;
     u8 m_track_playing = 0;

@@ -329,6 +329,9 @@ void charger::on_animation_end(const str_shared& name, s32 tag)
 {
     const u8 before = current_state();
     device::on_animation_end(name, tag);
+    if (holder_is_player() && (before == state_dressing || before == state_removing))
+        rlog("charger %s: %s at %.3f", this->name().c_str(), before == state_dressing ? "in the hands" : "put away",
+             double(voltage()));
     switch (before) {
     case state_dressing: inventory_item_object::inventory_step(parent.get(), 255); break;
     case state_pumping:

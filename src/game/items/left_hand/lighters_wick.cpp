@@ -46,7 +46,6 @@ rparticles::effect* playing(const gtl::intrusive_ptr<urender::model>& model)
     rparticles::effect* control = model ? model->p_control() : nullptr;
     return control && control->playing() ? control : nullptr;
 }
-matrix_43T identity_43T() { return matrix4::to_43T(m4f_identity); }
 
 } // namespace
 
@@ -140,20 +139,20 @@ void lighters_wick::light_switch(bool on)
 
 void lighters_wick::start_wick_particles()
 {
-    const matrix_43T at = identity_43T();
+    light_switch(true);
+    aim();
     const _vec3<float> still = {0, 0, 0};
     rparticles::effect* flame = flame_model ? flame_model->p_control() : nullptr;
     if (flame && !flame->playing())
-        flame->play(at, still, 1, 1);
+        flame->play(matrix4::to_43T(wick_xform), still, 1, 1);
     rparticles::effect* smoke = smoke_model ? smoke_model->p_control() : nullptr;
     if (smoke && !smoke->playing()) {
-        smoke->play(at, still, 1, 1);
+        smoke->play(smoke_place(), still, 1, 1);
         const static_params* record = current_params();
         if (upapi::modif_def* modifier = record && g_particles ? g_particles->find_modif(record->smoke_modif) : nullptr)
             smoke->append_modifier(modifier, gtl::weak_ptr<uobject>(), str_shared(), m4f_identity);
     }
-    light_switch(true);
-    update_wick();
+    step_particles();
 }
 
 void lighters_wick::stop_wick_particles()
@@ -167,16 +166,24 @@ void lighters_wick::stop_wick_particles()
 
 // ---- the step ----------------------------------------------------------------------------------
 
+// The particles are simulated where they are seen: the flame's at the
+// flame's frame, the smoke's where the flame aims.
+matrix_43T lighters_wick::smoke_place() const
+{
+    _matrix placed = m4f_identity;
+    placed.c = target_xform.c;
+    return matrix4::to_43T(placed);
+}
+
 void lighters_wick::step_particles()
 {
-    const matrix_43T at = identity_43T();
     const _vec3<float> still = {0, 0, 0}, unit = {1, 1, 1};
     if (rparticles::effect* flame = playing(flame_model)) {
-        flame->move(at, still, unit);
+        flame->move(matrix4::to_43T(wick_xform), still, unit);
         flame->update(0);
     }
     if (rparticles::effect* smoke = playing(smoke_model)) {
-        smoke->move(at, still, unit);
+        smoke->move(smoke_place(), still, unit);
         smoke->update(0);
         _matrix steer_frame = target_xform;
         steer_frame.c = {0, 0, 0, 1};
@@ -186,7 +193,12 @@ void lighters_wick::step_particles()
 
 void lighters_wick::update_wick()
 {
+    aim();
     step_particles();
+}
+
+void lighters_wick::aim()
+{
     if (!burning())
         return;
     const engine_camera& view = engine.camera();
@@ -314,11 +326,10 @@ void lighters_wick::hud_render(hud_renderstate& state)
 {
     if (!burning())
         return;
+    // Simulated where they are seen (step_particles): placed by the
+    // identity, as their bounds already are.
     if (flame_model)
-        (void)state.add_extra(flame_model.get(), matrix4::to_43T(wick_xform));
-    if (smoke_model) {
-        _matrix placed = m4f_identity;
-        placed.c = target_xform.c;
-        (void)state.add_extra(smoke_model.get(), matrix4::to_43T(placed));
-    }
+        (void)state.add_extra(flame_model.get(), m43f_identity);
+    if (smoke_model)
+        (void)state.add_extra(smoke_model.get(), m43f_identity);
 }

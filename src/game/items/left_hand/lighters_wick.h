@@ -90,8 +90,8 @@ public:
 
     // Makes the two particle models and the light (switched off).
     virtual void on_load_static_data();
-    // Adds the flame at wick_xform and the smoke at the last flame position
-    // while burning.
+    // Adds the flame and the smoke while burning: both are simulated in
+    // world space, the flame at wick_xform, the smoke where the flame aims.
     virtual void hud_render(hud_renderstate& state);
     virtual urender::model* lighter_model() const = 0;
     virtual _matrix lighter_transform() const = 0;
@@ -100,8 +100,8 @@ public:
 
     void start_wick_particles();
     void stop_wick_particles();
-    // One step: the particles follow, then, while burning, the flame is
-    // re-aimed from the view camera and the frame's time step.
+    // One step: while burning the flame is re-aimed from the view camera
+    // and the frame's time step, then the particles follow it.
     void update_wick();
     // The re-aim of one burning step (update_wick's steps after the
     // particles): the flame frames, the light's place and colour.
@@ -126,7 +126,9 @@ public:
     const static_params* params = nullptr;
 
 private:
+    void aim();
     void step_particles();
+    matrix_43T smoke_place() const;
     void light_switch(bool on);
     _vector motion_lean(const step_input& in) const;
     _vector screen_limited(const step_input& in, const _vector& dir) const;

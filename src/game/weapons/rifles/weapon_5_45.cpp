@@ -397,15 +397,8 @@ void weapon_5_45::load_dynamic(u_archive& in, u16 version)
 {
     golden_cartridge = rifle_record().golden_cartridge;
     weapon_magazined::load_dynamic(in, version);
-    bp_flags_c = in.r_u32(0, "bp_flags_c");
     golden_ammo = (bp_flags_c & golden_loot_flag) ? ga_golden : ga_normal;
     copy_textures();
-}
-
-void weapon_5_45::save_dynamic(u_archive& out)
-{
-    weapon_magazined::save_dynamic(out);
-    out.w_u32(0, "bp_flags_c", "u32", bp_flags_c);
 }
 
 void weapon_5_45::load_active(u_archive& in, u16 version)

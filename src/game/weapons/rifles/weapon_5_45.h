@@ -12,9 +12,9 @@
 // base of the family's view models.
 //
 // Its record (weapon_5_45_static_params) is the magazine weapon's followed
-// by the golden keys. Its level data are the magazine weapon's followed by
-// "bp_flags_c" (bit 2 "golden_loot": placed with golden cartridges loaded),
-// its saved state the magazine weapon's followed by "_golden_ammo" and
+// by the golden keys. Its level data are the magazine weapon's; the item's
+// "bp_flags_c" says with bit 2 "golden_loot" that it was placed with golden
+// cartridges loaded. Its saved state the magazine weapon's followed by "_golden_ammo" and
 // "_is_noob_special_reload".
 //
 // Threads: the thread that updates the weapon (centity.h), as the magazine
@@ -155,11 +155,10 @@ public:
     // The base's, then the texture copy queued when none is.
     void update_state(u32 dt) override;
     void unload_dynamic() override;
-    // The golden cartridge from the record, the base's data, then
-    // "bp_flags_c": "golden_loot" loads golden cartridges; the textures
+    // The golden cartridge from the record, the base's data: the item's
+    // "bp_flags_c" with "golden_loot" loads golden cartridges; the textures
     // copied at once.
     void load_dynamic(u_archive& in, u16 version) override;
-    void save_dynamic(u_archive& out) override;
     // The base's, then "_golden_ammo" (above 3: normal, with a "!G" line)
     // and "_is_noob_special_reload".
     void load_active(u_archive& in, u16 version) override;
@@ -172,8 +171,6 @@ public:
     ccartridge golden_cartridge;
     u8 golden_ammo = ga_normal;
     bool is_noob_special_reload = false;
-    // The item's editor flags ("bp_flags_c").
-    u32 bp_flags_c = 0;
 
 protected:
     // The owner carries units of the ammunition `key`.

@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "game/items/battery/charger.h"
+#include "game/items/battery/nightvision.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "objects/base/cplayer.h"
@@ -83,9 +84,12 @@ void trigger_nightvision::trigger(int value)
 void trigger_nightvision::on_check()
 {
     const cplayer* player = heard();
-    const inventory* items = player && player->nightvision_item() ? player->player_inventory() : nullptr;
+    const nightvision* vision = player ? player->nightvision_item() : nullptr;
+    const inventory* items = vision ? player->player_inventory() : nullptr;
+    // On as the hands' state says, or as the worn device says when its own
+    // action put it on.
     if (items)
-        trigger(items->is_nightvision() ? 1 : 0);
+        trigger(items->is_nightvision() || (vision->is_activated() && vision->switched()) ? 1 : 0);
 }
 
 void trigger_nightvision::load_dynamic(u_archive& in, u16 version)

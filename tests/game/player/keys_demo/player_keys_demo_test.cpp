@@ -23,10 +23,12 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/u_core.h"
 #include "demo/demo_person.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/throwables/demo_blast.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
 #include "game/items/battery/nightvision.h"
@@ -34,6 +36,7 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/throwables/bullets/bullet_server.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/weapons/weapon.h"
 #include "game/world/torchlight.h"
 #include "game_data/weapon_data_writer.h"
@@ -317,6 +320,9 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     auto* hands = static_cast<inventory_player*>(player->player_inventory());
     const u32 loaded_before = gun->ammo_loaded(), carried_before = carried_rounds(*player);
     const u32 grenades = hands->units_count(u32(eslot::grenade), 1, 0);
+    inventory_item* quick = hands->get_item(eslot::grenade, 1);
+    const gtl::weak_ptr<uobject> thrown(quick ? quick->item_object() : nullptr);
+    ASSERT_NE(thrown.get(), nullptr) << "a grenade in the quick-throw slot";
     {
         bool threw = false;
         vfx::person_key(SDL_SCANCODE_C, true);
@@ -338,6 +344,20 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     EXPECT_EQ(hands->units_count(u32(eslot::grenade), 1, 0) + 1, grenades) << "one grenade thrown";
     EXPECT_EQ(gun->ammo_loaded(), loaded_before) << "loaded as it was";
     EXPECT_EQ(carried_rounds(*player), carried_before) << "carried as they were";
+    // The grenade thrown explodes where it lands, and its blast runs out.
+    {
+        bool exploded = false;
+        EXPECT_TRUE(support::frames_until(
+            [&] {
+                player_frames(*player, 20);
+                uobject* object = thrown.get();
+                const dynamite* grenade = object ? object->dcast_dynamite() : nullptr;
+                exploded = exploded || (grenade && grenade->exploded);
+                return exploded && vfx::blasts_delivered();
+            },
+            3000))
+            << "exploded " << exploded << ", the grenade " << (thrown.get() ? "still there" : "gone");
+    }
 
     // The middle button ("wpn_knife") says once that nothing takes it yet.
     const auto tap = [&](const auto& down) {
@@ -352,10 +372,16 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
             tap([](bool down) { vfx::person_button(SDL_BUTTON_MIDDLE, down); });
         EXPECT_EQ(log.count("~ player: the key of \"wpn_knife\" does nothing yet"), 1);
     }
-    // N puts the carried night vision on, the rifle kept in the hands; N
-    // again, once its dress motion has ended, takes it off.
+    // N puts the carried night vision on, the rifle kept in the hands, and
+    // the scripts hear it switched on once; N again, once its dress motion
+    // has ended, takes it off.
     {
         support::log_capture log;
+        struct vision_heard final : vs::itrigger_nightvision {
+            void trigger(int value) override { values.push_back(value); }
+            std::vector<int> values;
+        } heard;
+        ASSERT_TRUE(player->script_triggers.nightvision.add(&heard));
         const auto n_until = [&](bool on) {
             tap([](bool down) { vfx::person_key(SDL_SCANCODE_N, down); });
             return support::frames_until(
@@ -368,6 +394,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
                 1000);
         };
         EXPECT_TRUE(n_until(true)) << "the night vision put on";
+        EXPECT_EQ(heard.values, std::vector<int>{1}) << "the scripts hear it switched on once";
         EXPECT_EQ(held_weapon(*player), gun);
         EXPECT_TRUE(n_until(false)) << "taken off";
         EXPECT_FALSE(log.has("does nothing yet"));

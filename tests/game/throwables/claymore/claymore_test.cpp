@@ -597,11 +597,11 @@ TEST_F(mine_fixture, level_data_with_active_on_level_false_loads_disarmed_withou
     arm();
     const vfx::bytes data = vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) {
         const vfx::entity_spawn_fields entity;
+        vfx::write_item_level_part(out, {});
         vfx::write_entity_head(out, entity);
         vfx::write_object_spawn(out, {.name = "mine"});
         vfx::write_effect_spawn(out, {});
         vfx::write_entity_spawn(out, entity);
-        out.w_u8(0, "flags0", "u8", 0);
         vfx::write_claymore_level_part(out, {.trigger_size = {3, 2, 5}, .active_on_level = false});
     });
     u_archive_ptr in = archive_of(data);

@@ -70,8 +70,8 @@ entity_fields carried_entity(u16 id, const char* name, const char* kind, u16 par
     entity_fields fields = gameplay_entity(id, name, "", position, {}, kind);
     fields.spawn.static_id = 0;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_device_level_part(out, false);
     };
     return fields;
@@ -90,7 +90,8 @@ charger_record demo_charger_record()
     r.seq_idle = "charger_idle";
     r.anim_pumping = "charger_pump";
     r.charge_step_ex = 0.5f;
-    r.voltage = 1;
+    // Half full: a person at the window has strokes to crank.
+    r.voltage = 0.5f;
     r.low_battery_border = 0.2f;
     r.camera_track_pump_fast = demo_device_idle_track;
     return r;
@@ -210,13 +211,14 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
     if (!result.held_off)
         return result;
 
-    press(*hero, int(device_actions::charger));
+    // The charger key is held while the charger is in the hands; the fire
+    // presses go to it through the player's input.
+    (void)hero->rcv_key_press(int(device_actions::charger), 0, 0, 0);
     if (!run_frames_until(frame, [&] { return crank->current_state() == device::state_activated; }, frame_limit))
         return result;
-    // The fire presses go to the charger as the player's input offers them
-    // to the item in the hands.
     while (vision->held_off_now() && result.strokes < 20) {
-        if (!crank->action(fire_action, 1, 0))
+        press(*hero, int(fire_action));
+        if (crank->current_state() != charger::state_pumping)
             break;
         ++result.strokes;
         if (!run_frames_until(
@@ -226,7 +228,7 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
     result.came_back = !vision->held_off_now() && run_frames_until(frame, [&] { return vision_lit(*vision); },
                                                                    frame_limit);
     // Released, the charger key puts it away.
-    (void)crank->action(device_actions::charger, 2, 0);
+    (void)hero->rcv_key_release(int(device_actions::charger), 0, 0, 0);
     return result;
 }
 

@@ -194,8 +194,8 @@ entity_fields demo_device_entity(u16 id, const std::string& name, const float (&
     entity_fields fields = gameplay_entity(id, name, "", position, {}, "DEVICE");
     fields.spawn.static_id = demo_device_static_id;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_device_level_part(out, false);
     };
     return fields;
@@ -206,8 +206,8 @@ entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3])
     entity_fields fields = gameplay_entity(demo_carried_gasmask_id, demo_carried_gasmask_name, "", position, {}, "GASMASK");
     fields.spawn.static_id = demo_gasmask_static_id;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_device_level_part(out, false);
         write_gasmask_level_part(out, 0, 0, 0.3f);
     };
@@ -219,8 +219,8 @@ entity_fields demo_filter_entity(u16 parent_id, const float (&position)[3])
     entity_fields fields = gameplay_entity(demo_carried_filter_id, demo_carried_filter_name, "", position, {}, "FILTER");
     fields.spawn.static_id = demo_filter_static_id;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_device_level_part(out, false);
         write_filter_level_part(out, demo_filter_stock);
     };

@@ -1,5 +1,6 @@
 #include "demo/devices/demo_equipment_script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -34,9 +35,18 @@ void hear_line(const char* line)
         if (!std::strstr(line, heard_lines[i]))
             continue;
         std::lock_guard<std::mutex> guard(s_lock);
-        if (s_counts[i]++ == 0)
+        if (std::find(s_order.begin(), s_order.end(), heard_lines[i]) == s_order.end())
             s_order.push_back(heard_lines[i]);
+        ++s_counts[i];
     }
+}
+
+// The lines told after the load are counted from it: the night vision's
+// was told already as the battery step put it on.
+void count_from_the_load()
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    std::fill(std::begin(s_counts), std::end(s_counts), 0);
 }
 
 int count_of(u32 line)
@@ -101,7 +111,9 @@ demo_equipment_result demo_charge_and_count_down(void (*frame)(), int frame_limi
         result.failed = "the loaded player has no inventory, charger, gas mask or night vision";
         return finish(result);
     }
-    // Switched on before the save: the gas-mask and night-vision triggers.
+    count_from_the_load();
+    // Switched on before the save: the gas-mask and the two night-vision
+    // triggers.
     const vs::player_trigger_lists& lists = hero->script_triggers;
     result.listed[0] = lists.gasmask.size();
     result.listed[1] = lists.nightvision.size();
@@ -142,7 +154,7 @@ bool print_demo_equipment(const demo_equipment_result& result)
                     heard.empty() ? "nothing" : heard.c_str());
         return false;
     }
-    const bool once = result.listed[0] == 1 && result.listed[1] == 1 && result.listed[2] == 1 &&
+    const bool once = result.listed[0] == 1 && result.listed[1] == 2 && result.listed[2] == 1 &&
                       result.counts[2] == 1 && result.counts[3] == 1 && result.counts[4] == 1;
     std::printf("demo_devices: the scripts heard %s; the loaded triggers %s\n", heard.c_str(),
                 once ? "listed once and told once" : "not listed once or told more than once");

@@ -4,9 +4,11 @@
 //
 // demo_hear_equipment_lines starts collecting their echoes in the order the
 // log shows them, before the first device step (whose mask wear echoes the
-// gas-mask lines and whose night vision echoes its line). After the save
-// and load, demo_charge_and_count_down finds the two triggers switched on
-// before the save listed once each with the loaded player, has the worn
+// gas-mask lines and whose night vision, put on by the battery step,
+// echoes its line). After the save and load, demo_charge_and_count_down
+// counts the lines anew, finds the triggers switched on before the save
+// (the gas mask's and the two night vision's, the level's own echo of N
+// among them) listed once each with the loaded player, has the worn
 // night vision apply its switched-on state as the inventory does with a
 // stored one (the night-vision line; its trigger switches the charger
 // trigger on), sets the charger's voltage to 0.4 and then 0.6 (its "> min"
@@ -37,8 +39,8 @@ struct demo_equipment_result {
     // The five lines in the order of their first echo; each one's count.
     std::vector<std::string> order;
     std::vector<int> counts;
-    // The gas-mask and night-vision lists' sizes after the load, the
-    // charger's at the end.
+    // The gas-mask and night-vision lists' sizes after the load (1 and 2),
+    // the charger's at the end.
     u32 listed[3] = {};
 };
 demo_equipment_result demo_charge_and_count_down(void (*frame)(), int frame_limit);

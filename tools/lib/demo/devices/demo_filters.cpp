@@ -126,9 +126,9 @@ std::vector<entity_fields> demo_floor_filters(const float (&player_position)[3])
         const float at[3] = {player_position[0] + 0.5f * float(i), player_position[1], player_position[2] + 1};
         entity_fields fields = gameplay_entity(demo_floor_filter_ids[i], demo_floor_filter_names[i], "", at, {}, "FILTER");
         fields.spawn.static_id = demo_filter_static_id;
+        // The player may take it, by use.
+        put_item_level_part(fields, {.flags0 = 0x42});
         fields.kind_data = [](u_archive& out) {
-            // The player may take it, by use.
-            out.w_u8(0, "flags0", "u8", 0x42);
             write_device_level_part(out, false);
             write_filter_level_part(out, demo_floor_filter_seconds);
         };

@@ -147,6 +147,7 @@ lighter_record demo_lighter_record()
     // and on the eye's side of the wick (a light level with the case grazes
     // that face and leaves it in the shade).
     r.wick.wick_bone = "fire";
+    r.wick.wick_particles = "demo\\lighter_flame";
     r.wick.wick_light_radius = 8;
     r.wick.wick_light_brightness = 4;
     r.wick.wick_light_offset[0] = -0.3f;
@@ -196,8 +197,8 @@ entity_fields carried_left_hand_device(u16 id, const char* name, const char* kin
     entity_fields fields = gameplay_entity(id, name, "", position, {}, kind);
     fields.spawn.static_id = static_id;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_device_level_part(out, false);
     };
     return fields;

@@ -173,8 +173,8 @@ entity_fields demo_medkit_entity(u16 parent_id, const float (&position)[3])
     entity_fields fields = gameplay_entity(demo_carried_medkit_id, demo_carried_medkit_name, "", position, {}, "MEDKIT");
     fields.spawn.static_id = demo_medkit_static_id;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_device_level_part(out, false);
         write_medkit_level_part(out, demo_medkit_ampoules);
     };

@@ -123,8 +123,8 @@ entity_fields demo_claymore_entity(u16 id, const std::string& name, const float 
     entity_fields fields = gameplay_entity(id, name, demo_claymore_model, position, entity, "WEAPON_CLAYMORE");
     fields.spawn.static_id = demo_claymore_static_id;
     fields.spawn.parent_id = parent_id;
+    put_item_level_part(fields, {.flags0 = 0x46});
     fields.kind_data = [active_on_level](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0x46);
         write_claymore_level_part(out, {.active_on_level = active_on_level});
     };
     return fields;

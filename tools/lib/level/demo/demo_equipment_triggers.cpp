@@ -30,4 +30,11 @@ void add_demo_equipment_triggers(script_graph& graph)
     graph.link(filters, event, echo_of(graph, demo_filters_line), activate);
 }
 
+void add_demo_nightvision_echo(script_graph& graph)
+{
+    constexpr s16 activate = 0, event = 0;
+    const s16 vision = graph.add(wear_trigger_block("triggers/nightvision", true, true));
+    graph.link(vision, event, echo_of(graph, demo_nightvision_worn_line), activate);
+}
+
 } // namespace vfx

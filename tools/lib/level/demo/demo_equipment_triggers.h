@@ -9,8 +9,13 @@
 // (the mask's own time, "border_time" demo_filters_border), which echoes
 // demo_filters_line as the mask's time counts down onto it.
 //
-// tools/demo_devices's steps reach them in this order, with a save and
-// load between the gas mask's lines and the night vision's.
+// tools/demo_devices's steps reach them in this order; the night vision's
+// line comes first as its battery step puts the night vision on, and again
+// after the save and load, where the charger's and the filters' follow.
+//
+// Beside them, add_demo_nightvision_echo adds a night-vision trigger on
+// from the start that echoes demo_nightvision_worn_line each time night
+// vision goes on (N in the window: scripts/window_check.sh waits for it).
 //
 // Tools code: plain values in, records out; single-threaded.
 
@@ -24,9 +29,11 @@ inline constexpr const char* demo_gasmask_on_line = "demo: gasmask on";
 inline constexpr const char* demo_nightvision_line = "demo: nightvision 1";
 inline constexpr const char* demo_charger_line = "demo: charger above 0.5";
 inline constexpr const char* demo_filters_line = "demo: filters at 30";
+inline constexpr const char* demo_nightvision_worn_line = "demo: night vision on";
 inline constexpr float demo_charger_border = 0.5f;
 inline constexpr u32 demo_filters_border = 30;
 
 void add_demo_equipment_triggers(script_graph& graph);
+void add_demo_nightvision_echo(script_graph& graph);
 
 } // namespace vfx
