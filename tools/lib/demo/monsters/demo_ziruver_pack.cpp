@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/memory/brain_group_storage.h"
@@ -99,7 +100,7 @@ bool floor_under(const _vec3<float>& at)
 // player fell out of the level; a body lying between them blocked the
 // ziruver's sight of the player; each time the ziruver lost the player and
 // stood idle. False when no place counts (the player is not moved).
-bool walk_up_to(cplayer& player, const member& m, const member& other)
+bool walk_up_to(cplayer& player, const member& m, const member& other, bool near_first = false)
 {
     const _matrix& body = m.body->xform;
     const _vec3<float> at = {body.c.x, body.c.y, body.c.z};
@@ -112,7 +113,9 @@ bool walk_up_to(cplayer& player, const member& m, const member& other)
     for (const float turn : {0.0f, 0.785398f, -0.785398f, 1.570796f, -1.570796f, 2.356194f, -2.356194f, 3.141593f}) {
         const float c = std::cos(turn), s = std::sin(turn);
         const float dx = body.k.x * c + body.i.x * s, dz = body.k.z * c + body.i.z * s;
-        for (const float distance : {hunt_distance, 5.0f, 4.0f, 3.0f, 2.5f})
+        const std::initializer_list<float> far = {hunt_distance, 5.0f, 4.0f, 3.0f, 2.5f},
+                                           near = {2.0f, 2.5f, 3.0f, 4.0f, hunt_distance};
+        for (const float distance : near_first ? near : far)
             if (const _vec3<float> spot = {at.x + dx * distance, at.y, at.z + dz * distance}; clear(spot)) {
                 place_player(player, spot, at);
                 return true;
@@ -165,18 +168,22 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
     // the player's sight while the first fell); its turn starts once it
     // holds the player.
     // One that loses the player before it has bitten (it turned away
-    // while it came, and its sight let the player go) stands idle: the
-    // player walks up before it again, as a person would, a few times at
-    // most.
+    // while it came, and its sight let the player go) stands idle, and one
+    // that holds the player but waits in its fail script (a part of its
+    // chase failed, and the script's wait for the player's sight does not
+    // end) stands too: the player walks up before it again, as a person
+    // would, within its reach, a few times at most.
     for (u32 round = 0; round < walk_up_rounds; ++round) {
-        if (!walk_up_to(player, m, pack[1 - i])) {
+        if (!walk_up_to(player, m, pack[1 - i], round > 0)) {
             hunt.unplaced = demo_ziruver_names[i];
             return false;
         }
         hunt.held_again[i] = frames_until(frame, pack, frame_limit, [&] { return m.brain->enemy.get() == &player; });
         hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
+        const ai::scripts running = m.brain->ziruver_task().current_scr();
         const bool lost = hunt.bites[i].bites == 0 && m.body->is_alive() && player.is_alive() &&
-                          m.brain->enemy.get() != &player;
+                          (m.brain->enemy.get() != &player || running == ai::scr_fail ||
+                           running == ai::scr_fail_nostop);
         if (!lost)
             break;
         hunt.lost[i].push_back(hunt.bites[i]);
@@ -304,7 +311,8 @@ bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
     // to it again.
     for (u32 i : {hunt.aggressor, other}) {
         for (const demo_monster_bites& lost : hunt.lost[i]) {
-            std::printf("demo_combat: %s lost the player before it bit; the player walked up to it again\n",
+            std::printf("demo_combat: %s lost the player or stood in its fail script before it bit; the player "
+                        "walked up to it again\n",
                         demo_ziruver_names[i]);
             (void)print_demo_monster_bites(demo_ziruver_names[i], lost);
         }
