@@ -29,7 +29,7 @@
 // danger"), which turns to it, fires bursts and reloads ("demo_combat:
 // demo_soldier_b turned to the player, fired N bursts and reloaded once",
 // tools/lib/demo/npc/demo_soldier_fight.h); then the player throws a hand
-// grenade at the west wall ("demo_combat: the grenade exploded and hit
+// grenade by the statue ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
 // then the player throws a knife at the hall's wall and picks it up again

@@ -114,13 +114,14 @@ void throw_and_explode(void (*frame)(), int limit, dynamite& held, demo_throws_r
     result.grenade_exploded = !flown.get();
 }
 
-// The grenade is thrown at the hall's west wall from 4 m, as the charge
-// is: it comes down by the wall, inside the hall, within its blast's reach
-// of the player. (Thrown level by the statue it reached soldier B and what
-// it carries, the statue and little else, and hit 0 objects once; thrown
-// from 10 m before the row of crates it flew over them and out of the hall.)
-constexpr float grenade_throw_distance = 4;
-void face_the_west_wall(cplayer& player, float distance);
+// Where the grenade is thrown from, on the floor (x, z), looking north
+// (+z, level), by the statue: it comes down some 7 m from soldier B and 8 m
+// from the ragdoll, well within its blast's reach. The fights before it
+// leave the player anywhere, looking anywhere: thrown from there it could
+// leave the hall through a wall and land where nothing lies. (Thrown level
+// from 10 m before the row of crates, it flew over them and fell out of
+// the hall some 30 m on.)
+constexpr float grenade_throw_spot[2] = {8, 2};
 // The player's speed (m/s) under which it stands: a throw adds the
 // thrower's speed along its way.
 constexpr float standing_speed = 0.05f;
@@ -140,7 +141,11 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
     }
     const _matrix stood = player.xform;
     const _vec3<float> looked = player.head;
-    face_the_west_wall(player, grenade_throw_distance);
+    _matrix spot = stood;
+    spot.c.x = grenade_throw_spot[0];
+    spot.c.z = grenade_throw_spot[1];
+    player.force_transform(spot, 0);
+    player.head_angles(0, 0, 0);
     // Set down at the spot, the player stands still before it throws (a
     // frame at least: the speed of its move there shows in the next).
     int waited = 0;
