@@ -38,8 +38,9 @@
 # off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
-# again by G, Y held shows the filter's seconds left counting down
-# (window_timer_filter.png), T ("filter") changes the mask's filter, its
+# again by G, Y held shows the filter's seconds left counting down, its
+# red digits on the face (window_timer_filter.png, against
+# window_timer_off.png without the timer), T ("filter") changes the mask's filter, its
 # end refilling the mask from the carried stock, and G takes the mask off;
 # H ("charger") held takes the charger into the hands, the left button
 # cranks it (the log's stroke raises the voltage, the rifle's rounds stay;
@@ -709,13 +710,51 @@ check_timer_filter() {
     wait_for "the wrist timer showing the filter" 300 timer_shows 1 || { xdotool keyup y; return 1; }
     first=$(timer_now)
     wait_for "the filter's seconds counting down" 300 filter_counted_down "$since" 2 || { xdotool keyup y; return 1; }
-    grab "$shots/window_timer_filter.png"
+    watch_filter_digits || { xdotool keyup y; return 1; }
     echo "window_check: G and Y: the wrist timer shows the mask's filter counting down, $first to $(timer_now)" \
         "(its seconds: $(filter_seconds_since "$since" | uniq | tr '\n' ' '))"
     xdotool keyup y
     settle
+    check_filter_digits || return 1
     check_filter_change "$since" || return 1
     hold_g_for_one_more "the gas mask off again" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
+# ---- the filter's digits on the face -----------------------------------------
+# While the mask spends its filter the face draws its digits in red; under a
+# minute left they blink with the separator every half second, so one grab
+# may catch the face dark. window_grab reads the window, Y held, until the
+# filter's seconds have fallen by two more (both blink phases shown at any
+# frame rate) and keeps the read with the most red pixels
+# (window_timer_filter.png); after Y is let go a grab with the timer off the
+# wrist (window_timer_off.png) must hold at least least_digit_pixels fewer.
+least_digit_pixels=20
+watch_filter_digits() {
+    local stop="$work/filter_digits_done" watcher since watched=0
+    rm -f "$stop"
+    since=$(trace_lines)
+    "$build/tools/window_grab" --most-red-until "$stop" "$window" "$shots/window_timer_filter.png" \
+        > "$shots/window_timer_filter.png.txt" &
+    watcher=$!
+    wait_for "two more of the filter's seconds under the watch" 300 filter_counted_down "$since" 2 || watched=1
+    touch "$stop"
+    wait "$watcher" || true
+    return $watched
+}
+timer_hidden() {
+    [[ $(timer_now) =~ \ hidden$ ]]
+}
+check_filter_digits() {
+    local lit fewest without
+    lit=$(grabbed "$shots/window_timer_filter.png" "red most")
+    fewest=$(grabbed "$shots/window_timer_filter.png" "red fewest")
+    wait_for "the wrist timer put away" 300 timer_hidden || true
+    grab "$shots/window_timer_off.png"
+    without=$(grabbed "$shots/window_timer_off.png" "red whole")
+    echo "window_check: the filter's digits: ${lit:-no} red pixels at most with the timer shown (${fewest:-no} at" \
+        "fewest), ${without:-no} with the timer off the wrist"
+    [[ -n $lit && -n $without ]] && ((lit >= without + least_digit_pixels)) ||
+        { echo "window_check: the wrist timer's face shows no filter digits (see $shots/window_timer_filter.png)" >&2; return 1; }
 }
 
 # ---- the filter change ------------------------------------------------------

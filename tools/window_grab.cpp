@@ -35,6 +35,16 @@
 // window_grab --watch-until <stop file> <window id> <png> watches the same
 // way until the stop file exists (at most 600 s), for a watch that ends on
 // what the program has shown (its log or trace) rather than after a time.
+//
+// window_grab --most-red-until <stop file> <window id> <png> reads the
+// window again and again until the stop file exists (at most 600 s) and
+// writes the read with the most red pixels (red above green and blue by
+// more than 60: the wrist timer's digits while the mask's filter is
+// spent), printing that count and the fewest ("window_grab: red most
+// 140", "window_grab: red fewest 0"): under a minute of filter time the
+// digits blink every half second, so a single read may come between two
+// lit phases. A plain grab prints its own count ("window_grab: red whole
+// 12").
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -291,6 +301,37 @@ int watch(Display* display, Window window, const watch_end& end, const char* pat
     return write_picture(best, path) && write_picture(brightest, brightest_path.c_str()) ? 0 : 1;
 }
 
+// The pixels whose red stands above green and blue by more than 60.
+u32 red_pixels(const picture& p)
+{
+    u32 count = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        count += p.rgb[i] > p.rgb[i + 1] + 60 && p.rgb[i] > p.rgb[i + 2] + 60;
+    return count;
+}
+
+// The reads until `end`: the one with the most red pixels goes to `path`.
+int most_red(Display* display, Window window, const watch_end& end, const char* path)
+{
+    picture read, best;
+    u32 most = 0, fewest = 0, reads = 0;
+    while (!end.reached() && read_window(display, window, read)) {
+        const u32 red = red_pixels(read);
+        if (reads == 0 || red > most) {
+            most = red;
+            best = read;
+        }
+        fewest = reads == 0 ? red : std::min(fewest, red);
+        ++reads;
+        std::this_thread::sleep_for(read_pause);
+    }
+    if (reads == 0)
+        return 1;
+    std::printf("window_grab: red most %u\nwindow_grab: red fewest %u\nwindow_grab: red reads %u\n", most, fewest,
+                reads);
+    return write_picture(best, path) ? 0 : 1;
+}
+
 // The pixels within 24 of the demo title's colour in each channel, over
 // the title's box (design x 312..712, y 150..230 of 1024 x 768).
 u32 title_pixels(const picture& p)
@@ -327,7 +368,9 @@ bool window_id(const char* text, unsigned long& id)
     return true;
 }
 
-int watch_window(const char* id_text, const watch_end& end, const char* path)
+using reader = int (*)(Display*, Window, const watch_end&, const char*);
+
+int watch_window(const char* id_text, const watch_end& end, const char* path, reader read = watch)
 {
     unsigned long id = 0;
     if (!window_id(id_text, id))
@@ -335,7 +378,7 @@ int watch_window(const char* id_text, const watch_end& end, const char* path)
     Display* display = open_display();
     if (!display)
         return 1;
-    const int status = watch(display, Window(id), end, path);
+    const int status = read(display, Window(id), end, path);
     XCloseDisplay(display);
     return status;
 }
@@ -354,14 +397,15 @@ int main(int argc, char** argv)
         }
         return watch_window(argv[3], after_seconds(seconds), argv[4]);
     }
-    if (argc == 5 && std::string(argv[1]) == "--watch-until") {
+    if (argc == 5 && (std::string(argv[1]) == "--watch-until" || std::string(argv[1]) == "--most-red-until")) {
         watch_end end = after_seconds(most_watch_seconds);
         end.stop_file = argv[2];
-        return watch_window(argv[3], end, argv[4]);
+        return watch_window(argv[3], end, argv[4], std::string(argv[1]) == "--watch-until" ? watch : most_red);
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: window_grab <window id> <png>\n       window_grab --watch <seconds> <window id> <png>\n"
-                             "       window_grab --watch-until <stop file> <window id> <png>\n");
+                             "       window_grab --watch-until <stop file> <window id> <png>\n"
+                             "       window_grab --most-red-until <stop file> <window id> <png>\n");
         return 2;
     }
     if (!window_id(argv[1], id))
@@ -381,6 +425,7 @@ int main(int argc, char** argv)
     std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
     std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
     std::printf("window_grab: menu title %u pixels\n", title_pixels(shown));
+    std::printf("window_grab: red whole %u\n", red_pixels(shown));
     const u32 quarter = shown.height / 4;
     const bool whole = band_shows(shown, "the window", 0, shown.height);
     const bool top = band_shows(shown, "its top quarter", 0, quarter);
