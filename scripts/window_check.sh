@@ -39,8 +39,8 @@
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down, its
-# red digits on the face (window_timer_filter.png, against
-# window_timer_off.png without the timer), T ("filter") changes the mask's filter, its
+# red digits on the face blinking under a minute (window_timer_filter.png),
+# T ("filter") changes the mask's filter, its
 # end refilling the mask from the carried stock, and G takes the mask off;
 # H ("charger") held takes the charger into the hands, the left button
 # cranks it (the log's stroke raises the voltage, the rifle's rounds stay;
@@ -726,8 +726,8 @@ check_timer_filter() {
 # may catch the face dark. window_grab reads the window, Y held, until the
 # filter's seconds have fallen by two more (both blink phases shown at any
 # frame rate) and keeps the read with the most red pixels
-# (window_timer_filter.png); after Y is let go a grab with the timer off the
-# wrist (window_timer_off.png) must hold at least least_digit_pixels fewer.
+# (window_timer_filter.png); the read with the fewest (the face dark, the
+# demo mask holding a minute) must hold at least least_digit_pixels fewer.
 least_digit_pixels=20
 watch_filter_digits() {
     local stop="$work/filter_digits_done" watcher since watched=0
@@ -741,19 +741,12 @@ watch_filter_digits() {
     wait "$watcher" || true
     return $watched
 }
-timer_hidden() {
-    [[ $(timer_now) =~ \ hidden$ ]]
-}
 check_filter_digits() {
-    local lit fewest without
+    local lit fewest
     lit=$(grabbed "$shots/window_timer_filter.png" "red most")
     fewest=$(grabbed "$shots/window_timer_filter.png" "red fewest")
-    wait_for "the wrist timer put away" 300 timer_hidden || true
-    grab "$shots/window_timer_off.png"
-    without=$(grabbed "$shots/window_timer_off.png" "red whole")
-    echo "window_check: the filter's digits: ${lit:-no} red pixels at most with the timer shown (${fewest:-no} at" \
-        "fewest), ${without:-no} with the timer off the wrist"
-    [[ -n $lit && -n $without ]] && ((lit >= without + least_digit_pixels)) ||
+    echo "window_check: the filter's digits: ${lit:-no} red pixels in the lit phase, ${fewest:-no} in the dark one"
+    [[ -n $lit && -n $fewest ]] && ((lit >= fewest + least_digit_pixels)) ||
         { echo "window_check: the wrist timer's face shows no filter digits (see $shots/window_timer_filter.png)" >&2; return 1; }
 }
 
