@@ -1369,7 +1369,13 @@ void menu_page_open_seeds(seed_folder& seeds)
     const vfx::menus_record demo = vfx::demo_menus();
     for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)})
         seeds.add("menu_page", vfx::menus_file(demo, options));
-    const vfx::menu_page_record pause = demo.pages[demo.pages.size() - 2];
+    const auto named_pause = std::find_if(demo.pages.begin(), demo.pages.end(),
+                                          [](const vfx::menu_page_record& page) { return page.name == "demo_pause"; });
+    if (named_pause == demo.pages.end() || named_pause->controls.size() < 4) {
+        std::fprintf(stderr, "fuzz_seeds: the demo's menus have no pause page of four controls\n");
+        return;
+    }
+    const vfx::menu_page_record pause = *named_pause;
     const auto one_page = [&seeds](const vfx::menu_page_record& page) {
         vfx::menus_record menus;
         menus.pages = {page};
@@ -6927,6 +6933,29 @@ void sound_metadata_seeds(seed_folder& seeds)
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(played, archive_def::debug_info));
 }
 
+// The player map's saved texts: none, one, a count of 65,535 over one text,
+// and a key of 300 characters; each plain and with debug tags.
+void map_texts_seeds(seed_folder& seeds)
+{
+    const std::string long_key(300, 'k');
+    const struct {
+        u32 count;
+        const char* key;
+    } lists[] = {{0, ""}, {1, "heading"}, {0xFFFF, "task_a"}, {1, long_key.c_str()}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)})
+        for (const auto& list : lists)
+            seeds.add("map_texts", archive_bytes(options, [&](u_archive& out) {
+                out.w_bool(0, "_map_texts_changed", "bool", true);
+                out.w_u32(0, "_map_texts", "u32", list.count);
+                // One text is written whatever the count claims.
+                if (list.count > 0) {
+                    out.w_str(0, "key", "choice", str_shared(list.key));
+                    out.w_u8(0, "type", "u8", 1);
+                    out.w_u8(0, "order", "u8", 0);
+                }
+            }));
+}
+
 // A play feedback's end callback as a save holds it: a known target, one
 // past the known ones, an unknown code, a block target nobody has, a cut
 // record and an empty callback.
@@ -7128,6 +7157,7 @@ int main(int argc, char** argv)
     sound_metadata_seeds(seeds);
     sound_feedback_seeds(seeds);
     sound_file_seeds(seeds);
+    map_texts_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

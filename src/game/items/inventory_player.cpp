@@ -671,6 +671,12 @@ void inventory_player::update()
     // placement holds a throwable in the hands.
     if (!m_fsm_call_pending && m_switched_slot == eslot::no_slot && global_idle(0, 1) && !(state() == m_target))
         on_fsm_step(0, eslot::none, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0);
+    // Hands left drawing or putting away a weapon whose motion is over, with
+    // no timed step armed, would wait for ever: its report came before the
+    // state it answers, or a step that changed nothing (a quiet device step)
+    // cancelled the timer meant to bring the next one. The timer brings it.
+    else if (!m_fsm_call_pending && hands_wait_in_vain())
+        update_fsm_call(fsm_call_now);
 }
 
 void inventory_player::on_after_load(int quiet)

@@ -546,7 +546,8 @@ public:
     void after_load_due() { m_silent_mode = silent_loaded; }
     bool after_load_pending() const { return m_silent_mode == silent_loaded; }
     // The frame's part: on_after_load once due; a wish the idle hands do
-    // not meet gets a step (the timed step's parameters).
+    // not meet gets a step (the timed step's parameters); hands waiting in
+    // vain for a motion's report get the timed step.
     void update() override;
     // The hands' wish follows the loaded active item: a weapon of slot 1
     // or 16 wishes its kind, anything else (none, an id that names no item

@@ -1,7 +1,8 @@
 // The hands' step and its scheduling: a met wish ends the step (the armed
 // timer stays), the owner's timer (its floor, one entry), the whole wish at
 // once while the HUD is disabled, a quiet restore's report, a step during a
-// throw, the civil callback once and a refused put-away retried by the timer.
+// throw, the civil callback once, a refused put-away retried by the timer
+// and a drawing no report will end brought on by the frame.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -262,6 +263,43 @@ TEST_F(stepping, a_refused_put_away_pushes_nothing_and_the_timer_brings_the_step
     engine.timing().queue().execute(now_ms());
     EXPECT_EQ(pistol.deactivations, 1) << "retried once the pistol lets go";
     EXPECT_EQ(items().state().action, phase::ending);
+}
+
+TEST_F(stepping, hands_left_drawing_a_weapon_no_step_will_come_for_get_the_timed_step_from_the_frame)
+{
+    struct row {
+        const char* what;
+        bool quiet_step_first;
+    } rows[] = {{"the rifle's report was lost", false},
+                {"a quiet device step cancelled the armed timer and changed nothing", true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        held.clear();
+        support::hand_item_double& rifle = take(eslot::primary_1);
+        rifle.cb_waiting = true;
+        start(state_t{}, hands(inventory_player::primary_1_kind, phase::done));
+        items().on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+        ASSERT_EQ(items().state().action, phase::starting);
+        ASSERT_TRUE(armed().empty()) << "the drawing rifle is to report";
+        if (r.quiet_step_first) {
+            items().update_fsm_call(inventory_player::fsm_call_now);
+            items().on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0);
+            ASSERT_TRUE(armed().empty());
+            ASSERT_EQ(items().state().action, phase::starting);
+        }
+        rifle.cb_waiting = false;
+        items().update();
+        items().update();
+        EXPECT_EQ(armed().size(), 1u) << "the frame arms the timed step once";
+        clock.advance(200);
+        clock.advance(200);
+        engine.timing().queue().execute(now_ms());
+        EXPECT_EQ(items().state().action, phase::done) << "the timed step ends the drawing";
+        EXPECT_TRUE(armed().empty());
+        items().update();
+        EXPECT_TRUE(armed().empty()) << "shown hands arm nothing";
+        (void)rifle.set_parent(object_ref(), parent_context{});
+    }
 }
 
 TEST_F(stepping, the_quick_throw_slot_becomes_the_first_useful_throwable)
