@@ -725,7 +725,7 @@ check_timer_filter() {
 # minute left they blink with the separator every half second, so one grab
 # may catch the face dark. window_grab reads the window, Y held, until the
 # filter's seconds have fallen by two more (both blink phases shown at any
-# frame rate) and keeps the read with the most red pixels
+# frame rate) and keeps the read with the most red pixels on the face
 # (window_timer_filter.png); the read with the fewest (the face dark, the
 # demo mask holding a minute) must hold at least least_digit_pixels fewer.
 least_digit_pixels=20
@@ -743,9 +743,10 @@ watch_filter_digits() {
 }
 check_filter_digits() {
     local lit fewest
-    lit=$(grabbed "$shots/window_timer_filter.png" "red most")
-    fewest=$(grabbed "$shots/window_timer_filter.png" "red fewest")
-    echo "window_check: the filter's digits: ${lit:-no} red pixels in the lit phase, ${fewest:-no} in the dark one"
+    lit=$(grabbed "$shots/window_timer_filter.png" "face red most")
+    fewest=$(grabbed "$shots/window_timer_filter.png" "face red fewest")
+    echo "window_check: the filter's digits: ${lit:-no} red pixels on the face in the lit phase, ${fewest:-no} in the" \
+        "dark one"
     [[ -n $lit && -n $fewest ]] && ((lit >= fewest + least_digit_pixels)) ||
         { echo "window_check: the wrist timer's face shows no filter digits (see $shots/window_timer_filter.png)" >&2; return 1; }
 }

@@ -40,11 +40,11 @@
 // window again and again until the stop file exists (at most 600 s) and
 // writes the read with the most red pixels (red above green and blue by
 // more than 60: the wrist timer's digits while the mask's filter is
-// spent), printing that count and the fewest ("window_grab: red most
-// 140", "window_grab: red fewest 0"): under a minute of filter time the
-// digits blink every half second, so a single read may come between two
-// lit phases. A plain grab prints its own count ("window_grab: red whole
-// 12").
+// spent) over the watch's face at the raised wrist (the window's lower
+// right, below the demo level's red crates), printing that count and the
+// fewest ("window_grab: face red most 140", "window_grab: face red fewest
+// 0"): under a minute of filter time the digits blink every half second,
+// so a single read may come between two lit phases.
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -301,22 +301,33 @@ int watch(Display* display, Window window, const watch_end& end, const char* pat
     return write_picture(best, path) && write_picture(brightest, brightest_path.c_str()) ? 0 : 1;
 }
 
-// The pixels whose red stands above green and blue by more than 60.
-u32 red_pixels(const picture& p)
+// The wrist timer's face with the arms raised, as shares of the width and
+// height (x0, y0, x1, y1): the face's case stands about x 0.85..0.96,
+// y 0.75..0.86, its digits' row y 0.79..0.83; the hand's red-brown skin
+// ends left of it and the crates' red above it.
+constexpr double face_box[4] = {0.85, 0.74, 0.99, 0.88};
+
+// The pixels over the face whose red stands above green and blue by more
+// than 60.
+u32 face_red_pixels(const picture& p)
 {
     u32 count = 0;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
-        count += p.rgb[i] > p.rgb[i + 1] + 60 && p.rgb[i] > p.rgb[i + 2] + 60;
+    for (u32 y = u32(face_box[1] * p.height); y < u32(face_box[3] * p.height); ++y)
+        for (u32 x = u32(face_box[0] * p.width); x < u32(face_box[2] * p.width); ++x) {
+            const u8* at = &p.rgb[(size_t(y) * p.width + x) * 3];
+            count += at[0] > at[1] + 60 && at[0] > at[2] + 60;
+        }
     return count;
 }
 
-// The reads until `end`: the one with the most red pixels goes to `path`.
+// The reads until `end`: the one with the most red pixels on the face goes
+// to `path`.
 int most_red(Display* display, Window window, const watch_end& end, const char* path)
 {
     picture read, best;
     u32 most = 0, fewest = 0, reads = 0;
     while (!end.reached() && read_window(display, window, read)) {
-        const u32 red = red_pixels(read);
+        const u32 red = face_red_pixels(read);
         if (reads == 0 || red > most) {
             most = red;
             best = read;
@@ -327,8 +338,8 @@ int most_red(Display* display, Window window, const watch_end& end, const char* 
     }
     if (reads == 0)
         return 1;
-    std::printf("window_grab: red most %u\nwindow_grab: red fewest %u\nwindow_grab: red reads %u\n", most, fewest,
-                reads);
+    std::printf("window_grab: face red most %u\nwindow_grab: face red fewest %u\nwindow_grab: face red reads %u\n",
+                most, fewest, reads);
     return write_picture(best, path) ? 0 : 1;
 }
 
@@ -425,7 +436,6 @@ int main(int argc, char** argv)
     std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
     std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
     std::printf("window_grab: menu title %u pixels\n", title_pixels(shown));
-    std::printf("window_grab: red whole %u\n", red_pixels(shown));
     const u32 quarter = shown.height / 4;
     const bool whole = band_shows(shown, "the window", 0, shown.height);
     const bool top = band_shows(shown, "its top quarter", 0, quarter);
