@@ -498,9 +498,13 @@ public:
         if (unet)
             unet->net_props_apply_def();
         g_game->clear_autosave_level_name();
+        // 255 is "none chosen" (a start that passed no difficulty page): the
+        // difficulty in play stays, where the variable would clamp 255 to
+        // the hardest.
         const u8 difficulty = state->new_game_difficulty;
         state->new_game_difficulty = 255;
-        console()->execute("g_game_difficulty %d", difficulty);
+        if (difficulty != 255)
+            console()->execute("g_game_difficulty %d", difficulty);
         console()->execute("g_survival_mode %d", state->new_game_survival ? 1 : 0);
         console()->execute_deferred("change_map %s", map);
     }

@@ -1,6 +1,7 @@
 // The engine's own commands: console lines in, exact log lines and flag
 // words out.
 
+#include <algorithm>
 #include <cstring>
 
 #include "objects/base/ai_engine.h"
@@ -372,6 +373,14 @@ TEST_F(engine_services, new_game)
     console()->execute_commit();
     EXPECT_FALSE(contains(config_test::g_logged, "^r_video intro async"));
     EXPECT_TRUE(contains(config_test::g_logged, "^change_map l01"));
+
+    // No difficulty chosen (a start that passed no difficulty page): the
+    // one in play stays, instead of 255 clamped to the hardest.
+    EXPECT_EQ(state.new_game_difficulty, 255);
+    const lines unchosen = run({"new_game l01"});
+    EXPECT_FALSE(std::any_of(unchosen.begin(), unchosen.end(),
+                             [](const std::string& line) { return line.rfind("^g_game_difficulty", 0) == 0; }));
+    EXPECT_TRUE(contains(unchosen, "^g_survival_mode 1"));
 }
 
 // An engine clock in milliseconds that the test moves by hand.
