@@ -174,7 +174,14 @@ public:
             menus->hide();
 
         const auto started = std::chrono::steady_clock::now();
-        engine.waiter(nullptr);
+        // A load still waiting (the menu level's, held while its main menu
+        // is up) ends as a load ends, with its pause reasons: dropping only
+        // its waiter left the loader's reason on the stack, and the next
+        // level played paused for good.
+        if (engine.state() == cengine::state_waiting)
+            engine.loader_finish();
+        else
+            engine.waiter(nullptr);
         end_registry();
         if (unet)
             unet->disconnect(arguments[0] >= '0' && arguments[0] <= '9' ? u32(arguments[0] - '0') : 0);

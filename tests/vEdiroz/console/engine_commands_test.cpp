@@ -15,6 +15,7 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/vibration_wi.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stand_ins.h"
 
@@ -321,6 +322,29 @@ TEST_F(engine_services, sessions_start_through_the_registry_factory)
     EXPECT_EQ(reached({"server", "disconnect 3"}),
               lines({"= registry made", "= net connect (local)", "= net disconnect 3"}));
     EXPECT_TRUE(contains(run({"disconnect"}), "Client already disconnected!"));
+    g_entities_server_factory = nullptr;
+    unet = nullptr;
+}
+
+// A session ended while its load still waits (the menu level's, held by its
+// main menu) ends that load first: the game's end of loading runs, which
+// gives the loader's pause reasons back, and the waiter's own goes.
+TEST_F(engine_services, a_disconnect_while_a_load_waits_ends_the_load)
+{
+    recording_network network;
+    unet = &network;
+    g_entities_server_factory = &make_test_registry;
+    for (const bool waiting : {true, false}) {
+        ASSERT_EQ(reached({"server"}), lines({"= registry made", "= net connect (local)"}));
+        if (waiting)
+            engine.waiter(&any_key_waiter);
+        ASSERT_EQ(engine.state() == cengine::state_waiting, waiting);
+        const lines ended = reached({"disconnect"});
+        EXPECT_EQ(std::count(ended.begin(), ended.end(), "= game maploader_end"), waiting ? 1 : 0) << waiting;
+        EXPECT_EQ(engine.current_waiter(), nullptr);
+        EXPECT_NE(engine.state(), cengine::state_waiting);
+        EXPECT_TRUE(engine.pause_stack().empty()) << waiting;
+    }
     g_entities_server_factory = nullptr;
     unet = nullptr;
 }
