@@ -1040,12 +1040,13 @@ if ((windowed)); then
     rm -rf "$play"
     mkdir -p "$play"
     # The player's start: no "-map", so the game opens its main menu over
-    # the demo level (Escape closes it). Such a start keeps no other
+    # the menu level, where Return on "New game" starts the demo level
+    # "l01_demo" (over it Escape opens the page again). Such a start keeps no other
     # argument, so the settings go in "user.cfg" of the working folder. The
     # demo binds the lighter to L and the charger to H (the default list
     # leaves both unbound).
     printf 'g_player_control 1\nbind lighter kL\nbind charger kH\n' > "$play/user.cfg"
-    echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
+    echo "run.sh: the demo in a window: Return on \"New game\" starts the demo level, where Escape opens the menu page; W, A, S and D walk, the mouse looks; close the window to end"
     (cd "$play" && unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||
         { echo "run.sh: the windowed demo ended with a failure (log: $play/vediroz.log)" >&2; exit 1; }

@@ -58,6 +58,10 @@
 # and trade that one in for another offer (window_trade_deals.png), and
 # Escape closes it; last it walks to the demo ladder and W held climbs it
 # and out over its top (window_ladder.png).
+# Before all that, a player's start (no "-map") shows the main menu over the
+# menu level (menu_window.png), and Return on its "New game" starts the
+# demo level "l01_demo", over which Escape opens the page, Down and Return
+# its options page, and Escape twice gives the game back.
 # The pictures are left beside the demo's (build/release/demo/).
 #
 # Every wait is for what the program logs or traces, with a limit generous
@@ -1517,13 +1521,45 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
+# ---- a new game from the player's start ---------------------------------------
+# check_new_game: over the menu level, Return on the main menu's first
+# button, "New game", starts the demo level as a level of the game
+# ("l01_demo"); the menu level's page closes with it and gives its pause
+# back, the level's player is the person's again, and over this level
+# Escape opens the page, Down and Return its options page, and Escape
+# twice gives the game back (check_pause_menu).
+check_new_game() {
+    local loads controls
+    loads=$(logged_count '* [loader] map loaded in')
+    controls=$(logged_count "player: the level's control is the player's")
+    xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
+    wait_for "the main menu's focus on 'btn_new_game'" 300 menu_shows default btn_new_game ||
+        { echo "window_check: the main menu opened with focus $(menu_traced focus)" >&2; return 1; }
+    menu_tap Return
+    wait_for "the demo level's load after New game" 600 logged_more '* [loader] map loaded in' "$loads" ||
+        { echo "window_check: Return on 'New game' loaded no level" >&2; return 1; }
+    logged '^map l01_demo' ||
+        { echo "window_check: 'New game' did not start the level l01_demo" >&2; return 1; }
+    if ! wait_for "the player's control on l01_demo" 600 logged_more "player: the level's control is the player's" "$controls" ||
+       ! wait_for "the player's trace on l01_demo" 600 frames_after "$(trace_lines)" 20 ||
+       ! wait_for "the main menu's close with the menu level" 300 menu_shows none; then
+        echo "window_check: after 'New game' the demo level did not run (page $(menu_traced page), paused $(menu_traced paused))" >&2
+        return 1
+    fi
+    echo "window_check: Return on the main menu's 'New game' started the level l01_demo, the menu closed with the menu level"
+    check_pause_menu
+}
+
 # check_menu_window: a player's start (no "-map") in a working folder of
 # its own opens the main menu over the demo level; the window is read back
 # as "menu_window.png" until the menu's title colour shows in the title's
-# box, then the program is asked to end. Fails when the title never shows.
+# box. Fails when the title never shows. Then a new game (check_new_game),
+# and the program is asked to end.
 check_menu_window() {
     local menu_work="$work/menu_run" grabs
     mkdir -p "$menu_work"
+    # Such a start keeps no argument: the settings go in "user.cfg" there.
+    printf 'g_player_control 1\ng_player_trace 20\ng_menu_trace 1\n' > "$menu_work/user.cfg"
     log="$menu_work/vediroz.log"
     (cd "$menu_work" && exec "$build/src/vediroz") > "$log" 2>&1 &
     program=$!
@@ -1539,13 +1575,18 @@ check_menu_window() {
         ((${pixels:-0} >= 20)) && break
         sleep 0.2
     done
+    local played=0
+    if ((${pixels:-0} >= 20)); then
+        echo "window_check: a player's start shows the main menu's title ($pixels pixels of its colour)"
+        check_new_game || played=1
+    fi
     kill -TERM "$program" 2> /dev/null || true
     wait "$program" 2> /dev/null || true
     if ((${pixels:-0} < 20)); then
         echo "window_check: the main menu's title does not show in the window (see $shots/menu_window.png)" >&2
         return 1
     fi
-    echo "window_check: a player's start shows the main menu's title ($pixels pixels of its colour)"
+    ((played == 0)) || { echo "window_check: the player's start did not play a new game (log: $log)" >&2; return 1; }
 }
 shots="$build/demo"
 check_menu_window || exit 1

@@ -317,7 +317,7 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$menu_cancel", "Cancel"},
         {"$menu_yes", "Yes"},
         {"$menu_no", "No"},
-        {"$menu_press_escape", "Press Escape to play\nW A S D walk, the mouse looks and fires"},
+        {"$menu_press_escape", "Return: a new game, Escape: play on\nW A S D walk, the mouse looks and fires"},
         // The pause page and its question.
         {"$menu_resume", "Resume"},
         {"$menu_leave", "Leave the level"},
