@@ -914,6 +914,10 @@ expect "$capture_log" "the lighter's flame did not light the floor at the lower 
 # The lighter's flame burns above its case (lighter.png).
 expect "$capture_log" "the lighter's flame did not show above its case (lighter.png)" "frame_capture: the lighter's flame" \
     -E "^frame_capture: the lighter's flame shows above its case \([0-9]+ flame pixels against [0-9]+ in frame.png\)$"
+# The medkit's case in the hands shows its three full ampoules, the two
+# empty ones hidden (medkit.png).
+expect "$capture_log" "the medkit's case did not show its three full ampoules (medkit.png)" 'frame_capture: the medkit' \
+    -E "^frame_capture: the medkit's case in the hands shows 3 ampoules \(row [0-9]+; 3 of 5 full\)$"
 expect "$capture_log" "key 2 did not draw the second firearm into the hands (switch.png)" 'frame_capture: key 2' \
     -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \

@@ -48,6 +48,8 @@
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
+# it walks into the hurt zone behind the start, whose script hurts it, and
+# Q ("medkit") heals it: one ampoule injected, the trace's health rising;
 # then it walks to a firearm lying on the floor, looks down at it, the use
 # prompt shows (window_take.png) and E held takes it into the hands (the
 # secondary slot, empty till then); 2 ("wpn_3") puts it away and draws the
@@ -772,6 +774,56 @@ check_filter_change() {
     echo "window_check: T: the filter change refilled the mask by $took s to $in_it s (the timer showed $shown s before)"
 }
 
+# ---- the medkit ---------------------------------------------------------------
+# The player walks into the demo level's hurt zone behind the start
+# (tools/lib/level/demo/demo_hurt_zone.h) until the level says its script
+# hurt the player once: the trace's health falls below the medkit's boost
+# threshold (0.8 of health; above it the medkit is refused, and plain
+# regeneration climbs back there within seconds, so Q follows at once). Q
+# ("medkit") takes the carried medkit into the hands and injects one of its
+# three ampoules: the program says so, and the trace's health rises by at
+# least medkit_rise, awaited by frames.
+hurt_x=-6
+hurt_z=-7
+hurt_echo="demo: the player was hurt"
+medkit_injected="medkit demo_medkit_0: ampoule"
+medkit_rise=0.2
+health_below() {
+    awk -v h="$(traced health)" -v l="$1" 'BEGIN { exit !(h != "" && h + 0 < l + 0) }'
+}
+health_above() {
+    awk -v h="$(traced health)" -v l="$1" 'BEGIN { exit !(h != "" && h + 0 > l + 0) }'
+}
+health_above_or_frames() {
+    health_above "$1" || frames_after "$2" "$3"
+}
+walk_into_hurt_zone() {
+    local yaw since
+    yaw=$(awk -v p="$(take_pose)" -v x="$hurt_x" -v z="$hurt_z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
+    pointer_to "$yaw" 0 || return 1
+    xdotool keydown w
+    since=$(trace_lines)
+    wait_for "the hurt zone's hit" 300 logged_or_frames "$hurt_echo" "$since" 600 || true
+    xdotool keyup w
+    logged "$hurt_echo" ||
+        { echo "window_check: the walk into the hurt zone to $(take_pose) did not hurt the player" >&2; return 1; }
+}
+check_medkit() {
+    local hurt goal since
+    logged "$hurt_echo" && { echo "window_check: the player was hurt before it walked into the hurt zone" >&2; return 1; }
+    walk_into_hurt_zone || return 1
+    wait_for "the health below 0.8" 300 health_below 0.8 || return 1
+    hurt=$(traced health)
+    echo "window_check: the hurt zone left the player at health $hurt"
+    tap_until_logged "Q" "$medkit_injected" "keydown q" "keyup q" || return 1
+    goal=$(awk -v h="$hurt" -v r="$medkit_rise" 'BEGIN { print h + r }')
+    since=$(trace_lines)
+    wait_for "the health above $goal" 300 health_above_or_frames "$goal" "$since" 600 || true
+    health_above "$goal" ||
+        { echo "window_check: Q injected, but the health rose only from $hurt to $(traced health)" >&2; return 1; }
+    echo "window_check: Q healed: the health rose from $hurt to $(traced health) ($(grep -aF -m1 "$medkit_injected" "$log" | sed 's/.*medkit /medkit /'))"
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -826,6 +878,7 @@ play() {
         { echo "window_check: A and D moved the player the same way" >&2; return 1; }
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
+    check_medkit || return 1
     check_take_firearm || return 1
     check_switch || return 1
     check_trader || return 1
@@ -1636,4 +1689,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

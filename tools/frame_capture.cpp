@@ -17,7 +17,9 @@
 // light ("tracers.png"); R loads the magazine again and the ammunition
 // pop-up shows the magazine and the count ("reload.png"); L, the lighter
 // key, lights the lighter in the left hand, whose flame lights the floor
-// at the lower left ("lighter.png"); from the row's near end the player
+// at the lower left ("lighter.png"); Q at half health takes the medkit
+// into the hands, its case showing its three full ampoules of five
+// ("medkit.png"); from the row's near end the player
 // walks to the level's start (S, then A), where the throw key's tap (C,
 // "wpn_dynamite") puts the rifle away, throws a grenade and draws the
 // rifle again, and the grenade's blast lights the view ("blast.png"); N
@@ -91,6 +93,7 @@
 #include "demo/demo_scene.h"
 #include "demo/demo_use.h"
 #include "demo/devices/demo_lighter.h"
+#include "demo/devices/demo_medkit.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/nightvision.h"
@@ -99,6 +102,7 @@
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
 #include "game/items/left_hand/lighter.h"
+#include "game/items/medkit.h"
 #include "game/items/player_items.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
@@ -1627,6 +1631,95 @@ bool capture_lighter(const presented_frame& before)
     return near > plain + 10 && case_drawn && flame_drawn;
 }
 
+// ---- the medkit ----
+// At half health Q ("medkit") takes the carried medkit into the hands: its
+// case of five ampoule positions, three of them full, is held low in the
+// middle of the view while one is injected ("medkit.png", taken once the
+// case has been up for a few frames). The case's skeleton hides the two
+// empty ampoules' bones, so the picture must show three ampoules standing
+// on the case, not five: the runs of the case's green along a row just
+// below the ampoules' tops. The part is the case's, below the crates and
+// left of the rifle, both of which show green of their own.
+constexpr region medkit_part = {0.35f, 0.8f, 0.68f, 1.0f};
+// The case's green (the demo ragdoll texture) over red and blue.
+constexpr int medkit_margin = 30;
+
+// The topmost row of the part holding the case's green, or the part's end.
+u32 top_green_row(const presented_frame& picture, region part)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            if (p[1] > p[0] + medkit_margin && p[1] > p[2] + medkit_margin)
+                return y;
+        }
+    return y1;
+}
+
+// The runs of green pixels along row y of the part (gaps of a pixel or two
+// of shading join a run).
+u32 green_runs(const presented_frame& picture, region part, u32 y)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    u32 runs = 0, gap = 3;
+    for (u32 x = x0; x < x1; ++x) {
+        const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+        const bool green = p[1] > p[0] + medkit_margin && p[1] > p[2] + medkit_margin;
+        if (green && gap >= 3)
+            ++runs;
+        gap = green ? 0 : gap + 1;
+    }
+    return runs;
+}
+
+bool capture_medkit()
+{
+    cplayer* hero = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    uobject* object = g_entities ? g_entities->e_find(str_shared(vfx::demo_carried_medkit_name)).get() : nullptr;
+    medkit* kit = object ? object->dcast_medkit() : nullptr;
+    if (!hero || !kit || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no medkit\n");
+        return false;
+    }
+    const u32 before = kit->units();
+    // The case is up while the medkit holds its view model (lent for the
+    // injection, given back after it).
+    const auto held = [kit] { return kit->hud_item() != nullptr; };
+    // The hands at rest first (the lighter put out just before goes back
+    // down); a press the hands do not take is pressed again.
+    inventory* carried = hero->player_inventory();
+    auto* items = carried ? static_cast<inventory_player*>(carried) : nullptr;
+    (void)vfx::demo_frames_until([items] { return items && items->global_idle(1, 0); }, 300);
+    bool taken = false;
+    for (int press = 0; press < 3 && !taken; ++press) {
+        hero->health = vfx::demo_medkit_start_health;
+        vfx::person_key(SDL_SCANCODE_Q, true);
+        vfx::demo_frames_until([] { return false; }, 2);
+        vfx::person_key(SDL_SCANCODE_Q, false);
+        taken = vfx::demo_frames_until(held, 200);
+    }
+    // One frame more, so that the HUD has drawn the case it took up.
+    int waited = 0;
+    (void)vfx::demo_frames_until([&waited] { return waited++ == 1; }, 2);
+    const bool up = taken && held();
+    const bool captured = up && write_presented(in_frame_folder("medkit.png"), capture_presented());
+    (void)vfx::demo_frames_until([&] { return kit->units() + 1 == before && !held(); }, 600);
+    hero->health = 1;
+    if (!captured) {
+        std::printf("frame_capture: Q did not take the medkit into the hands (taken %d, %u of %u ampoules left)\n",
+                    int(taken), kit->units(), before);
+        return false;
+    }
+    const u32 top = top_green_row(s_presented, medkit_part);
+    const u32 row = top + 3;
+    const u32 runs = row < s_presented.height ? green_runs(s_presented, medkit_part, row) : 0;
+    std::printf("frame_capture: the medkit's case in the hands shows %u ampoules (row %u; %u of %u full)\n", runs,
+                row, before, medkit::ampoules);
+    return runs == before;
+}
+
 // A script's discharge block strikes a bolt from the statue to the
 // ragdoll, behind the row of crates, living a few seconds (a stroke
 // between two objects casts no light): the frame it is drawn in is
@@ -2756,6 +2849,7 @@ int run()
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool lighter_shown = written && capture_lighter(pictures.frame);
+    const bool medkit_shown = written && capture_medkit();
     presented_frame carried_frame;
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
@@ -2779,7 +2873,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
-                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown &&
+                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && medkit_shown && carried && switch_shown &&
                              devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;

@@ -23,6 +23,7 @@
 #include "demo/demo_use.h"
 #include "level/demo/demo_monster.h"
 #include "level/demo/demo_handcar.h"
+#include "level/demo/demo_hurt_zone.h"
 #include "level/demo/demo_ladder.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "level/demo/demo_patrol.h"
@@ -491,6 +492,7 @@ script_graph demo_logic_graph()
     add_demo_hud_prop_put_away(graph, zone_special);
     add_demo_equipment_triggers(graph);
     add_demo_nightvision_echo(graph);
+    add_demo_hurt_zone(graph);
     return graph;
 }
 
@@ -815,6 +817,7 @@ std::vector<entity_fields> demo_level_entities()
         zone_entity(demo_zone_id, "demo_zone", demo_zone_position, demo_zone_fields(), 1),
         demo_walk_zone_entity(),
         demo_quiet_zone_entity(),
+        demo_hurt_zone_entity(),
         effect,
         anim_script_entity(4, "demo_puppet", "demo_body", {-4, 0, -2}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
