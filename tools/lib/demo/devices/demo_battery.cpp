@@ -273,6 +273,7 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
         return result;
     const charger_hud_item* view = crank->charger_hud();
     result.needle = view && view->arrow_channel != charger_hud_item::no_channel;
+    result.hands_phase = items->state().charger;
     while (vision->held_off_now() && result.strokes < 20) {
         press(*hero, int(fire_action));
         if (crank->current_state() != charger::state_pumping)
@@ -310,7 +311,11 @@ bool print_demo_battery(const demo_battery_result& result)
                 double(result.held_off_at), result.strokes, result.strokes == 1 ? "" : "s");
     if (!result.needle)
         std::printf("demo_devices: the charger in the hands plays no needle (\"arrow\") on its view model\n");
-    return result.lit && result.needle;
+    const bool in_hands = result.hands_phase == inventory_player::phase::done;
+    if (!in_hands)
+        std::printf("demo_devices: the charger in the hands is not the hands' (their charger phase %d)\n",
+                    int(result.hands_phase));
+    return result.lit && result.needle && in_hands;
 }
 
 } // namespace vfx

@@ -60,6 +60,8 @@ struct demo_battery_result {
     bool came_back = false;
     // The charger's view model played its needle while in the hands.
     bool needle = false;
+    // The hands' charger phase while it was in them (inventory_player's).
+    s32 hands_phase = 0;
     float held_off_at = 0;
     u32 strokes = 0;
 };
