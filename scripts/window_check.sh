@@ -33,15 +33,19 @@
 # frame against a calm read before the tap (window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
 # ("nightvision") puts the carried night vision on and switches it on, the
-# level's night-vision trigger echoing it once, and N again takes it off;
+# level's night-vision trigger echoing it once and its lamp brightening the
+# view (window_nightvision.png), and N again takes it off;
 # G ("gasmask") held puts the carried gas mask on and held again takes it
 # off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down, its
-# red digits on the face blinking under a minute (window_timer_filter.png),
-# T ("filter") changes the mask's filter, its
-# end refilling the mask from the carried stock, and G takes the mask off;
+# red digits on the face blinking under a minute (window_timer_filter.png);
+# held on until the filter runs low, the glass's fog and rim darken the
+# window's corners against the bare view (window_gasmask.png), T
+# ("filter") changes the mask's filter, its end refilling the mask from
+# the carried stock and clearing the glass (window_gasmask_changed.png),
+# and G takes the mask off;
 # H ("charger") held takes the charger into the hands, the left button
 # cranks it (the log's stroke raises the voltage, the rifle's rounds stay;
 # window_charger.png) and H let go puts it away;
@@ -510,10 +514,12 @@ check_unbuilt_keys() {
 # night-vision trigger hears; N again takes it off (a quick fade, which
 # logs nothing) for the steps after.
 check_nightvision() {
-    local heard
+    local heard dark
     heard=$(grep -acF -- "$nightvision_echo" "$log" || true)
+    dark=$(nightvision_dark_view)
     tap_until_logged "N" "nightvision demo_nightvision_0: switched on" "keydown n" "keyup n" || return 1
     check_nightvision_heard "$heard" || return 1
+    check_nightvision_lit "$dark" || return 1
     tap_key "keydown n" "keyup n"
 }
 
@@ -540,6 +546,43 @@ check_nightvision_heard() {
     ((told == 1)) ||
         { echo "window_check: the night vision's trigger was told $told times for one put-on" >&2; return 1; }
     echo "window_check: N: the level's night-vision trigger says: $nightvision_echo"
+}
+
+# ---- grabs that wait for the picture ----------------------------------------
+# grab_until <png> <region> <test> <before> <frames>: reads the window back
+# until awk's test of the region's mean holds (b: this read's, a: `before`),
+# every few of the program's frames, at most `frames` of them; the last
+# read stays in <png>.
+grab_until() {
+    local png=$1 region=$2 test=$3 before=$4 frames=$5 since now
+    since=$(trace_lines)
+    while :; do
+        grab "$png"
+        now=$(grabbed "$png" "mean $region")
+        awk -v a="$before" -v b="${now:-0}" 'BEGIN { exit !('"$test"') }' && return 0
+        frames_after "$since" "$frames" && return 1
+        kill -0 "$program" 2> /dev/null || return 1
+        at_least_frames 3 || return 1
+    done
+}
+
+# ---- the night vision's lamp -------------------------------------------------
+# N's lamp, a projected spot at the eye, lights the view before the player:
+# a read of the window while the night vision is on (window_nightvision.png)
+# is brighter over the whole window than the read just before N.
+nightvision_dark_view() {
+    grab "$work/window_nightvision_off.png"
+    grabbed "$work/window_nightvision_off.png" "mean whole"
+}
+check_nightvision_lit() {
+    local dark=$1 lit
+    if ! grab_until "$shots/window_nightvision.png" whole 'b > a + 2' "$dark" 200; then
+        lit=$(grabbed "$shots/window_nightvision.png" "mean whole")
+        echo "window_check: the night vision's lamp does not light the view: mean $dark before N, ${lit:-none} after" >&2
+        return 1
+    fi
+    lit=$(grabbed "$shots/window_nightvision.png" "mean whole")
+    echo "window_check: N: the night vision's lamp lights the view: mean $dark before N, $lit with it on"
 }
 
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
@@ -706,10 +749,11 @@ hold_g_for_one_more() {
 # the mask spends its filter (window_timer_filter.png); Y let go, G held
 # again takes the mask off.
 check_timer_filter() {
-    local held since first
+    local held since first bare fogged
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
     held=$(hands_now)
+    bare=$(mask_bare_view)
     hold_g_for_one_more "the gas mask on again" "gasmask demo_gasmask_0: put on with" "$held" || return 1
     since=$(trace_lines)
     xdotool keydown y
@@ -722,7 +766,9 @@ check_timer_filter() {
     xdotool keyup y
     settle
     check_filter_digits || return 1
+    fogged=$(check_mask_fogged "$bare") || return 1
     check_filter_change "$since" || return 1
+    check_mask_cleared "$bare" "$fogged" || return 1
     hold_g_for_one_more "the gas mask off again" "gasmask demo_gasmask_0: taken off with" "$held"
 }
 
@@ -822,6 +868,56 @@ check_medkit() {
     health_above "$goal" ||
         { echo "window_check: Q injected, but the health rose only from $hurt to $(traced health)" >&2; return 1; }
     echo "window_check: Q healed: the health rose from $hurt to $(traced health) ($(grep -aF -m1 "$medkit_injected" "$log" | sed 's/.*medkit /medkit /'))"
+}
+
+# ---- the mask's glass ----------------------------------------------------------
+# The demo mask's glass fogs as its filter runs down (to 0.2 at 30 s left,
+# 0.6 at 12 s: tools/lib/demo/devices/demo_devices.cpp), and the glass's rim
+# and fog lie over the window's corners first. With the wrist timer (Y held)
+# come down to mask_fogged_seconds, Y is let go (the timer at the wrist
+# lies clear of the corners) and the corners must read
+# darker than the bare view's before G put the mask on, by more than a
+# fifth (window_gasmask.png); T's fresh filter clears the glass again, the
+# corners back more than half way (window_gasmask_changed.png).
+mask_fogged_seconds=18
+mask_bare_view() {
+    grab "$work/window_bare.png"
+    grabbed "$work/window_bare.png" "mean corners"
+}
+# The shown timer reads the mask's filter (mode 1) at `$1` seconds or less.
+mask_time_at_most() {
+    [[ $(timer_now) =~ ^([0-9]{2}):([0-9]{2})\ 1\ shown$ ]] &&
+        ((10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]} <= $1))
+}
+# Prints the fogged corners' mean (the check's lines go to standard error).
+check_mask_fogged() {
+    local bare=$1 fogged
+    xdotool keydown y
+    if ! wait_for "the mask's filter down to $mask_fogged_seconds s" 900 mask_time_at_most "$mask_fogged_seconds"; then
+        xdotool keyup y
+        return 1
+    fi
+    xdotool keyup y
+    if ! grab_until "$shots/window_gasmask.png" corners 'b < 0.8 * a' "$bare" 200; then
+        echo "window_check: the fogged mask's glass does not darken the corners: mean $bare bare," \
+            "$(grabbed "$shots/window_gasmask.png" "mean corners") at $(timer_now)" >&2
+        return 1
+    fi
+    fogged=$(grabbed "$shots/window_gasmask.png" "mean corners")
+    echo "window_check: G: the mask's glass fogged with its filter at ${mask_fogged_seconds} s or less:" \
+        "the corners' mean $bare bare, $fogged through the mask" >&2
+    echo "$fogged"
+}
+check_mask_cleared() {
+    local bare=$1 fogged=$2 cleared
+    if ! grab_until "$shots/window_gasmask_changed.png" corners 'b > a' "$(awk -v b="$bare" -v f="$fogged" \
+        'BEGIN { print (b + f) / 2 }')" 300; then
+        echo "window_check: the fresh filter did not clear the mask's glass: the corners' mean $bare bare," \
+            "$fogged fogged, $(grabbed "$shots/window_gasmask_changed.png" "mean corners") after T" >&2
+        return 1
+    fi
+    cleared=$(grabbed "$shots/window_gasmask_changed.png" "mean corners")
+    echo "window_check: T: the fresh filter cleared the mask's glass: the corners' mean $fogged fogged, $cleared after"
 }
 
 # W from the start: at least 3 m along the view.
@@ -1689,4 +1785,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

@@ -8,7 +8,8 @@
 // also prints the mean brightness (0..255) of the window's centre, where
 // the crosshair is drawn, of its lower right, where the held weapon is, of
 // the floor at its lower left, beside the left hand, of the strip at its
-// right where the HUD's pop-ups show, and of the whole window,
+// right where the HUD's pop-ups show, of the whole window and of its four
+// corners together (where a worn gas mask's rim and fog lie first),
 // one line each ("window_grab: mean centre 41.2"), and the share of
 // near-white pixels round the centre ("window_grab: white centre 3.1%"),
 // so that a check can compare two grabs, and the pixels of the demo main
@@ -167,6 +168,15 @@ double mean_brightness(const picture& p, double x0, double y0, double x1, double
             sum += (double(at[0]) + at[1] + at[2]) / 3;
         }
     return all ? sum / double(all) : 0;
+}
+
+// The mean of the four corners' means, each 6 % of the width by 8 % of the
+// height.
+double corners_brightness(const picture& p)
+{
+    return (mean_brightness(p, 0, 0, 0.06, 0.08) + mean_brightness(p, 0.94, 0, 1, 0.08) +
+            mean_brightness(p, 0, 0.92, 0.06, 1) + mean_brightness(p, 0.94, 0.92, 1, 1)) /
+           4;
 }
 
 // The share of near-white pixels round the centre, in per cent.
@@ -434,6 +444,7 @@ int main(int argc, char** argv)
     std::printf("window_grab: mean lower_left %.1f\n", mean_brightness(shown, 0.2, 0.86, 0.45, 0.98));
     std::printf("window_grab: mean popups %.1f\n", mean_brightness(shown, 0.72, 0.49, 0.99, 0.58));
     std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
+    std::printf("window_grab: mean corners %.1f\n", corners_brightness(shown));
     std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
     std::printf("window_grab: menu title %u pixels\n", title_pixels(shown));
     const u32 quarter = shown.height / 4;
