@@ -518,10 +518,12 @@ expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk:
 # echoes "demo: station in control" once the hands are shown and it moved
 # on, turns the stand left for 300 ms at 30 degrees a second (9 degrees,
 # and up to a long frame's turn more: it stops in the first update after
-# the delay) and lets it go ("demo: station free").
+# the delay; up to a frame's less: the frame it starts in may go uncounted,
+# which demo_walk judges against its longest frame) and lets it go ("demo:
+# station free").
 expect "$walk_log" "the demo stand's graph did not mount the player, turn the stand and let it go" \
     'demo_walk: station:' \
-    -xE "demo_walk: station: 'demo: station in control' 1 time\(s\), the stand turned ([89]|1[0-4])\.[0-9] degrees left, 'demo: station free' 1 time\(s\), the player let go"
+    -xE "demo_walk: station: 'demo: station in control' 1 time\(s\), the stand turned ([2-9]|1[0-4])\.[0-9] degrees left, 'demo: station free' 1 time\(s\), the player let go"
 # The player climbs the demo ladder by the forward key to its top exit over
 # the ramp, then gets on again at the top and climbs down off it.
 expect "$walk_log" "the demo ladder's climb did not go as it should" 'ladder' \
