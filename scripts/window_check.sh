@@ -976,6 +976,7 @@ play() {
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
     check_medkit || return 1
     check_take_firearm || return 1
+    check_take_box || return 1
     check_switch || return 1
     check_trader || return 1
     check_climb_ladder || return 1
@@ -1161,6 +1162,51 @@ check_take_firearm() {
     settle
     ((taken == 0)) || { echo "window_check: E held took no firearm: the hands hold $(traced weapon)" >&2; return 1; }
     echo "window_check: E held took it: the hands held $before, now $(traced weapon) ($(traced rounds) rounds)"
+}
+
+# ---- a box of cartridges taken off the floor -------------------------------
+# The box "demo_pickup_box" (tools/lib/game_data: demo_pickup_box_count
+# cartridges of the firearms' kind) lies 40 degrees the other way from
+# demo_pickup_from, at (box_x, box_z). The player walks along the lane
+# to stand south of it, looks down at it and taps E (a short use takes an
+# item that is not a firearm): the program logs the use of the box, and
+# the trace's count of cartridges carried for the firearm in the hands
+# grows by the box's. Each tap's answer is awaited before the next.
+box_name=demo_pickup_box
+box_x=-9.286
+box_z=2.532
+box_count=20
+box_used() {
+    logged "* net: use of '$box_name' by"
+}
+carried_now() {
+    traced carried
+}
+carried_at_least() {
+    (($(carried_now) >= $1))
+}
+
+check_take_box() {
+    local before since pose
+    walk_to "$box_x" "$take_stand_z" 0.5 || return 1
+    step_back_from "$box_x" "$box_z" "$take_least" || return 1
+    pose=$(take_pose)
+    set -- $(awk -v p="$pose" -v x="$box_x" -v z="$box_z" 'BEGIN { split(p, v)
+        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66, sqrt(dx * dx + dz * dz)) }')
+    pointer_to "$1" "$2" || return 1
+    before=$(carried_now)
+    echo "window_check: over '$box_name' at $(take_pose), $(distance_to "$box_x" "$box_z") m from it, $before carried"
+    for _ in $(seq 5); do
+        since=$(trace_lines)
+        tap_key "keydown e" "keyup e"
+        wait_for "E's answer over the box" 300 logged_or_frames "* net: use of '$box_name' by" "$since" 200 || true
+        box_used && break
+    done
+    box_used || { echo "window_check: E over '$box_name' used nothing of it: $(take_pose)" >&2; return 1; }
+    wait_for "the box's cartridges carried" 300 carried_at_least $((before + box_count)) ||
+        { echo "window_check: E used '$box_name' but the carried cartridges are $(carried_now), not $before + $box_count" >&2
+          return 1; }
+    echo "window_check: E took '$box_name': carried cartridges $before -> $(carried_now)"
 }
 
 # ---- the trader ------------------------------------------------------------
