@@ -1639,8 +1639,10 @@ bool capture_lighter(const presented_frame& before)
 // empty ampoules' bones, so the picture must show three ampoules standing
 // on the case, not five: the runs of the case's green along a row just
 // below the ampoules' tops. The part is the case's, below the crates and
-// left of the rifle, both of which show green of their own.
-constexpr region medkit_part = {0.35f, 0.8f, 0.68f, 1.0f};
+// left of the rifle and the hand holding it, which show green of their own
+// (the rifle's stock, and the hand too under a green light such as the
+// night vision's lamp).
+constexpr region medkit_part = {0.35f, 0.8f, 0.62f, 1.0f};
 // The case's green (the demo ragdoll texture) over red and blue.
 constexpr int medkit_margin = 30;
 
