@@ -672,11 +672,17 @@ u32 pixels_in(const presented_frame& picture, region part, Test&& test)
     return count;
 }
 
+// A pixel green over red and blue by more than `margin`.
+bool greener_than(const u8* p, int margin)
+{
+    return p[1] > p[0] + margin && p[1] > p[2] + margin;
+}
+
 // The pixels of `part` as green as the digits: green over red and blue by
 // more than `margin` (60; the lighter's lit case, 80).
 u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
 {
-    return pixels_in(picture, part, [margin](const u8* p) { return p[1] > p[0] + margin && p[1] > p[2] + margin; });
+    return pixels_in(picture, part, [margin](const u8* p) { return greener_than(p, margin); });
 }
 
 // The digital timer on the wrist of the raised arms: its view model hangs
@@ -1654,7 +1660,7 @@ u32 top_green_row(const presented_frame& picture, region part)
     for (u32 y = y0; y < y1; ++y)
         for (u32 x = x0; x < x1; ++x) {
             const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-            if (p[1] > p[0] + medkit_margin && p[1] > p[2] + medkit_margin)
+            if (greener_than(p, medkit_margin))
                 return y;
         }
     return y1;
@@ -1668,7 +1674,7 @@ u32 green_runs(const presented_frame& picture, region part, u32 y)
     u32 runs = 0, gap = 3;
     for (u32 x = x0; x < x1; ++x) {
         const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-        const bool green = p[1] > p[0] + medkit_margin && p[1] > p[2] + medkit_margin;
+        const bool green = greener_than(p, medkit_margin);
         if (green && gap >= 3)
             ++runs;
         gap = green ? 0 : gap + 1;
