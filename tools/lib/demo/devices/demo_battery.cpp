@@ -98,27 +98,9 @@ constexpr float needle_empty = 0.9f, needle_full = -0.9f;
 // axis at its foot, over the whole motion.
 motion_file needle_motion(float angle, u32 frames)
 {
-    motion_file motion;
-    motion.crc = weapon_skeleton_crc;
-    motion.bone_count = charger_view_bones;
-    motion.frames = frames;
+    motion_file motion = twist_motion(weapon_skeleton_crc, charger_view_bones, needle_bone, needle_pivot, angle, frames,
+                                      2, angle);
     motion.flags = 0x0002;
-    motion.bone_mask[0] = motion.track_mask[0] = 1u << needle_bone;
-    motion_curve rotation;
-    rotation.encoding = uskeleton::curve_floats;
-    rotation.components = 4;
-    rotation.rotation = true;
-    motion_curve position;
-    position.encoding = uskeleton::curve_floats;
-    motion_curve scale;
-    scale.encoding = uskeleton::curve_identity;
-    for (float t : {0.0f, float(frames - 1) / 30.0f}) {
-        rotation.times.push_back(t);
-        rotation.values.insert(rotation.values.end(), {0, 0, std::sin(angle / 2), std::cos(angle / 2)});
-        position.times.push_back(t);
-        position.values.insert(position.values.end(), std::begin(needle_pivot), std::end(needle_pivot));
-    }
-    motion.curves = {rotation, position, scale};
     return motion;
 }
 
