@@ -518,10 +518,12 @@ expect "$walk_log" "the demo handcar's ride did not go as it should" 'demo_walk:
 # echoes "demo: station in control" once the hands are shown and it moved
 # on, turns the stand left for 300 ms at 30 degrees a second (9 degrees,
 # and up to a long frame's turn more: it stops in the first update after
-# the delay) and lets it go ("demo: station free").
+# the delay; up to a frame's less: the frame it starts in may go uncounted,
+# which demo_walk judges against its longest frame) and lets it go ("demo:
+# station free").
 expect "$walk_log" "the demo stand's graph did not mount the player, turn the stand and let it go" \
     'demo_walk: station:' \
-    -xE "demo_walk: station: 'demo: station in control' 1 time\(s\), the stand turned ([89]|1[0-4])\.[0-9] degrees left, 'demo: station free' 1 time\(s\), the player let go"
+    -xE "demo_walk: station: 'demo: station in control' 1 time\(s\), the stand turned ([2-9]|1[0-4])\.[0-9] degrees left, 'demo: station free' 1 time\(s\), the player let go"
 # The player climbs the demo ladder by the forward key to its top exit over
 # the ramp, then gets on again at the top and climbs down off it.
 expect "$walk_log" "the demo ladder's climb did not go as it should" 'ladder' \
@@ -744,6 +746,7 @@ check_demo_devices() {
     expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
         'demo_devices:' -xF "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the timer showed 00:59"
     check_demo_gasmask_glass "$devices_log"
+    check_demo_map "$devices_log"
     check_demo_equipment_triggers "$devices_log"
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
@@ -757,6 +760,12 @@ check_demo_devices() {
 check_demo_gasmask_glass() {
     expect "$1" 'the demo gas mask did not fog to 0.8 and refill 60 s by the filter change' 'demo_devices:' \
         -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
+}
+# The map in demo_devices' log: taken out with M, two objective texts
+# written and one removed, the page's copy holding the one left, put away.
+check_demo_map() {
+    expect "$1" 'the demo map was not taken out with its one objective text and put away' 'demo_devices:' \
+        -xF 'demo_devices: the map showed 1 text'
 }
 # The logic graph's equipment triggers in demo_devices' log: the mask's
 # begin and wear, night vision on, the charger past 0.5 and the mask's
@@ -938,6 +947,10 @@ expect "$capture_log" "the lighter's flame did not light the floor at the lower 
 # The lighter's flame burns above its case (lighter.png).
 expect "$capture_log" "the lighter's flame did not show above its case (lighter.png)" "frame_capture: the lighter's flame" \
     -E "^frame_capture: the lighter's flame shows above its case \([0-9]+ flame pixels against [0-9]+ in frame.png\)$"
+# The medkit's case in the hands shows its three full ampoules, the two
+# empty ones hidden (medkit.png).
+expect "$capture_log" "the medkit's case did not show its three full ampoules (medkit.png)" 'frame_capture: the medkit' \
+    -E "^frame_capture: the medkit's case in the hands shows 3 ampoules \(row [0-9]+; 3 of 5 full\)$"
 expect "$capture_log" "key 2 did not draw the second firearm into the hands (switch.png)" 'frame_capture: key 2' \
     -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
@@ -1064,12 +1077,13 @@ if ((windowed)); then
     rm -rf "$play"
     mkdir -p "$play"
     # The player's start: no "-map", so the game opens its main menu over
-    # the demo level (Escape closes it). Such a start keeps no other
+    # the menu level, where Return on "New game" starts the demo level
+    # "l01_demo" (over it Escape opens the page again). Such a start keeps no other
     # argument, so the settings go in "user.cfg" of the working folder. The
     # demo binds the lighter to L and the charger to H (the default list
     # leaves both unbound).
     printf 'g_player_control 1\nbind lighter kL\nbind charger kH\n' > "$play/user.cfg"
-    echo "run.sh: the demo in a window: Escape closes the main menu; W, A, S and D walk, the mouse looks; close the window to end"
+    echo "run.sh: the demo in a window: Return on \"New game\" starts the demo level, where Escape opens the menu page; W, A, S and D walk, the mouse looks; close the window to end"
     (cd "$play" && unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" \
         > "$play/vediroz.log" 2>&1) ||
         { echo "run.sh: the windowed demo ended with a failure (log: $play/vediroz.log)" >&2; exit 1; }

@@ -33,20 +33,29 @@
 # frame against a calm read before the tap (window_throw.png); the middle
 # button ("wpn_knife") says that its action is not built yet; N
 # ("nightvision") puts the carried night vision on and switches it on, the
-# level's night-vision trigger echoing it once, and N again takes it off;
+# level's night-vision trigger echoing it once and its lamp brightening the
+# view (window_nightvision.png), and N again takes it off;
 # G ("gasmask") held puts the carried gas mask on and held again takes it
 # off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
-# again by G, Y held shows the filter's seconds left counting down
-# (window_timer_filter.png), T ("filter") changes the mask's filter, its
-# end refilling the mask from the carried stock, and G takes the mask off;
+# again by G, Y held shows the filter's seconds left counting down, its
+# red digits on the face blinking under a minute (window_timer_filter.png);
+# held on until the filter runs low, the glass's fog and rim darken the
+# window's corners against the bare view (window_gasmask.png), T
+# ("filter") changes the mask's filter, its end refilling the mask from
+# the carried stock and clearing the glass (window_gasmask_changed.png),
+# and G takes the mask off;
 # H ("charger") held takes the charger into the hands, the left button
 # cranks it (the log's stroke raises the voltage, the rifle's rounds stay;
-# window_charger.png) and H let go puts it away;
+# window_charger.png) and H let go puts it away; M held takes the map
+# into the hands, its page showing the level map's picture
+# (window_map.png), and M again puts it away;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
+# it walks into the hurt zone behind the start, whose script hurts it, and
+# Q ("medkit") heals it: one ampoule injected, the trace's health rising;
 # then it walks to a firearm lying on the floor, looks down at it, the use
 # prompt shows (window_take.png) and E held takes it into the hands (the
 # secondary slot, empty till then); 2 ("wpn_3") puts it away and draws the
@@ -57,6 +66,10 @@
 # and trade that one in for another offer (window_trade_deals.png), and
 # Escape closes it; last it walks to the demo ladder and W held climbs it
 # and out over its top (window_ladder.png).
+# Before all that, a player's start (no "-map") shows the main menu over the
+# menu level (menu_window.png), and Return on its "New game" starts the
+# demo level "l01_demo", over which Escape opens the page, Down and Return
+# its options page, and Escape twice gives the game back.
 # The pictures are left beside the demo's (build/release/demo/).
 #
 # Every wait is for what the program logs or traces, with a limit generous
@@ -503,10 +516,12 @@ check_unbuilt_keys() {
 # night-vision trigger hears; N again takes it off (a quick fade, which
 # logs nothing) for the steps after.
 check_nightvision() {
-    local heard
+    local heard dark
     heard=$(grep -acF -- "$nightvision_echo" "$log" || true)
+    dark=$(nightvision_dark_view)
     tap_until_logged "N" "nightvision demo_nightvision_0: switched on" "keydown n" "keyup n" || return 1
     check_nightvision_heard "$heard" || return 1
+    check_nightvision_lit "$dark" || return 1
     tap_key "keydown n" "keyup n"
 }
 
@@ -535,19 +550,62 @@ check_nightvision_heard() {
     echo "window_check: N: the level's night-vision trigger says: $nightvision_echo"
 }
 
+# ---- grabs that wait for the picture ----------------------------------------
+# grab_until <png> <region> <test> <before> <frames>: reads the window back
+# until awk's test of the region's mean holds (b: this read's, a: `before`),
+# every few of the program's frames, at most `frames` of them; the last
+# read stays in <png>.
+grab_until() {
+    local png=$1 region=$2 test=$3 before=$4 frames=$5 since now
+    since=$(trace_lines)
+    while :; do
+        grab "$png"
+        now=$(grabbed "$png" "mean $region")
+        awk -v a="$before" -v b="${now:-0}" 'BEGIN { exit !('"$test"') }' && return 0
+        frames_after "$since" "$frames" && return 1
+        kill -0 "$program" 2> /dev/null || return 1
+        at_least_frames 3 || return 1
+    done
+}
+
+# ---- the night vision's lamp -------------------------------------------------
+# N's lamp, a projected spot at the eye, lights the view before the player:
+# a read of the window while the night vision is on (window_nightvision.png)
+# is brighter over the whole window than the read just before N.
+nightvision_dark_view() {
+    grab "$work/window_nightvision_off.png"
+    grabbed "$work/window_nightvision_off.png" "mean whole"
+}
+check_nightvision_lit() {
+    local dark=$1 lit
+    if ! grab_until "$shots/window_nightvision.png" whole 'b > a + 2' "$dark" 200; then
+        lit=$(grabbed "$shots/window_nightvision.png" "mean whole")
+        echo "window_check: the night vision's lamp does not light the view: mean $dark before N, ${lit:-none} after" >&2
+        return 1
+    fi
+    lit=$(grabbed "$shots/window_nightvision.png" "mean whole")
+    echo "window_check: N: the night vision's lamp lights the view: mean $dark before N, $lit with it on"
+}
+
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
-# its glass), the rifle kept in the hands; G held again takes it off. A hold the program does not answer is
-# let go and held again, as a person would, up to three times.
-hold_gasmask_until() {
+# hold_until_logged <key> <what> <line>: holds the key until the program's
+# log holds the line; a hold it does not answer is let go and held again, as
+# a person would, up to three times.
+hold_until_logged() {
     local tries
     for tries in 1 2 3; do
-        xdotool keydown g
-        wait_for "$1 (hold $tries)" 100 logged "$2" && break
-        xdotool keyup g
+        xdotool keydown "$1"
+        wait_for "$2 (hold $tries)" 100 logged "$3" && break
+        xdotool keyup "$1"
         settle
     done
-    xdotool keyup g
-    logged "$2" || return 1
+    xdotool keyup "$1"
+    logged "$3"
+}
+# G ("gasmask") held puts the carried gas mask on (a short press only wipes
+# its glass), the rifle kept in the hands; G held again takes it off.
+hold_gasmask_until() {
+    hold_until_logged g "$1" "$2" || return 1
     wait_for "the rifle back in the hands" 300 hands_back "$3" || return 1
     echo "window_check: G held: the program says: $(grep -aF -m1 "$2" "$log")"
 }
@@ -602,12 +660,48 @@ check_lighter() {
     tap_until_logged "L again" "$lighter_out" "keydown l" "keyup l"
 }
 
+# ---- the map -----------------------------------------------------------------
+# M held (with a firearm in the hands a tap of M is the lighter's) takes
+# the map into the hands: the rifle goes, the map is drawn (the log's
+# "state 7") and rests in the hands ("state 1") with its page, the level
+# map's picture on light paper, right of the view's middle: the page's
+# part of the window reads brighter than the bare view's
+# (window_map.png); M again puts the map away ("state 0") and the rifle
+# comes back. No objective text is written in the window: the level's
+# scripts write none yet (frame_capture's map.png has one).
+map_drawing="player map demo_map_0: state 7"
+map_held="player map demo_map_0: state 1"
+map_away="player map demo_map_0: state 0"
+check_map() {
+    local held bare shown before
+    held=$(hands_now)
+    settle
+    grab "$work/window_no_map.png"
+    bare=$(grabbed "$work/window_no_map.png" "mean page")
+    hold_until_logged m "the map drawn" "$map_drawing" || true
+    wait_for "the map in the hands" 300 logged "$map_held" ||
+        { echo "window_check: M held did not take the map out (\"$map_held\")" >&2; return 1; }
+    at_least_frames 5 || true
+    grab "$shots/window_map.png"
+    shown=$(grabbed "$shots/window_map.png" "mean page")
+    echo "window_check: M: the program says: $map_held; the page's part of the window: mean $bare bare, $shown with the map"
+    awk -v a="$bare" -v b="$shown" 'BEGIN { exit !(b > a + 10) }' ||
+        { echo "window_check: the map's page does not show" >&2; return 1; }
+    before=$(logged_count "$map_away")
+    tap_key "keydown m" "keyup m"
+    wait_for "the map put away" 300 logged_more "$map_away" "$before" ||
+        { echo "window_check: M again did not put the map away (\"$map_away\")" >&2; return 1; }
+    wait_for "the rifle back in the hands" 300 hands_back "$held" || return 1
+    echo "window_check: M again: the program says: $map_away"
+}
+
 # ---- the charger -------------------------------------------------------------
 # H (the charger key, "bind charger kH" in the demo's configurations) held
 # takes the charger into the hands; the left button ("wpn_fire") cranks it
 # then, not the rifle: the program says the stroke raised the battery's
 # voltage (window_charger.png: the charger in the hands). H let go puts the
-# charger away. Each step waits for the program's answer before the next.
+# charger away. The hands put the rifle away for the charger and draw it
+# again after. Each step waits for the program's answer before the next.
 charger_taken="in the hands at"
 charger_cranked="cranked from"
 charger_away="put away at"
@@ -616,9 +710,10 @@ charger_crank_now() {
     grep -a "charger .*: $charger_cranked " "$log" | tail -n 1 | sed -n 's/.* cranked from \([0-9.]*\) to \([0-9.]*\).*/\1 \2/p'
 }
 check_charger() {
-    local crank rounds
+    local crank rounds held
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
+    held=$(hands_now)
     rounds=$(traced rounds)
     xdotool keydown h
     wait_for "the charger in the hands" 300 logged "$charger_taken" || { xdotool keyup h; return 1; }
@@ -636,6 +731,9 @@ check_charger() {
     echo "window_check: the stroke raised the battery's voltage from ${crank% *} to ${crank#* }"
     wait_for "the charger put away" 300 logged "$charger_away" || return 1
     echo "window_check: H let go: the program says: $(grep -aF -m1 "$charger_away" "$log")"
+    # The hands put the rifle away for the charger and draw it again.
+    wait_for "the rifle back in the hands" 300 hands_back "$held" ||
+        { echo "window_check: the hands did not draw the rifle again after the charger ($(hands_now))" >&2; return 1; }
     [[ $(traced rounds) == "$rounds" ]] ||
         { echo "window_check: the left button fired the rifle behind the charger: rounds $rounds -> $(traced rounds)" >&2; return 1; }
     echo "window_check: the rifle kept its $rounds rounds loaded"
@@ -699,23 +797,58 @@ hold_g_for_one_more() {
 # the mask spends its filter (window_timer_filter.png); Y let go, G held
 # again takes the mask off.
 check_timer_filter() {
-    local held since first
+    local held since first bare fogged
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
     held=$(hands_now)
+    bare=$(mask_bare_view)
     hold_g_for_one_more "the gas mask on again" "gasmask demo_gasmask_0: put on with" "$held" || return 1
     since=$(trace_lines)
     xdotool keydown y
     wait_for "the wrist timer showing the filter" 300 timer_shows 1 || { xdotool keyup y; return 1; }
     first=$(timer_now)
     wait_for "the filter's seconds counting down" 300 filter_counted_down "$since" 2 || { xdotool keyup y; return 1; }
-    grab "$shots/window_timer_filter.png"
+    watch_filter_digits || { xdotool keyup y; return 1; }
     echo "window_check: G and Y: the wrist timer shows the mask's filter counting down, $first to $(timer_now)" \
         "(its seconds: $(filter_seconds_since "$since" | uniq | tr '\n' ' '))"
     xdotool keyup y
     settle
+    check_filter_digits || return 1
+    fogged=$(check_mask_fogged "$bare") || return 1
     check_filter_change "$since" || return 1
+    check_mask_cleared "$bare" "$fogged" || return 1
     hold_g_for_one_more "the gas mask off again" "gasmask demo_gasmask_0: taken off with" "$held"
+}
+
+# ---- the filter's digits on the face -----------------------------------------
+# While the mask spends its filter the face draws its digits in red; under a
+# minute left they blink with the separator every half second, so one grab
+# may catch the face dark. window_grab reads the window, Y held, until the
+# filter's seconds have fallen by two more (both blink phases shown at any
+# frame rate) and keeps the read with the most red pixels on the face
+# (window_timer_filter.png); the read with the fewest (the face dark, the
+# demo mask holding a minute) must hold at least least_digit_pixels fewer.
+least_digit_pixels=20
+watch_filter_digits() {
+    local stop="$work/filter_digits_done" watcher since watched=0
+    rm -f "$stop"
+    since=$(trace_lines)
+    "$build/tools/window_grab" --most-red-until "$stop" "$window" "$shots/window_timer_filter.png" \
+        > "$shots/window_timer_filter.png.txt" &
+    watcher=$!
+    wait_for "two more of the filter's seconds under the watch" 300 filter_counted_down "$since" 2 || watched=1
+    touch "$stop"
+    wait "$watcher" || true
+    return $watched
+}
+check_filter_digits() {
+    local lit fewest
+    lit=$(grabbed "$shots/window_timer_filter.png" "face red most")
+    fewest=$(grabbed "$shots/window_timer_filter.png" "face red fewest")
+    echo "window_check: the filter's digits: ${lit:-no} red pixels on the face in the lit phase, ${fewest:-no} in the" \
+        "dark one"
+    [[ -n $lit && -n $fewest ]] && ((lit >= fewest + least_digit_pixels)) ||
+        { echo "window_check: the wrist timer's face shows no filter digits (see $shots/window_timer_filter.png)" >&2; return 1; }
 }
 
 # ---- the filter change ------------------------------------------------------
@@ -733,6 +866,106 @@ check_filter_change() {
     awk -v t="${took:-0}" -v i="${in_it:-0}" -v s="${shown:-0}" 'BEGIN { exit !(t > 0 && i > s) }' ||
         { echo "window_check: T took ${took:-nothing} s into the mask ($in_it s in it, $shown s shown before)" >&2; return 1; }
     echo "window_check: T: the filter change refilled the mask by $took s to $in_it s (the timer showed $shown s before)"
+}
+
+# ---- the medkit ---------------------------------------------------------------
+# The player walks into the demo level's hurt zone behind the start
+# (tools/lib/level/demo/demo_hurt_zone.h) until the level says its script
+# hurt the player once: the trace's health falls below the medkit's boost
+# threshold (0.8 of health; above it the medkit is refused, and plain
+# regeneration climbs back there within seconds, so Q follows at once). Q
+# ("medkit") takes the carried medkit into the hands and injects one of its
+# three ampoules: the program says so, and the trace's health rises by at
+# least medkit_rise, awaited by frames.
+hurt_x=-6
+hurt_z=-7
+hurt_echo="demo: the player was hurt"
+medkit_injected="medkit demo_medkit_0: ampoule"
+medkit_rise=0.2
+health_below() {
+    awk -v h="$(traced health)" -v l="$1" 'BEGIN { exit !(h != "" && h + 0 < l + 0) }'
+}
+health_above() {
+    awk -v h="$(traced health)" -v l="$1" 'BEGIN { exit !(h != "" && h + 0 > l + 0) }'
+}
+health_above_or_frames() {
+    health_above "$1" || frames_after "$2" "$3"
+}
+walk_into_hurt_zone() {
+    local yaw since
+    yaw=$(awk -v p="$(take_pose)" -v x="$hurt_x" -v z="$hurt_z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
+    pointer_to "$yaw" 0 || return 1
+    xdotool keydown w
+    since=$(trace_lines)
+    wait_for "the hurt zone's hit" 300 logged_or_frames "$hurt_echo" "$since" 600 || true
+    xdotool keyup w
+    logged "$hurt_echo" ||
+        { echo "window_check: the walk into the hurt zone to $(take_pose) did not hurt the player" >&2; return 1; }
+}
+check_medkit() {
+    local hurt goal since
+    logged "$hurt_echo" && { echo "window_check: the player was hurt before it walked into the hurt zone" >&2; return 1; }
+    walk_into_hurt_zone || return 1
+    wait_for "the health below 0.8" 300 health_below 0.8 || return 1
+    hurt=$(traced health)
+    echo "window_check: the hurt zone left the player at health $hurt"
+    tap_until_logged "Q" "$medkit_injected" "keydown q" "keyup q" || return 1
+    goal=$(awk -v h="$hurt" -v r="$medkit_rise" 'BEGIN { print h + r }')
+    since=$(trace_lines)
+    wait_for "the health above $goal" 300 health_above_or_frames "$goal" "$since" 600 || true
+    health_above "$goal" ||
+        { echo "window_check: Q injected, but the health rose only from $hurt to $(traced health)" >&2; return 1; }
+    echo "window_check: Q healed: the health rose from $hurt to $(traced health) ($(grep -aF -m1 "$medkit_injected" "$log" | sed 's/.*medkit /medkit /'))"
+}
+
+# ---- the mask's glass ----------------------------------------------------------
+# The demo mask's glass fogs as its filter runs down (to 0.2 at 30 s left,
+# 0.6 at 12 s: tools/lib/demo/devices/demo_devices.cpp), and the glass's rim
+# and fog lie over the window's corners first. With the wrist timer (Y held)
+# come down to mask_fogged_seconds, Y is let go (the timer at the wrist
+# lies clear of the corners) and the corners must read
+# darker than the bare view's before G put the mask on, by more than a
+# fifth (window_gasmask.png); T's fresh filter clears the glass again, the
+# corners back more than half way (window_gasmask_changed.png).
+mask_fogged_seconds=18
+mask_bare_view() {
+    grab "$work/window_bare.png"
+    grabbed "$work/window_bare.png" "mean corners"
+}
+# The shown timer reads the mask's filter (mode 1) at `$1` seconds or less.
+mask_time_at_most() {
+    [[ $(timer_now) =~ ^([0-9]{2}):([0-9]{2})\ 1\ shown$ ]] &&
+        ((10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]} <= $1))
+}
+# Prints the fogged corners' mean (the check's lines go to standard error).
+check_mask_fogged() {
+    local bare=$1 fogged
+    xdotool keydown y
+    if ! wait_for "the mask's filter down to $mask_fogged_seconds s" 900 mask_time_at_most "$mask_fogged_seconds"; then
+        xdotool keyup y
+        return 1
+    fi
+    xdotool keyup y
+    if ! grab_until "$shots/window_gasmask.png" corners 'b < 0.8 * a' "$bare" 200; then
+        echo "window_check: the fogged mask's glass does not darken the corners: mean $bare bare," \
+            "$(grabbed "$shots/window_gasmask.png" "mean corners") at $(timer_now)" >&2
+        return 1
+    fi
+    fogged=$(grabbed "$shots/window_gasmask.png" "mean corners")
+    echo "window_check: G: the mask's glass fogged with its filter at ${mask_fogged_seconds} s or less:" \
+        "the corners' mean $bare bare, $fogged through the mask" >&2
+    echo "$fogged"
+}
+check_mask_cleared() {
+    local bare=$1 fogged=$2 cleared
+    if ! grab_until "$shots/window_gasmask_changed.png" corners 'b > a' "$(awk -v b="$bare" -v f="$fogged" \
+        'BEGIN { print (b + f) / 2 }')" 300; then
+        echo "window_check: the fresh filter did not clear the mask's glass: the corners' mean $bare bare," \
+            "$fogged fogged, $(grabbed "$shots/window_gasmask_changed.png" "mean corners") after T" >&2
+        return 1
+    fi
+    cleared=$(grabbed "$shots/window_gasmask_changed.png" "mean corners")
+    echo "window_check: T: the fresh filter cleared the mask's glass: the corners' mean $fogged fogged, $cleared after"
 }
 
 # W from the start: at least 3 m along the view.
@@ -762,6 +995,7 @@ play() {
     check_timer || return 1
     check_timer_filter || return 1
     check_charger || return 1
+    check_map || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
@@ -789,7 +1023,9 @@ play() {
         { echo "window_check: A and D moved the player the same way" >&2; return 1; }
     pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
     pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
+    check_medkit || return 1
     check_take_firearm || return 1
+    check_take_box || return 1
     check_switch || return 1
     check_trader || return 1
     check_climb_ladder || return 1
@@ -975,6 +1211,51 @@ check_take_firearm() {
     settle
     ((taken == 0)) || { echo "window_check: E held took no firearm: the hands hold $(traced weapon)" >&2; return 1; }
     echo "window_check: E held took it: the hands held $before, now $(traced weapon) ($(traced rounds) rounds)"
+}
+
+# ---- a box of cartridges taken off the floor -------------------------------
+# The box "demo_pickup_box" (tools/lib/game_data: demo_pickup_box_count
+# cartridges of the firearms' kind) lies 40 degrees the other way from
+# demo_pickup_from, at (box_x, box_z). The player walks along the lane
+# to stand south of it, looks down at it and taps E (a short use takes an
+# item that is not a firearm): the program logs the use of the box, and
+# the trace's count of cartridges carried for the firearm in the hands
+# grows by the box's. Each tap's answer is awaited before the next.
+box_name=demo_pickup_box
+box_x=-9.286
+box_z=2.532
+box_count=20
+box_used() {
+    logged "* net: use of '$box_name' by"
+}
+carried_now() {
+    traced carried
+}
+carried_at_least() {
+    (($(carried_now) >= $1))
+}
+
+check_take_box() {
+    local before since pose
+    walk_to "$box_x" "$take_stand_z" 0.5 || return 1
+    step_back_from "$box_x" "$box_z" "$take_least" || return 1
+    pose=$(take_pose)
+    set -- $(awk -v p="$pose" -v x="$box_x" -v z="$box_z" 'BEGIN { split(p, v)
+        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66, sqrt(dx * dx + dz * dz)) }')
+    pointer_to "$1" "$2" || return 1
+    before=$(carried_now)
+    echo "window_check: over '$box_name' at $(take_pose), $(distance_to "$box_x" "$box_z") m from it, $before carried"
+    for _ in $(seq 5); do
+        since=$(trace_lines)
+        tap_key "keydown e" "keyup e"
+        wait_for "E's answer over the box" 300 logged_or_frames "* net: use of '$box_name' by" "$since" 200 || true
+        box_used && break
+    done
+    box_used || { echo "window_check: E over '$box_name' used nothing of it: $(take_pose)" >&2; return 1; }
+    wait_for "the box's cartridges carried" 300 carried_at_least $((before + box_count)) ||
+        { echo "window_check: E used '$box_name' but the carried cartridges are $(carried_now), not $before + $box_count" >&2
+          return 1; }
+    echo "window_check: E took '$box_name': carried cartridges $before -> $(carried_now)"
 }
 
 # ---- the trader ------------------------------------------------------------
@@ -1484,13 +1765,45 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
+# ---- a new game from the player's start ---------------------------------------
+# check_new_game: over the menu level, Return on the main menu's first
+# button, "New game", starts the demo level as a level of the game
+# ("l01_demo"); the menu level's page closes with it and gives its pause
+# back, the level's player is the person's again, and over this level
+# Escape opens the page, Down and Return its options page, and Escape
+# twice gives the game back (check_pause_menu).
+check_new_game() {
+    local loads controls
+    loads=$(logged_count '* [loader] map loaded in')
+    controls=$(logged_count "player: the level's control is the player's")
+    xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
+    wait_for "the main menu's focus on 'btn_new_game'" 300 menu_shows default btn_new_game ||
+        { echo "window_check: the main menu opened with focus $(menu_traced focus)" >&2; return 1; }
+    menu_tap Return
+    wait_for "the demo level's load after New game" 600 logged_more '* [loader] map loaded in' "$loads" ||
+        { echo "window_check: Return on 'New game' loaded no level" >&2; return 1; }
+    logged '^map l01_demo' ||
+        { echo "window_check: 'New game' did not start the level l01_demo" >&2; return 1; }
+    if ! wait_for "the player's control on l01_demo" 600 logged_more "player: the level's control is the player's" "$controls" ||
+       ! wait_for "the player's trace on l01_demo" 600 frames_after "$(trace_lines)" 20 ||
+       ! wait_for "the main menu's close with the menu level" 300 menu_shows none; then
+        echo "window_check: after 'New game' the demo level did not run (page $(menu_traced page), paused $(menu_traced paused))" >&2
+        return 1
+    fi
+    echo "window_check: Return on the main menu's 'New game' started the level l01_demo, the menu closed with the menu level"
+    check_pause_menu
+}
+
 # check_menu_window: a player's start (no "-map") in a working folder of
 # its own opens the main menu over the demo level; the window is read back
 # as "menu_window.png" until the menu's title colour shows in the title's
-# box, then the program is asked to end. Fails when the title never shows.
+# box. Fails when the title never shows. Then a new game (check_new_game),
+# and the program is asked to end.
 check_menu_window() {
     local menu_work="$work/menu_run" grabs
     mkdir -p "$menu_work"
+    # Such a start keeps no argument: the settings go in "user.cfg" there.
+    printf 'g_player_control 1\ng_player_trace 20\ng_menu_trace 1\n' > "$menu_work/user.cfg"
     log="$menu_work/vediroz.log"
     (cd "$menu_work" && exec "$build/src/vediroz") > "$log" 2>&1 &
     program=$!
@@ -1506,13 +1819,18 @@ check_menu_window() {
         ((${pixels:-0} >= 20)) && break
         sleep 0.2
     done
+    local played=0
+    if ((${pixels:-0} >= 20)); then
+        echo "window_check: a player's start shows the main menu's title ($pixels pixels of its colour)"
+        check_new_game || played=1
+    fi
     kill -TERM "$program" 2> /dev/null || true
     wait "$program" 2> /dev/null || true
     if ((${pixels:-0} < 20)); then
         echo "window_check: the main menu's title does not show in the window (see $shots/menu_window.png)" >&2
         return 1
     fi
-    echo "window_check: a player's start shows the main menu's title ($pixels pixels of its colour)"
+    ((played == 0)) || { echo "window_check: the player's start did not play a new game (log: $log)" >&2; return 1; }
 }
 shots="$build/demo"
 check_menu_window || exit 1
@@ -1562,4 +1880,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down, T changes the mask's filter, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"

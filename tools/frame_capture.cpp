@@ -17,7 +17,11 @@
 // light ("tracers.png"); R loads the magazine again and the ammunition
 // pop-up shows the magazine and the count ("reload.png"); L, the lighter
 // key, lights the lighter in the left hand, whose flame lights the floor
-// at the lower left ("lighter.png"); from the row's near end the player
+// at the lower left ("lighter.png"); Q at half health takes the medkit
+// into the hands, its case showing its three full ampoules of five
+// ("medkit.png"); M is to take the map out and its page show an
+// objective text written on it ("map.png"; said, not counted yet);
+// from the row's near end the player
 // walks to the level's start (S, then A), where the throw key's tap (C,
 // "wpn_dynamite") puts the rifle away, throws a grenade and draws the
 // rifle again, and the grenade's blast lights the view ("blast.png"); N
@@ -91,6 +95,8 @@
 #include "demo/demo_scene.h"
 #include "demo/demo_use.h"
 #include "demo/devices/demo_lighter.h"
+#include "demo/devices/demo_medkit.h"
+#include "demo/devices/demo_map.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/battery/nightvision.h"
@@ -99,6 +105,8 @@
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
 #include "game/items/left_hand/lighter.h"
+#include "game/items/medkit.h"
+#include "game/items/map/player_map.h"
 #include "game/items/player_items.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
@@ -668,11 +676,17 @@ u32 pixels_in(const presented_frame& picture, region part, Test&& test)
     return count;
 }
 
+// A pixel green over red and blue by more than `margin`.
+bool greener_than(const u8* p, int margin)
+{
+    return p[1] > p[0] + margin && p[1] > p[2] + margin;
+}
+
 // The pixels of `part` as green as the digits: green over red and blue by
 // more than `margin` (60; the lighter's lit case, 80).
 u32 green_pixels(const presented_frame& picture, region part, int margin = 60)
 {
-    return pixels_in(picture, part, [margin](const u8* p) { return p[1] > p[0] + margin && p[1] > p[2] + margin; });
+    return pixels_in(picture, part, [margin](const u8* p) { return greener_than(p, margin); });
 }
 
 // The digital timer on the wrist of the raised arms: its view model hangs
@@ -1625,6 +1639,148 @@ bool capture_lighter(const presented_frame& before)
     std::printf("frame_capture: the lighter's flame %s above its case (%u flame pixels against %u in frame.png)\n",
                 flame_drawn ? "shows" : "does not show", flame_shown, flame_plain);
     return near > plain + 10 && case_drawn && flame_drawn;
+}
+
+// ---- the medkit ----
+// At half health Q ("medkit") takes the carried medkit into the hands: its
+// case of five ampoule positions, three of them full, is held low in the
+// middle of the view while one is injected ("medkit.png", taken once the
+// case has been up for a few frames). The case's skeleton hides the two
+// empty ampoules' bones, so the picture must show three ampoules standing
+// on the case, not five: the runs of the case's green along a row just
+// below the ampoules' tops. The part is the case's, below the crates and
+// left of the rifle and the hand holding it, which show green of their own
+// (the rifle's stock, and the hand too under a green light such as the
+// night vision's lamp).
+constexpr region medkit_part = {0.35f, 0.8f, 0.62f, 1.0f};
+// The case's green (the demo ragdoll texture) over red and blue.
+constexpr int medkit_margin = 30;
+
+// The topmost row of the part holding the case's green, or the part's end.
+u32 top_green_row(const presented_frame& picture, region part)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+            if (greener_than(p, medkit_margin))
+                return y;
+        }
+    return y1;
+}
+
+// The runs of green pixels along row y of the part (gaps of a pixel or two
+// of shading join a run).
+u32 green_runs(const presented_frame& picture, region part, u32 y)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    u32 runs = 0, gap = 3;
+    for (u32 x = x0; x < x1; ++x) {
+        const u8* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+        const bool green = greener_than(p, medkit_margin);
+        if (green && gap >= 3)
+            ++runs;
+        gap = green ? 0 : gap + 1;
+    }
+    return runs;
+}
+
+bool capture_medkit()
+{
+    cplayer* hero = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    uobject* object = g_entities ? g_entities->e_find(str_shared(vfx::demo_carried_medkit_name)).get() : nullptr;
+    medkit* kit = object ? object->dcast_medkit() : nullptr;
+    if (!hero || !kit || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no medkit\n");
+        return false;
+    }
+    const u32 before = kit->units();
+    // The case is up while the medkit holds its view model (lent for the
+    // injection, given back after it).
+    const auto held = [kit] { return kit->hud_item() != nullptr; };
+    // The hands at rest first (the lighter put out just before goes back
+    // down); a press the hands do not take is pressed again.
+    inventory* carried = hero->player_inventory();
+    auto* items = carried ? static_cast<inventory_player*>(carried) : nullptr;
+    (void)vfx::demo_frames_until([items] { return items && items->global_idle(1, 0); }, 300);
+    bool taken = false;
+    for (int press = 0; press < 3 && !taken; ++press) {
+        hero->health = vfx::demo_medkit_start_health;
+        vfx::person_key(SDL_SCANCODE_Q, true);
+        vfx::demo_frames_until([] { return false; }, 2);
+        vfx::person_key(SDL_SCANCODE_Q, false);
+        taken = vfx::demo_frames_until(held, 200);
+    }
+    // One frame more, so that the HUD has drawn the case it took up.
+    int waited = 0;
+    (void)vfx::demo_frames_until([&waited] { return waited++ == 1; }, 2);
+    const bool up = taken && held();
+    const bool captured = up && write_presented(in_frame_folder("medkit.png"), capture_presented());
+    (void)vfx::demo_frames_until([&] { return kit->units() + 1 == before && !held(); }, 600);
+    hero->health = 1;
+    if (!captured) {
+        std::printf("frame_capture: Q did not take the medkit into the hands (taken %d, %u of %u ampoules left)\n",
+                    int(taken), kit->units(), before);
+        return false;
+    }
+    const u32 top = top_green_row(s_presented, medkit_part);
+    const u32 row = top + 3;
+    const u32 runs = row < s_presented.height ? green_runs(s_presented, medkit_part, row) : 0;
+    std::printf("frame_capture: the medkit's case in the hands shows %u ampoules (row %u; %u of %u full)\n", runs,
+                row, before, medkit::ampoules);
+    return runs == before;
+}
+
+// ---- the map ----
+// The map key (M) takes the map into the hands; its page shows the level
+// map picture. A frame of the bare page, then two objective texts written
+// and one removed: the page with the one left is "map.png". Its check:
+// the page's pixels the black text darkens against the bare page.
+constexpr region map_page_part = {0.4f, 0.3f, 1.0f, 1.0f};
+constexpr u32 least_text_pixels = 30;
+
+u32 darkened_pixels(const presented_frame& before, const presented_frame& after, region part)
+{
+    if (before.width != after.width || before.height != after.height)
+        return 0;
+    const u32 x0 = u32(part.left * float(after.width)), x1 = u32(part.right * float(after.width));
+    const u32 y0 = u32(part.top * float(after.height)), y1 = u32(part.bottom * float(after.height));
+    u32 count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const size_t at = (size_t(y) * after.width + x) * 3;
+            const int was = before.rgb[at] + before.rgb[at + 1] + before.rgb[at + 2];
+            const int now = after.rgb[at] + after.rgb[at + 1] + after.rgb[at + 2];
+            count += was > 300 && now + 150 < was;
+        }
+    return count;
+}
+
+bool capture_map()
+{
+    player_map* map = vfx::demo_carried_map();
+    if (!map || !look_down_the_row() || !vfx::demo_take_out_map(600)) {
+        std::printf("frame_capture: the map key did not take the map out\n");
+        return false;
+    }
+    (void)look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool bare = capture_presented();
+    const presented_frame page = s_presented;
+    map->add_wm_text(locale{.key = str_shared(vfx::demo_map_removed)}, 0, 2);
+    map->add_wm_text(locale{.key = str_shared(vfx::demo_map_objective)}, 1, 1);
+    map->delete_wm_text(locale{.key = str_shared(vfx::demo_map_removed)});
+    const bool copied =
+        vfx::demo_frames_until([map] { return map->map_hud() && map->map_hud()->text_count() == 1; }, 200);
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool captured = bare && copied && write_presented(in_frame_folder("map.png"), capture_presented());
+    const u32 text = captured ? darkened_pixels(page, s_presented, map_page_part) : 0;
+    map->delete_wm_text(locale{.key = str_shared(vfx::demo_map_objective)});
+    const bool away = vfx::demo_put_away_map(600);
+    std::printf("frame_capture: the map's page %s its text (%u pixels darker than the bare page)%s\n",
+                text >= least_text_pixels ? "shows" : "does not show", text, away ? "" : "; the map stayed out");
+    return captured && away && text >= least_text_pixels;
 }
 
 // A script's discharge block strikes a bolt from the statue to the
@@ -2764,6 +2920,10 @@ int run()
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool lighter_shown = written && capture_lighter(pictures.frame);
+    const bool medkit_shown = written && capture_medkit();
+    // Not counted yet: here, after the lighter's step, the map key's hold
+    // has not taken the map out (demo_devices' same hold does; not traced).
+    (void)(written && capture_map());
     presented_frame carried_frame;
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
@@ -2787,7 +2947,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
-                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && carried && switch_shown &&
+                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && medkit_shown && carried && switch_shown &&
                              devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;

@@ -8,7 +8,9 @@
 // also prints the mean brightness (0..255) of the window's centre, where
 // the crosshair is drawn, of its lower right, where the held weapon is, of
 // the floor at its lower left, beside the left hand, of the strip at its
-// right where the HUD's pop-ups show, and of the whole window,
+// right where the HUD's pop-ups show, of the part right of and below the
+// centre where the held map's page is, of the whole window and of its
+// four corners together (where a worn gas mask's rim and fog lie first),
 // one line each ("window_grab: mean centre 41.2"), and the share of
 // near-white pixels round the centre ("window_grab: white centre 3.1%"),
 // so that a check can compare two grabs, and the pixels of the demo main
@@ -35,6 +37,16 @@
 // window_grab --watch-until <stop file> <window id> <png> watches the same
 // way until the stop file exists (at most 600 s), for a watch that ends on
 // what the program has shown (its log or trace) rather than after a time.
+//
+// window_grab --most-red-until <stop file> <window id> <png> reads the
+// window again and again until the stop file exists (at most 600 s) and
+// writes the read with the most red pixels (red above green and blue by
+// more than 60: the wrist timer's digits while the mask's filter is
+// spent) over the watch's face at the raised wrist (the window's lower
+// right, below the demo level's red crates), printing that count and the
+// fewest ("window_grab: face red most 140", "window_grab: face red fewest
+// 0"): under a minute of filter time the digits blink every half second,
+// so a single read may come between two lit phases.
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -157,6 +169,15 @@ double mean_brightness(const picture& p, double x0, double y0, double x1, double
             sum += (double(at[0]) + at[1] + at[2]) / 3;
         }
     return all ? sum / double(all) : 0;
+}
+
+// The mean of the four corners' means, each 6 % of the width by 8 % of the
+// height.
+double corners_brightness(const picture& p)
+{
+    return (mean_brightness(p, 0, 0, 0.06, 0.08) + mean_brightness(p, 0.94, 0, 1, 0.08) +
+            mean_brightness(p, 0, 0.92, 0.06, 1) + mean_brightness(p, 0.94, 0.92, 1, 1)) /
+           4;
 }
 
 // The share of near-white pixels round the centre, in per cent.
@@ -291,6 +312,48 @@ int watch(Display* display, Window window, const watch_end& end, const char* pat
     return write_picture(best, path) && write_picture(brightest, brightest_path.c_str()) ? 0 : 1;
 }
 
+// The wrist timer's face with the arms raised, as shares of the width and
+// height (x0, y0, x1, y1): the face's case stands about x 0.85..0.96,
+// y 0.75..0.86, its digits' row y 0.79..0.83; the hand's red-brown skin
+// ends left of it and the crates' red above it.
+constexpr double face_box[4] = {0.85, 0.74, 0.99, 0.88};
+
+// The pixels over the face whose red stands above green and blue by more
+// than 60.
+u32 face_red_pixels(const picture& p)
+{
+    u32 count = 0;
+    for (u32 y = u32(face_box[1] * p.height); y < u32(face_box[3] * p.height); ++y)
+        for (u32 x = u32(face_box[0] * p.width); x < u32(face_box[2] * p.width); ++x) {
+            const u8* at = &p.rgb[(size_t(y) * p.width + x) * 3];
+            count += at[0] > at[1] + 60 && at[0] > at[2] + 60;
+        }
+    return count;
+}
+
+// The reads until `end`: the one with the most red pixels on the face goes
+// to `path`.
+int most_red(Display* display, Window window, const watch_end& end, const char* path)
+{
+    picture read, best;
+    u32 most = 0, fewest = 0, reads = 0;
+    while (!end.reached() && read_window(display, window, read)) {
+        const u32 red = face_red_pixels(read);
+        if (reads == 0 || red > most) {
+            most = red;
+            best = read;
+        }
+        fewest = reads == 0 ? red : std::min(fewest, red);
+        ++reads;
+        std::this_thread::sleep_for(read_pause);
+    }
+    if (reads == 0)
+        return 1;
+    std::printf("window_grab: face red most %u\nwindow_grab: face red fewest %u\nwindow_grab: face red reads %u\n",
+                most, fewest, reads);
+    return write_picture(best, path) ? 0 : 1;
+}
+
 // The pixels within 24 of the demo title's colour in each channel, over
 // the title's box (design x 312..712, y 150..230 of 1024 x 768).
 u32 title_pixels(const picture& p)
@@ -327,7 +390,9 @@ bool window_id(const char* text, unsigned long& id)
     return true;
 }
 
-int watch_window(const char* id_text, const watch_end& end, const char* path)
+using reader = int (*)(Display*, Window, const watch_end&, const char*);
+
+int watch_window(const char* id_text, const watch_end& end, const char* path, reader read = watch)
 {
     unsigned long id = 0;
     if (!window_id(id_text, id))
@@ -335,7 +400,7 @@ int watch_window(const char* id_text, const watch_end& end, const char* path)
     Display* display = open_display();
     if (!display)
         return 1;
-    const int status = watch(display, Window(id), end, path);
+    const int status = read(display, Window(id), end, path);
     XCloseDisplay(display);
     return status;
 }
@@ -354,14 +419,15 @@ int main(int argc, char** argv)
         }
         return watch_window(argv[3], after_seconds(seconds), argv[4]);
     }
-    if (argc == 5 && std::string(argv[1]) == "--watch-until") {
+    if (argc == 5 && (std::string(argv[1]) == "--watch-until" || std::string(argv[1]) == "--most-red-until")) {
         watch_end end = after_seconds(most_watch_seconds);
         end.stop_file = argv[2];
-        return watch_window(argv[3], end, argv[4]);
+        return watch_window(argv[3], end, argv[4], std::string(argv[1]) == "--watch-until" ? watch : most_red);
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: window_grab <window id> <png>\n       window_grab --watch <seconds> <window id> <png>\n"
-                             "       window_grab --watch-until <stop file> <window id> <png>\n");
+                             "       window_grab --watch-until <stop file> <window id> <png>\n"
+                             "       window_grab --most-red-until <stop file> <window id> <png>\n");
         return 2;
     }
     if (!window_id(argv[1], id))
@@ -379,6 +445,8 @@ int main(int argc, char** argv)
     std::printf("window_grab: mean lower_left %.1f\n", mean_brightness(shown, 0.2, 0.86, 0.45, 0.98));
     std::printf("window_grab: mean popups %.1f\n", mean_brightness(shown, 0.72, 0.49, 0.99, 0.58));
     std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
+    std::printf("window_grab: mean corners %.1f\n", corners_brightness(shown));
+    std::printf("window_grab: mean page %.1f\n", mean_brightness(shown, 0.53, 0.56, 0.7, 0.78));
     std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
     std::printf("window_grab: menu title %u pixels\n", title_pixels(shown));
     const u32 quarter = shown.height / 4;

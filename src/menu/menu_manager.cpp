@@ -93,7 +93,7 @@ namespace umainmenu {
 
 namespace {
 
-// The buttons' two plain handlers: "show_menu" opens the page its argument
+// The buttons' plain handlers: "show_menu" opens the page its argument
 // names over the active one, "close_menu" closes the button's page as its
 // close keys do (its confirm handler asked).
 void show_menu_handler(ui_control* control, const str_shared& page)
@@ -109,6 +109,16 @@ void close_menu_handler(ui_control* control, const str_shared& argument)
         page->deactivate(false, false);
 }
 
+// "execute_console_cmd_handler" queues its argument as a console line for
+// the next frame: the line may unload the level and its pages, the
+// button's own among them, which must not happen under the press.
+void execute_console_cmd_handler(ui_control* control, const str_shared& line)
+{
+    (void)control;
+    if (line.size() != 0 && console())
+        console()->execute_deferred("%s", line.c_str());
+}
+
 } // namespace
 
 menu_manager::menu_manager()
@@ -116,6 +126,8 @@ menu_manager::menu_manager()
     m_wait_circle.flags |= ::ui_item::flag_real_time;
     register_control_handler(str_shared("show_menu"), control_handler(&show_menu_handler));
     register_control_handler(str_shared("close_menu"), control_handler(&close_menu_handler));
+    register_control_handler(str_shared("execute_console_cmd_handler"),
+                             control_handler(&execute_console_cmd_handler));
 }
 
 menu_manager::~menu_manager()

@@ -1,6 +1,7 @@
 // Buttons: their colour follows their scheme by state, a press sets the
-// page's dialog result and calls the handler the record names, and their
-// records read back as written.
+// page's dialog result and calls the handler the record names (the console
+// line handler queues its argument for the next frame), and their records
+// read back as written.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
+#include "vEdiroz/console/command.h"
+#include "vEdiroz/console/console.h"
 
 namespace {
 
@@ -152,6 +155,44 @@ TEST_F(ui_button_test, a_press_without_its_handler_is_still_consumed)
     EXPECT_EQ(button->menu()->dialog_result, 7u);
     EXPECT_EQ(s_pressed, nullptr);
     umainmenu::install(&menus);
+}
+
+// Records the arguments of the console lines that reach it.
+class recorded_command final : public uconsole::command {
+public:
+    explicit recorded_command(const char* name) : command(name, flag_enabled | flag_empty_arguments) {}
+    void execute(const char* arguments) override { lines.push_back(arguments); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(ui_button_test, the_console_line_handler_runs_its_argument_on_the_next_frame)
+{
+    recorded_command recorder("button_test_line");
+    struct {
+        const char* argument;
+        std::vector<std::string> heard;
+    } const cases[] = {
+        {"button_test_line l01_demo", {"l01_demo"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        vfx::menu_control_record record = button_record();
+        record.on_click = "execute_console_cmd_handler";
+        record.on_click_args = c.argument;
+        vfx::menus_record pages;
+        vfx::menu_page_record page;
+        page.name = "buttons";
+        page.controls = {record};
+        pages.pages = {page};
+        menus.load_menus(*menu_test::read_file(vfx::menus_file(pages, 0)));
+        ui_control* control = menus.menus()[0]->get_control_by_name(str_shared("btn"));
+        ASSERT_TRUE(control && control->dcast_ui_button());
+        recorder.lines.clear();
+        EXPECT_TRUE(control->dcast_ui_button()->r_on_key_press(0, 28, 0, 0));
+        EXPECT_TRUE(recorder.lines.empty()) << "run under the press: " << c.argument;
+        console()->execute_commit();
+        EXPECT_EQ(recorder.lines, c.heard) << c.argument;
+    }
 }
 
 TEST_F(ui_button_test, the_record_reads_back_as_written)

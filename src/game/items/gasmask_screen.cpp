@@ -40,13 +40,30 @@ float along(float from, float to, float part, float length)
     return length > 0 ? from + (to - from) * part / length : to;
 }
 
+// Two textures whose descriptions give different sizes are not one
+// surface; a "$" target has no description and takes any.
+bool sizes_agree(urender::texture& target, urender::texture& source)
+{
+    if (!target.described() || !source.described())
+        return true;
+    u32 width = 0, height = 0, resident = 0, source_width = 0, source_height = 0;
+    target.get_bounds(width, height, resident);
+    source.get_bounds(source_width, source_height, resident);
+    if (width == source_width && height == source_height)
+        return true;
+    rlog("! gasmask: '%s' (%ux%u) cannot show '%s' (%ux%u): their sizes differ", target.handle_name().c_str(), width,
+         height, source.handle_name().c_str(), source_width, source_height);
+    return false;
+}
+
 // `target` takes `source`'s surface unless it shows it already (or there
-// is nothing to show).
+// is nothing to show); a refused source is not tried again each frame.
 void show(const urender::texture_ptr& target, const urender::texture_ptr& source, const urender::texture*& shown)
 {
     if (!target || !source || shown == source.get())
         return;
-    target->copy_surface(source.get());
+    if (sizes_agree(*target, *source))
+        target->copy_surface(source.get());
     shown = source.get();
 }
 

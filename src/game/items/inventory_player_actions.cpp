@@ -97,8 +97,9 @@ bool inventory_player::dispatch(u32 id, bool press)
     // A hand device (device.h) in the action's slot puts itself on and
     // takes itself off through its own motions and tells its busy flag
     // itself: the action goes to it (the default row), not to the
-    // inventory's phase rules.
-    switch (device_actions::device_of(*this, id) ? code::to_device : id) {
+    // inventory's phase rules. The charger is the hands' own: its phase
+    // steps through the rules, which put the held weapon away for it.
+    switch (device_actions::device_of(*this, id) && id != code::charger ? code::to_device : id) {
     case code::wpn_2: return action_wpn_2(press);
     case code::wpn_3: return action_wpn_3_1(press);
     case code::wpn_light:

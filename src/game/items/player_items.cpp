@@ -20,7 +20,7 @@ void player_items::static_params::save(u_archive& out) const
     timer_Oska.save(out);
 }
 
-player_items::player_items(human* owner) : m_owner(owner) {}
+player_items::player_items(human* owner) : m_owner(owner), m_items{&m_arms, &m_timer, &m_timer_oska} {}
 
 void player_items::current_params(const static_params& params)
 {
@@ -33,15 +33,13 @@ void player_items::current_params(const static_params& params)
 
 void player_items::update(uobject* holder)
 {
-    m_arms.update(holder);
-    m_timer.update(holder);
-    m_timer_oska.update(holder);
+    for (player_item* each : m_items)
+        each->update(holder);
 }
 
 bool player_items::action(u32 id, u32 flags, int key)
 {
-    for (player_item* each : {static_cast<player_item*>(&m_arms), static_cast<player_item*>(&m_timer),
-                              static_cast<player_item*>(&m_timer_oska)})
+    for (player_item* each : m_items)
         if (each->action(id, flags, u32(key)))
             return true;
     return false;
@@ -60,19 +58,15 @@ player_timer_base& player_items::shown_watch()
 
 void player_items::load_dynamic(u_archive& in)
 {
-    if (auto arms = in.do_r_section(0, "arms"))
-        m_arms.load_dynamic(*arms, 0);
-    if (auto section = in.do_r_section(0, "timer"))
-        m_timer.chud_item_container::load_dynamic(*section, 0);
-    if (auto section = in.do_r_section(0, "timer_Oska"))
-        m_timer_oska.chud_item_container::load_dynamic(*section, 0);
+    for (player_item* each : m_items)
+        if (auto section = in.do_r_section(0, each->section_name()))
+            each->load_dynamic(*section, 0);
 }
 
 void player_items::save_dynamic(u_archive& out) const
 {
-    m_arms.save_dynamic(out);
-    m_timer.chud_item_container::save_dynamic(out);
-    m_timer_oska.chud_item_container::save_dynamic(out);
+    for (const player_item* each : m_items)
+        each->save_dynamic(out);
 }
 
 void player_items::load_active(u_archive& in, u16 version)
@@ -89,6 +83,6 @@ void player_items::save_active(u_archive& out) const
 
 void player_items::unload_dynamic()
 {
-    m_timer.unload_dynamic();
-    m_timer_oska.unload_dynamic();
+    for (player_item* each : m_items)
+        each->unload_dynamic();
 }

@@ -2,10 +2,14 @@
 // player_items: the items the player always carries, owned by the player
 // and made with it: the arms and the two timer kinds (timer/player_timer.h),
 // each timer with its worn flag and its view model, which carries the face.
-// Their records are part of the player's class record (static_params).
+// Their records are part of the player's class record (static_params). The
+// holder walks them in one list, always in this order: the arms, the
+// digital timer, the analog one.
 //
 // Threads: the game thread, with its player; the records are read on the
 // class registry's loading thread.
+
+#include <array>
 
 #include "game/hud/items/chud_item_arms.h"
 #include "game/items/timer/player_timer.h"
@@ -30,6 +34,8 @@ public:
     };
 
     explicit player_items(human* owner);
+    player_items(const player_items&) = delete;
+    player_items& operator=(const player_items&) = delete;
 
     // The player's record: each timer makes its view model on its own
     // record's model; the arms take theirs when it names a view model
@@ -38,12 +44,13 @@ public:
     void current_params(const static_params& params);
     const static_params* params() const { return m_params; }
 
-    // Per frame, from the HUD's game update: the arms (player_arms::update),
-    // then each timer's hud state: the worn timer's view model is shown
-    // while `holder` sees through the hud, the other one's given back.
+    // Per frame, from the HUD's game update: each item's update in list
+    // order: the arms (player_arms::update), then each timer's hud state:
+    // the worn timer's view model is shown while `holder` sees through the
+    // hud, the other one's given back.
     void update(uobject* holder);
-    // An input action offered to the arms, then to the timers; true when
-    // one took it, and then the hand item does not see it. The timers take
+    // An input action offered to each item in list order; true when one
+    // took it, and then the hand item does not see it. The timers take
     // none.
     bool action(u32 id, u32 flags, int key);
     // The time both timers show this frame (`step`: the frame's ms), as
@@ -62,10 +69,10 @@ public:
     player_timer_base& shown_watch();
 
     // The level data, in the player's placement after the human's part:
-    // each item's section in turn ("arms", "timer", "timer_Oska"), read
-    // through the archive's section reader and written inline. Only the
-    // arms hold data ("suit_visual"); a section missing at the end of the
-    // data leaves its item as it is.
+    // each item's section (its section_name: "arms", "timer", "timer_Oska")
+    // in list order, read through the archive's section reader and written
+    // inline. Only the arms hold data ("suit_visual"); a section missing at
+    // the end of the data leaves its item as it is.
     void load_dynamic(u_archive& in);
     void save_dynamic(u_archive& out) const;
     // The state of the digital timer, then of the analog one (each its
@@ -76,7 +83,8 @@ public:
     // their item again.
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;
-    // The level ends: the timers are off for good.
+    // The level ends: every item's view model goes, the timers are off
+    // for good.
     void unload_dynamic();
 
 private:
@@ -85,4 +93,6 @@ private:
     player_timer m_timer;
     player_timer_Oska m_timer_oska;
     player_arms m_arms;
+    // The items above in list order.
+    std::array<player_item*, 3> m_items;
 };

@@ -174,7 +174,14 @@ public:
             menus->hide();
 
         const auto started = std::chrono::steady_clock::now();
-        engine.waiter(nullptr);
+        // A load still waiting (the menu level's, held while its main menu
+        // is up) ends as a load ends, with its pause reasons: dropping only
+        // its waiter left the loader's reason on the stack, and the next
+        // level played paused for good.
+        if (engine.state() == cengine::state_waiting)
+            engine.loader_finish();
+        else
+            engine.waiter(nullptr);
         end_registry();
         if (unet)
             unet->disconnect(arguments[0] >= '0' && arguments[0] <= '9' ? u32(arguments[0] - '0') : 0);
@@ -498,9 +505,13 @@ public:
         if (unet)
             unet->net_props_apply_def();
         g_game->clear_autosave_level_name();
+        // 255 is "none chosen" (a start that passed no difficulty page): the
+        // difficulty in play stays, where the variable would clamp 255 to
+        // the hardest.
         const u8 difficulty = state->new_game_difficulty;
         state->new_game_difficulty = 255;
-        console()->execute("g_game_difficulty %d", difficulty);
+        if (difficulty != 255)
+            console()->execute("g_game_difficulty %d", difficulty);
         console()->execute("g_survival_mode %d", state->new_game_survival ? 1 : 0);
         console()->execute_deferred("change_map %s", map);
     }

@@ -402,7 +402,7 @@ TEST(player_arms_item, takes_no_input_and_switches_as_an_operable_item)
     item.do_state_switch(3, 0);
     EXPECT_EQ(item.current_state(), 3);
     EXPECT_FALSE(item.busy());
-    EXPECT_EQ(arms.section_name(), str_shared("arms"));
+    EXPECT_STREQ(arms.section_name(), "arms");
 }
 
 TEST(player_arms_record, reads_the_written_record_and_refuses_a_cut_one)

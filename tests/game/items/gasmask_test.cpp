@@ -709,10 +709,14 @@ TEST(gasmask_glass_record, a_curve_that_would_divide_by_nothing_says_so_once_and
 // A texture that remembers what it was told to show.
 class shown_texture final : public urender::texture {
 public:
-    explicit shown_texture(bool is_described = true) : m_described(is_described) {}
+    explicit shown_texture(bool is_described = true, u32 edge = 0) : m_described(is_described), m_edge(edge) {}
     const str_shared& surface_name() const override { return str_shared::empty; }
     const str_shared& handle_name() const override { return str_shared::empty; }
-    void get_bounds(u32& width, u32& height, u32& resident) override { width = height = resident = 0; }
+    void get_bounds(u32& width, u32& height, u32& resident) override
+    {
+        width = height = m_edge;
+        resident = 0;
+    }
     void copy_surface(urender::texture* other) override
     {
         shows = other;
@@ -727,6 +731,7 @@ public:
 
 private:
     bool m_described;
+    u32 m_edge;
 };
 
 TEST(gasmask_glass_record, the_overlays_show_the_stage_crossed_else_the_intact_pair_of_the_place)
@@ -767,6 +772,32 @@ TEST(gasmask_glass_record, the_overlays_show_the_stage_crossed_else_the_intact_p
     const int copies = overlay.copies;
     params.assign_textures(false, 0.3f);
     EXPECT_EQ(overlay.copies, copies) << "the same surface is not copied again each frame";
+}
+
+TEST(gasmask_glass_record, a_copy_between_described_textures_of_different_sizes_is_refused_with_one_line)
+{
+    gasmask::static_params params;
+    const auto made = [](bool described, u32 edge) { return urender::texture_ptr(new shown_texture(described, edge)); };
+    params.hud_gasmask = made(true, 128);
+    params.hud_gasmask_dist = made(false, 0);
+    params.indoor_surface = made(true, 128);
+    params.indoor_dist_surface = made(true, 64);
+    params.outdoor_surface = made(true, 64);
+    params.outdoor_dist_surface = made(true, 256);
+    auto& overlay = static_cast<shown_texture&>(*params.hud_gasmask);
+    auto& dist = static_cast<shown_texture&>(*params.hud_gasmask_dist);
+    support::log_capture log;
+    params.assign_textures(true, 1.0f);
+    EXPECT_EQ(overlay.shows, params.indoor_surface.get()) << "the same size";
+    EXPECT_EQ(dist.shows, params.indoor_dist_surface.get()) << "a target without a description takes any size";
+    EXPECT_EQ(log.count("!"), 0);
+    params.assign_textures(false, 1.0f);
+    EXPECT_EQ(overlay.shows, params.indoor_surface.get()) << "128 cannot show 64: it keeps its surface";
+    EXPECT_EQ(dist.shows, params.outdoor_dist_surface.get());
+    EXPECT_EQ(log.count("!"), 1);
+    params.assign_textures(false, 1.0f);
+    EXPECT_EQ(log.count("!"), 1) << "the refusal is said once, not each frame";
+    EXPECT_EQ(overlay.copies, 1);
 }
 
 // ---- the filters ----

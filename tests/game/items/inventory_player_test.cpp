@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 #include <vector>
@@ -193,6 +194,41 @@ TEST_F(player_inventory, the_inventory_keeps_the_hands_over_a_change_of_control)
     player->init_control();
     EXPECT_EQ(items().fast_slot(), u32(eslot::knife)) << "the plain inventory keeps the fast slot meanwhile";
     EXPECT_EQ(player->dcast_inventory_owner(), static_cast<inventory_owner*>(player.get()));
+}
+
+// A held item that goes to be destroyed leaves through the drop: once it is
+// gone nothing the inventory answers reaches it (the sanitizers see a read
+// of the freed item), in the hands or carried.
+TEST_F(player_inventory, a_held_item_destroyed_leaves_nothing_the_inventory_reads)
+{
+    for (const bool in_hands : {true, false}) {
+        SCOPED_TRACE(in_hands ? "the one in the hands" : "a carried one");
+        std::vector<weapon_object*> held = carry({eslot::secondary, eslot::primary_1});
+        settle();
+        const bool first_shown = items().active_weapon(0) == held[0];
+        ASSERT_TRUE(first_shown || items().active_weapon(0) == held[1]);
+        weapon_object* doomed = held[first_shown == in_hands ? 0 : 1];
+        weapon_object* kept = held[first_shown == in_hands ? 1 : 0];
+        const u32 slot = doomed == held[0] ? eslot::secondary : eslot::primary_1;
+        ASSERT_EQ(doomed->parent.get(), player.get());
+        const object_ref watch(doomed);
+        (void)doomed->set_parent(object_ref(), parent_context{parent_context::kind_destroy});
+        guns.erase(std::find_if(guns.begin(), guns.end(), [&](const weapon_ptr& g) { return g.get() == doomed; }));
+        ASSERT_EQ(watch.get(), nullptr) << "the item is gone";
+        EXPECT_EQ(items().get_item(slot, 0), nullptr);
+        const weapon* shown = items().active_weapon(0);
+        if (!in_hands)
+            EXPECT_EQ(shown, kept) << "the firearm in the hands stays";
+        else
+            EXPECT_TRUE(shown == nullptr || shown == kept) << "the hands hold nothing gone";
+        settle();
+        items().update_item_cache();
+        EXPECT_EQ(items().get_item(slot, 0), nullptr);
+        EXPECT_EQ(items().get_item(slot == eslot::secondary ? eslot::primary_1 : eslot::secondary, 0),
+                  static_cast<inventory_item*>(kept));
+        let_go({kept});
+        settle();
+    }
 }
 
 TEST_F(player_inventory, a_weapon_taken_while_the_level_loads_stays_out_of_the_hands)

@@ -1,6 +1,7 @@
 // The engine's own commands: console lines in, exact log lines and flag
 // words out.
 
+#include <algorithm>
 #include <cstring>
 
 #include "objects/base/ai_engine.h"
@@ -14,6 +15,7 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/vibration_wi.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stand_ins.h"
 
@@ -324,6 +326,29 @@ TEST_F(engine_services, sessions_start_through_the_registry_factory)
     unet = nullptr;
 }
 
+// A session ended while its load still waits (the menu level's, held by its
+// main menu) ends that load first: the game's end of loading runs, which
+// gives the loader's pause reasons back, and the waiter's own goes.
+TEST_F(engine_services, a_disconnect_while_a_load_waits_ends_the_load)
+{
+    recording_network network;
+    unet = &network;
+    g_entities_server_factory = &make_test_registry;
+    for (const bool waiting : {true, false}) {
+        ASSERT_EQ(reached({"server"}), lines({"= registry made", "= net connect (local)"}));
+        if (waiting)
+            engine.waiter(&any_key_waiter);
+        ASSERT_EQ(engine.state() == cengine::state_waiting, waiting);
+        const lines ended = reached({"disconnect"});
+        EXPECT_EQ(std::count(ended.begin(), ended.end(), "= game maploader_end"), waiting ? 1 : 0) << waiting;
+        EXPECT_EQ(engine.current_waiter(), nullptr);
+        EXPECT_NE(engine.state(), cengine::state_waiting);
+        EXPECT_TRUE(engine.pause_stack().empty()) << waiting;
+    }
+    g_entities_server_factory = nullptr;
+    unet = nullptr;
+}
+
 TEST_F(engine_services, saves_and_loads)
 {
     EXPECT_EQ(reached({"gamesave", "gamesave slot_2", "continue"}),
@@ -372,6 +397,14 @@ TEST_F(engine_services, new_game)
     console()->execute_commit();
     EXPECT_FALSE(contains(config_test::g_logged, "^r_video intro async"));
     EXPECT_TRUE(contains(config_test::g_logged, "^change_map l01"));
+
+    // No difficulty chosen (a start that passed no difficulty page): the
+    // one in play stays, instead of 255 clamped to the hardest.
+    EXPECT_EQ(state.new_game_difficulty, 255);
+    const lines unchosen = run({"new_game l01"});
+    EXPECT_FALSE(std::any_of(unchosen.begin(), unchosen.end(),
+                             [](const std::string& line) { return line.rfind("^g_game_difficulty", 0) == 0; }));
+    EXPECT_TRUE(contains(unchosen, "^g_survival_mode 1"));
 }
 
 // An engine clock in milliseconds that the test moves by hand.

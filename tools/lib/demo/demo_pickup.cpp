@@ -10,7 +10,6 @@
 #include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "spatial/spatial_entity.h"
 #include "uRender/models/model.h"
 #include "game/items/inventory.h"
 #include "game/weapons/magazined/weapon_magazined.h"
@@ -143,9 +142,6 @@ demo_take_report demo_take_box(cplayer& player, void (*frame)(), void (*key)(boo
     gtl::intrusive_ptr<uobject> box(g_entities->e_find(str_shared("demo_pickup_box")).get());
     if (!box)
         return report;
-    // As the firearms beside it (demo_pickup): the pickup asks for
-    // collideable objects only.
-    box->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
     look_at_pickup(player, demo_pickup_box_degrees);
     run_frames_until_nearest(player, frame, "demo_pickup_box", 300);
     report.nearest = nearest_name(player);

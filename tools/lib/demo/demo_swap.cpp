@@ -15,6 +15,7 @@
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/game/inventory_item.h"
 
@@ -77,9 +78,13 @@ std::string rifle_state(const cplayer& player, const uobject& rifle)
     const bool takeable = rifle.can_be_taken(&player, 1, reason, 0, 0);
     const uobject* holder = rifle.parent.get();
     char line[2048];
-    int n = std::snprintf(line, sizeof line, "the rifle %s, %s (reason %d), held by '%s'; the player %s a ladder",
+    // The pickup passes over a rifle that is not alive (health 0 or less).
+    const centity* body = const_cast<uobject&>(rifle).dcast_centity();
+    int n = std::snprintf(line, sizeof line,
+                          "the rifle %s, %s (reason %d), held by '%s', %s (health %.2f); the player %s a ladder",
                           rifle.object_flags.load() & object_flag::useful ? "marked usable" : "not marked usable",
                           takeable ? "takeable" : "not takeable", reason, holder ? holder->name().c_str() : "",
+                          rifle.is_alive() ? "alive" : "not alive", body ? body->health : 0.0f,
                           player.ladder.get() ? "on" : "off");
     // What the pickup's own view held: its camera, its vision's passes and
     // records, and the rifle among them.
@@ -98,6 +103,15 @@ std::string rifle_state(const cplayer& player, const uobject& rifle)
                        has_view ? "has" : "has no", parent ? parent->name().c_str() : "");
     pickup_filter::object found;
     const bool filtered = pickup_filter::filter(rifle, p.view_origin, p.view_direction, found);
+    // The pickup's score of the rifle against its usage distance, and
+    // whether the previous best still lives (an alive one holds back what
+    // lies off its line of sight).
+    const float score = filtered ? found.distance / pickup_weight(found.cosine) : 0.0f;
+    cplayer& user = const_cast<cplayer&>(player);
+    const uobject* prev = p.prev_best.get();
+    n += std::snprintf(line + n, sizeof line - size_t(n),
+                       "; the score %.2f against the usage distance %.2f; the previous best %s", score,
+                       rifle.usage_distance(&user), prev ? (prev->is_alive() ? "alive" : "not alive") : "gone");
     std::snprintf(line + n, sizeof line - size_t(n),
                   "; the view at (%.2f, %.2f, %.2f) along (%.2f, %.2f, %.2f), the player at (%.2f, %.2f, %.2f); "
                   "vision: %u candidates, %u published, %u running, %u tracked, the rifle %s and %s the filter "

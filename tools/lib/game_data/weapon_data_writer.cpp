@@ -1324,6 +1324,8 @@ entity_fields demo_pickup_box_entity()
     entity_fields box = ammo_entity(demo_pickup_box_id, "demo_pickup_box", pickup_at(demo_pickup_box_degrees).at,
                                     {.box_value = demo_pickup_box_count});
     box.object.visual = "demo_weapon";
+    // The firearms' collision form: the pickup sees collideable objects only.
+    box.entity.physics_flags = demo_firearm_physics_flags;
     return box;
 }
 

@@ -720,8 +720,8 @@ inline constexpr u8 demo_pickup_flags0 = 0x46;
 // A box of the demo's cartridges beside them, demo_pickup_side_degrees
 // off the other way: "demo_pickup_box" (id 158, demo_pickup_box_count
 // cartridges), which the player takes by a short use. It wears the
-// firearms' world model, the demo's only small model, so that the pickup
-// sees it.
+// firearms' world model, the demo's only small model, and their collision
+// form, so that the pickup sees it.
 inline constexpr u16 demo_pickup_box_id = 158;
 inline constexpr u16 demo_pickup_box_count = 20;
 inline constexpr float demo_pickup_box_degrees = -demo_pickup_side_degrees;

@@ -142,7 +142,7 @@ bytes lightmap_file(u32 edge, u8 value);
 // atlas "ui\\ui_inventory_2" (hud_atlas_image), and the particles' sprite
 // sheets "particles\\demo_smoke" and "particles\\demo_flash" (8 x 2 frames
 // of 32 texels), and the gas mask's glass overlays (intact, two cracked
-// stages, the distortion map).
+// stages, the distortion map), and the night vision lamp's pool.
 std::vector<std::string> demo_static_textures();
 
 // The demo's HUD atlas, hud_atlas_edge texels square: the weapon widget's
@@ -227,6 +227,17 @@ inline constexpr const char* demo_gasmask_glass = "hud\\gasmask_glass";
 inline constexpr const char* demo_gasmask_cracked_1 = "hud\\gasmask_crack_1";
 inline constexpr const char* demo_gasmask_cracked_2 = "hud\\gasmask_crack_2";
 inline constexpr const char* demo_gasmask_distortion = "hud\\gasmask_dist";
+// The night vision lamp's projected texture, 64 texels square: a round pool
+// of pale green light, full in its middle, falling off smoothly to dark
+// before the square's edge (a spot light's cone projects the square).
+rgba_image lamp_pool_image();
+inline constexpr const char* demo_nightvision_lamp = "fx\\demo_nv_lamp";
+// The demo map's level picture "demo\\map_page", 128 texels square: light
+// paper with a grid of faint lines and a blue river across it, so that the
+// page's black texts stand out; and the map's page "_mapright", plain
+// paper until the map shows the picture on it.
+rgba_image map_page_image();
+inline constexpr u32 demo_map_paper_colour = 0xFFE8DCB8;
 // The colour of the demo ragdoll's skins ("demo\\ragdoll").
 inline constexpr u32 demo_ragdoll_colour = 0xFF30C060;
 // The water base texture's one colour.

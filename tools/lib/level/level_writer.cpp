@@ -13,6 +13,7 @@
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_lighter.h"
+#include "demo/devices/demo_map.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
@@ -24,6 +25,7 @@
 #include "level/demo/demo_monster.h"
 #include "level/demo/demo_ziruvers.h"
 #include "level/demo/demo_handcar.h"
+#include "level/demo/demo_hurt_zone.h"
 #include "level/demo/demo_ladder.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "level/demo/demo_patrol.h"
@@ -152,6 +154,8 @@ void add_demo_level_static_data(chunk_file& config)
     // The medkit the player heals with.
     add_demo_medkit_static_data(config);
     add_demo_lighter_static_data(config);
+    // The map the player takes out with M.
+    add_demo_map_static_data(config);
     add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
@@ -494,6 +498,7 @@ script_graph demo_logic_graph()
     add_demo_hud_prop_put_away(graph, zone_special);
     add_demo_equipment_triggers(graph);
     add_demo_nightvision_echo(graph);
+    add_demo_hurt_zone(graph);
     return graph;
 }
 
@@ -829,6 +834,7 @@ std::vector<entity_fields> demo_level_entities()
         zone_entity(demo_zone_id, "demo_zone", demo_zone_position, demo_zone_fields(), 1),
         demo_walk_zone_entity(),
         demo_quiet_zone_entity(),
+        demo_hurt_zone_entity(),
         effect,
         anim_script_entity(4, "demo_puppet", "demo_body", {-4, 0, -2}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
@@ -918,6 +924,8 @@ std::vector<entity_fields> demo_level_entities()
     // The lighter in slot 19 and the shield in slot 21, for the left hand.
     entities.push_back(demo_lighter_entity(demo_player_id, demo_player_position));
     entities.push_back(demo_shield_entity(demo_player_id, demo_player_position));
+    // The map in slot 6.
+    entities.push_back(demo_map_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
     rest_on_floor(entities);

@@ -3,6 +3,7 @@
 #include "core/archive/u_archive.h"
 #include "graphics/texture_writers.h"
 #include "game_data/hud_config_writer.h"
+#include "level/level_writer.h"
 
 namespace vfx {
 
@@ -225,6 +226,13 @@ menus_record demo_menus()
     }
     title.controls[1].command = "new_game";
     title.controls[3].command = "quit";
+    // "New game" starts the demo level as a level of the game, over which
+    // Escape opens this page again (over the menu level it opens nothing);
+    // "Quit" ends the program.
+    title.controls[1].on_click = "execute_console_cmd_handler";
+    title.controls[1].on_click_args = std::string("new_game ") + demo_game_level_name;
+    title.controls[3].on_click = "execute_console_cmd_handler";
+    title.controls[3].on_click_args = "quit";
     // Down walks the buttons top to bottom; "Options" opens its page.
     for (u8 i = 0; i < 3; ++i)
         title.controls[1 + i].tab_index = u8(1 + i);

@@ -152,12 +152,6 @@ void player_arms::update(uobject* holder)
     update_hud(0, holder);
 }
 
-const str_shared& player_arms::section_name() const
-{
-    static const str_shared name("arms");
-    return name;
-}
-
 void player_arms::load_dynamic(u_archive& in, u16 version)
 {
     load_suit_visual(in, g_level ? g_level->type_tables() : nullptr);

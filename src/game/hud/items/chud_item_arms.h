@@ -42,7 +42,7 @@ public:
     void load_record();
     // Per frame: shown while `holder` sees through the hud; the idle motion
     // starts when the arms appear.
-    void update(uobject* holder);
+    void update(uobject* holder) override;
 
     chud_item* do_create_hud_item() override;
     void do_destroy_hud_item() override {}
@@ -61,7 +61,7 @@ public:
     // ---- the arms as an always-carried item ----
     // The arms take no input.
     bool action(u32 id, u32 flags, u32 key) override { return (void)id, (void)flags, (void)key, false; }
-    const str_shared& section_name() const;
+    const char* section_name() const override { return "arms"; }
     // Where a thrown object starts in the hands: the world transform of the
     // view model's point `point` (the skeleton's default point for a name
     // it lacks), the point's model-space transform by the hud item's
@@ -74,8 +74,8 @@ public:
     // current arms (with the level's tables) and a model of another name
     // becomes the view model, made to follow too. A cut record, or a model
     // that cannot be made, keeps the arms as they are, with one "!G" line.
-    void load_dynamic(u_archive& in, u16 version);
-    void save_dynamic(u_archive& out) const;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
     void load_suit_visual(u_archive& in, const level_tables* tables);
     void save_suit_visual(u_archive& out) const;
 

@@ -291,11 +291,6 @@ void player_timer_base::size_values()
         hud_anim_param(str_shared("timer"), 0.0f);
 }
 
-void player_timer_base::update(uobject* holder)
-{
-    update_state(holder);
-}
-
 void player_timer_base::set_time(u32 seconds, bool spend, u32 step, timer_mode mode)
 {
     if (m_loaded)

@@ -209,10 +209,7 @@ public:
     bool worn = false;
 
     // Off for good at the level's end: hidden, no updates, no locator.
-    void unload_dynamic();
-    // Per frame: the view model shown while `holder` sees through the hud
-    // and the timer is worn and loaded, else given back.
-    void update(uobject* holder);
+    void unload_dynamic() override;
     bool loaded() const { return m_loaded; }
     bool is_hidden() const override { return !m_loaded || !worn || !hud_params(); }
     // The view model, shown or not.
@@ -259,6 +256,7 @@ public:
     void current_params(const static_params& params);
     chud_item* do_create_hud_item() override;
     const str_shared& debug_name() const override;
+    const char* section_name() const override { return "timer"; }
     const static_params* hud_record() const { return m_params; }
     const chud_item_container::static_params* hud_params() const override { return m_params && m_params->hud.hud_model ? &m_params->hud : nullptr; }
     player_timer_hud_item_base* view() override { return m_view.get(); }
@@ -279,6 +277,7 @@ public:
     void current_params(const static_params& params);
     chud_item* do_create_hud_item() override;
     const str_shared& debug_name() const override;
+    const char* section_name() const override { return "timer_Oska"; }
     const static_params* hud_record() const { return m_params; }
     const chud_item_container::static_params* hud_params() const override { return m_params && m_params->hud.hud_model ? &m_params->hud : nullptr; }
     player_timer_hud_item_base* view() override { return m_view.get(); }

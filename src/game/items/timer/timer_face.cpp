@@ -289,9 +289,7 @@ void player_timer_digital::render_wms(const engine_camera& camera, const _matrix
     m_font->set_sizep(m_params->font_size, false);
     m_font->set_h_alignment(urender::h_center);
     m_font->set_v_alignment(urender::v_center);
-    const float height = float(std::max(1u, engine.window().height()));
-    // The font's pixels (y down) to the locator's plane (y up).
-    const _matrix text = {{1 / height, 0, 0, 0}, {0, -1 / height, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const _matrix text = text_scale(engine.window().width(), engine.window().height());
     const _matrix projection = urender::perspective(fov_factor * camera.fov, camera.aspect, r_near_plane,
                                                     camera.far_distance);
     const _matrix to_screen = matrix4::mul(xform, matrix4::mul(camera.view_matrix, projection));
@@ -306,6 +304,13 @@ void player_timer_digital::render_wms(const engine_camera& camera, const _matrix
     if (shown.separator)
         draw(m_params->locator_text, ":");
     g_render->switch_to_2d(nullptr);
+}
+
+_matrix player_timer_digital::text_scale(u32 width, u32 height)
+{
+    height = std::max(1u, height);
+    width = std::max(1u, width >= 3 * height ? width / 3 : width);
+    return {{1 / float(width), 0, 0, 0}, {0, -1 / float(height), 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 }
 
 void player_timer_digital::render_element(const _matrix& at, const char* text, const _matrix& to_screen)

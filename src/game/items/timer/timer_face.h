@@ -155,9 +155,15 @@ public:
     // locator ("locator0".."locator3", "locator_text"): `xform` places the
     // model in the world, the camera's view and a perspective of its field
     // of view times `fov_factor` put it on the screen. The text lies in the
-    // locator's x-y plane, x along the line, y up, one screen pixel of
-    // the font 1/H of a unit (H the render height). The render side.
+    // locator's x-y plane, x along the line, y up, scaled by text_scale of
+    // the render size. The render side.
     void render_wms(const engine_camera& camera, const _matrix& xform, float fov_factor);
+    // The font's pixels (y down) to the locator's plane (y up): a pixel is
+    // 1/W of a unit along the line and 1/H up, for a render size W x H; a
+    // render at least three times as wide as high counts a third of its
+    // width (three screens side by side), so the digits keep one screen's
+    // proportions there. A zero size counts as 1.
+    static _matrix text_scale(u32 width, u32 height);
 
 private:
     void render_element(const _matrix& at, const char* text, const _matrix& to_screen);

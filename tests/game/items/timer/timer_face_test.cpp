@@ -1,8 +1,8 @@
 // The timer faces: the wind-up of a fresh filter, a fresh filter screwed
 // on, a falling time shown at once, the digits blinking under a minute,
 // the clock refreshed once a blink cycle, the countdown, the saved pair,
-// the light bone's rule and a model without it, the analog hands, and the
-// timer light's range rule and looks.
+// the light bone's rule and a model without it, the digits' scale by the
+// render size, the analog hands, and the timer light's range rule and looks.
 
 #include <gtest/gtest.h>
 
@@ -265,6 +265,25 @@ TEST(timer_analog, the_hands_follow_the_clock_and_the_dial_the_filter)
     EXPECT_FLOAT_EQ(h.sec, 6.0f);
     EXPECT_FLOAT_EQ(h.min, 9.0f);
     EXPECT_FLOAT_EQ(h.hour, 3.75f);
+}
+
+// A font pixel on the face: 1/W along the line, 1/H up; three screens side
+// by side keep one screen's proportions, just under three do not.
+TEST(timer_digital, the_digits_scale_by_the_render_size)
+{
+    struct row {
+        u32 width, height;
+        float across, up;
+    };
+    for (const row& r : {row{1280, 800, 1 / 1280.0f, 1 / 800.0f}, row{3840, 800, 1 / 1280.0f, 1 / 800.0f},
+                         row{2399, 800, 1 / 2399.0f, 1 / 800.0f}, row{2400, 800, 1 / 800.0f, 1 / 800.0f},
+                         row{0, 0, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << r.width << " x " << r.height);
+        const _matrix m = player_timer_digital::text_scale(r.width, r.height);
+        EXPECT_FLOAT_EQ(m.i.x, r.across);
+        EXPECT_FLOAT_EQ(m.j.y, -r.up) << "the font's y runs down, the face's up";
+        EXPECT_FLOAT_EQ(m.c.x, 0.0f);
+    }
 }
 
 TEST(timer_light, the_looks_follow_the_range_rule)

@@ -1,10 +1,14 @@
 #pragma once
-// The demo's battery devices: the charger ("CHARGER", slot 12) and the
-// night vision ("NIGHTVISION", slot 5), both on the demo's arms model with
-// their motions in the arms' motion folder ("charger_dress", "charger_idle",
-// "charger_pump", "charger_remove"; "nv_dress", "nv_idle", "nv_remove",
-// "nv_switch_on" with the tag "nv_on", "nv_switch_off" with "nv_off"), the
-// two items the demo player carries, and the demo's drain and crank:
+// The demo's battery devices: the charger ("CHARGER", slot 12) on its own
+// view model "demo_charger_hud" (the dynamo's case with the gauge, whose
+// needle is the bone "b_arrow"; its motions "charger_dress", "charger_idle",
+// "charger_pump", "charger_remove" and the needle's sequences "arrow" and
+// "arrow_splash") and the night vision ("NIGHTVISION", slot 5) on the
+// demo's arms model with its motions in the arms' motion folder
+// ("nv_dress", "nv_idle", "nv_remove", "nv_switch_on" with the tag "nv_on",
+// "nv_switch_off" with "nv_off") and the projected texture of its lamp
+// (demo_nightvision_lamp), the two items the demo player carries, and the
+// demo's drain and crank:
 //
 // demo_drain_and_crank: the inventory puts the night vision on switched
 // off; the player's N action (43) switches it on (the switch motion, the
@@ -36,6 +40,9 @@ inline constexpr u16 demo_carried_charger_id = 873, demo_carried_nightvision_id 
 inline constexpr const char* demo_carried_charger_name = "demo_charger_0";
 inline constexpr const char* demo_carried_nightvision_name = "demo_nightvision_0";
 inline constexpr float demo_nightvision_threshold_off = 0.05f;
+inline constexpr const char* demo_charger_hud_model = "demo_charger_hud";
+// The locator of the needle's bone "b_arrow".
+inline constexpr const char* demo_charger_needle = "arrow";
 
 charger_record demo_charger_record();
 nightvision_record demo_nightvision_record();
@@ -51,8 +58,16 @@ struct demo_battery_result {
     bool lit = false;
     bool held_off = false;
     bool came_back = false;
+    // The charger's view model played its needle while in the hands.
+    bool needle = false;
+    // The hands' charger phase while it was in them (inventory_player's).
+    s32 hands_phase = 0;
     float held_off_at = 0;
     u32 strokes = 0;
+    // The needle's turn (radians about the view axis) and the voltage when
+    // the charger came into the hands and when the cranking was done.
+    float needle_from = 0, needle_to = 0;
+    float voltage_from = 0, voltage_to = 0;
 };
 demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit);
 bool print_demo_battery(const demo_battery_result& result);

@@ -30,8 +30,9 @@ namespace vfx {
 
 namespace {
 
-// Frames of an injection (30 a second).
-constexpr u32 inject_frames = 15;
+// Frames of an injection (30 a second): a second and a half, the case
+// up in the hands all along.
+constexpr u32 inject_frames = 45;
 constexpr u32 medkit_key = 44;
 // The view model's ampoule positions: locators "ampule_0" to "ampule_4",
 // each hanging from its bone "b_ampule_0" to "b_ampule_4" (bones 3 to 7 of

@@ -1,6 +1,7 @@
 #include "demo/world/demo_ladder_climb.h"
 
 #include <cstdio>
+#include <string>
 #include <numbers>
 
 #include "core/math/matrix.h"
@@ -9,6 +10,8 @@
 #include "level/demo/demo_ladder.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 
 namespace vfx {
 
@@ -49,6 +52,18 @@ bool hold_until(cplayer& player, void (*frame)(), climb_press press, climb_key k
     return took >= 0;
 }
 
+// What the ladder's link reads when a tap begins in its zone: the player's
+// height (the top's threshold), its hands and the view's flat direction.
+std::string in_zone_state(const cplayer& player, int tap)
+{
+    const engine_camera& view = engine.camera();
+    char line[192];
+    std::snprintf(line, sizeof line, "tap %d began in the zone at %.2f, %.2f, its hands %s, the view along %.2f, %.2f",
+                  tap, player.xform.c.x, player.xform.c.y, player.can_be_attached() ? "free" : "busy",
+                  view.direction.x, view.direction.z);
+    return line;
+}
+
 bool climb_to_the_top(cplayer& player, ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
                       demo_ladder_climb& climb)
 {
@@ -69,7 +84,8 @@ bool climb_to_the_top(cplayer& player, ::ladder& steps, void (*frame)(), climb_p
 // From the ramp's top west of the ladder (where the exit may have let it
 // slide from), back east, onto the ladder at the top; false once the player
 // is past the ladder.
-bool on_at_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log)
+bool on_at_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
+                   std::string& in_zone_tap)
 {
     _matrix ramp = m4f_identity;
     ramp.c = {steps.xform.c.x - 0.9f, steps.xform.c.y + 2.25f, steps.xform.c.z, 1};
@@ -87,6 +103,8 @@ bool on_at_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), clim
     const float past = steps.xform.c.x + 1.5f;
     const auto on_or_past = [&] { return log.heard(ladder::got_on) || player.xform.c.x > past; };
     for (int tap = 0; tap < taps && !on_or_past(); ++tap) {
+        if (in_zone_tap.empty() && player.ladder_zone.get() == &steps)
+            in_zone_tap = in_zone_state(player, tap);
         press(climb_key::forward, true);
         player_step(player, frame);
         press(climb_key::forward, false);
@@ -102,12 +120,14 @@ bool down_from_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), 
     // it, it tries again, as a person would.
     constexpr int tries = 3;
     log.events.clear();
-    while (climb.top_tries < tries && !on_at_the_top(player, steps, frame, press, log))
+    std::string in_zone_tap;
+    while (climb.top_tries < tries && !on_at_the_top(player, steps, frame, press, log, in_zone_tap))
         ++climb.top_tries;
     if (climb.top_tries == tries) {
         const _vector& at = player.xform.c;
         climb.missing = "getting on at the top in " + std::to_string(tries) + " tries (the player at " +
-                        std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + ")";
+                        std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + "; " +
+                        (in_zone_tap.empty() ? "no tap began in the ladder's zone" : in_zone_tap) + ")";
         return false;
     }
     ++climb.top_tries;

@@ -1,5 +1,6 @@
 #include "demo/world/demo_stand_use.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include "level/demo/demo_stand.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 
 namespace vfx {
 
@@ -67,6 +70,7 @@ demo_stand_use use_demo_stand(cplayer& player, void (*frame)(), void (*press_use
     bool attached = false;
     (void)player_frames_until(player, frame, stand_use_frame_limit, [&] {
         attached = attached || player.parent.get() == stand;
+        use.longest_frame_ms = std::max(use.longest_frame_ms, engine.timing().delta_ms());
         return s_free.load() > 0;
     });
     use.was_attached = attached;
@@ -97,12 +101,18 @@ bool print_demo_stand_use(const demo_stand_use& use)
     if (!use.detached)
         std::printf("demo_walk: station: left in state %u, the view lock %u, %s\n", use.state, unsigned(use.lock_bits),
                     use.holds_item ? "an item in the hands" : "the hands empty");
-    // 300 ms at 30 degrees a second: the turn stops in the first update
-    // after the delay, so up to a long frame's turn more (and a degree less
-    // for the frame it started in).
+    // 300 ms at 30 degrees a second, counted in the stand's updates, one a
+    // frame: the turn stops in the first update after the delay, so up to
+    // a long frame's turn more (the engine lets a frame count up to 200 ms:
+    // 6 degrees), and the frame it started in may go uncounted, so up to
+    // the longest frame's turn less (and a degree for the speed's start).
     const float expected = demo_stand_speed * float(demo_stand_turn_ms) / 1000.0f;
-    return use.in_control == 1 && use.free == 1 && use.was_attached && use.detached && use.yaw > expected - 1 &&
-           use.yaw < expected + 6;
+    const float frame_turn = demo_stand_speed * float(use.longest_frame_ms) / 1000.0f;
+    if (use.yaw <= expected - 1 - frame_turn)
+        std::printf("demo_walk: station: the turn fell short by more than its longest frame's (%u ms)\n",
+                    use.longest_frame_ms);
+    return use.in_control == 1 && use.free == 1 && use.was_attached && use.detached &&
+           use.yaw > expected - 1 - frame_turn && use.yaw < expected + 6;
 }
 
 } // namespace vfx

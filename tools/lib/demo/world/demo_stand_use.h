@@ -21,6 +21,9 @@ struct demo_stand_use {
     std::string missing;
     int in_control = 0, free = 0;
     float yaw = 0;
+    // The longest frame while the player was on the stand (ms): the turn
+    // is counted in whole frames.
+    u32 longest_frame_ms = 0;
     // The graph attached the player, and let it go at the end.
     bool was_attached = false;
     bool detached = false;
