@@ -333,9 +333,14 @@ player_class_fields demo_player_class()
         set.restore_rate = rate;
     }
     f.health_sets[0].track = "levels_tracks\\demo_hit_0";
+    // "bullets" is the share of an NPC's bullets that fly by the player
+    // instead of hitting him: at 1 (the writer's default) every one flew by
+    // and the soldiers' fire never hurt the player. Harder sets let fewer by.
     f.balance_sets.resize(6);
-    for (size_t i = 0; i < f.balance_sets.size(); ++i)
+    for (size_t i = 0; i < f.balance_sets.size(); ++i) {
         f.balance_sets[i].factors[5] = 1.0f + 0.25f * float(i);
+        f.balance_sets[i].factors[7] = 0.6f - 0.1f * float(i);
+    }
     f.balance_sets_xbox.resize(1);
     return f;
 }
