@@ -657,7 +657,8 @@ check_lighter() {
 # takes the charger into the hands; the left button ("wpn_fire") cranks it
 # then, not the rifle: the program says the stroke raised the battery's
 # voltage (window_charger.png: the charger in the hands). H let go puts the
-# charger away. Each step waits for the program's answer before the next.
+# charger away. The hands put the rifle away for the charger and draw it
+# again after. Each step waits for the program's answer before the next.
 charger_taken="in the hands at"
 charger_cranked="cranked from"
 charger_away="put away at"
@@ -666,9 +667,10 @@ charger_crank_now() {
     grep -a "charger .*: $charger_cranked " "$log" | tail -n 1 | sed -n 's/.* cranked from \([0-9.]*\) to \([0-9.]*\).*/\1 \2/p'
 }
 check_charger() {
-    local crank rounds
+    local crank rounds held
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
+    held=$(hands_now)
     rounds=$(traced rounds)
     xdotool keydown h
     wait_for "the charger in the hands" 300 logged "$charger_taken" || { xdotool keyup h; return 1; }
@@ -686,6 +688,9 @@ check_charger() {
     echo "window_check: the stroke raised the battery's voltage from ${crank% *} to ${crank#* }"
     wait_for "the charger put away" 300 logged "$charger_away" || return 1
     echo "window_check: H let go: the program says: $(grep -aF -m1 "$charger_away" "$log")"
+    # The hands put the rifle away for the charger and draw it again.
+    wait_for "the rifle back in the hands" 300 hands_back "$held" ||
+        { echo "window_check: the hands did not draw the rifle again after the charger ($(hands_now))" >&2; return 1; }
     [[ $(traced rounds) == "$rounds" ]] ||
         { echo "window_check: the left button fired the rifle behind the charger: rounds $rounds -> $(traced rounds)" >&2; return 1; }
     echo "window_check: the rifle kept its $rounds rounds loaded"

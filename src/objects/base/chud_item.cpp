@@ -514,6 +514,10 @@ void chud_item_container::hud_anim_param(const str_shared& name, float value)
     const int index = model_param(name);
     if (index >= 0) {
         m_params[u32(index)] = uskeleton::variant::number(value);
+        // A shown item took its copy when it was lent: it plays the value
+        // from now on (a needle follows its gauge while held).
+        if (m_hud_item_shown && m_hud_item && u32(index) < m_hud_item->param_values.size())
+            m_hud_item->param_values[u32(index)] = m_params[u32(index)];
         return;
     }
     for (u32 i = 0; i < m_param_count; ++i)

@@ -432,7 +432,7 @@ motion_file track_motion(u32 crc, u16 bones, u32 frames, int axis, float travel)
     return file;
 }
 
-motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames)
+motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames, int axis, float from)
 {
     motion_file file;
     file.crc = crc;
@@ -447,9 +447,11 @@ motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float ang
     motion_curve position;
     position.encoding = uskeleton::curve_floats;
     for (u32 k = 0; k < frames; ++k) {
-        const float half = 0.5f * angle * float(k) / float(frames > 1 ? frames - 1 : 1);
+        const float half = 0.5f * (from + (angle - from) * float(k) / float(frames > 1 ? frames - 1 : 1));
+        float turn[4] = {0, 0, 0, std::cos(half)};
+        turn[axis] = std::sin(half);
         rotation.times.push_back(float(k) / 30);
-        rotation.values.insert(rotation.values.end(), {0, std::sin(half), 0, std::cos(half)});
+        rotation.values.insert(rotation.values.end(), std::begin(turn), std::end(turn));
         position.times.push_back(float(k) / 30);
         position.values.insert(position.values.end(), {t[0], t[1], t[2]});
     }

@@ -139,11 +139,13 @@ motion_file still_root_motion(u32 crc, u16 bones, u32 frames);
 // holds its last frame), a key every ten frames and at the last.
 motion_file track_motion(u32 crc, u16 bones, u32 frames, int axis, float travel);
 
-// A twister: the one bone `bone` (of `bones`) turns about its local y
-// from 0 to `angle` radians over `frames` frames (not cyclic), keeping the
-// position `t`; a key every frame, so it plays half a frame late between
-// its first and last frames (above).
-motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames);
+// A twister: the one bone `bone` (of `bones`) turns about its local axis
+// `axis` (0 x, 1 y, 2 z) from `from` to `angle` radians over `frames`
+// frames (not cyclic), keeping the position `t`; a key every frame, so it
+// plays half a frame late between its first and last frames (above). With
+// `from` equal to `angle` the bone stands still at that turn.
+motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames, int axis = 1,
+                         float from = 0);
 
 // The demo skeleton's bone count and crc, which its motions carry.
 inline constexpr u16 demo_body_bones = 9;

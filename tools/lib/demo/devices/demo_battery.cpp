@@ -1,9 +1,13 @@
 #include "demo/devices/demo_battery.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "animation/motion/motion_data.h"
+#include "animation/skeleton/cskeleton.h"
+#include "core/math/matrix4.h"
 #include "demo/devices/demo_devices.h"
 #include "formats/content_writers.h"
 #include "formats/static_data_writer.h"
@@ -19,9 +23,11 @@
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
 #include "models/sequence_writer.h"
+#include "models/skeleton_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -77,6 +83,39 @@ bool write_motion(const std::filesystem::path& folder, const char* name, u32 fra
 constexpr u8 needle_bone = 3;
 constexpr u16 charger_view_bones = 4;
 constexpr u32 needle_frames = 30, needle_splash_frames = 6;
+// In hud space (the eye at the origin looking along +z): the dynamo's case
+// at the lower right of the view, the gauge's dial on its face toward the
+// eye and the needle upright over the dial, turning about its foot.
+constexpr float case_centre[3] = {0.06f, -0.05f, 0.36f}, case_half[3] = {0.045f, 0.03f, 0.035f};
+constexpr float dial_centre[3] = {0.06f, -0.045f, 0.322f}, dial_half[3] = {0.026f, 0.018f, 0.003f};
+constexpr float needle_centre[3] = {0.06f, -0.045f, 0.317f}, needle_half[3] = {0.0025f, 0.013f, 0.002f};
+constexpr float needle_pivot[3] = {0.06f, -0.058f, 0.317f};
+// The needle's turn about the view axis at an empty and at a full battery
+// (radians; from the upper left to the upper right).
+constexpr float needle_empty = 0.9f, needle_full = -0.9f;
+
+// The needle standing at `angle`: the bone b_arrow turned about the view
+// axis at its foot, over the whole motion.
+motion_file needle_motion(float angle, u32 frames)
+{
+    motion_file motion = twist_motion(weapon_skeleton_crc, charger_view_bones, needle_bone, needle_pivot, angle, frames,
+                                      2, angle);
+    motion.flags = 0x0002;
+    return motion;
+}
+
+// The needle's turn about the view axis in the view model's pose now.
+float needle_angle(const charger_hud_item& view)
+{
+    uskeleton::skeleton* control = view.hud_model ? view.hud_model->control() : nullptr;
+    cskeleton* skeleton = control ? control->is_cskeleton() : nullptr;
+    if (!skeleton || !skeleton->bones() || skeleton->bone_count() <= needle_bone)
+        return NAN;
+    const auto& m = skeleton->bones()[needle_bone].model;
+    // The bone's y axis, upright at rest (the matrix acts on row vectors).
+    const _matrix pose = matrix4::from_43T(m);
+    return std::atan2(pose.j.x, pose.j.y);
+}
 
 bool write_charger_motion(const std::filesystem::path& folder, const char* name, u32 frames, bool looped)
 {
@@ -155,7 +194,10 @@ void add_demo_battery_static_data(chunk_file& config)
                  nightvision_static_data(demo_nightvision_record(), false));
     // The needle's motions are sequences: the view model finds them so.
     sequence_set needle;
-    sequence_record sweep = sequence("arrow", {"arrow"});
+    // "arrow" stands the needle by the voltage: a grid from the empty
+    // battery's motion to the full one's.
+    sequence_record sweep = sequence("arrow", {"arrow_empty", "arrow_full"});
+    sweep.params = {{.name = "voltage", .keys = {0, 1}}};
     sweep.looped = true;
     needle.sequences = {sweep, sequence("arrow_splash", {"arrow_splash"}), sequence("charger_pump", {"charger_pump"})};
     config.chunk(sequence_chunk_id(demo_charger_hud_model), sequence_archive(needle));
@@ -163,20 +205,22 @@ void add_demo_battery_static_data(chunk_file& config)
 
 bool write_demo_charger_model(const std::filesystem::path& tree)
 {
-    // In hud space (the eye at the origin looking along +z): the dynamo's
-    // case low at the right of the view, the gauge's dial on its face
-    // toward the eye and the needle upright over the dial.
-    const float case_centre[3] = {0.07f, -0.13f, 0.36f}, case_half[3] = {0.045f, 0.03f, 0.035f};
-    const float dial_centre[3] = {0.07f, -0.125f, 0.322f}, dial_half[3] = {0.026f, 0.018f, 0.003f};
-    const float needle_centre[3] = {0.07f, -0.12f, 0.317f}, needle_half[3] = {0.0025f, 0.013f, 0.002f};
     std::vector<render_model_file> skins = {stretched_skin_box(0, case_centre, case_half),
                                             stretched_skin_box(0, dial_centre, dial_half),
                                             stretched_skin_box(needle_bone, needle_centre, needle_half)};
     skins[0].texture = "demo\\wall";
     skins[1].texture = "_streamer\\diffuse";
     skins[2].texture = "demo\\ragdoll";
+    // The skeleton steers the needle by the parameter "voltage" (the
+    // "arrow" sequence's grid) and turns it about its foot.
+    skeleton_file skeleton = weapon_skeleton({"fire", "shell", demo_charger_needle});
+    skeleton.motions = demo_charger_hud_model;
+    std::copy(std::begin(needle_pivot), std::end(needle_pivot), skeleton.bones[needle_bone].t);
+    skeleton.params = {{.name = "voltage", .b = 0, .e = 1, .loop = 0}};
     for (auto [path, data] :
          weapon_model_files(demo_charger_hud_model, {demo_charger_needle}, demo_charger_hud_model, {}, skins)) {
+        if (path.ends_with(".skeleton.bin"))
+            data = skeleton_bytes(skeleton);
         std::replace(path.begin(), path.end(), '\\', '/');
         if (!write_file(tree / path, data))
             return false;
@@ -186,7 +230,8 @@ bool write_demo_charger_model(const std::filesystem::path& tree)
            write_charger_motion(folder, "charger_idle", battery_idle_frames, true) &&
            write_charger_motion(folder, "charger_pump", battery_pump_frames, false) &&
            write_charger_motion(folder, "charger_remove", battery_dress_frames, false) &&
-           write_charger_motion(folder, "arrow", needle_frames, true) &&
+           write_file(folder / "arrow_empty.m2", motion_file_bytes(needle_motion(needle_empty, needle_frames))) &&
+           write_file(folder / "arrow_full.m2", motion_file_bytes(needle_motion(needle_full, needle_frames))) &&
            write_charger_motion(folder, "arrow_splash", needle_splash_frames, false);
 }
 
@@ -274,6 +319,12 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
     const charger_hud_item* view = crank->charger_hud();
     result.needle = view && view->arrow_channel != charger_hud_item::no_channel;
     result.hands_phase = items->state().charger;
+    // The needle stands as the HUD posed it on the frame after.
+    frame();
+    if (view) {
+        result.needle_from = needle_angle(*view);
+        result.voltage_from = crank->charge();
+    }
     while (vision->held_off_now() && result.strokes < 20) {
         press(*hero, int(fire_action));
         if (crank->current_state() != charger::state_pumping)
@@ -285,6 +336,11 @@ demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit)
     }
     result.came_back = !vision->held_off_now() && run_frames_until(frame, [&] { return vision_lit(*vision); },
                                                                    frame_limit);
+    frame();
+    if (view) {
+        result.needle_to = needle_angle(*view);
+        result.voltage_to = crank->charge();
+    }
     // Released, the charger key puts it away.
     (void)hero->rcv_key_release(int(device_actions::charger), 0, 0, 0);
     return result;
@@ -315,7 +371,19 @@ bool print_demo_battery(const demo_battery_result& result)
     if (!in_hands)
         std::printf("demo_devices: the charger in the hands is not the hands' (their charger phase %d)\n",
                     int(result.hands_phase));
-    return result.lit && result.needle && in_hands;
+    // The needle follows the voltage: it turns by the part of its sweep
+    // the cranking added (within a quarter of it: the blend of the two
+    // stands need not be even, and the pose is a frame behind).
+    const float expected = (result.voltage_to - result.voltage_from) * (needle_full - needle_empty);
+    const float turned = result.needle_to - result.needle_from;
+    const bool follows = std::fabs(expected) > 0.02f && std::fabs(turned - expected) < 0.25f * std::fabs(expected) + 0.01f;
+    std::printf("demo_devices: the charger's needle turned %.0f degrees (%.0f expected) as the battery went "
+                "from %.2f to %.2f\n",
+                double(turned * 57.29578f), double(expected * 57.29578f), double(result.voltage_from),
+                double(result.voltage_to));
+    if (!follows)
+        std::printf("demo_devices: the charger's needle does not follow the voltage\n");
+    return result.lit && result.needle && in_hands && follows;
 }
 
 } // namespace vfx

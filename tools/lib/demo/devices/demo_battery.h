@@ -64,6 +64,10 @@ struct demo_battery_result {
     s32 hands_phase = 0;
     float held_off_at = 0;
     u32 strokes = 0;
+    // The needle's turn (radians about the view axis) and the voltage when
+    // the charger came into the hands and when the cranking was done.
+    float needle_from = 0, needle_to = 0;
+    float voltage_from = 0, voltage_to = 0;
 };
 demo_battery_result demo_drain_and_crank(void (*frame)(), int frame_limit);
 bool print_demo_battery(const demo_battery_result& result);

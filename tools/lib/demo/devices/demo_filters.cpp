@@ -10,6 +10,8 @@
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
+#include "models/model_writer.h"
+#include "models/skeleton_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
@@ -21,6 +23,7 @@ namespace vfx {
 namespace {
 
 constexpr float refused_total = 541;
+constexpr u32 filter_skeleton_crc = 0xF17E0C4Du;
 // The spend speed while the time falls to the fog point.
 constexpr float fast_spending = 4;
 
@@ -119,12 +122,37 @@ void change(demo_fog_result& result, cplayer& hero, gasmask& mask, filter& stock
 
 } // namespace
 
+bool write_demo_filter_model(const std::filesystem::path& tree)
+{
+    const std::filesystem::path meshes = tree / "content" / "meshes";
+    const std::string name = demo_filter_model;
+    skeleton_file skeleton;
+    skeleton.crc = filter_skeleton_crc;
+    skeleton.bones = {{.name = "root", .parent = ""}};
+    model_file model;
+    model.skeleton_name = name + ".skeleton";
+    model.lod_meshes = std::vector<std::string>{name + "_lod0"};
+    model.hit_preset.clear();
+    // The canister 12 cm across and 10 cm tall standing on its origin, and
+    // its threaded neck 6 cm across on top.
+    const float body_centre[3] = {0, 0.05f, 0}, body_half[3] = {0.06f, 0.05f, 0.06f};
+    const float neck_centre[3] = {0, 0.115f, 0}, neck_half[3] = {0.03f, 0.015f, 0.03f};
+    render_model_file body = stretched_skin_box(0, body_centre, body_half);
+    render_model_file neck = stretched_skin_box(0, neck_centre, neck_half);
+    body.texture = neck.texture = "demo\\crate";
+    return write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(skeleton)) &&
+           write_file(meshes / (name + ".model"), model_bytes(model)) &&
+           write_file(meshes / (name + "_lod0.mesh"),
+                      render_model_bytes(skin_mesh_file({body, neck}, filter_skeleton_crc)));
+}
+
 std::vector<entity_fields> demo_floor_filters(const float (&player_position)[3])
 {
     std::vector<entity_fields> filters;
     for (u32 i = 0; i < 2; ++i) {
         const float at[3] = {player_position[0] + 0.5f * float(i), player_position[1], player_position[2] + 1};
-        entity_fields fields = gameplay_entity(demo_floor_filter_ids[i], demo_floor_filter_names[i], "", at, {}, "FILTER");
+        entity_fields fields =
+            gameplay_entity(demo_floor_filter_ids[i], demo_floor_filter_names[i], demo_filter_model, at, {}, "FILTER");
         fields.spawn.static_id = demo_filter_static_id;
         // The player may take it, by use.
         put_item_level_part(fields, {.flags0 = 0x42});

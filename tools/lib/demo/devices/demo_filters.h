@@ -20,6 +20,7 @@
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded, with the level's player in control.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ namespace vfx {
 inline constexpr u16 demo_floor_filter_ids[2] = {895, 896};
 inline constexpr const char* demo_floor_filter_names[2] = {"demo_floor_filter_0", "demo_floor_filter_1"};
 inline constexpr float demo_floor_filter_seconds = 20;
+inline constexpr const char* demo_filter_model = "demo_filter_canister";
+
+// The floor filters' world model "demo_filter_canister" in the tree's
+// "content": a canister of one bone standing on its origin, a narrower
+// neck on top; it has no physics model, so the filters lie as they did
+// without one. False, with a line on standard error, when a file could not
+// be written.
+bool write_demo_filter_model(const std::filesystem::path& tree);
 
 // The two filters on the floor a metre before the player, half a metre
 // apart.
