@@ -145,9 +145,10 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
                     unsigned(medved->current_state()));
     medved->remove_state_listener(&log);
     medved->parent.reset();
-    // A thrown grenade flies on and blows as the level's do; one that never
-    // flew is taken out of the level.
-    if (!thrown && alive.get()) {
+    // The grenade is taken out of the level once its flight is proven: let
+    // fly on, it may land by the crates, whose spare rifle its blast would
+    // kill before the swap takes it.
+    if (alive.get()) {
         grenade->parent.reset();
         g_entities->e_destroy(uobject::object_ref(static_cast<uobject*>(grenade)), 1);
     }
