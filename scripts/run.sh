@@ -722,6 +722,7 @@ check_demo_devices() {
     expect "$devices_log" "the demo lamp did not light the player's meter to 2 and the dark take it back to 0, or the timer did not show 00:59" \
         'demo_devices:' -xF "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the timer showed 00:59"
     check_demo_gasmask_glass "$devices_log"
+    check_demo_map "$devices_log"
     check_demo_equipment_triggers "$devices_log"
     if [ "$worn" -ne 0 ]; then
         echo "run.sh: demo_devices failed ($worn)" >&2
@@ -735,6 +736,12 @@ check_demo_devices() {
 check_demo_gasmask_glass() {
     expect "$1" 'the demo gas mask did not fog to 0.8 and refill 60 s by the filter change' 'demo_devices:' \
         -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
+}
+# The map in demo_devices' log: taken out with M, two objective texts
+# written and one removed, the page's copy holding the one left, put away.
+check_demo_map() {
+    expect "$1" 'the demo map was not taken out with its one objective text and put away' 'demo_devices:' \
+        -xF 'demo_devices: the map showed 1 text'
 }
 # The logic graph's equipment triggers in demo_devices' log: the mask's
 # begin and wear, night vision on, the charger past 0.5 and the mask's

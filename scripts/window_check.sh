@@ -48,7 +48,9 @@
 # and G takes the mask off;
 # H ("charger") held takes the charger into the hands, the left button
 # cranks it (the log's stroke raises the voltage, the rifle's rounds stay;
-# window_charger.png) and H let go puts it away;
+# window_charger.png) and H let go puts it away; M held takes the map
+# into the hands, its page showing the level map's picture
+# (window_map.png), and M again puts it away;
 # W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up;
@@ -151,17 +153,25 @@ moved_from() {
         'BEGIN { split(a, p); split(b, q); exit !((q[1] - p[1]) ^ 2 + (q[3] - p[3]) ^ 2 >= m * m) }'
 }
 
+# frames_or_moved <since> <count> <x y z yaw pitch> <metres>: that many
+# trace lines after `since`, or the player that far from the place.
+frames_or_moved() {
+    frames_after "$1" "$2" || moved_from "$3" "$4"
+}
+
 # hold_key <key> [<metres>]: holds the key as a person would: until the
-# player starts to move, then ten more trace lines, and with <metres> until
-# it has walked that far (ten frames of a quiet machine walk a metre or
-# two); then waits for the trace to settle.
+# player starts to move, then ten more trace lines or two metres, whichever
+# comes first (ten frames of a quiet machine walk a metre or two; ten of a
+# loaded one walked ten metres, into the hurt zone behind the start), and
+# with <metres> until it has walked that far; then waits for the trace to
+# settle.
 hold_key() {
     local start since
     start=$(player_at)
     xdotool keydown "$1"
     wait_for "the player's move on $1" 300 trace_changed "$start" || true
     since=$(trace_lines)
-    wait_for "frames" 300 frames_after "$since" 10 || true
+    wait_for "frames" 300 frames_or_moved "$since" 10 "$start" 2 || true
     [[ -z ${2:-} ]] || wait_for "the player's walk of $2 m on $1" 300 moved_from "$start" "$2" || true
     xdotool keyup "$1"
     settle
@@ -586,18 +596,24 @@ check_nightvision_lit() {
 }
 
 # G ("gasmask") held puts the carried gas mask on (a short press only wipes
-# its glass), the rifle kept in the hands; G held again takes it off. A hold the program does not answer is
-# let go and held again, as a person would, up to three times.
-hold_gasmask_until() {
+# hold_until_logged <key> <what> <line>: holds the key until the program's
+# log holds the line; a hold it does not answer is let go and held again, as
+# a person would, up to three times.
+hold_until_logged() {
     local tries
     for tries in 1 2 3; do
-        xdotool keydown g
-        wait_for "$1 (hold $tries)" 100 logged "$2" && break
-        xdotool keyup g
+        xdotool keydown "$1"
+        wait_for "$2 (hold $tries)" 100 logged "$3" && break
+        xdotool keyup "$1"
         settle
     done
-    xdotool keyup g
-    logged "$2" || return 1
+    xdotool keyup "$1"
+    logged "$3"
+}
+# G ("gasmask") held puts the carried gas mask on (a short press only wipes
+# its glass), the rifle kept in the hands; G held again takes it off.
+hold_gasmask_until() {
+    hold_until_logged g "$1" "$2" || return 1
     wait_for "the rifle back in the hands" 300 hands_back "$3" || return 1
     echo "window_check: G held: the program says: $(grep -aF -m1 "$2" "$log")"
 }
@@ -650,6 +666,41 @@ check_lighter() {
     awk -v a="$unlit" -v b="$lit" 'BEGIN { exit !(b > a + 3) }' ||
         { echo "window_check: the lighter's flame does not light the lower left" >&2; return 1; }
     tap_until_logged "L again" "$lighter_out" "keydown l" "keyup l"
+}
+
+# ---- the map -----------------------------------------------------------------
+# M held (with a firearm in the hands a tap of M is the lighter's) takes
+# the map into the hands: the rifle goes, the map is drawn (the log's
+# "state 7") and rests in the hands ("state 1") with its page, the level
+# map's picture on light paper, right of the view's middle: the page's
+# part of the window reads brighter than the bare view's
+# (window_map.png); M again puts the map away ("state 0") and the rifle
+# comes back. No objective text is written in the window: the level's
+# scripts write none yet (frame_capture's map.png has one).
+map_drawing="player map demo_map_0: state 7"
+map_held="player map demo_map_0: state 1"
+map_away="player map demo_map_0: state 0"
+check_map() {
+    local held bare shown before
+    held=$(hands_now)
+    settle
+    grab "$work/window_no_map.png"
+    bare=$(grabbed "$work/window_no_map.png" "mean page")
+    hold_until_logged m "the map drawn" "$map_drawing" || true
+    wait_for "the map in the hands" 300 logged "$map_held" ||
+        { echo "window_check: M held did not take the map out (\"$map_held\")" >&2; return 1; }
+    at_least_frames 5 || true
+    grab "$shots/window_map.png"
+    shown=$(grabbed "$shots/window_map.png" "mean page")
+    echo "window_check: M: the program says: $map_held; the page's part of the window: mean $bare bare, $shown with the map"
+    awk -v a="$bare" -v b="$shown" 'BEGIN { exit !(b > a + 10) }' ||
+        { echo "window_check: the map's page does not show" >&2; return 1; }
+    before=$(logged_count "$map_away")
+    tap_key "keydown m" "keyup m"
+    wait_for "the map put away" 300 logged_more "$map_away" "$before" ||
+        { echo "window_check: M again did not put the map away (\"$map_away\")" >&2; return 1; }
+    wait_for "the rifle back in the hands" 300 hands_back "$held" || return 1
+    echo "window_check: M again: the program says: $map_away"
 }
 
 # ---- the charger -------------------------------------------------------------
@@ -952,6 +1003,7 @@ play() {
     check_timer || return 1
     check_timer_filter || return 1
     check_charger || return 1
+    check_map || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the

@@ -26,7 +26,10 @@
 // a walk (both must show); then a lamp is lit over the player and put out
 // and a script countdown started (tools/lib/demo/devices/demo_timer.h):
 // "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the
-// timer showed 00:59"; last the game is saved and loaded and the medkit
+// timer showed 00:59"; then the map is taken out with M, one of two
+// objective texts written on it is removed and the map put away again
+// (tools/lib/demo/devices/demo_map.h): "demo_devices: the map showed 1
+// text"; last the game is saved and loaded and the medkit
 // must come back with its two ampoules left: "demo_devices: the medkit kept
 // 2 ampoules through a save and load"; then the logic graph's equipment
 // triggers, whose echoes were heard from the start, are taken on through
@@ -47,6 +50,7 @@
 #include "demo/devices/demo_equipment_script.h"
 #include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_lighter.h"
+#include "demo/devices/demo_map.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/devices/demo_timer.h"
 #include "game/startup/startup.h"
@@ -76,11 +80,12 @@ int run()
     const bool healed = vfx::print_demo_heal(vfx::demo_heal(vfx::demo_frame, 600));
     const bool burned = vfx::print_demo_lighter(vfx::demo_light_and_hold(1200));
     const bool lit = vfx::print_demo_light(vfx::demo_light_and_timer(vfx::demo_frame, 600));
+    const bool read = vfx::print_demo_map(vfx::demo_read_map(1200));
     const bool kept = vfx::print_demo_medkit_save(vfx::demo_save_medkit(4000));
     const bool heard = vfx::print_demo_equipment(vfx::demo_charge_and_count_down(vfx::demo_frame, 1200));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn && masked && fogged && powered && healed && burned && lit && kept && heard ? 0 : 1;
+    return worn && masked && fogged && powered && healed && burned && lit && read && kept && heard ? 0 : 1;
 }
 
 } // namespace

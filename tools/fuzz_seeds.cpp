@@ -91,6 +91,7 @@
 #include "game/items/timer/player_timer.h"
 #include "demo/devices/demo_battery.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/devices/demo_map.h"
 #include "demo/devices/demo_medkit.h"
 #include "game_data/throwable_writer.h"
 #include "formats/type_record_writers.h"
@@ -6612,6 +6613,39 @@ void hand_item_seeds(seed_folder& seeds)
     }
 }
 
+// The player map's record with its 16 pose motions named and the rest of
+// its names empty (tagged and not); maps saved with "_map_texts" of 0, 1
+// and 65,535 entries (the last with only two written), the keys 300
+// characters long.
+void map_seeds(seed_folder& seeds)
+{
+    vfx::player_map_record poses = vfx::demo_map_record();
+    for (std::string& motion : poses.motions)
+        motion.clear();
+    for (u32 i = 0; i < 16; ++i)
+        poses.motions[i] = "map_pose_" + std::to_string(i);
+    for (bool tagged : {false, true})
+        seeds.add("device_params", vfx::player_map_static_data(poses, tagged));
+    const std::string long_key(300, 'k');
+    for (u32 count : {0u, 1u, 65535u}) {
+        const vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_item_active_part(out, {.flags0 = 0x46});
+            vfx::write_object_state(out, {.id = vfx::demo_carried_map_id});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u8(0, "_wish_spatial_register", "u8", 0);
+            out.w_bool(0, "_map_texts_changed", "bool", true);
+            out.w_u32(0, "_map_texts", "u32", count);
+            for (u32 i = 0; i < std::min(count, 2u); ++i) {
+                out.w_str(0, "key", "choice", str_shared(long_key.c_str()));
+                out.w_u8(0, "type", "u8", u8(i));
+                out.w_u8(0, "order", "u8", u8(2 - i));
+            }
+        });
+        seeds.add("object_active", joined({{object_active_class(CLSID_PLAYER_MAP), 30, 0}, data}));
+    }
+}
+
 void device_seeds(seed_folder& seeds)
 {
     vfx::device_record plain;
@@ -7056,6 +7090,7 @@ int main(int argc, char** argv)
     claymore_seeds(seeds);
     device_seeds(seeds);
     hand_item_seeds(seeds);
+    map_seeds(seeds);
     loot_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);

@@ -23,6 +23,7 @@
 #include "game/items/gasmask.h"
 #include "game/items/left_hand/lighter.h"
 #include "game/items/left_hand/shield.h"
+#include "game/items/map/player_map.h"
 #include "game/items/medkit.h"
 #include "fuzz_target.h"
 #include "objects/spawning/uobject_t.h"
@@ -146,6 +147,45 @@ void round_trip(const uint8_t* data, size_t size)
     check_view(first.view, second.view);
 }
 
+using map_block = device_block<player_map::static_params, player_map_hud_item::static_params>;
+
+void check_same(const map_block& a, const map_block& b)
+{
+    for (u32 i = 0; i < player_map::motion_count; ++i)
+        check(same_text(b.record.motions[i].name, a.record.motions[i].name));
+    check(same_text(b.record.milestone_change_trk, a.record.milestone_change_trk));
+    check(same_text(b.record.map_texture_name, a.record.map_texture_name));
+    check(same_text(b.record.stop_wick, a.record.stop_wick));
+    for (float v : {a.view.wick.wick_light_offset.x, a.view.wick.wick_light_offset.y, a.view.wick.wick_light_offset.z})
+        check(v >= -lighters_wick::offset_limit && v <= lighters_wick::offset_limit);
+    check(b.view.header_font_size == a.view.header_font_size && b.view.task_offset == a.view.task_offset &&
+          b.view.line_spacing == a.view.line_spacing);
+}
+
+void map_round_trip(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    const u16 version = input.archive->r_u16(0, "version");
+    map_block first;
+    first.load(*input.archive, version);
+    if (!first.record.hud_model)
+        for (const chud_item_container::motions_t& set : first.record.motions)
+            check(set.count == 0);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", version);
+        first.record.save(out);
+        first.view.save(out);
+    });
+    archive_input reread(again.data(), again.size());
+    check(reread.archive != nullptr);
+    map_block second;
+    second.load(*reread.archive, reread.archive->r_u16(0, "version"));
+    check(!reread.archive->failed());
+    check_same(first, second);
+}
+
 } // namespace
 
 FUZZ_TARGET(device_params)(const uint8_t* data, size_t size)
@@ -157,5 +197,6 @@ FUZZ_TARGET(device_params)(const uint8_t* data, size_t size)
     round_trip<medkit::static_params, medkit_hud_item::static_params>(data, size);
     round_trip<lighter::static_params, lighter_hud_item::static_params>(data, size);
     round_trip<shield::static_params, shield_hud_item::static_params>(data, size);
+    map_round_trip(data, size);
     return 0;
 }

@@ -2,7 +2,7 @@
 // The object kinds of the items and devices, as the class registry makes them.
 // See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
-// placeholder.
+// placeholder. The player's map is in map/player_map.h.
 
 #include "game/items/battery/charger.h"
 #include "game/items/device.h"
@@ -12,7 +12,7 @@
 #include "game/items/left_hand/shield.h"
 #include "game/items/medkit.h"
 #include "game/items/battery/nightvision.h"
-#include "game/items/player_map_hud_item.h"
+#include "game/items/map/player_map.h"
 #include "game/items/timer/timer_entities.h"
 #include "game/throwables/loot/heap.h"
 #include "game/throwables/loot/heap_zone.h"
@@ -22,7 +22,7 @@
 using heap_zone_kind = heap_zone;
 using player_timer_entity_kind = player_timer_entity;
 using player_timer_Oska_entity_kind = player_timer_Oska_entity;
-using player_map_kind = placeholder_item<centity>;
+using player_map_kind = player_map;
 using player_map_hud_item_kind = player_map_hud_item;
 using heap_kind = heap;
 using heap_hud_item_kind = heap_hud_item;

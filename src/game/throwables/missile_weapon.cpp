@@ -266,6 +266,7 @@ void missile_weapon::save_active(u_archive& out) const
 
 void missile_weapon::save_wall_pin(u_archive& out) const
 {
+    out.w_bool(0, "_pin_due", "bool", wall_pin_pending());
     if (!wall_pin_pending())
         return;
     out.w_fp32(0, "_pin_flown", "fp32", m_static_pin.flown);
@@ -277,6 +278,8 @@ void missile_weapon::save_wall_pin(u_archive& out) const
 
 void missile_weapon::load_wall_pin(u_archive& in)
 {
+    if (!in.r_bool(0, "_pin_due"))
+        return;
     static_pin_record pin;
     pin.flown = in.r_fp32(0, "_pin_flown");
     pin.range = in.r_fp32(0, "_pin_range");

@@ -260,14 +260,15 @@ public:
     // as none.
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;
-    // The record of a wall pin still pending ("_pin_flown", "_pin_range",
-    // "_pin_origin", "_pin_direction", "_pin_normal"), for a kind that keeps
-    // it after its saved state: the timer queue saves the pin's callback,
-    // and without its record the loaded missile would never be put into
-    // the wall. The writer writes nothing when no wall pin is pending, so a
-    // record without one is as before. The reader reads it and makes the
-    // wall pin pending again; a record with a value that is not finite
-    // gets a "!" line and leaves no pin pending.
+    // The record of a wall pin still pending, for a kind that keeps it
+    // after its saved state: the timer queue saves the pin's callback, and
+    // without its record the loaded missile would never be put into the
+    // wall. The bool "_pin_due", then when it is true "_pin_flown",
+    // "_pin_range", "_pin_origin", "_pin_direction", "_pin_normal". The
+    // mark is always written: saved states lie back to back in the carried
+    // player's data, so the data left after a state tells nothing. The
+    // reader makes the wall pin pending again; a record with a value that
+    // is not finite gets a "!" line and leaves no pin pending.
     bool wall_pin_pending() const { return m_pin_pending == pending_pin::wall; }
     void save_wall_pin(u_archive& out) const;
     void load_wall_pin(u_archive& in);

@@ -18,6 +18,7 @@ class dynamite;
 class uobject;
 class gasmask;
 class charger;
+class player_map;
 class human;
 class nightvision;
 class operable_item;
@@ -100,7 +101,7 @@ public:
     virtual void param_u32(u32 index, u32 value) { (void)index, (void)value; }
     // The item's display class: a string-table key that hints show.
     virtual const str_shared& hr_class() const { return str_shared::empty; }
-    // The item as that kind, or null.
+    // The item as that kind (the player's map among them), or null.
     virtual inventory_item_object* dcast_inventory_item_object() { return nullptr; }
     virtual weapon_magazined* dcast_weapon_magazined() { return nullptr; }
     virtual weapon_ammo* dcast_weapon_ammo() { return nullptr; }
@@ -109,6 +110,7 @@ public:
     virtual gasmask* dcast_gasmask() { return nullptr; }
     virtual nightvision* dcast_nightvision() { return nullptr; }
     virtual charger* dcast_charger() { return nullptr; }
+    virtual player_map* dcast_player_map() { return nullptr; }
     // The item's state machine (weapons and devices), or null.
     virtual operable_item* dcast_operable_item() { return nullptr; }
     // ---- as attachments see their firearm ----

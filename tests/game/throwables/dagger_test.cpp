@@ -671,4 +671,38 @@ TEST_F(held_knife, a_wall_pin_still_due_is_saved_with_the_knife_and_put_into_the
     EXPECT_TRUE(log.has("a damaged wall pin"));
 }
 
+// The carried player's objects save their states back to back in one
+// archive: a knife's state, with a pin due or none, reads its own bytes and
+// leaves the next object's state where it was written.
+TEST_F(held_knife, a_state_followed_by_the_next_objects_reads_its_own_bytes_alone)
+{
+    constexpr u32 next_state = 0xA5A5A5A5;
+    for (const bool due : {false, true}) {
+        SCOPED_TRACE(due ? "a pin due" : "no pin due");
+        dagger* saved = make();
+        if (due) {
+            vfx::wall_pin_record pin;
+            saved->load_active(*reader_of(vfx::archive_bytes(0, [&](u_archive& out) {
+                vfx::write_weapon_active_part(out, {.object = {.id = 880}});
+                vfx::write_missile_state(out, {}, 30);
+                vfx::write_wall_pin(out, pin);
+            })), 30);
+            ASSERT_TRUE(saved->wall_pin_pending());
+        }
+        const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
+            saved->save_active(out);
+            out.w_u32(0, "next", "u32", next_state);
+        });
+        support::log_capture log;
+        dagger* loaded = make();
+        u_archive_ptr in = reader_of(data);
+        loaded->load_active(*in, 30);
+        EXPECT_EQ(loaded->wall_pin_pending(), due);
+        EXPECT_EQ(in->r_u32(0, "next"), next_state) << "the next state where it was written";
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(in->unread(), 0);
+        EXPECT_FALSE(log.has_error());
+    }
+}
+
 } // namespace dagger_test

@@ -15,6 +15,7 @@
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_lighter.h"
+#include "demo/devices/demo_map.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
@@ -257,6 +258,9 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         // The level graph's hint names the use key: "<use>" shows the key
         // bound to the action ("E" on the keyboard) in the "menu" font.
         {"demo_screen_hint", "Press <use> at the crates to look them over."},
+        // The objectives the demo writes on the player's map.
+        {"demo_objective_crates", "Reach the crates"},
+        {"demo_objective_rifle", "Find the rifle"},
         // What the markup's tags show: the mouse buttons' names, an action
         // with no key, and the characters of the keys' names and of the
         // controller glyphs, which the fonts then hold.
@@ -401,7 +405,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_soldier(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_timers(root) && write_demo_device_motions(root) && write_demo_medkit_model(root) && write_demo_lighter_model(root) &&
+           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_timers(root) && write_demo_device_motions(root) && write_demo_medkit_model(root) && write_demo_lighter_model(root) && write_demo_map_model(root) &&
            write_demo_filter_model(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
            write_demo_door(root) && write_demo_hud_prop(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&

@@ -336,3 +336,48 @@ bytes shield_static_data(const shield_record& r, bool tagged)
 void write_medkit_level_part(u_archive& out, u32 ampoules) { out.w_u32(0, "ampulas_num", "u32", ampoules); }
 
 } // namespace vfx
+
+namespace vfx {
+
+const char* const player_map_motion_keys[29] = {
+    "anim_map_0_draw",   "anim_map_0_holster", "anim_map_1_holster", "anim_map_2_holster", "anim_map_3_holster",
+    "anim_map_0_idle",   "anim_map_0_walk",    "anim_map_0_run",     "anim_map_0_to_1",    "anim_map_0_to_2",
+    "anim_map_0_sprint", "anim_map_1_idle",    "anim_map_1_walk",    "anim_map_1_run",     "anim_map_1_to_0",
+    "anim_map_1_to_3",   "anim_map_2_idle",    "anim_map_2_walk",    "anim_map_2_run",     "anim_map_2_to_0",
+    "anim_map_2_to_3",   "anim_map_3_idle",    "anim_map_3_walk",    "anim_map_3_run",     "anim_map_3_to_1",
+    "anim_map_3_to_2",   "anim_flame_in",      "anim_flame_idle",    "anim_flame_out",
+};
+
+const char* const player_map_sound_keys[12] = {
+    "snd_map_0_draw", "snd_map_0_holster", "snd_map_0_to_1", "snd_map_0_to_2", "snd_map_1_to_0",
+    "snd_map_1_to_3", "snd_map_2_to_0",    "snd_map_2_to_3", "snd_map_3_to_1", "snd_map_3_to_2",
+    "map_change_sound", "mission_change_sound",
+};
+
+bytes player_map_static_data(const player_map_record& r, bool tagged)
+{
+    return archive_bytes(tagged ? archive_def::debug_info : 0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.version);
+        write_item_object_part(out, r.item, {.caption = r.caption, .collideable = true});
+        out.w_str(0, "hud_model", "ref_model", device_text(r.hud_model));
+        write_hud_time_motions(out, r.time_motions);
+        out.w_bool(0, "disable_hud_anim", "bool", r.disable_hud_anim);
+        for (u32 i = 0; i < 29; ++i)
+            out.w_str(0, player_map_motion_keys[i], "stringz", device_text(i < r.motions.size() ? r.motions[i] : ""));
+        for (u32 i = 0; i < 12; ++i)
+            out.w_str(0, player_map_sound_keys[i], "sound", device_text(i < r.sounds.size() ? r.sounds[i] : ""));
+        out.w_str(0, "start_wick", "stringz", device_text(r.start_wick));
+        out.w_str(0, "stop_wick", "stringz", device_text(r.stop_wick));
+        out.w_str(0, "milestone_change_trk", "stringz", device_text(r.milestone_change_trk));
+        out.w_str(0, "map_texture", "stringz", device_text(r.map_texture));
+        write_device_view_pose(out, r.view);
+        write_wick(out, r.wick);
+        out.w_u8(0, "header_font_size", "u8", r.header_font_size);
+        out.w_u8(0, "header_offset", "u8", r.header_offset);
+        out.w_u8(0, "task_font_size", "u8", r.task_font_size);
+        out.w_u8(0, "task_offset", "u8", r.task_offset);
+        out.w_u8(0, "line_spacing", "u8", r.line_spacing);
+    });
+}
+
+} // namespace vfx

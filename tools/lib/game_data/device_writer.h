@@ -208,6 +208,31 @@ struct shield_record {
 };
 bytes shield_static_data(const shield_record& record, bool tagged);
 
+// ---- the player's map ("PLAYER_MAP", slot 6): the item's part, the hud
+// container's part (no screen part: the map is no device), the 29 motion
+// sets by base name (player_map::motion_names' order), the 12 sounds, the
+// tag names, "milestone_change_trk", "map_texture"; then the view model's
+// block: the hud item's pose and speeds, the wick's fields, the five text
+// sizes. Motions left empty are skipped by the map.
+struct player_map_record {
+    u16 version = 1;
+    std::string caption = "player_map";
+    item_part_fields item = {.slot = 6, .priority = 1, .slot_max_num = 1, .using_action = "take"};
+    std::string hud_model = {};
+    hud_time_motions time_motions = {};
+    bool disable_hud_anim = false;
+    std::vector<std::string> motions = std::vector<std::string>(29);
+    std::vector<std::string> sounds = std::vector<std::string>(12);
+    std::string start_wick = "start_wick", stop_wick = "stop_wick", milestone_change_trk = {}, map_texture = {};
+    device_view_record view = {};
+    wick_record wick = {};
+    u8 header_font_size = 28, header_offset = 12, task_font_size = 22, task_offset = 6, line_spacing = 2;
+};
+// The 29 motion keys and the 12 sound keys in record order.
+extern const char* const player_map_motion_keys[29];
+extern const char* const player_map_sound_keys[12];
+bytes player_map_static_data(const player_map_record& record, bool tagged);
+
 // The medkit's level data after the device's: "ampulas_num".
 void write_medkit_level_part(u_archive& out, u32 ampoules);
 

@@ -411,6 +411,7 @@ void write_missile_state(u_archive& out, const missile_state_record& r, u16 vers
 
 void write_wall_pin(u_archive& out, const wall_pin_record& r)
 {
+    out.w_bool(0, "_pin_due", "bool", true);
     out.w_fp32(0, "_pin_flown", "fp32", r.flown);
     out.w_fp32(0, "_pin_range", "fp32", r.range);
     out.w_vec3f(0, "_pin_origin", "vec3f", vec3_of(r.origin));

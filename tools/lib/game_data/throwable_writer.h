@@ -129,8 +129,8 @@ struct missile_state_record {
 };
 void write_missile_state(u_archive& out, const missile_state_record& record, u16 version);
 // The record of a wall pin still pending, which a throwing knife's saved
-// state ends with: "_pin_flown", "_pin_range", "_pin_origin",
-// "_pin_direction", "_pin_normal".
+// state ends with: "_pin_due" (true), "_pin_flown", "_pin_range",
+// "_pin_origin", "_pin_direction", "_pin_normal".
 struct wall_pin_record {
     float flown = 4.5f, range = 0.3f;
     float origin[3] = {-19.5f, 1.5f, -6};

@@ -472,7 +472,28 @@ std::vector<std::string> demo_static_textures()
             "demo\\floor_b_bump",  "demo\\wall",       "demo\\wall_bump",  "demo\\crate_bump",
             "sky\\demo_clouds",      "fonts\\sans",      "ui\\ui_inventory_2", "particles\\demo_smoke",
             "particles\\demo_flash",  "hud\\gasmask_glass", "hud\\gasmask_crack_1", "hud\\gasmask_crack_2",
-            "hud\\gasmask_dist",   "fx\\demo_nv_lamp"};
+            "hud\\gasmask_dist",   "fx\\demo_nv_lamp", "demo\\map_page", "_mapright"};
+}
+
+rgba_image map_page_image()
+{
+    constexpr u32 edge = 128;
+    rgba_image image = solid_image(edge, edge, demo_map_paper_colour);
+    const auto put = [&](u32 x, u32 y, u32 argb) {
+        u8* p = &image.pixels[(size_t(y) * edge + x) * 4];
+        p[0] = u8(argb >> 16), p[1] = u8(argb >> 8), p[2] = u8(argb), p[3] = u8(argb >> 24);
+    };
+    for (u32 y = 0; y < edge; ++y)
+        for (u32 x = 0; x < edge; ++x)
+            if (x % 32 == 0 || y % 32 == 0)
+                put(x, y, 0xFFC8BC98);
+    // The river: a band wandering down across the page.
+    for (u32 y = 0; y < edge; ++y) {
+        const u32 centre = 40 + (y * 3 / 8) + (y / 16 % 2) * 4;
+        for (u32 x = centre; x < centre + 5 && x < edge; ++x)
+            put(x, y, 0xFF5080C0);
+    }
+    return image;
 }
 
 rgba_image bump_image(const height_field& height, float strength)
@@ -1059,6 +1080,9 @@ bool write_demo_textures(const std::string& folder)
         {"hud/gasmask_crack_2", 7, true, gasmask_glass_image(7)},
         {"hud/gasmask_dist", 7, true, gasmask_distortion_image()},
         {"fx/demo_nv_lamp", 0, false, lamp_pool_image()},
+        {"demo/map_page", 0, false, map_page_image()},
+        // The map's page until the level picture is copied onto it.
+        {"_mapright", 0, false, solid_image(64, 64, demo_map_paper_colour)},
     };
     demo_surface surfaces[] = {
         tiles_surface(256, 4, 0xFF8C8C84, 0xFF74746C, 21),

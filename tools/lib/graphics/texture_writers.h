@@ -232,6 +232,12 @@ inline constexpr const char* demo_gasmask_distortion = "hud\\gasmask_dist";
 // before the square's edge (a spot light's cone projects the square).
 rgba_image lamp_pool_image();
 inline constexpr const char* demo_nightvision_lamp = "fx\\demo_nv_lamp";
+// The demo map's level picture "demo\\map_page", 128 texels square: light
+// paper with a grid of faint lines and a blue river across it, so that the
+// page's black texts stand out; and the map's page "_mapright", plain
+// paper until the map shows the picture on it.
+rgba_image map_page_image();
+inline constexpr u32 demo_map_paper_colour = 0xFFE8DCB8;
 // The colour of the demo ragdoll's skins ("demo\\ragdoll").
 inline constexpr u32 demo_ragdoll_colour = 0xFF30C060;
 // The water base texture's one colour.

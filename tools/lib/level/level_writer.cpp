@@ -13,6 +13,7 @@
 #include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_filters.h"
 #include "demo/devices/demo_lighter.h"
+#include "demo/devices/demo_map.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
@@ -150,6 +151,8 @@ void add_demo_level_static_data(chunk_file& config)
     // The medkit the player heals with.
     add_demo_medkit_static_data(config);
     add_demo_lighter_static_data(config);
+    // The map the player takes out with M.
+    add_demo_map_static_data(config);
     add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
@@ -905,6 +908,8 @@ std::vector<entity_fields> demo_level_entities()
     // The lighter in slot 19 and the shield in slot 21, for the left hand.
     entities.push_back(demo_lighter_entity(demo_player_id, demo_player_position));
     entities.push_back(demo_shield_entity(demo_player_id, demo_player_position));
+    // The map in slot 6.
+    entities.push_back(demo_map_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
     rest_on_floor(entities);

@@ -4,6 +4,7 @@
 
 #include "game/items/device.h"
 #include "game/items/inventory/transition_rules.h"
+#include "game/items/map/player_map.h"
 #include "game/items/inventory_player_local.h"
 #include "game/throwables/claymore/claymore.h"
 #include "game/throwables/grenades/dynamite.h"
@@ -27,11 +28,13 @@ device* device_of(inventory_item* item)
 }
 
 // ---- the item operations the application asks, by kind ----
-// Weapons and devices answer them; any other item is not moved by the hands
-// and takes them as done.
+// Weapons, devices and the player's map answer them; any other item is not moved by
+// the hands and takes them as done.
 
 bool can_deactivate(inventory_item& item)
 {
+    if (const player_map* map = item.dcast_player_map())
+        return map->can_deactivate();
     const weapon* gun = as_weapon(&item);
     return !gun || gun->can_deactivate();
 }
@@ -42,6 +45,8 @@ void deactivate(inventory_item& item)
         gun->deactivate();
     else if (device* worn = device_of(&item))
         worn->deactivate();
+    else if (player_map* map = item.dcast_player_map())
+        map->deactivate();
 }
 
 void activate(inventory_item& item)
@@ -50,6 +55,8 @@ void activate(inventory_item& item)
         (void)gun->activate();
     else if (device* worn = device_of(&item))
         (void)worn->activate();
+    else if (player_map* map = item.dcast_player_map())
+        (void)map->activate();
 }
 
 // A worn device rebuilt after a load; a weapon is simply taken up.
@@ -211,6 +218,17 @@ void inventory_player::prepare_charger(inventory_state& t, int civil_limits)
 void inventory_player::prepare_hand_item(inventory_state& t, int reselect, int reprioritize, int civil_limits)
 {
     const inventory_state& n = state();
+    // The map key's put-away (the map ending in the hands) is no wish of the
+    // rules: the hands wish the first primary in its place when one is
+    // carried, else nothing, so that the map goes and the hands move on.
+    // The wish itself is replaced: left ending the map, it read as the map
+    // again once the rifle was out, and the hands drew the two in turn.
+    if (t.item == map_kind && t.action == phase::ending && n.item == map_kind) {
+        const bool primary = get_item_from_all(eslot::primary_1, 0) != nullptr;
+        t.item = m_target.item = primary ? primary_1_kind : no_kind;
+        t.action = m_target.action = primary ? phase::done : phase::none;
+        return;
+    }
     if (reselect || t.hands_empty()) {
         inventory_item* chosen = find_priority_item(&t, civil_limits, reprioritize);
         t.item = chosen ? slot2_item(chosen->item_slot()) : no_kind;

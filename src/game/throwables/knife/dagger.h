@@ -35,8 +35,8 @@
 // "dispersion", "max_in_slot", "ammo_class" (a name up to version 26, a
 // u32 after) with its cartridge section, the three melee values, four
 // camera tracks and "fly_parts". The knife has no level keys of its own;
-// its saved state ends with the record of a wall pin still pending, when
-// one is. "max_in_slot" is the most knives its slot holds (slot_max_num).
+// its saved state ends with whether a wall pin is still pending and that
+// pin's record. "max_in_slot" is the most knives its slot holds (slot_max_num).
 //
 // Threads: the thread that updates the knife runs its input, state machine
 // and throw; the network core's throw event and the timer queue's call
@@ -278,8 +278,8 @@ public:
     using missile_weapon::save_dynamic;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
-    // The weapon's and the missile part's saved state, then the record of
-    // a wall pin still pending (none without one).
+    // The weapon's and the missile part's saved state, then whether a wall
+    // pin is still pending and its record.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     void unload_dynamic() override;

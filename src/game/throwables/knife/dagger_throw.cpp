@@ -282,8 +282,9 @@ void dagger::load_active(u_archive& in, u16 version)
 {
     weapon::load_active(in, version);
     missile_weapon::load_active(in, version);
-    // Saved while its pin into a wall was still due: the timer queue brings
-    // the pin's call back, this its record.
+    // Whether its pin into a wall was still due: the timer queue brings the
+    // pin's call back, this its record. A state saved before the mark
+    // existed ends here when it is read alone.
     if (in.unread() > 0)
         load_wall_pin(in);
 }
