@@ -217,7 +217,11 @@ void add_demo_map_static_data(chunk_file& config)
     config.chunk(static_data_chunk_id(CLSID_PLAYER_MAP, CLSID_PLAYER_MAP, demo_map_static_id),
                  player_map_static_data(demo_map_record(), false));
     // The pointer's motions are a sequence the view model finds by its
-    // action "arrow": a grid over the parameter "pointer" (degrees).
+    // action "arrow": a grid over the parameter "pointer" (degrees). With
+    // a sequence set the view model times its motions by the set, so every
+    // motion of the record is a sequence of its own name too (else each
+    // would end on a guess after a tenth of a second, and the map would
+    // step through its states untimed).
     sequence_set pointer;
     std::vector<std::string> turns;
     for (u32 key : pointer_keys)
@@ -229,6 +233,8 @@ void add_demo_map_static_data(chunk_file& config)
         arrow.params[0].keys.push_back(float(key));
     arrow.looped = true;
     pointer.sequences = {arrow};
+    for (const map_motion& each : map_motions())
+        pointer.sequences.push_back(sequence(each.name, {each.name}));
     config.chunk(sequence_chunk_id(demo_map_hud_model), sequence_archive(pointer));
 }
 
