@@ -105,18 +105,33 @@ void throw_and_explode(void (*frame)(), int limit, dynamite& held, demo_throws_r
         limit);
     if (!flown.get())
         return;
-    for (int i = 0; i < limit && flown.get(); ++i)
+    for (int i = 0; i < limit && flown.get(); ++i) {
+        for (int axis = 0; axis < 3; ++axis)
+            result.grenade_at[axis] = (&flown.get()->xform.c.x)[axis];
         frame();
+    }
     finish_blasts(frame, limit);
     result.grenade_exploded = !flown.get();
 }
 
 // Where the grenade is thrown from, on the floor (x, z), looking north
-// (+z, level), by the statue: it comes down some 7 m from soldier B and 8 m
-// from the ragdoll, well within its blast's reach. The fights before it
-// leave the player anywhere, looking anywhere: thrown from there it could
-// leave the hall through a wall and land where nothing lies.
+// (+z) and down, by the statue: it comes down among the crates and within
+// its blast's reach of the statue, soldier B and the ragdoll. The fights
+// before it leave the player anywhere, looking anywhere: thrown from there
+// it could leave the hall through a wall and land where nothing lies.
+// Thrown level, it now and then flew on past the hall's north edge, 18 m
+// on, and fell below the floor, where its blast reached nothing.
 constexpr float grenade_throw_spot[2] = {8, 2};
+constexpr float grenade_throw_pitch = 0.35f;
+// The player's speed (m/s) under which it stands: a throw adds the
+// thrower's speed along its way.
+constexpr float standing_speed = 0.05f;
+
+bool stands(const cplayer& player)
+{
+    const _vec3<float> v = player.lin_vel();
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < standing_speed;
+}
 
 void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items, demo_throws_result& result)
 {
@@ -131,7 +146,11 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
     spot.c.x = grenade_throw_spot[0];
     spot.c.z = grenade_throw_spot[1];
     player.force_transform(spot, 0);
-    player.head_angles(0, 0, 0);
+    player.head_angles(grenade_throw_pitch, 0, 0);
+    // Set down at the spot, the player stands still before it throws (a
+    // frame at least: the speed of its move there shows in the next).
+    int waited = 0;
+    (void)hand_frames_until(frame, *held, [&] { return waited++ > 0 && stands(player); }, limit);
     const u32 before = explosion_manager::instance().hits_delivered();
     throw_and_explode(frame, limit, *held, result);
     result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
@@ -236,6 +255,9 @@ bool print_demo_throws(const demo_throws_result& result)
         std::printf("demo_combat: the level has no %s\n", result.missing.c_str());
         return false;
     }
+    if (result.grenade_exploded && result.grenade_hits == 0)
+        std::printf("demo_combat: the grenade went at %.2f %.2f %.2f\n", double(result.grenade_at[0]),
+                    double(result.grenade_at[1]), double(result.grenade_at[2]));
     if (result.grenade_exploded)
         std::printf("demo_combat: the grenade exploded and hit %u objects\n", result.grenade_hits);
     else

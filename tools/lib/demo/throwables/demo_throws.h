@@ -27,6 +27,8 @@ struct demo_throws_result {
     std::string missing;
     bool grenade_exploded = false;
     u32 grenade_hits = 0;
+    // Where the grenade was in the frame before it went.
+    float grenade_at[3] = {0, 0, 0};
     bool charge_stuck = false;
     // It rests on the wall, above the floor; where it rests.
     bool charge_at_wall = false;
