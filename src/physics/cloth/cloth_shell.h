@@ -72,7 +72,7 @@ public:
     // The vertices of the render model's cloth model at the owner's
     // transform (identity without owner); registers the shell. Answers 1.
     int build_from_file(const str_shared& name, int kinematic, int build_option, u32 group_number) override;
-    void build_from_visual_model(int, u32) override {}
+    void build_from_visual_model(int, int, u32) override {}
     void after_build(int);
     // Leaves the registered list and drops the vertices and the render model.
     void destruct() override;

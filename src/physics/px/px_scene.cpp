@@ -170,6 +170,132 @@ struct scene_impl {
         btAlignedObjectArray<btPersistentManifold*> m_solved;
     };
 
+    // A body with swept contacts (a thrown grenade) is stopped at its first
+    // contact within a step by this layer's own sweep, not Bullet's: Bullet
+    // sweeps only a body of one convex shape (a compound passed through a
+    // wall or a floor in one long step), and its sweep and the predictive
+    // contacts it makes from it stop the body at every static object with
+    // contact response, a trigger too. Before Bullet moves the bodies,
+    // the swept sphere of each such body is cast along its step against the
+    // static shapes it solves contacts with, and for the move its velocities
+    // are scaled to stop it at the first one (Bullet's rule) and Bullet's
+    // own sweep is off; after the move both are given back, so the next
+    // step's contact takes the body's whole speed.
+    class swept_world : public btDiscreteDynamicsWorld {
+    public:
+        swept_world(scene_impl& impl, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                    btConstraintSolver* solver, btCollisionConfiguration* configuration)
+            : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_impl(impl)
+        {
+        }
+
+    protected:
+        void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+
+        void integrateTransforms(btScalar dt) override
+        {
+            m_held.resize(0);
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                clamp_step(*m_nonStaticRigidBodies[i], dt);
+            btDiscreteDynamicsWorld::integrateTransforms(dt);
+            for (int i = 0; i < m_held.size(); ++i) {
+                const held_sweep& h = m_held[i];
+                h.body->setCcdMotionThreshold(h.threshold);
+                if (h.clamped) {
+                    h.body->setLinearVelocity(h.linear);
+                    h.body->setAngularVelocity(h.angular);
+                }
+            }
+        }
+
+    private:
+        struct held_sweep {
+            btRigidBody* body;
+            btScalar threshold;
+            bool clamped;
+            btVector3 linear, angular;
+        };
+
+        // The closest static shape met along a sweep that moves into it
+        // (by more than the allowed penetration) and that `body` solves
+        // contacts with.
+        class static_stop : public btCollisionWorld::ClosestConvexResultCallback {
+        public:
+            static_stop(const scene_impl& impl, const btRigidBody& body, const btVector3& from, const btVector3& to,
+                        btScalar allowed)
+                : ClosestConvexResultCallback(from, to), m_impl(impl), m_body(body), m_allowed(allowed)
+            {
+                m_collisionFilterGroup = body.getBroadphaseHandle()->m_collisionFilterGroup;
+                m_collisionFilterMask = body.getBroadphaseHandle()->m_collisionFilterMask;
+            }
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                const btCollisionObject* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (other == &m_body || !other->isStaticObject() || !other->hasContactResponse() ||
+                    !ClosestConvexResultCallback::needsCollision(proxy))
+                    return false;
+                const rigid_actor* a = actor_access::of(&m_body);
+                const rigid_actor* b = actor_access::of(other);
+                return !a || !b || m_impl.solves_contacts(*a, *b);
+            }
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& hit, bool normal_in_world) override
+            {
+                const btVector3 normal = normal_in_world
+                                             ? hit.m_hitNormalLocal
+                                             : hit.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                   hit.m_hitNormalLocal;
+                if (normal.dot(m_convexToWorld - m_convexFromWorld) >= -m_allowed)
+                    return 1;
+                return ClosestConvexResultCallback::addSingleResult(hit, true);
+            }
+
+        private:
+            const scene_impl& m_impl;
+            const btRigidBody& m_body;
+            btScalar m_allowed;
+        };
+
+        void clamp_step(btRigidBody& body, btScalar dt)
+        {
+            const btScalar threshold = body.getCcdSquareMotionThreshold();
+            if (threshold == 0 || !body.isActive() || body.isStaticOrKinematicObject())
+                return;
+            held_sweep& h = m_held.expand();
+            h = {&body, body.getCcdMotionThreshold(), false, body.getLinearVelocity(), body.getAngularVelocity()};
+            body.setCcdMotionThreshold(0);
+            btTransform predicted;
+            body.predictIntegratedTransform(dt, predicted);
+            const btVector3 from = body.getWorldTransform().getOrigin(), to = predicted.getOrigin();
+            if ((to - from).length2() <= threshold)
+                return;
+            static_stop stop(m_impl, body, from, to, getDispatchInfo().m_allowedCcdPenetration);
+            const btSphereShape sphere(body.getCcdSweptSphereRadius());
+            btTransform start = body.getWorldTransform(), end = predicted;
+            end.setBasis(start.getBasis());
+            convexSweepTest(&sphere, start, end, stop);
+            if (!stop.hasHit() || !(stop.m_closestHitFraction < 1))
+                return;
+            h.clamped = true;
+            body.setLinearVelocity(h.linear * stop.m_closestHitFraction);
+            body.setAngularVelocity(h.angular * stop.m_closestHitFraction);
+        }
+
+        scene_impl& m_impl;
+        btAlignedObjectArray<held_sweep> m_held;
+    };
+
+    // Whether a pair of shapes of `a` and `b` is kept and solved.
+    bool solves_contacts(const rigid_actor& a, const rigid_actor& b) const
+    {
+        for (u32 i = 0; i < a.shape_count(); ++i)
+            for (u32 j = 0; j < b.shape_count(); ++j) {
+                const pair_record r = decide(*actor_access::shape_list(a)[i], *actor_access::shape_list(b)[j]);
+                if (r.kept && (r.flags & pair_flag::solve_contact))
+                    return true;
+            }
+        return false;
+    }
+
     static pair_record* record_of(const btPersistentManifold& m)
     {
         return m.getNumContacts() ? static_cast<pair_record*>(m.getContactPoint(0).m_userPersistentData) : nullptr;
@@ -177,7 +303,7 @@ struct scene_impl {
 
     scene_impl(scene& owner)
         : owner(owner), filter(*this), watch(*this),
-          world(&dispatcher, &broadphase, &constraint_solver, &configuration)
+          world(*this, &dispatcher, &broadphase, &constraint_solver, &configuration)
     {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&watch);
@@ -616,7 +742,7 @@ struct scene_impl {
     solver constraint_solver;
     broadphase_filter filter;
     pair_watch watch;
-    btDiscreteDynamicsWorld world;
+    swept_world world;
 
     // Every record of the scene's pairs, in the order they were made: the
     // solver's filter and the touch search read the record of each

@@ -141,7 +141,7 @@ void cphysics_shell::create_mt_unsafe(const shell_create_params& params, u_archi
     }
     const u32 number = params.own_group ? nx_inclg_counter(params.collision_group) : 0;
     if (!build_from_file(params.physics_name, params.kinematic, params.build_option, number) && mt_safe)
-        build_from_visual_model(params.kinematic, number);
+        build_from_visual_model(params.kinematic, params.build_option, number);
     set_collision_group(params.collision_group);
     if (!mt_safe)
         return;
@@ -168,7 +168,7 @@ void cphysics_shell::create_mt_unsafe(const shell_create_params& params, u_archi
 // so that the body starts where the object stands and as large as it is
 // drawn (a box at the world's origin would simulate somewhere else); its
 // mass is centred in it.
-void cphysics_shell::build_from_visual_model(int kinematic, u32 group_number)
+void cphysics_shell::build_from_visual_model(int kinematic, int build_option, u32 group_number)
 {
     raise_flag(phf_from_visual_model);
     cnxph_world* world = physics_world();
@@ -198,6 +198,10 @@ void cphysics_shell::build_from_visual_model(int kinematic, u32 group_number)
     desc.actor_flags = u16(desc.actor_flags | px::actor_flag::send_sleep_notifies);
     // A new body is awake, as a body of the physics library starts.
     desc.wake_up_counter = 0.4f;
+    // A thrown object's body sweeps its steps, as one built from a physics
+    // model does: a grenade without one passed through the hall's walls.
+    if (build_option)
+        desc.body_flags |= px::body_flag::swept_contacts;
     if (!desc.shapes.push_back(&shape))
         return;
     px::rigid_actor* actor = nullptr;

@@ -292,8 +292,9 @@ public:
     void destruct() override;
     // Builds the elements of a constructed shell.
     virtual void create_mt_unsafe(const shell_create_params& params, u_archive* in, u16 version);
-    // One box around the owner's model, on its skeleton's root bone.
-    virtual void build_from_visual_model(int kinematic, u32 group_number);
+    // One box around the owner's model, on its skeleton's root bone; its
+    // body sweeps its steps with `build_option` (a thrown object).
+    virtual void build_from_visual_model(int kinematic, int build_option, u32 group_number);
     // The elements from the physics model; 0 when it cannot build.
     virtual int build_from_file(const str_shared& name, int kinematic, int build_option, u32 group_number);
     // Wraps a new actor of this shell as an element; the caller holds the

@@ -182,6 +182,40 @@ TEST_F(px_layer, a_kinematic_body_enters_a_static_trigger_but_never_pairs_with_a
     }
 }
 
+// A small fast body with swept contacts thrown at a thin wall in long steps
+// (a grenade on a slow machine, 3 m a step), of one shape or of two (a
+// compound): a solid wall stops it, a trigger lets it through.
+TEST_F(px_layer, a_fast_swept_body_stops_at_a_thin_solid_wall_in_long_steps_and_passes_a_trigger)
+{
+    struct row {
+        u8 wall_flags;
+        bool two_shapes, passes;
+    };
+    for (const row& r : {row{shape_flag::simulation, false, false}, row{shape_flag::simulation, true, false},
+                         row{shape_flag::trigger, false, true}}) {
+        rigid_static* wall = sdk.create_rigid_static({{}, {2, 1.5f, 0}});
+        wall->create_shape(box_geometry{{0.01f, 2, 2}}, mtl, r.wall_flags);
+        world->add_actor(*wall);
+        owned.push_back(wall);
+        rigid_dynamic* grenade = drop_box({0, 1.5f, 0}, 0.05f);
+        if (r.two_shapes)
+            grenade->create_shape(box_geometry{{0.05f, 0.05f, 0.05f}}, mtl, shape_flag::simulation,
+                                  {{}, {0, 0.1f, 0}});
+        grenade->set_body_flags(body_flag::swept_contacts);
+        grenade->set_linear_velocity({30, 0, 0});
+        for (int i = 0; i < 3; ++i) {
+            world->lock_write();
+            world->simulate(0.1f);
+            world->fetch_results(true);
+            world->unlock_write();
+        }
+        EXPECT_EQ(grenade->global_pose().p.x > 2, r.passes)
+            << int(r.wall_flags) << (r.two_shapes ? ", two shapes" : "") << ": at x " << grenade->global_pose().p.x;
+        world->remove_actor(*wall);
+        world->remove_actor(*grenade);
+    }
+}
+
 TEST_F(px_layer, a_body_made_asleep_stays_until_woken_and_reports_waking)
 {
     rigid_dynamic* box = drop_box({0, 3, 0});

@@ -161,6 +161,29 @@ TEST_F(shell_fixture, a_shell_without_physics_model_is_its_models_box_that_falls
     EXPECT_NEAR(m.c.y, 0.0f, 0.05f);
 }
 
+// A thrown object (the build option) whose shell is its model's box sweeps
+// its body's steps, as one built from a physics model does; others do not.
+TEST_F(shell_fixture, a_thrown_objects_box_from_its_model_sweeps_its_steps)
+{
+    for (const int option : {0, 1}) {
+        gtl::intrusive_ptr<body_owner> owner = owner_at({0, 1, 0});
+        shell_create_params params;
+        params.owner = owner.get();
+        params.collision_group = 1;
+        params.type = cphysics_shell::st_body;
+        params.build_option = option;
+        cphysics_shell* shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+        ASSERT_NE(shell, nullptr);
+        shells.push_back(shell);
+        owner->shell = shell;
+        ASSERT_TRUE(shell->read_flag(cphysics_base::phf_from_visual_model));
+        ASSERT_EQ(shell->elements.size(), 1u);
+        const px::rigid_dynamic* body = shell->elements[0]->actor->is_rigid_dynamic();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ((body->body_flags() & px::body_flag::swept_contacts) != 0, option != 0) << option;
+    }
+}
+
 TEST_F(shell_fixture, a_destroyed_shell_is_empty_at_once_and_gone_when_the_world_releases_it)
 {
     gtl::intrusive_ptr<body_owner> owner = owner_at({0, 1, 0});
