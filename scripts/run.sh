@@ -762,10 +762,12 @@ check_demo_gasmask_glass() {
         -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
 }
 # The map in demo_devices' log: taken out with M, two objective texts
-# written and one removed, the page's copy holding the one left, put away.
+# written and one removed, the page's copy holding the one left, its
+# pointer turned toward a way point (some degrees from upright), put away.
 check_demo_map() {
     expect "$1" 'the demo map was not taken out with its one objective text and put away' 'demo_devices:' \
-        -xF 'demo_devices: the map showed 1 text'
+        -xF 'demo_devices: the map showed 1 text' \
+        -xE "demo_devices: the map's pointer turned -?[0-9]+ degrees toward the way point"
 }
 # The logic graph's equipment triggers in demo_devices' log: the mask's
 # begin and wear, night vision on, the charger past 0.5 and the mask's
@@ -951,6 +953,11 @@ expect "$capture_log" "the lighter's flame did not show above its case (lighter.
 # empty ones hidden (medkit.png).
 expect "$capture_log" "the medkit's case did not show its three full ampoules (medkit.png)" 'frame_capture: the medkit' \
     -E "^frame_capture: the medkit's case in the hands shows 3 ampoules \(row [0-9]+; 3 of 5 full\)$"
+# The map held with M shows the objective text written on its page, black
+# on the page's paper, and its pointer turned toward a way point (map.png).
+expect "$capture_log" "the map's page did not show its objective text (map.png)" "frame_capture: the map" \
+    -E "^frame_capture: the map's page shows its text \([0-9]+ pixels darker than the bare page\)$" \
+    -E "^frame_capture: the map's pointer turned -?[0-9]+ degrees toward the way point$"
 expect "$capture_log" "key 2 did not draw the second firearm into the hands (switch.png)" 'frame_capture: key 2' \
     -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \

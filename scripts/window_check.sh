@@ -153,17 +153,25 @@ moved_from() {
         'BEGIN { split(a, p); split(b, q); exit !((q[1] - p[1]) ^ 2 + (q[3] - p[3]) ^ 2 >= m * m) }'
 }
 
+# frames_or_moved <since> <count> <x y z yaw pitch> <metres>: that many
+# trace lines after `since`, or the player that far from the place.
+frames_or_moved() {
+    frames_after "$1" "$2" || moved_from "$3" "$4"
+}
+
 # hold_key <key> [<metres>]: holds the key as a person would: until the
-# player starts to move, then ten more trace lines, and with <metres> until
-# it has walked that far (ten frames of a quiet machine walk a metre or
-# two); then waits for the trace to settle.
+# player starts to move, then ten more trace lines or two metres, whichever
+# comes first (ten frames of a quiet machine walk a metre or two; ten of a
+# loaded one walked ten metres, into the hurt zone behind the start), and
+# with <metres> until it has walked that far; then waits for the trace to
+# settle.
 hold_key() {
     local start since
     start=$(player_at)
     xdotool keydown "$1"
     wait_for "the player's move on $1" 300 trace_changed "$start" || true
     since=$(trace_lines)
-    wait_for "frames" 300 frames_after "$since" 10 || true
+    wait_for "frames" 300 frames_or_moved "$since" 10 "$start" 2 || true
     [[ -z ${2:-} ]] || wait_for "the player's walk of $2 m on $1" 300 moved_from "$start" "$2" || true
     xdotool keyup "$1"
     settle

@@ -19,8 +19,11 @@
 // key, lights the lighter in the left hand, whose flame lights the floor
 // at the lower left ("lighter.png"); Q at half health takes the medkit
 // into the hands, its case showing its three full ampoules of five
-// ("medkit.png"); M is to take the map out and its page show an
-// objective text written on it ("map.png"; said, not counted yet);
+// ("medkit.png"); M held, once the hands are at rest again, takes the map
+// out, its pointer turns toward the way point a script's action sets on
+// the rifle by the hall's side and its page shows an objective text
+// written on it ("map.png", the page's pixels the text darkens against
+// the bare page);
 // from the row's near end the player
 // walks to the level's start (S, then A), where the throw key's tap (C,
 // "wpn_dynamite") puts the rifle away, throws a grenade and draws the
@@ -1734,9 +1737,10 @@ bool capture_medkit()
 
 // ---- the map ----
 // The map key (M) takes the map into the hands; its page shows the level
-// map picture. A frame of the bare page, then two objective texts written
-// and one removed: the page with the one left is "map.png". Its check:
-// the page's pixels the black text darkens against the bare page.
+// map picture. The way point set, the pointer turns toward it; a frame of
+// the bare page, then two objective texts written and one removed: the
+// page with the one left is "map.png". Its check: the page's pixels the
+// black text darkens against the bare page.
 constexpr region map_page_part = {0.4f, 0.3f, 1.0f, 1.0f};
 constexpr u32 least_text_pixels = 30;
 
@@ -1752,7 +1756,9 @@ u32 darkened_pixels(const presented_frame& before, const presented_frame& after,
             const size_t at = (size_t(y) * after.width + x) * 3;
             const int was = before.rgb[at] + before.rgb[at + 1] + before.rgb[at + 2];
             const int now = after.rgb[at] + after.rgb[at + 1] + after.rgb[at + 2];
-            count += was > 300 && now + 150 < was;
+            // The page is lit as the level's light falls on it (a dim grey
+            // in the evening): a text pixel is under half the page's.
+            count += was > 90 && now * 2 < was;
         }
     return count;
 }
@@ -1761,10 +1767,14 @@ bool capture_map()
 {
     player_map* map = vfx::demo_carried_map();
     if (!map || !look_down_the_row() || !vfx::demo_take_out_map(600)) {
-        std::printf("frame_capture: the map key did not take the map out\n");
+        std::printf("frame_capture: the map key did not take the map out (state %u)\n",
+                    map ? unsigned(map->current_state()) : 0u);
         return false;
     }
     (void)look_down_the_row();
+    // The pointer turned toward the way point first, so that it stands
+    // still through both frames.
+    const float pointer = vfx::demo_point_map_to_way_point(300);
     vfx::demo_frames_until([] { return false; }, 10);
     const bool bare = capture_presented();
     const presented_frame page = s_presented;
@@ -1777,10 +1787,15 @@ bool capture_map()
     const bool captured = bare && copied && write_presented(in_frame_folder("map.png"), capture_presented());
     const u32 text = captured ? darkened_pixels(page, s_presented, map_page_part) : 0;
     map->delete_wm_text(locale{.key = str_shared(vfx::demo_map_objective)});
+    vfx::demo_clear_way_point();
     const bool away = vfx::demo_put_away_map(600);
     std::printf("frame_capture: the map's page %s its text (%u pixels darker than the bare page)%s\n",
                 text >= least_text_pixels ? "shows" : "does not show", text, away ? "" : "; the map stayed out");
-    return captured && away && text >= least_text_pixels;
+    if (std::isnan(pointer))
+        std::printf("frame_capture: the map's pointer did not turn toward the way point\n");
+    else
+        std::printf("frame_capture: the map's pointer turned %.0f degrees toward the way point\n", pointer);
+    return captured && away && text >= least_text_pixels && !std::isnan(pointer);
 }
 
 // A script's discharge block strikes a bolt from the statue to the
@@ -2921,9 +2936,7 @@ int run()
     const bool reloaded = capture_reload();
     const bool lighter_shown = written && capture_lighter(pictures.frame);
     const bool medkit_shown = written && capture_medkit();
-    // Not counted yet: here, after the lighter's step, the map key's hold
-    // has not taken the map out (demo_devices' same hold does; not traced).
-    (void)(written && capture_map());
+    const bool map_shown = written && capture_map();
     presented_frame carried_frame;
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
@@ -2947,7 +2960,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
-                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && medkit_shown && carried && switch_shown &&
+                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && medkit_shown && map_shown && carried && switch_shown &&
                              devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
                              pause_shown && resized_shown;

@@ -26,6 +26,7 @@
 #include "game/hud/hud_benchmark.h"
 #include "game_data/hud_config_writer.h"
 #include "objects/base/human.h"
+#include "bench_fonts.h"
 #include "thread_clock.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/font.h"
@@ -131,10 +132,8 @@ void hud_frame(benchmark::State& state, bool overlay)
 {
     static int native = 0;
     engine.window().initialize(1024, 768, true, &native, &native);
-    const vfx::bytes file = vfx::font_file(vfx::demo_fonts());
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
     urender::font_library library;
-    library.load_descriptions(*create_u_archive_stream(reader));
+    bench::load_fonts(library, vfx::demo_fonts());
     test_backend::recorder_on_double on;
     quad_recorder recorder(library);
     urender::server* const engine_render = g_render;

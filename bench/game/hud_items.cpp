@@ -7,17 +7,40 @@
 // way leans, the smoothing, one 4x4 inverse for the screen limit, the
 // re-aim and two flame frames, the light's place) against a plain loop
 // doing the same vector and trigonometric work; aim 1.5.
+//
+// And the map's page: the view model's draw of eight objective texts too
+// long for the page at any scale, so that every frame lays them out in all
+// ten passes (scale 1 down to 0.55) and draws them at the last (the copy
+// taken under the texts' lock, the locale look-ups, the 2D transform onto
+// the page, the font's queue and its render on a device that records),
+// against a plain loop making the same get_subt_units calls, the same
+// font sizes and outi calls and the same render; aim 1.3. The counter
+// "passes" is the plain loop's count of layout passes (10).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include <string>
+#include <vector>
+
+#include "../tests/uRender/backend/device/device_double.h"
 #include "core/math/matrix4.h"
 #include "game/hud/items/chud_item_registry.h"
 #include "game/items/left_hand/lighters_wick.h"
+#include "game/items/map/map_texts.h"
+#include "game/items/player_map_hud_item.h"
+#include "graphics/font_writer.h"
+#include "uRender/fonts/font_library.h"
+#include "uRender/fonts/subtitle_manager.h"
+#include "uRender/front/font.h"
+#include "uRender/front/server.h"
 #include "uRender/lights/light.h"
+#include "bench_fonts.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/window/window.h"
 
 namespace {
 
@@ -210,6 +233,162 @@ void wick_step(benchmark::State& state)
 }
 
 BENCHMARK(wick_step);
+
+// ---- the map's page ----------------------------------------------------------------------------
+
+constexpr u32 page_text_count = 8;
+constexpr u32 page_passes = 10;
+constexpr u32 page_black = 0xFF000000;
+
+// A renderer whose fonts are the library's (the subtitle manager takes
+// them at its start).
+class font_server final : public urender::server {
+public:
+    explicit font_server(urender::font_library& fonts) : m_fonts(fonts) {}
+    gtl::intrusive_ptr<urender::font> create_font(const str_shared& name) override { return m_fonts.create_font(name); }
+
+private:
+    urender::font_library& m_fonts;
+};
+
+// The demo map's sizes.
+player_map_hud_item::static_params page_record()
+{
+    player_map_hud_item::static_params r;
+    r.header_font_size = 64;
+    r.header_offset = 16;
+    r.task_font_size = 48;
+    r.task_offset = 8;
+    r.line_spacing = 2;
+    return r;
+}
+
+// Eight texts (keys the string table lacks: each draws as it stands), a
+// heading first, each of some fifty words.
+std::vector<std::string> page_strings()
+{
+    std::vector<std::string> out;
+    for (u32 i = 0; i < page_text_count; ++i) {
+        std::string text = "objective " + std::to_string(i);
+        for (u32 word = 0; word < 50; ++word)
+            text += word % 3 == 0 ? " crates" : word % 3 == 1 ? " by the" : " far wall";
+        out.push_back(text);
+    }
+    return out;
+}
+
+u8 page_type(u32 i) { return i == 0 ? 1 : 0; }
+
+struct plain_text {
+    str_shared string;
+    u8 type = 0;
+    subtitle_manager::text_units units;
+    u32 lines = 0;
+};
+
+float plain_size(const plain_text& t, const player_map_hud_item::static_params& r, float scale)
+{
+    return float(t.type == 1 ? r.header_font_size : r.task_font_size) * scale / 768.0f;
+}
+
+// The same layout passes and draw in a plain loop over plain records; the
+// passes it took.
+u32 plain_page(urender::font& font, std::vector<plain_text>& texts, const player_map_hud_item::static_params& r,
+               const _matrix& onto_page)
+{
+    font.set_h_alignment(urender::h_alignment(0));
+    font.set_v_alignment(urender::v_alignment(0));
+    float scale = 1.0f;
+    u32 passes = 0;
+    while (passes < page_passes) {
+        ++passes;
+        float y = 0.1f;
+        for (u32 i = 0; i < texts.size(); ++i) {
+            plain_text& t = texts[i];
+            const float size = plain_size(t, r, scale);
+            font.set_sizei(size, false);
+            font.set_color(page_black);
+            if (i != 0)
+                y += float(t.type == 1 ? r.header_offset : r.task_offset) / 768.0f;
+            (void)subtitle_manager::get_subt_units(t.string, &font, {-1.0f, y - 1.0f, 2.0f, 2.0f},
+                                                   float(r.line_spacing), t.units, 0, &t.lines);
+            y += size * 2.0f * float(t.lines);
+        }
+        if (y < 1.7f)
+            break;
+        scale -= 0.05f;
+        if (!(scale > 0.5f))
+            break;
+    }
+    for (const plain_text& t : texts) {
+        font.set_sizei(plain_size(t, r, scale), false);
+        font.set_color(page_black);
+        for (const subtitle_manager::text_unit& unit : t.units)
+            if (unit.text.size() != 0)
+                (unit.font ? unit.font : &font)->outi(unit.x, unit.y, "%s", unit.text.c_str());
+    }
+    g_render->switch_to_2d(&onto_page);
+    font.render(urender::font::rendermode(1), 0);
+    g_render->switch_to_2d(nullptr);
+    return passes;
+}
+
+void map_page_texts(benchmark::State& state)
+{
+    static int native = 0;
+    engine.window().initialize(1024, 768, true, &native, &native);
+    urender::font_library library;
+    bench::load_fonts(library, vfx::demo_fonts());
+    test_backend::recorder_on_double on;
+    font_server fonts(library);
+    urender::server* const engine_render = g_render;
+    g_render = &fonts;
+    subtitle_manager::create();
+    {
+        const player_map_hud_item::static_params record = page_record();
+        player_map_hud_item view(gtl::intrusive_ptr<urender::model>{});
+        view.params = &record;
+        view.page1.c = {0.14f, 0, 0, 1};
+        map_texts written;
+        std::vector<plain_text> plain;
+        const std::vector<std::string> strings = page_strings();
+        for (u32 i = 0; i < page_text_count; ++i) {
+            (void)written.add(str_shared(strings[i].c_str()), page_type(i), u8(i));
+            plain_text t;
+            t.string = str_shared(strings[i].c_str());
+            t.type = page_type(i);
+            plain.push_back(t);
+        }
+        view.update_wms(written);
+        urender::font* font = subtitle_manager::font(subtitle_manager::font_regular);
+        const _matrix onto_page = m4f_identity;
+        const engine_camera& camera = engine.camera();
+        bench::paired_times times;
+        u32 passes = 0;
+        for (auto _ : state) {
+            const double ours = bench::thread_time([&] {
+                view.render_wms(camera);
+                backend_mt.kickoff(false);
+            });
+            on.device.clear();
+            backend_mt.vb_restart();
+            const double peer = bench::thread_time([&] {
+                passes = plain_page(*font, plain, record, onto_page);
+                backend_mt.kickoff(false);
+            });
+            on.device.clear();
+            backend_mt.vb_restart();
+            times.add(ours, peer);
+        }
+        state.counters["ratio"] = times.ratio();
+        state.counters["passes"] = passes;
+    }
+    subtitle_manager::destroy();
+    g_render = engine_render;
+    library.release_all();
+}
+
+BENCHMARK(map_page_texts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

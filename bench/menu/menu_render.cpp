@@ -19,6 +19,7 @@
 #include "menu/menu_files_writer.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
+#include "bench_fonts.h"
 #include "thread_clock.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/fonts/subtitle_manager.h"
@@ -97,10 +98,8 @@ void main_menu_page(benchmark::State& state)
         return;
     }
     localization::g_stable = &table;
-    const vfx::bytes fonts = vfx::font_file(vfx::demo_fonts(vfx::lng_character_map(entries)));
-    gtl::intrusive_ptr<vfs::ireader> font_reader(new vfs::ireader(fonts.data(), s32(fonts.size())));
     urender::font_library library;
-    library.load_descriptions(*create_u_archive_stream(font_reader));
+    bench::load_fonts(library, vfx::demo_fonts(vfx::lng_character_map(entries)));
     test_backend::recorder_on_double on;
     font_render render(library);
     urender::server* const engine_render = g_render;

@@ -15,6 +15,7 @@
 #include "../tests/uRender/backend/device/device_double.h"
 #include "core/archive/u_archive.h"
 #include "graphics/font_writer.h"
+#include "bench_fonts.h"
 #include "thread_clock.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/fonts/font_renderer.h"
@@ -65,10 +66,8 @@ void font_strings(benchmark::State& state)
 {
     static int native = 0;
     engine.window().initialize(1024, 768, true, &native, &native);
-    const vfx::bytes file = vfx::font_file(vfx::demo_fonts());
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
     urender::font_library library;
-    library.load_descriptions(*create_u_archive_stream(reader));
+    bench::load_fonts(library, vfx::demo_fonts());
     gtl::intrusive_ptr<urender::font> font = library.create_font(str_shared("console"));
     if (!font) {
         state.SkipWithError("no font");

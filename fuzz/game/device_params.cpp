@@ -120,6 +120,22 @@ void check_view(const lighter_hud_item::static_params& a, const lighter_hud_item
     check(same_text(b.device_no_hud, a.device_no_hud));
 }
 
+// `second` reads back what `first`'s record and view write, with its
+// version.
+template <class Block>
+void read_again(Block& first, u16 version, Block& second)
+{
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", version);
+        first.record.save(out);
+        first.view.save(out);
+    });
+    archive_input reread(again.data(), again.size());
+    check(reread.archive != nullptr);
+    second.load(*reread.archive, reread.archive->r_u16(0, "version"));
+    check(!reread.archive->failed());
+}
+
 template <class Record, class View>
 void round_trip(const uint8_t* data, size_t size)
 {
@@ -133,16 +149,8 @@ void round_trip(const uint8_t* data, size_t size)
         check(first.record.device_idle_anim.count == 0);
         check(first.record.device_dress_anim.count == 0);
     }
-    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
-        out.w_u16(0, "version", "u16", version);
-        first.record.save(out);
-        first.view.save(out);
-    });
-    archive_input reread(again.data(), again.size());
-    check(reread.archive != nullptr);
     device_block<Record, View> second;
-    second.load(*reread.archive, reread.archive->r_u16(0, "version"));
-    check(!reread.archive->failed());
+    read_again(first, version, second);
     check_same(first.record, second.record);
     check_view(first.view, second.view);
 }
@@ -173,16 +181,8 @@ void map_round_trip(const uint8_t* data, size_t size)
     if (!first.record.hud_model)
         for (const chud_item_container::motions_t& set : first.record.motions)
             check(set.count == 0);
-    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
-        out.w_u16(0, "version", "u16", version);
-        first.record.save(out);
-        first.view.save(out);
-    });
-    archive_input reread(again.data(), again.size());
-    check(reread.archive != nullptr);
     map_block second;
-    second.load(*reread.archive, reread.archive->r_u16(0, "version"));
-    check(!reread.archive->failed());
+    read_again(first, version, second);
     check_same(first, second);
 }
 

@@ -1,6 +1,7 @@
 // The memory job's view, the enemy and its positions, the chase's path
 // re-finding, the line of sight and the aiming tests.
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/brain/base_brain_unit.h"
@@ -23,6 +24,9 @@ using namespace brain_local;
 namespace {
 
 constexpr float rad_to_deg = 57.29578f;
+// How far short of the target's point a sight line ends: well inside a
+// body's radius, so no wall that near the point stands between.
+constexpr float sight_end_margin = 0.05f;
 
 // An angle as a 16-bit fraction of a turn, back in radians.
 float quantised(float radians)
@@ -362,7 +366,10 @@ bool base_brain_unit::is_visible(const _vec3<float>& from, const _vec3<float>& t
     uspatial::ray_defs ray;
     ray.origin = from;
     ray.dir = {d.x / range, d.y / range, d.z / range};
-    ray.range = range;
+    // The line stops short of its end: a body without a model is seen at
+    // its feet, a point on the ground it stands on, and the ground a tenth
+    // of a millimetre above that point hid it from a looker in the open.
+    ray.range = std::max(range - sight_end_margin, 0.0f);
     ray.options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
     ray.query_flags = uspatial::ray_defs::flag_entry_only;
     skip_two_objects skip{uphysics::physics_owner_of(looker), uphysics::physics_owner_of(target)};

@@ -419,7 +419,9 @@ _vec4<float> get_irect(const _vec4<float>& design)
 _vec2<float> get_subt_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
                             float line_spacing, text_units& out, u32 now, u32* line_count)
 {
-    return layout(text, font, rect, line_spacing, 0, 0, false, now, line_count, out);
+    // Left and top: the block flows down from the rectangle's top, where
+    // its callers put it (each places what follows below the block).
+    return layout(text, font, rect, line_spacing, urender::h_left, urender::v_top, false, now, line_count, out);
 }
 
 _vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,

@@ -104,7 +104,8 @@ void render_hint_fonts(const text_units& drawn);
 // from -1 to 1, width and height in the same scale.
 _vec4<float> get_irect(const _vec4<float>& design);
 // Lays `text` (stored form) out into `out` (emptied first) in the
-// normalised rectangle with `line_spacing` design units between lines;
+// normalised rectangle, left-aligned from its top down, with
+// `line_spacing` design units between lines;
 // answers the size the text takes (normalised width, height) and writes
 // the number of lines to `line_count` when given. Tags draw nothing.
 // The list holds the units that draw (words, glyphs): line feeds and

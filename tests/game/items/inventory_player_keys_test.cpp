@@ -179,13 +179,18 @@ TEST_F(player_keys, each_key_writes_its_wish_or_is_refused_by_its_rule)
         // reports the end of their motions.
         {"map: taken out (being shown)", nothing, 41, 1, true,
          [](player_keys& t) { return t.now().item == 3 && t.now().action == phase::starting; }},
-        {"map again while in the hands: put away",
+        // The put-away's wish becomes the first primary's for good (a wish
+        // left ending the map read as the map again once the rifle was out).
+        {"map again while in the hands: put away, the first primary wished in its place",
          [](player_keys& t) {
              state_t s = t.now();
              s.item = 3;
              t.items().state(s);
          },
-         41, 1, true, [](player_keys& t) { return t.target().item == 3 && t.target().action == phase::ending; }},
+         41, 1, true,
+         [](player_keys& t) {
+             return t.target().item == inventory_player::primary_1_kind && t.target().action == phase::done;
+         }},
         {"gasmask: the rifle put away, then the mask put on", nothing, 42, 1, true,
          [](player_keys& t) { return t.now().gasmask == phase::starting && t.target().gasmask == phase::done; }},
         {"gasmask without filter time: refused", [](player_keys& t) { t.held[2]->count = 0; }, 42, 1, false,

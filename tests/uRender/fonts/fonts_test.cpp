@@ -508,6 +508,31 @@ TEST_F(fonts, the_layout_keeps_each_line_inside_the_rectangle_whatever_the_fonts
     }
 }
 
+// A subtitle layout (the map's page, the loading screen's labels, the trade
+// screen's descriptions) flows down from its rectangle's top, however tall
+// the rectangle: its callers place what follows below the block it
+// reports (the page's next text, a label's rectangle cut to its text).
+TEST_F(fonts, a_subtitle_layout_starts_at_its_rectangles_top)
+{
+    load({plain_font("regular")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("regular"));
+    f->reset_size();
+    f->set_v_alignment(urender::v_bottom);
+    const auto design_y = [](float normalised) { return (normalised + 1) * 768 / 2; };
+    const float h = f->get_size(false);
+    for (float height : {100.0f, 300.0f, 600.0f}) {
+        subtitle_manager::text_units units;
+        u32 lines = 0;
+        const _vec2<float> block = subtitle_manager::get_subt_units(
+            str_shared("one\ntwo"), f.get(), subtitle_manager::get_irect({0, 100, 1024, height}), 0, units, 0, &lines);
+        ASSERT_EQ(units.size(), 2u) << height;
+        EXPECT_EQ(lines, 2u) << height;
+        EXPECT_NEAR(design_y(units[0].y), 100 + h, 1e-2f) << "the first line at the top, rectangle height " << height;
+        EXPECT_NEAR(design_y(units[1].y), 100 + 2 * h, 1e-2f) << height;
+        EXPECT_NEAR(block.y * 768 / 2, 2 * h, 1e-2f) << height;
+    }
+}
+
 // A stored text holds indices of the string table's character map: its
 // spaces and line breaks are the map's, and byte 32 is whatever character
 // the map holds there (here 'm', with the space at index 3). "Wm" takes 30

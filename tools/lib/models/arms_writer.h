@@ -1,13 +1,21 @@
 #pragma once
 // The demo's first-person arms: the view model "demo_arms" (a skeleton of a
-// root bone, the locator "pt_watch" on top of the wrist, where the timers
-// hang, "pt_compass" on the back of the hand before the knuckles, where
-// the level's HUD prop is strapped, and "pt_left_hand" where the left hand holds its item at the lower
-// left, a right forearm and
-// hand in its sleeve as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
-// "_time_" motion) in the motion folder "demo_arms", their sequences, and
-// the player's arms record "content\scripts\player_arms.bin" (the view
-// model, its pose relative to the camera, the idle motion).
+// root bone, which carries the right forearm and hand in their sleeve as
+// one skin, and the left arm's bones "left_forearm" and "left_hand" under
+// it, which carry the left forearm in its sleeve and the left hand as a
+// skin each, all textured "demo\arms"; the locator "pt_watch" on top of the
+// right wrist, where the timers hang, "pt_compass" on the back of the
+// right hand before the knuckles, where the level's HUD prop is strapped,
+// and "pt_left_hand" in the left hand's grip, where it holds its item),
+// its motions "idle" and "arms_time_in" (a "_time_" motion), which keep the
+// left arm down out of the view, and the carried rifle's left-hand motions
+// (demo_lighter_motion, demo_shield_motion), which raise it into the view's
+// lower left and hold it there, in the motion folder "demo_arms", their
+// sequences (the HUD plays a sequence the rifle plays on the arms too, so
+// the left hand comes up while the rifle's left hand works and goes down
+// again with its idle), and the player's arms record
+// "content\scripts\player_arms.bin" (the view model, its pose relative to
+// the camera, the idle motion).
 //
 // Tools code: plain values in, bytes out; single-threaded.
 
@@ -28,11 +36,18 @@ class chunk_file;
 
 inline constexpr const char* demo_arms_model = "demo_arms";
 inline constexpr u32 demo_arms_skeleton_crc = 0xA4B50143u;
+// The skeleton's bones (the root, the left forearm, the left hand): every
+// motion of the arms' motion folder is made for this many.
+inline constexpr u16 demo_arms_bones = 3;
 // The left hand's locator and its place in hud space (the eye at the
-// origin looking along +z): low at the left of the view, where the lighter
-// it holds shows whole above the floor its flame lights.
+// origin looking along +z) while the left arm is raised: low at the left of
+// the view, where the lighter it holds shows whole above the floor its
+// flame lights, the hand's fingers round the case's foot.
 inline constexpr const char* demo_arms_left_hand_locator = "pt_left_hand";
 inline constexpr float demo_arms_left_hand_point[3] = {-0.11f, -0.065f, 0.36f};
+// Lowered, the left arm stands this far from its raised place (its bind
+// pose: a motion that does not key it leaves it there), below the view.
+inline constexpr float demo_arms_left_lowered[3] = {-0.05f, -0.3f, 0};
 // The skin's texture "demo\arms": bands of the sleeve's, the cuff's and the
 // hand's colours.
 inline constexpr const char* demo_arms_texture = "demo\\arms";

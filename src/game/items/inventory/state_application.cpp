@@ -221,10 +221,12 @@ void inventory_player::prepare_hand_item(inventory_state& t, int reselect, int r
     // The map key's put-away (the map ending in the hands) is no wish of the
     // rules: the hands wish the first primary in its place when one is
     // carried, else nothing, so that the map goes and the hands move on.
+    // The wish itself is replaced: left ending the map, it read as the map
+    // again once the rifle was out, and the hands drew the two in turn.
     if (t.item == map_kind && t.action == phase::ending && n.item == map_kind) {
         const bool primary = get_item_from_all(eslot::primary_1, 0) != nullptr;
-        t.item = primary ? primary_1_kind : no_kind;
-        t.action = primary ? phase::done : phase::none;
+        t.item = m_target.item = primary ? primary_1_kind : no_kind;
+        t.action = m_target.action = primary ? phase::done : phase::none;
         return;
     }
     if (reselect || t.hands_empty()) {

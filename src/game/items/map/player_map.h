@@ -107,6 +107,8 @@ public:
     void vs_out_flames() { m_states.vs_out_flames(); }
     const map_texts& texts() const { return m_texts; }
     const player_map_states& states() const { return m_states; }
+    // The pointer's smoothed turn toward the way point (radians, -pi to pi).
+    float pointer_angle() const { return m_pointer_angle; }
     // The page shows the level map picture (the serial callback's target).
     void do_update_textures();
 

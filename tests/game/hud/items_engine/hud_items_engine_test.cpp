@@ -8,7 +8,8 @@
 // to the arms' locator follows it; a save of the player's hands during the
 // arms' "_time_" motion loads with the arms borrowed again; the survival
 // watch plays its hands on channels of its own while shown; the hands show
-// the survival mode's watch by the network core's flag.
+// the survival mode's watch by the network core's flag; the rifle's
+// left-hand motions raise the arms' left hand and their idle lowers it.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/math/matrix4.h"
@@ -27,6 +31,7 @@
 #include "game/hud/items/chud_item_registry.h"
 #include "game/items/player_items.h"
 #include "game/npc/base_npc_cameras.h"
+#include "game_data/weapon_data_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "level/entity_list_writer.h"
 #include "level/level_writer.h"
@@ -333,6 +338,36 @@ TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_
 // watches keep in the player's saved state); loaded over arms given back
 // since, the arms borrow their item again, its time track is marked again,
 // the motion's end is kept and the motion plays on to it.
+// The arms' left hand: down below the view while the arms idle, raised by
+// each of the rifle's left-hand motions (which the HUD plays on the arms as
+// it plays them on the rifle) until its grip holds the lighter's place at
+// the view's lower left, and down again with the idle.
+TEST_F(hud_items_engine, the_left_hand_comes_up_with_the_rifles_left_hand_motions_and_goes_down_with_the_idle)
+{
+    uskeleton::skeleton* control = item()->hud_model ? item()->hud_model->control() : nullptr;
+    const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
+    ASSERT_NE(skeleton, nullptr);
+    const u16 grip = skeleton->attp_id(str_shared(vfx::demo_arms_left_hand_locator));
+    ASSERT_NE(grip, 0xFFFF) << "the arms know the left hand's locator";
+    // The arms are modelled in hud space: their model's space is it.
+    const auto grip_at = [&] { return xyz(matrix4::from_43T(control->attp_transform(grip, 0)).c); };
+    const vec3 raised = {vfx::demo_arms_left_hand_point[0], vfx::demo_arms_left_hand_point[1],
+                         vfx::demo_arms_left_hand_point[2]};
+    const auto down = [&] { return grip_at().y < raised.y - 0.25f; };
+    (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
+    EXPECT_TRUE(support::frames_until(down, 200)) << "idle, the left hand is below the view";
+    for (const char* motion : {vfx::demo_lighter_motion, vfx::demo_shield_motion}) {
+        SCOPED_TRACE(motion);
+        (void)arms().hud_anim_play(true, str_shared(motion), true, -1);
+        EXPECT_TRUE(support::frames_until([&] { return distance(grip_at(), raised) < 2e-3f; }, 200))
+            << "raised to the lighter's place";
+        support::frames(10);
+        EXPECT_LT(distance(grip_at(), raised), 2e-3f) << "and held there";
+        (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
+        EXPECT_TRUE(support::frames_until(down, 200)) << "down again with the idle";
+    }
+}
+
 TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borrowed_the_track_marked_and_the_end_kept)
 {
     arms().switch2_time_in(false, 5);

@@ -183,11 +183,13 @@ TEST_F(hands_fixture, with_nothing_compatible_the_current_weapon_or_empty_hands_
 // The map key again while the map is in the hands: the target that only
 // ends the map becomes the first primary's when one is carried (the demo's
 // rifle comes back: tools/demo_devices), else empty hands; a target only
-// ending gave the rules no wish, and the map stayed in the hands.
+// ending gave the rules no wish, and the map stayed in the hands. The
+// player's own wish changes with it.
 state_t map_put_away(inventory_player& items, state_t (*hands)(s32, s32))
 {
     items.state(hands(inventory_player::map_kind, phase::done));
-    state_t t = hands(inventory_player::map_kind, phase::ending);
+    items.target_state() = hands(inventory_player::map_kind, phase::ending);
+    state_t t = items.target_state();
     items.process_target_state(&t, 0, 0, 1);
     return t;
 }
@@ -197,6 +199,26 @@ TEST_F(hands_fixture, the_map_put_away_without_a_primary_empties_the_hands)
     const state_t t = map_put_away(items(), &hands_fixture::hands);
     EXPECT_EQ(t.item, inventory_player::no_kind);
     EXPECT_EQ(t.action, phase::none);
+    EXPECT_EQ(items().target_state().item, inventory_player::no_kind);
+}
+
+// Once the rifle is out, the wish that put the map away must not read as
+// the map again: the hands drew the map and the rifle in turn, for good.
+TEST_F(hands_fixture, the_map_put_away_with_a_primary_wishes_the_primary_for_good)
+{
+    // Single play fills the weapon slots in order: the pistol first.
+    (void)take(eslot::secondary);
+    (void)take(eslot::primary_1);
+    (void)take(eslot::map);
+    const state_t t = map_put_away(items(), &hands_fixture::hands);
+    EXPECT_EQ(t.item, inventory_player::primary_1_kind);
+    EXPECT_EQ(t.action, phase::done);
+
+    hold(hands(inventory_player::primary_1_kind, phase::done));
+    state_t after = items().target_state();
+    items().process_target_state(&after, 0, 0, 1);
+    EXPECT_EQ(after.item, inventory_player::primary_1_kind);
+    EXPECT_EQ(after.action, phase::done);
 }
 
 TEST_F(hands_fixture, switching_tells_the_items_and_records_the_state)

@@ -86,7 +86,7 @@ bool frames_until(void (*frame)(), Done done, int limit)
 
 motion_file demo_device_motion(u32 frames, bool looped, const char* tag)
 {
-    motion_file file = still_root_motion(demo_arms_skeleton_crc, 1, frames);
+    motion_file file = still_root_motion(demo_arms_skeleton_crc, demo_arms_bones, frames);
     if (looped)
         file.flags = u16(file.flags | 0x0002);
     if (tag)

@@ -5,17 +5,25 @@
 // which shows the level map picture "demo\map_page" once the map is out),
 // with the page's locators "loc_right_page_0" (its top left corner, x to
 // the right and y down the page) and "loc_right_page_1" (its top right
-// corner); its motions "map_draw", "map_holster", "map_idle" and
-// "map_pose" (every change of pose) in the view model's motion folder. The
-// demo player carries it. And the demo's reading of it:
+// corner), and the pointer, a needle at the page's lower right on the bone
+// "pointer". Its motions, in the view model's motion folder: each pose's
+// idle (the root turned about the view's x axis: held, lit a little lower,
+// aimed raised toward the eye's line, aimed and lit), each change between
+// poses turning from one to the other, the draw from below the view, each
+// pose's holster down out of it, one flame motion; and the pointer's
+// sequence "arrow" (its action too), a grid over the parameter "pointer"
+// (0 to 360 degrees) turning the needle clockwise that far. The demo
+// player carries it. And the demo's reading of it:
 //
 // demo_read_map: the player presses the map key (41, M) through its key
 // handling; the frames run until the map rests in the hands (state 1) with
 // its view model; two objective texts are written and the first removed
-// again; the frames run until the view model holds one text; the key
-// again, and the frames run until the map is put away (state 0). Its line
-// (tools/demo_devices prints it, scripts/run.sh checks it):
-// "demo_devices: the map showed 1 text".
+// again; the frames run until the view model holds one text; the way
+// point is set on the demo rifle and the frames run until the pointer
+// turns toward it; the key again, and the frames run until the map is put
+// away (state 0). Its lines (tools/demo_devices prints them, scripts/run.sh
+// checks them): "demo_devices: the map showed 1 text", "demo_devices: the
+// map's pointer turned N degrees toward the way point".
 //
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded, with the level's player in control.
@@ -58,10 +66,21 @@ player_map* demo_carried_map();
 bool demo_take_out_map(int frame_limit);
 bool demo_put_away_map(int frame_limit);
 
+// The player's way point set on the demo rifle at the hall's side (as a
+// script's way-point action sets it): the frames run until the held map's
+// pointer has turned from upright toward it and the bone drawn stands
+// where the map turned it; the pointer's turn then (degrees, to the right
+// positive), NaN when it did not within `frame_limit` frames. The way
+// point stays set until demo_clear_way_point.
+float demo_point_map_to_way_point(int frame_limit);
+void demo_clear_way_point();
+
 struct demo_map_result {
     std::string failed;
     bool drawn = false;
     u32 texts = 0;
+    bool pointed = false;
+    float pointer_degrees = 0;
     bool put_away = false;
 };
 demo_map_result demo_read_map(int frame_limit);

@@ -115,13 +115,14 @@ void throw_and_explode(void (*frame)(), int limit, dynamite& held, demo_throws_r
 }
 
 // Where the grenade is thrown from, on the floor (x, z), looking north
-// (+z, level), by the statue: it comes down some 7 m from soldier B and 8 m
-// from the ragdoll, well within its blast's reach. The fights before it
-// leave the player anywhere, looking anywhere: thrown from there it could
-// leave the hall through a wall and land where nothing lies. (Thrown level
-// from 10 m before the row of crates, it flew over them and fell out of
-// the hall some 30 m on.)
+// (+z) and down, by the statue: it comes down among the crates and within
+// its blast's reach of the statue, soldier B and the ragdoll. The fights
+// before it leave the player anywhere, looking anywhere: thrown from there
+// it could leave the hall through a wall and land where nothing lies.
+// Thrown level, it now and then flew on past the hall's north edge, 18 m
+// on, and fell below the floor, where its blast reached nothing.
 constexpr float grenade_throw_spot[2] = {8, 2};
+constexpr float grenade_throw_pitch = 0.35f;
 // The player's speed (m/s) under which it stands: a throw adds the
 // thrower's speed along its way.
 constexpr float standing_speed = 0.05f;
@@ -145,7 +146,7 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
     spot.c.x = grenade_throw_spot[0];
     spot.c.z = grenade_throw_spot[1];
     player.force_transform(spot, 0);
-    player.head_angles(0, 0, 0);
+    player.head_angles(grenade_throw_pitch, 0, 0);
     // Set down at the spot, the player stands still before it throws (a
     // frame at least: the speed of its move there shows in the next).
     int waited = 0;
@@ -158,21 +159,15 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
     frame();
 }
 
-// The hall's west wall, and where the player throws at it from: on the
-// floor, in the lane the knife's throw takes too.
+// The hall's west wall, and where the player throws at it from.
 constexpr float west_wall_x = -demo_floor_size / 2;
 constexpr float wall_throw_distance = 4;
-constexpr float wall_throw_lane_z = -6;
 
-// The player `distance` before the west wall, looking at it. Its place is
-// set whole: the steps before (the ziruvers' chase) may leave the player
-// anywhere, even past the hall's far edge, where the wall does not reach.
+// The player `distance` before the west wall, looking at it.
 void face_the_west_wall(cplayer& player, float distance)
 {
     _matrix place = player.xform;
     place.c.x = west_wall_x + distance;
-    place.c.y = 0;
-    place.c.z = wall_throw_lane_z;
     player.force_transform(place, 0);
     player.head_angles(0, -float(M_PI) / 2, 0);
 }

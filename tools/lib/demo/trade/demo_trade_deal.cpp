@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/log/log.h"
 #include "core/math/matrix.h"
@@ -30,8 +32,13 @@ constexpr int deal_frames = 600;
 // is 2), so the trade keeps to that slot.
 constexpr u32 traded_slot = 2;
 
-// The trader graph's echoes, as the log has them (any thread).
+// The trader graph's echoes, as the log has them (any thread), and the
+// first warnings of the deal, which a deal that went wrong prints (under
+// their lock).
 std::atomic<int> s_successes{0}, s_finishes{0};
+constexpr std::size_t warnings_kept = 8;
+std::mutex s_warnings_lock;
+std::vector<std::string> s_warnings;
 
 void count_trade_echoes(const char* line)
 {
@@ -39,6 +46,18 @@ void count_trade_echoes(const char* line)
         ++s_successes;
     else if (std::strstr(line, "demo: trade finish"))
         ++s_finishes;
+    else if (line[0] == '!') {
+        std::lock_guard<std::mutex> hold(s_warnings_lock);
+        if (s_warnings.size() < warnings_kept)
+            s_warnings.emplace_back(line);
+    }
+}
+
+void print_warnings()
+{
+    std::lock_guard<std::mutex> hold(s_warnings_lock);
+    for (const std::string& line : s_warnings)
+        std::printf("demo_trade: the log said: %s\n", line.c_str());
 }
 
 struct deal_run {
@@ -67,6 +86,25 @@ struct deal_run {
         return frames_until([&] { return s64(money()) == s64(player.money_count()); });
     }
 };
+
+// What the player holds, each item by name and slot, for a deal that
+// went wrong.
+void print_held(deal_run& run)
+{
+    inventory* carried = run.player.player_inventory();
+    std::string line;
+    if (carried)
+        (void)carried->find_held(false, [&](inventory_item& item, uobject& object) {
+            char entry[160];
+            std::snprintf(entry, sizeof entry, "%s%s in slot %u%s%s", line.empty() ? "" : ", ", object.name().c_str(),
+                          item.item_slot(), item.useful() ? "" : " (not useful)",
+                          (object.object_flags & object_flag::destroy_requested) ? " (doomed)" : "");
+            line += entry;
+            return false;
+        });
+    std::printf("demo_trade: the player holds %s\n", line.empty() ? "nothing" : line.c_str());
+    print_warnings();
+}
 
 std::string weapon_name(inventory_item* item)
 {
@@ -123,6 +161,8 @@ bool buy_into_empty_slot(deal_run& run)
     if (!settled || !arrived || !paid)
         std::printf("demo_trade: the purchase %s, %s, %s (money %u before)\n", settled ? "settled" : "never settled",
                     arrived ? "arrived" : "never arrived", paid ? "paid" : "not paid as priced", before);
+    if (!arrived)
+        print_held(run);
     return arrived && paid;
 }
 
@@ -168,6 +208,8 @@ bool trade_in(deal_run& run)
         std::printf("demo_trade: the exchange %s, %s, %s (money %u before, change %lld)\n",
                     settled ? "settled" : "never settled", arrived ? "arrived" : "never arrived",
                     paid ? "paid" : "not paid as priced", before, static_cast<long long>(change));
+    if (!arrived)
+        print_held(run);
     return arrived && paid;
 }
 
@@ -220,6 +262,10 @@ bool demo_trade_deal(cplayer& player, void (*frame)(), void (*press_use)(bool do
     }
     print_trader_objects(run.screen);
     s_successes = 0, s_finishes = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_warnings_lock);
+        s_warnings.clear();
+    }
     log_add_callback(count_trade_echoes);
     const bool bought = buy_into_empty_slot(run);
     const bool traded = bought && trade_in(run);

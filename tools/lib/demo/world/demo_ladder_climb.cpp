@@ -6,6 +6,8 @@
 
 #include "core/math/matrix.h"
 #include "demo/world/player_frames.h"
+#include "game/items/inventory_player.h"
+#include "game/weapons/weapon.h"
 #include "game/world/ladder.h"
 #include "level/demo/demo_ladder.h"
 #include "objects/base/cplayer.h"
@@ -18,6 +20,9 @@ namespace vfx {
 namespace {
 
 constexpr int climb_frame_limit = 1500;
+// Frames for the zone's report (it comes some frames after the player
+// entered) or the link after the tap.
+constexpr int climb_zone_frames = 60;
 constexpr float climb_half_turn = std::numbers::pi_v<float> / 2;
 
 class event_log final : public ladder_listener {
@@ -52,15 +57,41 @@ bool hold_until(cplayer& player, void (*frame)(), climb_press press, climb_key k
     return took >= 0;
 }
 
-// What the ladder's link reads when a tap begins in its zone: the player's
-// height (the top's threshold), its hands and the view's flat direction.
-std::string in_zone_state(const cplayer& player, int tap)
+// The hands' state when busy: the current state's hand item, action,
+// devices and one-shots, the target state's item and action, both civil
+// stacks' depths and whether the held firearm is busy.
+std::string hands_state(const cplayer& player)
+{
+    if (player.can_be_attached())
+        return "free";
+    const ::inventory* carried = player.player_inventory();
+    const inventory_player* hands = carried ? carried->dcast_inventory_player() : nullptr;
+    if (!hands)
+        return "busy";
+    const inventory_player::inventory_state &now = hands->state(), &target = hands->target_state();
+    inventory_item* held = carried->active_item(0, 0, 0);
+    uobject* object = held ? held->item_object() : nullptr;
+    const weapon* gun = object ? object->dcast_weapon() : nullptr;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "busy (item %d action %d mask %d vision %d charger %d one-shots %s; target item %d action %d; civil "
+                  "%u, %u; firearm busy %d)",
+                  int(now.item), int(now.action), int(now.gasmask), int(now.nightvision), int(now.charger),
+                  now.one_shots_idle() ? "idle" : "running", int(target.item), int(target.action), now.civil.size(),
+                  target.civil.size(), gun && gun->is_item_busy() ? 1 : 0);
+    return line;
+}
+
+// What the ladder's link reads when the tap begins in its zone: the
+// player's height (the top's threshold), its hands and the view's flat
+// direction.
+std::string in_zone_state(const cplayer& player)
 {
     const engine_camera& view = engine.camera();
-    char line[192];
-    std::snprintf(line, sizeof line, "tap %d began in the zone at %.2f, %.2f, its hands %s, the view along %.2f, %.2f",
-                  tap, player.xform.c.x, player.xform.c.y, player.can_be_attached() ? "free" : "busy",
-                  view.direction.x, view.direction.z);
+    char line[320];
+    std::snprintf(line, sizeof line, "the tap began in the zone at %.2f, %.2f, its hands %s, the view along %.2f, %.2f",
+                  player.xform.c.x, player.xform.c.y, hands_state(player).c_str(), view.direction.x,
+                  view.direction.z);
     return line;
 }
 
@@ -81,34 +112,42 @@ bool climb_to_the_top(cplayer& player, ::ladder& steps, void (*frame)(), climb_p
     return true;
 }
 
-// From the ramp's top west of the ladder (where the exit may have let it
-// slide from), back east, onto the ladder at the top; false once the player
-// is past the ladder.
+// On the ramp's top west of the ladder, facing east, onto the ladder at
+// the top; false when it did not get on. The physics reports the zone some
+// frames after the player entered it, and at a low frame rate one frame's
+// step of the forward key is longer than the ramp's end inside the zone: a
+// player walking on would be off the edge and falling below the top when
+// the ladder read it. So the player, once its hands are free, is set down
+// on the ramp's end within the zone's reach and waits for the zone's report
+// (the ladder's link test then runs); a tap of the forward key in the zone
+// runs it again.
 bool on_at_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
                    std::string& in_zone_tap)
 {
-    _matrix ramp = m4f_identity;
-    ramp.c = {steps.xform.c.x - 0.9f, steps.xform.c.y + 2.25f, steps.xform.c.z, 1};
-    player.force_transform(ramp, 0);
-    player.head_angles(0, climb_half_turn, 0);
+    const auto set_down = [&](float west) {
+        _matrix ramp = m4f_identity;
+        ramp.c = {steps.xform.c.x - west, steps.xform.c.y + 2.5f, steps.xform.c.z, 1};
+        player.force_transform(ramp, 0);
+        player.head_angles(0, climb_half_turn, 0);
+    };
+    set_down(0.9f);
     (void)player_frames_until(player, frame, 10, [] { return false; });
     // The hands draw the weapon again after the top exit, and the ladder
     // takes no player whose hands are busy: a person waits for them.
-    (void)player_frames_until(player, frame, climb_frame_limit, [&] { return player.can_be_attached(); });
-    // In taps of one frame, each followed by a few frames standing: the
-    // physics sees the player some frames late, and at a low frame rate a
-    // held key carries it off the edge before the ladder's zone has seen
-    // it. A tap that begins in the zone links it at once.
-    constexpr int taps = 200, stand_frames = 4;
-    const float past = steps.xform.c.x + 1.5f;
-    const auto on_or_past = [&] { return log.heard(ladder::got_on) || player.xform.c.x > past; };
-    for (int tap = 0; tap < taps && !on_or_past(); ++tap) {
-        if (in_zone_tap.empty() && player.ladder_zone.get() == &steps)
-            in_zone_tap = in_zone_state(player, tap);
+    if (player_frames_until(player, frame, climb_frame_limit, [&] { return player.can_be_attached(); }) < 0) {
+        in_zone_tap = "its hands stayed " + hands_state(player);
+        return false;
+    }
+    set_down(0.5f);
+    const auto in_zone = [&] { return log.heard(ladder::got_on) || player.ladder_zone.get() == &steps; };
+    (void)player_frames_until(player, frame, climb_zone_frames, in_zone);
+    if (!log.heard(ladder::got_on) && player.ladder_zone.get() == &steps) {
+        if (in_zone_tap.empty())
+            in_zone_tap = in_zone_state(player);
         press(climb_key::forward, true);
         player_step(player, frame);
         press(climb_key::forward, false);
-        (void)player_frames_until(player, frame, stand_frames, on_or_past);
+        (void)player_frames_until(player, frame, climb_zone_frames, [&] { return log.heard(ladder::got_on); });
     }
     return log.heard(ladder::got_on);
 }
@@ -116,18 +155,21 @@ bool on_at_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), clim
 bool down_from_the_top(cplayer& player, const ::ladder& steps, void (*frame)(), climb_press press, event_log& log,
                        demo_ladder_climb& climb)
 {
-    // Should the player still slide off the edge before the ladder takes
-    // it, it tries again, as a person would.
+    // Should the ladder not take it, it tries again, as a person would.
     constexpr int tries = 3;
     log.events.clear();
     std::string in_zone_tap;
-    while (climb.top_tries < tries && !on_at_the_top(player, steps, frame, press, log, in_zone_tap))
+    while (climb.top_tries < tries && !on_at_the_top(player, steps, frame, press, log, in_zone_tap)) {
         ++climb.top_tries;
+        // Hands that stayed busy that long take no more tries.
+        if (in_zone_tap.starts_with("its hands"))
+            climb.top_tries = tries;
+    }
     if (climb.top_tries == tries) {
         const _vector& at = player.xform.c;
         climb.missing = "getting on at the top in " + std::to_string(tries) + " tries (the player at " +
                         std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + "; " +
-                        (in_zone_tap.empty() ? "no tap began in the ladder's zone" : in_zone_tap) + ")";
+                        (in_zone_tap.empty() ? "the ladder's zone never reported it" : in_zone_tap) + ")";
         return false;
     }
     ++climb.top_tries;
@@ -174,7 +216,7 @@ bool print_demo_ladder_climb(const demo_ladder_climb& climb)
     }
     std::printf("demo_walk: the ladder's top exit after %d updates\n", climb.top_exit_updates);
     if (climb.top_tries > 1)
-        std::printf("demo_walk: ladder: on at the top at try %d (the physics saw the player in its zone late)\n",
+        std::printf("demo_walk: ladder: on at the top at try %d\n",
                     climb.top_tries);
     std::printf("demo_walk: ladder: got on at the top and off at the bottom (events: %s)\n", events.c_str());
     return true;

@@ -3,9 +3,10 @@
 // tools/lib/level/demo/demo_ladder.h) with real key events: east of it, looking
 // west, it walks on (the forward key) into the ladder's zone, which puts it
 // on the ladder, and climbs until the top exit puts it over the ramp's top;
-// there it turns back east and walks onto the ladder again at the top
-// (again from the ramp's top when it walked past), and climbs down (the
-// back key) until it steps off at the bottom. The ladder's events are heard
+// there it turns back east, waits for its hands, is set down on the ramp's
+// end within the ladder's zone and gets on at the top (the zone's report,
+// else a tap of the forward key in the zone), and climbs down (the back
+// key) until it steps off at the bottom. The ladder's events are heard
 // through its listener list.
 //
 // The game thread of a running engine whose level has loaded; waits count
@@ -28,7 +29,7 @@ struct demo_ladder_climb {
     std::string missing;
     // Updates (frames) from getting on to the top exit.
     int top_exit_updates = 0;
-    // Walks onto the ladder at the top it took.
+    // Tries at getting on at the top it took.
     int top_tries = 0;
     // The ladder's events in order.
     std::vector<u8> events;
