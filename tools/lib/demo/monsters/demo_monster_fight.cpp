@@ -1,5 +1,6 @@
 #include "demo/monsters/demo_monster_fight.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "level/demo/demo_monster.h"
+#include "level/demo/demo_ziruvers.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -48,19 +50,26 @@ _vec3<float> toward(const _vector& from, const _vector& to)
 }
 
 // Where a bullet at `aim` leaves from: a few steps before it, on the
-// first side (-z first, then round it) whose line keeps clear of `spared`
-// while it lives. The ziruver waiting for its turn circles the player;
-// standing in the line from -z it took the bullets fired at the other one
-// and died before it had bitten.
-_vector shot_origin(const _vector& aim, const uobject* spared)
+// first side (-z first, then round it) whose line, and its run as far
+// again past the aim (a bullet that misses or goes through flies on),
+// keeps clear of every living body of `spared`. The ziruver waiting for
+// its turn circles the player; standing in the line from -z it took the
+// bullets fired at the other one and died before it had bitten. The
+// ziruvers held while the dark fights stand between the dark and the
+// place its wake puts the player: the bullets at the dark from -z woke
+// one now and then, which bit and died before the pack's hunt began.
+_vector shot_origin(const _vector& aim, const std::vector<const uobject*>& spared)
 {
     constexpr float sides[][2] = {{0, -1}, {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}, {1, 0},
                                   {-1, 0},  {0.7071f, 0.7071f},  {-0.7071f, 0.7071f},  {0, 1}};
     for (const auto& side : sides) {
         const _vector from = {aim.x + side[0] * demo_monster_shot_distance, aim.y,
                               aim.z + side[1] * demo_monster_shot_distance, 1};
-        if (!spared || !spared->is_alive() ||
-            !near_line({from.x, from.y, from.z}, {aim.x, aim.y, aim.z}, spared->xform.c))
+        const _vec3<float> beyond = {2 * aim.x - from.x, aim.y, 2 * aim.z - from.z};
+        const auto in_line = [&](const uobject* body) {
+            return body && body->is_alive() && near_line({from.x, from.y, from.z}, beyond, body->xform.c);
+        };
+        if (std::none_of(spared.begin(), spared.end(), in_line))
             return from;
     }
     return {aim.x, aim.y, aim.z - demo_monster_shot_distance, 1};
@@ -79,11 +88,15 @@ bool near_line(const _vec3<float>& from, const _vec3<float>& to, const _vector& 
 
 demo_monster_fight shoot_demo_monster(void (*frame)(), u32 shot_limit, int frame_limit)
 {
-    return shoot_monster(frame, demo_monster_name, shot_limit, frame_limit, {}, nullptr);
+    std::vector<const uobject*> spared;
+    for (const char* name : demo_ziruver_names)
+        spared.push_back(named(name));
+    return shoot_monster(frame, demo_monster_name, shot_limit, frame_limit, {}, spared);
 }
 
 demo_monster_fight shoot_monster(void (*frame)(), const char* name, u32 shot_limit, int frame_limit,
-                                 const std::function<void(monster&)>& after_shot, const uobject* spared)
+                                 const std::function<void(monster&)>& after_shot,
+                                 const std::vector<const uobject*>& spared)
 {
     demo_monster_fight fight;
     uobject* found = named(name);

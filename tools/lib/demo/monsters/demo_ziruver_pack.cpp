@@ -92,6 +92,18 @@ bool floor_under(const _vec3<float>& at)
     return uspatial::ray_test(down, nullptr, gtl::weak_ptr<uobject>());
 }
 
+// Whether `body` stands between `from` and `to`: near the line (as
+// near_line says), its foot on the line past `from` and short of `to`. A
+// body beside the ziruver or behind it hides nothing of the player; before,
+// the dark's corpse or the other ziruver within a metre and a half of it
+// ruled out every place round it.
+bool stands_between(const _vec3<float>& from, const _vec3<float>& to, const _vector& body)
+{
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    const float along = (body.x - from.x) * dx + (body.z - from.z) * dz;
+    return along > 0 && along < dx * dx + dz * dz && near_line(from, to, body);
+}
+
 // The player stands where it sees `m` and `m` sees it, facing it: before
 // it, `hunt_distance` away or as near as 2.5 m, else at the same distances
 // round it (a ziruver turns to the player). A place counts with the floor
@@ -99,15 +111,21 @@ bool floor_under(const _vec3<float>& at)
 // them. A ziruver turned to a wall put the player past the floor, and the
 // player fell out of the level; a body lying between them blocked the
 // ziruver's sight of the player; each time the ziruver lost the player and
-// stood idle. False when no place counts (the player is not moved).
-bool walk_up_to(cplayer& player, const member& m, const member& other, bool near_first = false)
+// stood idle. False when no place counts (the player is not moved);
+// `why` then says where the bodies stood and what each place lacked.
+bool walk_up_to(cplayer& player, const member& m, const member& other, bool near_first, std::string& why)
 {
     const _matrix& body = m.body->xform;
     const _vec3<float> at = {body.c.x, body.c.y, body.c.z};
     const uobject* dark = g_entities ? g_entities->e_find(str_shared(demo_monster_name)).get() : nullptr;
+    u32 no_floor = 0, other_between = 0, dark_between = 0;
     const auto clear = [&](const _vec3<float>& spot) {
-        return floor_under(spot) && !near_line(at, spot, other.body->xform.c) &&
-               !(dark && near_line(at, spot, dark->xform.c));
+        const bool floor = floor_under(spot), past_other = !stands_between(at, spot, other.body->xform.c),
+                   past_dark = !(dark && stands_between(at, spot, dark->xform.c));
+        no_floor += floor ? 0 : 1;
+        other_between += past_other ? 0 : 1;
+        dark_between += past_dark ? 0 : 1;
+        return floor && past_other && past_dark;
     };
     // Before it first, then ever further round it, right and left.
     for (const float turn : {0.0f, 0.785398f, -0.785398f, 1.570796f, -1.570796f, 2.356194f, -2.356194f, 3.141593f}) {
@@ -121,6 +139,17 @@ bool walk_up_to(cplayer& player, const member& m, const member& other, bool near
                 return true;
             }
     }
+    const _vector& o = other.body->xform.c;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "it stood at (%.2f %.2f %.2f) facing (%.2f %.2f) with health %.2f, the other at (%.2f %.2f %.2f) "
+                  "with %.2f, the dark at (%.2f %.2f %.2f); of 40 places %u had no floor, the other stood between at "
+                  "%u, the dark at %u",
+                  double(at.x), double(at.y), double(at.z), double(body.k.x), double(body.k.z), double(m.body->health),
+                  double(o.x), double(o.y), double(o.z), double(other.body->health),
+                  dark ? double(dark->xform.c.x) : 0.0, dark ? double(dark->xform.c.y) : 0.0,
+                  dark ? double(dark->xform.c.z) : 0.0, no_floor, other_between, dark_between);
+    why = line;
     return false;
 }
 
@@ -174,7 +203,7 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
     // end) stands too: the player walks up before it again, as a person
     // would, within its reach, a few times at most.
     for (u32 round = 0; round < walk_up_rounds; ++round) {
-        if (!walk_up_to(player, m, pack[1 - i], round > 0)) {
+        if (!walk_up_to(player, m, pack[1 - i], round > 0, hunt.unplaced_why)) {
             hunt.unplaced = demo_ziruver_names[i];
             return false;
         }
@@ -197,7 +226,7 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
             watch->sample();
     };
     const demo_monster_fight fight = shoot_monster(frame, demo_ziruver_names[i], shot_limit, frame_limit, count_crits,
-                                                   pack[1 - i].body);
+                                                   {pack[1 - i].body});
     hunt.hits += fight.hits;
     hunt.fallen += fight.fell ? 1 : 0;
     return fight.fell;
@@ -213,10 +242,14 @@ demo_pack_hunt run_hunt(void (*frame)(), const member (&pack)[2], cplayer* playe
         hunt.missing = "player";
     if (!hunt.missing.empty())
         return hunt;
+    for (u32 i = 0; i < 2; ++i) {
+        hunt.health_before[i] = pack[i].body->health;
+        hunt.bites_before[i] = pack[i].brain->bites.load();
+    }
     hunt.pack_formed = form_pack(frame, pack, frame_limit);
     if (!hunt.pack_formed)
         return hunt;
-    if (!walk_up_to(*player, pack[0], pack[1])) {
+    if (!walk_up_to(*player, pack[0], pack[1], false, hunt.unplaced_why)) {
         hunt.unplaced = demo_ziruver_names[0];
         return hunt;
     }
@@ -283,12 +316,17 @@ bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
         std::printf("demo_combat: the level has no %s\n", hunt.missing.c_str());
         return false;
     }
+    for (u32 i = 0; i < 2; ++i)
+        if (hunt.health_before[i] < demo_ziruver_health || hunt.bites_before[i] != 0)
+            std::printf("demo_combat: %s had health %.2f and had bitten %u times before the pack's hunt\n",
+                        demo_ziruver_names[i], double(hunt.health_before[i]), hunt.bites_before[i]);
     if (!hunt.pack_formed) {
         std::printf("demo_combat: the ziruvers formed no pack\n");
         return false;
     }
     if (hunt.unplaced) {
-        std::printf("demo_combat: the player found no floor in sight of %s\n", hunt.unplaced);
+        std::printf("demo_combat: the player found no place to stand in sight of %s: %s\n", hunt.unplaced,
+                    hunt.unplaced_why.c_str());
         return false;
     }
     if (!hunt.hunting) {

@@ -29,6 +29,10 @@ namespace vfx {
 struct demo_pack_hunt {
     // Empty when the pack could be formed; else what was missing.
     std::string missing;
+    // Each one's health and bites when the hunt began (held while the dark
+    // fought, neither should have been hit or have bitten).
+    float health_before[2] = {0, 0};
+    u32 bites_before[2] = {0, 0};
     bool pack_formed = false;
     // Both hold the player as their enemy, one aggressive, one passive.
     bool hunting = false;
@@ -41,6 +45,7 @@ struct demo_pack_hunt {
     // The member before which the player found no place to stand (null:
     // it stood before each).
     const char* unplaced = nullptr;
+    std::string unplaced_why;
     u32 aggressor = 0;
     bool handed_over = false;
     u32 crits = 0;
