@@ -159,15 +159,21 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
     frame();
 }
 
-// The hall's west wall, and where the player throws at it from.
+// The hall's west wall, and where the player throws at it from: the
+// wall's z is fixed, clear of the course by the wall (z -4..4), the knife's
+// spot (-6) and the hall's corners. The step before leaves the player
+// anywhere; left at the north wall (z 20) the charge stuck on that wall's
+// face at the corner, off the west wall.
 constexpr float west_wall_x = -demo_floor_size / 2;
 constexpr float wall_throw_distance = 4;
+constexpr float wall_throw_z = -9;
 
 // The player `distance` before the west wall, looking at it.
 void face_the_west_wall(cplayer& player, float distance)
 {
     _matrix place = player.xform;
     place.c.x = west_wall_x + distance;
+    place.c.z = wall_throw_z;
     player.force_transform(place, 0);
     player.head_angles(0, -float(M_PI) / 2, 0);
 }
