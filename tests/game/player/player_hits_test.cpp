@@ -14,6 +14,7 @@
 #include "game/throwables/loot/heap.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
+#include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/ziruver_female.h"
 #include "game/player/player_static_params.h"
 #include "game/player/ps_actor_flags.h"
@@ -390,6 +391,7 @@ TEST_F(player_hits, hits_that_count_on_the_control_entity_show_the_direction_mar
         {"a strong hit", true, 0, 0, 0.2f, 0, 1},
         {"a weak bullet", true, 0, 0, 0.01f, hit_info::type_bullet, 1},
         {"a weak hit of another type", true, 0, 0, 0.01f, 0, 0},
+        {"a monster's bite", true, 0, 0, monster_brain_unit::bite_power, monster_brain_unit::bite_hit_type, 1},
         {"a forced hit in a single play", true, 0, hit_info::forced, 0.2f, 0, 0},
         {"a forced hit in a network game", true, 1, hit_info::forced, 0.2f, 0, 1},
         {"not the control entity", false, 0, 0, 0.2f, 0, 0},
