@@ -420,8 +420,9 @@ const str_shared& hold_reason()
 // The view is the level player's eyes. An object more than 11 m from the
 // view and at rest is stepped by the slow schedule, which a held game does
 // not advance, so its graph would stay behind the held time. The player
-// is put with its eyes at the middle of the demo level, where every graph
-// object is near the view, as soon as the level runs.
+// is put with its eyes over the middle of the demo level, where every graph
+// object is near the view, as soon as the level runs; its feet stay at the
+// height they stand (its eyes stand over them).
 void view_from_the_middle()
 {
     uobject* player = g_level->player();
@@ -429,7 +430,7 @@ void view_from_the_middle()
         return;
     const _vector eye = player->eye_position();
     _matrix place = player->xform;
-    place.c = {place.c.x - eye.x, place.c.y - eye.y, place.c.z - eye.z, 1};
+    place.c = {place.c.x - eye.x, place.c.y, place.c.z - eye.z, 1};
     player->force_transform(place, 0);
 }
 

@@ -24,6 +24,8 @@
 // the rifle by the hall's side and its page shows an objective text
 // written on it ("map.png", the page's pixels the text darkens against
 // the bare page);
+// the player walks into soldier B's view and B turns to the camera and
+// fires, its muzzle flash and tracers toward it ("npc_fight.png"); then
 // from the row's near end the player
 // walks to the level's start (S, then A), where the throw key's tap (C,
 // "wpn_dynamite") puts the rifle away, throws a grenade and draws the
@@ -117,6 +119,7 @@
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "game/world/environment/environment.h"
+#include "game/npc/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
 #include "game_data/pneumo_writer.h"
@@ -2390,6 +2393,180 @@ bool capture_soldiers()
     return upright && lying;
 }
 
+// ---- soldier B's fight ----
+// The player walks on its own key (W, its head turned toward each mark as a
+// person turns with the mouse) from the row's start past the hall's middle
+// into soldier B's view, 6 m before it and off its forward axis, and looks
+// at it. B's brain takes the player as its enemy, turns to the camera,
+// loads its rifle and fires. Once it stands loaded and turned, its bursts
+// are watched in slow motion: a frame drawing the shot's flash must be
+// brighter round B's rifle than the last frame that drew no effect, and the
+// frame brightest there is "npc_fight.png", with the tracers drawn toward
+// the camera counted. The player is kept alive meanwhile, and put back
+// where it stood, looking where it looked, after.
+constexpr float npc_fight_distance = 6;
+constexpr float npc_fight_angle = 0.35f;
+// Where the walk turns: clear of the statue and the proc body.
+constexpr float npc_fight_waypoint[2] = {4, 10};
+// Nearer than this (m) a mark of the walk is reached.
+constexpr float npc_walk_reach = 0.5f;
+// B stands turned to the player within this (rad).
+constexpr float npc_turned = 0.25f;
+constexpr int npc_ready_frames = 3000;
+constexpr int npc_flash_frames = 3000;
+constexpr float npc_fight_time_scale = 0.1f;
+constexpr float least_flash_brightening = 4;
+
+// Holds W, the head turned toward `mark` each frame, until the player stands
+// within reach of it or has passed it.
+bool walk_toward(float x, float z)
+{
+    const _vector from = player_place();
+    const float dx = x - from.x, dz = z - from.z;
+    const auto aim = [x, z] {
+        const _vector eye = engine.camera().position;
+        look_at({x, eye.y, z, 1});
+    };
+    aim();
+    vfx::demo_frames_until([] { return false; }, 2);
+    return walk_on_key(SDL_SCANCODE_W, [&](const _vector& at) {
+        const float ax = x - at.x, az = z - at.z;
+        if (std::hypot(ax, az) <= npc_walk_reach || ax * dx + az * dz <= 0)
+            return true;
+        aim();
+        return false;
+    });
+}
+
+// The box round B's rifle in the picture (fractions); false when it is
+// behind the eye.
+bool rifle_region(const uobject& rifle, float aspect, region& out)
+{
+    float x = 0, y = 0;
+    if (!picture_point(rifle.xform.c, aspect, x, y))
+        return false;
+    out = {std::max(0.0f, x - 0.05f), std::max(0.0f, y - 0.07f), std::min(1.0f, x + 0.05f), std::min(1.0f, y + 0.07f)};
+    return true;
+}
+
+struct npc_fight_watch {
+    bool walked = false, held = false, ready = false;
+    u32 shots = 0, tracers = 0, flash_effects = 0;
+    float flash = 0;
+    presented_frame picture;
+};
+
+// Frames, the player kept alive, until `done` answers true; false after
+// `limit` frames.
+template <class Done>
+bool fight_frames_until(cplayer& player, int limit, Done done)
+{
+    return vfx::demo_frames_until(
+        [&] {
+            if (player.is_alive() && player.health < 0.5f)
+                player.health = 1;
+            return done();
+        },
+        limit);
+}
+
+void watch_bursts(cplayer& player, const uobject& rifle_object, weapon_magazined& rifle, npc_fight_watch& watch)
+{
+    engine.timing().slowmo_debug(npc_fight_time_scale);
+    presented_frame plain;
+    u32 loaded = rifle.ammo_loaded();
+    for (int i = 0; i < npc_flash_frames && !(watch.flash >= least_flash_brightening && watch.tracers > 0); ++i) {
+        if (player.health < 0.5f)
+            player.health = 1;
+        const u32 drawn_before = g_level->bullets->tracers_drawn();
+        const particle_frame frame = present_counting_particles();
+        if (!frame.captured)
+            continue;
+        const u32 tracers = g_level->bullets->tracers_drawn() - drawn_before;
+        if (rifle.ammo_loaded() < loaded)
+            watch.shots += loaded - rifle.ammo_loaded();
+        loaded = rifle.ammo_loaded();
+        if (frame.drawn.effects == 0) {
+            plain = s_presented;
+            continue;
+        }
+        region round_rifle{};
+        const float aspect = float(s_presented.width) / float(std::max(1u, s_presented.height));
+        if (plain.rgb.empty() || !rifle_region(rifle_object, aspect, round_rifle))
+            continue;
+        const float lift = brightening(s_presented, plain, round_rifle);
+        if (lift > watch.flash) {
+            watch.flash = lift;
+            watch.flash_effects = frame.drawn.effects;
+            watch.tracers = std::max(watch.tracers, tracers);
+            watch.picture = s_presented;
+        }
+    }
+    engine.timing().slowmo_debug(1);
+}
+
+bool capture_npc_fight()
+{
+    human* b = vfx::demo_soldier("demo_soldier_b");
+    base_brain_unit* unit = b ? b->base_brains() : nullptr;
+    human_brain_unit* brain = unit ? unit->is_human_brains() : nullptr;
+    uobject* rifle_object = g_entities ? g_entities->e_find(str_shared("demo_soldier_b_ak74")).get() : nullptr;
+    weapon_magazined* rifle = rifle_object ? rifle_object->dcast_weapon_magazined() : nullptr;
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (!b || !b->is_alive() || !brain || !rifle || !player) {
+        std::printf("frame_capture: no living soldier B with its rifle, or no player, for its fight\n");
+        return false;
+    }
+    // Where the player stood and looked: the pictures after this one go on
+    // from there.
+    const _matrix stood = player->xform;
+    const _vec3<float> looked = player->head;
+    if (!look_down_the_row())
+        return false;
+    vfx::demo_frames_until([] { return false; }, 10);
+    const float heading = base_npc::heading(b->xform) + npc_fight_angle;
+    const float x = b->xform.c.x + std::sin(heading) * npc_fight_distance;
+    const float z = b->xform.c.z + std::cos(heading) * npc_fight_distance;
+    npc_fight_watch watch;
+    watch.walked = walk_toward(npc_fight_waypoint[0], npc_fight_waypoint[1]) && walk_toward(x, z);
+    const auto look_at_b = [b] { look_at(above(b->xform, 1.3f)); };
+    look_at_b();
+    watch.held = watch.walked && fight_frames_until(*player, npc_ready_frames, [&] {
+        look_at_b();
+        return !brain->memory_job_in_flight() && brain->enemy.get() == player;
+    });
+    watch.ready = watch.held && fight_frames_until(*player, npc_ready_frames, [&] {
+        const float to_player =
+            std::atan2(player->xform.c.x - b->xform.c.x, player->xform.c.z - b->xform.c.z);
+        const float off = std::fabs(base_npc::wrap_angle(base_npc::heading(b->xform) - to_player));
+        return rifle->ammo_loaded() > 0 && !brain->reloading_now() && off <= npc_turned;
+    });
+    if (watch.ready)
+        watch_bursts(*player, *rifle_object, *rifle, watch);
+    const bool flashed = watch.flash >= least_flash_brightening;
+    if (flashed)
+        s_presented = watch.picture;
+    const bool written = flashed && write_presented(in_frame_folder("npc_fight.png"), true);
+    const _vector at = player_place();
+    if (written)
+        std::printf("frame_capture: soldier B fired at the camera: its muzzle flash brightened round its rifle by "
+                    "%.1f (%u effects, %u tracers drawn, %u shots watched)\n",
+                    double(watch.flash), watch.flash_effects, watch.tracers, watch.shots);
+    else
+        std::printf("frame_capture: soldier B's fight showed no muzzle flash (the player %s at %.2f %.2f, %s, B %s; "
+                    "%u shots watched, brightening %.1f)\n",
+                    watch.walked ? "walked" : "did not walk", double(at.x), double(at.z),
+                    watch.held ? "held as B's enemy" : "not held", watch.ready ? "loaded and turned" : "not ready",
+                    watch.shots, double(watch.flash));
+    if (player->is_alive() && player->health < 1)
+        player->health = 1;
+    player->force_transform(stood, 0);
+    player->head_angles(looked.x, looked.y, looked.z);
+    vfx::demo_frames_until([] { return false; }, 30);
+    return written;
+}
+
 // Screen items of every screen alignment (rows: none, left, centre, right)
 // in every fit mode (columns: stretch, min-fit, normal, pixels, raw),
 // drawn by the main menu's pass in place of the menus, with the window's
@@ -2932,6 +3109,9 @@ int run()
     std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
     const bool particles_shown = capture_particles();
+    // Soldier B's fight while it lives: the blast's grenade below reaches
+    // it.
+    const bool npc_fight_shown = capture_npc_fight();
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool lighter_shown = written && capture_lighter(pictures.frame);
@@ -2962,7 +3142,8 @@ int run()
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
                              traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && medkit_shown && map_shown && carried && switch_shown &&
                              devices &&
-                             arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown && menu_shown &&
+                             arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown &&
+                             npc_fight_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;
 }

@@ -132,8 +132,9 @@ void base_visual_memory_manager::update(const perception_view& view, const sight
         if (!seen)
             continue;
         visual_record& record = *seen;
-        // Where its eye was: what the feel position compares with the eye.
-        record.data.feel_pos = record.data.real_pos = other.eye;
+        // Where it stood: the chase and the enemy's place read the feet; the
+        // felt position takes the eye from the sighted object itself.
+        record.data.feel_pos = record.data.real_pos = other.position;
         record.data.motion_kind = memory_space::object_data::at_real;
         record.data.life_state = other.alive ? memory_space::object_data::alive : memory_space::object_data::dead;
         record.data.ground.invalidate();

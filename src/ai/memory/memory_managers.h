@@ -15,7 +15,7 @@
 // object within the vision range (all around within the backward range) and
 // field of view of the second block, whose eye a clear line reaches from the
 // owner's eye, is seen (visible, strictly, with a line of sight), and its
-// record is kept, with where (its eye) and when it was seen, until
+// record is kept, with where it stood and when it was seen, until
 // forget_ms after. Beside them it keeps the three mood sets of the
 // engine's parameters in force and moves those toward the set of the
 // current mental state (base_visual_memory.cpp), and takes over the threats

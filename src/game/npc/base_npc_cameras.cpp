@@ -118,9 +118,14 @@ void base_npc_cameras::cam_init(const base_npc_camera_data& data)
 float base_npc_cameras::camera_height()
 {
     m_body.physics_body();
+    return eye_height(m_body);
+}
+
+float base_npc_cameras::eye_height(const base_npc& body)
+{
     _aabb3 box;
-    m_body.physics_box(box);
-    return (box.max.y - box.min.y) * m_body.npc_params().camera_height_factor;
+    body.physics_box(box);
+    return (box.max.y - box.min.y) * body.npc_params().camera_height_factor;
 }
 
 _vec3<float> base_npc_cameras::eye_point()

@@ -75,6 +75,9 @@ public:
     // height times the class's height factor (the body's physics object is
     // made first when it has none).
     float camera_height();
+    // The same height read as it stands: a body without its physics object
+    // gives its bounding box's.
+    static float eye_height(const base_npc& body);
     // The eye in the world: the body's transform of the point the camera
     // height (smoothed) stands over its feet. Moves the smoothed height a
     // share of the way to the camera height: once an update.

@@ -182,9 +182,16 @@ void human::auto_aim(_vector& point, _vector& direction, _vector& side)
     const uobject* foe = brain ? brain->enemy.get() : nullptr;
     if (!foe || !foe->is_alive() || brain->suppress_fire() || !brain->preconds.test(ai::precond_weapon_aimed))
         return;
-    // The felt position reads the brain's view, the memory job's while one
-    // is in flight: then the remembered place.
-    _vec3<float> target = brain->memory_job_in_flight() ? brain->enemy_pos : brain->enemy_feel_pos();
+    // The felt position (the enemy's eye) reads the brain's view, the memory
+    // job's while one is in flight: then the remembered place, where the
+    // enemy stood, raised by its eye's height.
+    _vec3<float> target = brain->enemy_pos;
+    if (!brain->memory_job_in_flight()) {
+        target = brain->enemy_feel_pos();
+    } else {
+        const _vector eye = foe->eye_position();
+        target.y += eye.y - foe->xform.c.y;
+    }
     if (aim_to())
         target.y -= 0.3f;
     point = eye_position();

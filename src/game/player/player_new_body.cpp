@@ -8,8 +8,10 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/serializable_callback.h"
+#include "core/math/object_math.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/hud/chudmanager.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/name_tables.h"
 #include "game/player/player_new.h"
 #include "game/player/player_settings.h"
@@ -171,6 +173,12 @@ _vector player_new::eye_position() const
         return {camera->_position.x, camera->_position.y, camera->_position.z, 1};
     if (remote_peer(*this))
         return {camera_pos.x, camera_pos.y, camera_pos.z, 1};
+    // Seen from outside the body's eye stands at its first eye's height over
+    // its feet; a player without a model would otherwise be aimed at, and
+    // looked for, on the floor.
+    const float height = base_npc_cameras::eye_height(*this);
+    if (height > 0)
+        return object_math::transform_point(xform, 0, height, 0, 1);
     return cplayer::eye_position();
 }
 

@@ -35,7 +35,13 @@ public:
     uobject* active_child(int) const override { return item; }
     bool locked_as_enemy(const object_ref& other) const override { return locks && other.get() == locks; }
     object_ref killer() const override { return killed_by; }
+    // A body whose eye stands over its feet, as the player's does.
+    _vector eye_position() const override
+    {
+        return eye_height > 0 ? _vector{xform.c.x, xform.c.y + eye_height, xform.c.z, 1} : base_npc::eye_position();
+    }
     uobject* item = nullptr;
+    float eye_height = 0;
     const uobject* locks = nullptr;
     object_ref killed_by;
 };
@@ -340,6 +346,24 @@ TEST_F(brain_perception, the_feel_position_follows_the_eye_for_500_to_999_ms_aft
     const _vec3<float> feel = brain.enemy_feel_pos();
     EXPECT_FLOAT_EQ(feel.x, 10.4f) << "then the remembered position";
     EXPECT_FLOAT_EQ(feel.z, 6.3f);
+}
+
+// Seen, the enemy is felt at its eye (what the soldiers aim at) and
+// remembered where it stood: the place a chase plans to and compares with
+// the enemy's feet.
+TEST_F(brain_perception, the_enemy_is_felt_at_its_eye_and_remembered_at_its_feet)
+{
+    player->eye_height = 1.6f;
+    place_player(1, 5);
+    think();
+    ASSERT_EQ(brain.enemy.get(), player.get());
+    const _vec3<float> felt = brain.enemy_feel_pos();
+    EXPECT_FLOAT_EQ(felt.y, 1.6f) << "the felt position is the eye";
+    EXPECT_FLOAT_EQ(felt.x, 1.0f);
+    const memory_space::memory_info& seen = brain.memory.memory_object(player.get());
+    EXPECT_FLOAT_EQ(seen.real_pos.y, 0.0f) << "the memory keeps where it stood";
+    EXPECT_FLOAT_EQ(brain.enemy_pos.y, 0.0f) << "the remembered place the chase reads";
+    EXPECT_FLOAT_EQ(brain.enemy_pos.z, 5.0f);
 }
 
 TEST(brain_precondition_sets, the_memory_list_the_temporary_and_the_preserved_bits)

@@ -769,6 +769,28 @@ TEST(player_new, a_remote_players_eye_is_what_its_peer_sent)
     unet = nullptr;
 }
 
+// Seen from outside (not the control entity's camera, not a peer's), a
+// player without a model has its eye at its first eye's height over its
+// feet, where the soldiers aim: not at its feet, its centre without a model.
+TEST(player_new, a_player_seen_from_outside_has_its_eye_at_its_first_eyes_height)
+{
+    manager players(CLSID_PLAYER);
+    vfx::player_class_fields fields = vfx::demo_player_class();
+    ASSERT_NE(players.load_static_data({CLSID_PLAYER, 0}, reading(vfx::player_class_record(fields, 0))), nullptr);
+    iconstructable* made = players.set_static_data(players.create_object(), players.static_data({CLSID_PLAYER, 0}));
+    ASSERT_NE(made, nullptr);
+    gtl::intrusive_ptr<uobject> hold(made->dcast_uobject());
+    player_new* body = static_cast<player_new*>(hold->dcast_cplayer());
+    body->xform.c = {2, 1, 3, 1};
+    body->bounding_box.min = {-0.3f, 0, -0.3f, 1};
+    body->bounding_box.max = {0.3f, 1.8f, 0.3f, 1};
+    EXPECT_EQ(body->center().y, 1.0f) << "its feet: it has no model";
+    const _vector eye = body->eye_position();
+    EXPECT_FLOAT_EQ(eye.y, 1 + 1.8f * fields.bones.camera_height_factor);
+    EXPECT_FLOAT_EQ(eye.x, 2.0f);
+    EXPECT_FLOAT_EQ(eye.z, 3.0f);
+}
+
 // The player's death puts its brain's weapon wish at rest.
 TEST(player_new, a_death_puts_the_brains_weapon_wish_at_rest)
 {

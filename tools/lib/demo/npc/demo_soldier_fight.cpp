@@ -5,6 +5,7 @@
 
 #include "demo/demo_player_walk.h"
 #include "demo/npc/demo_soldiers.h"
+#include "level/level_render_writer.h"
 #include "game/npc/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/base_npc.h"
@@ -18,12 +19,14 @@ namespace {
 
 // How far before the soldier the player stands (m): inside its view and
 // beyond the cover rules' near distance; and how far off its forward axis
-// (rad, to its right): inside its view, so that it sees the player and
+// (rad, to one side, meeting_point): inside its view, so that it sees the player and
 // turns to him.
 constexpr float meet_distance = 6;
 constexpr float meet_angle = 0.6f;
 // The least turn (rad) that counts as the soldier's turn to the player.
 constexpr float least_turn = 0.5f * meet_angle;
+// How far inside the hall's walls (m) the player is put.
+constexpr float hall_margin = 2;
 // The player's health is put back to full below this share of it.
 constexpr float kept_health = 0.25f;
 
@@ -76,6 +79,23 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
     }
 }
 
+// Where the player stands before the soldier at `at`, heading `heading`:
+// off its forward axis on the side that keeps him inside the hall. Seeing
+// the player across the hall in the earlier steps, the soldier may have
+// turned toward the far wall, where the other side would put him into it.
+_vec3<float> meeting_point(const _vec3<float>& at, float heading)
+{
+    const float inside = demo_floor_size / 2 - hall_margin;
+    _vec3<float> point = at;
+    for (const float side : {meet_angle, -meet_angle}) {
+        const float toward = heading + side;
+        point = {at.x + std::sin(toward) * meet_distance, at.y, at.z + std::cos(toward) * meet_distance};
+        if (std::fabs(point.x) <= inside && std::fabs(point.z) <= inside)
+            break;
+    }
+    return point;
+}
+
 // How the earlier steps left the two, for a fight that did not come.
 void print_meeting(const demo_soldier_fight& fight)
 {
@@ -109,9 +129,8 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     if (player->is_alive())
         player->health = 1;
     const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
-    const float placed = base_npc::heading(body->xform), toward = placed + meet_angle;
-    place_player(*player, {at.x + std::sin(toward) * meet_distance, at.y, at.z + std::cos(toward) * meet_distance},
-                 at);
+    const float placed = base_npc::heading(body->xform);
+    place_player(*player, meeting_point(at, placed), at);
     fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
     fight.player_alive = player->is_alive();
     if (!fight.saw_player)
