@@ -1,5 +1,6 @@
 #include "demo/npc/demo_soldier_fight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,16 +44,27 @@ bool frames_until(void (*frame)(), const human_brain_unit& brain, int limit, Don
     return false;
 }
 
+// How far (rad) the body faces off the player, either side.
+float off_player(const uobject& body, const cplayer& player)
+{
+    const float to_player = std::atan2(player.xform.c.x - body.xform.c.x, player.xform.c.z - body.xform.c.z);
+    return std::fabs(base_npc::wrap_angle(base_npc::heading(body.xform) - to_player));
+}
+
 // Frames while the soldier fires, until its bursts emptied the magazine
 // and the reload that followed ended with cartridges in it, counting
 // bursts, hits and the reloads started since the first burst (the rifle
 // comes into the hands empty, and the brain's first reload loads it before
 // it fires; the soldier may fire again in the frame its reload ends, so a
-// full magazine is not waited for), and how far the body turned from its
-// heading at the player's placement (`placed_heading`) to its first burst.
+// full magazine is not waited for), and how far the body turned toward the
+// player from facing `placed_off` off him at his placement: to the nearest
+// it came to facing him. The trigger is pressed within 45 degrees, which
+// holds the placement's angle, so a rifle loaded in the earlier steps may
+// fire its first burst before the body has turned at all.
 void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon_magazined& rifle, cplayer& player,
-                          float placed_heading, int limit, demo_soldier_fight& fight)
+                          float placed_off, int limit, demo_soldier_fight& fight)
 {
+    float nearest_off = off_player(*brain.body(), player);
     const float full = player.health;
     float last_health = player.health;
     u32 burst_end = rifle.next_burst_time;
@@ -61,13 +73,12 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
     for (int i = 0; i < limit && player.is_alive() && !fight.reloaded; ++i) {
         frame();
         if (rifle.next_burst_time != burst_end) {
-            if (fight.bursts++ == 0) {
+            if (fight.bursts++ == 0)
                 reloads_before = brain.reloads_started;
-                fight.turned =
-                    std::fabs(base_npc::wrap_angle(base_npc::heading(brain.body()->xform) - placed_heading));
-            }
             burst_end = rifle.next_burst_time;
         }
+        nearest_off = std::min(nearest_off, off_player(*brain.body(), player));
+        fight.turned = placed_off - nearest_off;
         if (player.health < last_health)
             ++fight.hits;
         if (player.health < kept_health * full)
@@ -99,8 +110,9 @@ _vec3<float> meeting_point(const _vec3<float>& at, float heading)
 // How the earlier steps left the two, for a fight that did not come.
 void print_meeting(const demo_soldier_fight& fight)
 {
-    std::printf("demo_combat: demo_soldier_b met the player with health %.2f, its own %.2f; the player %s\n",
-                double(fight.player_health), double(fight.soldier_health),
+    std::printf("demo_combat: demo_soldier_b met the player with health %.2f, its own %.2f, %u cartridges in its "
+                "rifle; the player %s\n",
+                double(fight.player_health), double(fight.soldier_health), fight.ammo_at_meeting,
                 fight.player_alive ? "lived" : "was dead at the end");
 }
 
@@ -129,8 +141,9 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     if (player->is_alive())
         player->health = 1;
     const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
-    const float placed = base_npc::heading(body->xform);
-    place_player(*player, meeting_point(at, placed), at);
+    place_player(*player, meeting_point(at, base_npc::heading(body->xform)), at);
+    const float placed_off = off_player(*body, *player);
+    fight.ammo_at_meeting = rifle->ammo_loaded();
     fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
     fight.player_alive = player->is_alive();
     if (!fight.saw_player)
@@ -138,7 +151,7 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.danger = frames_until(frame, *brain, frame_limit,
                                 [&] { return brain->mental_state == human_brain_unit::mental_danger; });
     if (fight.danger)
-        fight_until_reloaded(frame, *brain, *rifle, *player, placed, frame_limit * 4, fight);
+        fight_until_reloaded(frame, *brain, *rifle, *player, placed_off, frame_limit * 4, fight);
     fight.player_alive = player->is_alive();
     fight.ammo_loaded = rifle->ammo_loaded();
     fight.reloading = brain->reloading_now();
@@ -146,8 +159,7 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     const class common_combat_task* combat = brain->common_combat_task();
     fight.combat_task = combat && combat->is_active();
     fight.mental_state = u32(brain->mental_state);
-    const float to_player = std::atan2(player->xform.c.x - body->xform.c.x, player->xform.c.z - body->xform.c.z);
-    fight.off_player = std::fabs(base_npc::wrap_angle(base_npc::heading(body->xform) - to_player));
+    fight.off_player = off_player(*body, *player);
     return fight;
 }
 

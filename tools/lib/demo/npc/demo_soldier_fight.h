@@ -25,8 +25,8 @@ struct demo_soldier_fight {
     std::string missing;
     bool saw_player = false;
     bool danger = false;
-    // How far the body turned (rad) from the player's placement to its
-    // first burst.
+    // How far the body turned (rad) toward the player from his placement,
+    // to the nearest it came to facing him while it fought.
     float turned = 0;
     u32 bursts = 0;
     u32 hits = 0;
@@ -39,6 +39,9 @@ struct demo_soldier_fight {
     float player_health = 0;
     float soldier_health = 0;
     bool player_alive = false;
+    // The cartridges in the rifle as the player was placed: a rifle the
+    // earlier steps loaded may fire before the body has turned.
+    u32 ammo_at_meeting = 0;
     // At the fight's end, for one that did not come: the cartridges in
     // the rifle, whether the brain reloaded, held the player and ran its
     // common combat task, its mental state, and how far (rad) it faced off
