@@ -20,7 +20,9 @@
 // medkit's case showed 3 of its 5 ampoules", "demo_devices: the medkit
 // healed 30"; then the rifle's left hand lights the lighter by
 // its key (L, "bind lighter kL"), the key puts it out, and the shield is
-// raised and put down (tools/lib/demo/devices/demo_lighter.h):
+// raised by the inventory's shield action (no key of the default list
+// takes it), its own view model drawn in the left hand, and put down by
+// the action again (tools/lib/demo/devices/demo_lighter.h):
 // "demo_devices: the lighter burned and its key put it out, the shield was
 // held", after a line with the flame's lean toward a way point and back in
 // a walk (both must show); then a lamp is lit over the player and put out
