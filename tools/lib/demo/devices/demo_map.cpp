@@ -185,6 +185,12 @@ float pointer_turn(player_map& map)
 
 } // namespace
 
+bool demo_map_holds_the_scripts_text(const player_map& map)
+{
+    const auto& texts = map.texts().texts();
+    return texts.size() == 1 && texts[0].key == str_shared(demo_map_objective) && texts[0].type == 1;
+}
+
 player_map_record demo_map_record()
 {
     player_map_record r;
@@ -324,11 +330,16 @@ demo_map_result demo_read_map(int frame_limit)
         result.failed = "the map was not drawn (state " + std::to_string(map->current_state()) + ")";
         return result;
     }
-    map->add_wm_text(locale{.key = str_shared(demo_map_removed)}, 0, 2);
-    map->add_wm_text(locale{.key = str_shared(demo_map_objective)}, 1, 1);
-    map->delete_wm_text(locale{.key = str_shared(demo_map_removed)});
+    // The level's script wrote two objectives at the start and removed one:
+    // the page copies the one left once the map is held.
     (void)demo_frames_until([&] { return map->map_hud() && map->map_hud()->text_count() == 1; }, frame_limit);
     result.texts = map->map_hud() ? map->map_hud()->text_count() : 0;
+    if (!demo_map_holds_the_scripts_text(*map)) {
+        result.failed = "the map does not hold the script's one objective (" +
+                        std::to_string(map->texts().texts().size()) + " texts)";
+        (void)demo_put_away_map(frame_limit);
+        return result;
+    }
     result.pointer_degrees = demo_point_map_to_way_point(frame_limit);
     result.pointed = !std::isnan(result.pointer_degrees);
     const float turn = pointer_turn(*map);
