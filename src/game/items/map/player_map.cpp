@@ -273,9 +273,9 @@ void player_map::update_pointer(player_map_hud_item& view, float dt)
     if (!player || !player->get_way_direction(way))
         return;
     const engine_camera& camera = engine.camera();
-    const float target = map_pointer::target_angle(camera.direction.x, camera.direction.z, way.x, way.z);
-    m_pointer_angle = map_pointer::angle_lerp_var(m_pointer_angle, target, pointer_min_speed, pointer_max_speed,
-                                                  pointer_range, dt);
+    m_pointer_target = map_pointer::target_angle(camera.direction.x, camera.direction.z, way.x, way.z);
+    m_pointer_angle = map_pointer::angle_lerp_var(m_pointer_angle, m_pointer_target, pointer_min_speed,
+                                                  pointer_max_speed, pointer_range, dt);
     hud_anim_param(str_shared("pointer"), map_pointer::degrees(m_pointer_angle));
     view.way_dir = {way.x, way.y, way.z, 0};
     view.way_valid = true;

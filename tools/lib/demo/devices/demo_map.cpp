@@ -57,7 +57,7 @@ constexpr float pointer_centre[3] = {0.12f, -0.065f, 0.297f}, pointer_half[3] = 
 // The "pointer" parameter's keys (degrees) and their motions "arrow_<key>".
 constexpr u32 pointer_keys[] = {0, 90, 180, 270, 360};
 // What the pointer is set on, and how far from upright it must turn and
-// how near the map's angle it must stand (radians).
+// how near its bearing and the map's angle it must stand (radians).
 constexpr const char* map_way_point_name = "demo_ak74";
 constexpr float pointer_turn_seen = 0.05f, pointer_tolerance = 0.05f;
 
@@ -304,8 +304,12 @@ float demo_point_map_to_way_point(int frame_limit)
     if (!map || !hero || !point)
         return NAN;
     hero->vs_action_set_way_point(point);
+    // The pointer has come to rest on the way point's bearing and the bone
+    // drawn stands there too: a check while it still turns would report
+    // where it passed, not where it points.
     const auto pointed = [&] {
         return std::fabs(map->pointer_angle()) > pointer_turn_seen &&
+               std::fabs(map_pointer::wrapped(map->pointer_target() - map->pointer_angle())) < pointer_tolerance &&
                std::fabs(map_pointer::wrapped(pointer_turn(*map) - map->pointer_angle())) < pointer_tolerance;
     };
     return demo_frames_until(pointed, frame_limit) ? pointer_turn(*map) * 180.0f / 3.14159265f : NAN;
@@ -347,8 +351,8 @@ demo_map_result demo_read_map(int frame_limit)
     result.put_away = demo_put_away_map(frame_limit);
     if (!result.pointed)
         result.failed = "the pointer did not turn toward the way point (the map's angle " +
-                        std::to_string(map->pointer_angle()) + " radians, the pointer's " +
-                        std::to_string(turn) + ")";
+                        std::to_string(map->pointer_angle()) + " radians toward " +
+                        std::to_string(map->pointer_target()) + ", the pointer's " + std::to_string(turn) + ")";
     else if (!result.put_away)
         result.failed = "the map was not put away (state " + std::to_string(map->current_state()) + ")";
     return result;

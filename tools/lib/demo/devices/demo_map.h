@@ -72,9 +72,10 @@ bool demo_put_away_map(int frame_limit);
 
 // The player's way point set on the demo rifle at the hall's side (as a
 // script's way-point action sets it): the frames run until the held map's
-// pointer has turned from upright toward it and the bone drawn stands
-// where the map turned it; the pointer's turn then (degrees, to the right
-// positive), NaN when it did not within `frame_limit` frames. The way
+// pointer has turned from upright and come to rest on the way point's
+// bearing, and the bone drawn stands where the map turned it; the
+// pointer's turn then (degrees, to the right positive), NaN when it did
+// not within `frame_limit` frames. The way
 // point stays set until demo_clear_way_point.
 float demo_point_map_to_way_point(int frame_limit);
 void demo_clear_way_point();
