@@ -497,7 +497,7 @@ script_graph demo_logic_graph()
     add_demo_equipment_triggers(graph);
     add_demo_nightvision_echo(graph);
     add_demo_hurt_zone(graph);
-    add_demo_map_texts(graph, level_start);
+    add_demo_map_texts(graph);
     return graph;
 }
 
