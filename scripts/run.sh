@@ -737,8 +737,8 @@ check_demo_gasmask_glass() {
     expect "$1" 'the demo gas mask did not fog to 0.8 and refill 60 s by the filter change' 'demo_devices:' \
         -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
 }
-# The map in demo_devices' log: taken out with M, two objective texts
-# written and one removed, the page's copy holding the one left, its
+# The map in demo_devices' log: taken out with M, the page's copy holding
+# the one objective text the level's script left of the two it wrote, its
 # pointer turned toward a way point (some degrees from upright), put away.
 check_demo_map() {
     expect "$1" 'the demo map was not taken out with its one objective text and put away' 'demo_devices:' \

@@ -28,10 +28,10 @@
 // a walk (both must show); then a lamp is lit over the player and put out
 // and a script countdown started (tools/lib/demo/devices/demo_timer.h):
 // "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the
-// timer showed 00:59"; then the map is taken out with M, one of two
-// objective texts written on it is removed and the map put away again
-// (tools/lib/demo/devices/demo_map.h): "demo_devices: the map showed 1
-// text"; last the game is saved and loaded and the medkit
+// timer showed 00:59"; then the map is taken out with M, its page shows
+// the one objective the level's script left of the two it wrote, and the
+// map is put away again (tools/lib/demo/devices/demo_map.h):
+// "demo_devices: the map showed 1 text"; last the game is saved and loaded and the medkit
 // must come back with its two ampoules left: "demo_devices: the medkit kept
 // 2 ampoules through a save and load"; then the logic graph's equipment
 // triggers, whose echoes were heard from the start, are taken on through

@@ -21,9 +21,9 @@
 // into the hands, its case showing its three full ampoules of five
 // ("medkit.png"); M held, once the hands are at rest again, takes the map
 // out, its pointer turns toward the way point a script's action sets on
-// the rifle by the hall's side and its page shows an objective text
-// written on it ("map.png", the page's pixels the text darkens against
-// the bare page);
+// the rifle by the hall's side and its page shows the objective text
+// the level's script left on it ("map.png", the page's pixels the text
+// darkens against the bare page);
 // from the row's near end the player
 // walks to the level's start (S, then A), where the throw key's tap (C,
 // "wpn_dynamite") puts the rifle away, throws a grenade and draws the
@@ -1785,10 +1785,10 @@ bool capture_medkit()
 
 // ---- the map ----
 // The map key (M) takes the map into the hands; its page shows the level
-// map picture. The way point set, the pointer turns toward it; a frame of
-// the bare page, then two objective texts written and one removed: the
-// page with the one left is "map.png". Its check: the page's pixels the
-// black text darkens against the bare page.
+// map picture. The way point set, the pointer turns toward it; the page
+// with the one objective the level's script left on the map is "map.png",
+// then that text is taken off for a frame of the bare page. Its check: the
+// page's pixels the black text darkens against the bare page.
 constexpr region map_page_part = {0.4f, 0.3f, 1.0f, 1.0f};
 constexpr u32 least_text_pixels = 30;
 
@@ -1823,18 +1823,20 @@ bool capture_map()
     // The pointer turned toward the way point first, so that it stands
     // still through both frames.
     const float pointer = vfx::demo_point_map_to_way_point(300);
+    // The page with what the level's script left on the map, then the bare
+    // page to hold it against: the script's text taken off again.
+    const auto page_texts = [map](u32 count) {
+        return vfx::demo_frames_until([=] { return map->map_hud() && map->map_hud()->text_count() == count; }, 200);
+    };
+    const bool copied = vfx::demo_map_holds_the_scripts_text(*map) && page_texts(1);
     vfx::demo_frames_until([] { return false; }, 10);
-    const bool bare = capture_presented();
-    const presented_frame page = s_presented;
-    map->add_wm_text(locale{.key = str_shared(vfx::demo_map_removed)}, 0, 2);
-    map->add_wm_text(locale{.key = str_shared(vfx::demo_map_objective)}, 1, 1);
-    map->delete_wm_text(locale{.key = str_shared(vfx::demo_map_removed)});
-    const bool copied =
-        vfx::demo_frames_until([map] { return map->map_hud() && map->map_hud()->text_count() == 1; }, 200);
-    vfx::demo_frames_until([] { return false; }, 5);
-    const bool captured = bare && copied && write_presented(in_frame_folder("map.png"), capture_presented());
-    const u32 text = captured ? darkened_pixels(page, s_presented, map_page_part) : 0;
+    const bool captured = copied && write_presented(in_frame_folder("map.png"), capture_presented());
+    const presented_frame written = s_presented;
     map->delete_wm_text(locale{.key = str_shared(vfx::demo_map_objective)});
+    const bool cleared = page_texts(0);
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool bare = captured && cleared && capture_presented();
+    const u32 text = bare ? darkened_pixels(s_presented, written, map_page_part) : 0;
     vfx::demo_clear_way_point();
     const bool away = vfx::demo_put_away_map(600);
     std::printf("frame_capture: the map's page %s its text (%u pixels darker than the bare page)%s\n",
