@@ -676,7 +676,8 @@ check_lighter() {
 # part of the window reads brighter than the bare view's
 # (window_map.png); M again puts the map away ("state 0") and the rifle
 # comes back. The page carries the objective the level's script left on
-# the map at level start (frame_capture's map.png counts its pixels).
+# the map when L first lit the lighter (frame_capture's map.png counts its
+# pixels).
 map_drawing="player map demo_map_0: state 7"
 map_held="player map demo_map_0: state 1"
 map_away="player map demo_map_0: state 0"

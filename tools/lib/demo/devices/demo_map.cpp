@@ -334,8 +334,8 @@ demo_map_result demo_read_map(int frame_limit)
         result.failed = "the map was not drawn (state " + std::to_string(map->current_state()) + ")";
         return result;
     }
-    // The level's script wrote two objectives at the start and removed one:
-    // the page copies the one left once the map is held.
+    // The level's script wrote two objectives as the lighter burned and
+    // removed one: the page copies the one left once the map is held.
     (void)demo_frames_until([&] { return map->map_hud() && map->map_hud()->text_count() == 1; }, frame_limit);
     result.texts = map->map_hud() ? map->map_hud()->text_count() : 0;
     if (!demo_map_holds_the_scripts_text(*map)) {

@@ -19,12 +19,13 @@
 // handling; the frames run until the map rests in the hands (state 1) with
 // its view model; the frames run until the view model holds the one text
 // the level's script left on the map (tools/lib/level/demo/demo_map_texts.h:
-// two objectives written at level start, the first removed again); the way
-// point is set on the demo rifle and the frames run until the pointer
-// turns toward it; the key again, and the frames run until the map is put
-// away (state 0). Its lines (tools/demo_devices prints them, scripts/run.sh
-// checks them): "demo_devices: the map showed 1 text", "demo_devices: the
-// map's pointer turned N degrees toward the way point".
+// two objectives written as the lighter first burned, the first removed
+// again); the way point is set on the demo rifle and the frames run until
+// the pointer rests on its bearing; the key again, and the frames run
+// until the map is put away (state 0). Its lines (tools/demo_devices
+// prints them, scripts/run.sh checks them): "demo_devices: the map showed
+// 1 text", "demo_devices: the map's pointer turned N degrees toward the
+// way point".
 //
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded, with the level's player in control.
