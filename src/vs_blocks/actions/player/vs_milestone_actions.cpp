@@ -17,7 +17,7 @@ player_map* action_milestone_text::player_map_of_level()
     uobject* player = g_level ? g_level->player() : nullptr;
     cplayer* body = player ? player->dcast_cplayer() : nullptr;
     inventory* items = body ? body->player_inventory() : nullptr;
-    inventory_item* item = items ? items->get_item(map_slot, 1) : nullptr;
+    inventory_item* item = items ? items->get_item(eslot::map, 1) : nullptr;
     return item ? item->dcast_player_map() : nullptr;
 }
 

@@ -36,9 +36,6 @@ namespace vs {
 
 class action_milestone_text final : public action {
 public:
-    // The map's slot in the player's inventory.
-    static constexpr u32 map_slot = 6;
-
     action_milestone_text() : action(true) {}
     action_milestone_text(const action_milestone_text& other) = default;
 
