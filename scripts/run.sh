@@ -761,8 +761,8 @@ check_demo_gasmask_glass() {
     expect "$1" 'the demo gas mask did not fog to 0.8 and refill 60 s by the filter change' 'demo_devices:' \
         -E '^demo_devices: the mask fogged to 0.8 and the filter change refilled 60 s$'
 }
-# The map in demo_devices' log: taken out with M, two objective texts
-# written and one removed, the page's copy holding the one left, its
+# The map in demo_devices' log: taken out with M, the page's copy holding
+# the one objective text the level's script left of the two it wrote, its
 # pointer turned toward a way point (some degrees from upright), put away.
 check_demo_map() {
     expect "$1" 'the demo map was not taken out with its one objective text and put away' 'demo_devices:' \
@@ -949,6 +949,11 @@ expect "$capture_log" "the lighter's flame did not light the floor at the lower 
 # The lighter's flame burns above its case (lighter.png).
 expect "$capture_log" "the lighter's flame did not show above its case (lighter.png)" "frame_capture: the lighter's flame" \
     -E "^frame_capture: the lighter's flame shows above its case \([0-9]+ flame pixels against [0-9]+ in frame.png\)$"
+# The shield raised in the left hand shows its face at the lower left
+# (shield.png), and its action puts it down again.
+expect "$capture_log" "the shield raised in the left hand did not show at the lower left (shield.png)" \
+    'frame_capture: the shield' \
+    -xE '^frame_capture: the shield shows at the lower left \([0-9]+ blue pixels against [0-9]+ in frame.png\)$'
 # The medkit's case in the hands shows its three full ampoules, the two
 # empty ones hidden (medkit.png).
 expect "$capture_log" "the medkit's case did not show its three full ampoules (medkit.png)" 'frame_capture: the medkit' \

@@ -675,8 +675,9 @@ check_lighter() {
 # map's picture on light paper, right of the view's middle: the page's
 # part of the window reads brighter than the bare view's
 # (window_map.png); M again puts the map away ("state 0") and the rifle
-# comes back. No objective text is written in the window: the level's
-# scripts write none yet (frame_capture's map.png has one).
+# comes back. The page carries the objective the level's script left on
+# the map when L first lit the lighter (frame_capture's map.png counts its
+# pixels).
 map_drawing="player map demo_map_0: state 7"
 map_held="player map demo_map_0: state 1"
 map_away="player map demo_map_0: state 0"

@@ -20,16 +20,18 @@
 // medkit's case showed 3 of its 5 ampoules", "demo_devices: the medkit
 // healed 30"; then the rifle's left hand lights the lighter by
 // its key (L, "bind lighter kL"), the key puts it out, and the shield is
-// raised and put down (tools/lib/demo/devices/demo_lighter.h):
+// raised by the inventory's shield action (no key of the default list
+// takes it), its own view model drawn in the left hand, and put down by
+// the action again (tools/lib/demo/devices/demo_lighter.h):
 // "demo_devices: the lighter burned and its key put it out, the shield was
 // held", after a line with the flame's lean toward a way point and back in
 // a walk (both must show); then a lamp is lit over the player and put out
 // and a script countdown started (tools/lib/demo/devices/demo_timer.h):
 // "demo_devices: light level 2 in the lamp's pool, 0 in the dark; the
-// timer showed 00:59"; then the map is taken out with M, one of two
-// objective texts written on it is removed and the map put away again
-// (tools/lib/demo/devices/demo_map.h): "demo_devices: the map showed 1
-// text"; last the game is saved and loaded and the medkit
+// timer showed 00:59"; then the map is taken out with M, its page shows
+// the one objective the level's script left of the two it wrote, and the
+// map is put away again (tools/lib/demo/devices/demo_map.h):
+// "demo_devices: the map showed 1 text"; last the game is saved and loaded and the medkit
 // must come back with its two ampoules left: "demo_devices: the medkit kept
 // 2 ampoules through a save and load"; then the logic graph's equipment
 // triggers, whose echoes were heard from the start, are taken on through

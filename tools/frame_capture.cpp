@@ -21,9 +21,9 @@
 // into the hands, its case showing its three full ampoules of five
 // ("medkit.png"); M held, once the hands are at rest again, takes the map
 // out, its pointer turns toward the way point a script's action sets on
-// the rifle by the hall's side and its page shows an objective text
-// written on it ("map.png", the page's pixels the text darkens against
-// the bare page);
+// the rifle by the hall's side and its page shows the objective text
+// the level's script left on it ("map.png", the page's pixels the text
+// darkens against the bare page);
 // the player walks into soldier B's view and B turns to the camera and
 // fires, its muzzle flash and tracers toward it ("npc_fight.png"); then
 // from the row's near end the player
@@ -45,7 +45,9 @@
 // ("hud_benchmark.png"); a cross hit mark is flashed at full power
 // ("hitmark.png"), the use prompt of "take" shown ("prompt.png"), two
 // pick-ups of the ammunition box reported within 100 ms ("pickup.png"),
-// the weapon trade screen opened through the HUD ("trade.png"); a
+// the weapon trade screen opened through the HUD ("trade.png"); the
+// inventory's shield action raises the carried shield in the left hand
+// ("shield.png", its face at the lower left) and puts it down again; a
 // grid of screen items of every screen alignment and fit mode is drawn in
 // the menus' pass ("ui_items.png"), and after the last picture of the
 // window's first size the window is resized to 1920 x 1080 for one more
@@ -110,6 +112,7 @@
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
 #include "game/items/left_hand/lighter.h"
+#include "game/items/left_hand/shield.h"
 #include "game/items/medkit.h"
 #include "game/items/map/player_map.h"
 #include "game/items/player_items.h"
@@ -1647,6 +1650,51 @@ bool capture_lighter(const presented_frame& before)
     return near > plain + 10 && case_drawn && flame_drawn;
 }
 
+// ---- the shield ----
+// With the rifle in the hands, the inventory's left-hand shield action (no
+// key of the default list takes it) raises the carried shield: the rifle's
+// shield motion lifts the left hand, which holds the shield's view model
+// by its grip. Seen down the row as in the first frame, the frame is
+// written as "shield.png"; the shield's steel-blue face must show at the
+// lower left against frame.png. The action puts it down again after.
+constexpr region shield_part = {0.0f, 0.45f, 0.5f, 1.0f};
+// The face covers some 35000 pixels of the 1024 x 768 frame.
+constexpr u32 least_shield_pixels = 10000;
+
+// Blue over red and green (the face's steel blue in the hall's evening
+// light, some 15, 24, 53; the floor, the bricks, the crates and the arms
+// are warm, and the sky lies above the part).
+u32 shield_pixels(const presented_frame& picture, region part)
+{
+    return pixels_in(picture, part, [](const u8* p) { return p[2] > p[0] + 25 && p[2] > p[1] + 15; });
+}
+
+bool capture_shield(const presented_frame& before)
+{
+    shield* guard = vfx::demo_carried_shield();
+    if (!guard || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no shield\n");
+        return false;
+    }
+    const bool up = vfx::demo_shield_action(*guard, true, 600);
+    (void)look_down_the_row();
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = up && write_presented(in_frame_folder("shield.png"), capture_presented());
+    const u32 shown = captured ? shield_pixels(s_presented, shield_part) : 0;
+    const u32 plain = shield_pixels(before, shield_part);
+    const bool down = up && vfx::demo_shield_action(*guard, false, 600);
+    if (!captured) {
+        std::printf("frame_capture: the shield action raised no shield\n");
+        return false;
+    }
+    const bool drawn = shown >= plain + least_shield_pixels;
+    std::printf("frame_capture: the shield %s at the lower left (%u blue pixels against %u in frame.png)\n",
+                drawn ? "shows" : "does not show", shown, plain);
+    if (!down)
+        std::printf("frame_capture: the shield action did not put the shield down\n");
+    return drawn && down;
+}
+
 // ---- the medkit ----
 // At half health Q ("medkit") takes the carried medkit into the hands: its
 // case of five ampoule positions, three of them full, is held low in the
@@ -1740,10 +1788,10 @@ bool capture_medkit()
 
 // ---- the map ----
 // The map key (M) takes the map into the hands; its page shows the level
-// map picture. The way point set, the pointer turns toward it; a frame of
-// the bare page, then two objective texts written and one removed: the
-// page with the one left is "map.png". Its check: the page's pixels the
-// black text darkens against the bare page.
+// map picture. The way point set, the pointer turns toward it; the page
+// with the one objective the level's script left on the map is "map.png",
+// then that text is taken off for a frame of the bare page. Its check: the
+// page's pixels the black text darkens against the bare page.
 constexpr region map_page_part = {0.4f, 0.3f, 1.0f, 1.0f};
 constexpr u32 least_text_pixels = 30;
 
@@ -1778,18 +1826,20 @@ bool capture_map()
     // The pointer turned toward the way point first, so that it stands
     // still through both frames.
     const float pointer = vfx::demo_point_map_to_way_point(300);
+    // The page with what the level's script left on the map, then the bare
+    // page to hold it against: the script's text taken off again.
+    const auto page_texts = [map](u32 count) {
+        return vfx::demo_frames_until([=] { return map->map_hud() && map->map_hud()->text_count() == count; }, 200);
+    };
+    const bool copied = vfx::demo_map_holds_the_scripts_text(*map) && page_texts(1);
     vfx::demo_frames_until([] { return false; }, 10);
-    const bool bare = capture_presented();
-    const presented_frame page = s_presented;
-    map->add_wm_text(locale{.key = str_shared(vfx::demo_map_removed)}, 0, 2);
-    map->add_wm_text(locale{.key = str_shared(vfx::demo_map_objective)}, 1, 1);
-    map->delete_wm_text(locale{.key = str_shared(vfx::demo_map_removed)});
-    const bool copied =
-        vfx::demo_frames_until([map] { return map->map_hud() && map->map_hud()->text_count() == 1; }, 200);
-    vfx::demo_frames_until([] { return false; }, 5);
-    const bool captured = bare && copied && write_presented(in_frame_folder("map.png"), capture_presented());
-    const u32 text = captured ? darkened_pixels(page, s_presented, map_page_part) : 0;
+    const bool captured = copied && write_presented(in_frame_folder("map.png"), capture_presented());
+    const presented_frame written = s_presented;
     map->delete_wm_text(locale{.key = str_shared(vfx::demo_map_objective)});
+    const bool cleared = page_texts(0);
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool bare = captured && cleared && capture_presented();
+    const u32 text = bare ? darkened_pixels(s_presented, written, map_page_part) : 0;
     vfx::demo_clear_way_point();
     const bool away = vfx::demo_put_away_map(600);
     std::printf("frame_capture: the map's page %s its text (%u pixels darker than the bare page)%s\n",
@@ -3115,6 +3165,7 @@ int run()
     const bool blast_shown = capture_blast();
     const bool reloaded = capture_reload();
     const bool lighter_shown = written && capture_lighter(pictures.frame);
+    const bool shield_shown = written && capture_shield(pictures.frame);
     const bool medkit_shown = written && capture_medkit();
     const bool map_shown = written && capture_map();
     presented_frame carried_frame;
@@ -3140,7 +3191,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
-                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && medkit_shown && map_shown && carried && switch_shown &&
+                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && shield_shown && medkit_shown && map_shown && carried && switch_shown &&
                              devices &&
                              arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown &&
                              npc_fight_shown && menu_shown &&

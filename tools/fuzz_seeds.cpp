@@ -3515,6 +3515,22 @@ void civil_mode_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, false); });
 }
 
+// The map text actions, one with a key of 300 characters, activated and
+// deactivated at level start, and the old milestone action.
+void map_text_action_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    for (const vfx::script_block& each :
+         {vfx::map_text_block("objective", 1, 2, true), vfx::map_text_block(std::string(300, 'k'), 0, 255, false)}) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(start, 0, action, 1);
+    }
+    graph.link(start, 0, graph.add(vfx::milestone_block("old")), 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
 // The extended sound action in scripts of version 16 ("queueing" 0 to 3)
 // and 17 ("flags"), with volumes 3, -1 and NaN and speech played as music.
 void sound_action_seeds(seed_folder& seeds)
@@ -7182,6 +7198,7 @@ int main(int argc, char** argv)
     world_text_action_seeds(seeds);
     engine_action_seeds(seeds);
     civil_mode_action_seeds(seeds);
+    map_text_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);
     motion_action_seeds(seeds);

@@ -299,8 +299,6 @@ class action_gasmask_effect final : public opaque_block {};
 class action_gasmask_hit final : public opaque_block {};
 class action_gasmask_spend_speed final : public opaque_block {};
 class action_wear_nightvision final : public opaque_block {};
-class action_milestone_change final : public opaque_block {};
-class action_milestone_text final : public opaque_block {};
 class action_set_filters_spend final : public opaque_block {};
 class action_actor_movement final : public opaque_block {};
 class action_crouch final : public opaque_block {};

@@ -4,6 +4,7 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/player/vs_civil_mode.h"
+#include "vs_blocks/actions/player/vs_milestone_actions.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
 #include "vs_blocks/actions/station/vs_drezina_actions.h"
 #include "vs_blocks/actions/station/vs_kulemet_actions.h"
@@ -480,8 +481,8 @@ std::span<const vs_block_row> rows()
         row<pending::action_gasmask_hit>("actions/gasmask hit", "actions/player/gasmask hit"),
         row<pending::action_gasmask_spend_speed>("actions/gasmask_spend_speed", "actions/player/gasmask spend speed"),
         row<pending::action_wear_nightvision>("actions/wear nightvision", "actions/player/wear nightvision"),
-        row<pending::action_milestone_change>("actions/milestone", none),
-        row<pending::action_milestone_text>("actions/map_text", "actions/player/map text"),
+        row<action_milestone_change>("actions/milestone", none),
+        row<action_milestone_text>("actions/map_text", "actions/player/map text"),
         row<pending::action_set_filters_spend>("actions/set_filters_spend", "actions/player/filters_spend"),
         row<pending::action_actor_movement>("actions/actor movement", "actions/player/movement"),
         row<pending::action_crouch>("actions/force actor state", "actions/player/crouch"),

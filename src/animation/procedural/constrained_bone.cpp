@@ -49,6 +49,18 @@ float first_weight_of(const u_hvector<parent_list::parent_bone_str, 2>& entries,
     return 0;
 }
 
+// An empty item of "bone_names" names no bone. Kept, a list ending in one
+// would not survive its own save: the split yields no item after a
+// trailing separator, so each save and load would drop one.
+void drop_empty_names(u_vector16<str_shared>& names)
+{
+    u32 kept = 0;
+    for (u32 i = 0; i < names.size(); ++i)
+        if (names[i].size() != 0)
+            names[kept++] = names[i];
+    (void)names.resize(kept);  // shrinking does not allocate
+}
+
 // "bone_names" decides which parents exist and in which order; a stored
 // entry keeps its weight only under a name the list still has.
 void bonenames2bonestrs(const u_vector16<str_shared>& names, parent_list& list)
@@ -164,6 +176,7 @@ void constrained_bone::parent_bones::load(u_archive& in)
     }
     u_vector16<str_shared> names;
     sz_stream_to_list(names, joined.c_str(), ',');
+    drop_empty_names(names);
     bonenames2bonestrs(names, *this);
 }
 

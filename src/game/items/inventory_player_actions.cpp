@@ -10,6 +10,7 @@
 #include "game/items/device_actions.h"
 #include "game/items/inventory_player.h"
 #include "game/items/inventory_player_local.h"
+#include "game/items/map/player_map.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -609,7 +610,10 @@ bool inventory_player::action_lighter_LH(int press)
 {
     if (!press || transient_action() || !can_use_lighter())
         return false;
-    if (weapon* gun = as_weapon(active_item(0, 0, 0))) {
+    inventory_item* active = active_item(0, 0, 0);
+    if (player_map* map = active ? active->dcast_player_map() : nullptr) {
+        (void)map->action_left_hand(eslot::lighter, 0);
+    } else if (weapon* gun = as_weapon(active)) {
         gun->clear_special_targets();
         (void)gun->action_left_hand(eslot::lighter, 0);
     }

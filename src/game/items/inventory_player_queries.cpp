@@ -10,6 +10,7 @@
 #include "game/items/gasmask.h"
 #include "game/items/inventory_player.h"
 #include "game/items/inventory_player_local.h"
+#include "game/items/map/player_map.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/player/player_static_params.h"
@@ -57,7 +58,11 @@ bool inventory_player::can_use_lighter() const
 {
     if (!target_civil_allows_slot(eslot::lighter) || !global_idle(1, 0))
         return false;
-    const weapon* gun = as_weapon(active_item(0, 0, 0));
+    inventory_item* active = active_item(0, 0, 0);
+    // The map in the hands lights its own lighter over the page.
+    if (const player_map* map = active ? active->dcast_player_map() : nullptr)
+        return map->can_left_hand(eslot::lighter, 1);
+    const weapon* gun = as_weapon(active);
     return gun && gun->can_left_hand(eslot::lighter, true);
 }
 

@@ -126,6 +126,10 @@ TEST(constrained_bone_records, bone_names_decide_the_parents_and_heavy_lists_are
         {"a,b", {{0.2f, str_shared("a")}, {0.3f, str_shared("b")}}, "a:0.200 b:0.300"},
         {"b,a", {{0.2f, str_shared("a")}, {0.3f, str_shared("b")}}, "b:0.300 a:0.200"},
         {"", {{0.2f, str_shared("a")}}, ""},
+        // An empty name names no bone: a list ending in one would lose a
+        // separator at every save and load.
+        {"a,b,,", {{0.2f, str_shared("a")}, {0.3f, str_shared("b")}, {0.1f, str_shared("")}}, "a:0.200 b:0.300"},
+        {"a,,b", {{0.2f, str_shared("a")}, {0.3f, str_shared("b")}}, "a:0.200 b:0.300"},
     };
     for (const reconcile_case& c : cases) {
         constrained_bone::parent_bones list;

@@ -28,6 +28,7 @@
 #include "level/demo/demo_hurt_zone.h"
 #include "level/demo/demo_ladder.h"
 #include "level/demo/demo_equipment_triggers.h"
+#include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_magnet.h"
@@ -499,6 +500,7 @@ script_graph demo_logic_graph()
     add_demo_equipment_triggers(graph);
     add_demo_nightvision_echo(graph);
     add_demo_hurt_zone(graph);
+    add_demo_map_texts(graph);
     return graph;
 }
 

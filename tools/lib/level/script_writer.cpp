@@ -249,6 +249,22 @@ script_block civil_mode_block(u8 flags0, u32 allowed, u32 choices)
             }};
 }
 
+script_block map_text_block(const std::string& key, u8 type, u8 order, bool notify)
+{
+    return {"actions/map_text", [=](u_archive& out) {
+                out.w_str(0, "key", "choose", str_shared(key.c_str()));
+                out.w_u8(0, "type", "u8", type);
+                out.w_u8(0, "order", "u8", order);
+                out.w_bool(0, "notify", "bool", notify);
+            }};
+}
+
+script_block milestone_block(const std::string& milestone)
+{
+    return {"actions/milestone",
+            [=](u_archive& out) { out.w_str(0, "milestone", "stringz", str_shared(milestone.c_str())); }};
+}
+
 script_block light_scale_block(float multiplier)
 {
     return {"actions/light scale", [=](u_archive& out) { out.w_fp32(0, "_multiplier", "fp32", multiplier); }};

@@ -146,6 +146,10 @@ script_block console_action_block(const std::string& type, const std::string& cm
 // i-th choice; `choices` of them are written (22, all; fewer for a short
 // section).
 script_block civil_mode_block(u8 flags0, u32 allowed, u32 choices = 22);
+// "actions/map_text" with its text's "key", "type", "order" and "notify".
+script_block map_text_block(const std::string& key, u8 type, u8 order, bool notify);
+// "actions/milestone", the older milestone action, with "milestone".
+script_block milestone_block(const std::string& milestone);
 // "actions/light scale" with its "_multiplier".
 script_block light_scale_block(float multiplier);
 // Its save-game state: "finish_sig", "_activated".

@@ -312,7 +312,9 @@ struct path_search {
         if ((entries > expanded.size() && !expanded.resize(entries)) ||
             (blocks > queue.size() && !queue.resize(blocks)))
             return false;
-        memset(expanded.data(), 0, entries);
+        // The scratch is empty until a graph with entries is searched.
+        if (entries != 0)
+            memset(expanded.data(), 0, entries);
         return true;
     }
     // The stamp after `last` for the table: every slot is empty again.

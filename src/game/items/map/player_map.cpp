@@ -1,6 +1,9 @@
 #include "game/items/map/player_map.h"
 
 #include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
+#include "animation/player/skeleton_adv.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -36,6 +39,10 @@ serializable_callback update_textures_callback(player_map& map)
     return serializable_callback(static_cast<uobject*>(&map), serializable_callback::mark_object,
                                  &update_textures_target);
 }
+
+// The rate at which a next level's reset lets the world model's motions
+// and blends go: at once.
+constexpr float next_level_fade_rate = 1001.0f;
 
 // The pointer's smoothing (map_pointer::angle_lerp_var).
 constexpr float pointer_min_speed = 0.15f, pointer_max_speed = 20.0f, pointer_range = 5.0f;
@@ -213,6 +220,15 @@ void player_map::nl_reset()
     m_texts.clear();
     if (current_state() != states::drawing)
         return;
+    // The draw ends at once: the map's own world model lets every motion
+    // and blend go, and the pending end of the view model's motion is
+    // forgotten.
+    uskeleton::skeleton* control = skeleton();
+    if (animated_control* motions = control ? control->is_animated() : nullptr) {
+        if (uskeleton::skeleton_adv* blends = motions->try_skeleton_adv())
+            (void)blends->blend_fade(0xFFFFFFFF, next_level_fade_rate, false);
+        (void)motions->fade_motion(0xFFFFFFFF, 0xFFFF, next_level_fade_rate, 0, 0);
+    }
     hud_anim_set(str_shared(), -1);
     do_state_switch(1, 0);
 }
@@ -257,9 +273,9 @@ void player_map::update_pointer(player_map_hud_item& view, float dt)
     if (!player || !player->get_way_direction(way))
         return;
     const engine_camera& camera = engine.camera();
-    const float target = map_pointer::target_angle(camera.direction.x, camera.direction.z, way.x, way.z);
-    m_pointer_angle = map_pointer::angle_lerp_var(m_pointer_angle, target, pointer_min_speed, pointer_max_speed,
-                                                  pointer_range, dt);
+    m_pointer_target = map_pointer::target_angle(camera.direction.x, camera.direction.z, way.x, way.z);
+    m_pointer_angle = map_pointer::angle_lerp_var(m_pointer_angle, m_pointer_target, pointer_min_speed,
+                                                  pointer_max_speed, pointer_range, dt);
     hud_anim_param(str_shared("pointer"), map_pointer::degrees(m_pointer_angle));
     view.way_dir = {way.x, way.y, way.z, 0};
     view.way_valid = true;

@@ -109,6 +109,9 @@ public:
     const player_map_states& states() const { return m_states; }
     // The pointer's smoothed turn toward the way point (radians, -pi to pi).
     float pointer_angle() const { return m_pointer_angle; }
+    // What the pointer turns toward: the way point's heading less the
+    // camera's at the last update (radians, -pi to pi).
+    float pointer_target() const { return m_pointer_target; }
     // The page shows the level map picture (the serial callback's target).
     void do_update_textures();
 
@@ -173,5 +176,6 @@ private:
     player_map_states m_states;
     map_texts m_texts;
     float m_pointer_angle = 0;
+    float m_pointer_target = 0;
     bool m_ending_motion = false;
 };

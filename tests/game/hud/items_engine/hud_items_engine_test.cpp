@@ -9,7 +9,8 @@
 // arms' "_time_" motion loads with the arms borrowed again; the survival
 // watch plays its hands on channels of its own while shown; the hands show
 // the survival mode's watch by the network core's flag; the rifle's
-// left-hand motions raise the arms' left hand and their idle lowers it.
+// left-hand motions raise the arms' left hand and their idle lowers it; the
+// shield's action raises the shield into that hand and puts it down.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,13 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/math/matrix4.h"
+#include "demo/devices/demo_lighter.h"
 #include "formats/content_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/items/chud_item_registry.h"
+#include "game/items/inventory_owner.h"
+#include "game/items/inventory_player.h"
+#include "game/items/left_hand/shield.h"
 #include "game/items/player_items.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game_data/weapon_data_writer.h"
@@ -41,6 +46,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
+#include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "support/presented_pixels.h"
 #include "vEdiroz/console/console.h"
@@ -486,6 +492,69 @@ TEST_F(hud_items_engine, the_hands_borrow_the_survival_watch_in_survival_mode_an
     EXPECT_EQ(items.timer_Oska().hud_item(), nullptr);
     items.timer().worn = false;
     support::frames(2);
+}
+
+// The demo player's shield in the left hand, by the inventory's shield
+// action (no key of the default list takes it): with the rifle in the
+// hands the rifle's shield motion raises the arms' left hand, and its end
+// leaves the shield held in state 4, its own view model hung at the hand's
+// grip and drawn with the HUD's models; the action again plays the rifle's
+// idle, whose drop tags take the shield through state 5 to 0: the view
+// model leaves the hand and the hand goes down. Frames of 10 ms, so that
+// the idle's tags fall in frames of their own.
+TEST_F(hud_items_engine, the_shield_comes_up_in_the_left_hand_and_goes_down_again)
+{
+    inventory_owner* owner = player->dcast_inventory_owner();
+    ASSERT_NE(owner, nullptr);
+    owner->create_inventory_player();
+    // The player's inventory is an inventory_player.
+    auto* items = static_cast<inventory_player*>(player->player_inventory());
+    shield* guard = vfx::demo_carried_shield();
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(guard, nullptr) << "the demo player carries the shield";
+    support::fixed_frame_time steps(10);
+    console()->execute("g_player_control 1");
+    ASSERT_TRUE(support::frames_until(vfx::demo_shield_ready, 2000)) << "the rifle in the hands, its left hand free";
+    EXPECT_TRUE(guard->deactivated_state());
+
+    uskeleton::skeleton* control = item()->hud_model ? item()->hud_model->control() : nullptr;
+    const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
+    ASSERT_NE(skeleton, nullptr);
+    const u16 grip = skeleton->attp_id(str_shared(vfx::demo_arms_left_hand_locator));
+    ASSERT_NE(grip, 0xFFFF);
+    const vec3 raised = {vfx::demo_arms_left_hand_point[0], vfx::demo_arms_left_hand_point[1],
+                         vfx::demo_arms_left_hand_point[2]};
+    const auto hand_up = [&] { return distance(xyz(matrix4::from_43T(control->attp_transform(grip, 0)).c), raised) < 2e-3f; };
+
+    // The frames here run on the fixed clock: the demo's own waits would
+    // not step it.
+    (void)items->action_shield_LH(1);
+    ASSERT_TRUE(support::frames_until([&] { return guard->no_hud_idle() && vfx::demo_shield_drawn(*guard); }, 400))
+        << "held in state 4, its view model drawn in the left hand";
+    EXPECT_EQ(guard->current_state(), device::state_no_hud_idle);
+    EXPECT_TRUE(hand_up()) << "the arms' left hand raised";
+    const chud_item* view = guard->hud_item();
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->hud_model.get(), item()->hud_model.get()) << "a view model of its own, not the arms'";
+    support::frames(10);
+    EXPECT_EQ(guard->current_state(), device::state_no_hud_idle) << "and held there";
+
+    ASSERT_TRUE(support::frames_until(vfx::demo_shield_ready, 400));
+    (void)items->action_shield_LH(1);
+    bool dropping = false;
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            dropping = dropping || guard->current_state() == shield::state_drop_prepared;
+            return guard->deactivated_state();
+        },
+        400))
+        << "put down by the action again";
+    EXPECT_TRUE(dropping) << "through state 5";
+    // Its view model goes back at the shield's next update.
+    str_shared locator;
+    EXPECT_TRUE(support::frames_until([&] { return !guard->hud_item() || !guard->hud_item()->need_attach(locator); }, 20))
+        << "off the hand";
+    EXPECT_TRUE(support::frames_until([&] { return !hand_up(); }, 200)) << "the hand goes down";
 }
 
 // Last: the arms are given back and borrowed again.

@@ -15,7 +15,8 @@
 // motion, a tap wipes its glass and a hold takes it off, E held on the
 // firearm the pickup names ahead takes it into the hands, 1 and 2 switch
 // the two firearms carried then, and 3 finds no second primary and leaves
-// the hands as they are.
+// the hands as they are. Held through a whole magazine at a few frames a
+// second, the left button leaves the rifle loading itself and firing again.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -528,6 +529,60 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     EXPECT_FALSE(hands->can_use_medkit(0));
 
     g_level->control_entity(puppet);
+}
+
+// At a few frames a second the left button held through a whole magazine:
+// the emptied rifle loads itself, with the button let go during the reload
+// or still held until it ends, and the next press fires again.
+TEST_F(player_keys_demo, held_fire_through_the_rifles_own_reload_leaves_it_firing)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    g_level->control_entity(player);
+    g_level->view_entity(player);
+    const support::fixed_frame_time slow(180);
+    // Frames after the magazine ran dry at which the button is let go; the
+    // last holds it until the reload has ended.
+    for (const u32 release_after : {2u, 1000u}) {
+        weapon* gun = nullptr;
+        ASSERT_TRUE(support::frames_until(
+            [&] {
+                player_frames(*player, 180);
+                gun = held_weapon(*player);
+                return gun && gun->current_state() == 0 && gun->ammo_loaded() > 0 && carried_rounds(*player) > 0;
+            },
+            500))
+            << "a loaded firearm at rest in the hands; in the hands: " << held_name(*player);
+        u32 dry_frames = 0;
+        vfx::person_button(SDL_BUTTON_LEFT, true);
+        const bool reloaded = support::frames_until(
+            [&] {
+                player_frames(*player, 180);
+                if (dry_frames > 0 || gun->ammo_loaded() == 0)
+                    ++dry_frames;
+                if (dry_frames == release_after)
+                    vfx::person_button(SDL_BUTTON_LEFT, false);
+                return dry_frames > 0 && gun->ammo_loaded() > 0 && gun->current_state() == 0;
+            },
+            600);
+        vfx::person_button(SDL_BUTTON_LEFT, false);
+        player_frames(*player, 720);
+        ASSERT_TRUE(reloaded) << release_after << ": dry for " << dry_frames << " frames, rounds "
+                              << gun->ammo_loaded() << ", state " << unsigned(gun->current_state());
+        ASSERT_EQ(held_weapon(*player), gun);
+        const u32 loaded = gun->ammo_loaded();
+        vfx::person_button(SDL_BUTTON_LEFT, true);
+        const bool fired = support::frames_until(
+            [&] {
+                player_frames(*player, 180);
+                return gun->ammo_loaded() < loaded;
+            },
+            100);
+        vfx::person_button(SDL_BUTTON_LEFT, false);
+        player_frames(*player, 720);
+        EXPECT_TRUE(fired) << release_after << ": rounds " << gun->ammo_loaded() << " of " << loaded << ", state "
+                           << unsigned(gun->current_state()) << ", target " << unsigned(gun->target_state());
+    }
 }
 
 } // namespace

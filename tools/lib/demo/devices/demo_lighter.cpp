@@ -11,20 +11,25 @@
 #include "demo/devices/demo_devices.h"
 #include "formats/content_writers.h"
 #include "formats/static_data_writer.h"
+#include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
 #include "game/items/left_hand/lighter.h"
 #include "game/items/left_hand/shield.h"
+#include "game/weapons/weapon.h"
 #include "game_data/weapon_data_writer.h"
 #include "models/model_writer.h"
 #include "models/arms_writer.h"
+#include "models/shield_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -40,12 +45,6 @@ device* carried_device(const char* name, u32 class_id)
     uobject* object = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
     device* found = object ? object->dcast_device() : nullptr;
     return found && found->params && found->params->info.class_id == class_id ? found : nullptr;
-}
-
-shield* carried_shield()
-{
-    // The class id says the device is a shield.
-    return static_cast<shield*>(carried_device(demo_carried_shield_name, CLSID_SHIELD));
 }
 
 // The flame's lean from straight up (world y), degrees.
@@ -108,27 +107,19 @@ bool lean_toward_way_point(demo_lighter_result& result, cplayer& hero, lighter& 
 }
 
 // The shield raised by the inventory's left-hand shield action, then put
-// down by it again.
-void hold_shield(demo_lighter_result& result, inventory_player& items, int limit)
+// down by it again: each action is taken once, when the hands are idle (as
+// a key's would be), and its answer waited for.
+void hold_shield(demo_lighter_result& result, int limit)
 {
-    shield* guard = carried_shield();
+    shield* guard = demo_carried_shield();
     if (!guard) {
         result.missing = demo_carried_shield_name;
         return;
     }
-    const auto idle = [&items] { return items.global_idle(1, 0); };
-    (void)demo_frames_until(idle, limit);
-    result.shield_up = demo_frames_until(
-        [&] {
-            (void)items.action_shield_LH(1);
-            return guard->current_state() == device::state_no_hud_idle;
-        },
-        limit);
-    if (!result.shield_up)
-        return;
-    (void)demo_frames_until(idle, 300);
-    (void)items.action_shield_LH(1);
-    result.shield_down = demo_frames_until([&] { return guard->deactivated_state(); }, 300);
+    result.shield_up = demo_shield_action(*guard, true, limit);
+    result.shield_shown = result.shield_up && demo_shield_drawn(*guard);
+    if (result.shield_up)
+        result.shield_down = demo_shield_action(*guard, false, limit);
 }
 
 } // namespace
@@ -174,7 +165,8 @@ shield_record demo_shield_record()
 {
     shield_record r;
     r.device.caption = "demo_shield";
-    r.device.hud_model = demo_arms_model;
+    r.device.hud_model = demo_shield_hud_model;
+    r.device.item.attach_hud_loc = demo_arms_left_hand_locator;
     r.device.device.device_dress_anim = {};
     r.device.device.device_idle_anim = {};
     r.device.device.device_remove_anim = {};
@@ -216,6 +208,58 @@ entity_fields demo_shield_entity(u16 parent_id, const float (&position)[3])
 {
     return carried_left_hand_device(demo_carried_shield_id, demo_carried_shield_name, "SHIELD",
                                     demo_shield_static_id, parent_id, position);
+}
+
+shield* demo_carried_shield()
+{
+    // The class id says the device is a shield.
+    return static_cast<shield*>(carried_device(demo_carried_shield_name, CLSID_SHIELD));
+}
+
+bool demo_shield_drawn(shield& guard)
+{
+    const chud_item* view = guard.hud_item();
+    str_shared locator;
+    if (!view || !view->need_attach(locator) || locator != str_shared(demo_arms_left_hand_locator))
+        return false;
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return false;
+    for (const chud_item* drawn : hud->hud_items().render_copy())
+        if (drawn == view)
+            return view->render_active;
+    return false;
+}
+
+namespace {
+
+inventory_player* left_hand_inventory()
+{
+    cplayer* hero = demo_level_player();
+    // The player's inventory is an inventory_player.
+    return hero ? static_cast<inventory_player*>(hero->player_inventory()) : nullptr;
+}
+
+} // namespace
+
+bool demo_shield_ready()
+{
+    const inventory_player* items = left_hand_inventory();
+    const weapon* gun = items ? items->active_weapon(0) : nullptr;
+    return gun && items->state().idle() && !items->transient_action() && items->global_idle(1, 0) &&
+           gun->can_left_hand(eslot::shield, true) && gun->check_left_hand(eslot::shield);
+}
+
+bool demo_shield_action(shield& guard, bool up, int frame_limit)
+{
+    inventory_player* items = left_hand_inventory();
+    if (!items || !demo_frames_until(demo_shield_ready, frame_limit))
+        return false;
+    (void)items->action_shield_LH(1);
+    const auto answered = [&] {
+        return up ? guard.no_hud_idle() && demo_shield_drawn(guard) : guard.deactivated_state();
+    };
+    return demo_frames_until(answered, frame_limit);
 }
 
 lighter* demo_carried_lighter()
@@ -272,7 +316,7 @@ demo_lighter_result demo_light_and_hold(int frame_limit)
     // read the hall unlit.
     if (demo_flame_lit(*flame))
         flame->stop_wick();
-    hold_shield(result, *items, frame_limit);
+    hold_shield(result, frame_limit);
     return result;
 }
 
@@ -296,6 +340,10 @@ bool print_demo_lighter(const demo_lighter_result& result)
         return false;
     if (!result.shield_up) {
         std::printf("demo_devices: the shield was not raised\n");
+        return false;
+    }
+    if (!result.shield_shown) {
+        std::printf("demo_devices: the shield was raised but its view model was not drawn in the left hand\n");
         return false;
     }
     if (!result.shield_down) {

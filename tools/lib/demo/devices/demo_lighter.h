@@ -2,7 +2,8 @@
 // The demo's left-hand devices: the lighter ("LIGHTER", slot 19) with its
 // own view model "demo_lighter_hud" (a small metal case whose "fire"
 // locator is the wick), hung at the arms' left-hand locator, and the
-// shield ("SHIELD", slot 21) on the demo's arms model; the demo player
+// shield ("SHIELD", slot 21) with its own view model "demo_shield_hud"
+// (models/shield_writer.h), hung there too; the demo player
 // carries both; the carried rifle's left-hand motions for their slots
 // (tools/lib/game_data/weapon_data_writer.h) carry the tags that drive them.
 // And the demo's use of them:
@@ -15,7 +16,8 @@
 // script sets it) until the flame leans toward it, then the player walks
 // forward on W until the flame leans back against the walk (each for up to
 // 300 frames); the lighter key puts the flame out; then the shield is
-// raised in the left hand (state 4) and, by its action again, put down
+// raised in the left hand (state 4, its view model drawn at the hand)
+// and, by its action again, put down
 // (state 0: the left hand's return plays the rifle's idle, whose drop tags
 // it hears). Its lines (tools/demo_devices prints
 // them, scripts/run.sh checks both):
@@ -34,6 +36,7 @@
 #include "level/entity_list_writer.h"
 
 class lighter;
+class shield;
 
 namespace vfx {
 
@@ -65,6 +68,20 @@ bool demo_flame_lit(lighter& flame);
 // flame is `lit` (at most frame_limit); true when it came so.
 bool demo_press_lighter(lighter& flame, bool lit, int frame_limit);
 
+// The carried shield of the running level; null without one.
+shield* demo_carried_shield();
+// The shield's view model hangs at the arms' left-hand locator and the
+// HUD draws it.
+bool demo_shield_drawn(shield& guard);
+// The player's hands at rest, the rifle in them and its left hand free to
+// take the shield (or to put it down): the shield action would act now.
+bool demo_shield_ready();
+// The inventory's left-hand shield action (no key of the default list
+// takes it), taken once demo_shield_ready holds; then the frames run until the
+// shield is `up` (held in state 4, its view model drawn in the left hand)
+// or down (state 0), at most frame_limit each; true when it came so.
+bool demo_shield_action(shield& guard, bool up, int frame_limit);
+
 struct demo_lighter_result {
     std::string missing;
     bool lit = false;
@@ -76,6 +93,8 @@ struct demo_lighter_result {
     bool view_updated = false;
     bool put_out = false;
     bool shield_up = false;
+    // Its view model drawn in the left hand while up.
+    bool shield_shown = false;
     bool shield_down = false;
     // The flame's lean from straight up, degrees.
     float lean_degrees = 0;

@@ -57,7 +57,7 @@ constexpr float pointer_centre[3] = {0.12f, -0.065f, 0.297f}, pointer_half[3] = 
 // The "pointer" parameter's keys (degrees) and their motions "arrow_<key>".
 constexpr u32 pointer_keys[] = {0, 90, 180, 270, 360};
 // What the pointer is set on, and how far from upright it must turn and
-// how near the map's angle it must stand (radians).
+// how near its bearing and the map's angle it must stand (radians).
 constexpr const char* map_way_point_name = "demo_ak74";
 constexpr float pointer_turn_seen = 0.05f, pointer_tolerance = 0.05f;
 
@@ -185,6 +185,12 @@ float pointer_turn(player_map& map)
 
 } // namespace
 
+bool demo_map_holds_the_scripts_text(const player_map& map)
+{
+    const auto& texts = map.texts().texts();
+    return texts.size() == 1 && texts[0].key == str_shared(demo_map_objective) && texts[0].type == 1;
+}
+
 player_map_record demo_map_record()
 {
     player_map_record r;
@@ -298,8 +304,12 @@ float demo_point_map_to_way_point(int frame_limit)
     if (!map || !hero || !point)
         return NAN;
     hero->vs_action_set_way_point(point);
+    // The pointer has come to rest on the way point's bearing and the bone
+    // drawn stands there too: a check while it still turns would report
+    // where it passed, not where it points.
     const auto pointed = [&] {
         return std::fabs(map->pointer_angle()) > pointer_turn_seen &&
+               std::fabs(map_pointer::wrapped(map->pointer_target() - map->pointer_angle())) < pointer_tolerance &&
                std::fabs(map_pointer::wrapped(pointer_turn(*map) - map->pointer_angle())) < pointer_tolerance;
     };
     return demo_frames_until(pointed, frame_limit) ? pointer_turn(*map) * 180.0f / 3.14159265f : NAN;
@@ -324,11 +334,16 @@ demo_map_result demo_read_map(int frame_limit)
         result.failed = "the map was not drawn (state " + std::to_string(map->current_state()) + ")";
         return result;
     }
-    map->add_wm_text(locale{.key = str_shared(demo_map_removed)}, 0, 2);
-    map->add_wm_text(locale{.key = str_shared(demo_map_objective)}, 1, 1);
-    map->delete_wm_text(locale{.key = str_shared(demo_map_removed)});
+    // The level's script wrote two objectives as the lighter burned and
+    // removed one: the page copies the one left once the map is held.
     (void)demo_frames_until([&] { return map->map_hud() && map->map_hud()->text_count() == 1; }, frame_limit);
     result.texts = map->map_hud() ? map->map_hud()->text_count() : 0;
+    if (!demo_map_holds_the_scripts_text(*map)) {
+        result.failed = "the map does not hold the script's one objective (" +
+                        std::to_string(map->texts().texts().size()) + " texts)";
+        (void)demo_put_away_map(frame_limit);
+        return result;
+    }
     result.pointer_degrees = demo_point_map_to_way_point(frame_limit);
     result.pointed = !std::isnan(result.pointer_degrees);
     const float turn = pointer_turn(*map);
@@ -336,8 +351,8 @@ demo_map_result demo_read_map(int frame_limit)
     result.put_away = demo_put_away_map(frame_limit);
     if (!result.pointed)
         result.failed = "the pointer did not turn toward the way point (the map's angle " +
-                        std::to_string(map->pointer_angle()) + " radians, the pointer's " +
-                        std::to_string(turn) + ")";
+                        std::to_string(map->pointer_angle()) + " radians toward " +
+                        std::to_string(map->pointer_target()) + ", the pointer's " + std::to_string(turn) + ")";
     else if (!result.put_away)
         result.failed = "the map was not put away (state " + std::to_string(map->current_state()) + ")";
     return result;

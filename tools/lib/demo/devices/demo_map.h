@@ -17,13 +17,15 @@
 //
 // demo_read_map: the player presses the map key (41, M) through its key
 // handling; the frames run until the map rests in the hands (state 1) with
-// its view model; two objective texts are written and the first removed
-// again; the frames run until the view model holds one text; the way
-// point is set on the demo rifle and the frames run until the pointer
-// turns toward it; the key again, and the frames run until the map is put
-// away (state 0). Its lines (tools/demo_devices prints them, scripts/run.sh
-// checks them): "demo_devices: the map showed 1 text", "demo_devices: the
-// map's pointer turned N degrees toward the way point".
+// its view model; the frames run until the view model holds the one text
+// the level's script left on the map (tools/lib/level/demo/demo_map_texts.h:
+// two objectives written as the lighter first burned, the first removed
+// again); the way point is set on the demo rifle and the frames run until
+// the pointer rests on its bearing; the key again, and the frames run
+// until the map is put away (state 0). Its lines (tools/demo_devices
+// prints them, scripts/run.sh checks them): "demo_devices: the map showed
+// 1 text", "demo_devices: the map's pointer turned N degrees toward the
+// way point".
 //
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded, with the level's player in control.
@@ -60,6 +62,9 @@ entity_fields demo_map_entity(u16 parent_id, const float (&position)[3]);
 
 // The demo player's map; null without one.
 player_map* demo_carried_map();
+// The map holds what the level's script left on it: the one objective
+// demo_map_objective, a heading.
+bool demo_map_holds_the_scripts_text(const player_map& map);
 // The map key (41) pressed and let go through the player's key handling,
 // then frames until the map rests in the hands (state 1, with its view
 // model) or is put away (state 0); false after `frame_limit` frames.
@@ -68,9 +73,10 @@ bool demo_put_away_map(int frame_limit);
 
 // The player's way point set on the demo rifle at the hall's side (as a
 // script's way-point action sets it): the frames run until the held map's
-// pointer has turned from upright toward it and the bone drawn stands
-// where the map turned it; the pointer's turn then (degrees, to the right
-// positive), NaN when it did not within `frame_limit` frames. The way
+// pointer has turned from upright and come to rest on the way point's
+// bearing, and the bone drawn stands where the map turned it; the
+// pointer's turn then (degrees, to the right positive), NaN when it did
+// not within `frame_limit` frames. The way
 // point stays set until demo_clear_way_point.
 float demo_point_map_to_way_point(int frame_limit);
 void demo_clear_way_point();
