@@ -4,7 +4,14 @@
 // The person: the level's control goes to its player ("g_player_control 1",
 // as the window run's configuration gives it), and what the player does it
 // does on a person's keys and buttons (tools/lib/demo/demo_person.h: SDL
-// events through the input layer): the level's rifle "demo_carried_ak74"
+// events through the input layer): the player walks on W, A, S and D to
+// where each picture is taken and the mouse turns its view there
+// (tools/lib/demo/demo_person_walk.h; the last metre of each walk in the
+// engine's debug slow motion, so that a slow frame's step stays short):
+// to the row's near end, its eyes along the row, for most pictures,
+// beside the demo zone for the compass, before the soldiers, and its view
+// turned to the row's second crate for the burst; the level's rifle
+// "demo_carried_ak74"
 // is in its hands from the start (its view model beside the arms: "the
 // held firearm shows its view model", else the program fails); the
 // digital wrist timer hangs at the raised arms' wrist with the clock's
@@ -35,9 +42,8 @@
 // the carried gas mask on and, held again, takes it off.
 //
 // What no key gives a person yet, the program still does by calls, and
-// says so here: the player is put at the row's near end, its eyes along
-// the row (the walk there is not yet made by its keys); the level's start
-// track is stopped; a coloured spot light over the row (demo_scene.h), a
+// says so here: the level's start track is stopped; soldier A is shot
+// dead by bullets the rifle fires by calls (demo/npc/demo_soldiers.h); a coloured spot light over the row (demo_scene.h), a
 // few bullet marks ahead and a lens flare ("demo_flare") are added; the
 // HUD is told of night vision at a light level for its light indicator
 // (the indicator's levels are not reached by the device's light yet); floating, menu mode and benchmark mode are set
@@ -99,6 +105,7 @@
 #include "core/log/log.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_person.h"
+#include "demo/demo_person_walk.h"
 #include "demo/demo_scene.h"
 #include "demo/demo_use.h"
 #include "demo/devices/demo_lighter.h"
@@ -186,11 +193,15 @@ bool level_running()
 }
 
 // The view down the row, through the eyes of the level's player: the player
-// stands on the floor (height 0) at the middle of the row's near end,
-// turned to look along it, its eyes at its standing eye height; its camera
-// step hands that view to the camera manager each frame. The level's start track is stopped first, so
-// that the picture shows the scene rather than the track's look round.
-// False, with a line, when the level's player is not viewed.
+// walks on its own keys to the middle of the row's near end (0, 0) and the
+// mouse turns it to look along the row (demo_person_walk.h), its eyes at
+// its standing eye height; its camera step hands that view to the camera
+// manager each frame. From the start and from the far side of the hall
+// the walk goes along x first, on the open floor south of the row and of
+// the demo zone, then up to the row. The level's start track is stopped
+// first, so that the picture shows the scene rather than the track's look
+// round. False, with a line, when the level's player is not viewed or did
+// not get there.
 bool look_down_the_row()
 {
     uobject* object = g_level->player();
@@ -203,9 +214,19 @@ bool look_down_the_row()
     cameras.stop_tracks();
     cameras._yfov = 60;
     cameras._aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
-    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    player->force_transform(place, 0);
-    player->head_angles(0, 0, 0);
+    float from_x = 0, from_z = 0;
+    vfx::person_place_now(from_x, from_z);
+    if (!vfx::person_walk_to(0, 0)) {
+        std::printf("frame_capture: the player did not walk to the row's near end\n");
+        return false;
+    }
+    float x = 0, z = 0;
+    vfx::person_place_now(x, z);
+    const vfx::person_view view = vfx::person_view_now();
+    if (std::hypot(x - from_x, z - from_z) > 0.2f)
+        std::printf("frame_capture: the player walked on its keys from (%.2f, %.2f) to the row's near end (%.3f, "
+                    "%.3f), looking along it (yaw %.4f, pitch %.4f)\n",
+                    double(from_x), double(from_z), double(x), double(z), double(view.yaw), double(view.pitch));
     return true;
 }
 
@@ -1277,15 +1298,12 @@ constexpr int particle_frames = 400;
 constexpr float particle_time_scale = 0.03f;
 constexpr int particle_settle_frames = 30;
 
-// The player's head turned so that the view's centre falls on `target`.
+// The mouse turns the player's view so that its centre falls on `target`.
 void look_at(const _vector& target)
 {
-    base_npc* body = g_level->player() ? g_level->player()->dcast_base_npc() : nullptr;
-    if (!body)
-        return;
     const _vector eye = engine.camera().position;
     const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
-    body->head_angles(std::atan2(-dy, std::hypot(dx, dz)), std::atan2(dx, dz), 0);
+    (void)vfx::person_turn_to({std::atan2(dx, dz), std::atan2(-dy, std::hypot(dx, dz))});
 }
 
 struct particle_frame {
@@ -2111,17 +2129,15 @@ struct compass_views {
     bool hung_inside = false;
 };
 
-// The level's player at `at` looking along +z, level, and frames until
-// the HUD has settled after the step.
+// The level's player walks on its keys to `at` and looks along +z, level
+// (along z first: from the row's near end the walk passes south of the
+// zone, not through it), and frames until the HUD has settled after the
+// step.
 void stand_looking_along_the_zone(const float (&at)[3])
 {
-    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
-    if (!player)
-        return;
-    _matrix place = m4f_identity;
-    place.c = {at[0], at[1], at[2], 1};
-    player->force_transform(place, 0);
-    player->head_angles(0, 0, 0);
+    if (!vfx::person_walk_to(at[0], at[2], true))
+        std::printf("frame_capture: the player did not walk to (%.2f, %.2f) by the demo zone\n", double(at[0]),
+                    double(at[2]));
     vfx::demo_frames_until([] { return false; }, 30);
 }
 
@@ -2403,10 +2419,12 @@ bool capture_soldiers()
         return false;
     }
     const _matrix a_place = a->xform;
-    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {a_place.c.x + 3, 0, a_place.c.z - 6, 1}};
-    player->force_transform(place, 0);
-    // The camera follows the player a frame later.
-    vfx::demo_frames_until([] { return false; }, 5);
+    // Back from the row's near end first, then along the open floor south
+    // of the demo zone.
+    if (!vfx::person_walk_to(a_place.c.x + 3, a_place.c.z - 6, true)) {
+        std::printf("frame_capture: the player did not walk to its place before the soldiers\n");
+        return false;
+    }
     const auto view = [&] {
         look_at({(a_place.c.x + b->xform.c.x) / 2, 1.0f, (a_place.c.z + b->xform.c.z) / 2, 1});
         vfx::demo_frames_until([] { return false; }, 10);
