@@ -43,7 +43,9 @@
 //
 // What no key gives a person yet, the program still does by calls, and
 // says so here: the level's start track is stopped; soldier A is shot
-// dead by bullets the rifle fires by calls (demo/npc/demo_soldiers.h); a coloured spot light over the row (demo_scene.h), a
+// dead by bullets the rifle fires by calls (demo/npc/demo_soldiers.h);
+// through soldier B's fire the player's health is kept up, and after it
+// the player is put back where it stood, looking where it looked; a coloured spot light over the row (demo_scene.h), a
 // few bullet marks ahead and a lens flare ("demo_flare") are added; the
 // HUD is told of night vision at a light level for its light indicator
 // (the indicator's levels are not reached by the device's light yet); floating, menu mode and benchmark mode are set
@@ -1428,8 +1430,8 @@ bool capture_particles()
 
 // ---- the thrown grenade's blast ----
 // The player walks from the row's near end to the level's start on its own
-// keys (S backs it along -z, A strafes it along -x), the open floor ahead
-// of it, and the throw key's tap (C, "wpn_dynamite") puts the rifle away,
+// keys (S backs it along -z, A strafes it along -x) and the mouse tips its
+// view down to the open floor ahead, and the throw key's tap (C, "wpn_dynamite") puts the rifle away,
 // throws a grenade of the quick-throw slot and draws the rifle again. The
 // grenade's blast where it lands must draw its fire and smoke and light the
 // floor and walls ahead against the frame before the tap; the frame it lit
@@ -1462,16 +1464,21 @@ bool walk_on_key(SDL_Scancode key, const There& there)
     return reached;
 }
 
+// The mouse tips the view this far down (rad) before the throw, so that the
+// grenade comes down on the open floor a few metres ahead, inside the
+// blast's region of the picture, whatever the earlier scenes left the view.
+constexpr float blast_throw_pitch = 0.3f;
+
 bool walk_to_the_start()
 {
     const float x = vfx::demo_player_position[0], z = vfx::demo_player_position[2];
-    const bool back = walk_on_key(SDL_SCANCODE_S, [z](const _vector& at) { return at.z <= z + walk_reach; });
-    const bool aside = back && walk_on_key(SDL_SCANCODE_A, [x](const _vector& at) { return at.x <= x + walk_reach; });
+    const bool there = vfx::person_walk_to(x, z, true, walk_reach) && vfx::person_turn_to({0, blast_throw_pitch});
     const _vector at = player_place();
-    if (!aside)
-        std::printf("frame_capture: the player did not walk to the start (%.2f, %.2f): it stands at (%.2f, %.2f)\n",
+    if (!there)
+        std::printf("frame_capture: the player did not walk to the start (%.2f, %.2f) looking ahead and down: it "
+                    "stands at (%.2f, %.2f)\n",
                     double(x), double(z), double(at.x), double(at.z));
-    return aside;
+    return there;
 }
 
 bool capture_blast()
@@ -2485,24 +2492,18 @@ constexpr int npc_flash_frames = 3000;
 constexpr float npc_fight_time_scale = 0.1f;
 constexpr float least_flash_brightening = 4;
 
-// Holds W, the head turned toward `mark` each frame, until the player stands
-// within reach of it or has passed it.
+// The mouse turns the view toward (x, z), level, and W is held until the
+// player stands within reach of it or has passed it: looking where it
+// walks, the player keeps to the line.
 bool walk_toward(float x, float z)
 {
     const _vector from = player_place();
     const float dx = x - from.x, dz = z - from.z;
-    const auto aim = [x, z] {
-        const _vector eye = engine.camera().position;
-        look_at({x, eye.y, z, 1});
-    };
-    aim();
-    vfx::demo_frames_until([] { return false; }, 2);
+    if (!vfx::person_turn_to({std::atan2(dx, dz), 0}, 0.01f))
+        return false;
     return walk_on_key(SDL_SCANCODE_W, [&](const _vector& at) {
         const float ax = x - at.x, az = z - at.z;
-        if (std::hypot(ax, az) <= npc_walk_reach || ax * dx + az * dz <= 0)
-            return true;
-        aim();
-        return false;
+        return std::hypot(ax, az) <= npc_walk_reach || ax * dx + az * dz <= 0;
     });
 }
 
@@ -2601,9 +2602,10 @@ bool capture_npc_fight()
     const auto look_at_b = [b] { look_at(above(b->xform, 1.3f)); };
     look_at_b();
     watch.held = watch.walked && fight_frames_until(*player, npc_ready_frames, [&] {
-        look_at_b();
         return !brain->memory_job_in_flight() && brain->enemy.get() == player;
     });
+    // B may have stepped while it took the player for its enemy.
+    look_at_b();
     watch.ready = watch.held && fight_frames_until(*player, npc_ready_frames, [&] {
         const float to_player =
             std::atan2(player->xform.c.x - b->xform.c.x, player->xform.c.z - b->xform.c.z);
