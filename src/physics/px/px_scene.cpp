@@ -30,6 +30,11 @@ namespace {
 // A point this close counts as a touch.
 constexpr float touch_distance = 0.005f;
 
+// How far a swept shape may go into what its sweep meets: within Bullet's
+// margin round a box (0.04 m), whose contacts hold reliably; a shape taken
+// deeper, towards its middle, may be pushed through a large triangle.
+constexpr float swept_contact_depth = 0.01f;
+
 // A scene's touching pairs made in advance (pooled_construction).
 constexpr int pooled_pairs = 256;
 
@@ -287,10 +292,11 @@ struct scene_impl {
 
         // The share of the step after which the middle of the shape
         // `moving` of `body`, at `local` in the body's frame, first comes
-        // within a quarter of the shape's least width of a static shape: 1
-        // when it meets none or moves less than the body's threshold. The
-        // shape is then well into what it met, so the next step finds their
-        // contact, which pushes it back out, and its middle never passes.
+        // within half the shape's least width, less swept_contact_depth (a
+        // quarter of it at least), of a static shape: 1 when it meets none
+        // or moves less than the body's threshold. A shape met face on is
+        // then just inside what it met, so the next step finds their
+        // contact, which pushes it back out; its middle never comes near.
         btScalar first_stop(const btRigidBody& body, shape& moving, const btTransform& local,
                             const btTransform& predicted, btScalar threshold)
         {
@@ -304,7 +310,8 @@ struct scene_impl {
             if ((to - from).length2() <= threshold)
                 return 1;
             const btVector3 width = high - low;
-            const btSphereShape middle(0.25f * std::min({width.x(), width.y(), width.z()}));
+            const btScalar least = std::min({width.x(), width.y(), width.z()});
+            const btSphereShape middle(std::max(0.5f * least - swept_contact_depth, 0.25f * least));
             static_stop stop(m_impl, body, moving, from, to, getDispatchInfo().m_allowedCcdPenetration);
             convexSweepTest(&middle, btTransform(btMatrix3x3::getIdentity(), from),
                             btTransform(btMatrix3x3::getIdentity(), to), stop);

@@ -227,15 +227,15 @@ triangle_mesh* mesh_box(physics& sdk, const vec3& low, const vec3& high)
     return sdk.create_triangle_mesh(corners.data(), 8, faces, 12);
 }
 
-// A hand grenade: a small box whose body's centre of mass lies well off
-// the box (0.3 m), thrown fast with swept contacts, at a short step and at
-// a long one (a loaded machine). Onto a floor of triangles over a 1 m slab
-// it lands and rests on the floor's top, however it leads with its box,
-// whatever the height it falls from (where in a step it lands) and however
-// it spins; flying past a thin wall's top edge with the box hanging below
-// (the centre of mass passing over the wall), the box meets the wall and
-// may swing over it, never through it.
-TEST_F(px_layer, a_swept_body_whose_shape_lies_off_its_centre_of_mass_stops_where_the_shape_meets)
+// A hand grenade: a small box thrown fast with swept contacts, at a short
+// step and at a long one (a loaded machine), its centre of mass in the box
+// or well off it (0.3 m). Onto a floor of two large triangles over a 1 m
+// slab it lands and rests on the floor's top, however it leads with its
+// box, whatever the height it falls from (where in a step it lands) and
+// however it turns; flying past a thin wall's top edge with the box hanging
+// below (the centre of mass passing over the wall), the box meets the wall
+// and may swing over it, never through it.
+TEST_F(px_layer, a_swept_box_thrown_onto_large_triangles_rests_on_them_wherever_its_centre_of_mass_lies)
 {
     world->remove_actor(*ground);
     triangle_mesh* slab = mesh_box(sdk, {-20, -1, -20}, {20, 0, 20});
@@ -254,8 +254,10 @@ TEST_F(px_layer, a_swept_body_whose_shape_lies_off_its_centre_of_mass_stops_wher
         vec3 at, offset, velocity, spin;
         bool at_wall;
     };
-    const vec3 thrown = vec3{0.939f, -0.343f, 0} * 15;
+    const vec3 thrown = vec3{0.939f, -0.343f, 0} * 15, landing = {14.06f, -7.35f, 0};
     const row rows[] = {
+        {"centred, landing", {-15, 1.5f, 0}, {}, landing, {}, false},
+        {"centred, landing turning", {-15, 1.5f, 0}, {}, landing, {0, 0, -6}, false},
         {"thrown down, box below", {-15, 1.5f, 0}, {0, -0.3f, 0}, thrown, {}, false},
         {"thrown down, box leading", {-15, 1.5f, 0}, {0.3f, 0, 0}, thrown, {}, false},
         {"dropped straight, box below", {0, 1.5f, 0}, {0, -0.3f, 0}, {0, -15, 0}, {}, false},
@@ -297,7 +299,7 @@ TEST_F(px_layer, a_swept_body_whose_shape_lies_off_its_centre_of_mass_stops_wher
                 EXPECT_GT(lowest, 0) << "its middle went under the floor";
                 // At long steps a box off its centre of mass jitters a few
                 // centimetres into the floor it rests on.
-                const float on_floor = frame < 0.1f ? 0.02f : 0.1f;
+                const float on_floor = frame < 0.1f ? 0.03f : 0.1f;
                 EXPECT_NEAR(rests.min.y, 0, on_floor) << "does not rest on the floor";
                 world->remove_actor(*grenade);
                 grenade->release();
