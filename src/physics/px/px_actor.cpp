@@ -446,7 +446,6 @@ void rigid_dynamic::set_body_flags(u8 flags)
         bounds3 b = m_compound->getNumChildShapes() ? world_bounds(1.0f) : bounds3{};
         float size = b.empty() ? 0.1f : std::fmin(b.max.x - b.min.x, std::fmin(b.max.y - b.min.y, b.max.z - b.min.z));
         body->setCcdMotionThreshold(size * 0.5f);
-        body->setCcdSweptSphereRadius(size * 0.25f);
     } else {
         body->setCcdMotionThreshold(0);
     }

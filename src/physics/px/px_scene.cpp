@@ -30,6 +30,11 @@ namespace {
 // A point this close counts as a touch.
 constexpr float touch_distance = 0.005f;
 
+// How far a swept shape may go into what its sweep meets: within Bullet's
+// margin round a box (0.04 m), whose contacts hold reliably; a shape taken
+// deeper, towards its middle, may be pushed through a large triangle.
+constexpr float swept_contact_depth = 0.01f;
+
 // A scene's touching pairs made in advance (pooled_construction).
 constexpr int pooled_pairs = 256;
 
@@ -173,14 +178,18 @@ struct scene_impl {
     // A body with swept contacts (a thrown grenade) is stopped at its first
     // contact within a step by this layer's own sweep, not Bullet's: Bullet
     // sweeps only a body of one convex shape (a compound passed through a
-    // wall or a floor in one long step), and its sweep and the predictive
-    // contacts it makes from it stop the body at every static object with
-    // contact response, a trigger too. Before Bullet moves the bodies,
-    // the swept sphere of each such body is cast along its step against the
-    // static shapes it solves contacts with, and for the move its velocities
-    // are scaled to stop it at the first one (Bullet's rule) and Bullet's
-    // own sweep is off; after the move both are given back, so the next
-    // step's contact takes the body's whole speed.
+    // wall or a floor in one long step) and only a sphere round its centre
+    // of mass, which may lie far from its shapes, and its sweep and the
+    // predictive contacts it makes from it stop the body at every static
+    // object with contact response, a trigger too. Before Bullet moves the
+    // bodies, each shape of each such body that moves far enough in the
+    // step is cast from where it is to where the step takes it (a sphere
+    // in its middle, as Bullet casts one in a body's centre of mass)
+    // against the static shapes it solves contacts with, and for the move
+    // the body's velocities are scaled to stop it at the first one a shape
+    // meets (Bullet's rule) and Bullet's own sweep is off; after the move
+    // both are given back, so the next step's contact takes the body's
+    // whole speed.
     class swept_world : public btDiscreteDynamicsWorld {
     public:
         swept_world(scene_impl& impl, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -216,14 +225,15 @@ struct scene_impl {
             btVector3 linear, angular;
         };
 
-        // The closest static shape met along a sweep that moves into it
-        // (by more than the allowed penetration) and that `body` solves
-        // contacts with.
+        // The closest static shape met along a sweep of the shape `moving`
+        // of `body` that moves into it (by more than the allowed
+        // penetration) and that `moving` solves contacts with.
         class static_stop : public btCollisionWorld::ClosestConvexResultCallback {
         public:
-            static_stop(const scene_impl& impl, const btRigidBody& body, const btVector3& from, const btVector3& to,
-                        btScalar allowed)
-                : ClosestConvexResultCallback(from, to), m_impl(impl), m_body(body), m_allowed(allowed)
+            static_stop(const scene_impl& impl, const btRigidBody& body, shape& moving, const btVector3& from,
+                        const btVector3& to, btScalar allowed)
+                : ClosestConvexResultCallback(from, to), m_impl(impl), m_body(body), m_moving(moving),
+                  m_allowed(allowed)
             {
                 m_collisionFilterGroup = body.getBroadphaseHandle()->m_collisionFilterGroup;
                 m_collisionFilterMask = body.getBroadphaseHandle()->m_collisionFilterMask;
@@ -234,9 +244,8 @@ struct scene_impl {
                 if (other == &m_body || !other->isStaticObject() || !other->hasContactResponse() ||
                     !ClosestConvexResultCallback::needsCollision(proxy))
                     return false;
-                const rigid_actor* a = actor_access::of(&m_body);
                 const rigid_actor* b = actor_access::of(other);
-                return !a || !b || m_impl.solves_contacts(*a, *b);
+                return !b || m_impl.solves_contacts(m_moving, *b);
             }
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& hit, bool normal_in_world) override
             {
@@ -252,47 +261,75 @@ struct scene_impl {
         private:
             const scene_impl& m_impl;
             const btRigidBody& m_body;
+            shape& m_moving;
             btScalar m_allowed;
         };
 
         void clamp_step(btRigidBody& body, btScalar dt)
         {
             const btScalar threshold = body.getCcdSquareMotionThreshold();
-            if (threshold == 0 || !body.isActive() || body.isStaticOrKinematicObject())
+            const rigid_actor* actor = actor_access::of(&body);
+            if (threshold == 0 || !actor || !body.isActive() || body.isStaticOrKinematicObject())
                 return;
             held_sweep& h = m_held.expand();
             h = {&body, body.getCcdMotionThreshold(), false, body.getLinearVelocity(), body.getAngularVelocity()};
             body.setCcdMotionThreshold(0);
             btTransform predicted;
             body.predictIntegratedTransform(dt, predicted);
-            const btVector3 from = body.getWorldTransform().getOrigin(), to = predicted.getOrigin();
-            if ((to - from).length2() <= threshold)
-                return;
-            static_stop stop(m_impl, body, from, to, getDispatchInfo().m_allowedCcdPenetration);
-            const btSphereShape sphere(body.getCcdSweptSphereRadius());
-            btTransform start = body.getWorldTransform(), end = predicted;
-            end.setBasis(start.getBasis());
-            convexSweepTest(&sphere, start, end, stop);
-            if (!stop.hasHit() || !(stop.m_closestHitFraction < 1))
+            const transform to_body = actor_access::cmass(*actor).inverse();
+            btScalar first = 1;
+            for (u32 i = 0; i < actor->shape_count(); ++i) {
+                shape& moving = *actor_access::shape_list(*actor)[i];
+                const btTransform local = to_bt(to_body * moving.local_pose());
+                first = std::min(first, first_stop(body, moving, local, predicted, threshold));
+            }
+            if (!(first < 1))
                 return;
             h.clamped = true;
-            body.setLinearVelocity(h.linear * stop.m_closestHitFraction);
-            body.setAngularVelocity(h.angular * stop.m_closestHitFraction);
+            body.setLinearVelocity(h.linear * first);
+            body.setAngularVelocity(h.angular * first);
+        }
+
+        // The share of the step after which the middle of the shape
+        // `moving` of `body`, at `local` in the body's frame, first comes
+        // within half the shape's least width, less swept_contact_depth (a
+        // quarter of it at least), of a static shape: 1 when it meets none
+        // or moves less than the body's threshold. A shape met face on is
+        // then just inside what it met, so the next step finds their
+        // contact, which pushes it back out; its middle never comes near.
+        btScalar first_stop(const btRigidBody& body, shape& moving, const btTransform& local,
+                            const btTransform& predicted, btScalar threshold)
+        {
+            const btCollisionShape* part = shape_access::bt(moving);
+            if (!part)
+                return 1;
+            btVector3 low, high;
+            part->getAabb(btTransform::getIdentity(), low, high);
+            const btVector3 middle_at = local * ((low + high) * 0.5f);
+            const btVector3 from = body.getWorldTransform() * middle_at, to = predicted * middle_at;
+            if ((to - from).length2() <= threshold)
+                return 1;
+            const btVector3 width = high - low;
+            const btScalar least = std::min({width.x(), width.y(), width.z()});
+            const btSphereShape middle(std::max(0.5f * least - swept_contact_depth, 0.25f * least));
+            static_stop stop(m_impl, body, moving, from, to, getDispatchInfo().m_allowedCcdPenetration);
+            convexSweepTest(&middle, btTransform(btMatrix3x3::getIdentity(), from),
+                            btTransform(btMatrix3x3::getIdentity(), to), stop);
+            return stop.hasHit() ? stop.m_closestHitFraction : 1;
         }
 
         scene_impl& m_impl;
         btAlignedObjectArray<held_sweep> m_held;
     };
 
-    // Whether a pair of shapes of `a` and `b` is kept and solved.
-    bool solves_contacts(const rigid_actor& a, const rigid_actor& b) const
+    // Whether the pair of `a` and some shape of `b` is kept and solved.
+    bool solves_contacts(shape& a, const rigid_actor& b) const
     {
-        for (u32 i = 0; i < a.shape_count(); ++i)
-            for (u32 j = 0; j < b.shape_count(); ++j) {
-                const pair_record r = decide(*actor_access::shape_list(a)[i], *actor_access::shape_list(b)[j]);
-                if (r.kept && (r.flags & pair_flag::solve_contact))
-                    return true;
-            }
+        for (u32 j = 0; j < b.shape_count(); ++j) {
+            const pair_record r = decide(a, *actor_access::shape_list(b)[j]);
+            if (r.kept && (r.flags & pair_flag::solve_contact))
+                return true;
+        }
         return false;
     }
 

@@ -216,6 +216,101 @@ TEST_F(px_layer, a_fast_swept_body_stops_at_a_thin_solid_wall_in_long_steps_and_
     }
 }
 
+// A closed triangle mesh of a box from `low` to `high`, its faces outwards.
+triangle_mesh* mesh_box(physics& sdk, const vec3& low, const vec3& high)
+{
+    std::vector<vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z});
+    const u32 faces[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                         2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    return sdk.create_triangle_mesh(corners.data(), 8, faces, 12);
+}
+
+// A hand grenade: a small box thrown fast with swept contacts, at a short
+// step and at a long one (a loaded machine), its centre of mass in the box
+// or well off it (0.3 m). Onto a floor of two large triangles over a 1 m
+// slab it lands and rests on the floor's top, however it leads with its
+// box, whatever the height it falls from (where in a step it lands) and
+// however it turns; flying past a thin wall's top edge with the box hanging
+// below (the centre of mass passing over the wall), the box meets the wall
+// and may swing over it, never through it.
+TEST_F(px_layer, a_swept_box_thrown_onto_large_triangles_rests_on_them_wherever_its_centre_of_mass_lies)
+{
+    world->remove_actor(*ground);
+    triangle_mesh* slab = mesh_box(sdk, {-20, -1, -20}, {20, 0, 20});
+    ASSERT_NE(slab, nullptr);
+    rigid_static* floor = sdk.create_rigid_static({});
+    triangle_mesh_geometry slab_shape;
+    slab_shape.mesh = slab;
+    floor->create_shape(slab_shape, mtl);
+    world->add_actor(*floor);
+    rigid_static* wall = sdk.create_rigid_static({{}, {10, 0.6f, 10}});
+    wall->create_shape(box_geometry{{0.01f, 0.5f, 2}}, mtl);
+    world->add_actor(*wall);
+
+    struct row {
+        const char* what;
+        vec3 at, offset, velocity, spin;
+        bool at_wall;
+    };
+    const vec3 thrown = vec3{0.939f, -0.343f, 0} * 15, landing = {14.06f, -7.35f, 0};
+    const row rows[] = {
+        {"centred, landing", {-15, 1.5f, 0}, {}, landing, {}, false},
+        {"centred, landing turning", {-15, 1.5f, 0}, {}, landing, {0, 0, -6}, false},
+        {"thrown down, box below", {-15, 1.5f, 0}, {0, -0.3f, 0}, thrown, {}, false},
+        {"thrown down, box leading", {-15, 1.5f, 0}, {0.3f, 0, 0}, thrown, {}, false},
+        {"dropped straight, box below", {0, 1.5f, 0}, {0, -0.3f, 0}, {0, -15, 0}, {}, false},
+        {"thrown down, spinning", {-15, 1.5f, 0}, {0, 0, 0.3f}, thrown, {9, 4, 12}, false},
+        {"over a wall's top, box below", {8, 1.25f, 10}, {0, -0.3f, 0}, {15, 0, 0}, {}, true},
+    };
+    for (const float frame : {1 / 60.0f, 0.2f})
+        for (const row& r : rows)
+            for (int phase = 0; phase < 5; ++phase) {
+                SCOPED_TRACE(testing::Message()
+                             << r.what << ", steps of " << frame << " s, " << phase * 4 << " cm higher");
+                rigid_dynamic* grenade = sdk.create_rigid_dynamic({{}, r.at + vec3{0, 0.04f * float(phase), 0}});
+                grenade->set_body_flags(body_flag::swept_contacts);
+                grenade->create_shape(box_geometry{{0.1f, 0.1f, 0.1f}}, mtl, shape_flag::simulation, {{}, r.offset});
+                const vec3 origin;
+                set_mass_and_update_inertia(*grenade, 0.4f, &origin);
+                world->add_actor(*grenade);
+                grenade->set_linear_velocity(r.velocity);
+                grenade->set_angular_velocity(r.spin);
+                float lowest = 1e9f;
+                bounds3 was = grenade->world_bounds(1);
+                for (float t = 0; t < 4; t += frame) {
+                    world->lock_write();
+                    world->simulate(frame);
+                    world->fetch_results(true);
+                    world->unlock_write();
+                    const bounds3 is = grenade->world_bounds(1);
+                    lowest = std::min(lowest, (is.min.y + is.max.y) * 0.5f);
+                    // Where the box's middle crosses the wall's plane it
+                    // goes over the wall (it may swing over it), never
+                    // through it.
+                    const vec3 from = (was.min + was.max) * 0.5f, to = (is.min + is.max) * 0.5f;
+                    if (r.at_wall && from.x < 10 && to.x >= 10)
+                        EXPECT_GT(from.y + (to.y - from.y) * (10 - from.x) / (to.x - from.x), 1.1f)
+                            << "went through the wall at " << t << " s";
+                    was = is;
+                }
+                const bounds3 rests = grenade->world_bounds(1);
+                EXPECT_GT(lowest, 0) << "its middle went under the floor";
+                // At long steps a box off its centre of mass jitters a few
+                // centimetres into the floor it rests on.
+                const float on_floor = frame < 0.1f ? 0.03f : 0.1f;
+                EXPECT_NEAR(rests.min.y, 0, on_floor) << "does not rest on the floor";
+                world->remove_actor(*grenade);
+                grenade->release();
+            }
+    world->remove_actor(*floor);
+    world->remove_actor(*wall);
+    floor->release();
+    wall->release();
+    slab->release();
+}
+
 TEST_F(px_layer, a_body_made_asleep_stays_until_woken_and_reports_waking)
 {
     rigid_dynamic* box = drop_box({0, 3, 0});

@@ -67,6 +67,7 @@ TEST_F(nx_desc, a_dynamic_record_of_mass_2_starts_asleep)
     px::rigid_dynamic* body = actor->is_rigid_dynamic();
     ASSERT_NE(body, nullptr);
     EXPECT_FLOAT_EQ(body->mass(), 2);
+    EXPECT_NEAR(body->mass_space_inertia().x, 2 * 0.5f / 3, 1e-4f) << "from its box, not the record's (1, 1, 1)";
     EXPECT_TRUE(body->is_sleeping());
     EXPECT_EQ(body->wake_counter(), 0);
     EXPECT_FLOAT_EQ(body->max_angular_velocity(), 7.0f);

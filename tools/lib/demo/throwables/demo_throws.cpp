@@ -87,9 +87,22 @@ void finish_blasts(void (*frame)(), int limit)
         frame();
 }
 
-// The held grenade lit, thrown and, once it flew, frames until it is gone
-// and its blast has delivered its hits.
-void throw_and_explode(void (*frame)(), int limit, dynamite& held, demo_throws_result& result)
+// How far under the floor the grenade's origin goes before it is taken to
+// have passed through it: its body, a box 0.1 m from its middle to a face,
+// lies 0.3 m from its origin, which a grenade at rest may hold 0.2 m under
+// the floor.
+constexpr float below_floor = 0.4f;
+
+void copy3(const _vec3<float>& from, float (&to)[3])
+{
+    to[0] = from.x;
+    to[1] = from.y;
+    to[2] = from.z;
+}
+
+// The held grenade lit, thrown over the floor at height `floor` and, once
+// it flew, frames until it is gone and its blast has delivered its hits.
+void throw_and_explode(void (*frame)(), int limit, dynamite& held, float floor, demo_throws_result& result)
 {
     if (!fire_and_release(frame, held, limit))
         return;
@@ -106,8 +119,17 @@ void throw_and_explode(void (*frame)(), int limit, dynamite& held, demo_throws_r
     if (!flown.get())
         return;
     for (int i = 0; i < limit && flown.get(); ++i) {
-        for (int axis = 0; axis < 3; ++axis)
-            result.grenade_at[axis] = (&flown.get()->xform.c.x)[axis];
+        const uobject& grenade = *flown.get();
+        const _vec3<float> at = {grenade.xform.c.x, grenade.xform.c.y, grenade.xform.c.z};
+        if (!result.grenade_sank && at.y < floor - below_floor) {
+            result.grenade_sank = true;
+            copy3(at, result.grenade_sank_at);
+            copy3(grenade.lin_vel(), result.grenade_sank_velocity);
+        } else if (!result.grenade_sank) {
+            copy3(at, result.grenade_before_at);
+            copy3(grenade.lin_vel(), result.grenade_before_velocity);
+        }
+        copy3(at, result.grenade_at);
         frame();
     }
     finish_blasts(frame, limit);
@@ -152,7 +174,7 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
     int waited = 0;
     (void)hand_frames_until(frame, *held, [&] { return waited++ > 0 && stands(player); }, limit);
     const u32 before = explosion_manager::instance().hits_delivered();
-    throw_and_explode(frame, limit, *held, result);
+    throw_and_explode(frame, limit, *held, spot.c.y, result);
     result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
     player.force_transform(stood, 0);
     player.head = looked;
@@ -264,6 +286,15 @@ bool print_demo_throws(const demo_throws_result& result)
     if (result.grenade_exploded && result.grenade_hits == 0)
         std::printf("demo_combat: the grenade went at %.2f %.2f %.2f\n", double(result.grenade_at[0]),
                     double(result.grenade_at[1]), double(result.grenade_at[2]));
+    if (result.grenade_sank)
+        std::printf("demo_combat: the grenade passed under the floor at %.2f %.2f %.2f moving %.2f %.2f %.2f; "
+                    "a frame before at %.2f %.2f %.2f moving %.2f %.2f %.2f\n",
+                    double(result.grenade_sank_at[0]), double(result.grenade_sank_at[1]),
+                    double(result.grenade_sank_at[2]), double(result.grenade_sank_velocity[0]),
+                    double(result.grenade_sank_velocity[1]), double(result.grenade_sank_velocity[2]),
+                    double(result.grenade_before_at[0]), double(result.grenade_before_at[1]),
+                    double(result.grenade_before_at[2]), double(result.grenade_before_velocity[0]),
+                    double(result.grenade_before_velocity[1]), double(result.grenade_before_velocity[2]));
     if (result.grenade_exploded)
         std::printf("demo_combat: the grenade exploded and hit %u objects\n", result.grenade_hits);
     else

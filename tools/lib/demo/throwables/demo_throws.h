@@ -29,6 +29,12 @@ struct demo_throws_result {
     u32 grenade_hits = 0;
     // Where the grenade was in the frame before it went.
     float grenade_at[3] = {0, 0, 0};
+    // Where it was in the first frame that found it under the floor it was
+    // thrown over, and its velocity then; in the frame before, where it was
+    // and its velocity (the landing that let it through).
+    bool grenade_sank = false;
+    float grenade_sank_at[3] = {0, 0, 0}, grenade_sank_velocity[3] = {0, 0, 0};
+    float grenade_before_at[3] = {0, 0, 0}, grenade_before_velocity[3] = {0, 0, 0};
     bool charge_stuck = false;
     // It rests on the wall, above the floor; where it rests.
     bool charge_at_wall = false;
