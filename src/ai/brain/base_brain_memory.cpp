@@ -168,11 +168,45 @@ void base_brain_unit::update_enemy_memory(const _vec3<float>& pos, const ground:
 {
     enemy_pos = pos;
     enemy_node = ground;
-    // The collision contexts of path finding come with the navigation
-    // layer: without one the enemy is off the map, its point where it is
-    // remembered.
-    enemy_on_map = 0;
+    enemy_on_map = place_enemy_on_map(pos, enemy_node) ? 1 : 0;
     enemy_map_pos = pos;
+    if (enemy_on_map) {
+        const _vector at = ground_holder()->position(enemy_node);
+        enemy_map_pos = {at.x, at.y, at.z};
+    }
+}
+
+bool base_brain_unit::place_enemy_on_map(const _vec3<float>& pos, ground::pos& node) const
+{
+    const ground::holder* map = ground_holder();
+    nav::iCollisionContext* cc = map ? slow_pathfind_cc() : nullptr;
+    const uobject* self = owner();
+    if (!cc || !self)
+        return false;
+    // The enemy of the memory job's view: its place now and its own brain,
+    // whose agents it skips; without a brain both bodies' agents are
+    // skipped.
+    const sighted_object* foe = m_view.at(m_view.enemy);
+    const uobject* identity = foe ? foe->identity : nullptr;
+    const base_brain_unit* theirs = identity ? identity->base_brains() : nullptr;
+    ground::agent_ignorer ignore{self, identity, {}};
+    const nav::agent_filter filter = theirs ? theirs->slow_avoid_cb() : ignore.filter();
+    nav::iShape* shape = self->pathfind_shape();
+    if (!node.valid()) {
+        const bool there = foe && std::fabs(foe->position.x - pos.x) < 0.001f &&
+                           std::fabs(foe->position.y - pos.y) < 0.001f && std::fabs(foe->position.z - pos.z) < 0.001f;
+        if (there && theirs) {
+            node = theirs->ground_position();
+            if (!map->valid(node))
+                return false;
+        } else if (!map->position(node, {pos.x, pos.y, pos.z, 1}, valid_y_offset(), cc, shape, max_multiplier(),
+                                  filter, -1.0f)) {
+            return false;
+        }
+    }
+    if (!map->position_unobstructed(node, cc, shape, filter))
+        node = map->unobstructed_position(node, cc, shape, filter);
+    return node.valid();
 }
 
 float base_brain_unit::enemy_distance(const sighted_object* obj, int real) const

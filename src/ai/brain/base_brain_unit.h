@@ -397,6 +397,10 @@ public:
     // The enemy switched to `wp` (19 and a sooner heavy update for a new
     // valid one); the same enemy changes nothing.
     virtual void set_enemy(const gtl::weak_ptr<uobject>& wp, const uobject* identity);
+    // The remembered place of the enemy and its place on the navigation
+    // map: `ground` when valid, else the enemy's own brain's when it stands
+    // there, else the nearest mesh place for this body's path shape, moved
+    // clear of agents in the way; off the map the remembered point itself.
     void update_enemy_memory(const _vec3<float>& pos, const ground::pos& ground);
     // Distances, feel and real positions, times and angles of the enemy
     // (the view's, on the memory job; the live objects', on the brain's
@@ -713,6 +717,9 @@ private:
     const sighted_object* choose_enemy(bool locked);
     void copy_threat();
     void update_enemy_change(const sighted_object* chosen, bool previous_died);
+    // The enemy's place on the navigation map for update_enemy_memory;
+    // false when it has none.
+    bool place_enemy_on_map(const _vec3<float>& pos, ground::pos& node) const;
     bool sight_line(const _vec3<float>& from, const _vec3<float>& to, const sighted_object& looker,
                     const sighted_object& target);
     // The brain stage's steps.

@@ -329,6 +329,14 @@ bool monster_brain_unit::can_attack(const sighted_object& foe) const
     return ai_brain_unit::can_attack(foe) && !memory_preconds.test(ai::precond_enemy_too_far);
 }
 
+bool monster_brain_unit::enemy_is_accessible()
+{
+    if (!enemy_on_map || !owner())
+        return false;
+    update_light(owner()->xform.c, valid_y_offset(), max_multiplier(), 0, 0);
+    return accessible(region(), enemy_node, 0, 0, 1, {});
+}
+
 float monster_brain_unit::target_speed(int mode) const
 {
     (void)mode;

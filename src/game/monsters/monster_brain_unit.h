@@ -166,6 +166,9 @@ public:
     float attack_dot() const override { return 0.9f; }
     bool catchup_mode() const override { return false; }
     bool can_attack(const sighted_object& foe) const override;
+    // The enemy stands on the navigation map and the body can walk there
+    // from where it stands now (its own place refreshed first).
+    virtual bool enemy_is_accessible();
 
     // ---- the update and the parts ----
     void update_preconds(u32 step) override;
