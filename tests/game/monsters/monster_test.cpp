@@ -54,7 +54,8 @@ struct kind_answers {
     bool dhp_deltas = false;
     bool throws = false;
     std::string vss_ver;
-    bool lurker_record = false;
+    // "lurker" or "watchman" for a kind's own record, "" for the monster's.
+    std::string own_record;
     u32 record_class = 0;
 };
 
@@ -90,7 +91,10 @@ kind_answers made_by_manager(u32 class_id)
     out.dhp_deltas = object->use_dhp_deltas();
     out.throws = object->can_throw_weapon();
     out.vss_ver = object->vss_ver();
-    out.lurker_record = std::is_same_v<typename object_manager<Kind, 0, 25>::record, lurker::static_params>;
+    using kind_record = typename object_manager<Kind, 0, 25>::record;
+    out.own_record = std::is_same_v<kind_record, lurker::static_params>     ? "lurker"
+                     : std::is_same_v<kind_record, watchman::static_params> ? "watchman"
+                                                                       : "";
     out.record_class = object->params ? object->params->info.class_id : 0;
     return out;
 }
@@ -105,19 +109,19 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         bool die_condition;
         bool dhp_deltas;
         const char* vss_ver;
-        bool lurker_record;
+        const char* own_record;
     } cases[] = {
-        {"LIBRARIAN", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", false},
-        {"MONSTER", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", false},
-        {"DARK", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", false},
-        {"SIMPLE_MONSTER", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", false},
-        {"WATCHMAN", made_by_manager<watchman_kind>, {"watchman"}, true, true, "vss_ver_6", false},
-        {"BIG_MOTHER", made_by_manager<big_mother_kind>, {"big_mother"}, false, false, "vss_ver_6", false},
-        {"LURKER", made_by_manager<lurker_kind>, {"lurker"}, true, false, "vss_ver_6", true},
-        {"GRIZLY", made_by_manager<grizly_kind>, {}, false, false, "vss_ver_6", false},
-        {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", false},
-        {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", false},
-        {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", false},
+        {"LIBRARIAN", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", ""},
+        {"MONSTER", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", ""},
+        {"DARK", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", ""},
+        {"SIMPLE_MONSTER", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", ""},
+        {"WATCHMAN", made_by_manager<watchman_kind>, {"watchman"}, true, true, "vss_ver_6", "watchman"},
+        {"BIG_MOTHER", made_by_manager<big_mother_kind>, {"big_mother"}, false, false, "vss_ver_6", ""},
+        {"LURKER", made_by_manager<lurker_kind>, {"lurker"}, true, false, "vss_ver_6", "lurker"},
+        {"GRIZLY", made_by_manager<grizly_kind>, {}, false, false, "vss_ver_6", ""},
+        {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", ""},
+        {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
+        {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.class_name);
@@ -132,7 +136,7 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         EXPECT_EQ(got.die_condition, c.die_condition) << "a standing body's own test answers false";
         EXPECT_EQ(got.dhp_deltas, c.dhp_deltas);
         EXPECT_EQ(got.vss_ver, c.vss_ver);
-        EXPECT_EQ(got.lurker_record, c.lurker_record);
+        EXPECT_EQ(got.own_record, c.own_record);
         EXPECT_EQ(got.throws, c.casts == std::vector<std::string>{"ziruver_female"}) << "only the female throws on";
         EXPECT_EQ(got.record_class, id) << "the record is keyed by the manager's own class id";
     }
@@ -593,6 +597,60 @@ TEST(monster_records, the_lurkers_six_fields_follow_the_monsters)
         record.save(out);
     });
     EXPECT_EQ(again, bytes);
+}
+
+TEST(monster_records, the_watchmans_fields_follow_the_monsters_and_its_avoid_cooldown_outlasts_the_avoid)
+{
+    // Degrees on file, radians in memory; a cooldown already the longest
+    // saves back as it came.
+    const vfx::watchman_fields tail = {.avoid_angle = 45, .avoid_cooldown = 3000, .fear_dhealth = 0.25f,
+                                       .leader_can_be_attacker = 0.75f};
+    const vfx::bytes bytes = vfx::watchman_static_record({.caption = "WATCHMAN"}, sample_fields(), tail);
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    watchman::static_params record;
+    const u16 version = in->r_u16(0, "version");
+    record.load(*in, version);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0);
+    EXPECT_EQ(record.crit_cooldown, 1234u);
+    EXPECT_NEAR(record.avoid_angle, 0.7853982f, 1e-6f);
+    EXPECT_EQ(record.avoid_cooldown, 3000u);
+    EXPECT_EQ(record.avoid_time, 2000u);
+    EXPECT_FLOAT_EQ(record.fear_orbit_radius, 12);
+    EXPECT_EQ(record.group_model_updated_time, 700u);
+    EXPECT_FLOAT_EQ(record.leader_can_be_attacker, 0.75f);
+    const auto saved = [](const watchman::static_params& r, u16 v) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            out.w_u16(0, "version", "u16", v);
+            r.save(out);
+        });
+    };
+    EXPECT_EQ(saved(record, version), bytes);
+
+    // The cooldown is raised to the avoid's time, then to its melee pause,
+    // and saved raised.
+    const struct {
+        u32 cooldown, melee, time, loaded;
+    } raises[] = {{500, 400, 800, 800}, {500, 1200, 800, 1200}, {2000, 1200, 800, 2000}};
+    for (const auto& r : raises) {
+        SCOPED_TRACE(r.cooldown);
+        const vfx::bytes file = vfx::watchman_static_record(
+            {}, {}, {.avoid_cooldown = r.cooldown, .avoid_melee_cooldown = r.melee, .avoid_time = r.time});
+        u_archive_ptr from = reader_of(file);
+        ASSERT_TRUE(from);
+        watchman::static_params raised;
+        const u16 v = from->r_u16(0, "version");
+        raised.load(*from, v);
+        EXPECT_EQ(raised.avoid_cooldown, r.loaded);
+        EXPECT_EQ(raised.avoid_melee_cooldown, r.melee);
+        const vfx::bytes resaved = saved(raised, v);
+        u_archive_ptr back = reader_of(resaved);
+        ASSERT_TRUE(back);
+        watchman::static_params again;
+        again.load(*back, back->r_u16(0, "version"));
+        EXPECT_EQ(again.avoid_cooldown, r.loaded);
+    }
 }
 
 TEST(monster_records, a_list_count_past_the_record_reads_no_names)

@@ -2,8 +2,8 @@
 // The class records of the monsters: an NPC body's record (the object's,
 // the entity's, the physics body's, the bones, the demo cameras and the
 // body's own fields), then the monster's 25 fields in file order, and for
-// the lurker its six fields after those. The three angles are written in
-// degrees, as the files hold them.
+// the lurker its six fields after those, for the watchman its sixteen. The
+// angles are written in degrees, as the files hold them.
 //
 //   config.chunk(static_data_chunk_id(id, id, 0), monster_static_record({.caption = "DARK"}, {}, fields));
 //
@@ -42,6 +42,21 @@ struct lurker_fields {
     float second_attack_chance = 0.5f, nolair_attack_chance = 0.75f;
 };
 
+struct watchman_fields {
+    // Degrees.
+    float avoid_angle = 30;
+    u32 avoid_cooldown = 3000, avoid_melee_cooldown = 1500, avoid_time = 2000;
+    float avoid_orbit_radius = 8, default_orbit_radius = 5, aggressive_orbit_radius = 3;
+    u32 roar_start_time = 4000;
+    float fear_orbit_radius = 12;
+    u32 fear_start_time = 1000;
+    float fear_distance = 6;
+    u32 fear_time = 5000;
+    float fear_dhealth = 0.2f;
+    u32 get_reinforcements_cooldown = 20000, group_model_updated_time = 700;
+    float leader_can_be_attacker = 0.5f;
+};
+
 // The monster brain's level data: its five gait values, in file order
 // (m/s and rad/s).
 struct monster_brain_level_fields {
@@ -69,12 +84,15 @@ void write_monster_brain_active(u_archive& out, const monster_brain_active_field
 
 void write_monster_fields(u_archive& out, const monster_fields& fields);
 void write_lurker_fields(u_archive& out, const lurker_fields& fields);
+void write_watchman_fields(u_archive& out, const watchman_fields& fields);
 
-// A monster kind's whole record (archive options 0: bare values), and the
-// lurker's.
+// A monster kind's whole record (archive options 0: bare values), the
+// lurker's and the watchman's.
 bytes monster_static_record(const static_params_fields& object, const entity_static_fields& entity,
                             const monster_fields& fields);
 bytes lurker_static_record(const static_params_fields& object, const monster_fields& fields,
                            const lurker_fields& lurker);
+bytes watchman_static_record(const static_params_fields& object, const monster_fields& fields,
+                             const watchman_fields& watchman);
 
 } // namespace vfx
