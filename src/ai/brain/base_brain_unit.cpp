@@ -142,6 +142,22 @@ float base_brain_unit::max_yaw_speed() const
     return anim_state == ai::anim_alert ? s_alert_speed_coef_w0.get_value() : s_free_speed_coef_w0.get_value();
 }
 
+float base_brain_unit::anim_state_speed(u8 type, int sprint) const
+{
+    constexpr u8 run = 4, sprint_type = 5;
+    if (!m_body || type > sprint_type)
+        return 0;
+    const float coef = m_body->anim_speed_coef();
+    if (type == 0)
+        return 0.01f * coef;
+    const u8 row = type == run && sprint ? sprint_type : type;
+    const _vec3<float>& by_state = m_body->npc_params().speeds[row - 1];
+    const float speed = anim_state == ai::anim_danger  ? by_state.z
+                        : anim_state == ai::anim_alert ? by_state.y
+                                                       : by_state.x;
+    return speed * coef;
+}
+
 void base_brain_unit::destroy()
 {
     uai::brain_unit::destroy();

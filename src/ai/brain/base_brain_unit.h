@@ -295,6 +295,11 @@ public:
     virtual str_shared stopped_action() const { return str_shared("idle"); }
     // The speed a goal of the driver asks for (m/s; 0: the animation's).
     virtual float target_speed(int mode) const { return (void)mode, 0.0f; }
+    // The body's speed (m/s) for a movement type (1 walk slowly .. 5
+    // sprint; the run takes the sprint's with `sprint`) in its current
+    // animation state, times its animation speed factor: 0.01 of it for
+    // type 0, 0 for another type or without a body.
+    float anim_state_speed(u8 type, int sprint) const;
     // A goal's point and node adjusted for the movement type and target.
     virtual void check_pathfind_goal(ai::movementtype type, const uobject* target, _vector& point,
                                      ground::pos& node) const

@@ -1,10 +1,13 @@
 // The ziruver: its melee alternation, the crit and the jump crit by the
 // "jump_crit_on" window, the end of the crit cooldown, its script choice
 // and fail scripts, the overpower task's stage and saved form, the
-// aggressor's hand-over in its pack, and the "mode" draw of its level data.
+// aggressor's hand-over in its pack, its way to escape and return covers,
+// and the "mode" draw of its level data.
 
 #include <gtest/gtest.h>
 
+#include "ai/cover/ucover.h"
+#include "ai/movement/movement_types.h"
 #include "ai/scripts/ai_script_manager.h"
 #include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
@@ -252,6 +255,97 @@ TEST_F(ziruver_brain, the_crit_cooldown_ends_both_crits_and_interrupts_the_idle)
     EXPECT_TRUE(brain->preconds.test(ai::precond_idle_interrupt));
     EXPECT_EQ(brain->crit_cooldown_until, 0u);
     EXPECT_EQ(brain->crit_time, 0u);
+}
+
+// The cover types the movement cases hold covers of, by their type class.
+class ziruver_covers : public ziruver_brain {
+protected:
+    void SetUp() override
+    {
+        ziruver_brain::SetUp();
+        for (u8 type_class : {u8(1), u8(3), u8(4), u8(5)}) {
+            ucover::cover_type type;
+            type.type = type_class;
+            ASSERT_TRUE(ucover_manager->cover_types.push_back(type));
+        }
+    }
+    void TearDown() override
+    {
+        brain->cover = {};
+        ucover_manager->cover_types.clear();
+        ziruver_brain::TearDown();
+    }
+    // The brain holds a cover of the table's type `index` (none: no cover).
+    void hold_cover(int index)
+    {
+        held = nullptr;
+        if (index >= 0) {
+            held = new ucover::cover;
+            held->cover_type_id = u8(index);
+        }
+        brain->cover = gtl::weak_ptr<ucover::cover>(held.get());
+    }
+    gtl::intrusive_ptr<ucover::cover> held;
+};
+
+TEST_F(ziruver_covers, toward_an_escape_or_return_cover_it_faces_its_steps_and_does_not_strafe)
+{
+    const struct {
+        const char* name;
+        int cover;
+        bool escape_return;
+    } cases[] = {{"no cover", -1, false},     {"a plain cover", 0, false}, {"an escape cover", 1, true},
+                 {"a return cover", 2, true}, {"type class 5", 3, false},  {"a type past the table", 9, false}};
+    constexpr u32 own_ways = ai_local_movement_goal::facing_from_yaw | ai_local_movement_goal::disable_strafing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold_cover(c.cover);
+        EXPECT_EQ(brain->escape_return_cov(), c.escape_return);
+        ai_local_movement_goal goal;
+        (void)brain->override_move_facing(goal, 0.05f);
+        EXPECT_EQ(goal.flags & own_ways, c.escape_return ? own_ways : 0u);
+    }
+}
+
+TEST_F(ziruver_covers, its_speed_is_its_states_own_toward_such_a_cover_and_at_least_that_on_a_chase)
+{
+    // The run row by state (free, alert, danger); the brain runs alerted.
+    record.speeds[3] = {3, 4, 6};
+    brain->movement_type = 4;
+    brain->anim_state = ai::anim_alert;
+    ASSERT_FLOAT_EQ(body->anim_speed_coef(), 1);
+    const struct {
+        const char* name;
+        int cover;
+        bool bound;
+        u32 points;
+        u32 goal;
+        float asked, clamped;
+    } cases[] = {
+        {"escaping under a bound: faster", 1, true, 0, ai::goal_point, 1, 4},
+        {"escaping under a bound: slower", 2, true, 0, ai::goal_point, 9, 4},
+        {"escaping, no bound", 1, false, 0, ai::goal_point, 1, 1},
+        {"a plain cover under a bound", 0, true, 0, ai::goal_point, 1, 1},
+        {"chasing the enemy on a route", -1, false, 2, ai::goal_enemy, 1, 4},
+        {"chasing the target on a route", -1, false, 3, ai::goal_target, 2, 4},
+        {"chasing faster than its own", -1, false, 2, ai::goal_enemy, 5, 5},
+        {"the route's last point", -1, false, 1, ai::goal_enemy, 1, 1},
+        {"walking to a point", -1, false, 2, ai::goal_point, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold_cover(c.cover);
+        brain->min_movement_type = c.bound ? 2 : 255;
+        ai_path_manager& path = brain->animation.path_manager;
+        path.waypoints.clear();
+        for (u32 i = 0; i < c.points; ++i)
+            ASSERT_TRUE(path.waypoints.push_back({}));
+        path.goaltype_value = c.goal;
+        float speed = c.asked;
+        brain->clamp_move_speed(speed, 0, 0);
+        EXPECT_FLOAT_EQ(speed, c.clamped);
+    }
+    brain->animation.path_manager.waypoints.clear();
 }
 
 TEST(ziruver_body_cases, the_level_data_draws_once_more_than_a_plain_monster_whatever_the_skeleton)
