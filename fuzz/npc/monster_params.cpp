@@ -1,6 +1,6 @@
 // A monster kind's class record (its options byte first, then the version)
-// as the kind's manager hands it to monster::static_params, the lurker's
-// and the watchman's: a record read whole saves flat and loads back the same, the
+// as the kind's manager hands it to monster::static_params, the lurker's,
+// the watchman's and the ameba's: a record read whole saves flat and loads back the same, the
 // name lists keeping their counts (a count past the data reads no names).
 #include <cstdint>
 
@@ -9,6 +9,7 @@
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
+#include "game/monsters/ameba.h"
 #include "game/monsters/plain_monsters.h"
 
 namespace {
@@ -51,5 +52,6 @@ FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
     check_round_trip<monster::static_params>(data, size);
     check_round_trip<lurker::static_params>(data, size);
     check_round_trip<watchman::static_params>(data, size);
+    check_round_trip<ameba::static_params>(data, size);
     return 0;
 }

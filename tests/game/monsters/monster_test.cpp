@@ -54,7 +54,8 @@ struct kind_answers {
     bool dhp_deltas = false;
     bool throws = false;
     std::string vss_ver;
-    // "lurker" or "watchman" for a kind's own record, "" for the monster's.
+    // "lurker", "watchman" or "ameba" for a kind's own record, "" for the
+    // monster's.
     std::string own_record;
     u32 record_class = 0;
 };
@@ -94,7 +95,8 @@ kind_answers made_by_manager(u32 class_id)
     using kind_record = typename object_manager<Kind, 0, 25>::record;
     out.own_record = std::is_same_v<kind_record, lurker::static_params>     ? "lurker"
                      : std::is_same_v<kind_record, watchman::static_params> ? "watchman"
-                                                                       : "";
+                     : std::is_same_v<kind_record, ameba::static_params>    ? "ameba"
+                                                                            : "";
     out.record_class = object->params ? object->params->info.class_id : 0;
     return out;
 }
@@ -119,7 +121,7 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         {"BIG_MOTHER", made_by_manager<big_mother_kind>, {"big_mother"}, false, false, "vss_ver_6", ""},
         {"LURKER", made_by_manager<lurker_kind>, {"lurker"}, true, false, "vss_ver_6", "lurker"},
         {"GRIZLY", made_by_manager<grizly_kind>, {}, false, false, "vss_ver_6", ""},
-        {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", ""},
+        {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", "ameba"},
         {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
         {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
     };
@@ -651,6 +653,73 @@ TEST(monster_records, the_watchmans_fields_follow_the_monsters_and_its_avoid_coo
         again.load(*back, back->r_u16(0, "version"));
         EXPECT_EQ(again.avoid_cooldown, r.loaded);
     }
+}
+
+TEST(monster_records, the_amebas_explosive_bursts_and_blast_follow_the_monsters)
+{
+    vfx::ameba_fields tail;
+    tail.explosive_params.sound_explode_ai_type = 9;
+    tail.fire_tag = "spit";
+    tail.ammo_class = 0x1234;
+    tail.cartridge.buck_shot = 4;
+    tail.suicide_radius = 2.5f;
+    tail.explosive.frags_num = 7;
+    // A blast that loads as it stands (no interval or duration raised).
+    tail.explosive.flame_interval = 256;
+    tail.explosive.explode_duration_max = 1024;
+    const vfx::bytes bytes = vfx::ameba_static_record({.version = 27, .caption = "AMEBA"}, sample_fields(), tail);
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    ameba::static_params record;
+    const u16 version = in->r_u16(0, "version");
+    record.load(*in, version);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0);
+    EXPECT_EQ(record.crit_cooldown, 1234u);
+    EXPECT_EQ(record.explosive_params.sound_explode_ai_type, 9u);
+    EXPECT_EQ(record.fire_tag, str_shared("spit"));
+    EXPECT_EQ(record.death_bone0, str_shared("head"));
+    EXPECT_EQ(record.cartridge.ammo_class, 0x1234u);
+    EXPECT_EQ(record.cartridge.buck_shot, 4);
+    EXPECT_FLOAT_EQ(record.suicide_radius, 2.5f);
+    EXPECT_EQ(record.explosive.frags_num, 7u);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", version);
+        record.save(out);
+    });
+    EXPECT_EQ(again, bytes);
+
+    // Up to version 26 the cartridge's class is named; an empty name is no
+    // class.
+    const struct {
+        const char* name;
+        u32 id;
+    } named[] = {{"ammo_ameba", class_id_of("ammo_ameba")}, {"", 0xFFFFFFFF}};
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.name);
+        vfx::ameba_fields old_tail;
+        old_tail.ammo_class_name = c.name;
+        const vfx::bytes file = vfx::ameba_static_record({.version = 26}, {}, old_tail);
+        u_archive_ptr from = reader_of(file);
+        ASSERT_TRUE(from);
+        ameba::static_params old_record;
+        old_record.load(*from, from->r_u16(0, "version"));
+        EXPECT_FALSE(from->failed());
+        EXPECT_EQ(old_record.cartridge.ammo_class, c.id);
+    }
+}
+
+TEST(monster_records, the_amebas_explosive_part_takes_its_blocks_of_the_record)
+{
+    entities_core registry;
+    g_entities = &registry;
+    ameba::static_params record;
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body(new uobject_t<ameba, 0, 25>);
+    body->params = &record;
+    body->on_load_static_data();
+    EXPECT_EQ(body->explosive().params, &record.explosive_params);
+    EXPECT_EQ(body->explosive().data, &record.explosive);
+    g_entities = nullptr;
 }
 
 TEST(monster_records, a_list_count_past_the_record_reads_no_names)

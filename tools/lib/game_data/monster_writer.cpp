@@ -133,6 +133,26 @@ bytes monster_static_record(const static_params_fields& object, const entity_sta
     });
 }
 
+void write_ameba_fields(u_archive& out, const ameba_fields& f, u16 version)
+{
+    write_explosive_params(out, f.explosive_params);
+    out.w_str(0, "fire_tag", "stringz", str_shared(f.fire_tag.c_str()));
+    out.w_str(0, "death_bone0", "stringz", str_shared(f.death_bone0.c_str()));
+    out.w_str(0, "death_bone1", "stringz", str_shared(f.death_bone1.c_str()));
+    out.w_str(0, "root_bone", "stringz", str_shared(f.root_bone.c_str()));
+    write_data_key(out, "ammo_class", f.ammo_class, f.ammo_class_name, version);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        write_cartridge(*section, f.cartridge);
+    out.w_fp32(0, "fire_power", "fp32", f.fire_power);
+    out.w_fp32(0, "fire_impulse", "fp32", f.fire_impulse);
+    out.w_fp32(0, "fire_speed", "fp32", f.fire_speed);
+    out.w_fp32(0, "fire_distance", "fp32", f.fire_distance);
+    out.w_fp32(0, "speed_clamp_falloff", "fp32", f.speed_clamp_falloff);
+    out.w_fp32(0, "speed_clamp_mul_coef", "fp32", f.speed_clamp_mul_coef);
+    out.w_fp32(0, "suicide_radius", "fp32", f.suicide_radius);
+    write_explosive_data(out, f.explosive);
+}
+
 namespace {
 
 // A kind's record: the body's, the monster's fields, then the kind's own.
@@ -159,6 +179,16 @@ bytes watchman_static_record(const static_params_fields& object, const monster_f
                              const watchman_fields& watchman)
 {
     return kind_static_record(object, fields, watchman, write_watchman_fields);
+}
+
+bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
+                          const ameba_fields& ameba)
+{
+    return archive_bytes(0, [&](u_archive& out) {
+        write_body_record(out, object, {}, fields.bones);
+        write_monster_fields(out, fields);
+        write_ameba_fields(out, ameba, object.version);
+    });
 }
 
 } // namespace vfx
