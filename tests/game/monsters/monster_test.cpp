@@ -53,6 +53,7 @@ struct kind_answers {
     bool die_condition = false;
     bool dhp_deltas = false;
     bool throws = false;
+    bool add_shell = false;
     std::string vss_ver;
     // "lurker", "watchman" or "ameba" for a kind's own record, "" for the
     // monster's.
@@ -141,6 +142,57 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         EXPECT_EQ(got.own_record, c.own_record);
         EXPECT_EQ(got.throws, c.casts == std::vector<std::string>{"ziruver_female"}) << "only the female throws on";
         EXPECT_EQ(got.record_class, id) << "the record is keyed by the manager's own class id";
+    }
+}
+
+// A plain body made by its kind's manager: no monster part, its own
+// movement controller and, for the women, no additional shell.
+template <class Kind>
+kind_answers plain_body_by_manager(u32 class_id)
+{
+    object_manager<Kind, 0, 25> manager(class_id);
+    kind_answers out;
+    auto* object = manager.create_object();
+    if (!object)
+        return out;
+    gtl::intrusive_ptr<uobject> held(object);
+    object->health = 1;
+    out.made = true;
+    out.monster = object->dcast_monster() != nullptr;
+    out.physics_type = object->physics_type();
+    out.melee_attack_type = object->melee_attack_type();
+    out.monster_hit_power = object->use_monster_hit_power();
+    out.add_shell = object->need_add_shell();
+    return out;
+}
+
+TEST(monster_kinds, the_plain_bodies_are_no_monsters_with_their_own_movement_and_shell)
+{
+    using answers_of = kind_answers (*)(u32);
+    const struct {
+        const char* class_name;
+        answers_of make;
+        u32 physics_type;
+        bool add_shell;
+    } cases[] = {
+        {"SIMPLE", plain_body_by_manager<simple_kind>, 3, true},
+        {"DUMMY_NPC", plain_body_by_manager<simple_kind>, 3, true},
+        {"WOMAN", plain_body_by_manager<woman_kind>, 1, false},
+        {"WOMAN_STRIP", plain_body_by_manager<woman_kind>, 1, false},
+        {"KID", plain_body_by_manager<woman_kind>, 1, false},
+        {"DARKCHILD", plain_body_by_manager<darkchild_kind>, 1, false},
+        {"RAT", plain_body_by_manager<rat_kind>, 5, true},
+        {"ANOMALY", plain_body_by_manager<anomaly_kind>, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.class_name);
+        const kind_answers got = c.make(class_id_of(c.class_name));
+        ASSERT_TRUE(got.made);
+        EXPECT_FALSE(got.monster);
+        EXPECT_EQ(got.physics_type, c.physics_type);
+        EXPECT_EQ(got.melee_attack_type, 0);
+        EXPECT_FALSE(got.monster_hit_power);
+        EXPECT_EQ(got.add_shell, c.add_shell) << "a living body's shell";
     }
 }
 
