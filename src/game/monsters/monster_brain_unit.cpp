@@ -136,6 +136,8 @@ void monster_brain_unit::save_dynamic(u_archive& out)
 void monster_brain_unit::on_after_load_dynamic()
 {
     ai_brain_unit::on_after_load_dynamic();
+    if (owner_monster)
+        owner_monster->add_shell().add_shell_active(0);
     if (owner_monster) {
         param_passive = owner_monster->anim_param_index(::params()->passive);
         param_turn_on_place = owner_monster->anim_param_index(::params()->turn_on_place);
@@ -452,6 +454,21 @@ int monster_brain_unit::override_move_facing(ai_local_movement_goal& goal, float
         apply_enemy_strafing(goal, 8.0f, 16.0f, dt, "monster_brain_unit::override_move_facing"))
         return 1;
     return ai_brain_unit::override_move_facing(goal, dt);
+}
+
+int monster_brain_unit::on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag)
+{
+    constexpr int attack_leap = 1;
+    if (owner_monster)
+        owner_monster->add_shell().add_shell_active(0);
+    if (!ai_brain_unit::on_move_jump_step(link, near_end, mode, flag))
+        return 0;
+    if (mode == attack_leap) {
+        play_attack_sound();
+        if (owner_monster)
+            owner_monster->add_shell().add_shell_active(1);
+    }
+    return 1;
 }
 
 void monster_brain_unit::turn_to_enemy_in_reach()

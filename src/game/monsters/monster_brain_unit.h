@@ -187,6 +187,10 @@ public:
     // toward it (fully within 8 m), unless the step has a facing of its own
     // or the monster sprints; otherwise the base brain's answer.
     int override_move_facing(ai_local_movement_goal& goal, float dt) override;
+    // A leap's step: the additional shell off, the base brain's step, and
+    // for a step it takes in attack mode (1) the attack sound and the
+    // shell on; 0 when the base refuses the step.
+    int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag) override;
     // A monster turns as it walks (the scripted motor).
     bool walks_facing() const override { return true; }
     int part_start(base_task& task, const ai_script_part& part) override;
