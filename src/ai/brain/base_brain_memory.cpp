@@ -542,8 +542,7 @@ void base_brain_unit::on_threat_changed(const memory_space::object_data* old_thr
 
 bool base_brain_unit::memory_side::on_ai_map() const
 {
-    const uobject* self = m_brain.owner();
-    return self && (self->move_agent_shape() || self->parent.get());
+    return m_brain.owner_on_ai_map();
 }
 
 bool base_brain_unit::memory_side::ground_valid(const ground::pos& at) const

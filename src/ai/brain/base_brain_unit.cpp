@@ -8,6 +8,7 @@
 #include "ai/motors/ai_scripted_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
+#include "ai/tasks/script_selector_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -140,6 +141,24 @@ float base_brain_unit::max_yaw_speed() const
     if (anim_state == ai::anim_danger)
         return s_danger_speed_coef_w0.get_value();
     return anim_state == ai::anim_alert ? s_alert_speed_coef_w0.get_value() : s_free_speed_coef_w0.get_value();
+}
+
+bool base_brain_unit::trace_ai_map_height(u32 flags) const
+{
+    return flags != 0 && running_script() != ai::scr_melee_attack && owner_on_ai_map();
+}
+
+ai::scripts base_brain_unit::running_script() const
+{
+    const base_task* task = tasks.cur_task();
+    const script_selector_task* selector = task ? task->is_script_selector_task() : nullptr;
+    return selector ? selector->current_scr() : ai::scr_none;
+}
+
+bool base_brain_unit::owner_on_ai_map() const
+{
+    const uobject* self = owner();
+    return self && (self->move_agent_shape() || self->parent.get());
 }
 
 float base_brain_unit::anim_state_speed(u8 type, int sprint) const

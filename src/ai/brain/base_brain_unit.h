@@ -261,7 +261,15 @@ public:
     virtual bool only_cover_route(int flags) const { return (void)flags, false; }
     virtual bool only_cover_route() const { return false; }
     virtual bool interrupt_ground_jumping() const { return false; }
-    virtual bool trace_ai_map_height(u32 flags) const { return (void)flags, false; }
+    // Whether a step clamped to the navigation map takes the map's height:
+    // with clamp flags, outside a melee attack, for a body on the map.
+    virtual bool trace_ai_map_height(u32 flags) const;
+    // The script the current task runs (scr_none for a task that runs
+    // none).
+    ai::scripts running_script() const;
+    // The body has its navigation agents, or hangs on a parent that still
+    // exists.
+    bool owner_on_ai_map() const;
     virtual void on_patrol_path_point(uobject* point) { (void)point; }
     // ---- the movement step's questions ----
     // Non-zero: a blocked step's proposed result stands (else the step

@@ -2,7 +2,8 @@
 // "jump_crit_on" window, the end of the crit cooldown, its script choice
 // and fail scripts, the overpower task's stage and saved form, the
 // aggressor's hand-over in its pack, its way to escape and return covers,
-// and the "mode" draw of its level data.
+// the map's height on its clamped steps, and the "mode" draw of its level
+// data.
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,54 @@ TEST_F(ziruver_brain, the_crit_cooldown_ends_both_crits_and_interrupts_the_idle)
     EXPECT_TRUE(brain->preconds.test(ai::precond_idle_interrupt));
     EXPECT_EQ(brain->crit_cooldown_until, 0u);
     EXPECT_EQ(brain->crit_time, 0u);
+}
+
+// The brain's script task current, running `id`.
+void run_script(monster_brain_unit& brain, ai::scripts id)
+{
+    for (u32 i = 0; i < 32 && brain.tasks.cur_task() != &brain.task(); ++i)
+        brain.tasks.cur_task_idx(i);
+    ASSERT_EQ(brain.tasks.cur_task(), &brain.task());
+    brain.task().commit_scr(id);
+}
+
+TEST_F(ziruver_brain, a_clamped_step_takes_the_maps_height_on_the_map_and_the_ziruvers_in_its_melee_too)
+{
+    // A dark beside it thinks with the plain monster brain.
+    gtl::intrusive_ptr<dark_body> dark_one{new dark_body};
+    dark_one->health = 100;
+    dark_one->params = &record;
+    dark_one->_construct();
+    base_brain_unit* plain = dark_one->base_brains();
+    ASSERT_NE(plain, nullptr);
+    monster_brain_unit& other = *plain->is_monster_brains();
+    const struct {
+        const char* name;
+        u32 flags;
+        ai::scripts script;
+        bool on_map;
+        bool plain_traces, ziruver_traces;
+    } cases[] = {
+        {"chasing on the map", 1, ai::scr_monster_chase_enemy, true, true, true},
+        {"no clamp flags", 0, ai::scr_monster_chase_enemy, true, false, false},
+        {"off the map", 1, ai::scr_monster_chase_enemy, false, false, false},
+        {"biting", 1, ai::scr_melee_attack, true, false, true},
+        {"waiting to bite", 1, ai::scr_melee_attack_wait, true, true, true},
+        {"jumping back off the map, no flags", 0, ai::scr_melee_jump_back, false, false, true},
+    };
+    // Hung on a parent, a body is on the map without agents of its own.
+    gtl::intrusive_ptr<dark_body> holder{new dark_body};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (base_npc* b : {static_cast<base_npc*>(body.get()), static_cast<base_npc*>(dark_one.get())})
+            b->parent = c.on_map ? object_ref(holder.get()) : object_ref();
+        run_script(*brain, c.script);
+        run_script(other, c.script);
+        EXPECT_EQ(other.trace_ai_map_height(c.flags), c.plain_traces);
+        EXPECT_EQ(brain->trace_ai_map_height(c.flags), c.ziruver_traces);
+    }
+    body->parent = object_ref();
+    dark_one->parent = object_ref();
 }
 
 // The cover types the movement cases hold covers of, by their type class.

@@ -247,6 +247,14 @@ void ziruver_brain_unit::clamp_move_speed(float& speed, float torso_yaw, float l
     monster_brain_unit::clamp_move_speed(speed, torso_yaw, legs_yaw);
 }
 
+bool ziruver_brain_unit::trace_ai_map_height(u32 flags) const
+{
+    const ai::scripts running = running_script();
+    const bool melee = running == ai::scr_melee_attack || running == ai::scr_melee_attack_wait ||
+                       running == ai::scr_melee_jump_back;
+    return monster_brain_unit::trace_ai_map_height(flags) || melee;
+}
+
 float ziruver_brain_unit::move_yaw_ang_speed(float a, float b) const
 {
     return a < 0.01f ? 6.28318531f : 6.0f * b;

@@ -101,6 +101,9 @@ public:
     // the enemy; then the base brain's clamp.
     void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const override;
     float move_yaw_ang_speed(float a, float b) const;
+    // The base brain's answer, or true while it fights in melee (one of
+    // the melee scripts runs: the attack, its wait or the jump back).
+    bool trace_ai_map_height(u32 flags) const override;
     void on_ai_map_clamping();
     // True once while the extended hold-aloof is due (and clears it).
     bool hold_aloof_ex();
