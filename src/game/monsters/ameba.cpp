@@ -73,6 +73,21 @@ void ameba::vs_explode(const vs::iaction_explode*, const serializable_vs_callbac
     m_explosive.explode(object_ref(this));
 }
 
+bool ameba::enter_to_water(const hit_info& h)
+{
+    m_explosive.in_water_state = 1;
+    m_explosive.water_zone = h.initiator;
+    return monster::enter_to_water(h);
+}
+
+bool ameba::exit_from_water(const hit_info& h)
+{
+    constexpr u8 kept = 2;
+    if (m_explosive.in_water_state != kept)
+        m_explosive.in_water_state = 0;
+    return monster::exit_from_water(h);
+}
+
 bool ameba::die(const hit_info& h)
 {
     const bool died = monster::die(h);

@@ -68,6 +68,11 @@ public:
     // Explodes on its own behalf, whoever asks.
     void vs_explode(const vs::iaction_explode* action, const serializable_vs_callback& callback) override;
 
+    // Entering water, its explosive part is in the water the hit names;
+    // leaving it, out of it, unless the part holds its own state 2.
+    bool enter_to_water(const hit_info& h) override;
+    bool exit_from_water(const hit_info& h) override;
+
     // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told).
     bool die(const hit_info& h) override;

@@ -196,6 +196,33 @@ TEST(monster_kinds, the_plain_bodies_are_no_monsters_with_their_own_movement_and
     }
 }
 
+TEST(monster_kinds, the_amebas_explosive_part_follows_the_water_it_enters_and_leaves)
+{
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body(new uobject_t<ameba, 0, 25>);
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> pond(new uobject_t<ameba, 0, 25>);
+    hit_info h;
+    h.initiator = gtl::weak_ptr<uobject>(pond.get());
+    const struct {
+        const char* name;
+        bool enters;
+        u8 before, after;
+    } cases[] = {
+        {"entering", true, 0, 1},
+        {"entering with its own state", true, 2, 1},
+        {"leaving", false, 1, 0},
+        {"leaving with its own state kept", false, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cexplosive& part = body->explosive();
+        part.in_water_state = c.before;
+        part.water_zone = {};
+        (void)(c.enters ? body->enter_to_water(h) : body->exit_from_water(h));
+        EXPECT_EQ(part.in_water_state, c.after);
+        EXPECT_EQ(part.water_zone.get(), c.enters ? static_cast<uobject*>(pond.get()) : nullptr);
+    }
+}
+
 TEST(monster_kinds, the_grizly_flinches_by_a_direct_request)
 {
     object_test::model_server render;
