@@ -448,12 +448,32 @@ int monster_brain_unit::on_move_calc(ai_local_movement_goal& goal)
 int monster_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
 {
     constexpr u8 sprint = 5;
+    write_param(param_turn_on_place, 1.0f);
+    // The face-enemy script block keeps the enemy faced whatever the step.
+    const bool face_move = face_enemy != 0;
     const bool own_facing = (goal.flags & ai_local_movement_goal::facing_from_yaw) != 0;
     const uobject* target = goal.target_object.get();
-    if (!own_facing && movement_type != sprint && live_enemy() && (!target || target == enemy.get()) &&
-        apply_enemy_strafing(goal, 8.0f, 16.0f, dt, "monster_brain_unit::override_move_facing"))
-        return 1;
+    if ((!own_facing || face_move) && movement_type != sprint && live_enemy() &&
+        (!target || target == enemy.get() || face_move)) {
+        const bool strafed =
+            face_move ? apply_enemy_strafing(goal, 1000.0f, 1000.0f, dt,
+                                             "monster_brain_unit::override_move_facing(face_enemy_move)")
+                      : apply_enemy_strafing(goal, 8.0f, 16.0f, dt, "monster_brain_unit::override_move_facing");
+        if (strafed) {
+            write_param(param_turn_on_place, 0.0f);
+            return 1;
+        }
+    }
     return ai_brain_unit::override_move_facing(goal, dt);
+}
+
+void monster_brain_unit::write_param(u16 index, float value)
+{
+    if (!owner_monster || index == no_param || !owner_monster->runner())
+        return;
+    scripted_control::params& values = owner_monster->graph_values();
+    if (index < values.size())
+        values[index] = uskeleton::variant_t<6>::number(value);
 }
 
 int monster_brain_unit::on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag)

@@ -15,7 +15,9 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "ai/movement/movement_types.h"
 #include "game/monsters/monster.h"
+#include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/monsters_kinds.h"
 #include "game/npc/simple_brain_unit.h"
 #include "game/throwables/grenades/dynamite.h"
@@ -431,6 +433,60 @@ struct counting_listener final : role_listener, pathfind_enemy_listener {
     int checks = 0, failures = 0;
     uobject* seen = nullptr;
 };
+
+TEST_F(monster_body, a_step_marks_turn_on_place_and_a_step_turned_to_the_enemy_clears_it)
+{
+    // The monster brain, its "turn_on_place" read as the table's second
+    // parameter; the enemy 5 m ahead, alive.
+    auto made = std::make_unique<monster_brain_unit>();
+    monster_brain_unit* mind = made.get();
+    body->brain(std::move(made));
+    ASSERT_NE(mind->animation.motor, nullptr);
+    gtl::intrusive_ptr<dark_body> foe{new dark_body};
+    foe->health = 100;
+    gtl::intrusive_ptr<dark_body> other{new dark_body};
+    const struct {
+        const char* name;
+        float distance;
+        bool own_facing;
+        bool face_switch;
+        bool sprint;
+        bool other_target;
+        float mark;
+    } cases[] = {
+        {"near its enemy", 5, false, false, false, false, 0},
+        {"beyond 16 m", 20, false, false, false, false, 1},
+        {"a step facing its own way", 5, true, false, false, false, 1},
+        {"sprinting", 5, false, false, true, false, 1},
+        {"toward another object", 5, false, false, false, true, 1},
+        {"the face switch, far and facing its own way", 50, true, true, false, false, 0},
+        {"the face switch toward another object", 5, false, true, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mind->param_turn_on_place = 1;
+        mind->enemy = object_ref(foe.get());
+        mind->enemy_pos = {body->xform.c.x, 0, body->xform.c.z + c.distance};
+        mind->face_enemy = c.face_switch ? 1 : 0;
+        mind->movement_type = c.sprint ? 5 : 2;
+        ai_local_movement_goal goal;
+        goal.flags = ai_local_movement_goal::planner_facing;
+        if (c.own_facing)
+            goal.flags |= ai_local_movement_goal::facing_from_yaw;
+        if (c.other_target)
+            goal.target_object = object_ref(other.get());
+        body->graph_values()[1] = uskeleton::variant_t<6>::number(-1.0f);
+        (void)mind->override_move_facing(goal, 0.05f);
+        EXPECT_EQ(passive(), c.mark);
+    }
+    // An index past the table is skipped.
+    mind->param_turn_on_place = 7;
+    body->graph_values()[1] = uskeleton::variant_t<6>::number(-1.0f);
+    ai_local_movement_goal goal;
+    (void)mind->override_move_facing(goal, 0.05f);
+    EXPECT_EQ(passive(), -1.0f);
+    mind->enemy = {};
+}
 
 TEST_F(monster_body, role_changes_and_failed_paths_reach_every_entry)
 {
