@@ -183,20 +183,19 @@ bool base_brain_unit::place_enemy_on_map(const _vec3<float>& pos, ground::pos& n
     const uobject* self = owner();
     if (!cc || !self)
         return false;
-    // The enemy of the memory job's view: its place now and its own brain,
-    // whose agents it skips; without a brain both bodies' agents are
-    // skipped.
+    // The enemy as the view saw it: its place and its brain's place on the
+    // map then. Both bodies' agents are skipped (the view names the enemy,
+    // the job never reads its brain).
     const sighted_object* foe = m_view.at(m_view.enemy);
     const uobject* identity = foe ? foe->identity : nullptr;
-    const base_brain_unit* theirs = identity ? identity->base_brains() : nullptr;
     ground::agent_ignorer ignore{self, identity, {}};
-    const nav::agent_filter filter = theirs ? theirs->slow_avoid_cb() : ignore.filter();
+    const nav::agent_filter filter = ignore.filter();
     nav::iShape* shape = self->pathfind_shape();
     if (!node.valid()) {
         const bool there = foe && std::fabs(foe->position.x - pos.x) < 0.001f &&
                            std::fabs(foe->position.y - pos.y) < 0.001f && std::fabs(foe->position.z - pos.z) < 0.001f;
-        if (there && theirs) {
-            node = theirs->ground_position();
+        if (there && foe->has_brain) {
+            node = foe->ground;
             if (!map->valid(node))
                 return false;
         } else if (!map->position(node, {pos.x, pos.y, pos.z, 1}, valid_y_offset(), cc, shape, max_multiplier(),

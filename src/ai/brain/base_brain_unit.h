@@ -411,9 +411,10 @@ public:
     // valid one); the same enemy changes nothing.
     virtual void set_enemy(const gtl::weak_ptr<uobject>& wp, const uobject* identity);
     // The remembered place of the enemy and its place on the navigation
-    // map: `ground` when valid, else the enemy's own brain's when it stands
-    // there, else the nearest mesh place for this body's path shape, moved
-    // clear of agents in the way; off the map the remembered point itself.
+    // map: `ground` when valid, else the enemy's own brain's (as the view
+    // saw it) when it stands there, else the nearest mesh place for this
+    // body's path shape, moved clear of agents in the way; off the map the
+    // remembered point itself.
     void update_enemy_memory(const _vec3<float>& pos, const ground::pos& ground);
     // Distances, feel and real positions, times and angles of the enemy
     // (the view's, on the memory job; the live objects', on the brain's
