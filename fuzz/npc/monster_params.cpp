@@ -14,8 +14,10 @@
 
 namespace {
 
+// `flat_version`: the version the flat copy names (a saved ameba names its
+// cartridge's class by id, which the versions after 26 read).
 template <class Record>
-void check_round_trip(const uint8_t* data, size_t size)
+void check_round_trip(const uint8_t* data, size_t size, u16 flat_version = 1)
 {
     archive_input input(data, size);
     if (!input.archive)
@@ -30,7 +32,7 @@ void check_round_trip(const uint8_t* data, size_t size)
         return;
 
     const vfx::bytes flat = vfx::archive_bytes(archive_def::inline_sections, [&](u_archive& out) {
-        out.w_u16(0, "version", "u16", 1);
+        out.w_u16(0, "version", "u16", flat_version);
         first.save(out);
     });
     archive_input again(flat.data(), flat.size());
@@ -52,6 +54,6 @@ FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
     check_round_trip<monster::static_params>(data, size);
     check_round_trip<lurker::static_params>(data, size);
     check_round_trip<watchman::static_params>(data, size);
-    check_round_trip<ameba::static_params>(data, size);
+    check_round_trip<ameba::static_params>(data, size, ameba::static_params::last_named_keys + 1);
     return 0;
 }
