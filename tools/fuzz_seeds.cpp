@@ -2179,6 +2179,8 @@ void monster_class_seeds(seed_folder& seeds)
     seeds.add("monster_params", vfx::monster_static_record({.caption = "DARK"}, {}, {}));
     seeds.add("monster_params", vfx::monster_static_record({.caption = "DARK"}, {}, lists));
     seeds.add("monster_params", vfx::lurker_static_record({.caption = "LURKER"}, lists, {}));
+    seeds.add("monster_params", vfx::watchman_static_record({.caption = "WATCHMAN"}, lists, {}));
+    seeds.add("monster_params", vfx::ameba_static_record({.version = 27, .caption = "AMEBA"}, lists, {}));
     const vfx::bytes whole = vfx::monster_static_record({}, {}, lists);
     const vfx::bytes tail = archive_bytes(0, [&](u_archive& out) { vfx::write_monster_fields(out, lists); });
     if (whole.size() > tail.size())

@@ -1,6 +1,6 @@
 // A monster kind's class record (its options byte first, then the version)
-// as the kind's manager hands it to monster::static_params and to the
-// lurker's: a record read whole saves flat and loads back the same, the
+// as the kind's manager hands it to monster::static_params, the lurker's,
+// the watchman's and the ameba's: a record read whole saves flat and loads back the same, the
 // name lists keeping their counts (a count past the data reads no names).
 #include <cstdint>
 
@@ -9,12 +9,15 @@
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
+#include "game/monsters/ameba.h"
 #include "game/monsters/plain_monsters.h"
 
 namespace {
 
+// `flat_version`: the version the flat copy names (a saved ameba names its
+// cartridge's class by id, which the versions after 26 read).
 template <class Record>
-void check_round_trip(const uint8_t* data, size_t size)
+void check_round_trip(const uint8_t* data, size_t size, u16 flat_version = 1)
 {
     archive_input input(data, size);
     if (!input.archive)
@@ -29,7 +32,7 @@ void check_round_trip(const uint8_t* data, size_t size)
         return;
 
     const vfx::bytes flat = vfx::archive_bytes(archive_def::inline_sections, [&](u_archive& out) {
-        out.w_u16(0, "version", "u16", 1);
+        out.w_u16(0, "version", "u16", flat_version);
         first.save(out);
     });
     archive_input again(flat.data(), flat.size());
@@ -50,5 +53,7 @@ FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
 {
     check_round_trip<monster::static_params>(data, size);
     check_round_trip<lurker::static_params>(data, size);
+    check_round_trip<watchman::static_params>(data, size);
+    check_round_trip<ameba::static_params>(data, size, ameba::static_params::last_named_keys + 1);
     return 0;
 }

@@ -168,11 +168,44 @@ void base_brain_unit::update_enemy_memory(const _vec3<float>& pos, const ground:
 {
     enemy_pos = pos;
     enemy_node = ground;
-    // The collision contexts of path finding come with the navigation
-    // layer: without one the enemy is off the map, its point where it is
-    // remembered.
-    enemy_on_map = 0;
+    enemy_on_map = place_enemy_on_map(pos, enemy_node) ? 1 : 0;
     enemy_map_pos = pos;
+    if (enemy_on_map) {
+        const _vector at = ground_holder()->position(enemy_node);
+        enemy_map_pos = {at.x, at.y, at.z};
+    }
+}
+
+bool base_brain_unit::place_enemy_on_map(const _vec3<float>& pos, ground::pos& node) const
+{
+    const ground::holder* map = ground_holder();
+    nav::iCollisionContext* cc = map ? slow_pathfind_cc() : nullptr;
+    const uobject* self = owner();
+    if (!cc || !self)
+        return false;
+    // The enemy as the view saw it: its place and its brain's place on the
+    // map then. Both bodies' agents are skipped (the view names the enemy,
+    // the job never reads its brain).
+    const sighted_object* foe = m_view.at(m_view.enemy);
+    const uobject* identity = foe ? foe->identity : nullptr;
+    ground::agent_ignorer ignore{self, identity, {}};
+    const nav::agent_filter filter = ignore.filter();
+    nav::iShape* shape = self->pathfind_shape();
+    if (!node.valid()) {
+        const bool there = foe && std::fabs(foe->position.x - pos.x) < 0.001f &&
+                           std::fabs(foe->position.y - pos.y) < 0.001f && std::fabs(foe->position.z - pos.z) < 0.001f;
+        if (there && foe->has_brain) {
+            node = foe->ground;
+            if (!map->valid(node))
+                return false;
+        } else if (!map->position(node, {pos.x, pos.y, pos.z, 1}, valid_y_offset(), cc, shape, max_multiplier(),
+                                  filter, -1.0f)) {
+            return false;
+        }
+    }
+    if (!map->position_unobstructed(node, cc, shape, filter))
+        node = map->unobstructed_position(node, cc, shape, filter);
+    return node.valid();
 }
 
 float base_brain_unit::enemy_distance(const sighted_object* obj, int real) const
@@ -508,8 +541,7 @@ void base_brain_unit::on_threat_changed(const memory_space::object_data* old_thr
 
 bool base_brain_unit::memory_side::on_ai_map() const
 {
-    const uobject* self = m_brain.owner();
-    return self && (self->move_agent_shape() || self->parent.get());
+    return m_brain.owner_on_ai_map();
 }
 
 bool base_brain_unit::memory_side::ground_valid(const ground::pos& at) const

@@ -8,6 +8,7 @@
 #include "ai/motors/ai_scripted_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
+#include "ai/tasks/script_selector_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -140,6 +141,40 @@ float base_brain_unit::max_yaw_speed() const
     if (anim_state == ai::anim_danger)
         return s_danger_speed_coef_w0.get_value();
     return anim_state == ai::anim_alert ? s_alert_speed_coef_w0.get_value() : s_free_speed_coef_w0.get_value();
+}
+
+bool base_brain_unit::trace_ai_map_height(u32 flags) const
+{
+    return flags != 0 && running_script() != ai::scr_melee_attack && owner_on_ai_map();
+}
+
+ai::scripts base_brain_unit::running_script() const
+{
+    const base_task* task = tasks.cur_task();
+    const script_selector_task* selector = task ? task->is_script_selector_task() : nullptr;
+    return selector ? selector->current_scr() : ai::scr_none;
+}
+
+bool base_brain_unit::owner_on_ai_map() const
+{
+    const uobject* self = owner();
+    return self && (self->move_agent_shape() || self->parent.get());
+}
+
+float base_brain_unit::anim_state_speed(u8 type, int sprint) const
+{
+    constexpr u8 run = 4, sprint_type = 5;
+    if (!m_body || type > sprint_type)
+        return 0;
+    const float coef = m_body->anim_speed_coef();
+    if (type == 0)
+        return 0.01f * coef;
+    const u8 row = type == run && sprint ? sprint_type : type;
+    const _vec3<float>& by_state = m_body->npc_params().speeds[row - 1];
+    const float speed = anim_state == ai::anim_danger  ? by_state.z
+                        : anim_state == ai::anim_alert ? by_state.y
+                                                       : by_state.x;
+    return speed * coef;
 }
 
 void base_brain_unit::destroy()

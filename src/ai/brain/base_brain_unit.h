@@ -261,7 +261,15 @@ public:
     virtual bool only_cover_route(int flags) const { return (void)flags, false; }
     virtual bool only_cover_route() const { return false; }
     virtual bool interrupt_ground_jumping() const { return false; }
-    virtual bool trace_ai_map_height(u32 flags) const { return (void)flags, false; }
+    // Whether a step clamped to the navigation map takes the map's height:
+    // with clamp flags, outside a melee attack, for a body on the map.
+    virtual bool trace_ai_map_height(u32 flags) const;
+    // The script the current task runs (scr_none for a task that runs
+    // none).
+    ai::scripts running_script() const;
+    // The body has its navigation agents, or hangs on a parent that still
+    // exists.
+    bool owner_on_ai_map() const;
     virtual void on_patrol_path_point(uobject* point) { (void)point; }
     // ---- the movement step's questions ----
     // Non-zero: a blocked step's proposed result stands (else the step
@@ -295,6 +303,11 @@ public:
     virtual str_shared stopped_action() const { return str_shared("idle"); }
     // The speed a goal of the driver asks for (m/s; 0: the animation's).
     virtual float target_speed(int mode) const { return (void)mode, 0.0f; }
+    // The body's speed (m/s) for a movement type (1 walk slowly .. 5
+    // sprint; the run takes the sprint's with `sprint`) in its current
+    // animation state, times its animation speed factor: 0.01 of it for
+    // type 0, 0 for another type or without a body.
+    float anim_state_speed(u8 type, int sprint) const;
     // A goal's point and node adjusted for the movement type and target.
     virtual void check_pathfind_goal(ai::movementtype type, const uobject* target, _vector& point,
                                      ground::pos& node) const
@@ -397,6 +410,11 @@ public:
     // The enemy switched to `wp` (19 and a sooner heavy update for a new
     // valid one); the same enemy changes nothing.
     virtual void set_enemy(const gtl::weak_ptr<uobject>& wp, const uobject* identity);
+    // The remembered place of the enemy and its place on the navigation
+    // map: `ground` when valid, else the enemy's own brain's (as the view
+    // saw it) when it stands there, else the nearest mesh place for this
+    // body's path shape, moved clear of agents in the way; off the map the
+    // remembered point itself.
     void update_enemy_memory(const _vec3<float>& pos, const ground::pos& ground);
     // Distances, feel and real positions, times and angles of the enemy
     // (the view's, on the memory job; the live objects', on the brain's
@@ -713,6 +731,9 @@ private:
     const sighted_object* choose_enemy(bool locked);
     void copy_threat();
     void update_enemy_change(const sighted_object* chosen, bool previous_died);
+    // The enemy's place on the navigation map for update_enemy_memory;
+    // false when it has none.
+    bool place_enemy_on_map(const _vec3<float>& pos, ground::pos& node) const;
     bool sight_line(const _vec3<float>& from, const _vec3<float>& to, const sighted_object& looker,
                     const sighted_object& target);
     // The brain stage's steps.

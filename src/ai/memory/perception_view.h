@@ -13,6 +13,7 @@
 // Threads: written on the game thread before the job is queued, read by
 // the job; a plain value.
 
+#include "animation/skeleton/ground_pos.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
@@ -35,6 +36,9 @@ struct sighted_object {
     u8 human = 0;
     // It has a brain with all six memories.
     u8 has_memory = 0;
+    // It has a brain, and where that brain puts it on the navigation map.
+    u8 has_brain = 0;
+    ground::pos ground = ground::pos::invalid();
     // Its brain's visual memory sees the view's owner; it keeps the owner
     // as its locked enemy (filled for the objects of a brain's view).
     u8 sees_owner = 0;

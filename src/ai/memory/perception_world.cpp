@@ -100,6 +100,9 @@ sighted_object perception_world::sight_of(const uobject& object)
     seen.human = self.dcast_human() ? 1 : 0;
     const base_brain_unit* brain = object.base_brains();
     seen.has_memory = brain && brain->memory.complete() ? 1 : 0;
+    seen.has_brain = brain ? 1 : 0;
+    if (brain)
+        seen.ground = brain->ground_position();
     if (!seen.alive)
         seen.killer = object.killer();
     return seen;

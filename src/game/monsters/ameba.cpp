@@ -1,5 +1,6 @@
 #include "game/monsters/ameba.h"
 
+#include "core/archive/u_archive.h"
 #include "physics/world/hit_info.h"
 
 namespace {
@@ -10,12 +11,81 @@ const bool s_ameba_registered = owned_explosive<ameba>::register_call_targets();
 
 ameba::ameba() : m_explosive(this) {}
 
+void ameba::static_params::load(u_archive& in, u16 version)
+{
+    monster::static_params::load(in, version);
+    explosive_params.load(in, version);
+    fire_tag = in.r_str(0, "fire_tag");
+    death_bone0 = in.r_str(0, "death_bone0");
+    death_bone1 = in.r_str(0, "death_bone1");
+    root_bone = in.r_str(0, "root_bone");
+    const u32 ammo_class = ccartridge::read_class_key(in, "ammo_class", version, last_named_keys);
+    if (auto section = in.do_r_section(0, "ammo_class"))
+        cartridge.load(*section);
+    cartridge.ammo_class = ammo_class;
+    fire_power = in.r_fp32(0, "fire_power");
+    fire_impulse = in.r_fp32(0, "fire_impulse");
+    fire_speed = in.r_fp32(0, "fire_speed");
+    fire_distance = in.r_fp32(0, "fire_distance");
+    speed_clamp_falloff = in.r_fp32(0, "speed_clamp_falloff");
+    speed_clamp_mul_coef = in.r_fp32(0, "speed_clamp_mul_coef");
+    suicide_radius = in.r_fp32(0, "suicide_radius");
+    explosive.load(in);
+}
+
+void ameba::static_params::save(u_archive& out) const
+{
+    monster::static_params::save(out);
+    explosive_params.save(out);
+    out.w_str(0, "fire_tag", "stringz", fire_tag);
+    out.w_str(0, "death_bone0", "stringz", death_bone0);
+    out.w_str(0, "death_bone1", "stringz", death_bone1);
+    out.w_str(0, "root_bone", "stringz", root_bone);
+    out.w_u32(0, "ammo_class", "u32", cartridge.ammo_class);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        cartridge.save(*section);
+    out.w_fp32(0, "fire_power", "fp32", fire_power);
+    out.w_fp32(0, "fire_impulse", "fp32", fire_impulse);
+    out.w_fp32(0, "fire_speed", "fp32", fire_speed);
+    out.w_fp32(0, "fire_distance", "fp32", fire_distance);
+    out.w_fp32(0, "speed_clamp_falloff", "fp32", speed_clamp_falloff);
+    out.w_fp32(0, "speed_clamp_mul_coef", "fp32", speed_clamp_mul_coef);
+    out.w_fp32(0, "suicide_radius", "fp32", suicide_radius);
+    explosive.save(out);
+}
+
+void ameba::on_load_static_data()
+{
+    monster::on_load_static_data();
+    // A body made without its class data keeps the explosive part unset.
+    const auto* record = static_cast<const static_params*>(params);
+    if (!record)
+        return;
+    m_explosive.params = &record->explosive_params;
+    m_explosive.data = &record->explosive;
+}
+
 // Its timers hold it by a plain pointer: they go with it.
 ameba::~ameba() { m_explosive.remove_event_callbacks(); }
 
 void ameba::vs_explode(const vs::iaction_explode*, const serializable_vs_callback&)
 {
     m_explosive.explode(object_ref(this));
+}
+
+bool ameba::enter_to_water(const hit_info& h)
+{
+    m_explosive.in_water_state = 1;
+    m_explosive.water_zone = h.initiator;
+    return monster::enter_to_water(h);
+}
+
+bool ameba::exit_from_water(const hit_info& h)
+{
+    constexpr u8 kept = 2;
+    if (m_explosive.in_water_state != kept)
+        m_explosive.in_water_state = 0;
+    return monster::exit_from_water(h);
 }
 
 bool ameba::die(const hit_info& h)

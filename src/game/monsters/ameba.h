@@ -3,12 +3,14 @@
 // listeners (the "triggers/ameba_die" blocks) of its death, with the
 // killing hit's initiator, and of its suicide, with itself; it carries an
 // explosive part, which a script's explode request sets off on the ameba's
-// own behalf. Its brain and its own record are not here yet: it stands.
+// own behalf. Its brain is not here yet: it stands.
 //
 // Game thread, like the graph and the hits.
 
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
+#include "game/throwables/ccartridge.h"
+#include "game/throwables/explosive.h"
 #include "game/throwables/owned_explosive.h"
 #include "game/monsters/monster.h"
 
@@ -25,6 +27,24 @@ public:
 
 class ameba : public monster {
 public:
+    // The monster's record, then the explosive's, then the ameba's bursts
+    // ("ammo_class" a class name up to version 26, its cartridge section
+    // after it), its slow-down, its suicide radius and its blast.
+    struct static_params : monster::static_params {
+        static constexpr u16 last_named_keys = 26;
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+
+        cexplosive::static_params explosive_params;
+        str_shared fire_tag;
+        str_shared death_bone0, death_bone1, root_bone;
+        ccartridge cartridge;
+        float fire_power = 0, fire_impulse = 0, fire_speed = 0, fire_distance = 0;
+        float speed_clamp_falloff = 0, speed_clamp_mul_coef = 0;
+        float suicide_radius = 0;
+        explosive_data explosive;
+    };
+
     // The call targets of the explosive part's timers, registered at
     // start-up in this order.
     static constexpr const char* call_targets[] = {
@@ -43,8 +63,15 @@ public:
     // Its visual-script graphs carry the newer version tag.
     const char* vss_ver() const override { return "vss_ver_7"; }
     cexplosive* dcast_cexplosive() override { return &m_explosive; }
+    // The body's, then the explosive part reads its blocks of the record.
+    void on_load_static_data() override;
     // Explodes on its own behalf, whoever asks.
     void vs_explode(const vs::iaction_explode* action, const serializable_vs_callback& callback) override;
+
+    // Entering water, its explosive part is in the water the hit names;
+    // leaving it, out of it, unless the part holds its own state 2.
+    bool enter_to_water(const hit_info& h) override;
+    bool exit_from_water(const hit_info& h) override;
 
     // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told).

@@ -136,6 +136,8 @@ void monster_brain_unit::save_dynamic(u_archive& out)
 void monster_brain_unit::on_after_load_dynamic()
 {
     ai_brain_unit::on_after_load_dynamic();
+    if (owner_monster)
+        owner_monster->add_shell().add_shell_active(0);
     if (owner_monster) {
         param_passive = owner_monster->anim_param_index(::params()->passive);
         param_turn_on_place = owner_monster->anim_param_index(::params()->turn_on_place);
@@ -329,6 +331,14 @@ bool monster_brain_unit::can_attack(const sighted_object& foe) const
     return ai_brain_unit::can_attack(foe) && !memory_preconds.test(ai::precond_enemy_too_far);
 }
 
+bool monster_brain_unit::enemy_is_accessible()
+{
+    if (!enemy_on_map || !owner())
+        return false;
+    update_light(owner()->xform.c, valid_y_offset(), max_multiplier(), 0, 0);
+    return accessible(region(), enemy_node, 0, 0, 1, {});
+}
+
 float monster_brain_unit::target_speed(int mode) const
 {
     (void)mode;
@@ -438,12 +448,47 @@ int monster_brain_unit::on_move_calc(ai_local_movement_goal& goal)
 int monster_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
 {
     constexpr u8 sprint = 5;
+    write_param(param_turn_on_place, 1.0f);
+    // The face-enemy script block keeps the enemy faced whatever the step.
+    const bool face_move = face_enemy != 0;
     const bool own_facing = (goal.flags & ai_local_movement_goal::facing_from_yaw) != 0;
     const uobject* target = goal.target_object.get();
-    if (!own_facing && movement_type != sprint && live_enemy() && (!target || target == enemy.get()) &&
-        apply_enemy_strafing(goal, 8.0f, 16.0f, dt, "monster_brain_unit::override_move_facing"))
-        return 1;
+    if ((!own_facing || face_move) && movement_type != sprint && live_enemy() &&
+        (!target || target == enemy.get() || face_move)) {
+        const bool strafed =
+            face_move ? apply_enemy_strafing(goal, 1000.0f, 1000.0f, dt,
+                                             "monster_brain_unit::override_move_facing(face_enemy_move)")
+                      : apply_enemy_strafing(goal, 8.0f, 16.0f, dt, "monster_brain_unit::override_move_facing");
+        if (strafed) {
+            write_param(param_turn_on_place, 0.0f);
+            return 1;
+        }
+    }
     return ai_brain_unit::override_move_facing(goal, dt);
+}
+
+void monster_brain_unit::write_param(u16 index, float value)
+{
+    if (!owner_monster || index == no_param || !owner_monster->runner())
+        return;
+    scripted_control::params& values = owner_monster->graph_values();
+    if (index < values.size())
+        values[index] = uskeleton::variant_t<6>::number(value);
+}
+
+int monster_brain_unit::on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag)
+{
+    constexpr int attack_leap = 1;
+    if (owner_monster)
+        owner_monster->add_shell().add_shell_active(0);
+    if (!ai_brain_unit::on_move_jump_step(link, near_end, mode, flag))
+        return 0;
+    if (mode == attack_leap) {
+        play_attack_sound();
+        if (owner_monster)
+            owner_monster->add_shell().add_shell_active(1);
+    }
+    return 1;
 }
 
 void monster_brain_unit::turn_to_enemy_in_reach()

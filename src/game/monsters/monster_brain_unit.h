@@ -166,6 +166,9 @@ public:
     float attack_dot() const override { return 0.9f; }
     bool catchup_mode() const override { return false; }
     bool can_attack(const sighted_object& foe) const override;
+    // The enemy stands on the navigation map and the body can walk there
+    // from where it stands now (its own place refreshed first).
+    virtual bool enemy_is_accessible();
 
     // ---- the update and the parts ----
     void update_preconds(u32 step) override;
@@ -182,8 +185,15 @@ public:
     int on_move_calc(ai_local_movement_goal& goal) override;
     // A walking step nearer than 16 m to a live enemy turns the body
     // toward it (fully within 8 m), unless the step has a facing of its own
-    // or the monster sprints; otherwise the base brain's answer.
+    // or the monster sprints; with the face-enemy switch on, at any
+    // distance and whatever the step's facing and target. "turn_on_place"
+    // is 1 for every step and 0 for one that turned; otherwise the base
+    // brain's answer.
     int override_move_facing(ai_local_movement_goal& goal, float dt) override;
+    // A leap's step: the additional shell off, the base brain's step, and
+    // for a step it takes in attack mode (1) the attack sound and the
+    // shell on; 0 when the base refuses the step.
+    int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag) override;
     // A monster turns as it walks (the scripted motor).
     bool walks_facing() const override { return true; }
     int part_start(base_task& task, const ai_script_part& part) override;
@@ -211,5 +221,7 @@ private:
     base_group_brain_unit* group_part_pack(base_task& task);
     int part_group_approach(base_task& task);
     int part_group_revolve(base_task& task);
+    // The owner's animation parameter `index` (skipped when absent or past
+    // its table).
     void write_param(u16 index, float value);
 };

@@ -5,6 +5,7 @@
 // placeholder.
 
 #include "game/monsters/ameba.h"
+#include "game/monsters/plain_bodies.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/ziruver/ziruver.h"
 #include "game/monsters/ziruver_female.h"
@@ -17,10 +18,10 @@ using ziruver_female_kind = ziruver_female;
 using ameba_kind = ameba;
 using simple_kind = simple;
 using dark_kind = dark;
-using rat_kind = placeholder_kind<centity>;
-using woman_kind = placeholder_kind<centity>;
-using darkchild_kind = placeholder_kind<centity>;
-using anomaly_kind = placeholder_kind<centity>;
+using rat_kind = rat;
+using woman_kind = woman;
+using darkchild_kind = darkchild;
+using anomaly_kind = anomaly;
 using harpy_kind = placeholder_kind<centity>;
 using lurker_kind = lurker;
 using watchman_kind = watchman;

@@ -44,6 +44,7 @@
 #include "core/math/vector.h"
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
+#include "objects/base/monster_base.h"
 #include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/motion_holders.h"
@@ -370,6 +371,9 @@ public:
     // its entities); a brain it held before is destroyed first.
     void brain(std::unique_ptr<ibrain_unit> unit);
     ibrain_unit* brain_link() const { return m_brain.get(); }
+    // The additional physics shell's part (objects/base/monster_base.h).
+    monster_base& add_shell() { return m_add_shell; }
+    const monster_base& add_shell() const { return m_add_shell; }
     base_brain_unit* base_brains() override { return m_brain ? m_brain->base_brain() : nullptr; }
     const base_brain_unit* base_brains() const override { return m_brain ? m_brain->base_brain() : nullptr; }
     // Hurries the brain's next heavy update (by a second); `reason` names
@@ -831,6 +835,7 @@ private:
     u_vector16<interest> m_interests;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<ibrain_unit> m_brain;
+    monster_base m_add_shell;
     std::unique_ptr<base_npc_cameras> m_cameras;
     std::unique_ptr<ccamera_shot_effector> m_effector;
 };

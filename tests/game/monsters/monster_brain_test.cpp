@@ -1,8 +1,9 @@
 // The monster brain: the orbit and melee preconditions at the orbit's
 // distances, the aggressor's fighting time drawn on each aggressor request
 // and ended by a flinch, a jump back or a fall-off, the group parts
-// without a pack brain, the orbit radius and hold-aloof band, and the save
-// state of an overfought aggressor, with its damaged forms.
+// without a pack brain, the orbit radius and hold-aloof band, the save
+// state of an overfought aggressor, with its damaged forms, and the
+// additional shell about a leap.
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,62 @@ TEST_F(monster_brain, a_saved_time_left_runs_on_and_a_bad_model_reads_as_the_cla
         EXPECT_EQ(brain->scr_xform_valid, c.pose);
         EXPECT_EQ(brain->scr_xform.c.z, c.pose ? 3.0f : 0.0f);
     }
+}
+
+// ---- leaps ------------------------------------------------------------------------------------
+
+// A monster brain that counts its attack sounds.
+class sounding_brain final : public monster_brain_unit {
+public:
+    void play_attack_sound() override { ++sounds; }
+    u32 sounds = 0;
+};
+
+TEST(monster_leaps, a_leap_switches_the_additional_shell_off_and_an_attack_leap_on_with_its_sound)
+{
+    entities_core registry;
+    support::frame_level level;
+    g_entities = &registry;
+    g_level = &level;
+    monster::static_params record;
+    gtl::intrusive_ptr<dark_body> body{new dark_body};
+    body->health = 100;
+    body->params = &record;
+    auto made = std::make_unique<sounding_brain>();
+    sounding_brain* brain = made.get();
+    body->brain(std::move(made));
+    body->_construct();
+    ASSERT_EQ(body->base_brains(), brain) << "the dark keeps the brain it was given";
+
+    const struct {
+        const char* name;
+        bool on_before;
+        int mode;
+        u32 sounds;
+        bool on_after;
+    } cases[] = {
+        {"a plain leap with the shell on", true, 0, 0, false},
+        {"an attack leap with the shell off", false, 1, 1, true},
+        {"an attack leap with the shell on", true, 1, 1, true},
+        {"a leap of another mode", true, 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        brain->sounds = 0;
+        body->add_shell().add_shell_active(c.on_before);
+        int mode = c.mode;
+        const ucover::link link;
+        EXPECT_EQ(brain->on_move_jump_step(link, 0, mode, 1), 1);
+        EXPECT_EQ(brain->sounds, c.sounds);
+        EXPECT_EQ(body->add_shell().add_shell_on(), c.on_after);
+    }
+
+    // After the level's load the shell starts off.
+    body->add_shell().add_shell_active(1);
+    brain->on_after_load_dynamic();
+    EXPECT_FALSE(body->add_shell().add_shell_on());
+    g_level = nullptr;
+    g_entities = nullptr;
 }
 
 } // namespace monster_brain_cases

@@ -15,7 +15,9 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "ai/movement/movement_types.h"
 #include "game/monsters/monster.h"
+#include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/monsters_kinds.h"
 #include "game/npc/simple_brain_unit.h"
 #include "game/throwables/grenades/dynamite.h"
@@ -53,8 +55,11 @@ struct kind_answers {
     bool die_condition = false;
     bool dhp_deltas = false;
     bool throws = false;
+    bool add_shell = false;
     std::string vss_ver;
-    bool lurker_record = false;
+    // "lurker", "watchman" or "ameba" for a kind's own record, "" for the
+    // monster's.
+    std::string own_record;
     u32 record_class = 0;
 };
 
@@ -90,7 +95,11 @@ kind_answers made_by_manager(u32 class_id)
     out.dhp_deltas = object->use_dhp_deltas();
     out.throws = object->can_throw_weapon();
     out.vss_ver = object->vss_ver();
-    out.lurker_record = std::is_same_v<typename object_manager<Kind, 0, 25>::record, lurker::static_params>;
+    using kind_record = typename object_manager<Kind, 0, 25>::record;
+    out.own_record = std::is_same_v<kind_record, lurker::static_params>     ? "lurker"
+                     : std::is_same_v<kind_record, watchman::static_params> ? "watchman"
+                     : std::is_same_v<kind_record, ameba::static_params>    ? "ameba"
+                                                                            : "";
     out.record_class = object->params ? object->params->info.class_id : 0;
     return out;
 }
@@ -105,19 +114,19 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         bool die_condition;
         bool dhp_deltas;
         const char* vss_ver;
-        bool lurker_record;
+        const char* own_record;
     } cases[] = {
-        {"LIBRARIAN", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", false},
-        {"MONSTER", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", false},
-        {"DARK", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", false},
-        {"SIMPLE_MONSTER", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", false},
-        {"WATCHMAN", made_by_manager<watchman_kind>, {"watchman"}, true, true, "vss_ver_6", false},
-        {"BIG_MOTHER", made_by_manager<big_mother_kind>, {"big_mother"}, false, false, "vss_ver_6", false},
-        {"LURKER", made_by_manager<lurker_kind>, {"lurker"}, true, false, "vss_ver_6", true},
-        {"GRIZLY", made_by_manager<grizly_kind>, {}, false, false, "vss_ver_6", false},
-        {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", false},
-        {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", false},
-        {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", false},
+        {"LIBRARIAN", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", ""},
+        {"MONSTER", made_by_manager<librarian_kind>, {}, true, false, "vss_ver_7", ""},
+        {"DARK", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", ""},
+        {"SIMPLE_MONSTER", made_by_manager<dark_kind>, {"dark"}, false, false, "vss_ver_6", ""},
+        {"WATCHMAN", made_by_manager<watchman_kind>, {"watchman"}, true, true, "vss_ver_6", "watchman"},
+        {"BIG_MOTHER", made_by_manager<big_mother_kind>, {"big_mother"}, false, false, "vss_ver_6", ""},
+        {"LURKER", made_by_manager<lurker_kind>, {"lurker"}, true, false, "vss_ver_6", "lurker"},
+        {"GRIZLY", made_by_manager<grizly_kind>, {}, false, false, "vss_ver_6", ""},
+        {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", "ameba"},
+        {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
+        {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.class_name);
@@ -132,9 +141,87 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         EXPECT_EQ(got.die_condition, c.die_condition) << "a standing body's own test answers false";
         EXPECT_EQ(got.dhp_deltas, c.dhp_deltas);
         EXPECT_EQ(got.vss_ver, c.vss_ver);
-        EXPECT_EQ(got.lurker_record, c.lurker_record);
+        EXPECT_EQ(got.own_record, c.own_record);
         EXPECT_EQ(got.throws, c.casts == std::vector<std::string>{"ziruver_female"}) << "only the female throws on";
         EXPECT_EQ(got.record_class, id) << "the record is keyed by the manager's own class id";
+    }
+}
+
+// A plain body made by its kind's manager: no monster part, its own
+// movement controller and, for the women, no additional shell.
+template <class Kind>
+kind_answers plain_body_by_manager(u32 class_id)
+{
+    object_manager<Kind, 0, 25> manager(class_id);
+    kind_answers out;
+    auto* object = manager.create_object();
+    if (!object)
+        return out;
+    gtl::intrusive_ptr<uobject> held(object);
+    object->health = 1;
+    out.made = true;
+    out.monster = object->dcast_monster() != nullptr;
+    out.physics_type = object->physics_type();
+    out.melee_attack_type = object->melee_attack_type();
+    out.monster_hit_power = object->use_monster_hit_power();
+    out.add_shell = object->need_add_shell();
+    return out;
+}
+
+TEST(monster_kinds, the_plain_bodies_are_no_monsters_with_their_own_movement_and_shell)
+{
+    using answers_of = kind_answers (*)(u32);
+    const struct {
+        const char* class_name;
+        answers_of make;
+        u32 physics_type;
+        bool add_shell;
+    } cases[] = {
+        {"SIMPLE", plain_body_by_manager<simple_kind>, 3, true},
+        {"DUMMY_NPC", plain_body_by_manager<simple_kind>, 3, true},
+        {"WOMAN", plain_body_by_manager<woman_kind>, 1, false},
+        {"WOMAN_STRIP", plain_body_by_manager<woman_kind>, 1, false},
+        {"KID", plain_body_by_manager<woman_kind>, 1, false},
+        {"DARKCHILD", plain_body_by_manager<darkchild_kind>, 1, false},
+        {"RAT", plain_body_by_manager<rat_kind>, 5, true},
+        {"ANOMALY", plain_body_by_manager<anomaly_kind>, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.class_name);
+        const kind_answers got = c.make(class_id_of(c.class_name));
+        ASSERT_TRUE(got.made);
+        EXPECT_FALSE(got.monster);
+        EXPECT_EQ(got.physics_type, c.physics_type);
+        EXPECT_EQ(got.melee_attack_type, 0);
+        EXPECT_FALSE(got.monster_hit_power);
+        EXPECT_EQ(got.add_shell, c.add_shell) << "a living body's shell";
+    }
+}
+
+TEST(monster_kinds, the_amebas_explosive_part_follows_the_water_it_enters_and_leaves)
+{
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body(new uobject_t<ameba, 0, 25>);
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> pond(new uobject_t<ameba, 0, 25>);
+    hit_info h;
+    h.initiator = gtl::weak_ptr<uobject>(pond.get());
+    const struct {
+        const char* name;
+        bool enters;
+        u8 before, after;
+    } cases[] = {
+        {"entering", true, 0, 1},
+        {"entering with its own state", true, 2, 1},
+        {"leaving", false, 1, 0},
+        {"leaving with its own state kept", false, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cexplosive& part = body->explosive();
+        part.in_water_state = c.before;
+        part.water_zone = {};
+        (void)(c.enters ? body->enter_to_water(h) : body->exit_from_water(h));
+        EXPECT_EQ(part.in_water_state, c.after);
+        EXPECT_EQ(part.water_zone.get(), c.enters ? static_cast<uobject*>(pond.get()) : nullptr);
     }
 }
 
@@ -346,6 +433,60 @@ struct counting_listener final : role_listener, pathfind_enemy_listener {
     int checks = 0, failures = 0;
     uobject* seen = nullptr;
 };
+
+TEST_F(monster_body, a_step_marks_turn_on_place_and_a_step_turned_to_the_enemy_clears_it)
+{
+    // The monster brain, its "turn_on_place" read as the table's second
+    // parameter; the enemy 5 m ahead, alive.
+    auto made = std::make_unique<monster_brain_unit>();
+    monster_brain_unit* mind = made.get();
+    body->brain(std::move(made));
+    ASSERT_NE(mind->animation.motor, nullptr);
+    gtl::intrusive_ptr<dark_body> foe{new dark_body};
+    foe->health = 100;
+    gtl::intrusive_ptr<dark_body> other{new dark_body};
+    const struct {
+        const char* name;
+        float distance;
+        bool own_facing;
+        bool face_switch;
+        bool sprint;
+        bool other_target;
+        float mark;
+    } cases[] = {
+        {"near its enemy", 5, false, false, false, false, 0},
+        {"beyond 16 m", 20, false, false, false, false, 1},
+        {"a step facing its own way", 5, true, false, false, false, 1},
+        {"sprinting", 5, false, false, true, false, 1},
+        {"toward another object", 5, false, false, false, true, 1},
+        {"the face switch, far and facing its own way", 50, true, true, false, false, 0},
+        {"the face switch toward another object", 5, false, true, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mind->param_turn_on_place = 1;
+        mind->enemy = object_ref(foe.get());
+        mind->enemy_pos = {body->xform.c.x, 0, body->xform.c.z + c.distance};
+        mind->face_enemy = c.face_switch ? 1 : 0;
+        mind->movement_type = c.sprint ? 5 : 2;
+        ai_local_movement_goal goal;
+        goal.flags = ai_local_movement_goal::planner_facing;
+        if (c.own_facing)
+            goal.flags |= ai_local_movement_goal::facing_from_yaw;
+        if (c.other_target)
+            goal.target_object = object_ref(other.get());
+        body->graph_values()[1] = uskeleton::variant_t<6>::number(-1.0f);
+        (void)mind->override_move_facing(goal, 0.05f);
+        EXPECT_EQ(passive(), c.mark);
+    }
+    // An index past the table is skipped.
+    mind->param_turn_on_place = 7;
+    body->graph_values()[1] = uskeleton::variant_t<6>::number(-1.0f);
+    ai_local_movement_goal goal;
+    (void)mind->override_move_facing(goal, 0.05f);
+    EXPECT_EQ(passive(), -1.0f);
+    mind->enemy = {};
+}
 
 TEST_F(monster_body, role_changes_and_failed_paths_reach_every_entry)
 {
@@ -593,6 +734,127 @@ TEST(monster_records, the_lurkers_six_fields_follow_the_monsters)
         record.save(out);
     });
     EXPECT_EQ(again, bytes);
+}
+
+TEST(monster_records, the_watchmans_fields_follow_the_monsters_and_its_avoid_cooldown_outlasts_the_avoid)
+{
+    // Degrees on file, radians in memory; a cooldown already the longest
+    // saves back as it came.
+    const vfx::watchman_fields tail = {.avoid_angle = 45, .avoid_cooldown = 3000, .fear_dhealth = 0.25f,
+                                       .leader_can_be_attacker = 0.75f};
+    const vfx::bytes bytes = vfx::watchman_static_record({.caption = "WATCHMAN"}, sample_fields(), tail);
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    watchman::static_params record;
+    const u16 version = in->r_u16(0, "version");
+    record.load(*in, version);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0);
+    EXPECT_EQ(record.crit_cooldown, 1234u);
+    EXPECT_NEAR(record.avoid_angle, 0.7853982f, 1e-6f);
+    EXPECT_EQ(record.avoid_cooldown, 3000u);
+    EXPECT_EQ(record.avoid_time, 2000u);
+    EXPECT_FLOAT_EQ(record.fear_orbit_radius, 12);
+    EXPECT_EQ(record.group_model_updated_time, 700u);
+    EXPECT_FLOAT_EQ(record.leader_can_be_attacker, 0.75f);
+    const auto saved = [](const watchman::static_params& r, u16 v) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            out.w_u16(0, "version", "u16", v);
+            r.save(out);
+        });
+    };
+    EXPECT_EQ(saved(record, version), bytes);
+
+    // The cooldown is raised to the avoid's time, then to its melee pause,
+    // and saved raised.
+    const struct {
+        u32 cooldown, melee, time, loaded;
+    } raises[] = {{500, 400, 800, 800}, {500, 1200, 800, 1200}, {2000, 1200, 800, 2000}};
+    for (const auto& r : raises) {
+        SCOPED_TRACE(r.cooldown);
+        const vfx::bytes file = vfx::watchman_static_record(
+            {}, {}, {.avoid_cooldown = r.cooldown, .avoid_melee_cooldown = r.melee, .avoid_time = r.time});
+        u_archive_ptr from = reader_of(file);
+        ASSERT_TRUE(from);
+        watchman::static_params raised;
+        const u16 v = from->r_u16(0, "version");
+        raised.load(*from, v);
+        EXPECT_EQ(raised.avoid_cooldown, r.loaded);
+        EXPECT_EQ(raised.avoid_melee_cooldown, r.melee);
+        const vfx::bytes resaved = saved(raised, v);
+        u_archive_ptr back = reader_of(resaved);
+        ASSERT_TRUE(back);
+        watchman::static_params again;
+        again.load(*back, back->r_u16(0, "version"));
+        EXPECT_EQ(again.avoid_cooldown, r.loaded);
+    }
+}
+
+TEST(monster_records, the_amebas_explosive_bursts_and_blast_follow_the_monsters)
+{
+    vfx::ameba_fields tail;
+    tail.explosive_params.sound_explode_ai_type = 9;
+    tail.fire_tag = "spit";
+    tail.ammo_class = 0x1234;
+    tail.cartridge.buck_shot = 4;
+    tail.suicide_radius = 2.5f;
+    tail.explosive.frags_num = 7;
+    // A blast that loads as it stands (no interval or duration raised).
+    tail.explosive.flame_interval = 256;
+    tail.explosive.explode_duration_max = 1024;
+    const vfx::bytes bytes = vfx::ameba_static_record({.version = 27, .caption = "AMEBA"}, sample_fields(), tail);
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    ameba::static_params record;
+    const u16 version = in->r_u16(0, "version");
+    record.load(*in, version);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0);
+    EXPECT_EQ(record.crit_cooldown, 1234u);
+    EXPECT_EQ(record.explosive_params.sound_explode_ai_type, 9u);
+    EXPECT_EQ(record.fire_tag, str_shared("spit"));
+    EXPECT_EQ(record.death_bone0, str_shared("head"));
+    EXPECT_EQ(record.cartridge.ammo_class, 0x1234u);
+    EXPECT_EQ(record.cartridge.buck_shot, 4);
+    EXPECT_FLOAT_EQ(record.suicide_radius, 2.5f);
+    EXPECT_EQ(record.explosive.frags_num, 7u);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", version);
+        record.save(out);
+    });
+    EXPECT_EQ(again, bytes);
+
+    // Up to version 26 the cartridge's class is named; an empty name is no
+    // class.
+    const struct {
+        const char* name;
+        u32 id;
+    } named[] = {{"ammo_ameba", class_id_of("ammo_ameba")}, {"", 0xFFFFFFFF}};
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.name);
+        vfx::ameba_fields old_tail;
+        old_tail.ammo_class_name = c.name;
+        const vfx::bytes file = vfx::ameba_static_record({.version = 26}, {}, old_tail);
+        u_archive_ptr from = reader_of(file);
+        ASSERT_TRUE(from);
+        ameba::static_params old_record;
+        old_record.load(*from, from->r_u16(0, "version"));
+        EXPECT_FALSE(from->failed());
+        EXPECT_EQ(old_record.cartridge.ammo_class, c.id);
+    }
+}
+
+TEST(monster_records, the_amebas_explosive_part_takes_its_blocks_of_the_record)
+{
+    entities_core registry;
+    g_entities = &registry;
+    ameba::static_params record;
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body(new uobject_t<ameba, 0, 25>);
+    body->params = &record;
+    body->on_load_static_data();
+    EXPECT_EQ(body->explosive().params, &record.explosive_params);
+    EXPECT_EQ(body->explosive().data, &record.explosive);
+    g_entities = nullptr;
 }
 
 TEST(monster_records, a_list_count_past_the_record_reads_no_names)

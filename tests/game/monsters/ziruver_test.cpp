@@ -1,10 +1,14 @@
 // The ziruver: its melee alternation, the crit and the jump crit by the
 // "jump_crit_on" window, the end of the crit cooldown, its script choice
 // and fail scripts, the overpower task's stage and saved form, the
-// aggressor's hand-over in its pack, and the "mode" draw of its level data.
+// aggressor's hand-over in its pack, its way to escape and return covers,
+// the map's height on its clamped steps, and the "mode" draw of its level
+// data.
 
 #include <gtest/gtest.h>
 
+#include "ai/cover/ucover.h"
+#include "ai/movement/movement_types.h"
 #include "ai/scripts/ai_script_manager.h"
 #include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
@@ -252,6 +256,145 @@ TEST_F(ziruver_brain, the_crit_cooldown_ends_both_crits_and_interrupts_the_idle)
     EXPECT_TRUE(brain->preconds.test(ai::precond_idle_interrupt));
     EXPECT_EQ(brain->crit_cooldown_until, 0u);
     EXPECT_EQ(brain->crit_time, 0u);
+}
+
+// The brain's script task current, running `id`.
+void run_script(monster_brain_unit& brain, ai::scripts id)
+{
+    for (u32 i = 0; i < 32 && brain.tasks.cur_task() != &brain.task(); ++i)
+        brain.tasks.cur_task_idx(i);
+    ASSERT_EQ(brain.tasks.cur_task(), &brain.task());
+    brain.task().commit_scr(id);
+}
+
+TEST_F(ziruver_brain, a_clamped_step_takes_the_maps_height_on_the_map_and_the_ziruvers_in_its_melee_too)
+{
+    // A dark beside it thinks with the plain monster brain.
+    gtl::intrusive_ptr<dark_body> dark_one{new dark_body};
+    dark_one->health = 100;
+    dark_one->params = &record;
+    dark_one->_construct();
+    base_brain_unit* plain = dark_one->base_brains();
+    ASSERT_NE(plain, nullptr);
+    monster_brain_unit& other = *plain->is_monster_brains();
+    const struct {
+        const char* name;
+        u32 flags;
+        ai::scripts script;
+        bool on_map;
+        bool plain_traces, ziruver_traces;
+    } cases[] = {
+        {"chasing on the map", 1, ai::scr_monster_chase_enemy, true, true, true},
+        {"no clamp flags", 0, ai::scr_monster_chase_enemy, true, false, false},
+        {"off the map", 1, ai::scr_monster_chase_enemy, false, false, false},
+        {"biting", 1, ai::scr_melee_attack, true, false, true},
+        {"waiting to bite", 1, ai::scr_melee_attack_wait, true, true, true},
+        {"jumping back off the map, no flags", 0, ai::scr_melee_jump_back, false, false, true},
+    };
+    // Hung on a parent, a body is on the map without agents of its own.
+    gtl::intrusive_ptr<dark_body> holder{new dark_body};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (base_npc* b : {static_cast<base_npc*>(body.get()), static_cast<base_npc*>(dark_one.get())})
+            b->parent = c.on_map ? object_ref(holder.get()) : object_ref();
+        run_script(*brain, c.script);
+        run_script(other, c.script);
+        EXPECT_EQ(other.trace_ai_map_height(c.flags), c.plain_traces);
+        EXPECT_EQ(brain->trace_ai_map_height(c.flags), c.ziruver_traces);
+    }
+    body->parent = object_ref();
+    dark_one->parent = object_ref();
+}
+
+// The cover types the movement cases hold covers of, by their type class.
+class ziruver_covers : public ziruver_brain {
+protected:
+    void SetUp() override
+    {
+        ziruver_brain::SetUp();
+        for (u8 type_class : {u8(1), u8(3), u8(4), u8(5)}) {
+            ucover::cover_type type;
+            type.type = type_class;
+            ASSERT_TRUE(ucover_manager->cover_types.push_back(type));
+        }
+    }
+    void TearDown() override
+    {
+        brain->cover = {};
+        ucover_manager->cover_types.clear();
+        ziruver_brain::TearDown();
+    }
+    // The brain holds a cover of the table's type `index` (none: no cover).
+    void hold_cover(int index)
+    {
+        held = nullptr;
+        if (index >= 0) {
+            held = new ucover::cover;
+            held->cover_type_id = u8(index);
+        }
+        brain->cover = gtl::weak_ptr<ucover::cover>(held.get());
+    }
+    gtl::intrusive_ptr<ucover::cover> held;
+};
+
+TEST_F(ziruver_covers, toward_an_escape_or_return_cover_it_faces_its_steps_and_does_not_strafe)
+{
+    const struct {
+        const char* name;
+        int cover;
+        bool escape_return;
+    } cases[] = {{"no cover", -1, false},     {"a plain cover", 0, false}, {"an escape cover", 1, true},
+                 {"a return cover", 2, true}, {"type class 5", 3, false},  {"a type past the table", 9, false}};
+    constexpr u32 own_ways = ai_local_movement_goal::facing_from_yaw | ai_local_movement_goal::disable_strafing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold_cover(c.cover);
+        EXPECT_EQ(brain->escape_return_cov(), c.escape_return);
+        ai_local_movement_goal goal;
+        (void)brain->override_move_facing(goal, 0.05f);
+        EXPECT_EQ(goal.flags & own_ways, c.escape_return ? own_ways : 0u);
+    }
+}
+
+TEST_F(ziruver_covers, its_speed_is_its_states_own_toward_such_a_cover_and_at_least_that_on_a_chase)
+{
+    // The run row by state (free, alert, danger); the brain runs alerted.
+    record.speeds[3] = {3, 4, 6};
+    brain->movement_type = 4;
+    brain->anim_state = ai::anim_alert;
+    ASSERT_FLOAT_EQ(body->anim_speed_coef(), 1);
+    const struct {
+        const char* name;
+        int cover;
+        bool bound;
+        u32 points;
+        u32 goal;
+        float asked, clamped;
+    } cases[] = {
+        {"escaping under a bound: faster", 1, true, 0, ai::goal_point, 1, 4},
+        {"escaping under a bound: slower", 2, true, 0, ai::goal_point, 9, 4},
+        {"escaping, no bound", 1, false, 0, ai::goal_point, 1, 1},
+        {"a plain cover under a bound", 0, true, 0, ai::goal_point, 1, 1},
+        {"chasing the enemy on a route", -1, false, 2, ai::goal_enemy, 1, 4},
+        {"chasing the target on a route", -1, false, 3, ai::goal_target, 2, 4},
+        {"chasing faster than its own", -1, false, 2, ai::goal_enemy, 5, 5},
+        {"the route's last point", -1, false, 1, ai::goal_enemy, 1, 1},
+        {"walking to a point", -1, false, 2, ai::goal_point, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold_cover(c.cover);
+        brain->min_movement_type = c.bound ? 2 : 255;
+        ai_path_manager& path = brain->animation.path_manager;
+        path.waypoints.clear();
+        for (u32 i = 0; i < c.points; ++i)
+            ASSERT_TRUE(path.waypoints.push_back({}));
+        path.goaltype_value = c.goal;
+        float speed = c.asked;
+        brain->clamp_move_speed(speed, 0, 0);
+        EXPECT_FLOAT_EQ(speed, c.clamped);
+    }
+    brain->animation.path_manager.waypoints.clear();
 }
 
 TEST(ziruver_body_cases, the_level_data_draws_once_more_than_a_plain_monster_whatever_the_skeleton)

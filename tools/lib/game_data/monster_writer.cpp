@@ -104,6 +104,26 @@ void write_lurker_fields(u_archive& out, const lurker_fields& f)
     out.w_fp32(0, "nolair_attack_chance", "fp32", f.nolair_attack_chance);
 }
 
+void write_watchman_fields(u_archive& out, const watchman_fields& f)
+{
+    out.w_fp32(0, "avoid_angle", "fp32", f.avoid_angle);
+    out.w_u32(0, "avoid_cooldown", "u32", f.avoid_cooldown);
+    out.w_u32(0, "avoid_melee_cooldown", "u32", f.avoid_melee_cooldown);
+    out.w_u32(0, "avoid_time", "u32", f.avoid_time);
+    out.w_fp32(0, "avoid_orbit_radius", "fp32", f.avoid_orbit_radius);
+    out.w_fp32(0, "default_orbit_radius", "fp32", f.default_orbit_radius);
+    out.w_fp32(0, "aggressive_orbit_radius", "fp32", f.aggressive_orbit_radius);
+    out.w_u32(0, "roar_start_time", "u32", f.roar_start_time);
+    out.w_fp32(0, "fear_orbit_radius", "fp32", f.fear_orbit_radius);
+    out.w_u32(0, "fear_start_time", "u32", f.fear_start_time);
+    out.w_fp32(0, "fear_distance", "fp32", f.fear_distance);
+    out.w_u32(0, "fear_time", "u32", f.fear_time);
+    out.w_fp32(0, "fear_dhealth", "fp32", f.fear_dhealth);
+    out.w_u32(0, "get_reinforcements_cooldown", "u32", f.get_reinforcements_cooldown);
+    out.w_u32(0, "group_model_updated_time", "u32", f.group_model_updated_time);
+    out.w_fp32(0, "leader_can_be_attacker", "fp32", f.leader_can_be_attacker);
+}
+
 bytes monster_static_record(const static_params_fields& object, const entity_static_fields& entity,
                             const monster_fields& fields)
 {
@@ -113,13 +133,61 @@ bytes monster_static_record(const static_params_fields& object, const entity_sta
     });
 }
 
-bytes lurker_static_record(const static_params_fields& object, const monster_fields& fields,
-                           const lurker_fields& lurker)
+void write_ameba_fields(u_archive& out, const ameba_fields& f, u16 version)
+{
+    write_explosive_params(out, f.explosive_params);
+    out.w_str(0, "fire_tag", "stringz", str_shared(f.fire_tag.c_str()));
+    out.w_str(0, "death_bone0", "stringz", str_shared(f.death_bone0.c_str()));
+    out.w_str(0, "death_bone1", "stringz", str_shared(f.death_bone1.c_str()));
+    out.w_str(0, "root_bone", "stringz", str_shared(f.root_bone.c_str()));
+    write_data_key(out, "ammo_class", f.ammo_class, f.ammo_class_name, version);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        write_cartridge(*section, f.cartridge);
+    out.w_fp32(0, "fire_power", "fp32", f.fire_power);
+    out.w_fp32(0, "fire_impulse", "fp32", f.fire_impulse);
+    out.w_fp32(0, "fire_speed", "fp32", f.fire_speed);
+    out.w_fp32(0, "fire_distance", "fp32", f.fire_distance);
+    out.w_fp32(0, "speed_clamp_falloff", "fp32", f.speed_clamp_falloff);
+    out.w_fp32(0, "speed_clamp_mul_coef", "fp32", f.speed_clamp_mul_coef);
+    out.w_fp32(0, "suicide_radius", "fp32", f.suicide_radius);
+    write_explosive_data(out, f.explosive);
+}
+
+namespace {
+
+// A kind's record: the body's, the monster's fields, then the kind's own.
+template <class Tail>
+bytes kind_static_record(const static_params_fields& object, const monster_fields& fields, const Tail& tail,
+                         void (*write_tail)(u_archive&, const Tail&))
 {
     return archive_bytes(0, [&](u_archive& out) {
         write_body_record(out, object, {}, fields.bones);
         write_monster_fields(out, fields);
-        write_lurker_fields(out, lurker);
+        write_tail(out, tail);
+    });
+}
+
+} // namespace
+
+bytes lurker_static_record(const static_params_fields& object, const monster_fields& fields,
+                           const lurker_fields& lurker)
+{
+    return kind_static_record(object, fields, lurker, write_lurker_fields);
+}
+
+bytes watchman_static_record(const static_params_fields& object, const monster_fields& fields,
+                             const watchman_fields& watchman)
+{
+    return kind_static_record(object, fields, watchman, write_watchman_fields);
+}
+
+bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
+                          const ameba_fields& ameba)
+{
+    return archive_bytes(0, [&](u_archive& out) {
+        write_body_record(out, object, {}, fields.bones);
+        write_monster_fields(out, fields);
+        write_ameba_fields(out, ameba, object.version);
     });
 }
 

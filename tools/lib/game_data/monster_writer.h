@@ -2,7 +2,8 @@
 // The class records of the monsters: an NPC body's record (the object's,
 // the entity's, the physics body's, the bones, the demo cameras and the
 // body's own fields), then the monster's 25 fields in file order, and for
-// the lurker its six fields after those. The three angles are written in
+// the lurker its six fields after those, for the watchman its sixteen, for
+// the ameba the explosive's and its own. The angles are written in
 // degrees, as the files hold them.
 //
 //   config.chunk(static_data_chunk_id(id, id, 0), monster_static_record({.caption = "DARK"}, {}, fields));
@@ -14,6 +15,8 @@
 
 #include "formats/content_writers.h"
 #include "formats/static_data_writer.h"
+#include "game_data/throwable_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace vfx {
 
@@ -40,6 +43,35 @@ struct lurker_fields {
     u32 lookout_timeout = 5000;
     float change_lair_dist = 10, change_lair_chance = 0.5f, lookback_retreat_chance = 0.25f;
     float second_attack_chance = 0.5f, nolair_attack_chance = 0.75f;
+};
+
+struct watchman_fields {
+    // Degrees.
+    float avoid_angle = 30;
+    u32 avoid_cooldown = 3000, avoid_melee_cooldown = 1500, avoid_time = 2000;
+    float avoid_orbit_radius = 8, default_orbit_radius = 5, aggressive_orbit_radius = 3;
+    u32 roar_start_time = 4000;
+    float fear_orbit_radius = 12;
+    u32 fear_start_time = 1000;
+    float fear_distance = 6;
+    u32 fear_time = 5000;
+    float fear_dhealth = 0.2f;
+    u32 get_reinforcements_cooldown = 20000, group_model_updated_time = 700;
+    float leader_can_be_attacker = 0.5f;
+};
+
+// The ameba's fields after the monster's: the explosive's, then its
+// bursts ("ammo_class" a name up to version 26, its id after), slow-down,
+// suicide radius and blast.
+struct ameba_fields {
+    explosive_params_record explosive_params = {};
+    std::string fire_tag = "fire", death_bone0 = "head", death_bone1 = {}, root_bone = "root";
+    u32 ammo_class = 0xFFFFFFFF;
+    std::string ammo_class_name = "ammo_ameba";
+    cartridge_fields cartridge = {.buck_shot = 3};
+    float fire_power = 0.1f, fire_impulse = 50, fire_speed = 300, fire_distance = 30;
+    float speed_clamp_falloff = 0.5f, speed_clamp_mul_coef = 0.2f, suicide_radius = 2;
+    explosive_data_record explosive = {};
 };
 
 // The monster brain's level data: its five gait values, in file order
@@ -69,12 +101,19 @@ void write_monster_brain_active(u_archive& out, const monster_brain_active_field
 
 void write_monster_fields(u_archive& out, const monster_fields& fields);
 void write_lurker_fields(u_archive& out, const lurker_fields& fields);
+void write_watchman_fields(u_archive& out, const watchman_fields& fields);
+void write_ameba_fields(u_archive& out, const ameba_fields& fields, u16 version);
 
-// A monster kind's whole record (archive options 0: bare values), and the
-// lurker's.
+// A monster kind's whole record (archive options 0: bare values), the
+// lurker's, the watchman's and the ameba's.
 bytes monster_static_record(const static_params_fields& object, const entity_static_fields& entity,
                             const monster_fields& fields);
 bytes lurker_static_record(const static_params_fields& object, const monster_fields& fields,
                            const lurker_fields& lurker);
+bytes watchman_static_record(const static_params_fields& object, const monster_fields& fields,
+                             const watchman_fields& watchman);
+// The record's version is the object's.
+bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
+                          const ameba_fields& ameba);
 
 } // namespace vfx

@@ -1,5 +1,6 @@
 #include "game/monsters/ziruver/ziruver_brain_unit.h"
 
+#include "ai/cover/ucover.h"
 #include "animation/motion/time_tag.h"
 #include "core/math/urandom.h"
 #include "game/monsters/ziruver/ziruver.h"
@@ -217,6 +218,42 @@ gtl::intrusive_ptr<brain_unit_group> ziruver_brain_unit::create_group()
 }
 
 // ---- movement ------------------------------------------------------------------------------------
+
+bool ziruver_brain_unit::escape_return_cov() const
+{
+    constexpr u8 escape = 3, back = 4;
+    const ucover::cover* held = cover.get();
+    const ucover::cover_type* type = held && ucover_manager ? ucover_manager->type_of(*held) : nullptr;
+    return type && (type->type == escape || type->type == back);
+}
+
+int ziruver_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
+{
+    if (escape_return_cov())
+        goal.flags |= ai_local_movement_goal::facing_from_yaw | ai_local_movement_goal::disable_strafing;
+    return monster_brain_unit::override_move_facing(goal, dt);
+}
+
+void ziruver_brain_unit::clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const
+{
+    constexpr u8 no_bound = 255;
+    const float own = anim_state_speed(movement_type, 0);
+    if ((min_movement_type != no_bound || max_movement_type != no_bound) && escape_return_cov())
+        speed = own;
+    const ai_path_manager& path = animation.path_manager;
+    const bool chasing = path.goaltype_value == ai::goal_target || path.goaltype_value == ai::goal_enemy;
+    if (path.waypoints.size() >= 2 && own > speed && chasing)
+        speed = own;
+    monster_brain_unit::clamp_move_speed(speed, torso_yaw, legs_yaw);
+}
+
+bool ziruver_brain_unit::trace_ai_map_height(u32 flags) const
+{
+    const ai::scripts running = running_script();
+    const bool melee = running == ai::scr_melee_attack || running == ai::scr_melee_attack_wait ||
+                       running == ai::scr_melee_jump_back;
+    return monster_brain_unit::trace_ai_map_height(flags) || melee;
+}
 
 float ziruver_brain_unit::move_yaw_ang_speed(float a, float b) const
 {

@@ -12,6 +12,8 @@
 //     choice within 300 to 999 ms scr_monster_hold_aloof_ex;
 //   - the aggressor's hand-over: an aggressor that holds aloof after its
 //     fighting time asks its pack for another one;
+//   - its way to escape and return covers: facing its steps, at its
+//     animation state's speed;
 //   - its own tasks: the ziruver scripted task in the default slot and the
 //     overpower task before it.
 //
@@ -88,7 +90,20 @@ public:
     gtl::intrusive_ptr<brain_unit_group> create_group() override;
 
     // ---- movement ----
+    // The brain holds a cover whose type is an escape or a return cover.
+    bool escape_return_cov() const;
+    // Toward such a cover the body keeps the step's own facing and does
+    // not strafe; then the monster brain's facing.
+    int override_move_facing(ai_local_movement_goal& goal, float dt) override;
+    // The animation state's speed of the movement type replaces the speed
+    // toward such a cover while a movement-type bound holds, and is the
+    // least speed along a route of two points or more to the target or
+    // the enemy; then the base brain's clamp.
+    void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const override;
     float move_yaw_ang_speed(float a, float b) const;
+    // The base brain's answer, or true while it fights in melee (one of
+    // the melee scripts runs: the attack, its wait or the jump back).
+    bool trace_ai_map_height(u32 flags) const override;
     void on_ai_map_clamping();
     // True once while the extended hold-aloof is due (and clears it).
     bool hold_aloof_ex();
