@@ -30,8 +30,7 @@
 // demo_soldier_b turned to the player, fired N bursts and reloaded once")
 // and whose bullets hurt him ("demo_combat: demo_soldier_b saw the player
 // and fired N bursts (M hits), reloaded once": the player wears the
-// soldier's body from then on, and bullets fly through him outside that
-// fight), tools/lib/demo/npc/demo_soldier_fight.h; then the player throws a hand
+// soldier's body for it, and bullets fly through him outside that fight), tools/lib/demo/npc/demo_soldier_fight.h; then the player throws a hand
 // grenade by the statue ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;

@@ -133,6 +133,17 @@ void bulletproof(cplayer& player, bool on)
                           : player.npc_flags & ~base_npc_flag::vs_invulnerable;
 }
 
+// After the fight bullets fly through the player again, and its body
+// answers no rays (its collision form goes): the demo's later steps are
+// laid out for the level's player, which has no body (the trip mine's beam
+// and the throws meet nothing of it).
+void end_fight(cplayer& player)
+{
+    bulletproof(player, true);
+    player.entity_flags &= ~entity_flag::collision_form;
+    player.destroy_cform();
+}
+
 } // namespace
 
 void keep_player_bulletproof()
@@ -164,8 +175,8 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.soldier_health = body->health;
     if (player->is_alive())
         player->health = 1;
-    // The soldier's body is the player's from here on (the level's player
-    // has none): its collision form is what the soldier's bullets meet.
+    // The soldier's body is the player's (the level's player has none): its
+    // collision form is what the soldier's bullets meet.
     if (!player->model)
         player->replace_model(str_shared(demo_soldier_model));
     bulletproof(*player, false);
@@ -176,14 +187,14 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
     fight.player_alive = player->is_alive();
     if (!fight.saw_player) {
-        bulletproof(*player, true);
+        end_fight(*player);
         return fight;
     }
     fight.danger = frames_until(frame, *brain, frame_limit,
                                 [&] { return brain->mental_state == human_brain_unit::mental_danger; });
     if (fight.danger)
         fight_until_reloaded(frame, *brain, *rifle, *player, placed_off, frame_limit * 4, fight);
-    bulletproof(*player, true);
+    end_fight(*player);
     fight.player_alive = player->is_alive();
     fight.ammo_loaded = rifle->ammo_loaded();
     fight.reloading = brain->reloading_now();

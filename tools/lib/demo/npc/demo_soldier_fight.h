@@ -12,8 +12,9 @@
 // next burst's time; a hit is a frame in which the player's health fell.
 // The player is kept alive meanwhile (its health is put back whenever it
 // falls below a quarter), so that the fight runs to the reload. The level's
-// player has no body: it wears the soldier's ("demo_soldier") from the
-// fight on, whose collision form the bullets meet. Bullets
+// player has no body: it wears the soldier's ("demo_soldier") for the
+// fight, whose collision form the bullets meet, and the form goes at the
+// fight's end (the later steps are laid out for a player rays pass). Bullets
 // hurt the player only in this fight: keep_player_bulletproof() makes them
 // fly through him (the script's make-invulnerable flag) for the demo's
 // other steps, where soldier B sees him across the hall and shots at the
