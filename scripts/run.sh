@@ -713,6 +713,11 @@ check_demo_combat() {
     # magazine the bursts emptied.
     expect "$combat_log" 'demo soldier B did not turn, fire bursts and reload' 'demo_combat: demo_soldier_b' \
         -E '^demo_combat: demo_soldier_b turned to the player, fired [1-9][0-9]* bursts and reloaded once$'
+    # Its bullets meet the collision form of the player's body and hurt
+    # him, those his fly-by draw does not let by; the fight goes on past
+    # the reload until one has, within a bound of bursts.
+    expect "$combat_log" "demo soldier B's bullets never hurt the player" 'demo_combat: demo_soldier_b' \
+        -E '^demo_combat: demo_soldier_b saw the player and fired [1-9][0-9]* bursts \([1-9][0-9]* hits\), reloaded once$'
 }
 check_demo_combat
 

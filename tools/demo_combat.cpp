@@ -27,8 +27,10 @@
 // player stands before soldier B, whose brain takes it as its enemy and
 // comes to danger ("demo_combat: demo_soldier_b saw the player and came to
 // danger"), which turns to it, fires bursts and reloads ("demo_combat:
-// demo_soldier_b turned to the player, fired N bursts and reloaded once",
-// tools/lib/demo/npc/demo_soldier_fight.h); then the player throws a hand
+// demo_soldier_b turned to the player, fired N bursts and reloaded once")
+// and whose bullets hurt him ("demo_combat: demo_soldier_b saw the player
+// and fired N bursts (M hits), reloaded once": the player wears the
+// soldier's body for it, and bullets fly through him outside that fight), tools/lib/demo/npc/demo_soldier_fight.h; then the player throws a hand
 // grenade by the statue ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
@@ -141,6 +143,8 @@ int run()
         std::printf("demo_combat: the demo level did not start\n");
         return 1;
     }
+    // Bullets hurt the player only in soldier B's fight below.
+    vfx::keep_player_bulletproof();
     // First, while the soldier and the monster stand as the level placed
     // them: the throws and blasts below reach across the hall, and where
     // they land changes from run to run.

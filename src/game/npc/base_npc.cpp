@@ -83,6 +83,10 @@ base_npc::base_npc() : ik(this), scripted(&m_graph_values) {}
 
 void base_npc::on_create_model()
 {
+    // The collision form follows the model: a body that had none (as the
+    // level data loaded it) wants one once it has a model to take it from.
+    if (get_cform_mode() == 2)
+        entity_flags |= entity_flag::collision_form;
     centity::on_create_model();
     const uskeleton::skeleton* bones = model ? skeleton() : nullptr;
     m_explosion_bone = bone_named(bones, npc_params().bone_explosion_hit);
@@ -160,6 +164,13 @@ base_npc::static_params::static_params() : cameras(std::make_unique<base_npc_cam
 base_npc::static_params::~static_params() = default;
 base_npc::static_params::static_params(static_params&&) noexcept = default;
 base_npc::static_params& base_npc::static_params::operator=(static_params&&) noexcept = default;
+
+int base_npc::get_cform_mode() const
+{
+    if (!model)
+        return 0;
+    return (query_flags() & query_flag::ghost) ? 0 : 2;
+}
 
 int base_npc::move_shape_type() const
 {

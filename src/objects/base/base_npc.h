@@ -215,6 +215,9 @@ public:
     // data makes it no shell, and the world's collision test takes it as a
     // ragdoll-to-be), 2 once dead (the ragdoll).
     int get_ph_mode() const override { return is_alive() || is_dying() ? 0 : 2; }
+    // A body with a model has its skeleton's collision form, whatever its
+    // level data says, unless it is a ghost; without a model it has none.
+    int get_cform_mode() const override;
     mov_control* slow_mov_control() const override;
     // The body's own velocity: its physics body's (the movement control's,
     // or the ragdoll's once dead), not the object's from its spatial

@@ -226,7 +226,18 @@ physics_model demo_soldier_physics()
     std::vector<pm_bone> physical(bones.begin() + 1, bones.end());
     for (pm_bone& bone : physical)
         bone.parent = bone.parent > 0 ? bone.parent - 1 : 0;
-    return ragdoll_physics(physical);
+    physics_model model = ragdoll_physics(physical);
+    // The head is the box it is drawn as: the ragdoll's small capsule at the
+    // neck's end stays below the eyes, where the NPCs aim, and their shots
+    // passed over it.
+    static_assert(soldier_boxes[head - 1].bone == head);
+    const body_box& drawn = soldier_boxes[head - 1];
+    pm_shape& shape = model.models[0].actors[head - 1].shapes[0];
+    const px::vec3& at = physical[head - 1].position;
+    shape.type = 2;
+    shape.position = {drawn.centre[0] - at.x, drawn.centre[1] - at.y, drawn.centre[2] - at.z};
+    shape.half_extents = {drawn.half[0], drawn.half[1], drawn.half[2]};
+    return model;
 }
 
 bool write_demo_soldier(const std::filesystem::path& root)

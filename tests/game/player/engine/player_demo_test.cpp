@@ -18,14 +18,18 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "objects/base/attachment.h"
+#include "core/math/urandom.h"
 #include "core/u_core.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
 #include "models/arms_writer.h"
+#include "models/soldier_writer.h"
 #include "core/math/frustum.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory_player.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_core.h"
 #include "level/level_writer.h"
@@ -875,6 +879,75 @@ TEST_F(player_demo, a_hit_a_second_after_a_load_does_the_ramps_share)
     EXPECT_NEAR(1 - player->health, 0.5f * 1000.0f / float(ramp), 1e-4f);
     player->health = kept_health;
     player->after_load_damage_restore = kept_end;
+}
+
+// A bullet at the player's eyes, from a shooter that is no player (the
+// level's firearm, as an NPC aims at the eyes of an enemy he sees): once
+// the player wears a body (the demo soldier's; the level's player has
+// none), it meets that body's collision form and hurts him, unless his own
+// fly-by draw falls below the balance set's "bullets" (0.6 on the easiest
+// set), which lets it by. Each case sets the draw by the generator's seed;
+// the draw taken shows the bullet reached the player. Last of the cases:
+// the player keeps the body.
+u32 seed_drawing(bool at_least, float share)
+{
+    for (u32 seed = 1;; ++seed) {
+        const float draw = float(urandom::simple::draw_of(urandom::simple::step(seed))) / 32767.0f;
+        if ((draw >= share) == at_least)
+            return seed;
+    }
+}
+
+TEST_F(player_demo, a_bullet_at_the_players_eyes_hurts_him_unless_his_fly_by_draw_lets_it_by)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->cform.get(), nullptr) << "no body, no collision form";
+    player->replace_model(str_shared(vfx::demo_soldier_model));
+    ASSERT_NE(player->cform.get(), nullptr) << "the body's collision form";
+    uobject* found = g_entities->e_find(str_shared("demo_abzac")).get();
+    weapon* gun = found ? found->dcast_weapon() : nullptr;
+    found = g_entities->e_find(str_shared("demo_ammo")).get();
+    weapon_ammo* ammo = found ? found->dcast_weapon_ammo() : nullptr;
+    ASSERT_TRUE(gun && ammo && g_level->bullets);
+    const float share = float(player->player_params()->balance_set(player->difficulty_id()).bullets) / 128.0f;
+    ASSERT_GT(share, 0.0f);
+    ASSERT_LT(share, 1.0f);
+    const float kept_health = player->health;
+    // Past the damage ramp of the suite's earlier load.
+    const u32 kept_ramp_end = player->after_load_damage_restore;
+    player->after_load_damage_restore = 0;
+    // The hall's southeast quarter: nothing stands within 4 m of the line.
+    const _vec3<float> stand = {12, 0, -12};
+    vfx::place_player(*player, stand, {stand.x, stand.y, stand.z - 1});
+    support::frames(3);
+    weapon_params params;
+    gun->on_get_shot_params(params);
+    const struct {
+        const char* name;
+        bool hits;
+    } cases[] = {{"a draw at the share or above", true}, {"a draw below the share", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->health = 1;
+        const u32 seed = seed_drawing(c.hits, share);
+        player->flyby_random.seed = seed;
+        // Where an NPC sees the player's eyes: at the first eye's height.
+        const float eye = base_npc_cameras::eye_height(*player);
+        ASSERT_GT(eye, 1.0f);
+        const _vec3<float> from = {stand.x, stand.y + eye, stand.z - 4};
+        gun->fire_bullet(from, {0, 0, 1}, 0, ammo->cartridge(), params, gtl::weak_ptr<uobject>(gun),
+                         gtl::weak_ptr<uobject>(gun), false, true, false);
+        EXPECT_TRUE(support::frames_until([] { return g_level->bullets->pending_count() == 0; }, 200));
+        support::frames(2);
+        EXPECT_NE(player->flyby_random.seed, seed) << "the bullet reached the player and drew";
+        if (c.hits)
+            EXPECT_LT(player->health, 1.0f);
+        else
+            EXPECT_FLOAT_EQ(player->health, 1.0f);
+    }
+    player->health = kept_health;
+    player->after_load_damage_restore = kept_ramp_end;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "demo/demo_player_walk.h"
 #include "demo/npc/demo_soldiers.h"
 #include "level/level_render_writer.h"
+#include "models/soldier_writer.h"
 #include "game/npc/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/base_npc.h"
@@ -30,6 +31,11 @@ constexpr float least_turn = 0.5f * meet_angle;
 constexpr float hall_margin = 2;
 // The player's health is put back to full below this share of it.
 constexpr float kept_health = 0.25f;
+// After the reload the fight goes on until a bullet hurt the player, for
+// at most this many bursts in all: the player's fly-by draw lets a share of
+// the bullets by (the easiest balance set's "bullets", 0.6), so a few
+// bursts may all fly by.
+constexpr u32 bursts_for_a_hit = 30;
 
 // Frames until `done` answers true while no memory job of the brain is in
 // flight (its fields are the job's meanwhile); false after `limit` frames.
@@ -52,11 +58,12 @@ float off_player(const uobject& body, const cplayer& player)
 }
 
 // Frames while the soldier fires, until its bursts emptied the magazine
-// and the reload that followed ended with cartridges in it, counting
-// bursts, hits and the reloads started since the first burst (the rifle
-// comes into the hands empty, and the brain's first reload loads it before
-// it fires; the soldier may fire again in the frame its reload ends, so a
-// full magazine is not waited for), and how far the body turned toward the
+// and the reload that followed ended with cartridges in it, and one of its
+// bullets hurt the player (or bursts_for_a_hit bursts were fired), counting
+// bursts, hits and the reloads started from the first burst to that
+// reload (the rifle comes into the hands empty, and the brain's first
+// reload loads it before it fires; the soldier may fire again in the frame
+// its reload ends, so a full magazine is not waited for), and how far the body turned toward the
 // player from facing `placed_off` off him at his placement: to the nearest
 // it came to facing him. The trigger is pressed within 45 degrees, which
 // holds the placement's angle, so a rifle loaded in the earlier steps may
@@ -70,7 +77,8 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
     u32 burst_end = rifle.next_burst_time;
     u32 reloads_before = brain.reloads_started;
     bool emptied = false;
-    for (int i = 0; i < limit && player.is_alive() && !fight.reloaded; ++i) {
+    const auto done = [&] { return fight.reloaded && (fight.hits > 0 || fight.bursts >= bursts_for_a_hit); };
+    for (int i = 0; i < limit && player.is_alive() && !done(); ++i) {
         frame();
         if (rifle.next_burst_time != burst_end) {
             if (fight.bursts++ == 0)
@@ -84,6 +92,8 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
         if (player.health < kept_health * full)
             player.health = full;
         last_health = player.health;
+        if (fight.reloaded)
+            continue;
         emptied = emptied || (fight.bursts > 0 && rifle.ammo_loaded() == 0);
         fight.reloads = fight.bursts > 0 ? brain.reloads_started - reloads_before : 0;
         fight.reloaded = emptied && fight.reloads > 0 && rifle.ammo_loaded() > 0 && !brain.reloading_now();
@@ -116,7 +126,32 @@ void print_meeting(const demo_soldier_fight& fight)
                 fight.player_alive ? "lived" : "was dead at the end");
 }
 
+// The script's make-invulnerable flag: bullets fly through the body.
+void bulletproof(cplayer& player, bool on)
+{
+    player.npc_flags = on ? player.npc_flags | base_npc_flag::vs_invulnerable
+                          : player.npc_flags & ~base_npc_flag::vs_invulnerable;
+}
+
+// After the fight bullets fly through the player again, and its body
+// answers no rays (its collision form goes): the demo's later steps are
+// laid out for the level's player, which has no body (the trip mine's beam
+// and the throws meet nothing of it).
+void end_fight(cplayer& player)
+{
+    bulletproof(player, true);
+    player.entity_flags &= ~entity_flag::collision_form;
+    player.destroy_cform();
+}
+
 } // namespace
+
+void keep_player_bulletproof()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    if (cplayer* player = object ? object->dcast_cplayer() : nullptr)
+        bulletproof(*player, true);
+}
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
 {
@@ -140,18 +175,26 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.soldier_health = body->health;
     if (player->is_alive())
         player->health = 1;
+    // The soldier's body is the player's (the level's player has none): its
+    // collision form is what the soldier's bullets meet.
+    if (!player->model)
+        player->replace_model(str_shared(demo_soldier_model));
+    bulletproof(*player, false);
     const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
     place_player(*player, meeting_point(at, base_npc::heading(body->xform)), at);
     const float placed_off = off_player(*body, *player);
     fight.ammo_at_meeting = rifle->ammo_loaded();
     fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
     fight.player_alive = player->is_alive();
-    if (!fight.saw_player)
+    if (!fight.saw_player) {
+        end_fight(*player);
         return fight;
+    }
     fight.danger = frames_until(frame, *brain, frame_limit,
                                 [&] { return brain->mental_state == human_brain_unit::mental_danger; });
     if (fight.danger)
         fight_until_reloaded(frame, *brain, *rifle, *player, placed_off, frame_limit * 4, fight);
+    end_fight(*player);
     fight.player_alive = player->is_alive();
     fight.ammo_loaded = rifle->ammo_loaded();
     fight.reloading = brain->reloading_now();
@@ -199,7 +242,7 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
         return true;
     }
     if (fight.bursts > 0 && fight.hits == 0)
-        std::printf("demo_combat: demo_soldier_b's bullets never hurt the player\n");
+        std::printf("demo_combat: demo_soldier_b's bullets never hurt the player in %u bursts\n", fight.bursts);
     return false;
 }
 

@@ -6,10 +6,19 @@
 // common combat task has turned it to the player and fired its rifle
 // ("demo_soldier_b_ak74") in bursts until the magazine ran empty and the
 // brain reloaded it (the rifle comes into its hands empty: the reload
-// counted is the one after the first burst). A burst ends where the rifle
-// sets its next burst's time; a hit is a frame in which the player's
-// health fell. The player is kept alive meanwhile (its health is put back
-// whenever it falls below a quarter), so that the fight runs to the reload.
+// counted is the one after the first burst), and then on until one of its
+// bullets hurt the player, within a bound of bursts (the player's fly-by
+// draw lets a share of them by). A burst ends where the rifle sets its
+// next burst's time; a hit is a frame in which the player's health fell.
+// The player is kept alive meanwhile (its health is put back whenever it
+// falls below a quarter), so that the fight runs to the reload. The level's
+// player has no body: it wears the soldier's ("demo_soldier") for the
+// fight, whose collision form the bullets meet, and the form goes at the
+// fight's end (the later steps are laid out for a player rays pass). Bullets
+// hurt the player only in this fight: keep_player_bulletproof() makes them
+// fly through him (the script's make-invulnerable flag) for the demo's
+// other steps, where soldier B sees him across the hall and shots at the
+// crates may cross him; the fight lifts it and sets it again at its end.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -54,12 +63,14 @@ struct demo_soldier_fight {
     float off_player = 0;
 };
 
+void keep_player_bulletproof();
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
 // "demo_combat: demo_soldier_b saw the player and came to danger", then
 // "demo_combat: demo_soldier_b turned to the player, fired N bursts and
 // reloaded once" and, when its bullets hurt the player, "demo_combat:
 // demo_soldier_b saw the player and fired N bursts (M hits), reloaded once"
-// (and true); else lines saying how far it came.
+// (and true); else lines saying how far it came ("demo_combat:
+// demo_soldier_b's bullets never hurt the player in N bursts").
 bool print_demo_soldier_fight(const demo_soldier_fight& fight);
 
 } // namespace vfx

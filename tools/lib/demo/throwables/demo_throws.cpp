@@ -100,9 +100,17 @@ void copy3(const _vec3<float>& from, float (&to)[3])
     to[2] = from.z;
 }
 
+// Where the player takes cover once the grenade flies (x, z): beyond its
+// blast's reach (15 m) from where it comes down, in the hall's far corner.
+// The player's body takes hits, and the blast of its own grenade is not
+// scaled down for the player.
+constexpr float grenade_cover_spot[2] = {-16, -16};
+
 // The held grenade lit, thrown over the floor at height `floor` and, once
-// it flew, frames until it is gone and its blast has delivered its hits.
-void throw_and_explode(void (*frame)(), int limit, dynamite& held, float floor, demo_throws_result& result)
+// it flew, frames until it is gone and its blast has delivered its hits,
+// the player in cover meanwhile.
+void throw_and_explode(void (*frame)(), int limit, cplayer& player, dynamite& held, float floor,
+                       demo_throws_result& result)
 {
     if (!fire_and_release(frame, held, limit))
         return;
@@ -118,6 +126,10 @@ void throw_and_explode(void (*frame)(), int limit, dynamite& held, float floor, 
         limit);
     if (!flown.get())
         return;
+    _matrix cover = player.xform;
+    cover.c.x = grenade_cover_spot[0];
+    cover.c.z = grenade_cover_spot[1];
+    player.force_transform(cover, 0);
     for (int i = 0; i < limit && flown.get(); ++i) {
         const uobject& grenade = *flown.get();
         const _vec3<float> at = {grenade.xform.c.x, grenade.xform.c.y, grenade.xform.c.z};
@@ -174,7 +186,7 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
     int waited = 0;
     (void)hand_frames_until(frame, *held, [&] { return waited++ > 0 && stands(player); }, limit);
     const u32 before = explosion_manager::instance().hits_delivered();
-    throw_and_explode(frame, limit, *held, spot.c.y, result);
+    throw_and_explode(frame, limit, player, *held, spot.c.y, result);
     result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
     player.force_transform(stood, 0);
     player.head = looked;

@@ -2,7 +2,9 @@
 // The demo player's throws: one of its two hand grenades, lit by the fire
 // button and thrown on its release (the other one comes to the hand and
 // flies with the fuse) northwards from by the statue, which explodes where
-// it lands and reaches soldier B and the ragdoll; then one of its two
+// it lands and reaches soldier B and the ragdoll (the player, whose body
+// its blast would reach, takes cover in the hall's far corner while it
+// flies); then one of its two
 // remote charges, thrown at the hall's west wall from 4 m before it, which
 // sticks on the wall and is set off by the slot's special use once the
 // player is back where it stood (the other in the hand is the detonator). The hands are stepped after each frame,
