@@ -985,18 +985,19 @@ float brightening(const presented_frame& shown, const presented_frame& plain, re
 // ---- the boxes taken with E ----
 // The three boxes lying on the floor south-west of the row (the money's,
 // the abzac's cartridges and the rifle cartridges), each taken as a person
-// takes it: the player walks on its keys to stand south of the box
-// (box_stand_back metres), the mouse turns its view down at it until the
-// pickup offers it and the use prompt shows, and a tap of E (the "use"
-// key) takes it. The rifle cartridges go last, when nothing else lies
-// near them: their prompt is written as "prompt.png" (the view raised a
-// little above the box, so that the box lies below the prompt), and the
-// pick-up counter that their take shows beside the weapon widget, the
-// cartridges added to the carried ones, as "pickup.png". Once the take
-// has put the prompt down, the same view is the plain frame both are
-// judged against: the prompt's icon lights its rectangle
-// (vfx::demo_use_icon_rect) and its hint's letters the strip to its right;
-// the counter's slot shows the number the carried cartridges grew by.
+// takes it: the player walks on its keys to stand north of the box
+// (box_stand_back metres; south of the boxes stands the level's puppet,
+// whose body would fill the view), the mouse turns its view down at it
+// until the pickup offers it and the use prompt shows, and a tap of E (the
+// "use" key) takes it. The rifle cartridges go last, when nothing else
+// lies near them: their prompt is written as "prompt.png" (the view
+// raised a little above the box, so that the box lies below the prompt),
+// and the pick-up counter that their take shows beside the weapon widget,
+// the cartridges added to the carried ones, as "pickup.png". The prompt's
+// icon must light its rectangle (vfx::demo_use_icon_rect) and its hint's
+// letters the strip to its right against the same view once the take has
+// put the prompt down; the counter's slot must change against the
+// prompt's frame and show the number the carried cartridges grew by.
 constexpr float box_stand_back = 1.0f;
 // How far above the box the view looks for the pictures (radians): the box
 // then lies some 110 pixels below the centre, under the prompt.
@@ -1024,12 +1025,12 @@ bool box_offered(chudmanager& hud, const cplayer& player, const uobject& box)
     return player.nearest_item.get() == &box && hud.use_icons().showing();
 }
 
-// The player walks to stand south of the box and the mouse turns it to look
+// The player walks to stand north of the box and the mouse turns it to look
 // at the box's top (raised by `raise`); true once the prompt offers it.
 bool look_at_box(chudmanager& hud, cplayer& player, uobject& box, float raise)
 {
     const _vector at = box.xform.c;
-    if (!vfx::person_walk_to(at.x, at.z - box_stand_back, true)) {
+    if (!vfx::person_walk_to(at.x, at.z + box_stand_back, true)) {
         std::printf("frame_capture: the player did not walk to the box '%s'\n", box.name().c_str());
         return false;
     }
