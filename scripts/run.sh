@@ -1002,7 +1002,7 @@ expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \
 expect "$capture_log" 'the HUD did not show the cross hit mark (hitmark.png)' '' \
     -F 'frame_capture: the cross hit mark shows at the centre'
 expect "$capture_log" 'the HUD did not show the pick-up counter (pickup.png)' '' \
-    -F 'frame_capture: the pick-up counter shows one slot with the sum of two pick-ups'
+    -F 'frame_capture: the pick-up counter shows one slot with the cartridges E took'
 expect "$capture_log" 'the HUD did not show the weapon trade screen (trade.png)' '' \
     -F 'frame_capture: the trade screen shows its money plate and exit hint, and closes'
 expect "$capture_log" 'the HUD did not show the gamepad device menu (devices.png)' '' \

@@ -1035,6 +1035,7 @@ play() {
     check_medkit || return 1
     check_take_firearm || return 1
     check_take_box || return 1
+    check_take_lying_box || return 1
     check_switch || return 1
     check_trader || return 1
     check_climb_ladder || return 1
@@ -1234,9 +1235,6 @@ box_name=demo_pickup_box
 box_x=-9.286
 box_z=2.532
 box_count=20
-box_used() {
-    logged "* net: use of '$box_name' by"
-}
 carried_now() {
     traced carried
 }
@@ -1244,27 +1242,57 @@ carried_at_least() {
     (($(carried_now) >= $1))
 }
 
-check_take_box() {
-    local before since pose
-    walk_to "$box_x" "$take_stand_z" 0.5 || return 1
-    step_back_from "$box_x" "$box_z" "$take_least" || return 1
+# take_box_with_e <name> <x> <z> <count>: from where the player stands it
+# looks down at the box lying at (x, z) and taps E until the program logs
+# the box's use; then the trace's carried cartridges must grow by <count>.
+take_box_with_e() {
+    local name=$1 x=$2 z=$3 count=$4 before since pose
     pose=$(take_pose)
-    set -- $(awk -v p="$pose" -v x="$box_x" -v z="$box_z" 'BEGIN { split(p, v)
+    set -- $(awk -v p="$pose" -v x="$x" -v z="$z" 'BEGIN { split(p, v)
         dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66, sqrt(dx * dx + dz * dz)) }')
     pointer_to "$1" "$2" || return 1
     before=$(carried_now)
-    echo "window_check: over '$box_name' at $(take_pose), $(distance_to "$box_x" "$box_z") m from it, $before carried"
+    echo "window_check: over '$name' at $(take_pose), $(distance_to "$x" "$z") m from it, $before carried"
     for _ in $(seq 5); do
         since=$(trace_lines)
         tap_key "keydown e" "keyup e"
-        wait_for "E's answer over the box" 300 logged_or_frames "* net: use of '$box_name' by" "$since" 200 || true
-        box_used && break
+        wait_for "E's answer over the box" 300 logged_or_frames "* net: use of '$name' by" "$since" 200 || true
+        logged "* net: use of '$name' by" && break
     done
-    box_used || { echo "window_check: E over '$box_name' used nothing of it: $(take_pose)" >&2; return 1; }
-    wait_for "the box's cartridges carried" 300 carried_at_least $((before + box_count)) ||
-        { echo "window_check: E used '$box_name' but the carried cartridges are $(carried_now), not $before + $box_count" >&2
+    logged "* net: use of '$name' by" ||
+        { echo "window_check: E over '$name' used nothing of it: $(take_pose)" >&2; return 1; }
+    wait_for "the box's cartridges carried" 300 carried_at_least $((before + count)) ||
+        { echo "window_check: E used '$name' but the carried cartridges are $(carried_now), not $before + $count" >&2
           return 1; }
-    echo "window_check: E took '$box_name': carried cartridges $before -> $(carried_now)"
+    echo "window_check: E took '$name': carried cartridges $before -> $(carried_now)"
+}
+
+check_take_box() {
+    walk_to "$box_x" "$take_stand_z" 0.5 || return 1
+    step_back_from "$box_x" "$box_z" "$take_least" || return 1
+    take_box_with_e "$box_name" "$box_x" "$box_z" "$box_count"
+}
+
+# ---- a box lying by the start taken with E ---------------------------------
+# The box "demo_ammo" (tools/lib/game_data: lying_count cartridges of the
+# abzac's kind, in the demo's small box model with its collision form) lies
+# at (lying_x, lying_z), in a row of three boxes a metre apart. The player
+# walks down the lane to lying_lane_z, along it to stand south of the box,
+# looks down at it and taps E: the program logs the box's use, and the
+# trace's cartridges carried for the firearm in the hands (the abzac taken
+# above loads the same kind) grow by the box's. Each tap's answer is
+# awaited before the next.
+lying_name=demo_ammo
+lying_x=-3
+lying_z=-1
+lying_lane_z=-2.2
+lying_count=30
+
+check_take_lying_box() {
+    walk_to "$take_lane_x" "$lying_lane_z" 0.5 || return 1
+    walk_to "$lying_x" "$lying_lane_z" 0.3 || return 1
+    step_back_from "$lying_x" "$lying_z" 0.9 || return 1
+    take_box_with_e "$lying_name" "$lying_x" "$lying_z" "$lying_count"
 }
 
 # ---- the trader ------------------------------------------------------------

@@ -39,7 +39,12 @@
 // rifle again, and the grenade's blast lights the view ("blast.png"); N
 // puts the carried night vision on, which lights the row ("nightvision.png",
 // brighter than the first frame), and N again takes it off; G held puts
-// the carried gas mask on and, held again, takes it off.
+// the carried gas mask on and, held again, takes it off. After the
+// hit mark the player walks to the three boxes lying south-west of the
+// row, looks down at each until the use prompt offers it and takes it
+// with a tap of E: the money, the abzac's cartridges and last the rifle
+// cartridges, whose "take" prompt is "prompt.png" and whose pick-up
+// counter beside the weapon widget is "pickup.png".
 //
 // What no key gives a person yet, the program still does by calls, and
 // says so here: the level's start track is stopped; soldier A is shot
@@ -51,9 +56,8 @@
 // (the indicator's levels are not reached by the device's light yet); floating, menu mode and benchmark mode are set
 // for the indicator's hiding and the benchmark overlay
 // ("hud_benchmark.png"); a cross hit mark is flashed at full power
-// ("hitmark.png"), the use prompt of "take" shown ("prompt.png"), two
-// pick-ups of the ammunition box reported within 100 ms ("pickup.png"),
-// the weapon trade screen opened through the HUD ("trade.png"); the
+// ("hitmark.png"), the weapon trade screen opened through the HUD
+// ("trade.png"); the
 // inventory's shield action raises the carried shield in the left hand
 // ("shield.png", its face at the lower left) and puts it down again; a
 // grid of screen items of every screen alignment and fit mode is drawn in
@@ -61,9 +65,11 @@
 // window's first size the window is resized to 1920 x 1080 for one more
 // with two items ("ui_1920.png"); a
 // script's discharge block strikes a bolt from the statue to the ragdoll
-// ("lightning.png"); the player takes the two firearms, the cartridges and
-// the money through its inventory (not yet walked to and taken with E one
-// by one), and the selection opened by Tab shows them ("hud_frame.png" again); key 2 puts
+// ("lightning.png"); the player takes the two lying firearms through its
+// inventory, not walked to and taken with E held (which would put the
+// abzac in the secondary slot and the second rifle in the second
+// primary's), and the selection opened by Tab shows them
+// ("hud_frame.png" again); key 2 puts
 // the held firearm away and draws the one of slot 2 ("switch.png"); the gamepad
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
@@ -134,6 +140,7 @@
 #include "game/npc/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
+#include "game_data/weapon_data_writer.h"
 #include "game_data/pneumo_writer.h"
 #include "graphics/texture_writers.h"
 #include "level/level_writer.h"
@@ -914,44 +921,6 @@ bool capture_hitmark(const presented_frame& before)
     return shown;
 }
 
-// Two pick-ups of the demo's ammunition box within 100 ms, as the player's
-// take reports them: one counter with their sum above the weapon widget's
-// pop-ups, shown once its first 100 ms are over; written as "pickup.png".
-// The counter's frame changes its slot against the frame before.
-bool capture_pickup_counter(const presented_frame& before)
-{
-    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
-    uobject* box = g_entities->e_find(str_shared("demo_ammo")).get();
-    const inventory_item* ammo = box ? box->dcast_inventory_item() : nullptr;
-    if (!hud || !ammo || !g_level || !g_level->player()) {
-        std::printf("frame_capture: no ammunition box or player for the pick-up counter\n");
-        return false;
-    }
-    const gtl::weak_ptr<uobject> taker(g_level->player());
-    hud->on_ammo_taken(taker, ammo, 10, true);
-    hud->on_ammo_taken(taker, ammo, 15, true);
-    const u32 shown_from = engine.timing().engine_time() + cui_shells::merge_ms;
-    vfx::demo_frames_until([shown_from] { return s32(engine.timing().engine_time() - shown_from) > 0; }, 400);
-    s_presented.wanted = true;
-    s_presented.rgb.clear();
-    const bool presented = vfx::demo_frames_until([] { return !s_presented.rgb.empty(); }, 20);
-    const bool captured = write_presented(in_frame_folder("pickup.png"), presented && s_presented.width != 0);
-    cui_shells::item_slot slots[cui_shells::max_slots];
-    const u32 held = hud->shells().slots(slots);
-    const cui_weapon& widget = hud->weapon();
-    const float w = vfx::demo_shell_slot_size[0], h = vfx::demo_shell_slot_size[1];
-    const float x0 = 1024 - vfx::demo_active_right_border - w;
-    const float y0 = vfx::demo_active_wpn_v_pos - widget.active_border - h;
-    const region slot = {x0 / 1024, y0 / 768, (x0 + w) / 1024, (y0 + h) / 768};
-    const float change = captured ? difference(mean_of(s_presented, slot), mean_of(before, slot)) : 0;
-    const bool shown = captured && held == 1 && slots[0].count == 25 && change > 3;
-    std::printf("frame_capture: the pick-up counter %s (%u slot%s, +%u, change %.1f)\n",
-                shown ? "shows one slot with the sum of two pick-ups above the weapon pop-up" : "does not show", held,
-                held == 1 ? "" : "s", held ? slots[0].count : 0, double(change));
-    hud->shells().hide_all();
-    return shown;
-}
-
 // The gamepad device menu, opened and shown as the player's hold does it in
 // gamepad mode: the small regions at its two controls' centres (the d-pad
 // and buttons pictures) change against the frame before, and the next
@@ -1018,34 +987,193 @@ float brightening(const presented_frame& shown, const presented_frame& plain, re
     return count ? rise / float(count) : 0;
 }
 
-// The use prompt the player's pick-up step shows for an object offering
-// "take": the demo's icon lights its rectangle (vfx::demo_use_icon_rect)
-// against the frame before, the hint's letters change the strip to its
-// right; written as "prompt.png". The request is made before every frame,
-// as the pick-up step makes it while the object lies ahead (with nothing
-// ahead the step takes the prompt down again each frame).
-bool capture_prompt(const presented_frame& before)
+// ---- the boxes taken with E ----
+// The three boxes lying on the floor south-west of the row (the money's,
+// the abzac's cartridges and the rifle cartridges), each taken as a person
+// takes it: the player walks on its keys to stand north of the box
+// (box_stand_back metres; south of the boxes stands the level's puppet,
+// whose body would fill the view), the mouse turns its view down at it
+// until the pickup offers it and the use prompt shows, and a tap of E (the
+// "use" key) takes it. The rifle cartridges go last, when nothing else
+// lies near them: their prompt is written as "prompt.png" (the view
+// raised a little above the box, so that the box lies below the prompt),
+// and the pick-up counter that their take shows beside the weapon widget,
+// the cartridges added to the carried ones, as "pickup.png". The prompt's
+// icon must light its rectangle (vfx::demo_use_icon_rect) and its hint's
+// letters the strip to its right against the same view once the take has
+// put the prompt down; the counter's slot must change against the
+// prompt's frame and show the number the carried cartridges grew by.
+constexpr float box_stand_back = 1.0f;
+// How far above the box the view looks for the pictures (radians): the box
+// then lies some 110 pixels below the centre, under the prompt.
+constexpr float box_view_raise = 0.17f;
+constexpr int box_prompt_frames = 600;
+constexpr u32 box_tries = 5;
+
+struct box_pictures {
+    bool prompt = false, pickup = false;
+};
+
+uobject* named_object(const char* name) { return g_entities->e_find(str_shared(name)).get(); }
+
+// Taken: gone, emptied into the carried box of its kind, or carried whole.
+bool box_taken(const gtl::weak_ptr<uobject>& box)
 {
-    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
-    if (!hud)
+    uobject* object = box.get();
+    const inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+    return !item || !object->is_alive() || item->units() == 0 || object->parent.get() == g_level->player();
+}
+
+// The pickup offers the box and the HUD shows its use prompt.
+bool box_offered(chudmanager& hud, const cplayer& player, const uobject& box)
+{
+    return player.nearest_item.get() == &box && hud.use_icons().showing();
+}
+
+// The player walks to stand north of the box and the mouse turns it to look
+// at the box's top (raised by `raise`); true once the prompt offers it.
+bool look_at_box(chudmanager& hud, cplayer& player, uobject& box, float raise)
+{
+    const _vector at = box.xform.c;
+    if (!vfx::person_walk_to(at.x, at.z + box_stand_back, true)) {
+        std::printf("frame_capture: the player did not walk to the box '%s'\n", box.name().c_str());
         return false;
-    s_presented.wanted = true;
-    s_presented.rgb.clear();
-    const bool presented = vfx::demo_frames_until([hud] {
-        hud->activate_use_icon(str_shared(vfx::demo_use_action), str_shared(), 0);
-        return !s_presented.rgb.empty();
-    }, 20);
-    const bool captured = write_presented(in_frame_folder("prompt.png"), presented && s_presented.width != 0);
-    hud->deactivate_use_icon();
+    }
+    const _vector eye = engine.camera().position;
+    const float top = at.y + 2 * vfx::demo_ammo_box_half[1];
+    const float dx = at.x - eye.x, dy = top - eye.y, dz = at.z - eye.z;
+    (void)vfx::person_turn_to({std::atan2(dx, dz), std::atan2(-dy, std::hypot(dx, dz)) - raise});
+    if (vfx::demo_frames_until([&] { return box_offered(hud, player, box); }, box_prompt_frames))
+        return true;
+    const uobject* nearest = player.nearest_item.get();
+    const vfx::person_view view = vfx::person_view_now();
+    std::printf("frame_capture: looking at the box '%s' (yaw %.3f, pitch %.3f) the pickup offers '%s', the prompt "
+                "%s\n",
+                box.name().c_str(), double(view.yaw), double(view.pitch), nearest ? nearest->name().c_str() : "nothing",
+                hud.use_icons().showing() ? "shows" : "does not show");
+    return false;
+}
+
+// Taps E until the box is taken, each tap's answer awaited (in frames)
+// before the next.
+bool take_box_with_e(const gtl::weak_ptr<uobject>& box)
+{
+    for (u32 i = 0; i < box_tries && !box_taken(box); ++i) {
+        vfx::person_tap(SDL_SCANCODE_E, 1);
+        (void)vfx::demo_frames_until([&box] { return box_taken(box); }, 200);
+    }
+    return box_taken(box);
+}
+
+// The carried units of the static-data kind of `item` (the boxes of one
+// kind merge into one).
+u32 carried_of_kind(u32 static_id)
+{
+    inventory* items = made_player_inventory();
+    const inventory_item* carried = items ? items->get_item_sdata_key(s32(static_id), 0) : nullptr;
+    return carried ? carried->units() : 0;
+}
+
+bool take_box(chudmanager& hud, cplayer& player, const char* name)
+{
+    uobject* box = named_object(name);
+    if (!box || !look_at_box(hud, player, *box, 0))
+        return false;
+    const bool taken = take_box_with_e(gtl::weak_ptr<uobject>(box));
+    std::printf("frame_capture: E %s the box '%s'\n", taken ? "took" : "did not take", name);
+    return taken;
+}
+
+// The counter's slot beside the weapon widget: its frame changes the slot
+// of `shown` against `plain`, and it shows `count`.
+bool pickup_counter_shown(chudmanager& hud, const presented_frame& shown_frame, const presented_frame& plain,
+                          u32 count)
+{
+    cui_shells::item_slot slots[cui_shells::max_slots];
+    const u32 held = hud.shells().slots(slots);
+    const cui_weapon& widget = hud.weapon();
+    const float w = vfx::demo_shell_slot_size[0], h = vfx::demo_shell_slot_size[1];
+    const float x0 = 1024 - vfx::demo_active_right_border - w;
+    const float y0 = vfx::demo_active_wpn_v_pos - widget.active_border - h;
+    const region slot = {x0 / 1024, y0 / 768, (x0 + w) / 1024, (y0 + h) / 768};
+    const float change = difference(mean_of(shown_frame, slot), mean_of(plain, slot));
+    const bool shown = held == 1 && slots[0].count == count && count != 0 && change > 3;
+    std::printf("frame_capture: the pick-up counter %s (%u slot%s, +%u of +%u taken, change %.1f)\n",
+                shown ? "shows one slot with the cartridges E took above the weapon pop-up" : "does not show", held,
+                held == 1 ? "" : "s", held ? slots[0].count : 0, count, double(change));
+    return shown;
+}
+
+bool prompt_shown(const presented_frame& offered, const presented_frame& plain)
+{
     const float* r = vfx::demo_use_icon_rect;
     const region icon = {r[0] / 1024, r[1] / 768, (r[0] + r[2]) / 1024, (r[1] + r[3]) / 768};
     const region hint = {(r[0] + r[2]) / 1024, r[1] / 768, (r[0] + r[2] + 240) / 1024, (r[1] + r[3]) / 768};
-    const float lit = captured ? mean_of(s_presented, icon).sum() - mean_of(before, icon).sum() : 0;
-    const float letters = captured ? brightening(s_presented, before, hint) : 0;
+    const float lit = mean_of(offered, icon).sum() - mean_of(plain, icon).sum();
+    const float letters = brightening(offered, plain, hint);
     const bool shown = lit > 60 && letters > 3;
     std::printf("frame_capture: the use prompt %s (icon %+.0f, hint %.1f)\n",
                 shown ? "shows the 'take' icon with its hint" : "does not show", double(lit), double(letters));
     return shown;
+}
+
+// The slots of the earlier takes fade out before the last take, so that
+// its counter is the only one (the newest faded slot stays until a newer
+// one pushes it out).
+bool counters_gone(chudmanager& hud)
+{
+    const cui_shells& shells = hud.shells();
+    cui_shells::item_slot slots[cui_shells::max_slots];
+    const u32 held = shells.slots(slots);
+    const u32 now = engine.timing().engine_time();
+    for (u32 i = 0; i < held; ++i)
+        if (s32(now - (slots[i].start + shells.slot_life_time + shells.slot_fadeout)) <= 0)
+            return false;
+    return true;
+}
+
+box_pictures capture_taking_the_boxes()
+{
+    box_pictures pictures;
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (!hud || !player || !take_box(*hud, *player, "demo_money") || !take_box(*hud, *player, "demo_ammo")) {
+        std::printf("frame_capture: the boxes were not taken with E\n");
+        return pictures;
+    }
+    const gtl::weak_ptr<uobject> box(named_object("demo_rifle_ammo"));
+    if (!box.get() || box_taken(box)) {
+        std::printf("frame_capture: the rifle cartridges do not lie on the floor\n");
+        return pictures;
+    }
+    if (!vfx::demo_frames_until([hud] { return counters_gone(*hud); }, 3000)) {
+        std::printf("frame_capture: the earlier takes' pick-up counters did not fade out\n");
+        return pictures;
+    }
+    uobject* last = box.get();
+    if (!look_at_box(*hud, *player, *last, box_view_raise))
+        return pictures;
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool offered = box_offered(*hud, *player, *last) &&
+                         write_presented(in_frame_folder("prompt.png"), capture_presented());
+    const presented_frame prompt_frame = s_presented;
+    const u32 before = carried_of_kind(vfx::demo_rifle_ammo_static_id);
+    const bool taken = offered && take_box_with_e(box);
+    const u32 added = carried_of_kind(vfx::demo_rifle_ammo_static_id) - before;
+    // The counter shows once its merging start is over.
+    const bool counted = taken && vfx::demo_frames_until([hud] {
+        cui_shells::item_slot slots[cui_shells::max_slots];
+        return hud->shells().slots(slots) != 0 && s32(engine.timing().engine_time() - slots[0].start) > 0;
+    }, 400);
+    const bool counter_written = counted && write_presented(in_frame_folder("pickup.png"), capture_presented());
+    pictures.pickup = counter_written && pickup_counter_shown(*hud, s_presented, prompt_frame, added);
+    const bool plain = taken && vfx::demo_frames_until([hud] { return !hud->use_icons().showing(); }, 200) &&
+                       capture_presented();
+    std::printf("frame_capture: E took the rifle cartridges (%s, %u added to the %u carried)\n",
+                taken ? "taken" : "not taken", added, before);
+    pictures.prompt = offered && plain && prompt_shown(prompt_frame, s_presented);
+    return pictures;
 }
 
 // The weapon trade screen opened through the HUD: its money plate at the
@@ -1918,9 +2046,10 @@ bool capture_discharge()
     return shown;
 }
 
-// Last, the level's player takes the level's two firearms, its box, its
-// rifle cartridges and its money: the weapon selection opened again shows
-// the weapons' silhouettes in their slots (the picked one brighter) and
+// Last, the level's player takes the level's two firearms through its
+// inventory (the boxes were taken with E before): the weapon selection
+// opened again shows the weapons' silhouettes in their slots (the picked
+// one brighter) and
 // the cartridges and the money in the ammunition row, and the frame is
 // written as "hud_frame.png" over the first one. A line says how many
 // slots show a model and how many kinds the row shows.
@@ -1933,7 +2062,7 @@ bool capture_carried_selection(presented_frame& written)
         std::printf("frame_capture: the level's player carries no inventory\n");
         return false;
     }
-    for (const char* name : {"demo_abzac", "demo_ak74", "demo_ammo", "demo_rifle_ammo", "demo_money"}) {
+    for (const char* name : {"demo_abzac", "demo_ak74"}) {
         uobject* object = g_entities->e_find(str_shared(name)).get();
         if (inventory_item* item = object ? object->dcast_inventory_item() : nullptr)
             items->take_task(item);
@@ -1978,8 +2107,9 @@ bool capture_carried_selection(presented_frame& written)
                 "(%s: %.0f over %.0f), and %u ammunition kinds\n",
                 weapons, models, drawn, brighter ? "the picked one brighter" : "the picked one not brighter",
                 double(picked_grey), double(other_grey), kinds);
-    // The level's box goes into the firearms; the rifle cartridges and the
-    // money stay carried, and the row shows the kinds the class allows.
+    // The abzac's cartridges taken with E go into the firearms; the rifle
+    // cartridges and the money stay carried, and the row shows the kinds
+    // the class allows.
     return shown && weapons >= 2 && models == weapons && drawn == weapons && brighter && kinds >= 2;
 }
 
@@ -3167,9 +3297,9 @@ int run()
     const bool firearm_held = written && held_firearm_shown(held, pictures.frame);
     const bool hud_drawn = written && capture_hud(pictures.frame);
     const bool hitmark = written && capture_hitmark(pictures.frame);
-    const bool prompt = written && capture_prompt(pictures.frame);
-    const bool pickup = written && capture_pickup_counter(pictures.frame);
-    const bool traded = written && capture_trade(pictures.frame);
+    const box_pictures boxes = written ? capture_taking_the_boxes() : box_pictures{};
+    const bool prompt = boxes.prompt, pickup = boxes.pickup;
+    const bool traded = written && look_down_the_row() && capture_trade(pictures.frame);
     // Before the blasts and bursts below reach soldier A.
     const bool soldiers_shown = capture_soldiers() && look_down_the_row();
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",

@@ -407,7 +407,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_soldier(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_timers(root) && write_demo_device_motions(root) && write_demo_medkit_model(root) && write_demo_lighter_model(root) && write_demo_shield_model(root) && write_demo_map_model(root) &&
+           write_demo_weapon(root) && write_demo_ammo_box(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_timers(root) && write_demo_device_motions(root) && write_demo_medkit_model(root) && write_demo_lighter_model(root) && write_demo_shield_model(root) && write_demo_map_model(root) &&
            write_demo_filter_model(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
            write_demo_door(root) && write_demo_hud_prop(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&

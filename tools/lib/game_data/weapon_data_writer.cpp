@@ -11,6 +11,7 @@
 #include "animation/motion/motion_data.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
+#include "models/box_model_writer.h"
 #include "models/model_writer.h"
 #include "models/physics_model_writer.h"
 #include "formats/static_data_writer.h"
@@ -352,16 +353,16 @@ namespace {
 
 } // namespace
 
-void write_item_part(u_archive& out, const std::string& caption, u32 slot)
+void write_item_part(u_archive& out, const std::string& caption, u32 slot, const std::string& using_action)
 {
-    write_item_object_part(out, {.slot = slot}, {.caption = caption, .collideable = true});
+    write_item_object_part(out, {.slot = slot, .using_action = using_action}, {.caption = caption, .collideable = true});
 }
 
 bytes ammo_static_record(const ammo_record_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", fields.version);
-        write_item_part(out, fields.caption, 22);
+        write_item_part(out, fields.caption, 22, fields.using_action);
         write_ui_entity(out, fields.ui);
         write_cartridge(out, fields.cartridge);
         out.w_s32(0, "box_size", "s32", fields.box_size);
@@ -1290,21 +1291,48 @@ entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3])
     return rifle;
 }
 
+namespace {
+
+// A box lying on the floor in the demo box model, with its collision form.
+entity_fields lying_box(entity_fields box)
+{
+    box.object.visual = demo_ammo_box_model;
+    box.entity.physics_flags = demo_firearm_physics_flags;
+    return box;
+}
+
+} // namespace
+
+bool write_demo_ammo_box(const std::filesystem::path& tree)
+{
+    return write_box_model(tree / "content" / "meshes",
+                           {.name = demo_ammo_box_model,
+                            .skeleton_crc = 0xA3B0C5E1u,
+                            .half = {demo_ammo_box_half[0], demo_ammo_box_half[1], demo_ammo_box_half[2]},
+                            .mass = 2});
+}
+
 std::vector<entity_fields> demo_firearm_entities()
 {
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
     const float medved_at[3] = {-3, 0, -7};
     const float rifle_ammo_at[3] = {-4, 0, -1}, money_at[3] = {-5, 0, -1};
-    return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
-            ammo_entity(demo_rifle_ammo_id, "demo_rifle_ammo", rifle_ammo_at, {.box_value = demo_rifle_ammo_count},
-                        demo_rifle_ammo_static_id),
-            ammo_entity(demo_money_id, "demo_money", money_at, {.box_value = demo_money_amount},
-                        demo_money_static_id),
+    return {lying_box(ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count})),
+            lying_box(ammo_entity(demo_rifle_ammo_id, "demo_rifle_ammo", rifle_ammo_at,
+                                  {.box_value = demo_rifle_ammo_count}, demo_rifle_ammo_static_id)),
+            lying_box(ammo_entity(demo_money_id, "demo_money", money_at, {.box_value = demo_money_amount},
+                                  demo_money_static_id)),
+            // Both firearms offer themselves to the player as the pick-ups
+            // do: E held takes one into the hands and a free firearm slot
+            // (the abzac the secondary's, the second rifle the second
+            // primary's beside the carried one); with every firearm slot
+            // taken it would replace the firearm in the hands.
             // The abzac's takes a laser sight ("ad_laser").
-            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at, 0, {.attaches = 0x100}),
+            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at, 0, {.attaches = 0x100},
+                           demo_pickup_flags0),
             // The rifle's level data takes a scope ("ad_scope").
             firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, demo_ak74_static_id(),
-                           {.attaches = 1}),
+                           {.attaches = 1}, demo_pickup_flags0),
             demo_scope_entity(),
             demo_laser_entity(),
             firearm_entity(demo_pickup_ahead_id, "demo_pickup_ahead", "WEAPON_ABZAC", pickup_at(0).at, 0, {},

@@ -263,8 +263,9 @@ cartridge_fields shoot_through_cartridge();
 cartridge_fields explosive_cartridge();
 
 // An item kind's inventory part (no hud locator, no run times) and its
-// object and entity parts, collideable.
-void write_item_part(u_archive& out, const std::string& caption, u32 slot);
+// object and entity parts, collideable; `using_action` is the use prompt
+// its world form offers.
+void write_item_part(u_archive& out, const std::string& caption, u32 slot, const std::string& using_action = {});
 
 // An ammunition kind's record ("AMMO"): the inventory item's part, the
 // cartridge, "box_size" (s32), "balanced", "cost", "magazine", "cost_sell",
@@ -272,6 +273,8 @@ void write_item_part(u_archive& out, const std::string& caption, u32 slot);
 struct ammo_record_fields {
     u16 version = 1;
     std::string caption = "ammo";
+    // The use prompt over a box lying in the world.
+    std::string using_action = "take";
     ui_entity_record ui = {.id = 20, .description = "ammo_desc", .long_description = "ammo_long_desc"};
     cartridge_fields cartridge = {};
     s32 box_size = 100;
@@ -780,6 +783,13 @@ inline constexpr u16 demo_rifle_ammo_count = 60;
 inline constexpr u16 demo_money_amount = 250;
 ammo_record_fields demo_rifle_ammo_record();
 ammo_record_fields demo_money_record();
+// The three boxes lying on the floor ("demo_ammo", "demo_rifle_ammo",
+// "demo_money") show the small box model demo_ammo_box_model (a crate's
+// planks, demo_ammo_box_half its half sides) and have its collision form,
+// so that the use ray meets them and E takes them.
+inline constexpr const char* demo_ammo_box_model = "demo_ammo_box";
+inline constexpr float demo_ammo_box_half[3] = {0.15f, 0.08f, 0.1f};
+bool write_demo_ammo_box(const std::filesystem::path& tree);
 // What the demo player carries of both kinds from the start (children of
 // the player: "demo_carried_rifle_ammo", id 780, and "demo_carried_money",
 // id 781), so that every kind its ammunition row lists has its item.

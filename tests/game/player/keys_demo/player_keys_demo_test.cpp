@@ -17,6 +17,8 @@
 // the two firearms carried then, and 3 finds no second primary and leaves
 // the hands as they are. Held through a whole magazine at a few frames a
 // second, the left button leaves the rifle loading itself and firing again.
+// A tap of E takes a box lying by the start, and E held the level's
+// second rifle beside the carried one.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -583,6 +585,96 @@ TEST_F(player_keys_demo, held_fire_through_the_rifles_own_reload_leaves_it_firin
         EXPECT_TRUE(fired) << release_after << ": rounds " << gun->ammo_loaded() << " of " << loaded << ", state "
                            << unsigned(gun->current_state()) << ", target " << unsigned(gun->target_state());
     }
+}
+
+// What lies on the floor by the start is taken with E by the game's own
+// path: the pickup offers the box of rifle cartridges (it meets the box's
+// collision form) and a tap of E adds its cartridges to the carried ones;
+// E held on the level's second rifle takes it into the hands as the second
+// primary, the carried rifle staying in the first (a firearm is taken in
+// place of the one in the hands only when every firearm slot is taken).
+TEST_F(player_keys_demo, e_takes_a_lying_box_and_the_second_rifle_beside_the_carried_one)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    g_level->control_entity(player);
+    g_level->view_entity(player);
+    inventory* items = player->player_inventory();
+    ASSERT_NE(items, nullptr);
+    // The player stands `back` metres south of the item, looking down at
+    // it, until the pickup names it.
+    const auto offered = [&](const char* name, float back) {
+        uobject* item = g_entities->e_find(str_shared(name)).get();
+        if (!item)
+            return false;
+        _matrix at = m4f_identity;
+        at.c = {item->xform.c.x, 0, item->xform.c.z - back, 1};
+        player->force_transform(at, 0);
+        constexpr float eye_height = 1.66f;
+        player->head_angles(std::atan2(eye_height, back), 0, 0);
+        return support::frames_until(
+            [&] {
+                player_frames(*player, 20);
+                return player->nearest_item.get() == item;
+            },
+            1000);
+    };
+    const auto rifle_cartridges = [&] { return items->ammo_count(s32(vfx::demo_rifle_ammo_static_id), 0, nullptr); };
+
+    ASSERT_TRUE(offered("demo_rifle_ammo", 1.0f)) << "the pickup names the box; it names "
+                                                  << (player->nearest_item.get() ? player->nearest_item.get()->name().c_str() : "none");
+    const u32 before = rifle_cartridges();
+    const gtl::weak_ptr<uobject> box(player->nearest_item.get());
+    // What the box keeps: the carried box of its kind takes only what it
+    // has room for.
+    const auto left_in_box = [&] {
+        uobject* object = box.get();
+        const inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+        return item ? item->units() : 0u;
+    };
+    vfx::person_key(SDL_SCANCODE_E, true);
+    player_frames(*player, 20);
+    vfx::person_key(SDL_SCANCODE_E, false);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return rifle_cartridges() > before &&
+                   rifle_cartridges() - before + left_in_box() == vfx::demo_rifle_ammo_count;
+        },
+        1000))
+        << "a tap of E takes the box: carried " << before << ", now " << rifle_cartridges() << ", "
+        << left_in_box() << " left in the box";
+
+    uobject* carried = g_entities->e_find(str_shared("demo_carried_ak74")).get();
+    uobject* lying = g_entities->e_find(str_shared("demo_ak74")).get();
+    ASSERT_NE(carried, nullptr);
+    ASSERT_NE(lying, nullptr);
+    vfx::person_key(SDL_SCANCODE_2, true);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return std::string(held_name(*player)) == "demo_carried_ak74";
+        },
+        1000))
+        << "2 draws the carried rifle; in the hands: " << held_name(*player);
+    vfx::person_key(SDL_SCANCODE_2, false);
+    player_frames(*player, 200);
+    ASSERT_TRUE(offered("demo_ak74", 1.2f)) << "the pickup names the second rifle";
+    vfx::person_key(SDL_SCANCODE_E, true);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return std::string(held_name(*player)) == "demo_ak74";
+        },
+        1000))
+        << "held E takes it into the hands; in the hands: " << held_name(*player);
+    vfx::person_key(SDL_SCANCODE_E, false);
+    player_frames(*player, 100);
+    const inventory_item* taken = lying->dcast_inventory_item();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(lying->parent.get(), player);
+    EXPECT_EQ(taken->item_slot(), u32(eslot::primary_2)) << "the second primary's slot was free";
+    EXPECT_EQ(carried->parent.get(), player) << "the carried rifle stays carried";
 }
 
 } // namespace

@@ -4,9 +4,7 @@
 
 #include "level/level_writer.h"
 #include "level/world_action_writer.h"
-#include "models/model_writer.h"
-#include "models/physics_model_writer.h"
-#include "models/skeleton_writer.h"
+#include "models/box_model_writer.h"
 
 namespace vfx {
 
@@ -14,12 +12,6 @@ namespace {
 
 constexpr u32 cargo_skeleton_crc = 0xCA60B0C5u;
 constexpr float cargo_half = 0.5f, cargo_mass = 20;
-
-// On the bone, like the mesh: the crate stands on its origin.
-physics_model cargo_physics()
-{
-    return bone_box_physics("root", cargo_mass, {cargo_half, cargo_half, cargo_half}, {0, cargo_half, 0});
-}
 
 entity_fields cargo(u16 index, float dx, float dz)
 {
@@ -50,23 +42,10 @@ void add_pulled_check(script_graph& graph, s16 level_start)
 
 bool write_demo_cargo(const std::filesystem::path& tree)
 {
-    const std::filesystem::path meshes = tree / "content" / "meshes";
-    const std::string name = demo_cargo_model;
-    skeleton_file skeleton;
-    skeleton.crc = cargo_skeleton_crc;
-    skeleton.bones = {{.name = "root", .parent = ""}};
-    model_file model;
-    model.skeleton_name = name + ".skeleton";
-    model.lod_meshes = std::vector<std::string>{name + "_lod0"};
-    model.hit_preset.clear();
-    model.physics_models = {name};
-    const float centre[3] = {0, cargo_half, 0}, half[3] = {cargo_half, cargo_half, cargo_half};
-    render_model_file skin = stretched_skin_box(0, centre, half);
-    skin.texture = "demo\\crate";
-    return write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(skeleton)) &&
-           write_file(meshes / (name + ".model"), model_bytes(model)) &&
-           write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(skin_mesh_file({skin}, cargo_skeleton_crc))) &&
-           write_file(meshes / (name + ".pbi33x"), physics_model_file(cargo_physics()));
+    return write_box_model(tree / "content" / "meshes", {.name = demo_cargo_model,
+                                                         .skeleton_crc = cargo_skeleton_crc,
+                                                         .half = {cargo_half, cargo_half, cargo_half},
+                                                         .mass = cargo_mass});
 }
 
 script_graph demo_magnet_graph()
