@@ -82,5 +82,23 @@ warnings_in() {
 run_tests() {
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1}
-  (cd "$sanitized_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+  (cd "$sanitized_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 600) || rerun_tracer_crashes
+}
+
+# LeakSanitizer's own tracer now and then crashes at a test binary's exit,
+# after every test of it passed ("Tracer caught signal 11", a fault of the
+# sanitizer's runtime, more often on two processors), so its leak check never
+# ran. When every failed binary failed so and only so, each runs once more,
+# named; any other failure stands.
+rerun_tracer_crashes() {
+  local temporary="$sanitized_dir/Testing/Temporary" crashed failed
+  crashed=$(awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3; passed=0; crash=0; failure=0}
+                 /^\[  PASSED  \] /{passed=1}
+                 /^\[  FAILED  \] /{failure=1}
+                 /^Tracer caught signal 11:/{crash=1}
+                 /^Test Failed\./{if (passed && crash && !failure) print name}' "$temporary/LastTest.log" | sort)
+  failed=$(cut -d: -f2 "$temporary/LastTestsFailed.log" | sort)
+  [[ -n $crashed && $crashed == "$failed" ]] || return 1
+  echo "tests: LeakSanitizer's tracer crashed at the exit of $(echo $crashed) after all their tests passed; once more:"
+  (cd "$sanitized_dir" && ctest --output-on-failure --timeout 600 -R "^($(echo $crashed | tr ' ' '|'))\$")
 }
