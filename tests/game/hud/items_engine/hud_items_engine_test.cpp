@@ -222,7 +222,12 @@ protected:
 TEST_F(hud_items_engine, the_arms_show_where_their_hud_pose_puts_them)
 {
     // The demo's arms are modelled where their pose puts them in hud space,
-    // so their record's pose is the identity.
+    // so their record's pose is the identity. The frames run on a fixed
+    // clock, three seconds of it first: the arms come up with the rifle's
+    // show motion and then sway with its idle one, and pictures a few frames
+    // apart, taken while they moved, told their motion more than their pose.
+    support::fixed_frame_time steps(10);
+    support::frames(300);
     const vfx::arms_pose pose = vfx::demo_arms_hud_pose;
     EXPECT_FLOAT_EQ(item()->hud_offset.c.x, pose.rows[3][0]) << "init takes the record's \"hud\" pose";
     EXPECT_FLOAT_EQ(item()->hud_offset.c.z, pose.rows[3][2]);
