@@ -336,8 +336,12 @@ player_class_fields demo_player_class()
     // "bullets" is the share of an NPC's bullets that fly by the player
     // instead of hitting him: at 1 (the writer's default) every one flew by
     // and the soldiers' fire never hurt the player. Harder sets let fewer by.
+    // "hit_power" scales the hits of NPCs' weapons on the player: a quarter,
+    // so that a soldier's bullet (0.3) takes 0.075 of his health and a
+    // burst landing within one frame does not kill him.
     f.balance_sets.resize(6);
     for (size_t i = 0; i < f.balance_sets.size(); ++i) {
+        f.balance_sets[i].factors[4] = 0.25f;
         f.balance_sets[i].factors[5] = 1.0f + 0.25f * float(i);
         f.balance_sets[i].factors[7] = 0.6f - 0.1f * float(i);
     }

@@ -29,8 +29,6 @@ constexpr float meet_angle = 0.6f;
 constexpr float least_turn = 0.5f * meet_angle;
 // How far inside the hall's walls (m) the player is put.
 constexpr float hall_margin = 2;
-// The player's health is put back to full below this share of it.
-constexpr float kept_health = 0.25f;
 // After the reload the fight goes on until a bullet hurt the player, for
 // at most this many bursts in all: the player's fly-by draw lets a share of
 // the bullets by (the easiest balance set's "bullets", 0.6), so a few
@@ -63,9 +61,9 @@ float off_player(const uobject& body, const cplayer& player)
 // bursts, hits and the reloads started from the first burst to that
 // reload (the rifle comes into the hands empty, and the brain's first
 // reload loads it before it fires; the soldier may fire again in the frame
-// its reload ends, so a full magazine is not waited for), and how far the body turned toward the
-// player from facing `placed_off` off him at his placement: to the nearest
-// it came to facing him. The trigger is pressed within 45 degrees, which
+// its reload ends, so a full magazine is not waited for), and how far the
+// body turned toward the player from facing `placed_off` off him at his
+// placement: to the nearest it came to facing him. The trigger is pressed within 45 degrees, which
 // holds the placement's angle, so a rifle loaded in the earlier steps may
 // fire its first burst before the body has turned at all.
 void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon_magazined& rifle, cplayer& player,
@@ -89,8 +87,7 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
         fight.turned = placed_off - nearest_off;
         if (player.health < last_health)
             ++fight.hits;
-        if (player.health < kept_health * full)
-            player.health = full;
+        player.health = full;
         last_health = player.health;
         if (fight.reloaded)
             continue;
@@ -133,15 +130,16 @@ void bulletproof(cplayer& player, bool on)
                           : player.npc_flags & ~base_npc_flag::vs_invulnerable;
 }
 
-// After the fight bullets fly through the player again, and its body
-// answers no rays (its collision form goes): the demo's later steps are
-// laid out for the level's player, which has no body (the trip mine's beam
-// and the throws meet nothing of it).
+// After the fight bullets fly through the player again, and it puts the
+// soldier's body off (its model and collision form go, as the level's
+// player has none): the demo's later steps are laid out for a player
+// without a body.
 void end_fight(cplayer& player)
 {
     bulletproof(player, true);
+    player.on_delete_model();
     player.entity_flags &= ~entity_flag::collision_form;
-    player.destroy_cform();
+    player.set_object_flag(object_flag::visible, false);
 }
 
 } // namespace

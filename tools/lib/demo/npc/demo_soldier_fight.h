@@ -10,11 +10,12 @@
 // bullets hurt the player, within a bound of bursts (the player's fly-by
 // draw lets a share of them by). A burst ends where the rifle sets its
 // next burst's time; a hit is a frame in which the player's health fell.
-// The player is kept alive meanwhile (its health is put back whenever it
-// falls below a quarter), so that the fight runs to the reload. The level's
+// The player is kept alive meanwhile (its health is put back after every
+// frame: a health put back below a quarter let a burst kill it), so that
+// the fight runs to the reload. The level's
 // player has no body: it wears the soldier's ("demo_soldier") for the
-// fight, whose collision form the bullets meet, and the form goes at the
-// fight's end (the later steps are laid out for a player rays pass). Bullets
+// fight, whose collision form the bullets meet, and puts it off at the
+// fight's end (the later steps are laid out for a player without). Bullets
 // hurt the player only in this fight: keep_player_bulletproof() makes them
 // fly through him (the script's make-invulnerable flag) for the demo's
 // other steps, where soldier B sees him across the hall and shots at the
