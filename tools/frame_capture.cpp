@@ -1031,14 +1031,14 @@ bool box_offered(chudmanager& hud, const cplayer& player, const uobject& box)
 }
 
 // The player walks to stand north of the box and the mouse turns it to look
-// at the box's top (raised by `raise`); true once the prompt offers it.
+// at the box's top (raised by `raise`); true once the prompt offers it. A
+// walk stopped short (the boxes and the puppet round them stand in the way
+// now and then) still looks: the prompt decides.
 bool look_at_box(chudmanager& hud, cplayer& player, uobject& box, float raise)
 {
     const _vector at = box.xform.c;
-    if (!vfx::person_walk_to(at.x, at.z + box_stand_back, true)) {
-        std::printf("frame_capture: the player did not walk to the box '%s'\n", box.name().c_str());
-        return false;
-    }
+    if (!vfx::person_walk_to(at.x, at.z + box_stand_back, true))
+        std::printf("frame_capture: the player stopped short of its place by the box '%s'\n", box.name().c_str());
     const _vector eye = engine.camera().position;
     const float top = at.y + 2 * vfx::demo_ammo_box_half[1];
     const float dx = at.x - eye.x, dy = top - eye.y, dz = at.z - eye.z;
@@ -1562,10 +1562,12 @@ bool capture_particles()
 // view down to the open floor ahead, and the throw key's tap (C, "wpn_dynamite") puts the rifle away,
 // throws a grenade of the quick-throw slot and draws the rifle again. The
 // grenade's blast where it lands must draw its fire and smoke and light the
-// floor and walls ahead against the frame before the tap; the frame it lit
-// the most is "blast.png".
-// The floor and walls ahead, left of the held rifle.
+// picture round where it went off against the frame before the tap; the
+// frame it lit the most is "blast.png".
+// The floor and walls ahead, left of the held rifle, where the blast is
+// measured when its place is not before the eye; else the box round it.
 constexpr region thrown_blast_region = {0.05f, 0.3f, 0.62f, 0.98f};
+constexpr float blast_box_half[2] = {0.1f, 0.12f};
 constexpr float least_blast_brightening = 2;
 constexpr int walk_frames = 600;
 constexpr int blast_frames = 1500;
@@ -1593,9 +1595,24 @@ bool walk_on_key(SDL_Scancode key, const There& there)
 }
 
 // The mouse tips the view this far down (rad) before the throw, so that the
-// grenade comes down on the open floor a few metres ahead, inside the
-// blast's region of the picture, whatever the earlier scenes left the view.
+// grenade comes down on the open floor ahead, whatever the earlier scenes
+// left the view. It lands some 8 m on and may slide as far again (the throw
+// keeps its own rise whatever the view's pitch), so the blast's light is
+// measured round where it went off.
 constexpr float blast_throw_pitch = 0.3f;
+
+bool picture_point(const _vector& point, float aspect, float& x, float& y, float half_field_tan = 0.57735027f);
+
+// The box of the picture round where the grenade went off.
+region round_the_blast(const _vector& at)
+{
+    float x = 0, y = 0;
+    const float aspect = float(s_presented.width) / float(std::max(1u, s_presented.height));
+    if (!picture_point(at, aspect, x, y))
+        return thrown_blast_region;
+    return {std::max(0.0f, x - blast_box_half[0]), std::max(0.0f, y - blast_box_half[1]),
+            std::min(1.0f, x + blast_box_half[0]), std::min(1.0f, y + blast_box_half[1])};
+}
 
 bool walk_to_the_start()
 {
@@ -1634,6 +1651,7 @@ bool capture_blast()
     float lift = 0;
     vfx::person_tap(SDL_SCANCODE_C, 1);
     int since_blast = -1;
+    _vector blast_at{0, 0, 0, 1};
     for (int i = 0; i < blast_frames && since_blast < blast_fire_frames; ++i) {
         const particle_frame frame = present_counting_particles();
         if (since_blast < 0) {
@@ -1643,6 +1661,7 @@ bool capture_blast()
                 continue;
             since_blast = 0;
             const _vector at = object ? object->xform.c : _vector{}, from = player_place();
+            blast_at = at;
             std::printf("frame_capture: the thrown grenade exploded at (%.2f, %.2f, %.2f), the player at (%.2f, %.2f)\n",
                         double(at.x), double(at.y), double(at.z), double(from.x), double(from.z));
         }
@@ -1651,7 +1670,7 @@ bool capture_blast()
             continue;
         most.effects = std::max(most.effects, frame.drawn.effects);
         most.particles = std::max(most.particles, frame.drawn.particles);
-        const float frame_lift = brightening(s_presented, before, thrown_blast_region);
+        const float frame_lift = brightening(s_presented, before, round_the_blast(blast_at));
         if (frame_lift > lift) {
             best = frame;
             lift = frame_lift;
@@ -2212,7 +2231,7 @@ u32 changed_pixels(const presented_frame& before, const presented_frame& after, 
 // The point's place in the picture (0 .. 1 each way) through the engine's
 // camera with the frame's 60-degree vertical field (or the one whose half
 // has the tangent `half_field_tan`); false behind the eye.
-bool picture_point(const _vector& point, float aspect, float& x, float& y, float half_field_tan = 0.57735027f)
+bool picture_point(const _vector& point, float aspect, float& x, float& y, float half_field_tan)
 {
     const engine_camera& camera = engine.camera();
     const _vector& d = camera.direction;
@@ -2672,7 +2691,12 @@ bool fight_frames_until(cplayer& player, int limit, Done done)
 void watch_bursts(cplayer& player, const uobject& rifle_object, weapon_magazined& rifle, npc_fight_watch& watch)
 {
     engine.timing().slowmo_debug(npc_fight_time_scale);
+    // The frame before the bursts is the first to compare with: the hall
+    // may keep effects of its own burning (marks' smoke, a fuse) through
+    // every frame, so a frame that draws none may never come.
     presented_frame plain;
+    if (capture_presented())
+        plain = s_presented;
     u32 loaded = rifle.ammo_loaded();
     for (int i = 0; i < npc_flash_frames && !(watch.flash >= least_flash_brightening && watch.tracers > 0); ++i) {
         if (player.health < 0.5f)
