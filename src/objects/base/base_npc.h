@@ -44,7 +44,6 @@
 #include "core/math/vector.h"
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
-#include "objects/base/monster_base.h"
 #include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/motion_holders.h"
@@ -89,6 +88,25 @@ inline constexpr u16 survival = 0x0200;
 // quantized to 16 bits a turn and wrapped into [-pi, pi), never lagging the
 // target by more than `max_lag`.
 float angle_lerp(float current, float target, float speed, float max_lag, float dt);
+
+// monster_base: the part of every NPC body that carries its additional
+// physics shell, the one the brains switch on for melee attacks and leaps
+// and off again afterwards. The shell is built from a name the skeleton's
+// data gives, which no skeleton here carries yet: the part keeps whether
+// it is switched on, the state a shell takes up once it is built.
+//
+//   body.add_shell().add_shell_active(1);   // a leap in attack mode
+//
+// Threads: the thread that updates the body and runs its brain's steps.
+class monster_base {
+public:
+    // On (non-zero) or off; the same state again changes nothing.
+    void add_shell_active(int on) { m_active = on != 0 ? 1 : 0; }
+    bool add_shell_on() const { return m_active != 0; }
+
+private:
+    int m_active = 0;
+};
 
 class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
 public:
@@ -374,7 +392,7 @@ public:
     // its entities); a brain it held before is destroyed first.
     void brain(std::unique_ptr<ibrain_unit> unit);
     ibrain_unit* brain_link() const { return m_brain.get(); }
-    // The additional physics shell's part (objects/base/monster_base.h).
+    // The additional physics shell's part (monster_base above).
     monster_base& add_shell() { return m_add_shell; }
     const monster_base& add_shell() const { return m_add_shell; }
     base_brain_unit* base_brains() override { return m_brain ? m_brain->base_brain() : nullptr; }
