@@ -2145,7 +2145,7 @@ void monster_state_seeds(seed_folder& seeds)
 // A ziruver as a saved object: the dark's rows' form, its brain's state
 // followed by its overpower task's (the part stage, no script, unlocked)
 // with the stage byte: none, 255 (during a jump crit) and 7 (none of the
-// stages, read as 0 with a "!" line).
+// stages, read as 0 with a "!" line), and the AI-map clamping flag.
 void ziruver_state_seeds(seed_folder& seeds)
 {
     const u8 index = object_active_class(CLSID_ZIRUVER);
@@ -2161,6 +2161,7 @@ void ziruver_state_seeds(seed_folder& seeds)
                                        brain.w_u32(0, "_part_idx", "u32", 0);
                                        brain.w_bool(0, "_locked", "bool", false);
                                        brain.w_u8(0, "_stage", "u8", stage);
+                                       brain.w_bool(0, "_ai_map_clamping", "bool", stage == 7);
                                    }});
             out.w_u8(0, "_vs_mmode", "u8", 0);
         });

@@ -10,6 +10,7 @@
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/script_selector_task.h"
 #include "ai/tasks/scripted_task.h"
+#include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/threading/taskpool.h"
@@ -136,11 +137,39 @@ int base_brain_unit::on_move_calc(ai_local_movement_goal& goal)
     return task ? task->on_move_calc(goal) : 0;
 }
 
+float base_brain_unit::max_body_ang_vel(float speed) const
+{
+    const bool danger = anim_state == ai::anim_danger, alert = anim_state == ai::anim_alert;
+    const float w0 = danger  ? s_danger_speed_coef_w0.get_value()
+                     : alert ? s_alert_speed_coef_w0.get_value()
+                             : s_free_speed_coef_w0.get_value();
+    const float l = danger  ? s_danger_speed_coef_l.get_value()
+                    : alert ? s_alert_speed_coef_l.get_value()
+                            : s_free_speed_coef_l.get_value();
+    if (speed == 0 || w0 < 1e-7f)
+        return w0;
+    const float denominator = 1.0f / w0 + l * speed;
+    return std::fabs(denominator) < 1e-7f ? w0 : 1.0f / denominator;
+}
+
 float base_brain_unit::max_yaw_speed() const
 {
-    if (anim_state == ai::anim_danger)
-        return s_danger_speed_coef_w0.get_value();
-    return anim_state == ai::anim_alert ? s_alert_speed_coef_w0.get_value() : s_free_speed_coef_w0.get_value();
+    return max_body_ang_vel(0);
+}
+
+void base_brain_unit::on_event(const uskeleton::time_tag& tag, float time, float late)
+{
+    (void)time, (void)late;
+    static const str_shared on("jump_crit_on"), off("jump_crit_off");
+    if (tag.name == on)
+        jump_crit_until = ai::deadline(now(), jump_crit_window);
+    else if (tag.name == off)
+        jump_crit_until = 0;
+}
+
+bool base_brain_unit::in_jump_crit_window() const
+{
+    return jump_crit_until != 0 && now() < jump_crit_until;
 }
 
 bool base_brain_unit::trace_ai_map_height(u32 flags) const
@@ -552,18 +581,22 @@ gtl::intrusive_ptr<brain_unit_group> base_brain_unit::create_group()
 void base_brain_unit::add_to_group()
 {
     brain_unit_group* squad = group_storage().brain(group_name_value);
+    const uobject* self = owner();
     if (!squad) {
         gtl::intrusive_ptr<brain_unit_group> made = create_group();
         group_storage().add(made);
         group = made;
-    } else {
+    } else if (can_be_in_group(*squad)) {
         group = squad;
+    } else {
+        rlog("!G squad %s is of another kind: %s joins no squad", group_name_value.c_str(),
+             self ? self->name().c_str() : "unk");
+        group = nullptr;
     }
     // A squad's table has a bit for each of 32 members: one more would
     // share a bit or write past it.
-    agent_manager_member& members = group->members();
-    if (members.index_of(owner()) == agent_manager_member::no_index && !members.add(owner(), this)) {
-        const uobject* self = owner();
+    agent_manager_member* members = group ? &group->members() : nullptr;
+    if (members && members->index_of(owner()) == agent_manager_member::no_index && !members->add(owner(), this)) {
         rlog("!G squad %s is full: %s joins no squad", group_name_value.c_str(), self ? self->name().c_str() : "unk");
         group = nullptr;
     }

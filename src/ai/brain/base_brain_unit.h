@@ -76,6 +76,9 @@
 #include "core/strings/str_shared.h"
 
 class ai_brain_unit;
+namespace uskeleton {
+struct time_tag;
+}
 
 // What the alert-search path kinds ask of a squad's search task: how long
 // a searched cover stays held and where a member walks beside the lead.
@@ -220,6 +223,14 @@ public:
     virtual void on_after_load_dynamic() {}
     virtual void on_mental_state_change(ai::emental_state state, const gtl::weak_ptr<uobject>& object);
     virtual void on_signal(const str_shared& signal) { (void)signal; }
+    // The body's step was clamped onto the AI map.
+    virtual void on_ai_map_clamping() {}
+    // A motion's time tag, from the body's skeleton update: "jump_crit_on"
+    // opens the jump-crit window for jump_crit_window ms, "jump_crit_off"
+    // closes it. Kinds with their own tags extend it.
+    virtual void on_event(const uskeleton::time_tag& tag, float time, float late);
+    static constexpr u32 jump_crit_window = 1000;
+    bool in_jump_crit_window() const;
     virtual bool catchup_mode() const { return false; }
 
     // ---- 10. movement ----
@@ -247,7 +258,13 @@ public:
     bool target_yaw_update(const _vec3<float>& target, const char* who);
     // The action the path manager plays is under way.
     virtual bool is_action_started1() const { return action_started(); }
-    // The largest turning rate (rad/s) of the brain's animation state.
+    // The largest turning rate (rad/s) of the brain's animation state at
+    // `speed` (m/s): its console rate w0 at rest, less as the body moves
+    // faster (1 / (1/w0 + l speed), l the state's console factor).
+    virtual float max_body_ang_vel(float speed) const;
+    // The turning rate the driver turns the body at: the rate at rest (the
+    // slow-down with the locomotion's speed waits for the locomotion's own
+    // velocity).
     virtual float max_yaw_speed() const;
     virtual bool yaw_speed_fixed() const { return false; }
     virtual void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const
@@ -507,6 +524,10 @@ public:
     // The squad this brain forms when its squad's name has none yet: a
     // plain squad; the pack kinds make their pack brain.
     virtual gtl::intrusive_ptr<brain_unit_group> create_group();
+    // Whether this brain may join the squad of its name that another kind
+    // formed (the pack kinds join only their own packs); a refused brain
+    // joins no squad.
+    virtual bool can_be_in_group(brain_unit_group& squad) const { return (void)squad, true; }
     void remove_from_group();
     void remove_from_group_begin();
     void remove_from_group_final();
@@ -697,6 +718,10 @@ public:
     u32 illuminate_timer = 0;
     u32 too_close_timer = 0;
     u32 long_crit_timer = 0;
+    // Engine ms until which the jump-crit window is open (0: closed).
+    // Written by on_event on the body's update, read by the brain's update
+    // of the same body, never at once.
+    u32 jump_crit_until = 0;
     u8 long_crit_state = 0;
     u32 feel_timer = 0;
     u32 action_timer = 0;

@@ -191,8 +191,16 @@ void monster::on_event(const uskeleton::time_tag& tag, float time, float late)
         do_throw_weapon(1, p.throw_weapon_locator, p.throw_weapon_time, p.throw_weapon_speed);
         return;
     }
-    // The brains built so far hear no time tags.
     base_npc::on_event(tag, time, late);
+    if (base_brain_unit* brain = base_brains())
+        brain->on_event(tag, time, late);
+}
+
+void monster::on_ai_map_clamping(float squared_distance)
+{
+    base_npc::on_ai_map_clamping(squared_distance);
+    if (base_brain_unit* brain = base_brains())
+        brain->on_ai_map_clamping();
 }
 
 uobject* monster::free_throwable() const

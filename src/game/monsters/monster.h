@@ -112,8 +112,10 @@ public:
 
     // ---- throwing ----
     // The "grenade" tag throws (and goes nowhere else); every other tag
-    // goes to the body.
+    // goes to the body, then to the brain.
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // The body's clamp onto the AI map, then the brain hears of it.
+    void on_ai_map_clamping(float squared_distance) override;
     // Whether a dynamite leaving this monster goes on with its own throw
     // handling.
     virtual bool can_throw_weapon() const { return false; }

@@ -364,4 +364,20 @@ TEST_F(brain_parts, the_stop_by_its_form_and_mode_and_a_wait_without_a_path)
     brain.animation.clear_goal(0, 0);
 }
 
+TEST_F(brain_parts, the_turning_rate_falls_with_the_speed_from_each_states_rate_at_rest)
+{
+    const struct {
+        u8 state;
+        float speed, rate;
+    } cases[] = {{ai::anim_free, 0, 1.5707964f},  {ai::anim_free, 10, 0.4488f}, {ai::anim_alert, 0, 1.5707964f},
+                 {ai::anim_danger, 0, 4.5f},       {ai::anim_danger, 2, 1.3846f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.state) << " at " << c.speed);
+        brain.anim_state = c.state;
+        EXPECT_NEAR(brain.max_body_ang_vel(c.speed), c.rate, 1e-4f);
+    }
+    brain.anim_state = ai::anim_danger;
+    EXPECT_EQ(brain.max_yaw_speed(), 4.5f) << "the driver turns at the rate at rest";
+}
+
 } // namespace brain_parts_cases

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/cover/ucover.h"
+#include "ai/memory/brain_group_storage.h"
 #include "ai/movement/movement_types.h"
 #include "ai/scripts/ai_script_manager.h"
 #include "animation/motion/time_tag.h"
@@ -200,6 +201,94 @@ TEST_F(ziruver_brain, the_overpower_task_holds_a_jump_crit_and_loads_a_bad_stage
         EXPECT_EQ(task.stage, saved == 7 ? 0 : saved);
         EXPECT_EQ(log.count("! ziruver overpower task: saved stage 7"), saved == 7 ? 1 : 0) << "one line for the unknown stage";
     }
+}
+
+TEST_F(ziruver_brain, the_overpower_motions_tags_set_its_stage_unless_a_clamp_holds)
+{
+    ziruver_overpower_task& task = brain->overpower_task;
+    const struct {
+        const char* name;
+        bool clamping;
+        const str_shared* tag;
+        u8 before, after;
+    } cases[] = {
+        {"first stage", false, &events()->shoot_stage_1, 0, 1},
+        {"second stage", false, &events()->shoot_stage_2, 1, 2},
+        {"last stage", false, &events()->shoot_stage_3, 255, 3},
+        {"while clamped", true, &events()->shoot_stage_2, 1, 1},
+        {"another tag", false, &events()->shoot, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        task.stage = c.before;
+        task.ai_map_clamping = c.clamping;
+        event(*c.tag);
+        EXPECT_EQ(task.stage, c.after) << "through the body, the monster and the brain";
+    }
+    task.stage = 255;
+    body->on_signal(signals()->jump_crit_stop);
+    EXPECT_EQ(task.stage, 0) << "the signal ends the stage";
+}
+
+TEST_F(ziruver_brain, a_clamp_asks_for_the_clamps_overpower_once_and_not_at_the_last_stage)
+{
+    ziruver_overpower_task& task = brain->overpower_task;
+    task.stage = 3;
+    task.on_ai_map_clamp();
+    EXPECT_FALSE(task.ai_map_clamping) << "the motion got to its last stage";
+    EXPECT_FALSE(brain->preconds.test(ai::precond_overpower_clamp));
+
+    task.stage = 1;
+    task.on_ai_map_clamp();
+    EXPECT_TRUE(task.ai_map_clamping);
+    EXPECT_TRUE(brain->preconds.test(ai::precond_overpower_clamp));
+    EXPECT_EQ(task.select_script(), ai::scr_monster_overpower_clamp);
+    brain->preconds.reset(ai::precond_overpower_clamp);
+    task.on_ai_map_clamp();
+    EXPECT_FALSE(brain->preconds.test(ai::precond_overpower_clamp)) << "one clamp is held at a time";
+
+    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { task.save_active(out, body.get()); });
+    task.ai_map_clamping = false;
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    task.load_active(*in, body.get(), 1);
+    EXPECT_TRUE(task.ai_map_clamping) << "saved with the stage";
+    EXPECT_EQ(task.stage, 1);
+
+    brain->preconds.set(ai::precond_overpower);
+    task.on_deactivate(0);
+    EXPECT_EQ(task.stage, 0);
+    EXPECT_FALSE(task.ai_map_clamping);
+    EXPECT_FALSE(brain->preconds.test(ai::precond_overpower)) << "leaving the task ends the overpower";
+}
+
+TEST_F(ziruver_brain, a_ziruver_joins_only_a_ziruver_pack)
+{
+    gtl::intrusive_ptr<dark_body> dark{new dark_body};
+    record.group_behavior = true;
+    dark->params = &record;
+    dark->health = 100;
+    dark->_construct();
+    base_brain_unit* darks = dark->base_brains();
+    ASSERT_NE(darks, nullptr);
+    darks->group_name(str_shared("mixed"));
+    darks->add_to_group();
+    ASSERT_NE(darks->group_ptr(), nullptr) << "the dark forms a plain squad";
+
+    support::log_capture log;
+    brain->group_name(str_shared("mixed"));
+    brain->add_to_group();
+    EXPECT_EQ(brain->group_ptr(), nullptr);
+    EXPECT_EQ(log.count("!G squad mixed is of another kind"), 1u);
+
+    brain->group_name(str_shared("pack"));
+    brain->add_to_group();
+    ASSERT_NE(brain->group_ptr(), nullptr) << "its own squad, a ziruver pack";
+    EXPECT_TRUE(brain->can_be_in_group(*brain->group_ptr()));
+    darks->remove_from_group();
+    brain->remove_from_group();
+    for (const char* name : {"mixed", "pack"})
+        (void)group_storage().remove(str_shared(name));
 }
 
 TEST_F(ziruver_brain, the_brains_save_state_carries_the_jump_crits_stage)

@@ -23,13 +23,6 @@ iconstructable* ziruver::_construct()
     return made;
 }
 
-void ziruver::on_event(const uskeleton::time_tag& tag, float time, float late)
-{
-    monster::on_event(tag, time, late);
-    if (ziruver_brain_unit* brain = brain_of(*this))
-        brain->on_event(tag, time, late);
-}
-
 void ziruver::on_signal(const str_shared& signal)
 {
     monster::on_signal(signal);

@@ -31,7 +31,8 @@ public:
     // How far from the AI map a dying ziruver may lie (m; a body's is 0.1).
     float check_ai_map_dist_dying() const { return 0.35f; }
 
-    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // The body's signals reach the brain too (its time tags already do,
+    // through the monster).
     void on_signal(const str_shared& signal) override;
     // The monster's hit, then the brain's crit rule.
     bool hit(hit_info& h) override;

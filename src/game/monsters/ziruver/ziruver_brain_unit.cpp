@@ -5,7 +5,6 @@
 #include "core/math/urandom.h"
 #include "game/monsters/ziruver/ziruver.h"
 #include "game/monsters/ziruver/ziruver_group_brain_unit.h"
-#include "game/name_tables.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -60,6 +59,12 @@ void ziruver_brain_unit::add_tasks()
     monster_brain_unit::add_tasks();
 }
 
+void ziruver_brain_unit::load_dynamic(u_archive& in, u16 version)
+{
+    monster_brain_unit::load_dynamic(in, version);
+    overpower_task.load_dynamic();
+}
+
 void ziruver_brain_unit::load_active(u_archive& in, u16 version)
 {
     monster_brain_unit::load_active(in, version);
@@ -73,11 +78,6 @@ void ziruver_brain_unit::save_active(u_archive& out)
 }
 
 // ---- crits ---------------------------------------------------------------------------------------
-
-bool ziruver_brain_unit::in_jump_crit_window() const
-{
-    return jump_crit_until != 0 && engine_now() < jump_crit_until;
-}
 
 void ziruver_brain_unit::on_hit(const hit_info& h)
 {
@@ -212,6 +212,11 @@ base_group_brain_unit* ziruver_brain_unit::is_valid_group_brain(base_group_brain
     return group && group->is_ziruver_group_brain() ? group : nullptr;
 }
 
+bool ziruver_brain_unit::can_be_in_group(brain_unit_group& squad) const
+{
+    return is_valid_group_brain(squad.pack_brain()) != nullptr;
+}
+
 gtl::intrusive_ptr<brain_unit_group> ziruver_brain_unit::create_group()
 {
     return gtl::intrusive_ptr<brain_unit_group>(new ziruver_group_brain_unit(group_name_value));
@@ -277,9 +282,11 @@ bool ziruver_brain_unit::hold_aloof_ex()
 
 void ziruver_brain_unit::on_event(const uskeleton::time_tag& tag, float time, float late)
 {
-    (void)time, (void)late;
-    if (tag.name == events()->jump_crit_on)
-        jump_crit_until = ai::deadline(engine_now(), jump_crit_window);
-    else if (tag.name == events()->jump_crit_off)
-        jump_crit_until = 0;
+    monster_brain_unit::on_event(tag, time, late);
+    overpower_task.on_event(tag);
+}
+
+void ziruver_brain_unit::on_signal(const str_shared& signal)
+{
+    overpower_task.on_signal(signal);
 }

@@ -2,9 +2,9 @@
 // ziruver_brain_unit: the ziruver's brain, the monster brain with
 //
 //   - the crits: a hit that restarts the crit cooldown (restart_cooldown)
-//     raises precond_crit, or precond_jump_crit while the "jump_crit_on"
-//     window is open (1,000 ms, closed early by "jump_crit_off"); both end
-//     with the cooldown, which then raises precond_idle_interrupt;
+//     raises precond_crit, or precond_jump_crit while the base brain's
+//     jump-crit window is open; both end with the cooldown, which then
+//     raises precond_idle_interrupt;
 //   - the melee alternation (trans_action): "melee_attack_0" becomes
 //     "melee_attack_0" or "melee_attack_1", a choice held 300 ms and kept
 //     in the lowest bit of its deadline, the other attack after it;
@@ -35,7 +35,6 @@ class ziruver;
 
 class ziruver_brain_unit : public monster_brain_unit {
 public:
-    static constexpr u32 jump_crit_window = 1000;
     static constexpr u32 melee_hold = 300;
 
     ziruver_overpower_task overpower_task;
@@ -45,8 +44,6 @@ public:
     u32 melee_pick_until = 0;
     // Engine ms; 0: none.
     u32 hold_aloof_ex_until = 0;
-    // Engine ms until which the jump-crit window is open (0: closed).
-    u32 jump_crit_until = 0;
     // Set by on_hit on the body's thread, taken by the brain's update.
     std::atomic<bool> hit_pending{false};
 
@@ -60,6 +57,8 @@ public:
     // last, "_stage").
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
+    // The monster brain's level data; the overpower task starts clear.
+    void load_dynamic(u_archive& in, u16 version) override;
 
     // ---- crits ----
     // A hit the body took (from its own update or the physics pass): kept
@@ -69,7 +68,6 @@ public:
     // hit.
     void crit_rule();
     bool crit_cooldown_started() const override { return crit_cooldown_until != 0; }
-    bool in_jump_crit_window() const;
     void update_preconds(u32 step) override;
     void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
 
@@ -87,6 +85,8 @@ public:
     void select_new_aggressor(int kind, const char* reason) override;
     void on_new_scr(const ai_script* script) override;
     base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const override;
+    // Only a ziruver pack.
+    bool can_be_in_group(brain_unit_group& squad) const override;
     gtl::intrusive_ptr<brain_unit_group> create_group() override;
 
     // ---- movement ----
@@ -104,13 +104,16 @@ public:
     // The base brain's answer, or true while it fights in melee (one of
     // the melee scripts runs: the attack, its wait or the jump back).
     bool trace_ai_map_height(u32 flags) const override;
-    void on_ai_map_clamping();
+    void on_ai_map_clamping() override;
     // True once while the extended hold-aloof is due (and clears it).
     bool hold_aloof_ex();
 
     // ---- events and signals ----
-    // "jump_crit_on" opens the jump-crit window, "jump_crit_off" closes it.
-    void on_event(const uskeleton::time_tag& tag, float time, float late);
+    // The base brain's (the jump-crit window), then the overpower task's
+    // (its stage).
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // Only the overpower task hears the body's signals.
+    void on_signal(const str_shared& signal) override;
 
     ziruver* object() const;
 };

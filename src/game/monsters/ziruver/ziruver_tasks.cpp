@@ -1,10 +1,12 @@
 #include "game/monsters/ziruver/ziruver_tasks.h"
 
 #include "ai/scripts/ai_script.h"
+#include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "game/monsters/ziruver/ziruver_brain_unit.h"
+#include "game/name_tables.h"
 
 namespace {
 
@@ -163,10 +165,54 @@ int ziruver_overpower_task::run_set_action(const ai_script_part& part)
     return ai_scripted_task::part_run(part);
 }
 
+void ziruver_overpower_task::on_deactivate(int reason)
+{
+    ai_scripted_task::on_deactivate(reason);
+    stage = 0;
+    ai_map_clamping = false;
+    if (ziruver_brain_unit* brain = brains())
+        brain->preconds.reset(ai::precond_overpower);
+}
+
+void ziruver_overpower_task::on_event(const uskeleton::time_tag& tag)
+{
+    if (ai_map_clamping)
+        return;
+    const str_shared* tags[] = {&events()->shoot_stage_1, &events()->shoot_stage_2, &events()->shoot_stage_3};
+    for (u8 i = 0; i < 3; ++i)
+        if (tag.name == *tags[i])
+            stage = u8(i + 1);
+}
+
+void ziruver_overpower_task::on_signal(const str_shared& signal)
+{
+    // "overpower_fallen" and "overpower_rise" move a human's danger
+    // activity: a ziruver has none.
+    if (signal == signals()->jump_crit_stop)
+        stage = 0;
+}
+
+void ziruver_overpower_task::on_ai_map_clamp()
+{
+    ziruver_brain_unit* brain = brains();
+    if (!brain || ai_map_clamping || stage == 3)
+        return;
+    brain->preconds.set(ai::precond_overpower_clamp);
+    ai_map_clamping = true;
+    brain->uprise_priority_ai(0);
+}
+
+void ziruver_overpower_task::load_dynamic()
+{
+    stage = 0;
+    ai_map_clamping = false;
+}
+
 void ziruver_overpower_task::load_active(u_archive& in, uobject* body, u16 version)
 {
     ai_scripted_task::load_active(in, body, version);
     const u8 saved = in.r_u8(0, "_stage");
+    ai_map_clamping = in.r_bool(0, "_ai_map_clamping");
     if (saved <= 3 || saved == stage_jump_crit) {
         stage = saved;
         return;
@@ -179,4 +225,5 @@ void ziruver_overpower_task::save_active(u_archive& out, uobject* body)
 {
     ai_scripted_task::save_active(out, body);
     out.w_u8(0, "_stage", "u8", stage);
+    out.w_bool(0, "_ai_map_clamping", "bool", ai_map_clamping);
 }
