@@ -88,6 +88,13 @@ bool ameba::exit_from_water(const hit_info& h)
     return monster::exit_from_water(h);
 }
 
+bool ameba::hit(hit_info& h)
+{
+    if (is_alive())
+        h.impulse = 0;
+    return monster::hit(h);
+}
+
 bool ameba::die(const hit_info& h)
 {
     const bool died = monster::die(h);

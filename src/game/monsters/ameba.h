@@ -15,6 +15,7 @@
 #include "game/monsters/monster.h"
 
 class ameba;
+class brain_unit_group;
 
 // The interface of a listener; the ameba holds plain pointers: a listener
 // leaves the list before it goes.
@@ -72,6 +73,12 @@ public:
     // leaving it, out of it, unless the part holds its own state 2.
     bool enter_to_water(const hit_info& h) override;
     bool exit_from_water(const hit_info& h) override;
+
+    // A living ameba is never pushed: its hits lose their impulse before
+    // the monster's hit.
+    bool hit(hit_info& h) override;
+    // It joins any squad.
+    bool can_be_in_group(const brain_unit_group& squad) const { return (void)squad, true; }
 
     // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told).

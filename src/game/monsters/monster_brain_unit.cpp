@@ -351,10 +351,22 @@ ai::precond monster_brain_unit::update_melee_attack_preconds(u32 delta, const _v
                                                              const sighted_object& foe,
                                                              const memory_space::memory_info& info)
 {
-    (void)delta, (void)dir, (void)foe, (void)info;
-    if (dist > bite_reach)
+    (void)delta, (void)dir, (void)info;
+    if (dist > bite_reach || !group_melee_allowed(foe))
         return ai::precond_invalid;
     return dot > bite_dot ? ai::precond_can_melee_attack : ai::precond_not_facing_attack;
+}
+
+bool monster_brain_unit::group_melee_allowed(const sighted_object& foe) const
+{
+    if (role_value != role_idle && role_value != role_passive)
+        return true;
+    const uobject* self = owner();
+    if (!self)
+        return false;
+    const float x = foe.position.x - self->xform.c.x, y = foe.position.y - self->xform.c.y,
+                z = foe.position.z - self->xform.c.z;
+    return x * x + y * y + z * z <= group_melee_dist * group_melee_dist;
 }
 
 bool monster_brain_unit::land_bite()

@@ -155,6 +155,16 @@ public:
     {
         return (void)target, bite_reach * 0.5f;
     }
+    // "group_melee_dist" (m) of the brain's class record: an idle or
+    // passive pack member bites only a foe this near. The record's brain
+    // block is not read yet; until it is, a bite's reach.
+    float group_melee_dist = bite_reach;
+    // False in the idle and passive roles for a foe farther than
+    // group_melee_dist; true in the others. The foe's place is the view's
+    // (the brain's update runs on a worker).
+    bool group_melee_allowed(const sighted_object& foe) const;
+    // Nothing (invalid) beyond the bite's reach or where the pack forbids
+    // it; else the bite, or not facing the foe.
     ai::precond update_melee_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
                                              const sighted_object& foe,
                                              const memory_space::memory_info& info) override;
@@ -194,8 +204,10 @@ public:
     // for a step it takes in attack mode (1) the attack sound and the
     // shell on; 0 when the base refuses the step.
     int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag) override;
-    // A monster turns as it walks (the scripted motor).
+    // A monster turns as it walks (the scripted motor), at 150 degrees a
+    // second whatever its speed or state.
     bool walks_facing() const override { return true; }
+    float max_body_ang_vel(float speed) const override { return (void)speed, 2.617994f; }
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 

@@ -22,6 +22,7 @@ class darkchild : public woman {};
 class rat : public simple {
 public:
     u32 physics_type() const override { return mov_control::type_small; }
+    bool force_visible_for_ai() const override { return false; }
 };
 
 class anomaly : public simple {

@@ -138,6 +138,10 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
     if (base_brain_unit* unit = base_brains())
         unit->load_dynamic(in, version);
     physics_body()->load_dynamic(in, version);
+    if (force_visible_for_ai()) {
+        type_flags.fetch_or(query_flag::visible_for_ai, std::memory_order_relaxed);
+        update_spatial_flags();
+    }
     set_angles_from_xform(false);
     if (base_brain_unit* unit = base_brains())
         unit->on_after_load_dynamic();

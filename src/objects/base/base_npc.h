@@ -412,6 +412,9 @@ public:
     }
     // Whether a flinch plays a delta flinch of the damage-handling preset.
     virtual bool use_dhp_deltas() const { return false; }
+    // Whether the level data makes the body visible to AI vision (the
+    // query flag visible_for_ai); the rat is not.
+    virtual bool force_visible_for_ai() const { return true; }
     // Plays the flinch `name` beside the running request.
     virtual void flinch_request(const str_shared& name) { detached_request(name); }
     // A speech activity the body is to start: recorded until the body

@@ -127,6 +127,36 @@ TEST_F(monster_brain, a_passive_monster_keeps_its_melee_only_within_reach_of_the
     }
 }
 
+TEST_F(monster_brain, an_idle_or_passive_member_bites_only_a_foe_within_the_group_melee_distance)
+{
+    body->xform.c = {0, 0, 0, 1};
+    brain->group_melee_dist = 1.5f;
+    const struct {
+        u32 role;
+        float foe_x;
+        ai::precond result;
+    } cases[] = {{monster_brain_unit::role_passive, 1.4f, ai::precond_can_melee_attack},
+                 {monster_brain_unit::role_passive, 1.6f, ai::precond_invalid},
+                 {monster_brain_unit::role_idle, 1.6f, ai::precond_invalid},
+                 {monster_brain_unit::role_default, 1.6f, ai::precond_can_melee_attack},
+                 {monster_brain_unit::role_aggressive, 1.9f, ai::precond_can_melee_attack},
+                 {monster_brain_unit::role_aggressive, 2.1f, ai::precond_invalid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.role << " at " << c.foe_x);
+        brain->role_value = c.role;
+        sighted_object seen;
+        seen.position = {c.foe_x, 0, 0};
+        EXPECT_EQ(brain->update_melee_attack_preconds(0, {1, 0, 0}, 1.0f, c.foe_x, seen, {}), c.result);
+    }
+}
+
+TEST_F(monster_brain, a_monster_turns_at_150_degrees_a_second_whatever_its_speed)
+{
+    for (float speed : {0.0f, 3.0f, 10.0f})
+        EXPECT_FLOAT_EQ(brain->max_body_ang_vel(speed), 2.617994f);
+    EXPECT_FLOAT_EQ(brain->max_yaw_speed(), 2.617994f);
+}
+
 // ---- the aggressor's time ------------------------------------------------------------------------
 
 TEST_F(monster_brain, each_aggressor_request_draws_a_new_time_from_the_front_or_the_back_range)

@@ -56,6 +56,7 @@ struct kind_answers {
     bool dhp_deltas = false;
     bool throws = false;
     bool add_shell = false;
+    bool visible_for_ai = false;
     std::string vss_ver;
     // "lurker", "watchman" or "ameba" for a kind's own record, "" for the
     // monster's.
@@ -165,6 +166,7 @@ kind_answers plain_body_by_manager(u32 class_id)
     out.melee_attack_type = object->melee_attack_type();
     out.monster_hit_power = object->use_monster_hit_power();
     out.add_shell = object->need_add_shell();
+    out.visible_for_ai = object->force_visible_for_ai();
     return out;
 }
 
@@ -176,15 +178,16 @@ TEST(monster_kinds, the_plain_bodies_are_no_monsters_with_their_own_movement_and
         answers_of make;
         u32 physics_type;
         bool add_shell;
+        bool visible_for_ai;
     } cases[] = {
-        {"SIMPLE", plain_body_by_manager<simple_kind>, 3, true},
-        {"DUMMY_NPC", plain_body_by_manager<simple_kind>, 3, true},
-        {"WOMAN", plain_body_by_manager<woman_kind>, 1, false},
-        {"WOMAN_STRIP", plain_body_by_manager<woman_kind>, 1, false},
-        {"KID", plain_body_by_manager<woman_kind>, 1, false},
-        {"DARKCHILD", plain_body_by_manager<darkchild_kind>, 1, false},
-        {"RAT", plain_body_by_manager<rat_kind>, 5, true},
-        {"ANOMALY", plain_body_by_manager<anomaly_kind>, 5, true},
+        {"SIMPLE", plain_body_by_manager<simple_kind>, 3, true, true},
+        {"DUMMY_NPC", plain_body_by_manager<simple_kind>, 3, true, true},
+        {"WOMAN", plain_body_by_manager<woman_kind>, 1, false, true},
+        {"WOMAN_STRIP", plain_body_by_manager<woman_kind>, 1, false, true},
+        {"KID", plain_body_by_manager<woman_kind>, 1, false, true},
+        {"DARKCHILD", plain_body_by_manager<darkchild_kind>, 1, false, true},
+        {"RAT", plain_body_by_manager<rat_kind>, 5, true, false},
+        {"ANOMALY", plain_body_by_manager<anomaly_kind>, 5, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.class_name);
@@ -195,6 +198,7 @@ TEST(monster_kinds, the_plain_bodies_are_no_monsters_with_their_own_movement_and
         EXPECT_EQ(got.melee_attack_type, 0);
         EXPECT_FALSE(got.monster_hit_power);
         EXPECT_EQ(got.add_shell, c.add_shell) << "a living body's shell";
+        EXPECT_EQ(got.visible_for_ai, c.visible_for_ai) << "only the rat hides from AI vision";
     }
 }
 
@@ -223,6 +227,32 @@ TEST(monster_kinds, the_amebas_explosive_part_follows_the_water_it_enters_and_le
         EXPECT_EQ(part.in_water_state, c.after);
         EXPECT_EQ(part.water_zone.get(), c.enters ? static_cast<uobject*>(pond.get()) : nullptr);
     }
+}
+
+TEST(monster_kinds, a_living_ameba_is_never_pushed_by_a_hit)
+{
+    entities_core registry;
+    g_entities = &registry;
+    monster::static_params record;
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body(new uobject_t<ameba, 0, 25>);
+    body->params = &record;
+    const struct {
+        const char* name;
+        float health, impulse_after;
+    } cases[] = {
+        {"alive", 100, 0},
+        {"dead", 0, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        body->health = c.health;
+        hit_info h;
+        h.power = 10;
+        h.impulse = 40;
+        body->hit(h);
+        EXPECT_EQ(h.impulse, c.impulse_after);
+    }
+    g_entities = nullptr;
 }
 
 TEST(monster_kinds, the_grizly_flinches_by_a_direct_request)
@@ -539,6 +569,33 @@ TEST_F(monster_body, the_grenade_tag_throws_the_last_free_throwable)
     second.parent = {};
     second.att_bone_id = 1;
     EXPECT_EQ(body->free_throwable(), &second) << "a bone without a parent link holds nothing";
+}
+
+// A monster brain that notes the time tags it hears.
+class tag_brain : public monster_brain_unit {
+public:
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override
+    {
+        heard.emplace_back(tag.name.c_str());
+        monster_brain_unit::on_event(tag, time, late);
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(monster_body, every_time_tag_but_the_grenade_reaches_the_brain)
+{
+    auto made = std::make_unique<tag_brain>();
+    tag_brain* hearing = made.get();
+    body->brain(std::move(made));
+    carry();
+    for (const char* name : {"jump_crit_on", "grenade", "shoot"}) {
+        uskeleton::time_tag tag;
+        tag.name = str_shared(name);
+        body->on_event(tag, 0, 0);
+    }
+    EXPECT_EQ(hearing->heard, (std::vector<std::string>{"jump_crit_on", "shoot"}));
+    EXPECT_EQ(net.throws.size(), 1u) << "the grenade tag threw";
+    EXPECT_TRUE(hearing->in_jump_crit_window()) << "the base brain keeps the window of every monster";
 }
 
 TEST_F(monster_body, a_refused_item_or_a_missing_locator_throws_nothing_and_clones_nothing)
