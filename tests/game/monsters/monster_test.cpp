@@ -229,13 +229,23 @@ TEST(monster_kinds, the_amebas_explosive_part_follows_the_water_it_enters_and_le
     }
 }
 
+// An ameba on its own record, in a registry of its own.
+struct lone_ameba {
+    lone_ameba()
+    {
+        g_entities = &registry;
+        body->params = &record;
+    }
+    ~lone_ameba() { g_entities = nullptr; }
+    entities_core registry;
+    ameba::static_params record;
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body{new uobject_t<ameba, 0, 25>};
+};
+
 TEST(monster_kinds, a_living_ameba_is_never_pushed_by_a_hit)
 {
-    entities_core registry;
-    g_entities = &registry;
-    monster::static_params record;
-    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body(new uobject_t<ameba, 0, 25>);
-    body->params = &record;
+    lone_ameba lone;
+    uobject_t<ameba, 0, 25>* body = lone.body.get();
     const struct {
         const char* name;
         float health, impulse_after;
@@ -252,7 +262,6 @@ TEST(monster_kinds, a_living_ameba_is_never_pushed_by_a_hit)
         body->hit(h);
         EXPECT_EQ(h.impulse, c.impulse_after);
     }
-    g_entities = nullptr;
 }
 
 TEST(monster_kinds, the_grizly_flinches_by_a_direct_request)
@@ -903,15 +912,10 @@ TEST(monster_records, the_amebas_explosive_bursts_and_blast_follow_the_monsters)
 
 TEST(monster_records, the_amebas_explosive_part_takes_its_blocks_of_the_record)
 {
-    entities_core registry;
-    g_entities = &registry;
-    ameba::static_params record;
-    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> body(new uobject_t<ameba, 0, 25>);
-    body->params = &record;
-    body->on_load_static_data();
-    EXPECT_EQ(body->explosive().params, &record.explosive_params);
-    EXPECT_EQ(body->explosive().data, &record.explosive);
-    g_entities = nullptr;
+    lone_ameba lone;
+    lone.body->on_load_static_data();
+    EXPECT_EQ(lone.body->explosive().params, &lone.record.explosive_params);
+    EXPECT_EQ(lone.body->explosive().data, &lone.record.explosive);
 }
 
 TEST(monster_records, a_list_count_past_the_record_reads_no_names)
