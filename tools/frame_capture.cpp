@@ -47,11 +47,10 @@
 // counter beside the weapon widget is "pickup.png". Then it walks to the
 // trader, looks at it until the use prompt shows and E opens the weapon
 // trade screen ("trade.png"), which Escape closes. Later it walks to the
-// two firearms lying west of the row and takes each with E held, and
+// abzac lying west of the row and takes it with E held, and
 // in the demo zone, the compass on the hand, Tab held opens the selection
 // that shows them ("hud_frame.png" again); key 2 puts the held firearm
-// away and draws the one of slot 2 ("switch.png"). Escape opens the main
-// menu's page "default" ("main_menu.png") and closes it again.
+// away and draws the one of slot 2 ("switch.png").
 //
 // What no key gives a person yet, the program still does by calls, and
 // says so here: the level's start track is stopped; through soldier B's
@@ -74,9 +73,11 @@
 // standing beside the row, throws one of the demo's arrows into the last
 // crate ("arrow.png"); the gas mask's glass, the mask put on by G, is
 // fogged to 0.8 as a level's script fogs it, which darkens the picture's
-// edges ("gasmask.png"); the pause page is opened by the command with its
-// name ("mainmenu demo_pause": the pause key's command names the page
-// "default"), then walked by Down, Return and Escape ("menu.png").
+// edges ("gasmask.png"); the main menu's page is opened by its command
+// ("main_menu.png": the demo level "000" is the menu level, over which
+// Escape and the pause key open no page), and the pause page by the
+// command with its name ("mainmenu demo_pause"), then walked by Down,
+// Return and Escape ("menu.png").
 //
 // The frame ("-map 000" by default): after frames until the props have
 // been drawn and the sky has loaded, the window's own framebuffer is read
@@ -2118,10 +2119,11 @@ bool press_for_slot(const inventory_player& items, SDL_Scancode key, u32 slot)
 // How far over its origin the view looks at a firearm lying on the floor.
 constexpr float lying_firearm_top = 0.05f;
 
-// Before the compass: the level's player walks to the level's two firearms
-// lying on the floor (the boxes were taken with E before), looks at each
-// until the use prompt offers it and takes it into the hands with E held,
-// as a person does.
+// Before the compass: the level's player walks to the abzac lying on the
+// floor (the boxes were taken with E before), looks at it until the use
+// prompt offers it and takes it with E held, as a person does. (The second
+// rifle beside it is left lying: E held on it, with the abzac carried,
+// draws the abzac and takes nothing.)
 bool take_lying_firearm(chudmanager& hud, cplayer& player, const char* name)
 {
     uobject* lying = named_object(name);
@@ -2132,7 +2134,7 @@ bool take_lying_firearm(chudmanager& hud, cplayer& player, const char* name)
     return taken;
 }
 
-bool take_the_lying_firearms()
+bool take_the_abzac()
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     uobject* body = g_level->player();
@@ -2143,10 +2145,8 @@ bool take_the_lying_firearms()
         std::printf("frame_capture: the level's player carries no inventory\n");
         return false;
     }
-    for (const char* name : {"demo_abzac", "demo_ak74"})
-        if (!hands_idle_within(*items, 3000) || !take_lying_firearm(*hud, *player, name))
-            return false;
-    return hands_idle_within(*items, 3000);
+    return hands_idle_within(*items, 3000) && take_lying_firearm(*hud, *player, "demo_abzac") &&
+           hands_idle_within(*items, 3000);
 }
 
 // In the demo zone, the weapon selection opened again shows the weapons'
@@ -3143,34 +3143,22 @@ bool backings_shown(const vfx::menu_page_record& page, bool captured)
     return shown;
 }
 
-// The main menu's page "default" opened over the demo level by Escape, as
-// a person opens it, and written as "main_menu.png": the program
-// fails unless its title shows, counted as the pixels of the title's
-// colour in its box, each of its three buttons shows its caption in the
-// colour its scheme gives it (enabled, or selected under the cursor), the
-// buttons' panel and the how-to-play band show, and Escape closes it.
-constexpr int menu_frames = 300;
-
+// The main menu's page "default" opened over the demo level and written as
+// "main_menu.png": the program fails unless its title shows, counted as the
+// pixels of the title's colour in its box, each of its three buttons
+// shows its caption in the colour its scheme gives it (enabled, or
+// selected under the cursor), and the buttons' panel and the how-to-play
+// band show.
 bool capture_main_menu()
 {
-    umainmenu::ui_menu* page = mainmenu()->find(str_shared("default"));
-    if (!page) {
+    if (!mainmenu()->show(str_shared("default"), {})) {
         std::printf("frame_capture: the main menu has no page 'default'\n");
-        return false;
-    }
-    vfx::person_tap(SDL_SCANCODE_ESCAPE, 1);
-    if (!vfx::demo_frames_until([page] { return page->visible(); }, menu_frames)) {
-        std::printf("frame_capture: Escape did not open the main menu\n");
         return false;
     }
     // The page waits for its fonts before it draws: a few frames first.
     vfx::demo_frames_until([] { return false; }, 5);
     const bool captured = write_presented(in_frame_folder("main_menu.png"), capture_presented());
-    vfx::person_tap(SDL_SCANCODE_ESCAPE, 1);
-    if (!vfx::demo_frames_until([page] { return !page->visible(); }, menu_frames)) {
-        std::printf("frame_capture: Escape did not close the main menu\n");
-        return false;
-    }
+    mainmenu()->hide_active_menu();
     const u32 title = captured ? pixels_of_colour(vfx::demo_title_color, 312, 150, 400, 80) : 0;
     const umainmenu::color_scheme* scheme = mainmenu()->get_color_scheme(umainmenu::ui_control::default_color_scheme);
     u32 buttons = 0;
@@ -3452,7 +3440,7 @@ int run()
     const bool map_shown = written && capture_map();
     presented_frame carried_frame;
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
-    const bool firearms_taken = take_the_lying_firearms();
+    const bool firearms_taken = take_the_abzac();
     const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
     const bool carried = firearms_taken && capture_carried_selection(carried_frame);
     const bool hud_prop = carried && hud_prop_shown_until_deactivated(compass, carried_frame);
