@@ -984,7 +984,8 @@ expect "$capture_log" "Down, Return and Escape did not walk the pause page, open
     'frame_capture: menu: Down' \
     -F "frame_capture: menu: Down focused 'btn_leave', Return opened 'demo_pause_confirm' (the page at 0.50), Escape closed it and then the page; 0 pause reasons left"
 expect "$capture_log" "the demo soldiers do not stand upright, or soldier A does not lie dead (npc.png, npc_dead.png)" \
-    'frame_capture: the soldiers' -E '^frame_capture: the soldiers stand upright .*; soldier A lies dead'
+    'frame_capture: the soldiers' \
+    -E '^frame_capture: the soldiers stand upright .*; the left button shot soldier A, which lies dead \([0-9]+ presses, [0-9]+ rounds, [1-9][0-9]* hits'
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \
@@ -1003,8 +1004,8 @@ expect "$capture_log" 'the HUD did not show the cross hit mark (hitmark.png)' ''
     -F 'frame_capture: the cross hit mark shows at the centre'
 expect "$capture_log" 'the HUD did not show the pick-up counter (pickup.png)' '' \
     -F 'frame_capture: the pick-up counter shows one slot with the cartridges E took'
-expect "$capture_log" 'the HUD did not show the weapon trade screen (trade.png)' '' \
-    -F 'frame_capture: the trade screen shows its money plate and exit hint, and closes'
+expect "$capture_log" 'E at the trader did not show the weapon trade screen (trade.png)' '' \
+    -F 'frame_capture: E at the trader: the trade screen shows its money plate and exit hint, and Escape closes it'
 expect "$capture_log" 'the HUD did not show the gamepad device menu (devices.png)' '' \
     -F 'frame_capture: the device menu shows both controls with their icons in gamepad mode'
 expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)" '' \

@@ -44,41 +44,40 @@
 // row, looks down at each until the use prompt offers it and takes it
 // with a tap of E: the money, the abzac's cartridges and last the rifle
 // cartridges, whose "take" prompt is "prompt.png" and whose pick-up
-// counter beside the weapon widget is "pickup.png".
+// counter beside the weapon widget is "pickup.png". Then it walks to the
+// trader, looks at it until the use prompt shows and E opens the weapon
+// trade screen ("trade.png"), which Escape closes. Later it walks to the
+// abzac lying west of the row and takes it with E held, and
+// in the demo zone, the compass on the hand, Tab held opens the selection
+// that shows them ("hud_frame.png" again); key 2 puts the held firearm
+// away and draws the one of slot 2 ("switch.png").
 //
 // What no key gives a person yet, the program still does by calls, and
-// says so here: the level's start track is stopped; soldier A is shot
-// dead by bullets the rifle fires by calls (demo/npc/demo_soldiers.h);
-// through soldier B's fire the player's health is kept up, and after it
+// says so here: the level's start track is stopped; through soldier B's
+// fire the player's health is kept up, and after it
 // the player is put back where it stood, looking where it looked; a coloured spot light over the row (demo_scene.h), a
 // few bullet marks ahead and a lens flare ("demo_flare") are added; the
 // HUD is told of night vision at a light level for its light indicator
 // (the indicator's levels are not reached by the device's light yet); floating, menu mode and benchmark mode are set
 // for the indicator's hiding and the benchmark overlay
 // ("hud_benchmark.png"); a cross hit mark is flashed at full power
-// ("hitmark.png"), the weapon trade screen opened through the HUD
-// ("trade.png"); the
-// inventory's shield action raises the carried shield in the left hand
+// ("hitmark.png"); the inventory's shield action raises the carried shield in the left hand
 // ("shield.png", its face at the lower left) and puts it down again; a
 // grid of screen items of every screen alignment and fit mode is drawn in
 // the menus' pass ("ui_items.png"), and after the last picture of the
 // window's first size the window is resized to 1920 x 1080 for one more
 // with two items ("ui_1920.png"); a
 // script's discharge block strikes a bolt from the statue to the ragdoll
-// ("lightning.png"); the player takes the two lying firearms through its
-// inventory, not walked to and taken with E held (which would put the
-// abzac in the secondary slot and the second rifle in the second
-// primary's), and the selection opened by Tab shows them
-// ("hud_frame.png" again); key 2 puts
-// the held firearm away and draws the one of slot 2 ("switch.png"); the gamepad
+// ("lightning.png"); the gamepad
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
 // crate ("arrow.png"); the gas mask's glass, the mask put on by G, is
 // fogged to 0.8 as a level's script fogs it, which darkens the picture's
 // edges ("gasmask.png"); the main menu's page is opened by its command
-// ("main_menu.png"), and the pause page by the command with its name
-// ("mainmenu demo_pause": the pause key's command names the page
-// "default"), then walked by Down, Return and Escape ("menu.png").
+// ("main_menu.png": the demo level "000" is the menu level, over which
+// Escape and the pause key open no page), and the pause page by the
+// command with its name ("mainmenu demo_pause"), then walked by Down,
+// Return and Escape ("menu.png").
 //
 // The frame ("-map 000" by default): after frames until the props have
 // been drawn and the sky has loaded, the window's own framebuffer is read
@@ -183,7 +182,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/locale.h"
-#include "demo/trade/plain_offer.h"
+#include "demo/trade/demo_trade.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
@@ -1031,16 +1030,18 @@ bool box_offered(chudmanager& hud, const cplayer& player, const uobject& box)
 }
 
 // The player walks to stand north of the box and the mouse turns it to look
-// at the box's top (raised by `raise`); true once the prompt offers it. A
-// walk stopped short (the boxes and the puppet round them stand in the way
-// now and then) still looks: the prompt decides.
-bool look_at_box(chudmanager& hud, cplayer& player, uobject& box, float raise)
+// at the box's top, `height` over its origin (raised by `raise`); true
+// once the prompt offers it. A walk stopped short (the boxes and the
+// puppet round them stand in the way now and then) still looks: the
+// prompt decides.
+bool look_at_box(chudmanager& hud, cplayer& player, uobject& box, float raise,
+                 float height = 2 * vfx::demo_ammo_box_half[1])
 {
     const _vector at = box.xform.c;
     if (!vfx::person_walk_to(at.x, at.z + box_stand_back, true))
         std::printf("frame_capture: the player stopped short of its place by the box '%s'\n", box.name().c_str());
     const _vector eye = engine.camera().position;
-    const float top = at.y + 2 * vfx::demo_ammo_box_half[1];
+    const float top = at.y + height;
     const float dx = at.x - eye.x, dy = top - eye.y, dz = at.z - eye.z;
     (void)vfx::person_turn_to({std::atan2(dx, dz), std::atan2(-dy, std::hypot(dx, dz)) - raise});
     if (vfx::demo_frames_until([&] { return box_offered(hud, player, box); }, box_prompt_frames))
@@ -1072,6 +1073,16 @@ u32 carried_of_kind(u32 static_id)
     inventory* items = made_player_inventory();
     const inventory_item* carried = items ? items->get_item_sdata_key(s32(static_id), 0) : nullptr;
     return carried ? carried->units() : 0;
+}
+
+// E held until the firearm is taken into the hands (a tap only takes what
+// goes into the carried boxes).
+bool take_firearm_with_e(const gtl::weak_ptr<uobject>& firearm)
+{
+    vfx::person_key(SDL_SCANCODE_E, true);
+    const bool taken = vfx::demo_frames_until([&firearm] { return box_taken(firearm); }, 1000);
+    vfx::person_key(SDL_SCANCODE_E, false);
+    return taken;
 }
 
 bool take_box(chudmanager& hud, cplayer& player, const char* name)
@@ -1176,26 +1187,41 @@ box_pictures capture_taking_the_boxes()
     return pictures;
 }
 
-// The weapon trade screen opened through the HUD: its money plate at the
-// top right changes its corner of the frame before, its exit hint the
-// bottom left, its band along the top darkens the scene, its player bar
-// draws its slots at the bottom right; written as "trade.png", then
-// closed.
-bool capture_trade(const presented_frame& before)
+// The weapon trade screen, opened as a person opens it: the player walks
+// on its keys to stand before the level's trader (east of it, as the window
+// check stands), the mouse turns its view down at the trader's middle until
+// the use prompt shows, and a tap of E opens the screen. Against the view
+// before the tap, its money plate at the top right changes its corner, its
+// exit hint the bottom left, its band along the top darkens the scene, its
+// player bar draws its slots at the bottom right; written as "trade.png",
+// then Escape closes it and the player walks back to the row.
+constexpr float trader_stand_x = -8.9f;
+constexpr vfx::person_view trader_view = {-1.5708f, 0.3f};
+constexpr int trade_frames = 300;
+
+bool capture_trade()
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     if (!hud)
         return false;
-    vfx::plain_offer offer;
-    hud->trade_deal_show(&offer);
+    if (!vfx::person_walk_to(trader_stand_x, vfx::demo_trader_position[2]))
+        std::printf("frame_capture: the player stopped short of its place before the trader\n");
+    (void)vfx::person_turn_to(trader_view);
+    if (!vfx::demo_frames_until([hud] { return hud->use_icons().showing(); }, trade_frames)) {
+        std::printf("frame_capture: no use prompt over the trader\n");
+        return false;
+    }
     vfx::demo_frames_until([] { return false; }, 3);
-    s_presented.wanted = true;
-    s_presented.rgb.clear();
-    const bool presented = vfx::demo_frames_until([] { return !s_presented.rgb.empty(); }, 20);
-    const bool captured = write_presented(in_frame_folder("trade.png"), presented && s_presented.width != 0);
-    const bool open = hud->is_trade_show();
+    if (!capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    vfx::person_tap(SDL_SCANCODE_E, 1);
+    const bool open = vfx::demo_frames_until([hud] { return hud->is_trade_show(); }, trade_frames);
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = open && write_presented(in_frame_folder("trade.png"), capture_presented());
     const u32 money = hud->trade_deal().money_plate().money;
-    hud->trade_deal_hide();
+    vfx::person_tap(SDL_SCANCODE_ESCAPE, 1);
+    const bool closed = vfx::demo_frames_until([hud] { return !hud->is_trade_show(); }, trade_frames);
     const region plate = {800.0f / 1024, 0, 1, 130.0f / 768};
     const region hint = {30.0f / 1024, 690.0f / 768, 330.0f / 1024, 740.0f / 768};
     const region band = {100.0f / 1024, 150.0f / 768, 700.0f / 1024, 450.0f / 768};
@@ -1204,12 +1230,12 @@ bool capture_trade(const presented_frame& before)
     const float hint_change = captured ? brightening(s_presented, before, hint) : 0;
     const float band_shade = captured ? mean_of(before, band).sum() - mean_of(s_presented, band).sum() : 0;
     const float bar_change = captured ? brightening(s_presented, before, bar) : 0;
-    const bool shown =
-        open && !hud->is_trade_show() && plate_change > 3 && hint_change > 1 && band_shade > 10 && bar_change > 3;
-    std::printf("frame_capture: the trade screen %s (money %u, plate %.1f, exit hint %.1f, band %+.1f, bar %.1f)\n",
-                shown ? "shows its money plate and exit hint, and closes" : "does not show", money,
+    const bool shown = open && closed && plate_change > 3 && hint_change > 1 && band_shade > 10 && bar_change > 3;
+    std::printf("frame_capture: E at the trader: the trade screen %s (money %u, plate %.1f, exit hint %.1f, band "
+                "%+.1f, bar %.1f)\n",
+                shown ? "shows its money plate and exit hint, and Escape closes it" : "does not show", money,
                 double(plate_change), double(hint_change), double(band_shade), double(bar_change));
-    return shown;
+    return look_down_the_row() && shown;
 }
 
 // ---- the hint ------------------------------------------------------------------------------
@@ -2065,31 +2091,77 @@ bool capture_discharge()
     return shown;
 }
 
-// Last, the level's player takes the level's two firearms through its
-// inventory (the boxes were taken with E before): the weapon selection
-// opened again shows the weapons' silhouettes in their slots (the picked
-// one brighter) and
-// the cartridges and the money in the ammunition row, and the frame is
-// written as "hud_frame.png" over the first one. A line says how many
-// slots show a model and how many kinds the row shows.
+inventory_item* held_item(const inventory_player& items)
+{
+    return items.active_item(0, 0, 0);
+}
+
+bool hands_idle_within(const inventory_player& items, int frames)
+{
+    return vfx::demo_frames_until([&items] { return items.global_idle(0, 1); }, frames);
+}
+
+// The key held down until the hands hold `slot` (at most 3000 frames),
+// let go, and the hands left to end their steps.
+bool press_for_slot(const inventory_player& items, SDL_Scancode key, u32 slot)
+{
+    vfx::person_key(key, true);
+    const bool reached = vfx::demo_frames_until(
+        [&items, slot] {
+            const inventory_item* held = held_item(items);
+            return held && held->item_slot() == slot;
+        },
+        3000);
+    vfx::person_key(key, false);
+    return reached && hands_idle_within(items, 3000);
+}
+
+// How far over its origin the view looks at a firearm lying on the floor.
+constexpr float lying_firearm_top = 0.05f;
+
+// Before the compass: the level's player walks to the abzac lying on the
+// floor (the boxes were taken with E before), looks at it until the use
+// prompt offers it and takes it with E held, as a person does. (The second
+// rifle beside it is left lying: E held on it, with the abzac carried,
+// draws the abzac and takes nothing.)
+bool take_lying_firearm(chudmanager& hud, cplayer& player, const char* name)
+{
+    uobject* lying = named_object(name);
+    if (!lying || !look_at_box(hud, player, *lying, 0, lying_firearm_top))
+        return false;
+    const bool taken = take_firearm_with_e(gtl::weak_ptr<uobject>(lying));
+    std::printf("frame_capture: E held %s '%s'\n", taken ? "took" : "did not take", name);
+    return taken;
+}
+
+bool take_the_abzac()
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    inventory* carried = made_player_inventory();
+    const inventory_player* items = carried ? carried->dcast_inventory_player() : nullptr;
+    if (!hud || !player || !items) {
+        std::printf("frame_capture: the level's player carries no inventory\n");
+        return false;
+    }
+    return hands_idle_within(*items, 3000) && take_lying_firearm(*hud, *player, "demo_abzac") &&
+           hands_idle_within(*items, 3000);
+}
+
+// In the demo zone, the weapon selection opened again shows the weapons'
+// silhouettes in their slots (the picked one brighter) and the cartridges
+// and the money in the ammunition row, and the frame is written as
+// "hud_frame.png" over the first one. A line says how many slots show a
+// model and how many kinds the row shows.
 bool capture_carried_selection(presented_frame& written)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     uobject* body = g_level->player();
-    inventory* items = made_player_inventory();
-    if (!hud || !items) {
+    if (!hud || !made_player_inventory()) {
         std::printf("frame_capture: the level's player carries no inventory\n");
         return false;
     }
-    for (const char* name : {"demo_abzac", "demo_ak74"}) {
-        uobject* object = g_entities->e_find(str_shared(name)).get();
-        if (inventory_item* item = object ? object->dcast_inventory_item() : nullptr)
-            items->take_task(item);
-    }
-    vfx::demo_frames_until([] { return false; }, 10);
-    if (!items->active_item(1, 0, 0))
-        items->action_slot(eslot::secondary, 0, 0);
-    vfx::demo_frames_until([] { return false; }, 5);
     const bool captured_before = capture_presented();
     const presented_frame before = s_presented;
     bool shown = false;
@@ -2140,31 +2212,6 @@ bool capture_carried_selection(presented_frame& written)
 // are idle the view down the row is written as "switch.png"; the second
 // firearm must be in the hands (another item than before, of slot 2) and
 // its view model must show (as held_firearm_shown judges the first).
-inventory_item* held_item(const inventory_player& items)
-{
-    return items.active_item(0, 0, 0);
-}
-
-bool hands_idle_within(const inventory_player& items, int frames)
-{
-    return vfx::demo_frames_until([&items] { return items.global_idle(0, 1); }, frames);
-}
-
-// The key held down until the hands hold `slot` (at most 3000 frames),
-// let go, and the hands left to end their steps.
-bool press_for_slot(const inventory_player& items, SDL_Scancode key, u32 slot)
-{
-    vfx::person_key(key, true);
-    const bool reached = vfx::demo_frames_until(
-        [&items, slot] {
-            const inventory_item* held = held_item(items);
-            return held && held->item_slot() == slot;
-        },
-        3000);
-    vfx::person_key(key, false);
-    return reached && hands_idle_within(items, 3000);
-}
-
 bool capture_switch()
 {
     inventory* carried = made_player_inventory();
@@ -2531,11 +2578,63 @@ bool capture_stuck_arrow()
 // The player stands 6 m before soldier A (right of the row of crates),
 // looking past it toward soldier B by the far wall; "npc.png" shows both
 // upright: the uniform's green fills the middle of each one's chest
-// (projected through the camera). Then the player's rifle shoots
-// soldier A dead (tools/lib/demo/npc/demo_soldiers.h), and "npc_dead.png",
-// the same view once the ragdoll rests, shows it lying: its chest region
-// lost its green and the floor round its feet, below its knees, has it.
+// (projected through the camera). Then the player shoots soldier A dead
+// as a person shoots: the mouse aims at the middle of its body, the left
+// button is pressed until the rifle fired and let go, the aim taken again
+// after each recoil, and R loads an empty magazine. "npc_dead.png", the
+// same view once the ragdoll rests (demo/npc/demo_soldiers.h), shows it
+// lying: its chest region lost its green and the floor round its feet,
+// below its knees, has it.
 constexpr u32 least_soldier_pixels = 12;
+constexpr u32 most_soldier_presses = 120;
+constexpr int shot_frames = 60;
+constexpr int soldier_rest_frames = 3000;
+
+struct button_shots {
+    u32 presses = 0, fired = 0, hits = 0;
+};
+
+// One press of the left button at the soldier's middle: the rifle's round
+// awaited, and a few frames for the bullet to land. An empty magazine is
+// loaded by R first.
+void press_at(human& soldier, weapon& gun, button_shots& shots)
+{
+    if (gun.ammo_loaded() == 0) {
+        vfx::person_tap(SDL_SCANCODE_R, 2);
+        (void)vfx::demo_frames_until([&gun] { return gun.ammo_loaded() > 0 && gun.current_state() == 0; }, 2000);
+    }
+    look_at({soldier.xform.c.x, soldier.center().y, soldier.xform.c.z, 1});
+    const float health = soldier.health;
+    const u32 loaded = gun.ammo_loaded();
+    vfx::person_button(SDL_BUTTON_LEFT, true);
+    (void)vfx::demo_frames_until([&gun, loaded] { return gun.ammo_loaded() < loaded; }, shot_frames);
+    vfx::person_button(SDL_BUTTON_LEFT, false);
+    vfx::demo_frames_until([] { return false; }, 3);
+    ++shots.presses;
+    shots.fired += loaded > gun.ammo_loaded() ? loaded - gun.ammo_loaded() : 0;
+    shots.hits += soldier.health < health;
+}
+
+// The left button pressed at the soldier until it dies or the presses run
+// out, then frames until its ragdoll rests.
+vfx::demo_soldier_shot shoot_by_button(human& soldier, button_shots& shots)
+{
+    vfx::demo_soldier_shot shot;
+    human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
+    weapon* gun = body ? body->active_weapon(0) : nullptr;
+    if (!gun) {
+        std::printf("frame_capture: the player holds no firearm to shoot soldier A with\n");
+        return shot;
+    }
+    while (soldier.is_alive() && shots.presses < most_soldier_presses)
+        press_at(soldier, *gun, shots);
+    shot.fired = shots.fired;
+    shot.hits = shots.hits;
+    shot.died = !soldier.is_alive();
+    if (shot.died)
+        vfx::demo_soldier_rests(soldier, vfx::demo_frame, soldier_rest_frames, shot);
+    return shot;
+}
 
 // The uniform's green, lit or in shade (the floor, walls, crates and sky
 // are none).
@@ -2595,25 +2694,22 @@ bool capture_soldiers()
     // software rasterizer the checks run on stalls for minutes on a
     // skinned box face it sees edge-on.
     console()->execute("r_sun 0");
-    const vfx::demo_soldier_shot shot = vfx::shoot_demo_soldier(vfx::demo_frame, 3000);
+    button_shots shots;
+    const vfx::demo_soldier_shot shot = shoot_by_button(*a, shots);
     console()->execute("r_sun 1");
     view();
     const bool dead_written = write_presented(in_frame_folder("npc_dead.png"), capture_presented());
     const u32 a_chest_dead = dead_written ? green_round(s_presented, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
     const u32 a_low = dead_written ? green_round(s_presented, above(a->xform, 0.2f), 0.08f, 0.03f) : 0;
     const bool lying = shot.died && shot.resting && a_chest_dead * 4 < a_chest && a_low >= least_soldier_pixels;
-    std::printf("frame_capture: the soldiers %s (green at A's chest %u, at B's %u); soldier A %s (after %u hits: "
-                "green at its chest %u, below its knees %u)\n",
+    std::printf("frame_capture: the soldiers %s (green at A's chest %u, at B's %u); the left button shot soldier A, "
+                "which %s (%u presses, %u rounds, %u hits: green at its chest %u, below its knees %u)\n",
                 upright ? "stand upright" : "do not show upright", a_chest, b_chest,
-                lying ? "lies dead" : "does not show lying", shot.hits, a_chest_dead, a_low);
+                lying ? "lies dead" : "does not show lying", shots.presses, shots.fired, shots.hits, a_chest_dead,
+                a_low);
     if (!lying)
-        std::printf("frame_capture: of %u shots the first other hit %s at %.2f %.2f %.2f; soldier A at %.2f %.2f %.2f "
-                    "facing %.2f %.2f %.2f, its centre %.2f %.2f %.2f\n",
-                    shot.fired, shot.first_other.empty() ? "none" : shot.first_other.c_str(), double(shot.other_at.x),
-                    double(shot.other_at.y), double(shot.other_at.z), double(shot.soldier_at.x),
-                    double(shot.soldier_at.y), double(shot.soldier_at.z), double(shot.soldier_facing.x),
-                    double(shot.soldier_facing.y), double(shot.soldier_facing.z), double(shot.soldier_centre.x),
-                    double(shot.soldier_centre.y), double(shot.soldier_centre.z));
+        std::printf("frame_capture: soldier A %s, its ragdoll %s at %.2f m\n", shot.died ? "died" : "lives",
+                    shot.resting ? "rests" : "does not rest", double(shot.rest_height));
     return upright && lying;
 }
 
@@ -3323,7 +3419,7 @@ int run()
     const bool hitmark = written && capture_hitmark(pictures.frame);
     const box_pictures boxes = written ? capture_taking_the_boxes() : box_pictures{};
     const bool prompt = boxes.prompt, pickup = boxes.pickup;
-    const bool traded = written && look_down_the_row() && capture_trade(pictures.frame);
+    const bool traded = written && look_down_the_row() && capture_trade();
     // Before the blasts and bursts below reach soldier A.
     const bool soldiers_shown = capture_soldiers() && look_down_the_row();
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
@@ -3344,8 +3440,9 @@ int run()
     const bool map_shown = written && capture_map();
     presented_frame carried_frame;
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    const bool firearms_taken = take_the_abzac();
     const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
-    const bool carried = capture_carried_selection(carried_frame);
+    const bool carried = firearms_taken && capture_carried_selection(carried_frame);
     const bool hud_prop = carried && hud_prop_shown_until_deactivated(compass, carried_frame);
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a

@@ -66,6 +66,7 @@ TEST(camera_set_class_data, the_six_sections_load_in_order_in_both_forms_and_a_m
         const base_npc_camera_data data = demo_class(options);
         EXPECT_TRUE(data.first_eye_cam.first_eye);
         EXPECT_TRUE(data.first_eye_cam.pitch_limited);
+        EXPECT_FALSE(data.first_eye_cam.yaw_limited) << "the eyes turn all the way round";
         EXPECT_FALSE(data.ladder_cam.yaw_limited);
         EXPECT_EQ(data.look_cam.lim_zoom.y, 4.0f);
         EXPECT_EQ(data.free_cam.zoom_speed, 2.0f);

@@ -310,8 +310,9 @@ void write_body_camera_sections(u_archive& out, const body_camera_fields& fields
 body_camera_fields demo_body_cameras()
 {
     body_camera_fields f;
-    const camera_class_fields eye = {.lim_yaw = {-3.1f, 3.1f}, .lim_pitch = {-1.3f, 1.3f}, .first_eye = true,
-                                     .limit_factor = 1};
+    // The eyes turn all the way round: no yaw limits (a range, even of
+    // +-3.1, would leave the view a blind wedge behind it).
+    const camera_class_fields eye = {.lim_pitch = {-1.3f, 1.3f}, .first_eye = true, .limit_factor = 1};
     f.cameras[0] = eye;
     f.cameras[1] = {};
     f.cameras[2] = {.lim_pitch = {-1, 1}, .limit_factor = 1, .lim_zoom = {1, 4}, .zoom_speed = 2};

@@ -176,21 +176,27 @@ demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit)
     shot.soldier_centre = {centre.x, centre.y, centre.z};
     shot.gestures = soldier->hit_gestures;
     shot.died = !soldier->is_alive();
+    if (shot.died)
+        demo_soldier_rests(*soldier, frame, frame_limit - frames, shot);
+    return shot;
+}
+
+void demo_soldier_rests(const human& soldier, void (*frame)(), int frame_limit, demo_soldier_shot& shot)
+{
     // The ragdoll falls and comes to rest: its centre stops sinking.
-    float last = soldier->center().y;
+    float last = soldier.center().y;
     int still = 0;
-    while (shot.died && still < rest_frames && frames++ < frame_limit) {
+    for (int frames = 0; still < rest_frames && frames < frame_limit; ++frames) {
         frame();
-        const float now = soldier->center().y;
+        const float now = soldier.center().y;
         still = std::fabs(now - last) < rest_step ? still + 1 : 0;
         last = now;
     }
-    shot.ragdoll = soldier->physics_shell != nullptr;
-    shot.rest_height = soldier->center().y;
+    shot.ragdoll = soldier.physics_shell != nullptr;
+    shot.rest_height = soldier.center().y;
     // A body that fell through the floor would not have come to rest.
     shot.resting = shot.ragdoll && still >= rest_frames && shot.rest_height < knee_height &&
                    shot.rest_height > floor_underside;
-    return shot;
 }
 
 demo_zone_kill shoot_demo_simple_in_zone(void (*frame)(), int frame_limit)

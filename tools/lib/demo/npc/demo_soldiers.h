@@ -58,6 +58,10 @@ struct demo_zone_kill {
 // A living human of the level of that name, or null.
 human* demo_soldier(const char* name);
 demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit);
+// Frames (at most `frame_limit`) until the dead soldier's ragdoll rests on
+// the floor; `shot` gets whether it made one, where it came to rest and
+// whether that is resting on the floor.
+void demo_soldier_rests(const human& soldier, void (*frame)(), int frame_limit, demo_soldier_shot& shot);
 // "demo_combat: demo_soldier_a took N hits, played its hit gesture and died
 // into its ragdoll" (and true), or a line saying what it did not.
 bool print_demo_soldier_shot(const demo_soldier_shot& shot);
