@@ -1794,7 +1794,12 @@ for n in $(seq 90 130); do
     fi
 done
 [[ -n $display ]] || { echo "window_check: no free X display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# Without the server's key repeat (-r) a held key is one press and one
+# release, as a person's hold reaches a game that reads keys down and up:
+# with it, a held key repeats as a release and a press 25 times a second,
+# and on a loaded machine the client can read the release before its press
+# has come and take it for the key let go (a hold of G then read as taps).
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -r > "$work/xvfb.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
     [[ -e /tmp/.X11-unix/X$display ]] && break
