@@ -408,6 +408,29 @@ TEST_F(device_fixture, a_save_while_worn_loads_the_flag_and_the_reload_wears_it_
     EXPECT_EQ(sounds.journal.size(), played) << "no dress reaction";
 }
 
+// The inventory holding one device in the gas mask's slot.
+class slot_four_inventory final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override { return slot == 4 ? held : nullptr; }
+    inventory_item* held = nullptr;
+};
+
+TEST_F(device_fixture, the_inventory_wears_again_only_what_a_load_left_flagged_and_off)
+{
+    device_object* loaded = make(demo_record());
+    loaded->activated_flag_to(true);
+    slot_four_inventory carried;
+    carried.held = loaded;
+    device_actions::restore_worn(carried);
+    EXPECT_TRUE(loaded->activated_state());
+    EXPECT_TRUE(sounds_played().empty()) << "no dress reaction";
+    // The inventory made again (the body took control back) finds it worn:
+    // it is not worn a second time.
+    loaded->switch2_no_hud_idle();
+    device_actions::restore_worn(carried);
+    EXPECT_TRUE(loaded->no_hud_idle());
+}
+
 TEST(device_actions, each_device_action_names_its_slot)
 {
     const std::pair<u32, u32> rows[] = {{41, 6}, {42, 4}, {43, 5}, {44, 7}, {53, 8}, {76, 12}, {29, 255}, {66, 255}};

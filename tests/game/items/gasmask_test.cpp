@@ -556,9 +556,13 @@ protected:
         unet = previous_core;
         gasmask_fixture::TearDown();
     }
+    // In steps of at most 100 ms: the engine's clock takes no longer frame.
     void run_timers(u32 ms)
     {
-        clock.advance(ms);
+        for (u32 step; ms != 0; ms -= step) {
+            step = ms < 100 ? ms : 100;
+            clock.advance(step);
+        }
         engine.timing().queue().execute(engine.timing().engine_time());
     }
 

@@ -868,6 +868,10 @@ TEST_F(player_demo, a_mask_worn_through_a_save_is_worn_after_the_load_without_it
     ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
     cplayer* player = level_player();
     ASSERT_NE(player, nullptr);
+    // As in the game a person plays, the player is in control: its own
+    // inventory is made then.
+    console()->execute("g_player_control 1");
+    ASSERT_TRUE(support::frames_until([player] { return g_level->controlled_entity() == player; }, 200));
     inventory* items = player->player_inventory();
     gasmask* mask = player->gasmask_item();
     ASSERT_NE(items, nullptr);
@@ -893,9 +897,12 @@ TEST_F(player_demo, a_mask_worn_through_a_save_is_worn_after_the_load_without_it
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
         << "the load did not finish";
+    // The control goes to the loaded player at the next serial step.
+    ASSERT_TRUE(support::frames_until(
+        [] { return level_player() && g_level->controlled_entity() == level_player(); }, 200))
+        << "the loaded game's player is not in control";
     support::frames(3);
     player = level_player();
-    ASSERT_NE(player, nullptr);
     mask = player->gasmask_item();
     ASSERT_NE(mask, nullptr) << "the loaded player carries its mask";
     EXPECT_TRUE(mask->activated_state()) << "worn again; state " << unsigned(mask->current_state());
@@ -910,6 +917,7 @@ TEST_F(player_demo, a_mask_worn_through_a_save_is_worn_after_the_load_without_it
     ASSERT_NE(items, nullptr);
     (void)device_actions::apply(*items, device_actions::gasmask, 1);
     EXPECT_TRUE(support::frames_until([&] { return mask->deactivated(); }, 2000)) << "taken off again";
+    console()->execute("g_player_control 0");
 }
 
 // A hit on the demo player a second into the ramp after a load does the
