@@ -1188,6 +1188,25 @@ step_back_from() {
     return 1
 }
 
+# step_up_to <x> <z> <most>: a walk that stopped short (anywhere in its
+# tolerance, 2.35 m from the box once, out of the use's reach) steps on
+# toward the point by W taps until it is that near.
+step_up_to() {
+    local x=$1 z=$2 most=$3 yaw
+    within_of "$x" "$z" "$most" && return 0
+    yaw=$(awk -v p="$(take_pose)" -v x="$x" -v z="$z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
+    pointer_to "$yaw" 0 || return 1
+    for _ in $(seq 40); do
+        xdotool keydown w
+        at_least_frames 1 || true
+        xdotool keyup w
+        settle
+        within_of "$x" "$z" "$most" && return 0
+    done
+    echo "window_check: the player did not step up to ($x, $z): at $(take_pose)" >&2
+    return 1
+}
+
 use_prompt_shown() {
     [[ $(traced use) == weapon_take || $(traced use) == weapon_replace ]]
 }
@@ -1269,6 +1288,7 @@ take_box_with_e() {
 
 check_take_box() {
     walk_to "$box_x" "$take_stand_z" 0.5 || return 1
+    step_up_to "$box_x" "$box_z" "$take_reach" || return 1
     step_back_from "$box_x" "$box_z" "$take_least" || return 1
     take_box_with_e "$box_name" "$box_x" "$box_z" "$box_count"
 }
@@ -1794,7 +1814,12 @@ for n in $(seq 90 130); do
     fi
 done
 [[ -n $display ]] || { echo "window_check: no free X display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# Without the server's key repeat (-r) a held key is one press and one
+# release, as a person's hold reaches a game that reads keys down and up:
+# with it, a held key repeats as a release and a press 25 times a second,
+# and on a loaded machine the client can read the release before its press
+# has come and take it for the key let go (a hold of G then read as taps).
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -r > "$work/xvfb.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
     [[ -e /tmp/.X11-unix/X$display ]] && break

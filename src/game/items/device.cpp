@@ -276,8 +276,12 @@ void device::device_state_idle()
 
 device_hud_item* device::device_hud()
 {
+    // Only the player's device may be lent its record's view model: an
+    // NPC's would take it from the player's devices of the record and play
+    // its camera tracks on the player's view.
+    chud_item* view = hud_visible() ? create_hud_item(0) : hud_item();
     // Every view model a device kind's manager lends is a device_hud_item.
-    return static_cast<device_hud_item*>(create_hud_item(0));
+    return static_cast<device_hud_item*>(view);
 }
 
 // ---- the operations the inventory asks ---------------------------------------------------------

@@ -177,7 +177,8 @@ public:
     bool hud_visible() const override { return holder_is_player(); }
     bool hud_enabled() const { return hud_item() != nullptr; }
     u32 cur_seq_remain_ms() const { return cur_seq_remain(); }
-    // The view model, made when the container may have one.
+    // The view model, made when the container may have one: only for the
+    // player's device.
     device_hud_item* device_hud();
     void on_animation_end(const str_shared& name, s32 tag) override;
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
@@ -209,6 +210,8 @@ public:
 
     // ---- the screen part ----
     const ui_item* get_icon() const override { return ui_entity::get_icon(); }
+    // The world item's own "font_pos", not the screen part's.
+    _vec2<float> get_font_pos() const override { return inventory_item_object::get_font_pos(); }
     u32 ui_type() const override { return ui_entity::ui_type(); }
     float get_ui_base_scale() const override { return ui_entity::get_ui_base_scale(); }
     _vec2<float> get_ui_base_offset() const override { return ui_entity::get_ui_base_offset(); }

@@ -56,8 +56,11 @@ bool apply(const inventory& items, u32 action, u32 flags)
 
 void restore_worn(const inventory& items)
 {
+    // A device worn already (the inventory made again when the body took
+    // control back) keeps its state: wearing it anew would tell its wearer
+    // a second time.
     for (const action_slot& row : slots)
-        if (device* item = device_in(items, row.slot); item && item->activated_item())
+        if (device* item = device_in(items, row.slot); item && item->activated_item() && item->deactivated_state())
             item->activate_on_load();
 }
 

@@ -557,9 +557,30 @@ bool gasmask::is_hidden() const
     return deactivated_state() || current_state() == state_activated;
 }
 
-void gasmask::use_begin_replace(cplayer* player)
+void gasmask::on_hud_item_init()
 {
-    replaced_by = gtl::weak_ptr<uobject>(static_cast<uobject*>(player));
+    chud_item_container::on_hud_item_init();
+    // Every view model a mask kind's manager lends is a gasmask_hud_item.
+    if (auto* view = static_cast<device_hud_item*>(hud_item())) {
+        if (current_state() == state_dressing)
+            view->on_dress();
+        else if (current_state() == state_removing)
+            view->on_remove();
+    }
+    update_hud_crash_bones();
+}
+
+void gasmask::on_after_hud_item_destroy()
+{
+    inventory_item_object::inventory_step(parent.get(), eslot::gasmask, 0, 1, 1);
+}
+
+void gasmask::inventory_hud_destroy()
+{
+    if (current_state() == state_dressing)
+        do_state_switch(state_activated, 1);
+    else if (current_state() == state_removing)
+        do_state_switch(state_deactivated, 1);
 }
 
 // ---- persistence -------------------------------------------------------------------------------

@@ -251,10 +251,38 @@ public:
     void on_item_drop() override;
     void on_item_take(int how) override;
 
-    // A found mask is to replace the worn one: it starts with `player` as
-    // the one who takes it.
+    // ---- the world use (gasmask_hits.cpp) ----
+    // A player without a mask takes this one; one who has a mask swaps it
+    // for this one only when the mask is offered with its holder (a body's)
+    // and held: the swap goes out as a replace use.
+    void use_begin(const object_ref& user) override;
+    // A player left without another mask is shown the mask's key.
+    void use_end(const object_ref& user) override;
+    // The replace use arrived: the player takes this mask in place of its own.
+    void use_replace(const object_ref& user) override;
+    // The use key held on the mask: the user's replacement waits the
+    // record's "gasmask_replace_interval"; let go before, the replacement
+    // is called off and the use goes out as a begin-and-end.
+    void net_use_begin(const object_ref& user) override;
+    void net_use_end(const object_ref& user) override;
+    void net_use_replace(const object_ref& user) override;
+    void show_useless_item() override;
+    // The held use's wait ended: the replacement of `player`'s mask by this
+    // one goes out as a replace use.
     void use_begin_replace(cplayer* player);
+    // The player whose replacement last went out (null before any).
     gtl::weak_ptr<uobject> replaced_by;
+    // "current_filter" follows the ids a clone or a load gave anew.
+    void correct_links(const void* id_map) override;
+
+    // ---- the view model ----
+    // Shown: the dress or remove track of the transition under way and the
+    // condition's crack meshes.
+    void on_hud_item_init() override;
+    // Given back: the hands hear the mask's slot is done with it.
+    void on_after_hud_item_destroy() override;
+    // The view model taken away mid-transition finishes it at once.
+    void inventory_hud_destroy();
 
     // ---- persistence ----
     void unload_dynamic() override;

@@ -13,6 +13,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/items/gasmask.h"
 #include "game/player/player_static_params.h"
+#include "network/net_core.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_sounds.h"
@@ -51,6 +52,18 @@ gasmask::health_set read_mask_stage(u_archive& in)
 bool mask_single_play()
 {
     return engine.network_mode == 0;
+}
+
+cplayer* player_of(const uobject::object_ref& user)
+{
+    uobject* object = user.get();
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
+void send_mask_use(const uobject::object_ref& user, gasmask& mask, net_core::euse_mode mode)
+{
+    if (unet)
+        unet->send_use(user, uobject::object_ref(static_cast<uobject*>(&mask)), mode, 0);
 }
 
 // The skeleton of a model and the attachment id of a bone or locator
@@ -310,4 +323,83 @@ void gasmask::on_item_drop()
     device::on_item_drop();
     if (!is_alive() && g_entities)
         g_entities->e_destroy(gtl::weak_ptr<uobject>(this), 0);
+}
+
+// ---- the world use -----------------------------------------------------------------------------
+
+void gasmask::use_begin(const object_ref& user)
+{
+    const cplayer* player = player_of(user);
+    const gasmask* own = player ? player->gasmask_item() : nullptr;
+    if (!own || own == this) {
+        device::use_begin(user);
+        return;
+    }
+    if (!taken_with_holder() || !parent.get())
+        return;
+    net_use_replace(user);
+    device::use_begin(user);
+}
+
+void gasmask::use_end(const object_ref& user)
+{
+    const cplayer* player = player_of(user);
+    const gasmask* own = player ? player->gasmask_item() : nullptr;
+    if (!player || (own && own != this))
+        return;
+    device::use_end(user);
+    if (chudmanager* hud = game_hud())
+        hud->show_gasmask(1, false);
+}
+
+void gasmask::use_replace(const object_ref& user)
+{
+    if (cplayer* player = player_of(user))
+        player->do_replace_gasmask(this);
+}
+
+void gasmask::net_use_begin(const object_ref& user)
+{
+    net_use_active = true;
+    const static_params* record = mask_params();
+    if (cplayer* player = player_of(user))
+        player->on_replace_gasmask(record ? record->gasmask_replace_interval : 0, this);
+}
+
+void gasmask::net_use_end(const object_ref& user)
+{
+    if (!net_use_active)
+        return;
+    net_use_active = false;
+    if (cplayer* player = player_of(user))
+        player->replace_gasmask_reset();
+    send_mask_use(user, *this, net_core::use_begin_end);
+}
+
+void gasmask::net_use_replace(const object_ref& user)
+{
+    send_mask_use(user, *this, net_core::use_replace);
+}
+
+void gasmask::use_begin_replace(cplayer* player)
+{
+    const object_ref user(static_cast<uobject*>(player));
+    replaced_by = user;
+    net_use_active = false;
+    net_use_replace(user);
+}
+
+void gasmask::show_useless_item()
+{
+    if (chudmanager* hud = game_hud())
+        hud->show_gasmask(1, true);
+}
+
+void gasmask::correct_links(const void* id_map)
+{
+    const auto* moved = static_cast<const entities_core::id_map*>(id_map);
+    if (!moved || current_filter_id == 0xFFFF)
+        return;
+    if (const auto* found = moved->find(current_filter_id); found != moved->end())
+        current_filter_id = found->second;
 }

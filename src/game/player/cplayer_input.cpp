@@ -205,6 +205,11 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
         return 1;
     }
     case act::gasmask:
+        // A held key's repeats would time the hold again (each a second
+        // put-on or take-off when it ran out) or, on the pad, switch the
+        // mask at every repeat.
+        if (repeat)
+            return 1;
         if (gamepad_mode())
             inventory_action(p, act::gasmask, press);
         else

@@ -14,6 +14,7 @@
 #include "core/fs/storage.h"
 #include "core/log/log.h"
 #include "core/math/object_math.h"
+#include "game/items/device_actions.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
 #include "game/player/cplayer_movement.h"
@@ -58,6 +59,13 @@ const uskeleton::skeleton_value* body_definition(const uobject& body)
 }
 
 } // namespace
+
+void player_new::init_control()
+{
+    create_inventory_player();
+    if (const ::inventory* items = player_inventory())
+        device_actions::restore_worn(*items);
+}
 
 const char* player_new::body_action_name(u16 action)
 {

@@ -45,7 +45,10 @@ public:
 
     player_new() : inventory_owner(static_cast<human&>(*this)) {}
 
-    void init_control() override { create_inventory_player(); }
+    // The inventory is made, and the devices a loaded game held worn are
+    // worn again: a load that gives the body control only after it ends
+    // found no inventory to restore them from.
+    void init_control() override;
     void deinit_control() override { destroy_inventory_player(); }
     ::inventory* player_inventory() const override { return owned_inventory(); }
     inventory_owner* dcast_inventory_owner() override { return this; }

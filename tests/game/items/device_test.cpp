@@ -242,6 +242,22 @@ protected:
     std::vector<gtl::intrusive_ptr<uobject>> objects;
 };
 
+TEST_F(device_fixture, its_text_is_placed_where_the_world_item_says_not_the_screen_part)
+{
+    vfx::device_record record = demo_record();
+    record.item.font_pos[0] = 0.25f;
+    record.item.font_pos[1] = 0.75f;
+    record.ui.font_pos[0] = 0.5f;
+    record.ui.font_pos[1] = 0.9f;
+    device_object* item = make(record);
+    const _vec2<float> asked_as_screen_part = static_cast<const ui_entity*>(item)->get_font_pos();
+    EXPECT_EQ(asked_as_screen_part.x, 0.25f);
+    EXPECT_EQ(asked_as_screen_part.y, 0.75f);
+    const _vec2<float> asked_as_item = static_cast<const inventory_item*>(item)->get_font_pos();
+    EXPECT_EQ(asked_as_item.x, 0.25f);
+    EXPECT_EQ(asked_as_item.y, 0.75f);
+}
+
 TEST_F(device_fixture, the_inventory_takes_it_through_dressing_to_worn_and_back_to_off)
 {
     device_object* d = make(demo_record());
@@ -301,6 +317,12 @@ TEST_F(device_fixture, a_device_not_of_the_player_only_sets_its_flag)
     EXPECT_EQ(d->current_state(), operable_item::no_state);
     EXPECT_TRUE(sounds_played().empty());
     EXPECT_FALSE(d->hud_item());
+    // Taken off, it takes no view model of its record either (it once
+    // borrowed the one the player's devices of the record show).
+    d->deactivate();
+    EXPECT_FALSE(d->activated_item());
+    EXPECT_FALSE(d->hud_item());
+    EXPECT_TRUE(sounds_played().empty());
     g_level = previous;
 }
 
@@ -384,6 +406,29 @@ TEST_F(device_fixture, a_save_while_worn_loads_the_flag_and_the_reload_wears_it_
     loaded->activate_on_load();
     EXPECT_TRUE(loaded->activated_state());
     EXPECT_EQ(sounds.journal.size(), played) << "no dress reaction";
+}
+
+// The inventory holding one device in the gas mask's slot.
+class slot_four_inventory final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override { return slot == 4 ? held : nullptr; }
+    inventory_item* held = nullptr;
+};
+
+TEST_F(device_fixture, the_inventory_wears_again_only_what_a_load_left_flagged_and_off)
+{
+    device_object* loaded = make(demo_record());
+    loaded->activated_flag_to(true);
+    slot_four_inventory carried;
+    carried.held = loaded;
+    device_actions::restore_worn(carried);
+    EXPECT_TRUE(loaded->activated_state());
+    EXPECT_TRUE(sounds_played().empty()) << "no dress reaction";
+    // The inventory made again (the body took control back) finds it worn:
+    // it is not worn a second time.
+    loaded->switch2_no_hud_idle();
+    device_actions::restore_worn(carried);
+    EXPECT_TRUE(loaded->no_hud_idle());
 }
 
 TEST(device_actions, each_device_action_names_its_slot)

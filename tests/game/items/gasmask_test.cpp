@@ -3,8 +3,9 @@
 // refused), the stage of a condition, the filter time spent, ramped,
 // loaded from and given back to the stock, the empty mask taken off, the
 // low-filter warning, the saved and loaded times, the quiet activation
-// after a load, the scaled hits, the worn mask that cannot break and the
-// rules of taking a mask; the glass: the fogging curve, the forced and the
+// after a load, the scaled hits, the worn mask that cannot break, the
+// rules of taking a mask, the held use that swaps a found mask in and the
+// transition a lost view model finishes; the glass: the fogging curve, the forced and the
 // dead player's glass, the rules that switch the camera's effect on and
 // off, the crash events, the overlay textures of the stages; the filters:
 // whole seconds, the room a found one needs, the stock it pours into, the
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -24,8 +26,10 @@
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game_data/device_writer.h"
+#include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/journal_sounds.h"
@@ -142,11 +146,13 @@ public:
         return true;
     }
     void drop_task(inventory_item* item, const gtl::weak_ptr<uobject>&, bool) override { dropped.push_back(item); }
+    void take_task(inventory_item* item) override { taken.push_back(item); }
     u32 filters_time() const override { return total_filters; }
 
     std::map<u32, inventory_item*> slots;
     std::vector<std::string> actions;
     std::vector<inventory_item*> dropped;
+    std::vector<inventory_item*> taken;
     bool is_busy = false;
     u32 total_filters = 0;
 };
@@ -526,6 +532,119 @@ TEST_F(gasmask_fixture, a_kind_without_stages_counts_every_mask_as_intact)
     h.power = 0.5f;
     EXPECT_TRUE(mask->hit(h)) << "no crack meshes, nothing read from an empty list";
     EXPECT_EQ(mask->current_health_set(), nullptr);
+}
+
+// The use events the masks send, as "<mode> " each.
+class use_recorder final : public net_core {
+public:
+    void send_use(const uobject::object_ref&, const uobject::object_ref&, euse_mode mode, u8) override
+    {
+        sent += std::to_string(u32(mode)) + " ";
+    }
+    std::string sent;
+};
+
+class mask_uses : public gasmask_fixture {
+protected:
+    void SetUp() override
+    {
+        gasmask_fixture::SetUp();
+        previous_core = std::exchange(unet, &core);
+    }
+    void TearDown() override
+    {
+        unet = previous_core;
+        gasmask_fixture::TearDown();
+    }
+    // In steps of at most 100 ms: the engine's clock takes no longer frame.
+    void run_timers(u32 ms)
+    {
+        for (u32 step; ms != 0; ms -= step) {
+            step = ms < 100 ? ms : 100;
+            clock.advance(step);
+        }
+        engine.timing().queue().execute(engine.timing().engine_time());
+    }
+
+    use_recorder core;
+    net_core* previous_core = nullptr;
+    const uobject::object_ref user{hero.get()};
+};
+
+TEST_F(mask_uses, the_use_key_held_its_interval_swaps_the_mask_and_let_go_before_sends_a_plain_use)
+{
+    (void)make();
+    gtl::intrusive_ptr<mask_object> found = found_mask();
+    found->net_use_begin(user);
+    EXPECT_TRUE(found->net_use_active);
+    EXPECT_EQ(hero->nearest_item.get(), found.get());
+    run_timers(vfx::gasmask_record{}.replace_interval - 1);
+    EXPECT_EQ(core.sent, "") << "the interval has not passed";
+    run_timers(2);
+    EXPECT_EQ(core.sent, "3 ") << "held its interval: the replace use";
+    EXPECT_EQ(found->replaced_by.get(), hero.get());
+    found->net_use_end(user);
+    EXPECT_EQ(core.sent, "3 ") << "a swap that went out ends no second use";
+
+    gtl::intrusive_ptr<mask_object> other = found_mask();
+    other->net_use_begin(user);
+    run_timers(100);
+    other->net_use_end(user);
+    EXPECT_EQ(core.sent, "3 2 ") << "let go early: a begin-and-end use";
+    EXPECT_FALSE(other->net_use_active);
+    EXPECT_EQ(engine.timing().queue().size(), 0u) << "the replacement is called off";
+    EXPECT_EQ(hero->nearest_item.get(), nullptr);
+    other->net_use_end(user);
+    EXPECT_EQ(core.sent, "3 2 ") << "one end for one begin";
+}
+
+TEST_F(mask_uses, a_player_with_a_mask_swaps_only_for_one_a_body_holds_and_offers)
+{
+    (void)make();
+    gtl::intrusive_ptr<mask_object> found = found_mask();
+    // Not taken by the plain use: what the swap sends is all that happens.
+    found->flags0 &= u8(~inventory_item_object::take_flag);
+    found->use_begin(user);
+    EXPECT_EQ(core.sent, "") << "lying in the world";
+    gtl::intrusive_ptr<wearer_object> body = new wearer_object;
+    (void)found->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(body.get())), parent_context{});
+    found->use_begin(user);
+    EXPECT_EQ(core.sent, "") << "held but not offered with its holder";
+    found->flags0 |= inventory_item_object::taken_with_holder_flag;
+    found->use_begin(user);
+    EXPECT_EQ(core.sent, "3 ");
+    found->use_replace(user);
+    EXPECT_EQ(items.taken, (std::vector<inventory_item*>{found.get()})) << "the replace use takes it";
+    (void)found->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+}
+
+TEST_F(mask_uses, a_saved_filter_link_follows_the_ids_given_anew)
+{
+    gasmask* mask = make();
+    entities_core::id_map moved;
+    moved.get(12) = 40;
+    mask->current_filter_id = 12;
+    mask->correct_links(&moved);
+    EXPECT_EQ(mask->current_filter_id, 40);
+    mask->correct_links(&moved);
+    EXPECT_EQ(mask->current_filter_id, 40) << "an id the map does not name stays";
+    mask->current_filter_id = 0xFFFF;
+    mask->correct_links(&moved);
+    EXPECT_EQ(mask->current_filter_id, 0xFFFF);
+}
+
+TEST_F(gasmask_fixture, a_view_model_taken_mid_transition_finishes_it)
+{
+    gasmask* mask = make();
+    ASSERT_TRUE(mask->activate());
+    mask->inventory_hud_destroy();
+    EXPECT_TRUE(mask->activated_state()) << "dressing: worn at once";
+    mask->deactivate();
+    ASSERT_TRUE(mask->deactivation());
+    mask->inventory_hud_destroy();
+    EXPECT_EQ(mask->current_state(), device::state_deactivated);
+    mask->inventory_hud_destroy();
+    EXPECT_EQ(mask->current_state(), device::state_deactivated) << "off: nothing to finish";
 }
 
 // ---- the glass ----

@@ -200,6 +200,21 @@ TEST_F(player_input, the_gas_mask_key_tells_a_tap_from_a_hold)
     player.rcv_key_release(42, 0, 0, 0);
     EXPECT_EQ(items.got, (std::vector<std::string>{"42/1", "42/2"}));
 
+    // Held for two seconds with the key's repeats every 40 ms from the
+    // 600th: one press, however long the hold (the repeats once timed the
+    // hold again, each run out a second put-on or take-off).
+    items.got.clear();
+    player.rcv_key_press(42, 0, 0, 0);
+    for (u32 ms = 0; ms < 2000; ms += 40) {
+        clock.advance(40);
+        if (ms >= 600)
+            player.rcv_key_press(42, 0, 0, 1);
+        run_timers();
+    }
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1"}));
+    player.rcv_key_release(42, 0, 0, 0);
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1", "42/2"}));
+
     // Without a worn mask a tap is the gas-mask action itself.
     items.got.clear();
     items.mask_worn = false;

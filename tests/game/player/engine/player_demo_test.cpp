@@ -4,7 +4,7 @@
 // stands at its eye height (lower crouched), has a pickup view the HUD
 // can block and a view cache of the frame, moves by its command word
 // alone given a body, reports its body's velocity, and keeps the game
-// difficulty through a save and its load.
+// difficulty and its worn gas mask through a save and its load.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,9 @@
 #include "models/soldier_writer.h"
 #include "core/math/frustum.h"
 #include "game/hud/chudmanager.h"
+#include "demo/devices/demo_devices.h"
+#include "game/items/device_actions.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory_player.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/weapon.h"
@@ -854,6 +857,67 @@ TEST_F(player_demo, the_difficulty_survives_a_save_and_its_load)
     player->switch_torch();
     support::frames(2);
     EXPECT_EQ(echoes.count("demo: torch on") + echoes.count("demo: torch off"), 1);
+}
+
+// The gas mask worn through a save: the loaded game wears it again without
+// its dress (no put-on, no dress motion), with the filter time it held,
+// and a timer tick later the HUD is in the mask's mode.
+TEST_F(player_demo, a_mask_worn_through_a_save_is_worn_after_the_load_without_its_dress)
+{
+    const support::fixed_frame_time steps(33);
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    // As in the game a person plays, the player is in control: its own
+    // inventory is made then.
+    console()->execute("g_player_control 1");
+    ASSERT_TRUE(support::frames_until([player] { return g_level->controlled_entity() == player; }, 200));
+    inventory* items = player->player_inventory();
+    gasmask* mask = player->gasmask_item();
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(mask, nullptr) << "the demo player carries its mask";
+    // Asked again only when the inventory let a request go.
+    int idle = 0;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            if (mask->deactivated() && !items->busy(1, 0) && idle++ % 60 == 0)
+                (void)device_actions::apply(*items, device_actions::gasmask, 1);
+            return mask->activated_state();
+        },
+        2000))
+        << "the mask was not put on";
+    ASSERT_GT(mask->current_time, 0.0f);
+
+    const float worn_time = mask->current_time;
+    console()->execute("gamesave mask");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    ASSERT_TRUE(support::save_file_written(std::string(core.edition().c_str()) + "_mask")) << "no save file";
+    support::log_capture log;
+    console()->execute("gameload mask");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    // The control goes to the loaded player at the next serial step.
+    ASSERT_TRUE(support::frames_until(
+        [] { return level_player() && g_level->controlled_entity() == level_player(); }, 200))
+        << "the loaded game's player is not in control";
+    support::frames(3);
+    player = level_player();
+    mask = player->gasmask_item();
+    ASSERT_NE(mask, nullptr) << "the loaded player carries its mask";
+    EXPECT_TRUE(mask->activated_state()) << "worn again; state " << unsigned(mask->current_state());
+    EXPECT_NEAR(mask->current_time, worn_time, 1.0f) << "the time it held at the save";
+    EXPECT_EQ(mask->total_time, float(vfx::demo_gasmask_capacity));
+    EXPECT_EQ(log.count("put on with"), 0) << "no dress after the load";
+    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->gas_mask()) << "the quiet activation's tick put the HUD in the mask's mode";
+
+    items = player->player_inventory();
+    ASSERT_NE(items, nullptr);
+    (void)device_actions::apply(*items, device_actions::gasmask, 1);
+    EXPECT_TRUE(support::frames_until([&] { return mask->deactivated(); }, 2000)) << "taken off again";
+    console()->execute("g_player_control 0");
 }
 
 // A hit on the demo player a second into the ramp after a load does the

@@ -71,6 +71,42 @@ device* the_gasmask()
     return hero->player_inventory();
 }
 
+// What the device's view model plays in the state it is in now.
+void watch_view(device& worn, demo_device_result& seen)
+{
+    const device_hud_item* view = static_cast<const device_hud_item*>(worn.hud_item());
+    const device_hud_item::static_params* tracks = view ? view->params : nullptr;
+    if (!tracks)
+        return;
+    const str_shared& motion = worn.hud_anim_name();
+    const auto plays = [&](const chud_item_container::motions_t& set) { return set.count != 0 && motion == set.names[0]; };
+    const device::static_params& record = worn.device_params();
+    if (worn.activation()) {
+        seen.dress_motion = seen.dress_motion || plays(record.device_dress_anim);
+        seen.dress_track = seen.dress_track || playing_camera_track(*view, tracks->camera_track_dress);
+    } else if (worn.activated_state()) {
+        seen.idle_motion = seen.idle_motion || plays(record.device_idle_anim);
+        seen.idle_track = seen.idle_track || playing_camera_track(*view, tracks->camera_track_idle);
+    } else if (worn.deactivation()) {
+        seen.removing = true;
+        seen.remove_track = seen.remove_track || playing_camera_track(*view, tracks->camera_track_remove);
+    }
+}
+
+// The NPC's device put on and taken off: only its flag changes.
+bool npc_wears_flag_only()
+{
+    uobject* object = demo_object(demo_npc_device_name);
+    device* carried = object ? object->dcast_device() : nullptr;
+    if (!carried || carried->holder_is_player())
+        return false;
+    const u8 before = carried->current_state();
+    const bool on = carried->activate() && carried->activated_item();
+    const bool quiet = carried->current_state() == before && !carried->hud_item();
+    carried->deactivate();
+    return on && quiet && !carried->activated_item() && !carried->hud_item();
+}
+
 template <class Done>
 bool frames_until(void (*frame)(), Done done, int limit)
 {
@@ -189,16 +225,32 @@ bool write_demo_device_motions(const std::filesystem::path& tree)
            write_demo_battery_motions(tree);
 }
 
-entity_fields demo_device_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id)
+namespace {
+
+entity_fields plain_device_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id,
+                                  u8 flags0)
 {
     entity_fields fields = gameplay_entity(id, name, "", position, {}, "DEVICE");
     fields.spawn.static_id = demo_device_static_id;
     fields.spawn.parent_id = parent_id;
-    put_item_level_part(fields, {.flags0 = 0x46});
+    put_item_level_part(fields, {.flags0 = flags0});
     fields.kind_data = [](u_archive& out) {
         write_device_level_part(out, false);
     };
     return fields;
+}
+
+} // namespace
+
+entity_fields demo_device_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id)
+{
+    return plain_device_entity(id, name, position, parent_id, 0x46);
+}
+
+entity_fields demo_npc_device_entity(u16 parent_id, const float (&position)[3])
+{
+    // Not offered to the player: the NPC keeps it.
+    return plain_device_entity(demo_npc_device_id, demo_npc_device_name, position, parent_id, 0);
 }
 
 entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3])
@@ -245,14 +297,35 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
     result.motions = record.device_dress_anim.count + record.device_idle_anim.count + record.device_remove_anim.count;
     const u32 start = engine.timing().engine_time();
     (void)items->action(device_actions::gasmask, 1);
-    result.worn = frames_until(frame, [&] { return worn->activated_state(); }, frame_limit);
+    result.worn = frames_until(
+        frame,
+        [&] {
+            watch_view(*worn, result);
+            return worn->activated_state();
+        },
+        frame_limit);
     result.worn_after_ms = engine.timing().engine_time() - start;
     result.shown = worn->hud_enabled();
     if (!result.worn)
         return result;
+    // The idle track starts with the worn state; the idle motion may wait
+    // for the frame that ends the dress motion's blend.
+    (void)frames_until(
+        frame,
+        [&] {
+            watch_view(*worn, result);
+            return result.idle_motion && result.idle_track;
+        },
+        30);
     (void)items->action(device_actions::gasmask, 1);
-    result.taken_off = frames_until(frame, [&] { return worn->current_state() == device::state_deactivated; },
-                                    frame_limit);
+    result.taken_off = frames_until(
+        frame,
+        [&] {
+            watch_view(*worn, result);
+            return worn->current_state() == device::state_deactivated;
+        },
+        frame_limit);
+    result.npc_flag_only = npc_wears_flag_only();
     return result;
 }
 
@@ -324,7 +397,16 @@ bool print_demo_device(const demo_device_result& result)
         std::printf("demo_devices: the worn device showed no view model\n");
     if (result.motions != 3)
         std::printf("demo_devices: the device's view model has %u of its 3 motions\n", result.motions);
-    return result.shown && result.motions == 3;
+    const bool played = result.dress_motion && result.dress_track && result.idle_motion && result.idle_track &&
+                        result.removing && result.remove_track;
+    if (!played)
+        std::printf("demo_devices: the device's view model played: dress motion %d, dress track %d, idle motion %d, "
+                    "idle track %d, removing %d, remove track %d\n",
+                    result.dress_motion, result.dress_track, result.idle_motion, result.idle_track, result.removing,
+                    result.remove_track);
+    if (!result.npc_flag_only)
+        std::printf("demo_devices: the NPC's device did more than set its flag (or the level has none)\n");
+    return result.shown && result.motions == 3 && played && result.npc_flag_only;
 }
 
 } // namespace vfx

@@ -6,8 +6,11 @@
 // the demo player carries in slot 4, and the demo's wearing and taking off:
 //
 // demo_wear_device: the inventory's action 42 puts the device on, the
-// frames run until its dress motion ends and it is worn, then action 42
-// takes it off and the frames run until its remove motion ends; a line
+// frames run until its dress motion ends and it is worn (its view model
+// playing the dress motion and camera track, then the idle ones), then
+// action 42 takes it off and the frames run until its remove motion ends;
+// the simple NPC's device of the same record is put on and taken off,
+// which only sets and clears its flag; a line
 // (tools/demo_devices prints it and scripts/run.sh checks it):
 // "demo_devices: the device was worn after N ms and taken off".
 //
@@ -47,6 +50,13 @@ void add_demo_device_static_data(chunk_file& config);
 bool write_demo_device_motions(const std::filesystem::path& tree);
 // The device carried by `parent_id` at `position`.
 entity_fields demo_device_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id);
+// The device the NPC `parent_id` carries.
+entity_fields demo_npc_device_entity(u16 parent_id, const float (&position)[3]);
+
+// The device the simple NPC carries, of the same record: its holder is no
+// player, so wearing it only sets its flag.
+inline constexpr u16 demo_npc_device_id = 878;
+inline constexpr const char* demo_npc_device_name = "demo_npc_device";
 
 struct demo_device_result {
     // Empty when the device could be worn; else what was missing.
@@ -57,6 +67,15 @@ struct demo_device_result {
     u32 worn_after_ms = 0;
     // Motions the record found on its view model (dress, idle, remove).
     u32 motions = 0;
+    // Seen on its view model in some frame of each state: dressing, its
+    // dress motion and "camera_track_dress"; worn, its idle motion and
+    // "camera_track_idle"; removing, "camera_track_remove".
+    bool dress_motion = false, dress_track = false;
+    bool idle_motion = false, idle_track = false;
+    bool removing = false, remove_track = false;
+    // The NPC's device: put on, its flag set and nothing else (its state,
+    // no view model); taken off, the flag cleared.
+    bool npc_flag_only = false;
 };
 demo_device_result demo_wear_device(void (*frame)(), int frame_limit);
 bool print_demo_device(const demo_device_result& result);
