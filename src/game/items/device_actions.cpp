@@ -57,7 +57,7 @@ bool apply(const inventory& items, u32 action, u32 flags)
 void restore_worn(const inventory& items)
 {
     for (const action_slot& row : slots)
-        if (device* item = device_in(items, row.slot); item && item->activated_item())
+        if (device* item = device_in(items, row.slot); item && item->activated_item() && !item->activated_state())
             item->activate_on_load();
 }
 

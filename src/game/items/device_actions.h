@@ -38,7 +38,8 @@ device* device_of(const inventory& items, u32 action);
 // Whether the action is a device's; a press (flags bit 0) switches the
 // device as the header says.
 bool apply(const inventory& items, u32 action, u32 flags);
-// Wears again each carried device whose activated flag a load set.
+// Wears again each carried device whose activated flag a load set and
+// that is not worn yet: a second call changes nothing.
 void restore_worn(const inventory& items);
 
 } // namespace device_actions
