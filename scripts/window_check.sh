@@ -64,8 +64,11 @@
 # then it walks to the trader, E opens the trade screen (window_trade.png),
 # the keys sell the second firearm, buy the trader's into the emptied slot
 # and trade that one in for another offer (window_trade_deals.png), and
-# Escape closes it; last it walks to the demo ladder and W held climbs it
-# and out over its top (window_ladder.png).
+# Escape closes it; it walks into the quiet zone north of the trader,
+# whose civil mode puts the firearm in the hands away (the level's graph
+# echoing "demo: civil on"; window_quiet.png) and, walked out again, draws
+# it again ("demo: civil off"); last it walks to the demo ladder and W held
+# climbs it and out over its top (window_ladder.png).
 # Before all that, a player's start (no "-map") shows the main menu over the
 # menu level (menu_window.png), and Return on its "New game" starts the
 # demo level "l01_demo", over which Escape opens the page, Down and Return
@@ -1038,6 +1041,7 @@ play() {
     check_take_lying_box || return 1
     check_switch || return 1
     check_trader || return 1
+    check_quiet_zone || return 1
     check_climb_ladder || return 1
 }
 
@@ -1560,6 +1564,54 @@ check_trader() {
     echo "window_check: E at the trader opened the trade screen (window_trade.png), Escape closed it and W walked on from $since"
 }
 
+# ---- the quiet zone --------------------------------------------------------
+# The demo's quiet zone (tools/lib/level/level_writer.h:
+# demo_quiet_zone_position, a box 3 m across about (quiet_x, quiet_z)): the
+# level's graph puts the player into a civil mode that allows no slot while
+# it stands inside. From the trader the player walks west of the mounted
+# gun to quiet_before (south of the zone, the hands at rest), into the
+# zone's middle, where the firearm in its hands must be put away (the
+# trace's put-away, then nothing shown) and the graph echo "demo: civil on"
+# (window_quiet.png), and back out to quiet_before, where the mode's end
+# must echo "demo: civil off" and the same firearm be drawn again; then it
+# walks back to the trader's stand, where the ladder's walk begins.
+quiet_x=-12
+quiet_z=6
+quiet_via_x=-10.2
+quiet_via_z=1
+quiet_before_x=-11.2
+quiet_before_z=3.2
+hands_put_away() {
+    [[ $(hands_now) == *" none" ]]
+}
+check_quiet_zone() {
+    local held since on off
+    walk_to "$quiet_via_x" "$quiet_via_z" 0.5 || return 1
+    walk_to "$quiet_before_x" "$quiet_before_z" 0.5 || return 1
+    settle
+    wait_for "the hands at rest before the quiet zone" 300 hands_shown || return 1
+    held=$(hands_now)
+    on=$(logged_count "demo: civil on")
+    off=$(logged_count "demo: civil off")
+    since=$(trace_lines)
+    walk_to "$quiet_x" "$quiet_z" 0.7 || return 1
+    wait_for "the quiet zone's civil mode" 300 logged_more "demo: civil on" "$on" ||
+        { echo "window_check: the quiet zone's civil mode never said 'demo: civil on': hands $(hands_now)" >&2; return 1; }
+    wait_for "the hands put away in the quiet zone" 300 hands_put_away || return 1
+    traced_since "$since" " hands ${held% *} putting_away" ||
+        { echo "window_check: the quiet zone emptied the hands with no put-away in the trace" >&2; return 1; }
+    grab "$shots/window_quiet.png"
+    walk_to "$quiet_before_x" "$quiet_before_z" 0.5 || return 1
+    wait_for "the civil mode's end" 300 logged_more "demo: civil off" "$off" ||
+        { echo "window_check: leaving the quiet zone never said 'demo: civil off': hands $(hands_now)" >&2; return 1; }
+    wait_for "$held again after the quiet zone" 300 hands_back "$held" ||
+        { echo "window_check: the hands came back as $(hands_now), not $held" >&2; return 1; }
+    echo "window_check: the quiet zone put the hands' $held away (window_quiet.png) and gave it back on the way out" \
+        "(the level's graph said 'demo: civil on' and 'demo: civil off')"
+    walk_to "$quiet_via_x" "$quiet_via_z" 0.5 || return 1
+    walk_to "$trader_stand_x" "$trader_z" 0.5 || return 1
+}
+
 # ---- the ladder ------------------------------------------------------------
 # The demo ladder (tools/lib/level/demo/demo_ladder.h) stands against the high
 # end of the course's ramp at (ladder_x, 0), facing west. The player walks
@@ -1942,4 +1994,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"

@@ -83,6 +83,7 @@ int run()
     const bool burned = vfx::print_demo_lighter(vfx::demo_light_and_hold(1200));
     const bool lit = vfx::print_demo_light(vfx::demo_light_and_timer(vfx::demo_frame, 600));
     const bool read = vfx::print_demo_map(vfx::demo_read_map(1200));
+    vfx::demo_count_equipment_lines_from_now();
     const bool kept = vfx::print_demo_medkit_save(vfx::demo_save_medkit(4000));
     const bool heard = vfx::print_demo_equipment(vfx::demo_charge_and_count_down(vfx::demo_frame, 1200));
     console()->execute("quit");

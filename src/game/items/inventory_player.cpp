@@ -691,6 +691,8 @@ void inventory_player::on_after_load(int quiet)
     m_silent_mode = m_silent_slots ? silent_pending : silent_none;
     // The quick-throw slot follows what the load brought.
     m_holder.on_fast_cb();
+    if (g_level && g_level->loaded_from_save)
+        device_actions::restore_worn(*this);
     if (!quiet && global_idle(0, 1))
         on_fsm_step(0, eslot::none, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
     for (u32 weapon_slot : {eslot::secondary, eslot::primary_1, eslot::primary_2})

@@ -553,8 +553,10 @@ public:
     // or 16 wishes its kind, anything else (none, an id that names no item
     // held here) the first primary weapon; the worn devices' restore is
     // pending when a slot waits for it; the owner's fast step is armed
-    // (the quick-throw slot); unless `quiet`, an idle body steps
-    // at once; the carried firearms respawn their attachments.
+    // (the quick-throw slot); on a level loaded from a save the hand
+    // devices worn at the save are put on again silently (their states are
+    // not saved, their activated flags are); unless `quiet`, an idle
+    // body steps at once; the carried firearms respawn their attachments.
     void on_after_load(int quiet) override;
 
     // ---- the network state ----

@@ -41,14 +41,6 @@ void hear_line(const char* line)
     }
 }
 
-// The lines told after the load are counted from it: the night vision's
-// was told already as the battery step put it on.
-void count_from_the_load()
-{
-    std::lock_guard<std::mutex> guard(s_lock);
-    std::fill(std::begin(s_counts), std::end(s_counts), 0);
-}
-
 int count_of(u32 line)
 {
     std::lock_guard<std::mutex> guard(s_lock);
@@ -94,6 +86,12 @@ demo_equipment_result& finish(demo_equipment_result& result)
 
 void demo_hear_equipment_lines() { log_add_callback(hear_line); }
 
+void demo_count_equipment_lines_from_now()
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    std::fill(std::begin(s_counts), std::end(s_counts), 0);
+}
+
 demo_equipment_result demo_charge_and_count_down(void (*frame)(), int frame_limit)
 {
     demo_equipment_result result;
@@ -111,7 +109,6 @@ demo_equipment_result demo_charge_and_count_down(void (*frame)(), int frame_limi
         result.failed = "the loaded player has no inventory, charger, gas mask or night vision";
         return finish(result);
     }
-    count_from_the_load();
     // Switched on before the save: the gas-mask and the two night-vision
     // triggers.
     const vs::player_trigger_lists& lists = hero->script_triggers;

@@ -5,8 +5,10 @@
 // demo_hear_equipment_lines starts collecting their echoes in the order the
 // log shows them, before the first device step (whose mask wear echoes the
 // gas-mask lines and whose night vision, put on by the battery step,
-// echoes its line). After the save and load, demo_charge_and_count_down
-// counts the lines anew, finds the triggers switched on before the save
+// echoes its line). demo_count_equipment_lines_from_now counts the lines
+// anew from before the save and load (the load puts the worn night vision
+// on again, which may tell its line); after them, demo_charge_and_count_down
+// finds the triggers switched on before the save
 // (the gas mask's and the two night vision's, the level's own echo of N
 // among them) listed once each with the loaded player, has the worn
 // night vision apply its switched-on state as the inventory does with a
@@ -33,6 +35,7 @@
 namespace vfx {
 
 void demo_hear_equipment_lines();
+void demo_count_equipment_lines_from_now();
 
 struct demo_equipment_result {
     std::string failed;
