@@ -192,9 +192,11 @@ void inventory::civil_save(u_archive& out, const u_vector<s_civil>& stack)
 
 const u_vector<object_ref>& inventory::held_children() const { return m_holder->children; }
 
-inventory_item* inventory::held_item_of(uobject& object, bool free_only)
+inventory_item* inventory::held_item_of(uobject& object, bool free_only) const
 {
-    if (free_only && object.bone_attached() && object.parent.get())
+    if (object.parent.get() != m_holder)
+        return nullptr;
+    if (free_only && object.bone_attached())
         return nullptr;
     return object.dcast_inventory_item();
 }
@@ -210,11 +212,16 @@ void inventory::pass_on(inventory& to) const
 
 void inventory::relink_held(inventory* to) const
 {
-    (void)find_held(false, [this, to](inventory_item& item, uobject&) {
-        if (item.holding_inventory() == this)
-            item.holding_inventory(to);
-        return false;
-    });
+    // Every child, whatever list a kind walks: a link to this inventory
+    // must not outlive it.
+    if (!m_holder)
+        return;
+    for (const object_ref& child : m_holder->children) {
+        uobject* object = child.get();
+        inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+        if (item && item->holding_inventory() == this)
+            item->holding_inventory(to);
+    }
 }
 
 // ---- the base state ---------------------------------------------------------------------------
@@ -241,8 +248,8 @@ void inventory::load_network(u8 state)
         gun->deactivate();
     if (weapon* gun = after && after->item_object() ? after->item_object()->dcast_weapon() : nullptr)
         (void)gun->activate();
-    if (cplayer* player = m_holder ? m_holder->dcast_cplayer() : nullptr)
-        player->on_slot_changed(old_slot, slot, before, after);
+    if (m_owner)
+        m_owner->on_slot_changed(old_slot, slot, before, after);
 }
 
 int inventory::try_switch_state(u32 slot)
@@ -463,6 +470,28 @@ void inventory::drop(inventory_item* item, bool no_keepsake)
         keepsakes_process(item);
     if (item->holding_inventory() == this)
         item->holding_inventory(nullptr);
+}
+
+void inventory::take_task(inventory_item* item)
+{
+    if (inventory_item_object* part = item && m_holder ? item->dcast_inventory_item_object() : nullptr)
+        part->e_reparent(object_ref(static_cast<uobject*>(m_holder)));
+}
+
+weapon* inventory::active_weapon(int) const
+{
+    inventory_item* item = active_item(1, 0, 0);
+    uobject* object = item ? item->item_object() : nullptr;
+    if (!object)
+        return nullptr;
+    switch (item->item_slot()) {
+    case eslot::knife:
+    case eslot::grenade:
+    case eslot::grenade_sticky:
+    case eslot::macheta:
+    case eslot::grenade_flame: return nullptr;
+    default: return object->dcast_weapon();
+    }
 }
 
 void inventory::drop_task(inventory_item* item, const gtl::weak_ptr<uobject>&, bool)

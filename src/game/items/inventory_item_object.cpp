@@ -10,6 +10,7 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/matrix4.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/human.h"
 #include "physics/shells/physics_shell.h"
@@ -160,10 +161,10 @@ bool inventory_item_object::can_take() const
 {
     if (units() == 0 || !has_flag(static_params::can_be_taken_flag))
         return false;
-    const human* holder = m_holding ? m_holding->holder() : nullptr;
-    if (!holder)
+    const inventory_owner* owner = m_holding ? m_holding->owner() : nullptr;
+    if (!owner)
         return true;
-    if (const_cast<human*>(holder)->dcast_cplayer())
+    if (owner->is_player())
         return (flags0 & take_flag) != 0;
     return has_flag(static_params::useful_for_npc_flag);
 }

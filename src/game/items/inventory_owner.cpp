@@ -4,18 +4,20 @@
 #include "game/items/inventory_player.h"
 #include "objects/base/human.h"
 
-inventory_owner::inventory_owner(human& body) : m_body(body), m_inventory(std::make_unique<inventory>(&body))
+inventory_owner::inventory_owner(human* holder) : m_holder(holder), m_inventory(std::make_unique<inventory>(holder))
 {
     m_inventory->owner(this);
 }
 
 inventory_owner::~inventory_owner() = default;
 
+void inventory_owner::on_load_static_data() { m_inventory->owner(this); }
+
 void inventory_owner::create_inventory_player()
 {
-    if (m_player)
+    if (m_player || !m_holder)
         return;
-    auto made = std::make_unique<inventory_player>(m_body);
+    auto made = std::make_unique<inventory_player>(*m_holder);
     // The const form is the player's take-over; init(inventory*) is the
     // base's own (nothing).
     made->init(static_cast<const inventory*>(m_inventory.get()));
@@ -27,7 +29,7 @@ void inventory_owner::destroy_inventory_player()
 {
     if (!m_player)
         return;
-    auto plain = std::make_unique<inventory>(&m_body);
+    auto plain = std::make_unique<inventory>(m_holder);
     m_player->deinit(plain.get());
     m_player = nullptr;
     m_inventory = std::move(plain);
@@ -74,7 +76,7 @@ void inventory_owner::update_inventory_owner()
         m_player->update();
 }
 
-void inventory_owner::unload_inventory()
+void inventory_owner::unload_dynamic()
 {
     m_inventory->unload_dynamic();
     m_inventory->owner(this);
@@ -95,6 +97,6 @@ void inventory_owner::save_active(u_archive& out) const
     out.w_u32(0, "_ammo_in_box_to_spawn", "u32", m_ammo_in_box_to_spawn);
 }
 
-u16 inventory_owner::object_id() const { return m_body.id; }
+u16 inventory_owner::object_id() const { return m_holder ? m_holder->id : uobject::no_id; }
 
-bool inventory_owner::is_player() const { return m_body.dcast_cplayer() != nullptr; }
+bool inventory_owner::is_player() const { return m_holder && m_holder->dcast_cplayer() != nullptr; }

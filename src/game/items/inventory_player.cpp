@@ -8,6 +8,7 @@
 #include "core/math/matrix4.h"
 #include "game/items/device.h"
 #include "game/items/device_actions.h"
+#include "game/items/inventory_owner.h"
 #include "game/items/heap_info.h"
 #include "game/items/inventory_item_object.h"
 #include "game/items/inventory_player_local.h"
@@ -54,6 +55,7 @@ void inventory_player::init(const inventory* from)
         return;
     }
     from->pass_on(*this);
+    take_children();
     // The state byte the plain inventory kept over the gap names the hands
     // and the worn gas mask: they are the current state and the wish.
     inventory_state kept;
@@ -625,8 +627,8 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
         old->deactivate();
     if (gun)
         (void)gun->activate();
-    if (cplayer* player = m_holder.dcast_cplayer(); player && current != &next)
-        player->on_slot_changed(old_slot, slot, current, &next);
+    if (owner() && current != &next)
+        owner()->on_slot_changed(old_slot, slot, current, &next);
 }
 
 void inventory_player::end_direct_placement()

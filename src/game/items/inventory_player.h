@@ -266,7 +266,7 @@ public:
     // The money items' units plus the money cartridges loaded in the
     // magazine weapons (at most 0xFFFFFFFF).
     u32 money() const override;
-    inventory_item* money_item() const;
+    inventory_item* money_item() const override;
     // Income goes into the first money item (without one, it comes as
     // money ammunition through the player's spawn); a spend takes from
     // the money items, then from the money loaded in the weapons of slots
@@ -276,7 +276,6 @@ public:
     void money_change(s32 delta, u8 kind) override;
 
     // ---- the hands (inventory_player_queries.cpp) ----
-    weapon* active_weapon(int flag) const override;
     // The item the current state holds (a, b: the state's lookup; with b
     // the older states are asked when the current holds none); null while
     // the HUD is disabled when `hud_check` is set.
@@ -672,6 +671,9 @@ private:
     // (false when the item was absorbed), the step's scheduling.
     void wait_for_room(inventory_item& item);
     bool keep_taken(inventory_item& item, u32 room_slot, bool f1, bool f2, bool f3, bool f4);
+    // The owner hears of an item taken into `slot` (the weapon-taking
+    // notice; a weapon slot's shows the weapon display).
+    void notify_taken(u32 slot);
     void schedule_step(const inventory_item& item, bool f1, bool f5);
     // A new weapon of the slot is wished into the hands.
     void wish_new_weapon(u32 slot);
@@ -706,6 +708,15 @@ private:
     void item_taken(inventory_item& item);
     // The slot cache's rebuild, m_cache_lock held.
     u32 rebuild_item_cache() const;
+    // The held items in the order taken: `taking` appends an item the take
+    // kept (once), a drop forgets it by moving the last entry into its
+    // place, and the take-over lists every child of the body with an
+    // inventory side that hangs at no bone (and links it here). Weak links:
+    // an item that goes without a drop reads as gone.
+    const u_vector<gtl::weak_ptr<uobject>>& held_children() const override { return m_items; }
+    void taking(inventory_item& item);
+    void forget_item(const inventory_item& item);
+    void take_children();
     void invalidate_cache()
     {
         threading::scoped_lock<threading::spin_lock> hold(m_cache_lock);
@@ -713,6 +724,7 @@ private:
     }
 
     human& m_holder;
+    u_vector<gtl::weak_ptr<uobject>> m_items;
     // The last held item of each slot 0-21, as weak links: an item that
     // goes without a drop reads as gone, and the cache is rebuilt.
     mutable gtl::weak_ptr<uobject> m_slot_cache[22];

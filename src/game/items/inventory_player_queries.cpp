@@ -8,6 +8,7 @@
 
 #include "game/hud/chudmanager.h"
 #include "game/items/gasmask.h"
+#include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
 #include "game/items/inventory_player_local.h"
 #include "game/items/map/player_map.h"
@@ -311,15 +312,6 @@ inventory_item* inventory_player::active_item(int weapons_only, int older, int h
 
 inventory_item* inventory_player::active_item_mt(int weapons_only) const { return active_item(weapons_only, 0, 0); }
 
-weapon* inventory_player::active_weapon(int) const
-{
-    const u32 slot = active_slot();
-    if (slot == eslot::knife || slot == eslot::grenade || slot == eslot::grenade_sticky || slot == eslot::macheta ||
-        slot == eslot::grenade_flame)
-        return nullptr;
-    return as_weapon(active_item(1, 0, 0));
-}
-
 bool inventory_player::busy(int pending, int mt) const
 {
     // A silent re-activation or an armed step call after a load come with
@@ -595,8 +587,8 @@ void inventory_player::money_change(s32 delta, u8 kind)
 void inventory_player::notify_busy(bool is_busy)
 {
     m_items_busy = is_busy;
-    if (cplayer* player = m_holder.dcast_cplayer())
-        player->notify_busy(is_busy ? 1 : 0);
+    if (owner())
+        owner()->notify_busy(is_busy ? 1 : 0);
 }
 
 void inventory_player::on_ammo_changed()

@@ -134,10 +134,15 @@ bool inventory_player::keep_taken(inventory_item& item, u32 room_slot, bool f1, 
         // Its units went into the item of its kind; an emptied item goes.
         if (item.units() == 0)
             (void)detach_destroy(object_ref(object));
+        if (!f1)
+            notify_taken(slot);
         return false;
     }
     item.item_slot(slot);
+    taking(item);
     invalidate_cache();
+    if (!f1)
+        notify_taken(slot);
     if (!single_play() && part) {
         part->flags0 = u8(part->flags0 | inventory_item_object::take_flag);
         part->update_use_flags_rs();
@@ -160,6 +165,53 @@ bool inventory_player::keep_taken(inventory_item& item, u32 room_slot, bool f1, 
         wish_new_weapon(slot);
     }
     return true;
+}
+
+void inventory_player::taking(inventory_item& item)
+{
+    uobject* object = item.item_object();
+    if (!object)
+        return;
+    for (const object_ref& held : m_items)
+        if (held.get() == object)
+            return;
+    // A list at its limit takes no more: the item is still a child, only
+    // not asked about.
+    if (!m_items.push_back(object_ref(object)))
+        rlog("! inventory: no room to list the item '%s'", object->name().c_str());
+}
+
+void inventory_player::forget_item(const inventory_item& item)
+{
+    const uobject* object = const_cast<inventory_item&>(item).item_object();
+    for (u32 i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].get() == object) {
+            m_items.erase_fast(i);
+            return;
+        }
+    }
+}
+
+void inventory_player::take_children()
+{
+    m_items.clear();
+    for (const object_ref& child : m_holder.children) {
+        uobject* object = child.get();
+        inventory_item* item = object && !object->bone_attached() ? object->dcast_inventory_item() : nullptr;
+        if (item) {
+            taking(*item);
+            item->holding_inventory(this);
+        }
+    }
+}
+
+void inventory_player::notify_taken(u32 slot)
+{
+    if (!owner())
+        return;
+    owner()->notify_weapon_taking(slot);
+    if (eslot::is_weapon(slot))
+        owner()->show_weapon();
 }
 
 bool inventory_player::hands_show_slot(u32 slot) const
@@ -231,6 +283,7 @@ void inventory_player::drop(inventory_item* item, bool quiet)
     // An item another inventory holds is not this one's to let go.
     if (!item || (item->holding_inventory() && item->holding_inventory() != this))
         return;
+    forget_item(*item);
     (void)m_target.drops.remove_first(item);
     const u32 slot = item->item_slot();
     // One destroyed in the hands is no active item any more (its
@@ -426,8 +479,8 @@ void inventory_player::vs_purge_ammo(int key, int including_loaded)
 
 void inventory_player::on_item_activate()
 {
-    if (cplayer* player = m_holder.dcast_cplayer())
-        player->on_item_activate();
+    if (owner())
+        owner()->on_item_activate();
 }
 
 void inventory_player::taken_weapon_data(const object_ref& holder, const str_shared& point, const _matrix& transform)

@@ -13,7 +13,7 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
-#include "game/npc/npc_items/npc_inventory_owner.h"
+#include "game/npc/npc_items/human_inventory_owner.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -31,13 +31,12 @@
 namespace {
 
 // The player's inventory, or an NPC's plain one; null for a player whose
-// inventory is not made or a body not made yet.
+// inventory is not made.
 ::inventory* inventory_of(human& body)
 {
     if (cplayer* player = body.dcast_cplayer())
         return player->player_inventory();
-    inventory_owner* owner = body.dcast_inventory_owner();
-    return owner ? &owner->installed_inventory() : nullptr;
+    return &body.dcast_inventory_owner()->installed_inventory();
 }
 
 // A saved callback names its object by id: it is asked whether it is a
@@ -66,18 +65,28 @@ human::~human()
         (void)engine.timing().queue().remove(hands);
 }
 
-human::human() = default;
+human::human() : m_items(std::make_unique<human_inventory_owner>(*this)) {}
 
 iconstructable* human::_construct()
 {
     if (!brain_link())
         brain(std::make_unique<human_brain_unit>());
-    if (!dcast_inventory_owner())
-        m_npc_items = std::make_unique<npc_inventory_owner>(*this);
     return base_npc::_construct();
 }
 
-inventory_owner* human::dcast_inventory_owner() { return m_npc_items.get(); }
+inventory_owner* human::dcast_inventory_owner() { return m_items.get(); }
+
+void human::on_load_static_data()
+{
+    base_npc::on_load_static_data();
+    m_items->on_load_static_data();
+}
+
+void human::unload_dynamic()
+{
+    base_npc::unload_dynamic();
+    m_items->unload_dynamic();
+}
 
 void human::on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h)
 {
@@ -205,11 +214,8 @@ void human::auto_aim(_vector& point, _vector& direction, _vector& side)
 
 weapon* human::active_weapon(int flag) const
 {
-    if (m_npc_items)
-        return m_npc_items->active_weapon();
     // The virtual cast is not const; asking it changes nothing.
-    const cplayer* player = const_cast<human*>(this)->dcast_cplayer();
-    ::inventory* items = player ? player->player_inventory() : nullptr;
+    const ::inventory* items = inventory_of(const_cast<human&>(*this));
     return items ? items->active_weapon(flag) : nullptr;
 }
 
@@ -264,8 +270,7 @@ uobject* human::active_child(int weapons_only) const
 void human::update_xform(u32 dt, _matrix& xform)
 {
     base_npc::update_xform(dt, xform);
-    if (inventory_owner* owner = dcast_inventory_owner())
-        owner->update_inventory_owner();
+    m_items->update_inventory_owner();
     if (g_game && g_game->hud && g_level && g_level->player() == this)
         g_game->hud->update(hud_visible(), this, engine.camera());
 }
@@ -273,12 +278,7 @@ void human::update_xform(u32 dt, _matrix& xform)
 void human::load_dynamic(u_archive& in, u16 version)
 {
     base_npc::load_dynamic(in, version);
-    // Every human's placement holds the inventory part; one without an
-    // inventory owner keeps nothing of it.
-    if (inventory_owner* owner = dcast_inventory_owner())
-        owner->load_dynamic(in);
-    else
-        (void)in.r_u16(0, "active_item");
+    m_items->load_dynamic(in);
     if (is_alive() && !dcast_cplayer())
         physics_body()->activate_capsule(1);
 }
@@ -286,17 +286,13 @@ void human::load_dynamic(u_archive& in, u16 version)
 void human::save_dynamic(u_archive& out)
 {
     base_npc::save_dynamic(out);
-    if (inventory_owner* owner = dcast_inventory_owner())
-        owner->save_dynamic(out);
-    else
-        out.w_u16(0, "active_item", "u16", inventory_player::no_item);
+    m_items->save_dynamic(out);
 }
 
 void human::load_active(u_archive& in, u16 version)
 {
     base_npc::load_active(in, version);
-    if (inventory_owner* owner = dcast_inventory_owner())
-        owner->loaded_active();
+    m_items->loaded_active();
 }
 
 // ---- named integers that scripts set ----

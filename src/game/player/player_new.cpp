@@ -62,7 +62,7 @@ const uskeleton::skeleton_value* body_definition(const uobject& body)
 
 void player_new::init_control()
 {
-    create_inventory_player();
+    dcast_inventory_owner()->create_inventory_player();
     if (const ::inventory* items = player_inventory())
         device_actions::restore_worn(*items);
 }
@@ -348,7 +348,7 @@ void player_new::load_active(u_archive& in, u16 version)
     global_motion = in.r_str(0, "anim_global_playing");
     serializable_callback::deserialize(in, "global_callback", &global_callback);
     camera_pos = in.r_vec3f(0, "camera_pos");
-    inventory_owner::load_active(in, version);
+    dcast_inventory_owner()->load_active(in, version);
 }
 
 void player_new::save_active(u_archive& out)
@@ -358,7 +358,7 @@ void player_new::save_active(u_archive& out)
     out.w_str(0, "anim_global_playing", "stringz", global_motion);
     serializable_callback::serialize(out, "global_callback", &global_callback);
     out.w_vec3f(0, "camera_pos", "vec3f", camera_pos);
-    inventory_owner::save_active(out);
+    dcast_inventory_owner()->save_active(out);
 }
 
 bool player_new::die(const hit_info& h)

@@ -8,8 +8,9 @@
 // and sends after cplayer's network record with the inventory's byte; a
 // remote copy turns the received word back into its movement state and
 // its body's animation parameters (network_animation). Both end in
-// apply_state. It owns the player's inventory (inventory_owner): made when
-// the body takes control, destroyed when it gives control up.
+// apply_state. The human's inventory-owner part makes the player's
+// inventory when the body takes control and gives it up when it gives
+// control up.
 //
 // Threads: the game thread; the network record is read and written on the
 // main thread after the game half (network_interp.h).
@@ -39,24 +40,19 @@ inline constexpr u16 shots_mask = 0xE000;
 enum body_action : u16 { none, idle, move, soft_landing, hard_landing, fall, jump, evade };
 } // namespace player_body_state
 
-class player_new : public cplayer, public inventory_owner {
+class player_new : public cplayer {
 public:
     using static_params = player_new_static_params;
-
-    player_new() : inventory_owner(static_cast<human&>(*this)) {}
 
     // The inventory is made, and the devices a loaded game held worn are
     // worn again: a load that gives the body control only after it ends
     // found no inventory to restore them from.
     void init_control() override;
-    void deinit_control() override { destroy_inventory_player(); }
-    ::inventory* player_inventory() const override { return owned_inventory(); }
-    inventory_owner* dcast_inventory_owner() override { return this; }
-    // The body's unload, then the inventory's (its keepsakes go).
-    void unload_dynamic() override
+    void deinit_control() override { dcast_inventory_owner()->destroy_inventory_player(); }
+    ::inventory* player_inventory() const override
     {
-        cplayer::unload_dynamic();
-        unload_inventory();
+        // The virtual cast is not const; asking it changes nothing.
+        return const_cast<player_new*>(this)->dcast_inventory_owner()->owned_inventory();
     }
 
     void current_params(const static_params& record) { cplayer::current_params(record); }

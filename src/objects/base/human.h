@@ -16,7 +16,7 @@
 #include "objects/vs/player_triggers.h"
 
 class ai_brain_unit;
-class npc_inventory_owner;
+class inventory_owner;
 class weapon;
 
 class human : public base_npc {
@@ -27,11 +27,11 @@ public:
     ~human() override;
     human* dcast_human() override { return this; }
     // The body's making; a human without a brain of its own (every one but
-    // the player, who brings its own) gets the human brain, and one that is
-    // no inventory owner of its own (every one but the player) gets the
-    // NPC's inventory-owner part (game/npc/npc_items/).
+    // the player, who brings its own) gets the human brain.
     iconstructable* _construct() override;
-    // The NPC's inventory-owner part; the player answers for its own.
+    // The human's inventory-owner part (game/npc/npc_items/), made with
+    // the body: a plain inventory, the player's while the player's body
+    // has control.
     inventory_owner* dcast_inventory_owner() override;
     // The timer callback of `on_fire_trace` on `body`, saved as
     // "human:on_fire_trace"; a loaded one whose object is no human does
@@ -52,6 +52,10 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
     void load_active(u_archive& in, u16 version) override;
+    // The body's static data, then the owner's (the inventory's owner
+    // link); the body's unload, then the inventory's (its keepsakes go).
+    void on_load_static_data() override;
+    void unload_dynamic() override;
 
     // Whether the first-person HUD is shown for this human: it is the
     // level's player, alive, looks through a first-eye camera (its
@@ -90,8 +94,7 @@ public:
     // Told when the human's death went through (its death voice).
     virtual void on_die() {}
 
-    // The weapon in the hands, or null: the player's inventory's, or the
-    // item in an NPC's hands.
+    // The weapon in the hands (the inventory's active_weapon), or null.
     weapon* active_weapon(int flag) const;
     // The active weapon's own answer whether it wants a crosshair; false
     // without one.
@@ -207,7 +210,6 @@ public:
     virtual void on_drop_heap() {}
 
 private:
-    // An NPC's inventory-owner part (null for the player and before the
-    // body's making).
-    std::unique_ptr<npc_inventory_owner> m_npc_items;
+    // The inventory-owner part, never null.
+    std::unique_ptr<inventory_owner> m_items;
 };

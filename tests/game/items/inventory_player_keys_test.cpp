@@ -89,11 +89,15 @@ public:
         player_inventory::TearDown();
         guns.clear();
     }
-    counted_item& item(u32 slot, u32 count = 1)
+    // An item of the slot taken; `slot_max` is its record's
+    // "slot_max_num" (a second item of a full slot finds no room and is
+    // not held).
+    counted_item& item(u32 slot, u32 count = 1, u32 slot_max = 1)
     {
         gtl::intrusive_ptr<item_object> made(new item_object);
         item_records.emplace_back();
         item_records.back().slot = slot;
+        item_records.back().slot_max_num = slot_max;
         made->params = &item_records.back();
         made->health = 1;
         made->slot = slot;
@@ -376,6 +380,8 @@ TEST_F(player_keys, held_keys_stop_recording_at_their_count)
 
 TEST_F(player_keys, money_comes_into_the_first_money_item_and_goes_from_items_then_weapons_of_1_2_16)
 {
+    // Money items stack: their slot holds any number.
+    constexpr u32 stack = 0xFFFFFFFF;
     spend_ear ear;
     ASSERT_TRUE(player->script_triggers.gold_spend.add(&ear));
     // Income without a money item goes to the player's money-ammunition
@@ -385,9 +391,9 @@ TEST_F(player_keys, money_comes_into_the_first_money_item_and_goes_from_items_th
     EXPECT_EQ(player->money_count(), 0);
     EXPECT_TRUE(player->pending_ammo.empty());
 
-    counted_item& purse = item(eslot::no_slot, 10);
+    counted_item& purse = item(eslot::no_slot, 10, stack);
     purse.money = true;
-    counted_item& second = item(eslot::no_slot, 4);
+    counted_item& second = item(eslot::no_slot, 4, stack);
     second.money = true;
     items().money_change(5, 2);
     EXPECT_EQ(purse.count, 15u) << "the first money item takes the income";
@@ -428,9 +434,10 @@ TEST_F(player_keys, money_comes_into_the_first_money_item_and_goes_from_items_th
 
 TEST_F(player_keys, money_sums_saturate)
 {
-    counted_item& a = item(eslot::no_slot, 0xF0000000u);
+    constexpr u32 stack = 0xFFFFFFFF;
+    counted_item& a = item(eslot::no_slot, 0xF0000000u, stack);
     a.money = true;
-    counted_item& b = item(eslot::no_slot, 0xF0000000u);
+    counted_item& b = item(eslot::no_slot, 0xF0000000u, stack);
     b.money = true;
     EXPECT_EQ(items().money(), 0xFFFFFFFFu);
     items().money_change(std::numeric_limits<s32>::max(), 0);

@@ -19,6 +19,7 @@
 #include "game/player/player_new.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
+#include "objects/base/human.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -193,7 +194,7 @@ TEST_F(player_inventory, the_inventory_keeps_the_hands_over_a_change_of_control)
     player->deinit_control();
     player->init_control();
     EXPECT_EQ(items().fast_slot(), u32(eslot::knife)) << "the plain inventory keeps the fast slot meanwhile";
-    EXPECT_EQ(player->dcast_inventory_owner(), static_cast<inventory_owner*>(player.get()));
+    EXPECT_EQ(player->dcast_inventory_owner()->holder(), player.get());
 }
 
 // A held item that goes to be destroyed leaves through the drop: once it is
@@ -371,7 +372,7 @@ TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_afte
     take(rifle);
     take(shotgun);
     ASSERT_TRUE(items().select_slot(16));
-    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { player->inventory_owner::save_dynamic(out); });
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { player->dcast_inventory_owner()->save_dynamic(out); });
     u_archive_ptr reread = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
     EXPECT_EQ(reread->r_u16(0, "active_item"), 703) << "the shotgun in the hands";
 
@@ -384,9 +385,10 @@ TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_afte
         ASSERT_TRUE(items().select_slot(r.hands == 1 ? 16 : 1));
         const vfx::bytes placed = vfx::archive_bytes(0, [&](u_archive& out) { out.w_u16(0, "active_item", "u16", r.saved); });
         player->deinit_control();
-        player->inventory_owner::load_dynamic(*create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
+        player->dcast_inventory_owner()->load_dynamic(
+            *create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
         player->init_control();
-        player->inventory_owner::loaded_active();
+        player->dcast_inventory_owner()->loaded_active();
         level.frames = 2;
         items().update();
         EXPECT_TRUE(items().after_load_pending()) << "not while the level loads";
@@ -400,8 +402,9 @@ TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_afte
     ASSERT_TRUE(items().select_slot(1));
     const vfx::bytes placed = vfx::archive_bytes(0, [&](u_archive& out) { out.w_u16(0, "active_item", "u16", 703); });
     player->deinit_control();
-    player->inventory_owner::load_dynamic(*create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
-    player->inventory_owner::loaded_active();
+    player->dcast_inventory_owner()->load_dynamic(
+        *create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
+    player->dcast_inventory_owner()->loaded_active();
     player->init_control();
     items().update();
     settle();
@@ -519,7 +522,7 @@ TEST_F(player_inventory, how_much_answers_the_room_and_the_slot_by_the_record_an
 TEST_F(player_inventory, an_equal_item_ends_the_base_take_without_telling_the_owner)
 {
     struct counting_owner final : inventory_owner {
-        explicit counting_owner(human& body) : inventory_owner(body) {}
+        explicit counting_owner(human& body) : inventory_owner(&body) {}
         void on_item_take(inventory_item*, bool, bool, bool) override { ++told; }
         int told = 0;
     } owner(*player);
@@ -613,6 +616,19 @@ TEST_F(player_inventory, can_take_follows_the_record_and_the_holding_inventory)
         item.holding_inventory(r.held_by_player ? &items() : nullptr);
         EXPECT_EQ(item.can_take(), r.expected) << r.what;
     }
+    // Held by an NPC: its record's "useful_for_npc" answers; by an
+    // inventory without an owner: anyone may.
+    gtl::intrusive_ptr<uobject_t<human, 0, 25>> npc{new uobject_t<human, 0, 25>};
+    item.holding_inventory(&npc->dcast_inventory_owner()->installed_inventory());
+    item.flags0 = inventory_item_object::take_flag;
+    record.flags = flags::can_be_taken_flag;
+    EXPECT_FALSE(item.can_take()) << "an NPC's, not useful for NPCs";
+    record.flags = flags::can_be_taken_flag | flags::useful_for_npc_flag;
+    EXPECT_TRUE(item.can_take()) << "an NPC's, useful for NPCs";
+    inventory ownerless(npc.get());
+    item.holding_inventory(&ownerless);
+    record.flags = flags::can_be_taken_flag;
+    EXPECT_TRUE(item.can_take()) << "no owner";
     item.holding_inventory(nullptr);
 }
 
@@ -872,19 +888,19 @@ TEST_F(player_inventory, the_owner_holds_a_plain_inventory_and_swaps_it_with_con
 {
     {
         gtl::intrusive_ptr<player_object> unused{new player_object};
-        const inventory& plain = unused->installed_inventory();
-        EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(unused.get()));
+        const inventory& plain = unused->dcast_inventory_owner()->installed_inventory();
+        EXPECT_EQ(plain.owner(), unused->dcast_inventory_owner());
         EXPECT_EQ(plain.state_byte(), 22);
         EXPECT_EQ(plain.active_item_id_stored(), inventory::no_item);
-        EXPECT_EQ(unused->owned_inventory(), nullptr);
+        EXPECT_EQ(unused->dcast_inventory_owner()->owned_inventory(), nullptr);
     }
     weapon_object& rifle = gun(2);
     take(rifle);
     settle();
     player->deinit_control();
-    const inventory& plain = player->installed_inventory();
+    const inventory& plain = player->dcast_inventory_owner()->installed_inventory();
     EXPECT_EQ(rifle.holding_inventory(), &plain) << "the link follows the swap";
-    EXPECT_EQ(plain.owner(), static_cast<inventory_owner*>(player.get()));
+    EXPECT_EQ(plain.owner(), player->dcast_inventory_owner());
     EXPECT_EQ(plain.active_item(1, 1, 0), &rifle) << "the plain inventory keeps the hands";
     player->init_control();
     EXPECT_EQ(rifle.holding_inventory(), player->player_inventory());
@@ -997,6 +1013,97 @@ TEST_F(player_inventory, the_use_prompt_fills_only_what_is_unset)
     box->use_action(player.get(), own_action, own_replace);
     EXPECT_EQ(own_action, str_shared("mine"));
     EXPECT_EQ(own_replace, str_shared("theirs"));
+}
+
+
+// Every human owns its inventory through one part, made with the body
+// before any data: an NPC's is the plain inventory for good, whose weapon
+// in the hands is the item of a weapon slot it took; a thrown knife's slot
+// gives none. The part passes the inventory's reports to the player's body
+// and keeps them from an NPC's; a bare owner without a holder is no player
+// and gets no player's inventory. None of them leaks (the sanitizers).
+TEST_F(player_inventory, every_human_owns_a_plain_inventory_and_only_the_players_body_hears_its_reports)
+{
+    {
+        inventory_owner bare(nullptr);
+        EXPECT_FALSE(bare.is_player());
+        EXPECT_EQ(bare.object_id(), uobject::no_id);
+        bare.create_inventory_player();
+        EXPECT_EQ(bare.owned_inventory(), nullptr);
+        EXPECT_EQ(bare.installed_inventory().owner(), &bare);
+    }
+    using npc_body = uobject_t<human, 0, 25>;
+    { gtl::intrusive_ptr<npc_body> unused{new npc_body}; }
+    gtl::intrusive_ptr<npc_body> npc{new npc_body};
+    npc->health = 1;
+    inventory_owner* owner = npc->dcast_inventory_owner();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->holder(), npc.get());
+    EXPECT_FALSE(owner->is_player());
+    inventory& plain = owner->installed_inventory();
+    EXPECT_EQ(plain.owner(), owner);
+    EXPECT_EQ(plain.state_byte(), 22);
+    EXPECT_TRUE(owner->need_inventory_update()) << "an NPC's answers are the owner's own";
+    EXPECT_FALSE(owner->is_hud_disabled());
+
+    weapon_object& rifle = gun(eslot::primary_1);
+    weapon_object& knife = gun(eslot::knife);
+    plain.take_task(&rifle);
+    EXPECT_EQ(rifle.parent.get(), npc.get()) << "the base take moves the item under the holder";
+    EXPECT_EQ(rifle.holding_inventory(), &plain);
+    EXPECT_EQ(npc->active_weapon(0), &rifle) << "a weapon slot's item goes into the hands as it is taken";
+    (void)knife.set_parent(object_ref(npc.get()), parent_context{});
+    (void)plain.switch_state(eslot::knife, 0);
+    EXPECT_EQ(plain.active_item(1, 0, 0), &knife);
+    EXPECT_EQ(npc->active_weapon(0), nullptr) << "the knife's slot holds no weapon in the hands";
+    for (weapon_object* each : {&rifle, &knife})
+        (void)each->set_parent(object_ref(), parent_context{});
+
+    class hearing_player : public player_new {
+    public:
+        void on_slot_changed(u32 from, u32 to, inventory_item*, inventory_item*) override
+        {
+            changes.push_back({from, to});
+        }
+        void on_item_activate() override { ++activated; }
+        std::vector<std::pair<u32, u32>> changes;
+        int activated = 0;
+    };
+    gtl::intrusive_ptr<uobject_t<hearing_player, 0, 25>> body{new uobject_t<hearing_player, 0, 25>};
+    inventory_owner& part = *body->dcast_inventory_owner();
+    EXPECT_TRUE(part.is_player());
+    part.on_slot_changed(1, 2, nullptr, nullptr);
+    part.on_item_activate();
+    ASSERT_EQ(body->changes.size(), 1u);
+    EXPECT_EQ(body->changes[0], std::make_pair(1u, 2u));
+    EXPECT_EQ(body->activated, 1);
+    EXPECT_TRUE(part.need_inventory_update()) << "a player that is not the level's";
+    body->init_control();
+    ASSERT_NE(body->player_inventory(), nullptr);
+    EXPECT_EQ(body->player_inventory()->owner(), &part);
+    body->deinit_control();
+    EXPECT_EQ(body->player_inventory(), nullptr);
+
+    // The take-over lists the items the plain inventory held, and the
+    // hand-back leaves them where they are.
+    const std::vector<weapon_object*> held = carry({eslot::secondary, eslot::primary_1, eslot::primary_2});
+    items().fast_slot(eslot::grenade);
+    player->deinit_control();
+    const inventory& kept = player->dcast_inventory_owner()->installed_inventory();
+    for (weapon_object* each : held) {
+        EXPECT_EQ(kept.get_item(each->slot, 0), each) << each->slot;
+        EXPECT_EQ(each->holding_inventory(), &kept) << each->slot;
+    }
+    player->init_control();
+    EXPECT_EQ(items().fast_slot(), u32(eslot::grenade));
+    for (weapon_object* each : held) {
+        EXPECT_EQ(items().get_item(each->slot, 0), each) << each->slot << ": listed by the take-over";
+        EXPECT_EQ(each->holding_inventory(), &items()) << each->slot;
+        EXPECT_EQ(each->parent.get(), player.get()) << each->slot << ": untouched";
+    }
+    let_go(held);
+    for (weapon_object* each : held)
+        EXPECT_NE(items().get_item(each->slot, 0), each) << each->slot << ": forgotten by the drop";
 }
 
 } // namespace inventory_player_test

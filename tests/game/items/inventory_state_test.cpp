@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -14,6 +15,7 @@
 #include "game/items/inventory_player.h"
 #include "objects/entities/entities_core.h"
 #include "support/log_capture.h"
+#include "vEdiroz/input/input.h"
 #include "formats/content_writers.h"
 #include "game_data/save_writer.h"
 #include "player_inventory_fixture.h"
@@ -363,7 +365,7 @@ TEST_F(player_inventory, the_owner_saves_its_inventory_and_the_spawn_keys_after_
     fields.inventory.phases[0] = fields.inventory.phases[1] = fields.inventory.phases[9] = 255;
     const vfx::bytes saved =
         vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_owner_active(out, fields); });
-    inventory_owner& owner = *player;
+    inventory_owner& owner = *player->dcast_inventory_owner();
     auto in = reader_of(saved);
     owner.load_active(*in, 1);
     EXPECT_EQ(in->unread(), 0);
@@ -381,6 +383,127 @@ TEST_F(player_inventory, the_owner_saves_its_inventory_and_the_spawn_keys_after_
     player->id = 612;
     EXPECT_EQ(owner.object_id(), 612);
     player->init_control();
+}
+
+
+// The applied states: a push of the newest's hand item overwrites it, any
+// other drops the oldest of three, so the middle entry is always the state
+// before the current one.
+TEST_F(player_inventory, a_pushed_state_overwrites_its_own_hand_item_and_drops_the_oldest_of_three)
+{
+    constexpr s32 pistol = inventory_player::secondary_kind, rifle = inventory_player::primary_1_kind,
+                  second = inventory_player::primary_2_kind, map = inventory_player::map_kind;
+    struct push {
+        s32 item, action;
+    };
+    struct row {
+        const char* what;
+        std::vector<push> pushes;
+        s32 items[3];
+        s32 newest_action;
+    } rows[] = {
+        {"three kinds in turn", {{pistol, 1}, {rifle, 1}, {second, 1}}, {pistol, rifle, second}, 1},
+        {"the newest's kind again overwrites it", {{pistol, 1}, {rifle, 1}, {second, 0}, {second, 1}},
+         {pistol, rifle, second}, 1},
+        {"a fourth kind drops the oldest", {{pistol, 1}, {rifle, 1}, {second, 1}, {map, 0}}, {rifle, second, map}, 0},
+        {"an older kind comes back as the newest", {{pistol, 1}, {rifle, 1}, {second, 1}, {pistol, 1}},
+         {rifle, second, pistol}, 1},
+        {"the middle's kind is no overwrite", {{pistol, 1}, {rifle, 1}, {second, 1}, {rifle, 0}},
+         {rifle, second, rifle}, 0},
+    };
+    for (const row& r : rows) {
+        for (const push& p : r.pushes) {
+            state_t s;
+            s.item = p.item;
+            s.action = p.action;
+            items().state(s);
+        }
+        ASSERT_EQ(items().state_count(), 3u) << r.what;
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(items().state_at(i).item, r.items[i]) << r.what << ": entry " << i;
+        EXPECT_EQ(items().state().action, r.newest_action) << r.what;
+        EXPECT_EQ(&items().state(), &items().state_at(2)) << r.what << ": the current is the newest";
+    }
+}
+
+// Idle hands: nothing under way in the current state, no take or drop
+// waiting in the target (unless only the current is asked), and an item
+// in the hands that may be put away. One-shots under way, and the charger
+// in use outside gamepad mode, make a transient action.
+TEST_F(player_inventory, idle_hands_and_transient_actions_by_the_states_and_the_gamepad)
+{
+    class pad_input final : public cinput_manager_core {
+    public:
+        bool gamepad_mode() const override { return pad; }
+        bool pad = false;
+    } input;
+    cinput_manager_core* const previous = std::exchange(g_input, &input);
+    struct row {
+        const char* what;
+        void (*set)(state_t& current, state_t& target);
+        bool pad;
+        bool transient;
+    } transient_rows[] = {
+        {"nothing under way", [](state_t&, state_t&) {}, false, false},
+        {"a grenade thrown", [](state_t& n, state_t&) { n.dynamite = 1; }, false, true},
+        {"a quick machete wished", [](state_t&, state_t& t) { t.fast_knife = 1; }, false, true},
+        {"a knife thrown", [](state_t& n, state_t&) { n.drop_knife = 1; }, true, true},
+        {"a loot bundle", [](state_t& n, state_t&) { n.heap = 1; }, false, true},
+        {"a claymore set", [](state_t&, state_t& t) { t.claymore = 1; }, true, true},
+        {"the charger in the hands", [](state_t& n, state_t&) { n.charger = phase::done; }, false, true},
+        {"the charger in the hands, gamepad", [](state_t& n, state_t&) { n.charger = phase::done; }, true, false},
+        {"the charger, gamepad, a medkit wished",
+         [](state_t& n, state_t& t) { n.charger = phase::done, t.medkit = 1; }, true, true},
+        {"the charger wished", [](state_t&, state_t& t) { t.charger = phase::done; }, false, true},
+        {"the charger wished, gamepad", [](state_t&, state_t& t) { t.charger = phase::done; }, true, false},
+        {"a medkit under way", [](state_t& n, state_t&) { n.medkit = 1; }, true, true},
+        {"a filter change is none", [](state_t& n, state_t&) { n.filter = 1; }, false, false},
+    };
+    for (const row& r : transient_rows) {
+        input.pad = r.pad;
+        state_t current;
+        items().target_state().reset_state();
+        r.set(current, items().target_state());
+        items().state(current);
+        EXPECT_EQ(items().transient_action(), r.transient) << r.what;
+    }
+    input.pad = false;
+    items().target_state().reset_state();
+
+    struct idle_row {
+        const char* what;
+        void (*set)(state_t& current, state_t& target);
+        bool idle, idle_current_only;
+    } idle_rows[] = {
+        {"empty hands at rest", [](state_t&, state_t&) {}, true, true},
+        {"a weapon being drawn", [](state_t& n, state_t&) { n.item = 0, n.action = phase::starting; }, false, false},
+        {"the gas mask going on", [](state_t& n, state_t&) { n.gasmask = phase::starting; }, false, false},
+        {"the gas mask worn", [](state_t& n, state_t&) { n.gasmask = phase::done; }, true, true},
+        {"the night vision switching on", [](state_t& n, state_t&) { n.nightvision = phase::switching_on; }, false,
+         false},
+        {"a grenade thrown", [](state_t& n, state_t&) { n.dynamite = 1; }, false, false},
+        {"a drop waits in the target",
+         [](state_t&, state_t& t) { t.idrop(nullptr, {}, _matrix{}, false); }, false, true},
+    };
+    for (const idle_row& r : idle_rows) {
+        state_t current;
+        items().target_state().reset_state();
+        r.set(current, items().target_state());
+        items().state(current);
+        EXPECT_EQ(items().global_idle(0, 0), r.idle) << r.what;
+        EXPECT_EQ(items().global_idle(0, 1), r.idle_current_only) << r.what << ": the current only";
+    }
+    items().target_state().reset_state();
+    g_input = previous;
+
+    weapon_object& pistol = gun(eslot::secondary);
+    take(pistol);
+    settle();
+    ASSERT_EQ(items().active_item(0, 0, 0), &pistol);
+    EXPECT_TRUE(items().global_idle(1, 1)) << "a weapon that may be put away";
+    pistol.held_busy = true;
+    EXPECT_FALSE(items().global_idle(0, 1)) << "a weapon busy with its own motion";
+    pistol.held_busy = false;
 }
 
 } // namespace inventory_player_test

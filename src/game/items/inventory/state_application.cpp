@@ -4,6 +4,7 @@
 
 #include "game/items/device.h"
 #include "game/items/inventory/transition_rules.h"
+#include "game/items/inventory_owner.h"
 #include "game/items/map/player_map.h"
 #include "game/items/inventory_player_local.h"
 #include "game/throwables/claymore/claymore.h"
@@ -340,8 +341,8 @@ int inventory_player::switch_state(inventory_state& next, int silent, int force,
     if (!update_item_state(next, silent, silent_only, drop_hud))
         return 0;
     state(next);
-    if (cplayer* player = m_holder.dcast_cplayer())
-        player->on_slot_changed(old_slot, active_slot(), old_item, active_item(0, 0, 0));
+    if (owner())
+        owner()->on_slot_changed(old_slot, active_slot(), old_item, active_item(0, 0, 0));
     return 1;
 }
 
@@ -441,8 +442,8 @@ void inventory_player::net_switch_state(const inventory_state& next)
         if (device* new_device = device_of(new_item))
             (void)new_device->net_activate();
     }
-    if (cplayer* player = m_holder.dcast_cplayer())
-        player->on_slot_changed(old_slot, new_slot, old_item, new_item);
+    if (owner())
+        owner()->on_slot_changed(old_slot, new_slot, old_item, new_item);
 }
 
 // ---- the facts the rules read ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 // after the longest item motion, or an item's state change arms it.
 
 #include "game/items/inventory/transition_rules.h"
+#include "game/items/inventory_owner.h"
 #include "game/items/inventory_player_local.h"
 #include "objects/base/chud_item.h"
 #include "objects/base/cplayer.h"
@@ -76,7 +77,7 @@ void inventory_player::on_fsm_step(int reselect, u32 done_slot, int done_flag, i
             return;
         }
         // Step 6: with the HUD off the whole wish is applied at once.
-        const bool whole = hud_disabled();
+        const bool whole = owner() && owner()->is_hud_disabled();
         if (whole)
             next = target;
         update_fsm_remove();

@@ -155,9 +155,11 @@ TEST_F(state_triggers, the_busy_trigger_signals_at_once_and_its_check_adds_the_h
     EXPECT_EQ(busy_now.hits, 1);
     EXPECT_EQ(free_now.hits, 1);
 
-    // The player's inventory passes its items' busy changes on.
+    // The player's inventory passes its items' busy changes on, through
+    // the body's owner part.
     {
         inventory_player items(*hero);
+        items.owner(hero->dcast_inventory_owner());
         items.notify_busy(true);
         EXPECT_EQ(busy_now.hits, 2);
         items.notify_busy(false);
