@@ -323,15 +323,24 @@ void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clo
 namespace {
 
 // The entity registry reads the engine's clone marker while it makes the
-// objects of a clone event (1) or a ui clone event (2): their script state
-// comes from the event, not from the source.
+// objects of a network game's clone event (1) or ui clone event (2): their
+// script state is not copied from the source. Single play's copies keep
+// the state they always had.
 class clone_marker {
 public:
-    explicit clone_marker(u8 kind) { engine.cloning = kind; }
+    explicit clone_marker(u8 kind) { engine.cloning = engine.network_mode != 0 ? kind : 0; }
     ~clone_marker() { engine.cloning = 0; }
     clone_marker(const clone_marker&) = delete;
     clone_marker& operator=(const clone_marker&) = delete;
 };
+
+// A network game's clone claims ids the host freed this frame; single play
+// collects once a frame before its serial step.
+void collect_garbage(net_world& world)
+{
+    if (engine.network_mode != 0)
+        world.collect_garbage();
+}
 
 bool make_clones(net_world& world, const net_events::clone_head& head, u_vector<net_clone_item>& items,
                  u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones)
@@ -351,7 +360,7 @@ void net_core::apply_clone(const net_event& event)
     net_world* world = net_world::installed();
     if (world) {
         world->perform_deferred();
-        world->collect_garbage();
+        collect_garbage(*world);
     }
     const net_events::clone_head head = net_events::read_clone_head(event);
     u_vector<net_clone_item> items;
@@ -429,7 +438,7 @@ void net_core::apply_ui_clone(const net_event& event)
     if (!world)
         return;
     world->perform_deferred();
-    world->collect_garbage();
+    collect_garbage(*world);
     const u32 count = net_events::ui_clone_id_count(event);
     u16 ids[net_events::max_ui_clone_ids];
     for (u32 i = 0; i < count; ++i)
