@@ -5,8 +5,9 @@
 //   demo_net_level <folder of the demo packages> join PORT
 //
 // The host starts the demo level as a network game on the port (a free one
-// for 0), makes the animated entity ("demo_anim_entity") network
-// synchronised, pushes it half a metre along x, and waits for a joiner:
+// for 0), pushes the animated entity ("demo_anim_entity", network
+// synchronised by its placement) half a metre along x, and waits for a
+// joiner:
 // "demo_net_level: host: level 'NAME' runs on port N", then
 // "demo_net_level: host: slot 1 'NAME' is ready on the level, team T" once
 // the joiner loaded the map it was told and took the host's quick save
@@ -44,7 +45,6 @@
 #include "level/level_writer.h"
 #include "network/net_core.h"
 #include "network/table_world.h"
-#include "objects/base/net_relevance.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
@@ -103,15 +103,13 @@ void place_moved(float push) {
   found->force_transform(pose, 0);
 }
 
-// The entity joins the relevance set at its new place (in the level's
-// placement it is not network synchronised).
+// The entity is network synchronised by its placement: it joined the
+// relevance set at its first update once the level ran.
 bool move_synchronised(float push) {
   uobject *found = moved();
-  if (!found)
+  if (!found || !(found->object_flags & object_flag::net_registered))
     return false;
   place_moved(push);
-  found->set_object_flag(object_flag::net_relevant, true);
-  net_relevant_register(gtl::weak_ptr<uobject>(found));
   return true;
 }
 
@@ -219,7 +217,9 @@ int run_host() {
     return 1;
   }
   if (!move_synchronised(saved_push)) {
-    std::printf("demo_net_level: host: the level has no '%s'\n", moved_name);
+    std::printf("demo_net_level: host: the level has no network synchronised "
+                "'%s'\n",
+                moved_name);
     return 1;
   }
   std::printf("demo_net_level: host: level '%s' runs on port %u\n",

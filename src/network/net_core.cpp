@@ -320,14 +320,48 @@ void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clo
     items.clear();
 }
 
+namespace {
+
+// The entity registry reads the engine's clone marker while it makes the
+// objects of a network game's clone event (1) or ui clone event (2): their
+// script state is not copied from the source. Single play's copies keep
+// the state they always had.
+class clone_marker {
+public:
+    explicit clone_marker(u8 kind) { engine.cloning = engine.network_mode != 0 ? kind : 0; }
+    ~clone_marker() { engine.cloning = 0; }
+    clone_marker(const clone_marker&) = delete;
+    clone_marker& operator=(const clone_marker&) = delete;
+};
+
+// A network game's clone claims ids the host freed this frame; single play
+// collects once a frame before its serial step.
+void collect_garbage(net_world& world)
+{
+    if (engine.network_mode != 0)
+        world.collect_garbage();
+}
+
+bool make_clones(net_world& world, const net_events::clone_head& head, u_vector<net_clone_item>& items,
+                 u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones)
+{
+    clone_marker marker(1);
+    return world.serial_clone(world.find_entity(items.back().source_id), world.find_entity(head.place),
+                              world.find_cover(head.cover), items, sources, clones, head.clone_flag);
+}
+
+} // namespace
+
 void net_core::apply_clone(const net_event& event)
 {
     const u32 count = net_events::clone_count(event);
     if (count == 0)
         return;
     net_world* world = net_world::installed();
-    if (world)
+    if (world) {
         world->perform_deferred();
+        collect_garbage(*world);
+    }
     const net_events::clone_head head = net_events::read_clone_head(event);
     u_vector<net_clone_item> items;
     if (!grown(items.reserve(count), "clone items"))
@@ -338,8 +372,7 @@ void net_core::apply_clone(const net_event& event)
     }
     const u16 root = items.back().clone_id;
     u_vector<gtl::weak_ptr<uobject>> sources, clones;
-    if (!world || !world->serial_clone(world->find_entity(items.back().source_id), world->find_entity(head.place),
-                                       world->find_cover(head.cover), items, sources, clones, head.clone_flag)) {
+    if (!world || !make_clones(*world, head, items, sources, clones)) {
         net_clone_unprepare(items);
         return;
     }
@@ -405,11 +438,17 @@ void net_core::apply_ui_clone(const net_event& event)
     if (!world)
         return;
     world->perform_deferred();
+    collect_garbage(*world);
     const u32 count = net_events::ui_clone_id_count(event);
     u16 ids[net_events::max_ui_clone_ids];
     for (u32 i = 0; i < count; ++i)
         ids[i] = event.u16_at(10 + 2 * i);
-    if (!world->ui_clone(event.data()[8] & 7, net_events::get_u32(event.data() + 2), ids, count, event.u16_at(6)))
+    bool made = false;
+    {
+        clone_marker marker(2);
+        made = world->ui_clone(event.data()[8] & 7, net_events::get_u32(event.data() + 2), ids, count, event.u16_at(6));
+    }
+    if (!made)
         ui_clone_unprepare(event);
 }
 

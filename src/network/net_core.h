@@ -362,12 +362,15 @@ public:
     // The host's ready form: the player whose object it is is ready (its
     // team cleared on request) and the session listeners are told.
     void send_ready(const gtl::weak_ptr<uobject>& object, bool clear_team);
-    // The serial step's players: the local record takes the view position
-    // as its origin (update_local_origin); on the host each player with a
+    // The serial step's players: the local player's live body, once it
+    // plays one, is the level's control and view entity (a level's own
+    // player keeps them until then); the local record takes the view
+    // position as its origin (update_local_origin); on the host each player with a
     // peer moves on while it can: a connected one is sent the running
     // level's map, one whose map was sent gets the quick save (one made
     // per step, shared).
     void update_players();
+    void update_local_body();
     // The engine's current view position into the local record's origin.
     void update_local_origin();
     // The record's object, live.
@@ -497,12 +500,16 @@ public:
     u_vector<priority_entry> priorities;
     threading::spin_lock relevance_lock;
     // The object enters the set (the object model found that it may be
-    // there and marked it: objects/base/net_relevance.h): in a network
-    // game, for an object that is not dynamic, has an active state and a
-    // priority of at least 0; one of priority up to 1 only once the level
-    // has loaded and while the set holds fewer than relevant_limit. Every
-    // player slot gets its key at priority 0. Twice changes nothing.
-    virtual void relevant_register(const gtl::weak_ptr<uobject>& object);
+    // there: objects/base/net_relevance.h): in a network game, for an
+    // object that is not dynamic, has an active state and a priority of
+    // at least 0; one of priority up to 1 only once the level has loaded
+    // and while the set holds fewer than relevant_limit. Every player slot
+    // gets its key at priority 0. Twice changes nothing. False while the
+    // answer may change (no network game yet, the level still loading, no
+    // memory): the object model marks the object only on true, so it asks
+    // again; a refusal that stands (not a candidate, a negative priority,
+    // the limit, told once) answers true.
+    virtual bool relevant_register(const gtl::weak_ptr<uobject>& object);
     // Takes a non-dynamic object with an active state out, with its keys;
     // true when it was there.
     virtual bool relevant_unregister(const gtl::weak_ptr<uobject>& object);

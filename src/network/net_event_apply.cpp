@@ -215,38 +215,52 @@ bool net_core::unpack_hit(gtl::weak_ptr<uobject>& target, hit_info& hit, hit_inf
 
 namespace {
 
-bool apply_hit(const net_core& core, const net_event& event)
+// Both records of a hit, the second when it names a second bone.
+void deliver_hit(net_world& w, const gtl::weak_ptr<uobject>& target, hit_info& hit, hit_info& second,
+                 bool has_second)
+{
+    w.hit(target, hit);
+    if (has_second && exists(target))
+        w.hit(target, second);
+}
+
+void apply_hit(const net_core& core, const net_event& event)
 {
     gtl::weak_ptr<uobject> target;
     hit_info hit, second;
     bool has_second = false;
-    const net_events::hit_payload p = net_events::hit_payload::read(event);
-    const bool explosion = event.type() == net_events::expl || event.type() == net_events::forced_expl;
-    const bool forced = event.type() == net_events::forced_hit || event.type() == net_events::forced_expl;
-    if (!core.unpack_hit(target, hit, second, p, forced, has_second))
-        return false;
+    const bool forced = event.type() == net_events::forced_hit;
+    if (core.unpack_hit(target, hit, second, net_events::hit_payload::read(event), forced, has_second))
+        deliver_hit(*world(), target, hit, second, has_second);
+}
+
+// An explosion's hit comes from the explosion's centre, not from its
+// initiator.
+void apply_expl(const net_core& core, const net_event& event)
+{
+    gtl::weak_ptr<uobject> target;
+    hit_info hit, second;
+    bool has_second = false;
+    const bool forced = event.type() == net_events::forced_expl;
+    if (!core.unpack_hit(target, hit, second, net_events::hit_payload::read(event), forced, has_second))
+        return;
+    const float x = net_events::get_f32(event.data() + 14), y = net_events::get_f32(event.data() + 18),
+                z = net_events::get_f32(event.data() + 22), size = net_events::get_f32(event.data() + 26);
+    // Floats from the wire: a position or size that is no number hits
+    // nothing.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(size))
+        return;
     net_world* w = world();
-    if (explosion) {
-        const float x = net_events::get_f32(event.data() + 14), y = net_events::get_f32(event.data() + 18),
-                    z = net_events::get_f32(event.data() + 22), size = net_events::get_f32(event.data() + 26);
-        // Floats from the wire: a position or size that is no number hits
-        // nothing.
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(size))
-            return false;
-        _vec3<float> to{0, 0, 0};
-        const _vec3<float> center{x, y, z};
-        const u16 direction = compression::compress::normal(w->position(target, to) ? unit_from(center, to)
-                                                                                    : _vec3<float>{0, 0, 0});
-        for (hit_info* each : {&hit, &second}) {
-            each->explosion_center = center;
-            each->explosion_radius = u16(std::clamp(size * 100.0f, 0.0f, 65535.0f));
-            each->direction = direction;
-        }
+    _vec3<float> to{0, 0, 0};
+    const _vec3<float> center{x, y, z};
+    const u16 direction =
+        compression::compress::normal(w->position(target, to) ? unit_from(center, to) : _vec3<float>{0, 0, 0});
+    for (hit_info* each : {&hit, &second}) {
+        each->explosion_center = center;
+        each->explosion_radius = u16(std::clamp(size * 100.0f, 0.0f, 65535.0f));
+        each->direction = direction;
     }
-    w->hit(target, hit);
-    if (has_second && exists(target))
-        w->hit(target, second);
-    return true;
+    deliver_hit(*w, target, hit, second, has_second);
 }
 
 } // namespace
@@ -331,8 +345,8 @@ void net_core::apply_event(const net_event& event, s32 kind)
 {
     switch (kind) {
     case net_events::kind_signal: apply_signal(event); break;
-    case net_events::kind_hit:
-    case net_events::kind_expl: (void)apply_hit(*this, event); break;
+    case net_events::kind_hit: apply_hit(*this, event); break;
+    case net_events::kind_expl: apply_expl(*this, event); break;
     case net_events::kind_clone: apply_clone(event); break;
     case net_events::kind_ui_clone: apply_ui_clone(event); break;
     case net_events::kind_destroy: apply_destroy(event); break;

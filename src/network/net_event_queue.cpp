@@ -200,12 +200,10 @@ void net_core::send_events()
             continue;
         u_vector32<u8> bytes;
         u16 last = 0xFFFF;
-        for (const timed_event& entry : events) {
-            if (event_id_less(entry.id, player.next_event))
-                continue;
-            if (!append(bytes, entry.event))
+        for (u32 i = find_eid(player.next_event); i < events.size(); ++i) {
+            if (!append(bytes, events[i].event))
                 break;
-            last = entry.id;
+            last = events[i].id;
         }
         if (last == 0xFFFF)
             continue;

@@ -169,8 +169,20 @@ void net_core::update_local_origin()
         players[u32(local_slot)].origin = view;
 }
 
+void net_core::update_local_body()
+{
+    net_world* world = net_world::installed();
+    if (!world || !world->has_entities() || local_slot < 0 || u32(local_slot) >= players.size() ||
+        players[u32(local_slot)].state() != net_player::playing)
+        return;
+    const gtl::weak_ptr<uobject> body = player_entity(u32(local_slot));
+    if (player_entity_alive(u32(local_slot)) && world->is_living(body))
+        world->play_local_body(body);
+}
+
 void net_core::update_players()
 {
+    update_local_body();
     update_local_origin();
     if (local_slot != 0)
         return;

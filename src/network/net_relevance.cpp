@@ -64,30 +64,33 @@ float length(const _vec3<float>& v) { return std::sqrt(v.x * v.x + v.y * v.y + v
 
 } // namespace
 
-void net_core::relevant_register(const gtl::weak_ptr<uobject>& object)
+bool net_core::relevant_register(const gtl::weak_ptr<uobject>& object)
 {
     const net_world* w = world();
-    if (!network_game() || !w || !w->alive(object) || !w->relevance_candidate(object))
-        return;
+    if (!network_game() || !w || !w->alive(object))
+        return false;
+    if (!w->relevance_candidate(object))
+        return true;
     const float priority = w->net_priority(object);
     if (!(priority >= 0.0f))
-        return;
+        return true;
     const u16 id = w->entity_id(object);
     const bool ordinary = priority <= 1.0f;
     if (ordinary && !w->level_loaded())
-        return;
+        return false;
     lock<threading::spin_lock> hold(relevance_lock);
     if (find_relevant(relevant, id))
-        return;
+        return true;
     if (ordinary && relevant.size() >= relevant_limit) {
         rlog("!too many network synch entities [more than 256] [%s]", w->object_name(object).c_str());
-        return;
+        return true;
     }
     if (!relevant.insert(relevant_place(relevant, id), relevant_entry{id, object}))
-        return;
+        return false;
     for (u32 slot = 0; slot < players.size(); ++slot)
         if (!add_key(priorities, priority_key(slot, id)))
             rlog("! net: no memory for the send priority of entity %u", u32(id));
+    return true;
 }
 
 bool net_core::relevant_unregister(const gtl::weak_ptr<uobject>& object)
@@ -151,6 +154,9 @@ void net_core::relevant_select(u_vector<selection_entry>& selection, u32 slot, c
     lock<threading::spin_lock> hold(relevance_lock);
     if (!selection.reserve(relevant.size()))
         return;
+    // The slot's keys run in the set's id order: one forward walk finds
+    // each entity's key.
+    u32 key_at = key_place(priorities, priority_key(slot, 0));
     for (u32 i = 0; i < relevant.size();) {
         const relevant_entry& entry = relevant[i];
         _vec3<float> at;
@@ -159,6 +165,7 @@ void net_core::relevant_select(u_vector<selection_entry>& selection, u32 slot, c
             for (u32 each = 0; each < players.size(); ++each)
                 drop_key(priorities, priority_key(each, entry.id));
             relevant.erase(i);
+            key_at = key_place(priorities, priority_key(slot, 0));
             continue;
         }
         const _vec3<float> d{at.x - origin.x, at.y - origin.y, at.z - origin.z};
@@ -167,7 +174,11 @@ void net_core::relevant_select(u_vector<selection_entry>& selection, u32 slot, c
             distance > 0.0f ? std::clamp((d.x * view.x + d.y * view.y + d.z * view.z) / distance, 0.0f, 1.0f) : 0.0f;
         const float increment =
             w->net_priority(entry.object) * std::sqrt(1.0f / (distance + 1.0f)) * (0.5f + 0.5f * facing);
-        float* accumulated = priority_of(priorities, priority_key(slot, entry.id));
+        const u32 key = priority_key(slot, entry.id);
+        while (key_at < priorities.size() && priorities[key_at].key < key)
+            ++key_at;
+        float* accumulated =
+            key_at < priorities.size() && priorities[key_at].key == key ? &priorities[key_at].value : nullptr;
         if (accumulated && increment > 0.0f)
             *accumulated += increment;
         (void)selection.push_back(selection_entry{entry.id, entry.object, accumulated ? *accumulated : 0.0f});

@@ -155,6 +155,9 @@ public:
     // The entity registry's deferred actions, flushed before the events
     // that must see objects made or removed earlier in the frame.
     virtual void perform_deferred() {}
+    // The entity registry's garbage collection (the ids of objects queued
+    // for destruction are free again), run before a clone claims its ids.
+    virtual void collect_garbage() {}
     // ---- the relevance set ----
     // The object is not dynamic and has an active state.
     virtual bool relevance_candidate(const gtl::weak_ptr<uobject>& object) const
@@ -243,6 +246,9 @@ public:
     // The object the local player controls (the level's control entity);
     // snapshots never import it.
     virtual gtl::weak_ptr<uobject> control_entity() const { return level_player(); }
+    // Makes the local player's live body the level's control entity and
+    // the view's where it is not already (main thread, the serial step).
+    virtual void play_local_body(const gtl::weak_ptr<uobject>& body) { (void)body; }
     // Where this machine views the world from (the engine's view
     // position); false when there is no view.
     virtual bool view_position(_vec3<float>& out) const { return (void)out, false; }

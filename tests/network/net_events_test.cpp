@@ -355,6 +355,8 @@ TEST_F(events_fixture, a_ui_clone_carries_up_to_three_fresh_ids_and_gives_them_b
     EXPECT_EQ(world.ui_made[0].data_id, 9u);
     EXPECT_EQ(world.ui_made[0].ids, (std::vector<u16>{500, 501}));
     EXPECT_EQ(world.ui_made[0].parent, 100);
+    EXPECT_EQ(world.ui_made[0].clone_marker, 2) << "the registry knows it makes a ui clone's objects";
+    EXPECT_EQ(engine.cloning, 0);
     EXPECT_EQ(world.released, (std::vector<u16>{502})) << "data gone by then: the id goes back";
 
     // Cleared before it applies, a ui clone gives its ids back.
@@ -786,6 +788,9 @@ TEST_F(events_fixture, a_clone_from_the_host_makes_its_copies_under_the_hosts_id
     ASSERT_EQ(world.clones.size(), 2u) << "a clone without items does nothing";
     EXPECT_EQ(world.clones[0], (std::vector<u16>{310, 311})) << "children first, the root last";
     EXPECT_TRUE(world.clones[1].empty()) << "a source gone meanwhile is not copied";
+    EXPECT_EQ(world.clone_markers, (std::vector<u8>{1, 1})) << "the registry knows it makes a clone event's copies";
+    EXPECT_EQ(world.garbage_collections, 2u) << "ids of objects queued for destruction are free before each clone";
+    EXPECT_EQ(engine.cloning, 0);
     EXPECT_TRUE(world.alive(world.ref(311)));
     EXPECT_EQ(world.where[311].z, 3.0f);
     ASSERT_EQ(client.players.size(), 7u) << "the table grows to hold the slot";
@@ -794,6 +799,34 @@ TEST_F(events_fixture, a_clone_from_the_host_makes_its_copies_under_the_hosts_id
     EXPECT_EQ(client.players[6].team(), net_player::team_green);
     EXPECT_NE(client.players[6].flags & net_player::spawn_flag_bit, 0u);
     EXPECT_EQ(log.count("[net] pid==6, eid==311"), 1);
+}
+
+// The body a spawn clone gives the local player becomes the level's
+// control entity at the next serial step, while it lives; until then the
+// level's own player keeps it.
+TEST_F(events_fixture, the_local_players_spawned_body_takes_the_control)
+{
+    world.add(70, {1, 2, 3});
+    world.add(71);
+    world.controlled = 71;
+    const clone_item body[1] = {{71, 330, 0xFFFF}};
+    clone_head spawn;
+    spawn.place = 70;
+    spawn.slot = 2;
+    const std::vector<u8> packet = packet_of_events({make_clone(1, true, spawn, body, 1)});
+    client.update_players();
+    EXPECT_EQ(world.controlled, 71) << "no body played yet";
+    client.process_events(packet.data(), u32(packet.size()), 0, 0, 0x0100007F, 1000);
+    clock.advance(67);
+    client.update_queues();
+    ASSERT_EQ(client.players[2].state(), net_player::playing);
+    client.update_players();
+    EXPECT_EQ(world.controlled, 330);
+
+    world.controlled = 71;
+    world.dead.insert(330);
+    client.update_players();
+    EXPECT_EQ(world.controlled, 71) << "a dead body takes nothing";
 }
 
 } // namespace

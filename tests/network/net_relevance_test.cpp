@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "network/event_world.h"
@@ -23,12 +24,13 @@ protected:
     }
     void TearDown() override { engine.network_mode = 0; }
 
-    // A new object at `at` of priority `p`, registered.
-    void add(u16 id, float p, _vec3<float> at = {0, 0, 0})
+    // A new object at `at` of priority `p`, registered: whether the
+    // answer stands.
+    bool add(u16 id, float p, _vec3<float> at = {0, 0, 0})
     {
         world.add(id, at);
         world.priority[id] = p;
-        core.relevant_register(world.ref(id));
+        return core.relevant_register(world.ref(id));
     }
     std::vector<u16> ids() const
     {
@@ -60,19 +62,21 @@ TEST_F(relevance, registration_takes_objects_by_game_priority_and_load)
         bool loaded;
         float priority;
         bool taken;
+        // False while a later call may take it: the object asks again.
+        bool settled;
     };
     const register_case cases[] = {
-        {"priority 0 is taken (it never rises)", 1, true, 0.0f, true},
-        {"a negative priority is not", 1, true, -0.5f, false},
-        {"not in single play", 0, true, 1.0f, false},
-        {"an ordinary object waits for the level's load", 1, false, 1.0f, false},
-        {"a priority above 1 does not", 1, false, 2.0f, true},
+        {"priority 0 is taken (it never rises)", 1, true, 0.0f, true, true},
+        {"a negative priority is not", 1, true, -0.5f, false, true},
+        {"not in single play", 0, true, 1.0f, false, false},
+        {"an ordinary object waits for the level's load", 1, false, 1.0f, false, false},
+        {"a priority above 1 does not", 1, false, 2.0f, true, true},
     };
     u16 id = 10;
     for (const register_case& c : cases) {
         engine.network_mode = c.mode;
         world.loaded = c.loaded;
-        add(++id, c.priority);
+        EXPECT_EQ(add(++id, c.priority), c.settled) << c.name;
         const std::vector<u16> listed = ids();
         EXPECT_EQ(!listed.empty() && listed.back() == id, c.taken) << c.name;
     }
@@ -84,6 +88,9 @@ TEST_F(relevance, registration_takes_objects_by_game_priority_and_load)
     EXPECT_TRUE(core.relevant_unregister(world.ref(11)));
     EXPECT_FALSE(core.relevant_unregister(world.ref(11)));
     EXPECT_EQ(core.priorities.size(), core.relevant.size()) << "one key each for the one player";
+    EXPECT_TRUE(core.relevant_register(world.ref(14)));
+    const std::vector<u16> listed = ids();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), 14), listed.end()) << "the waiting object, asked again once loaded";
 }
 
 TEST_F(relevance, past_256_only_objects_above_priority_1_are_taken)
@@ -92,7 +99,7 @@ TEST_F(relevance, past_256_only_objects_above_priority_1_are_taken)
         add(u16(1000 - id), 0.5f);
     ASSERT_EQ(core.relevant.size(), 256u);
     support::log_capture log;
-    add(2000, 0.5f);
+    EXPECT_TRUE(add(2000, 0.5f)) << "the limit stands: asked no more";
     EXPECT_TRUE(log.has("!too many network synch entities [more than 256]"));
     add(2001, 2.0f);
     ASSERT_EQ(core.relevant.size(), 257u);

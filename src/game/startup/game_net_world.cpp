@@ -265,6 +265,12 @@ void game_net_world::perform_deferred()
         g_entities->perform_deff_actions();
 }
 
+void game_net_world::collect_garbage()
+{
+    if (g_entities)
+        g_entities->e_garbage_collect();
+}
+
 // ---- uses ------------------------------------------------------------------------------------
 
 namespace {
@@ -439,6 +445,18 @@ void game_net_world::net_import(const gtl::weak_ptr<uobject>& object, const gtl:
 gtl::weak_ptr<uobject> game_net_world::control_entity() const
 {
     return gtl::weak_ptr<uobject>(g_level ? g_level->controlled_entity() : nullptr);
+}
+
+void game_net_world::play_local_body(const gtl::weak_ptr<uobject>& body)
+{
+    uobject* object = body.get();
+    if (!g_level || !object)
+        return;
+    // Set only on a change: each set runs the old object's deinit_control.
+    if (g_level->controlled_entity() != object)
+        g_level->control_entity(object);
+    if (g_level->viewed_entity() != object)
+        g_level->view_entity(object);
 }
 
 bool game_net_world::view_position(_vec3<float>& out) const

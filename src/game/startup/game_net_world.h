@@ -53,6 +53,7 @@ public:
     // The level's signal bus (signal_received), while a level exists.
     void signal(u32 id, u16 entity, u16 graph_index, int scope) override;
     void perform_deferred() override;
+    void collect_garbage() override;
     // The relevance set's questions, over the object's own virtuals and
     // the level's load state.
     bool relevance_candidate(const gtl::weak_ptr<uobject>& object) const override;
@@ -70,6 +71,7 @@ public:
     void net_import(const gtl::weak_ptr<uobject>& object, const gtl::intrusive_ptr<vfs::ireader>& in,
                     const _vec3<float>& origin, u32 age) override;
     gtl::weak_ptr<uobject> control_entity() const override;
+    void play_local_body(const gtl::weak_ptr<uobject>& body) override;
     bool view_position(_vec3<float>& out) const override;
     // The joiner's quick save: the game's quick save packed as a save
     // file, and its quick load through the engine's loader.

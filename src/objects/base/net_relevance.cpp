@@ -13,8 +13,10 @@ void net_relevant_register(const gtl::weak_ptr<uobject>& ref)
         return;
     if (object->parent.get() && !object->dcast_base_npc())
         return;
-    object->object_flags |= object_flag::net_registered;
-    unet->relevant_register(ref);
+    // Unmarked while the core may take it later (the level still loads):
+    // its next update asks again.
+    if (unet->relevant_register(ref))
+        object->object_flags |= object_flag::net_registered;
 }
 
 void net_relevant_unregister(const gtl::weak_ptr<uobject>& ref)

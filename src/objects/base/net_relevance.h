@@ -4,8 +4,9 @@
 // when its object_flag::net_relevant is set and it is not being destroyed
 // (object_flag::destroy_requested); a network game also refuses parented
 // objects that are not NPC bodies. These calls decide that from the
-// object's own state, keep the object's mark (object_flag::net_registered)
-// and tell the network core (net_core::relevant_register,
+// object's own state, keep the object's mark (object_flag::net_registered,
+// set once the core has answered for good: an object met while its level
+// still loads is asked again at its next update) and tell the network core (net_core::relevant_register,
 // relevant_unregister), which keeps the set itself and sees no object
 // model. Without a network core (unet null) they do nothing.
 //

@@ -1,6 +1,7 @@
 // A joiner on loopback, a process of its own (a fork of the test), follows
 // a running game: it is connected, told the map and given the host's quick
-// save in one step of the host's, loads it and reports ready (state 4);
+// save in one step of the host's, loads it (the host's objects where the
+// host has them) and reports ready (state 4);
 // the crate the host moves is
 // followed by the joiner's copy through snapshots, and each side's view
 // position reaches the other.
@@ -100,7 +101,9 @@ private:
                 world.told_map = str_shared();
             }
             if (state == net_player::qsave_sent && !world.loaded_saves.empty()) {
-                dprintf(out, "loaded %zu bytes, session %u\n", world.loaded_saves[0].size(), u32(core.session));
+                const _vec3<float> loaded = world.where[crate];
+                dprintf(out, "loaded, session %u, crate at (%.1f, %.1f, %.1f)\n", u32(core.session), loaded.x,
+                        loaded.y, loaded.z);
                 world.loaded_saves.clear();
                 core.loader_finished();
             }
@@ -136,6 +139,7 @@ TEST(loopback_join, a_joiner_loads_the_quick_save_and_follows_the_host_through_s
     world.map = str_shared("demo_map");
     world.add(crate, {1, 0, 2});
     world.add(joiner_body, {0, 0, 0});
+    world.places_in_save = true;
     net_console::register_commands();
     console()->execute("net_port %u", u32(vfx::net::free_udp_port()));
     engine.network_mode = 1;
@@ -155,8 +159,10 @@ TEST(loopback_join, a_joiner_loads_the_quick_save_and_follows_the_host_through_s
         return client.said("state 4") && host.players.size() > 1 && host.players[1].state() == net_player::ready;
     })) << client.seen;
     // Connected, told the map and given the quick save in one step of the
-    // host's, then ready once the load finished.
-    EXPECT_EQ(client.seen.find("map demo_map\nloaded 5 bytes, session 2\nstate 3\n"), 0u) << client.seen;
+    // host's (the crate where the host has it), then ready once the load
+    // finished.
+    EXPECT_EQ(client.seen.find("map demo_map\nloaded, session 2, crate at (1.0, 0.0, 2.0)\nstate 3\n"), 0u)
+        << client.seen;
     EXPECT_TRUE(client.said("state 4")) << client.seen;
     host.players[1].entity_id = joiner_body;
 

@@ -9,6 +9,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "network/net_core.h"
+#include "objects/base/net_relevance.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
@@ -107,9 +108,16 @@ struct net_double final : net_core {
         ++hits_sent;
         return 1;
     }
+    bool relevant_register(const gtl::weak_ptr<uobject>&) override
+    {
+        ++registrations;
+        return takes_relevant;
+    }
     bool client = false;
     std::vector<int> modes;
     int hits_sent = 0;
+    bool takes_relevant = true;
+    int registrations = 0;
 };
 
 class player_kind : public uobject {
@@ -131,6 +139,22 @@ protected:
     }
     net_double net;
 };
+
+// A flagged object met while the core cannot take it yet (its level still
+// loads) stays unmarked and asks again; once answered it is marked and
+// asks no more.
+TEST_F(network_game, an_object_is_marked_registered_only_once_the_core_answered)
+{
+    plain_ptr object(new plain);
+    object->set_object_flag(object_flag::net_relevant, true);
+    net.takes_relevant = false;
+    net_relevant_register(gtl::weak_ptr<uobject>(object.get()));
+    EXPECT_EQ(object->object_flags & object_flag::net_registered, 0u);
+    net.takes_relevant = true;
+    net_relevant_register(gtl::weak_ptr<uobject>(object.get()));
+    EXPECT_NE(object->object_flags & object_flag::net_registered, 0u);
+    EXPECT_EQ(net.registrations, 2);
+}
 
 TEST_F(network_game, use_relays_send_their_modes)
 {

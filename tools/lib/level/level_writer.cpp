@@ -600,13 +600,14 @@ restrictor_fields demo_zone_fields()
 }
 
 // One of the row of crates beside the demo prop, drawn instanced with it:
-// not bound to sectors, like the prop.
+// not bound to sectors, like the prop; network synchronised while it moves.
 entity_fields row_prop(u16 index)
 {
     const float at[3] = {demo_row_position[0] + demo_row_spacing * float(index), 0, demo_row_position[2]};
     entity_fields prop = static_prop_entity(u16(demo_row_first_id + index), "demo_row_" + std::to_string(index),
                                             demo_crate_model, at, {.flags = 0x05});
     prop.object.oflags |= oflag::fixed_sector;
+    prop.object.sflags |= sflag::net_relevant;
     return prop;
 }
 
@@ -790,6 +791,8 @@ entity_fields demo_anim_entity()
     entity_fields entity = gameplay_entity(demo_anim_entity_id, "demo_anim_entity", "demo_body",
                                            demo_anim_entity_position, {}, "O_ANIM_ENTITY");
     entity.object.oflags |= oflag::fixed_sector;
+    // A network game's snapshots carry it to the joiners.
+    entity.object.sflags |= sflag::net_relevant;
     return entity;
 }
 

@@ -19,6 +19,7 @@
 #include "network/net_world.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace vfx::net {
 
@@ -208,7 +209,8 @@ public:
     }
     // Clone events: every item but the group markers becomes a new object
     // under its new id, standing where its source stands; the new ids
-    // each event made, in order, are journalled.
+    // each event made, in order, are journalled with the engine's clone
+    // marker as the copies were made.
     bool serial_clone(const gtl::weak_ptr<uobject>&, const gtl::weak_ptr<uobject>&,
                       const gtl::weak_ptr<ucover::cover>&, u_vector<net_clone_item>& items,
                       u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& made,
@@ -224,9 +226,11 @@ public:
             (void)made.push_back(ref(item.clone_id));
         }
         clones.push_back(ids);
+        clone_markers.push_back(engine.cloning);
         return true;
     }
     std::vector<std::vector<u16>> clones;
+    std::vector<u8> clone_markers;
 
     // Snapshots: every object exports its position relative to the origin
     // (three floats) and `export_size` bytes in all (12 when not listed);
@@ -265,6 +269,11 @@ public:
         (void)in->r_u32();
     }
     gtl::weak_ptr<uobject> control_entity() const override { return ref(controlled); }
+    // The registry's garbage collections, counted.
+    void collect_garbage() override { ++garbage_collections; }
+    u32 garbage_collections = 0;
+    // The local player's body takes the control (and the view).
+    void play_local_body(const gtl::weak_ptr<uobject>& body) override { controlled = entity_id(body); }
     bool view_position(_vec3<float>& out) const override
     {
         out = view;
@@ -272,7 +281,8 @@ public:
     }
     // Ui clones: the objects each weapon data (sub-class, data id) makes
     // (none when not listed), ids drawn from 500 up, and what was made
-    // (the data id, the ids, the parent) or given back. Data listed in
+    // (the data id, the ids, the parent, the engine's clone marker) or
+    // given back. Data listed in
     // `ui_gone` is missing when the clone applies.
     u32 ui_clone_count(u32 sub_class, u32 data_id) const override
     {
@@ -285,13 +295,14 @@ public:
     {
         if (ui_gone.count(data_id) || !ui_counts.count({sub_class, data_id}))
             return false;
-        ui_made.push_back({data_id, std::vector<u16>(ids, ids + count), parent});
+        ui_made.push_back({data_id, std::vector<u16>(ids, ids + count), parent, engine.cloning});
         return true;
     }
     struct ui_record {
         u32 data_id;
         std::vector<u16> ids;
         u16 parent;
+        u8 clone_marker;
     };
     std::map<std::pair<u32, u32>, u32> ui_counts;
     std::set<u32> ui_gone;
@@ -309,18 +320,44 @@ public:
     str_shared told_map;
 
     // The joiner's quick save: `save` as the game's bytes while
-    // `can_save`; what quick_load was given, taken while `takes_save`.
+    // `can_save`, followed with `places_in_save` by every object's id and
+    // place; what quick_load was given, taken while `takes_save` (with
+    // `places_in_save`, the places it names move there).
     bool quick_save(vfs::istorage& out) override
     {
         ++saves;
-        if (can_save)
-            out.w(save.data(), u32(save.size()));
-        return can_save;
+        if (!can_save)
+            return false;
+        out.w(save.data(), u32(save.size()));
+        if (places_in_save)
+            write_places(out);
+        return true;
     }
     bool quick_load(const u8* data, u32 size) override
     {
         loaded_saves.emplace_back(data, data + size);
-        return takes_save;
+        if (!takes_save)
+            return false;
+        constexpr u32 place_size = 14;
+        for (u32 at = u32(save.size()); places_in_save && at + place_size <= size; at += place_size) {
+            vfs::reader_base in(data + at, s32(place_size));
+            const u16 id = in.r_u16();
+            _vec3<float>& place = where[id];
+            place.x = in.r_float();
+            place.y = in.r_float();
+            place.z = in.r_float();
+        }
+        return true;
+    }
+    bool places_in_save = false;
+    void write_places(vfs::istorage& out) const
+    {
+        for (const auto& [id, at] : where) {
+            out.w_u16(id);
+            out.w_float(at.x);
+            out.w_float(at.y);
+            out.w_float(at.z);
+        }
     }
     std::vector<u8> save = {1, 2, 3, 4, 5};
     bool can_save = true;
