@@ -356,15 +356,21 @@ void station::load_active(u_archive& in, u16 version)
     load_param_values(in, param_values, "station", name().c_str());
 }
 
-// The saved control block, when it resolves to a station mode linked to
-// this station (it unregisters before it goes); otherwise the control is
-// cleared.
+// The saved control block, when it resolves to a station mode that is not
+// linked to another station: it is told it controls this one (so that it
+// unregisters before it goes), whether or not its graph has linked yet.
+// Otherwise the control is cleared.
 void station::load_control(u_archive& in)
 {
     vs::block* saved = nullptr;
     vs::block::deserialize(in, "_vs_control", saved, 0);
     station_control* control = saved ? saved->dcast_station_control() : nullptr;
-    vs_control = control && control->control_station() == this ? control : nullptr;
+    const station* linked = control ? control->control_station() : nullptr;
+    if (control && linked && linked != this)
+        control = nullptr;
+    if (control)
+        control->control_taken(*this);
+    vs_control = control;
 }
 
 void station::save_active(u_archive& out)

@@ -78,11 +78,13 @@ public:
         float factor = 0;
     };
     virtual ~station_control() = default;
-    // The script block itself, for the station's saved reference, and the
-    // station it remembers registering with (null for none), so that a
-    // loaded reference is taken only where the block will unregister.
+    // The script block itself, for the station's saved reference; the
+    // station it remembers registering with (null for none); and the
+    // station that took it back from a save, which it then remembers, so
+    // that it unregisters there before it goes.
     virtual vs::block* control_block() { return nullptr; }
     virtual station* control_station() const { return nullptr; }
+    virtual void control_taken(station& by) { (void)by; }
     // A kulemet mode block fires its output of that name; another mode
     // hears nothing.
     virtual void station_signal(signal_t signal) { (void)signal; }

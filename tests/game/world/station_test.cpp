@@ -386,11 +386,15 @@ TEST_F(stations, the_saved_state_brings_back_its_control_flags_and_values)
     EXPECT_TRUE(stand->active);
     EXPECT_TRUE(stand->refresh_user_pose);
     EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_yaw")), 12);
-    // A block that no longer names the station is not taken back.
+    // A block whose graph has not linked yet is taken back, and it leaves
+    // the station when it goes.
     mode.unlink();
     archive_test::reading again(saved);
     stand->load_active(*again, 0);
-    EXPECT_EQ(stand->vs_control, nullptr);
+    EXPECT_EQ(stand->vs_control, &mode);
+    EXPECT_EQ(mode.registered(), stand.get());
+    scene.reset();
+    EXPECT_EQ(stand->vs_control, nullptr) << "no pointer to a gone block";
 }
 
 struct saved_values_case {

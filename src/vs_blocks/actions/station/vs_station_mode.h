@@ -74,6 +74,7 @@ public:
     // The station's saved reference finds its control again through these.
     block* control_block() override { return this; }
     station* control_station() const override { return registered(); }
+    void control_taken(station& by) override;
     ::station_control* dcast_station_control() override { return this; }
 
     // The station this block is registered with; null for none (or gone).
