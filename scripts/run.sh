@@ -1029,9 +1029,6 @@ expect "$capture_log" "the discharge block's bolt did not show (lightning.png)" 
     -F "frame_capture: the discharge block's bolt shows"
 expect "$capture_log" "the demo arrow thrown into the crate did not show (arrow.png)" 'frame_capture: the stuck arrow' \
     -F 'frame_capture: the stuck arrow shows in the crate'
-# E at the turnable stand: its graph turns it, and its yoke is seen turned.
-expect "$capture_log" "the stand's yoke was not seen turned after its use (stand.png)" 'frame_capture: the stand' \
-    -E '^frame_capture: the stand shows its yoke turned \(turned ([2-9]|1[0-4])\.[0-9] degrees to '
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}

@@ -1,8 +1,6 @@
 #include "level/demo/demo_stand.h"
 
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "level/level_writer.h"
 #include "level/station_writer.h"
@@ -20,13 +18,6 @@ namespace {
 constexpr u32 stand_skeleton_crc = 0x53544E44u;
 constexpr float stand_post_height = 1.1f;
 constexpr u32 stand_frames = 6;
-constexpr float stand_pi = 3.1415927f;
-// The keys of the "kulemet_yaw" grid (degrees) and the yoke's turn at each:
-// the sequence blends the two around the stand's angle, so the yoke
-// follows it.
-constexpr float stand_yaw_keys[] = {-180, -90, 0, 90, 180};
-
-std::string yaw_motion_name(u32 key) { return "kulemet_yaw_" + std::to_string(key); }
 
 skeleton_file stand_skeleton()
 {
@@ -62,11 +53,7 @@ constexpr s16 target = 0, show_hands = 2, hide_hands = 3;
 void add_demo_stand_sequences(chunk_file& config)
 {
     sequence_set stand;
-    std::vector<std::string> motions;
-    for (u32 key = 0; key < std::size(stand_yaw_keys); ++key)
-        motions.push_back(yaw_motion_name(key));
-    sequence_record yaw = sequence("kulemet_yaw", motions);
-    yaw.params = {{"kulemet_yaw", std::vector<float>(std::begin(stand_yaw_keys), std::end(stand_yaw_keys))}};
+    sequence_record yaw = sequence("kulemet_yaw", {"kulemet_yaw"});
     yaw.action = "kulemet_yaw";
     yaw.looped = true;
     stand.sequences.push_back(yaw);
@@ -84,20 +71,13 @@ bool write_demo_stand(const std::filesystem::path& tree)
     // Its collision form: the post's box, which the player's use finds.
     model.physics_models = {name};
     const float half = stand_post_height / 2;
-    bool written = write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(stand_skeleton())) &&
-                   write_file(meshes / (name + ".pbi33x"),
-                              physics_model_file(bone_box_physics("root", 50, {0.3f, half, 0.3f}, {0, half, 0}))) &&
-                   write_file(meshes / (name + ".model"), model_bytes(model)) &&
-                   write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(stand_mesh()));
-    // The yoke held at each key's turn about the post.
-    const float yoke_at[3] = {0, stand_post_height, 0};
-    for (u32 key = 0; written && key < std::size(stand_yaw_keys); ++key) {
-        const float turn = stand_yaw_keys[key] * stand_pi / 180;
-        written = write_file(tree / "content" / "motions" / demo_stand_model / (yaw_motion_name(key) + ".m2"),
-                             motion_file_bytes(twist_motion(stand_skeleton_crc, 2, 1, yoke_at, turn, stand_frames, 1,
-                                                            turn)));
-    }
-    return written;
+    return write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(stand_skeleton())) &&
+           write_file(meshes / (name + ".pbi33x"),
+                      physics_model_file(bone_box_physics("root", 50, {0.3f, half, 0.3f}, {0, half, 0}))) &&
+           write_file(meshes / (name + ".model"), model_bytes(model)) &&
+           write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(stand_mesh())) &&
+           write_file(tree / "content" / "motions" / demo_stand_model / "kulemet_yaw.m2",
+                      motion_file_bytes(still_root_motion(stand_skeleton_crc, 2, stand_frames)));
 }
 
 script_graph demo_stand_graph()
