@@ -82,6 +82,7 @@
 #include "game/npc/human_brain_unit.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
+#include "level/demo/demo_stand.h"
 #include "level/script_writer.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
@@ -2428,10 +2429,24 @@ void station_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({stand(840, 10), ladder(841, {}, {})}));
     seeds.add("entity_list", vfx::entity_list({stand(842, std::nanf("")),
                                                ladder(843, none, {.detach_side = 9, .detach_speed = std::nanf("")})}));
+    // A version-6 list: the stand's own script in its section "vs".
+    vfx::entity_fields scripted = stand(844, 3);
+    scripted.kind_data = [](u_archive& out) {
+        if (u_archive_ptr section = out.do_w_section(0, "vs", "section"))
+            vfx::write_script_graph(*section, vfx::demo_stand_graph());
+        vfx::write_stand_level_part(out, {}, 3);
+    };
+    seeds.add("entity_list", vfx::entity_list({scripted}, 6));
 
     const u8 stand_index = object_active_class(CLSID_STATION_STAND);
-    const vfx::station_state_record stations[] = {{.state = 81, .in_use = true, .player = 9999, .hands = 9998},
-                                                  {.state = 130, .in_use = true, .player = 840, .npc = 840}};
+    const vfx::station_state_record stations[] = {
+        {.state = 81, .in_use = true, .player = 9999, .hands = 9998},
+        {.state = 130, .in_use = true, .player = 840, .npc = 840},
+        {.control = {.present = true, .entity = 9999, .graph = "gone", .block = 7}, .params = {1, 2}},
+        {.refresh_user_pose = true, .param_count = 0},
+        {.params = {}, .param_count = 70000},
+        {.params = {std::nanf("")}, .param_count = 40},
+    };
     for (const vfx::station_state_record& state : stations)
         seeds.add("object_active", joined({{stand_index, 30, 0}, archive_bytes(0x10, [&](u_archive& out) {
                                                vfx::write_object_state(out, {.id = 840});

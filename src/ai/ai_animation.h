@@ -171,6 +171,9 @@ public:
     // The named parameter of the body's skeleton becomes `value`; 0 when
     // the skeleton, the name or the slot is missing.
     int change_global_mode(const str_shared& name, float value);
+    // The same for a station the body rides (a handcar's pump, a stand's
+    // turn); false when the parameter is missing.
+    bool drezina_param(const str_shared& name, float value) { return change_global_mode(name, value) != 0; }
     // The three search budgets of ground path queries ("sabort", "cabort",
     // "dabort").
     void ground_path_abort(int& sabort, int& cabort, int& dabort) const;

@@ -1,5 +1,6 @@
 #include "animation/player/animated.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/skeleton/skeleton.h"
@@ -35,6 +36,38 @@ void zero_param_values(uskeleton::param_values& values, const uskeleton::skeleto
         rlog("! animation parameters: no room for %u values", skeleton->model->skeleton->params.size());
     for (uskeleton::variant& value : values)
         value = uskeleton::variant::number(0.0f);
+}
+
+void save_param_values(u_archive& out, const uskeleton::param_values& values)
+{
+    out.w_u32(0, "_param_values", "u32", values.size());
+    for (const uskeleton::variant& value : values)
+        if (u_archive_ptr section = out.do_w_section(0, "param", "section"))
+            value.save(*section);
+}
+
+void load_param_values(u_archive& in, uskeleton::param_values& values, const char* kind, const char* owner)
+{
+    // The least bytes of one saved value: its kind.
+    constexpr u32 least_value_bytes = 1;
+    values.clear();
+    const u32 count = in.r_u32(0, "_param_values");
+    if (in.failed())
+        return;
+    if (count > 0xFFFF || u64(count) * least_value_bytes > u64(std::max(0, in.unread()))) {
+        in.fail("saved %s [%s] holds %u parameter values, more than its data", kind, owner, count);
+        return;
+    }
+    for (u32 i = 0; i < count && !in.failed(); ++i) {
+        uskeleton::variant value;
+        if (u_archive_ptr section = in.do_r_section(0, "param"))
+            value.load(*section);
+        if (!values.push_back(value)) {
+            in.fail("no room for the saved parameter values of %s [%s]", kind, owner);
+            values.clear();
+            return;
+        }
+    }
 }
 
 str_shared animated::sequence_name(u32 seq) const

@@ -52,6 +52,12 @@ using plan = u_vector16<plan_entry>;
 // each to the number 0 (values that held strings or objects let go of
 // them); nothing without a description. The mixins bind with it.
 void zero_param_values(uskeleton::param_values& values, const uskeleton::skeleton* skeleton);
+// Saved parameter values: "_param_values" (u32 count), then each value in
+// a section "param". A count above 65,535 or past the data left fails the
+// archive with a "!" line naming the `kind` and its `owner` and leaves no
+// values.
+void save_param_values(u_archive& out, const uskeleton::param_values& values);
+void load_param_values(u_archive& in, uskeleton::param_values& values, const char* kind, const char* owner);
 
 class animated {
 public:

@@ -301,8 +301,8 @@ void kulemet::load_dynamic(u_archive& in, u16 version)
 
     fire_xform = shell_xform_ = object_math::identity_matrix;
     static const str_shared yaw_action("kulemet_yaw"), pitch_action("kulemet_pitch");
-    channel_yaw = add_channel(yaw_action);
-    channel_pitch = add_channel(pitch_action);
+    channel_yaw = add_action_channel(yaw_action);
+    channel_pitch = add_action_channel(pitch_action);
     steam.destroy();
     steam.id = record().snd_steam.id;
     steam.definition = record().snd_steam.definition;

@@ -154,6 +154,9 @@ public:
     bool brakes_active = false;
 
 protected:
+    // The handcar drives its model's motions itself (its track through the
+    // direct player, the hand kind's script motions on a mixer of its own).
+    bool plays_station_sequences() const override { return false; }
     // The run-time defaults of a level load.
     void reset_runtime();
     // A damaged save: one "!G" line, and the level's defaults.

@@ -16,9 +16,8 @@
 
 namespace {
 
-// The least bytes of one saved parameter value (its kind) and one saved
-// channel slot (two numbers and a callback's type).
-constexpr u32 saved_param_bytes = 1;
+// The least bytes of one saved channel slot (two numbers and a callback's
+// type).
 constexpr u32 saved_slot_bytes = 4 + 4 + 1;
 // The fade of a slot's channel that another motion replaces.
 constexpr float slot_fade = 100.0f;
@@ -352,27 +351,6 @@ void drezina_hand::vs_unlink(const serializable_callback& callback)
 
 // ---- saved state -------------------------------------------------------------------------------
 
-void drezina_hand::load_param_values(u_archive& in)
-{
-    param_values.clear();
-    const u32 count = in.r_u32(0, "_param_values");
-    if (in.failed())
-        return;
-    if (count > 0xFFFF || !count_fits(in, count, saved_param_bytes)) {
-        in.fail("saved drezina [%s] holds %u parameter values, more than its data", name().c_str(), count);
-        return;
-    }
-    for (u32 i = 0; i < count && !in.failed(); ++i) {
-        uskeleton::variant value;
-        if (u_archive_ptr section = in.do_r_section(0, "param"))
-            value.load(*section);
-        if (!param_values.push_back(value)) {
-            in.fail("no room for the saved parameter values of drezina [%s]", name().c_str());
-            return;
-        }
-    }
-}
-
 void drezina_hand::load_slots(u_archive& in)
 {
     const u32 count = in.r_u32(0, "_channels");
@@ -407,10 +385,7 @@ void drezina_hand::save_active(u_archive& out)
     serializable_callback::serialize(out, "_vs_brake_cb", &script_brake_callback);
     out.w_u32(0, "_state_npc", "u32", npc_state);
     out.w_u32(0, "_state_npc_seq", "u32", npc_state_seq);
-    out.w_u32(0, "_param_values", "u32", param_values.size());
-    for (const uskeleton::variant& value : param_values)
-        if (u_archive_ptr section = out.do_w_section(0, "param", "section"))
-            value.save(*section);
+    save_param_values(out, param_values);
     out.w_u32(0, "_channels", "u32", slots.size());
     for (const channel_data& slot : slots) {
         out.w_u32(0, "channel", "u32", u32(slot.channel));
@@ -436,7 +411,7 @@ void drezina_hand::load_active(u_archive& in, u16 version)
     serializable_callback::deserialize(in, "_vs_brake_cb", &script_brake_callback);
     npc_state = in.r_u32(0, "_state_npc");
     npc_state_seq = in.r_u32(0, "_state_npc_seq");
-    load_param_values(in);
+    load_param_values(in, param_values, "drezina", name().c_str());
     load_slots(in);
     if (in.failed())
         refuse_saved_state();

@@ -109,7 +109,6 @@ private:
     void reset_hand_runtime();
     // The channel player bound to the skeleton's sequences; null without.
     animated_channeled* channel_player();
-    void load_param_values(u_archive& in);
     void load_slots(u_archive& in);
 
     animated_channeled m_channels;

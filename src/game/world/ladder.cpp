@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/u_link.h"
@@ -71,7 +72,43 @@ _vec3<float> top_facing(u8 side)
     }
 }
 
+// A climbing number of the record: not finite or below 0 keeps `fallback`.
+float record_number(u_archive& in, const char* key, float fallback)
+{
+    const float value = in.r_fp32(0, key);
+    if (std::isfinite(value) && value >= 0)
+        return value;
+    rlog("! ladder record: \"%s\" of %g is no length, %g kept", key, double(value), double(fallback));
+    return fallback;
+}
+
 } // namespace
+
+// ---- static data -------------------------------------------------------------------------------
+
+void ladder::static_params::load(u_archive& in, u16 version)
+{
+    uobject::static_params::load(in, version);
+    threshold = record_number(in, "threshold", threshold);
+    ladder_speed = record_number(in, "ladder_speed", ladder_speed);
+}
+
+void ladder::static_params::save(u_archive& out) const
+{
+    uobject::static_params::save(out);
+    out.w_fp32(0, "threshold", "fp32", threshold);
+    out.w_fp32(0, "ladder_speed", "fp32", ladder_speed);
+}
+
+void ladder::on_load_static_data()
+{
+    uobject_restrictor::on_load_static_data();
+    if (!params)
+        return;
+    const auto& record = *static_cast<const static_params*>(params);
+    threshold = record.threshold;
+    ladder_speed = record.ladder_speed;
+}
 
 // ---- listeners -----------------------------------------------------------------------------------
 

@@ -13,6 +13,9 @@
 // with the ladder's y plus a bound of its shapes in its own space (bb_min,
 // bb_max).
 //
+// Static data: the object's, then "threshold" and "ladder_speed" (fp32; a
+// value that is not finite or below 0 keeps its default with a "!" line).
+//
 // Level data: the restrictor's, then "threshold_offset" (fp32),
 // "detach_side" (u8), "detach_distance", "detach_speed" (fp32), "enabled",
 // "custom_movement", "custom_civil_mode" (bool), "up_angle", "down_angle"
@@ -55,7 +58,19 @@ public:
         automoved = 6,
     };
 
+    struct static_params : uobject::static_params {
+        // Below the top of the bounds where climbing out starts.
+        float threshold = 0.4f;
+        // Metres per second up or down.
+        float ladder_speed = 1.0f;
+
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+    };
+
     ladder* dcast_ladder() override { return this; }
+    // Takes the climbing numbers from the kind's record.
+    void on_load_static_data() override;
     void clear_touching_ents() override {}
 
     void update_state(u32 dt) override;
@@ -98,10 +113,9 @@ public:
 
     uobject* linked_player() const { return m_player.get(); }
 
-    // Metres per second up or down.
-    float ladder_speed = 1.0f;
-    // Below the top of the bounds where climbing out starts.
-    float threshold = 0.4f;
+    // The record's, from the static data.
+    float ladder_speed = static_params{}.ladder_speed;
+    float threshold = static_params{}.threshold;
     // Set: the player's commands do not climb it.
     bool blocks_climbing = false;
     // Set in its level data: the player keeps its weapons on it.

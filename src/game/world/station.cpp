@@ -4,6 +4,7 @@
 #include <numbers>
 #include <utility>
 
+#include "ai/brain/base_brain_unit.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
@@ -16,6 +17,8 @@
 #include "game/items/inventory.h"
 #include "game/npc/base_npc_cameras.h"
 #include "objects/base/u_link.h"
+#include "objects/vs/vs_block.h"
+#include "objects/vs/vs_core.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -43,6 +46,43 @@ u16 id_or_none(const uobject* object) { return object ? object->id : no_id; }
 gtl::weak_ptr<uobject> find_saved(u16 id)
 {
     return id == no_id ? gtl::weak_ptr<uobject>() : uobject_link_base::link(id, nullptr);
+}
+
+// The last level-file version whose stations carry their own script.
+constexpr u16 last_inline_script_version = 6;
+// The bits of the saved "flags0".
+constexpr u8 flag_locator_reverse = 1, flag_active = 2, flag_refresh_user_pose = 4;
+
+// The slot of the parameter `name` among a skeleton's values; -1 when its
+// definition has none (or the values are not sized to it).
+int param_slot(const uskeleton::skeleton* skeleton, const uskeleton::param_values& values, const str_shared& name)
+{
+    const uskeleton::skeleton_value* definition =
+        skeleton && skeleton->model ? skeleton->model->skeleton.get() : nullptr;
+    if (!definition)
+        return -1;
+    for (u32 i = 0; i < definition->params.size() && i < values.size(); ++i)
+        if (definition->params[i].name == name)
+            return int(i);
+    return -1;
+}
+
+// Sets the parameter on the values of that skeleton; false without it.
+bool set_param(const uskeleton::skeleton* skeleton, uskeleton::param_values* values, const str_shared& name,
+               float value)
+{
+    const int slot = values ? param_slot(skeleton, *values, name) : -1;
+    if (slot < 0)
+        return false;
+    (*values)[u32(slot)] = uskeleton::variant::number(value);
+    return true;
+}
+
+// An animated object's own values of the parameter; false without.
+bool set_object_param(uobject& object, const str_shared& name, float value)
+{
+    animated_planned* animated = object.dcast_animated_planned();
+    return animated && set_param(object.skeleton(), animated->param_values_ptr(), name, value);
 }
 
 } // namespace
@@ -106,6 +146,7 @@ cplayer* station::attached_player() const
 void station::update_state(u32 dt)
 {
     centity::update_state(dt);
+    animated_channeled::update_state();
     if (std::exchange(m_state_ending, false))
         next_state(vs_control);
     cplayer* player = m_player.get();
@@ -228,16 +269,49 @@ void station::use_begin(const object_ref& user)
         deactivate();
 }
 
+void station::bind_sequences()
+{
+    uskeleton::skeleton* bones = model ? model->control() : nullptr;
+    zero_param_values(param_values, bones);
+    // A model without motions plays nothing (and is no fault of the data).
+    if (!plays_station_sequences() || !bones || !bones->is_animated())
+        return;
+    create_animated(model);
+    on_skeleton_adv(sequence, sequence ? bones : nullptr);
+}
+
+void station::on_delete_model()
+{
+    destroy_animated();
+    on_skeleton_adv(nullptr, nullptr);
+    centity::on_delete_model();
+}
+
 void station::unload_dynamic()
 {
     centity::unload_dynamic();
-    m_channels.clear();
-    m_params.clear();
+    destroy_animated();
+    on_skeleton_adv(nullptr, nullptr);
+    param_values.clear();
+}
+
+// Old level files carry the station's own script after the entity's data.
+void station::load_script_section(u_archive& in)
+{
+    u_archive_ptr section = in.do_r_section(0, "vs");
+    vs::core* graph = section ? vs_vs(1) : nullptr;
+    if (!graph)
+        return;
+    (void)graph->load(*section, 0, false, false);
+    graph->name(name());
 }
 
 void station::load_dynamic(u_archive& in, u16 version)
 {
     centity::load_dynamic(in, version);
+    bind_sequences();
+    if (version <= last_inline_script_version)
+        load_script_section(in);
     locator_forward = in.r_str(0, "locator_forward");
     locator_reverse = in.r_bool(0, "locator_reverse");
     locator_forward_id = attp_of(*this, locator_forward);
@@ -259,28 +333,59 @@ void station::save_dynamic(u_archive& out)
 void station::load_active(u_archive& in, u16 version)
 {
     centity::load_active(in, version);
+    animated_channeled::load_active(in, version);
     state = in.r_u32(0, "_state");
     // A state saved mid-transition ends as its animation would have.
     m_state_ending = true;
-    active = in.r_bool(0, "_in_use");
+    load_control(in);
     // None leaves the reference as it was; another kind is no player.
     if (const u16 saved = in.r_entity_link(0, "_player").id; saved != no_id) {
         const gtl::weak_ptr<uobject> player = find_saved(saved);
         m_player = player.get() ? player.get()->dcast_cplayer() : nullptr;
     }
     hands = find_saved(in.r_entity_link(0, "_hands").id);
-    const gtl::weak_ptr<uobject> npc = find_saved(in.r_entity_link(0, "_npc").id);
-    m_npc = npc.get() && npc.get()->dcast_base_npc() ? npc : gtl::weak_ptr<uobject>();
+    // None leaves the reference as it was; another kind is no NPC.
+    if (const u16 saved = in.r_entity_link(0, "_npc").id; saved != no_id) {
+        const gtl::weak_ptr<uobject> npc = find_saved(saved);
+        m_npc = npc.get() && npc.get()->dcast_base_npc() ? npc : gtl::weak_ptr<uobject>();
+    }
+    const u8 flags = in.r_bool8(0, "flags0");
+    locator_reverse = (flags & flag_locator_reverse) != 0;
+    active = (flags & flag_active) != 0;
+    refresh_user_pose = (flags & flag_refresh_user_pose) != 0;
+    load_param_values(in, param_values, "station", name().c_str());
+}
+
+// The saved control block, when it resolves to a station mode that is not
+// linked to another station: it is told it controls this one (so that it
+// unregisters before it goes), whether or not its graph has linked yet.
+// Otherwise the control is cleared.
+void station::load_control(u_archive& in)
+{
+    vs::block* saved = nullptr;
+    vs::block::deserialize(in, "_vs_control", saved, 0);
+    station_control* control = saved ? saved->dcast_station_control() : nullptr;
+    const station* linked = control ? control->control_station() : nullptr;
+    if (control && linked && linked != this)
+        control = nullptr;
+    if (control)
+        control->control_taken(*this);
+    vs_control = control;
 }
 
 void station::save_active(u_archive& out)
 {
     centity::save_active(out);
+    animated_channeled::save_active(out);
     out.w_u32(0, "_state", "u32", state);
-    out.w_bool(0, "_in_use", "bool", active);
+    vs::block::serialize(out, "_vs_control", vs_control ? vs_control->control_block() : nullptr);
     out.w_entity_link(0, "_player", "entity_link", id_or_none(m_player.get()));
     out.w_entity_link(0, "_hands", "entity_link", id_or_none(hands.get()));
     out.w_entity_link(0, "_npc", "entity_link", id_or_none(m_npc.get()));
+    const u8 flags = u8((locator_reverse ? flag_locator_reverse : 0) | (active ? flag_active : 0) |
+                        (refresh_user_pose ? flag_refresh_user_pose : 0));
+    out.w_bool8_bits(0, "flags0", "bool8", flags);
+    save_param_values(out, param_values);
 }
 
 base_npc* station::npc_user() const
@@ -296,6 +401,7 @@ bool station::npc_plus(base_npc* npc)
     if (!npc_user() && npc) {
         m_npc = static_cast<uobject*>(npc);
         m_npc_detached_said = false;
+        m_npc_param_said = false;
         active = true;
     }
     return npc && npc_user() == npc;
@@ -413,43 +519,34 @@ float station::angle_difference_precise_signed(float a, float b)
 
 void station::drezina_anim_param(const str_shared& name, float value)
 {
-    for (anim_value& each : m_params)
-        if (each.name == name) {
-            each.value = value;
-            return;
-        }
-    // Without memory for one more the parameter stays unset.
-    (void)m_params.push_back({name, value});
+    (void)set_param(skeleton(), &param_values, name, value);
+    if (uobject* held = hands.get(); active && held)
+        (void)set_object_param(*held, name, value);
+    uobject* npc = m_npc.get();
+    if (!npc)
+        return;
+    bool set = false;
+    if (base_npc* body = npc->dcast_base_npc()) {
+        base_brain_unit* brain = body->base_brains();
+        set = brain && brain->animation.drezina_param(name, value);
+    } else {
+        set = set_object_param(*npc, name, value) || npc->dcast_animated_planned();
+    }
+    // Said once an NPC: the kinds set their parameters every update.
+    if (!set && !std::exchange(m_npc_param_said, true))
+        rlog("!G [%s]: anim param [%s] is missing for [%s]", this->name().c_str(), name.c_str(), npc->name().c_str());
 }
 
 float station::anim_param(const str_shared& name) const
 {
-    for (const anim_value& each : m_params)
-        if (each.name == name)
-            return each.value;
-    return 0;
+    const int slot = param_slot(skeleton(), param_values, name);
+    return slot >= 0 && param_values[u32(slot)].kind() == uskeleton::variant_fp32 ? param_values[u32(slot)].fp32()
+                                                                                   : 0.0f;
 }
 
-u32 station::add_channel(const str_shared& sequence)
+u32 station::add_action_channel(const str_shared& action)
 {
-    const u32 id = m_next_channel++;
-    return m_channels.push_back({id, sequence}) ? id : u32(-1);
-}
-
-void station::remove_channel(u32 id, float blend)
-{
-    (void)blend;
-    for (u32 i = 0; i < m_channels.size(); ++i)
-        if (m_channels[i].id == id) {
-            m_channels.erase(i);
-            return;
-        }
-}
-
-bool station::has_channel(u32 id) const
-{
-    for (const channel& each : m_channels)
-        if (each.id == id)
-            return true;
-    return false;
+    const int seq = find_seq_action(action);
+    const int ch = seq >= 0 ? add_channel(u32(seq), 0, 0, no_channel, serializable_callback()) : -1;
+    return ch >= 0 ? u32(ch) : no_channel;
 }

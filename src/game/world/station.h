@@ -11,8 +11,11 @@
 // (a station_control, which the block library implements: the script's
 // station mode), the driver flag of a mode that seats a driver, the player
 // user, the hands, the NPC user, the user's attachment point, the forward
-// locator, and the animated channels and parameters the station's model
-// plays.
+// locator, and the sequences the station's model plays: the station is its
+// model's sequence mixer (animated_channeled, bound at level load) and
+// keeps one value per animation parameter of its skeleton (param_values),
+// which drezina_anim_param sets by name on the station, its player's hands
+// and its NPC.
 //
 // Two ways on: a script station mode (mounts_in_steps) registers with the
 // station when linked and mounts the player attached to the station in
@@ -22,23 +25,31 @@
 // back (0). The landed mounted-gun and handcar modes seat the level's
 // player at once (aiming allowed, or 130 then 81 for a driver).
 //
-// Level data: the entity's, then "locator_forward" (stringz),
-// "locator_reverse" (bool). Saved state: the entity's, then "_state"
-// (u32), "_in_use" (bool), "_player", "_hands", "_npc" (entity ids, 0xFFFF
-// for none). The control block is not saved: a loaded station mode block
-// registers again when its graph links.
+// Level data: the entity's, a level file of version 6 or older the
+// object's own script in a section "vs", then "locator_forward" (stringz),
+// "locator_reverse" (bool). Saved state: the entity's, the mixer's, then
+// "_state" (u32), "_vs_control" (the control block's reference),
+// "_player", "_hands", "_npc" (entity ids, 0xFFFF for none), "flags0"
+// (bit 0 locator_reverse, bit 1 active, bit 2 refresh_user_pose),
+// "_param_values" (a count, then the values under "param"; a count above
+// 65,535 or past the data fails the archive with a "!" line and leaves no
+// values).
 //
 // Threads: the game thread (the player's input and frame, the scripts).
 
-#include "core/containers/u_vector.h"
+#include "animation/player/animated.h"
 #include "core/strings/str_shared.h"
 #include "objects/kinds/centity.h"
+#include "objects/motion/motion_holders.h"
 #include "game/world/ladder.h"
 
 class cplayer;
 class base_npc;
 class station;
 class drezina_driver;
+namespace vs {
+class block;
+}
 
 // The control block of a station as the station sees it: the script's
 // station mode. The mounted gun's mode block hears the gun's signals.
@@ -67,6 +78,13 @@ public:
         float factor = 0;
     };
     virtual ~station_control() = default;
+    // The script block itself, for the station's saved reference; the
+    // station it remembers registering with (null for none); and the
+    // station that took it back from a save, which it then remembers, so
+    // that it unregisters there before it goes.
+    virtual vs::block* control_block() { return nullptr; }
+    virtual station* control_station() const { return nullptr; }
+    virtual void control_taken(station& by) { (void)by; }
     // A kulemet mode block fires its output of that name; another mode
     // hears nothing.
     virtual void station_signal(signal_t signal) { (void)signal; }
@@ -85,7 +103,7 @@ public:
     virtual bool deactivate_on_use() const { return false; }
 };
 
-class station : public centity {
+class station : public centity, public animated_holder, public animated_channeled {
 public:
     // The state bit that lets the user aim, and the state that refuses modes.
     static constexpr u32 state_aim_allowed = 0x10;
@@ -97,7 +115,10 @@ public:
     static constexpr u32 state_getting_on = 130;
     static constexpr u32 state_seated = 81;
 
+    station() : animated_channeled(&param_values) {}
+
     station* dcast_station() override { return this; }
+    using animated_channeled::update_state;
 
     // The player's key input while active; true when taken. "crouch"
     // switches the player's box (and signals "crouch_in"/"crouch_out"),
@@ -136,8 +157,11 @@ public:
     bool can_be_taken(const cplayer* player, int check_useless, int& useless, int reserved, u32 taken) const override;
     void use_begin(const object_ref& user) override;
 
+    // The entity's update, then the mixer's; then the mounting wait.
     void update_state(u32 dt) override;
     void update_xform(u32 dt, _matrix& xform) override;
+    using centity::on_delete_model;
+    void on_delete_model() override;
     void unload_dynamic() override;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
@@ -178,15 +202,18 @@ public:
     // x wrapped into (-pi, pi].
     static float angle_normalize_precise_signed(float x);
 
-    // Sets the station model's animation parameter `name`.
+    // The animation parameter `name` becomes `value` on the station's
+    // skeleton, on its player's hands while active, and on its NPC (through
+    // the NPC's animation driver: "!G [%s]: anim param [%s] is missing for
+    // [%s]" when it has no such parameter). A skeleton without it is
+    // skipped.
     void drezina_anim_param(const str_shared& name, float value);
-    // The parameter's last value; 0 when never set.
+    // The station's value of the parameter; 0 when its skeleton has none.
     float anim_param(const str_shared& name) const;
-    // Adds a channel that plays the sequence action `sequence`; its id.
-    u32 add_channel(const str_shared& sequence);
-    // Removes the channel (blend in ms); an unknown id changes nothing.
-    void remove_channel(u32 id, float blend);
-    bool has_channel(u32 id) const;
+    // Opens a channel on the first sequence performing `action` (no loop,
+    // no autoplay, no mark, no callback): its index, or no_channel when
+    // the model has no such sequence or plays none.
+    u32 add_action_channel(const str_shared& action);
 
     const gtl::weak_ptr<cplayer>& player_user() const { return m_player; }
     base_npc* npc_user() const;
@@ -206,23 +233,21 @@ public:
     // The player's pose is brought up to date once at the next transform
     // update (the mounted gun lets its user go).
     bool refresh_user_pose = false;
+    // One value per animation parameter of the station's skeleton.
+    uskeleton::param_values param_values;
 
 protected:
+    // Whether the station binds its model's sequence player at level load;
+    // the handcars drive their model's motions themselves.
+    virtual bool plays_station_sequences() const { return true; }
+
     gtl::weak_ptr<cplayer> m_player;
     gtl::weak_ptr<uobject> m_npc;
 
 private:
-    struct channel {
-        u32 id;
-        str_shared sequence;
-    };
-    struct anim_value {
-        str_shared name;
-        float value;
-    };
-    u_vector<channel> m_channels;
-    u_vector<anim_value> m_params;
-    u32 m_next_channel = 0;
+    void bind_sequences();
+    void load_script_section(u_archive& in);
+    void load_control(u_archive& in);
     void mount_in_steps(station_control* block, bool on);
     void seat_at_once(station_control* mode, bool on);
     void end_dismounting();
@@ -233,6 +258,8 @@ private:
     // The NPC was found detached from the station (said once until it is
     // attached again).
     bool m_npc_detached_said = false;
+    // The NPC lacks a parameter the station sets (said once an NPC).
+    bool m_npc_param_said = false;
     // The state's animation is still to end (switch_state).
     bool m_state_ending = false;
 };

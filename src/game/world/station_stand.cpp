@@ -78,7 +78,7 @@ void station_stand::load_dynamic(u_archive& in, u16 version)
 {
     station::load_dynamic(in, version);
     yaw = in.r_fp32(0, "yaw");
-    yaw_channel = add_channel(str_shared(stand_yaw_name));
+    yaw_channel = add_action_channel(str_shared(stand_yaw_name));
     turn = turn_idle;
     left_held = right_held = false;
 }

@@ -46,6 +46,7 @@ class u_archive;
 class itrigger_autosave_info;
 
 class drezina_block;
+class station_control;
 
 namespace vs {
 
@@ -264,6 +265,8 @@ public:
     virtual itrigger_object_is_close* dcast_itrigger_object_is_close() { return nullptr; }
     // A trolley block as the handcars see it (game/world/drezina_control.h).
     virtual ::drezina_block* dcast_drezina_block() { return nullptr; }
+    // A station's control block as the station sees it (game/world/station.h).
+    virtual ::station_control* dcast_station_control() { return nullptr; }
     virtual iaction_text_hud* dcast_iaction_text_hud() { return nullptr; }
     virtual dialog_ref* dcast_dialog_ref() { return nullptr; }
     virtual action_lead* dcast_action_lead() { return nullptr; }

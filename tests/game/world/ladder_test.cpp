@@ -20,6 +20,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vs_blocks/trigger_world.h"
@@ -291,6 +292,43 @@ TEST_F(ladders, the_saved_state_loads_back_and_takes_only_a_player)
     loaded->load_active(*read, 0);
     EXPECT_EQ(loaded->linked_player(), nullptr);
     EXPECT_EQ(loaded->automove_dt, 0) << "a move time that is no number would keep it waiting";
+}
+
+struct ladder_record_case {
+    const char* what;
+    float threshold, ladder_speed;
+    float threshold_read, speed_read;
+    bool said;
+};
+
+TEST(ladder_record, its_climbing_numbers_come_from_the_record_and_bad_ones_keep_the_defaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ladder::static_params defaults;
+    const ladder_record_case cases[] = {
+        {"its own numbers", 0.25f, 2.5f, 0.25f, 2.5f, false},
+        {"zero", 0, 0, 0, 0, false},
+        {"not a number", nan, 1.5f, defaults.threshold, 1.5f, true},
+        {"below zero", 0.3f, -1, 0.3f, defaults.ladder_speed, true},
+        {"endless", std::numeric_limits<float>::infinity(), 1, defaults.threshold, 1, true},
+    };
+    for (const ladder_record_case& c : cases) {
+        support::log_capture log;
+        archive_test::reading in(vfx::ladder_static_data_record({.caption = "LADDER"}, {c.threshold, c.ladder_speed}));
+        ladder::static_params record;
+        const u16 version = in->r_u16(0, "version");
+        record.load(*in, version);
+        EXPECT_FALSE(in->failed()) << c.what;
+        EXPECT_EQ(record.threshold, c.threshold_read) << c.what;
+        EXPECT_EQ(record.ladder_speed, c.speed_read) << c.what;
+        EXPECT_EQ(log.has("! ladder record"), c.said) << c.what;
+        gtl::intrusive_ptr<ladder_object> made = new ladder_object;
+        made->params = &record;
+        made->on_load_static_data();
+        EXPECT_EQ(made->threshold, c.threshold_read) << c.what;
+        EXPECT_EQ(made->ladder_speed, c.speed_read) << c.what;
+        made->params = nullptr;
+    }
 }
 
 } // namespace ladder_cases

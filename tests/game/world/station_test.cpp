@@ -4,7 +4,9 @@
 // ("hide_hands") and the next "do_next" frees the station; the input
 // table; the rest angles without a locator; the hit initiator. The stand
 // mode's pins and its speed coefficient; the stand's ramped turning, its
-// side switching and wrap; the angle functions.
+// side switching and wrap; the angle functions; the parameter on the
+// stand's skeleton; the saved state's keys, its references and its
+// parameter count.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "animation/player/animated.h"
+#include "core/archive/archive_fixtures.h"
+#include "core/archive/u_archive.h"
+#include "formats/content_writers.h"
 #include "game/world/station_stand.h"
+#include "level/station_writer.h"
+#include "objects/base/object_doubles.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
@@ -66,6 +74,23 @@ protected:
     {
         mode.activate();
         queue().process();
+    }
+
+    // A skeleton whose one parameter is "kulemet_yaw", its value sized.
+    void give_stand_its_parameter()
+    {
+        auto control = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
+        EXPECT_TRUE(control->model->skeleton->params.push_back({str_shared("kulemet_yaw")}));
+        stand->model = new object_test::test_model("stand", std::move(control));
+        zero_param_values(stand->param_values, stand->skeleton());
+    }
+    // The entity's saved state, then the station's.
+    vfx::bytes saved_stand(const vfx::station_state_record& record)
+    {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            stand->centity::save_active(out);
+            vfx::write_station_state_part(out, record);
+        });
     }
 
     support::frame_level level;
@@ -310,6 +335,7 @@ TEST_F(stations, a_ramped_turn_grows_to_its_speed_and_starts_from_rest_again)
 
 TEST_F(stations, an_inactive_idle_stand_leaves_its_parameter_alone)
 {
+    give_stand_its_parameter();
     stand->yaw = 5;
     stand->update_state(100);
     EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_yaw")), 0);
@@ -324,6 +350,93 @@ TEST(station_angles, the_angle_functions_wrap_into_the_half_open_turn)
     for (const auto& [in, out] : normalized)
         EXPECT_NEAR(station::angle_normalize_precise_signed(in), out, 1e-5f) << in;
     EXPECT_NEAR(station::angle_difference_precise_signed(3.0f, -3.0f), -0.2832f, 1e-3f);
+}
+
+TEST_F(stations, the_parameter_lives_on_the_skeleton_and_a_skeleton_without_it_is_skipped)
+{
+    stand->drezina_anim_param(str_shared("kulemet_yaw"), 4);
+    EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_yaw")), 0) << "no skeleton: nothing to set";
+    give_stand_its_parameter();
+    stand->drezina_anim_param(str_shared("kulemet_yaw"), 4);
+    stand->drezina_anim_param(str_shared("kulemet_pitch"), 7);
+    EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_yaw")), 4);
+    EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_pitch")), 0);
+    EXPECT_EQ(stand->param_values.size(), 1u);
+}
+
+TEST_F(stations, the_saved_state_brings_back_its_control_flags_and_values)
+{
+    auto& mode = mode_over_stand();
+    give_stand_its_parameter();
+    stand->drezina_anim_param(str_shared("kulemet_yaw"), 12);
+    stand->state = station::state_seated;
+    stand->active = true;
+    stand->refresh_user_pose = true;
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { stand->save_active(out); });
+    stand->vs_control = nullptr;
+    stand->active = stand->refresh_user_pose = false;
+    stand->param_values.clear();
+    {
+        archive_test::reading in(saved);
+        stand->load_active(*in, 0);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_EQ(stand->vs_control, &mode);
+    EXPECT_EQ(stand->state, station::state_seated);
+    EXPECT_TRUE(stand->active);
+    EXPECT_TRUE(stand->refresh_user_pose);
+    EXPECT_FLOAT_EQ(stand->anim_param(str_shared("kulemet_yaw")), 12);
+    // A block whose graph has not linked yet is taken back, and it leaves
+    // the station when it goes.
+    mode.unlink();
+    archive_test::reading again(saved);
+    stand->load_active(*again, 0);
+    EXPECT_EQ(stand->vs_control, &mode);
+    EXPECT_EQ(mode.registered(), stand.get());
+    scene.reset();
+    EXPECT_EQ(stand->vs_control, nullptr) << "no pointer to a gone block";
+}
+
+struct saved_values_case {
+    const char* what;
+    std::vector<float> params;
+    u32 count;
+    bool refused;
+};
+
+TEST_F(stations, saved_parameter_counts_are_checked_before_anything_is_sized)
+{
+    const saved_values_case cases[] = {
+        {"two values", {1.5f, 2}, ~0u, false},
+        {"no values", {}, ~0u, false},
+        {"a count above 65,535", {}, 70000, true},
+        {"a count past the data", {1}, 40, true},
+    };
+    for (const saved_values_case& c : cases) {
+        log_capture log;
+        archive_test::reading in(saved_stand({.state = 81, .in_use = true, .params = c.params, .param_count = c.count}));
+        stand->load_active(*in, 0);
+        EXPECT_EQ(stand->state, 81u) << c.what;
+        EXPECT_TRUE(stand->active) << c.what;
+        EXPECT_EQ(in->failed(), c.refused) << c.what;
+        EXPECT_EQ(log.has("parameter values, more than its data"), c.refused) << c.what;
+        EXPECT_EQ(stand->param_values.size(), c.refused ? 0u : c.params.size()) << c.what;
+    }
+}
+
+TEST_F(stations, saved_references_of_another_kind_are_not_taken)
+{
+    archive_test::reading in(saved_stand({.player = 700, .npc = 700}));
+    stand->load_active(*in, 0);
+    EXPECT_EQ(stand->player_user().get(), nullptr) << "the stand is no player";
+    EXPECT_EQ(stand->npc_user(), nullptr) << "nor an NPC";
+    seat_player();
+    archive_test::reading kept(saved_stand({.player = 710}));
+    stand->load_active(*kept, 0);
+    EXPECT_EQ(stand->player_user().get(), player.get());
+    archive_test::reading none(saved_stand({}));
+    stand->load_active(*none, 0);
+    EXPECT_EQ(stand->player_user().get(), player.get()) << "none leaves the reference";
 }
 
 } // namespace station_cases

@@ -11,6 +11,7 @@
 #include "game_data/weapon_data_writer.h"
 #include "game_data/device_writer.h"
 #include "game_data/hud_container_writer.h"
+#include "level/station_writer.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -561,11 +562,8 @@ void write_kulemet_level_part(u_archive& out, const kulemet_level_record& r)
 
 void write_kulemet_state_part(u_archive& out, const kulemet_state_record& r)
 {
-    out.w_u32(0, "_state", "u32", r.station_state);
-    out.w_bool(0, "_in_use", "bool", r.in_use);
-    out.w_entity_link(0, "_player", "entity_link", r.player);
-    out.w_entity_link(0, "_hands", "entity_link", r.hands);
-    out.w_entity_link(0, "_npc", "entity_link", r.npc);
+    write_station_state_part(out, {.state = r.station_state, .in_use = r.in_use, .player = r.player, .hands = r.hands,
+                                   .npc = r.npc});
     out.w_bool8_bits(0, "flags0", "bool8", r.flags0);
     out.w_fp32(0, "_yaw", "fp32", r.yaw);
     out.w_fp32(0, "_pitch", "fp32", r.pitch);

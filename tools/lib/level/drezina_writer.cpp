@@ -8,17 +8,6 @@ namespace vfx {
 
 namespace {
 
-void write_block_ref(u_archive& out, const saved_block_ref& ref)
-{
-    out.w_bool(0, "has_data", "bool", ref.present);
-    if (!ref.present)
-        return;
-    out.w_u16(0, "entity", "u16", ref.entity);
-    out.w_str(0, "name", "stringz", str_shared(ref.graph.c_str()));
-    out.w_u16(0, "idx", "u16", ref.graph_index);
-    out.w_u16(0, "block", "u16", ref.block);
-}
-
 // An empty saved callback: its type 0.
 void write_no_callback(u_archive& out, const char* name) { out.w_u8(0, name, "u8", 0); }
 
@@ -104,7 +93,7 @@ void write_drezina_level_part(u_archive& out, const drezina_level_record& record
 
 void write_drezina_state_part(u_archive& out, const drezina_state_record& r, drezina_kind kind)
 {
-    write_station_state_part(out, {r.station_state, r.in_use, r.player, r.hands, r.npc});
+    write_station_state_part(out, {.state = r.station_state, .in_use = r.in_use, .player = r.player, .hands = r.hands, .npc = r.npc});
     write_goto(out, r);
     write_accels(out, r);
     out.w_vec4f(0, "_last_pos", "vec4f", {r.last_pos[0], r.last_pos[1], r.last_pos[2], r.last_pos[3]});

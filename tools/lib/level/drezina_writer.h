@@ -13,6 +13,7 @@
 
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
+#include "level/station_writer.h"
 
 namespace vfx {
 
@@ -40,16 +41,6 @@ struct drezina_level_record {
 };
 
 void write_drezina_level_part(u_archive& out, const drezina_level_record& record);
-
-// A saved block reference ("has_data", then entity, graph name, graph
-// index, block index); none when `present` is clear.
-struct saved_block_ref {
-    bool present = false;
-    u16 entity = 0xFFFF;
-    std::string graph = {};
-    u16 graph_index = 0;
-    u16 block = 0;
-};
 
 struct drezina_accel_record {
     float accel = 0;

@@ -27,6 +27,7 @@
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_hurt_zone.h"
 #include "level/demo/demo_ladder.h"
+#include "level/station_writer.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_patrol.h"
@@ -118,10 +119,12 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
-                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT", "HANDS_FOR_DREZINA", "LADDER", "O_AIPOINT"}) {
+                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT", "HANDS_FOR_DREZINA", "O_AIPOINT"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
+    const u32 ladder_id = class_id_of("LADDER");
+    config.chunk(static_data_chunk_id(ladder_id, ladder_id, 0), ladder_static_data_record({.caption = "LADDER"}, {}));
     for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY", "TORCH", "STATION_STAND"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));

@@ -43,6 +43,8 @@ station_mode::~station_mode()
 
 station* station_mode::registered() const { return seated_station(m_station); }
 
+void station_mode::control_taken(station& by) { m_station = gtl::weak_ptr<uobject>(static_cast<uobject*>(&by)); }
+
 void station_mode::log_damaged() const
 {
     rlog("!G script [%s]: damaged station mode block, defaults kept", dbg_script());

@@ -71,6 +71,11 @@ public:
     limits camera_limits() const override { return {limit_yaw, limit_pitch, limit_factor}; }
     bool deactivate_on_use() const override { return deactivate_on_use_flag; }
     base_npc* mode_npc() const override;
+    // The station's saved reference finds its control again through these.
+    block* control_block() override { return this; }
+    station* control_station() const override { return registered(); }
+    void control_taken(station& by) override;
+    ::station_control* dcast_station_control() override { return this; }
 
     // The station this block is registered with; null for none (or gone).
     station* registered() const;

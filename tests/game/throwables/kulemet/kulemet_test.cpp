@@ -203,7 +203,7 @@ protected:
         });
         u_archive_ptr in = archive_of(data);
         ASSERT_TRUE(in);
-        gun->load_dynamic(*in, 4);
+        gun->load_dynamic(*in, vfx::entity_list_version);
         EXPECT_FALSE(in->failed());
     }
 };
@@ -226,8 +226,8 @@ TEST_F(kulemet_data, the_level_data_sets_the_gun_up_cold_and_idle)
     EXPECT_TRUE(gun->first_update);
     EXPECT_TRUE(gun->not_firing);
     EXPECT_FLOAT_EQ(gun->inertion_current, 90) << "starts at \"inertion_kulemet\"";
-    EXPECT_TRUE(gun->has_channel(gun->channel_yaw));
-    EXPECT_TRUE(gun->has_channel(gun->channel_pitch));
+    EXPECT_EQ(gun->channel_yaw, station::no_channel) << "no model: no sequences to turn by";
+    EXPECT_EQ(gun->channel_pitch, station::no_channel);
     EXPECT_EQ(gun->patron_bones.size(), 10u);
     EXPECT_EQ(gun->patron_bones[0], kulemet::no_id) << "no model: no bones";
     EXPECT_EQ(gun->firepoint, kulemet::no_id);
