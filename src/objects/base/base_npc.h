@@ -2,8 +2,9 @@
 // base_npc: the body of every NPC (humans and monsters), as the level sees
 // it. The flags of its spawn data and its physics body (npc_physics: the
 // capsule while it lives, the ragdoll once it dies) are here, and its view
-// (the camera set and the shot effector); the NPC bodies fill in the rest
-// (hearing, motions). The body owns its brain through ibrain_unit (the AI,
+// (the camera set and the shot effector), its eye cache, its hearing and
+// its ground queries; the NPC kinds fill in the rest (motions). The body
+// owns its brain through ibrain_unit (the AI,
 // a layer above, implements it): the kinds give it one in their
 // _construct, the body calls its frame between the AI position steps
 // (ai_update) and commits its memory job at the end of its update.
@@ -30,9 +31,12 @@
 // mental states; the spatial flag bits (update_spatial_flags) change only
 // by atomic or/and, as spatial queries read them on other threads;
 // body_lock (game_shared_lock) guards what a station's calls into the brain
-// and the brain's locked enemy and cover share; the sector point's lift is
-// written by the updating thread and read by the renderer's gather jobs
-// (an atomic: they run beside the update).
+// and the brain's locked enemy and cover share; the eye cache is refreshed
+// by any thread under its own spin lock (see update_cache); sounds arrive
+// from the level's sound step, which runs with the task pool drained (no
+// body update beside it); the sector point's lift is written by the
+// updating thread and read by the renderer's gather jobs (an atomic: they
+// run beside the update).
 
 #include <atomic>
 #include <cmath>
