@@ -89,8 +89,10 @@ void base_npc::process_attached_xform(const _matrix& m, u32 dt)
     const _vec3<float> at = {m.c.x, m.c.y, m.c.z};
     if (npc_flags & base_npc_flag::attach_handed_over) {
         // The move takes the control's writer lock: its position is
-        // readable once it returns.
-        if (mov_control* control = slow_mov_control()) {
+        // readable once it returns. A control standing on a live platform
+        // is carried by the platform's own moves.
+        mov_control* control = slow_mov_control();
+        if (control && !m_body->riding()) {
             bool reached = false;
             float distance = 0;
             hit_info landing;
@@ -107,16 +109,12 @@ void base_npc::on_after_attach(const object_ref& up, const parent_context& conte
 {
     centity::on_after_attach(up, context);
     npc_flags = u16(npc_flags & ~base_npc_flag::attach_handed_over);
-    if (m_body)
-        m_body->on_after_attach();
 }
 
 void base_npc::on_after_detach(const object_ref& up, const parent_context& context)
 {
     centity::on_after_detach(up, context);
     npc_flags = u16(npc_flags & ~base_npc_flag::attach_handed_over);
-    if (m_body)
-        m_body->on_after_detach();
     npc_flags = u16(npc_flags & ~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending));
 }
 
