@@ -9,7 +9,6 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "animation/skeleton/skeleton.h"
-#include "core/math/matrix4.h"
 #include "core/math/object_math.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -18,11 +17,17 @@ namespace {
 // The rows of `local` (a locator's model-space transform) turned by the
 // body's rotation; the position row is the locator's origin carried by the
 // body's whole transform.
+// The refresh runs for every body once a frame: the three axis rows are
+// summed here rather than through a whole 4x4 product.
 _matrix locator_in_world(const matrix_43T& local, const _matrix& body)
 {
-    const _matrix m = matrix4::from_43T(local);
-    const _matrix turned = matrix4::mul(m, {body.i, body.j, body.k, {0, 0, 0, 1}});
-    return {turned.i, turned.j, turned.k, object_math::transform_point(body, m.c.x, m.c.y, m.c.z, 1)};
+    const auto& t = local.m;
+    const auto turned = [&](int axis) -> _vector {
+        const float a = t[0][axis], b = t[1][axis], c = t[2][axis];
+        return {a * body.i.x + b * body.j.x + c * body.k.x, a * body.i.y + b * body.j.y + c * body.k.y,
+                a * body.i.z + b * body.j.z + c * body.k.z, 0};
+    };
+    return {turned(0), turned(1), turned(2), object_math::transform_point(body, t[0][3], t[1][3], t[2][3], 1)};
 }
 
 // Whether the body was drawn in the previous engine frame (the stamps are
