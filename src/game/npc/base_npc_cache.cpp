@@ -44,7 +44,7 @@ void base_npc::update_cache() const
     threading::scoped_lock<threading::spin_lock> hold(m_cache_lock);
     const u32 frame = engine.frame();
     if (m_cache_frame.load(std::memory_order_relaxed) != frame) {
-        if (skeleton() && drawn_last_frame(*this, frame))
+        if (drawn_last_frame(*this, frame) && skeleton())
             update_cache_heavy();
         else
             update_cache_light();
