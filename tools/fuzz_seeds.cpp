@@ -3861,6 +3861,8 @@ void npc_state_seeds(seed_folder& seeds)
                                                            {.part_codes = {1}, .part_count = 70000}},
                                                .brain = brain})}));
     seeds.add("npc_state", joined({{1}, saved({.scripts = {{.part_codes = std::vector<u32>(255, 1)}}, .brain = brain})}));
+    // A graph lock naming an entity the level does not have.
+    seeds.add("npc_state", joined({{1}, saved({.brain = brain, .lock_entity = 4000, .lock_idx = 2})}));
     const vfx::bytes camera_bit = archive_bytes(0x10, [&](u_archive& out) {
         vfx::write_object_state(out, {.id = 314});
         vfx::write_effect_state(out, {});

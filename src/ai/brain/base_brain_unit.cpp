@@ -640,6 +640,38 @@ void base_brain_unit::group_name(const str_shared& name)
     }
 }
 
+// ---- hearing ------------------------------------------------------------------------
+
+void base_brain_unit::on_sound(uobject* source, const _vec3<float>* real, const _vec3<float>& position,
+                               u32 motion_time, u32 valid_until, u32 type, float power)
+{
+    base_sound_memory_manager* hearing = memory.complete() ? memory.sound() : nullptr;
+    if (!hearing)
+        return;
+    sound_memory_manager::sound_descr heard;
+    heard.source.object = gtl::weak_ptr<uobject>(source);
+    heard.source.position = position;
+    if (real)
+        heard.source.source_position = *real;
+    heard.source.time = valid_until;
+    uobject* player = g_level ? g_level->player() : nullptr;
+    if (!source && player && player != owner()) {
+        heard.source_killer.object = gtl::weak_ptr<uobject>(player);
+        heard.source_killer.position = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
+        heard.source_killer.time = now();
+    }
+    const ai::emental_state state = delayed_mental_state();
+    if (source && owner() && owner()->is_enemy(source) && state == ai::mental_danger)
+        type = type <= 2 ? 3 : type >= 5 ? 4 : type;
+    heard.type = type;
+    heard.power = power;
+    heard.motion_time = motion_time;
+    heard.calm_state = state == ai::mental_free || state == ai::mental_20;
+    heard.alert_state = state == ai::mental_alert || state == ai::mental_40;
+    heard.danger_state = state == ai::mental_danger || state == ai::mental_40;
+    hearing->on_sound(heard, 0, str_shared(), 0);
+}
+
 // ---- the memory job -----------------------------------------------------------------
 
 void base_brain_unit::schedule_update_mem()

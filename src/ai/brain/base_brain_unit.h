@@ -140,6 +140,13 @@ public:
     bool faces_enemy(u32 game_time, float& turn_rate) const override;
     uobject* held_enemy(_vec3<float>& last_known, bool& combat) const override;
     void on_touch(uobject& other) override { (void)other; }
+    // Hearing: the sound memory takes the sound, its source's record and,
+    // for a sound of nobody, the level's player as its initiator; an
+    // enemy's sound in danger is graded up, and the three state flags come
+    // from the delayed mental state. (The source brain's enemy and threat
+    // records are left empty.)
+    void on_sound(uobject* source, const _vec3<float>* real, const _vec3<float>& position, u32 motion_time,
+                  u32 valid_until, u32 type, float power) override;
     // The sound memory has no switch of its own yet: a complete memory
     // hears.
     bool hears() const override { return memory.complete(); }

@@ -89,7 +89,7 @@ sighted_object perception_world::sight_of(const uobject& object)
     seen.position = xyz(object.xform.c);
     seen.center = xyz(object.center());
     const base_npc* body = self.dcast_base_npc();
-    seen.eye = body && body->cached_view().frame != 0xFFFFFFFF ? xyz(body->cached_view().eye) : xyz(object.eye_position());
+    seen.eye = xyz(object.eye_position());
     seen.velocity = object.lin_vel();
     seen.forward = xyz(object.fwd_dir());
     const centity* entity = self.dcast_centity();

@@ -11,11 +11,13 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
+#include "game/name_tables.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
 #include "objects/base/ai_engine.h"
+#include "objects/entities/entities_core.h"
 #include "objects/base/object_scripts.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
@@ -89,11 +91,33 @@ void base_npc::on_create_model()
         entity_flags |= entity_flag::collision_form;
     centity::on_create_model();
     const uskeleton::skeleton* bones = model ? skeleton() : nullptr;
-    m_explosion_bone = bone_named(bones, npc_params().bone_explosion_hit);
-    m_capsule_bone = bone_named(bones, npc_params().bone_capsule_hit);
+    const static_params& record = npc_params();
+    if (model && record.use_iks)
+        reset_ik_info();
+    m_explosion_bone = bone_named(bones, record.bone_explosion_hit);
+    m_capsule_bone = bone_named(bones, record.bone_capsule_hit);
+    bone_head = bone_named(bones, record.bone_head);
+    bone_foot_left = bone_named(bones, record.bone_foot_left);
+    bone_foot_right = bone_named(bones, record.bone_foot_right);
+    bone_hand_left = bone_named(bones, record.bone_hand_left);
+    bone_hand_right = bone_named(bones, record.bone_hand_right);
+    find_attach_points(bones);
     create_scripted(model);
     if (control)
         on_scripted(control, skeleton(), this, this);
+}
+
+void base_npc::find_attach_points(const uskeleton::skeleton* bones)
+{
+    const uskeleton::skeleton_value* definition = bones && bones->model ? bones->model->skeleton.get() : nullptr;
+    auto id_of = [definition](const str_shared& name) { return definition ? definition->attp_id(name) : u16(0xFFFF); };
+    forward_attp = id_of(attps()->loc_forward);
+    weapon_attp = id_of(attps()->loc_wpn_rifle);
+    head_attp = id_of(attps()->loc_head);
+    if (head_attp == 0xFFFF)
+        head_attp = id_of(attps()->loc_eyes);
+    eye_left_attp = id_of(attps()->loc_eye_left);
+    eye_right_attp = id_of(attps()->loc_eye_right);
 }
 
 void base_npc::on_delete_model()
@@ -101,6 +125,35 @@ void base_npc::on_delete_model()
     on_scripted(nullptr, skeleton(), nullptr, nullptr);
     control = nullptr;
     centity::on_delete_model();
+}
+
+void base_npc::vs_make_ghost(bool on)
+{
+    uobject::vs_make_ghost(on);
+    if (get_cform_mode() == 2)
+        entity_flags |= entity_flag::collision_form;
+    else
+        entity_flags &= ~entity_flag::collision_form;
+    create_cform();
+}
+
+u32 base_npc::stop_particles(const vs::iaction_play_particles* block)
+{
+    for (u32 i = 0; i < playing_particles.size();) {
+        const playing_particle& entry = playing_particles[i];
+        // A weak pointer to a died object reads empty.
+        uobject* live = entry.object.get();
+        if (block && live && entry.block != block) {
+            ++i;
+            continue;
+        }
+        playing_particles.erase_fast(i);
+        // The destruction may call back into this list: it is read again
+        // from the same place afterwards.
+        if (live && g_entities)
+            g_entities->e_destroy(object_ref(live), 0);
+    }
+    return playing_particles.size();
 }
 
 void base_npc::tracked_callbacks(serializable_callback& begin0, serializable_callback& begin1,
@@ -149,9 +202,9 @@ void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
 
 void base_npc::uprise_priority_ai(const char* reason)
 {
-    (void)reason;
     if (m_brain)
         m_brain->uprise_priority_ai(0);
+    scheduler_rtp_enable(reason);
 }
 
 void base_npc::danger_activity(u8 activity, int a, u8 b)
@@ -320,23 +373,6 @@ bool base_npc::get_ik_attachment(_quat& rotation, _vector& position, const str_s
     _quat::build_exp(q, world, 0.1, std::cbrt(double(object_math::determinant3(world))));
     rotation = q;
     return true;
-}
-
-void base_npc::update_cache()
-{
-    const u32 frame = engine.frame();
-    if (m_view_cache.frame == frame)
-        return;
-    m_view_cache.frame = frame;
-    m_view_cache.angles = head;
-    m_view_cache.eye = eye_position();
-    // The view's axes: forward (cos p sin y, -sin p, cos p cos y), right
-    // level with the ground, up completing them.
-    const float sp = std::sin(head.x), cp = std::cos(head.x), sy = std::sin(head.y), cy = std::cos(head.y);
-    const _vector k = {cp * sy, -sp, cp * cy, 0};
-    const _vector i = {cy, 0, -sy, 0};
-    const _vector j = {k.y * i.z - k.z * i.y, k.z * i.x - k.x * i.z, k.x * i.y - k.y * i.x, 0};
-    m_view_cache.head = {i, j, k, {m_view_cache.eye.x, m_view_cache.eye.y, m_view_cache.eye.z, 1}};
 }
 
 // ---- steps ----

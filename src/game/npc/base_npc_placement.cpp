@@ -6,6 +6,8 @@
 
 #include "objects/base/base_npc.h"
 
+#include "game/weapons/weapon.h"
+#include "physics/world/hit_info.h"
 #include "u_character/mov_control.h"
 
 namespace {
@@ -65,4 +67,64 @@ void base_npc::collision_mode(int mode)
 {
     if (mov_control* control = slow_mov_control())
         control->moving_mode(u32(mode));
+}
+
+// ---- riding an attach point ----
+
+void base_npc::attached_xform(const _matrix& m, u32 dt)
+{
+    if (!(health > 0))
+        return;
+    centity::attached_xform(m, dt);
+    process_attached_xform(m, dt);
+}
+
+void base_npc::process_attached_xform(const _matrix& m, u32 dt)
+{
+    const _vec3<float> turn = angles_difference_signed(head, body_angles);
+    float pitch = 0, yaw = 0, roll = 0;
+    _matrix::get_angles_xyz(pitch, yaw, roll, m.i, m.j, m.k);
+    set_body_angles(pitch, yaw, roll);
+    head_angles(wrap_angle(pitch) + turn.x, wrap_angle(yaw) + turn.y, wrap_angle(roll) + turn.z);
+    const _vec3<float> at = {m.c.x, m.c.y, m.c.z};
+    if (npc_flags & base_npc_flag::attach_handed_over) {
+        // The move takes the control's writer lock: its position is
+        // readable once it returns. A control standing on a live platform
+        // is carried by the platform's own moves.
+        mov_control* control = slow_mov_control();
+        if (control && !m_body->riding()) {
+            bool reached = false;
+            float distance = 0;
+            hit_info landing;
+            control->move_to_pos(at, float(dt) / 1000.0f, reached, distance, landing);
+        }
+        return;
+    }
+    if (m_body && !m_body->riding())
+        m_body->force_position(at);
+    npc_flags |= base_npc_flag::attach_handed_over;
+}
+
+void base_npc::on_after_attach(const object_ref& up, const parent_context& context)
+{
+    centity::on_after_attach(up, context);
+    npc_flags = u16(npc_flags & ~base_npc_flag::attach_handed_over);
+}
+
+void base_npc::on_after_detach(const object_ref& up, const parent_context& context)
+{
+    centity::on_after_detach(up, context);
+    npc_flags = u16(npc_flags & ~base_npc_flag::attach_handed_over);
+    npc_flags = u16(npc_flags & ~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending));
+}
+
+void base_npc::automove(const _vector& target, float speed, int, int)
+{
+    mov_control* control = slow_mov_control();
+    if (!control)
+        return;
+    bool reached = false;
+    float distance = 0;
+    hit_info landing;
+    control->move_to_pos({target.x, target.y, target.z}, speed, reached, distance, landing);
 }

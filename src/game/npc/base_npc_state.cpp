@@ -14,6 +14,7 @@
 #include "ai/scripts/ai_script_manager.h"
 #include "animation/skeleton/variant.h"
 #include "core/log/log.h"
+#include "game/name_tables.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/shot_effector.h"
 #include "objects/base/object_scripts.h"
@@ -103,7 +104,7 @@ float base_npc::wrap_angle(float a)
 
 void base_npc::reset_for_level()
 {
-    m_view_cache.frame = 0xFFFFFFFF;
+    m_cache_frame.store(0xFFFFFFFF, std::memory_order_relaxed);
     head = body_angles = body_angles_unaffected = move_angles = {0, 0, 0};
     fully_dead = false;
     dying_from = 0;
@@ -135,8 +136,13 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
     ::clear_vs_vs(own_vs);
     load_vs_ref(in, "movement_hit_vs_ref", own_vs, movement_hit_vs_ref, this, 0);
     // The brain was constructed when the body took it (brain()).
-    if (base_brain_unit* unit = base_brains())
+    if (base_brain_unit* unit = base_brains()) {
         unit->load_dynamic(in, version);
+        // A body that starts with its own animation is left alone by its
+        // brain until something else is asked of it.
+        if (startup_animation.size() != 0)
+            unit->target_action_request(actions()->do_not_disturb, 0, 0);
+    }
     physics_body()->load_dynamic(in, version);
     if (force_visible_for_ai()) {
         type_flags.fetch_or(query_flag::visible_for_ai, std::memory_order_relaxed);

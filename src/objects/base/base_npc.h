@@ -2,8 +2,9 @@
 // base_npc: the body of every NPC (humans and monsters), as the level sees
 // it. The flags of its spawn data and its physics body (npc_physics: the
 // capsule while it lives, the ragdoll once it dies) are here, and its view
-// (the camera set and the shot effector); the NPC bodies fill in the rest
-// (hearing, motions). The body owns its brain through ibrain_unit (the AI,
+// (the camera set and the shot effector), its eye cache, its hearing and
+// its ground queries; the NPC kinds fill in the rest (motions). The body
+// owns its brain through ibrain_unit (the AI,
 // a layer above, implements it): the kinds give it one in their
 // _construct, the body calls its frame between the AI position steps
 // (ai_update) and commits its memory job at the end of its update.
@@ -30,9 +31,12 @@
 // mental states; the spatial flag bits (update_spatial_flags) change only
 // by atomic or/and, as spatial queries read them on other threads;
 // body_lock (game_shared_lock) guards what a station's calls into the brain
-// and the brain's locked enemy and cover share; the sector point's lift is
-// written by the updating thread and read by the renderer's gather jobs
-// (an atomic: they run beside the update).
+// and the brain's locked enemy and cover share; the eye cache is refreshed
+// by any thread under its own spin lock (see update_cache); sounds arrive
+// from the level's sound step, which runs with the task pool drained (no
+// body update beside it); the sector point's lift is written by the
+// updating thread and read by the renderer's gather jobs (an atomic: they
+// run beside the update).
 
 #include <atomic>
 #include <cmath>
@@ -42,12 +46,14 @@
 #include "animation/player/scripted.h"
 #include "core/archive/serializable_callback.h"
 #include "core/math/vector.h"
+#include "core/threading/mutex.h"
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
 #include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
+#include "sound/sound_event.h"
 
 class ai_script;
 class base_npc_cameras;
@@ -108,7 +114,12 @@ private:
     int m_active = 0;
 };
 
-class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
+class base_npc : public centity,
+                 public npc_body_owner,
+                 public ik,
+                 public scripted_holder,
+                 public scripted,
+                 public sound_receiver {
 public:
     // The class data of a body: the entity's, the body's movement record
     // (its capsule's sizes, speeds and jump), the names of its head, blast
@@ -274,6 +285,67 @@ public:
     // The moving mode of the physics body's movement control (made first
     // when absent).
     void collision_mode(int mode);
+    // Riding an attach point: a living body takes its parent's transform
+    // (the entity's step), then process_attached_xform.
+    void attached_xform(const _matrix& m, u32 dt) override;
+    // The body's angles become the transform's, the head keeping its turn
+    // from the body; the first call after an attach teleports the capsule
+    // there (unless it stands on a live platform), later ones move it
+    // over `dt` ms (base_npc_flag::attach_handed_over).
+    virtual void process_attached_xform(const _matrix& m, u32 dt);
+    // Attaching and detaching start the hand-over anew; a detach also drops
+    // the pending AI position and yaw.
+    void on_after_attach(const object_ref& parent, const parent_context& context) override;
+    void on_after_detach(const object_ref& parent, const parent_context& context) override;
+    // The capsule moves toward `target` at `speed` (a script's move; the
+    // player's own automove hides it).
+    void automove(const _vector& target, float speed, int, int);
+    // ---- ground and AI queries (game/npc/base_npc_ground.cpp) ----
+    // The world point of `at` on the brain's navigation graph; false, `out`
+    // untouched, for a position on no cell or a body without a graph.
+    bool ground_position(const ground::pos& at, _vector& out) const override;
+    // Whether the brain can walk from `from` to `to` (or from where it
+    // stands); false without a move agent shape.
+    bool accessible(const ground::pos& from, const ground::pos& to) const override;
+    bool accessible(const ground::pos& to) const override;
+    // A cover's groups against the brain's allowed and forbidden cover
+    // groups, then (unless `skip_path`) the way to it.
+    bool accessible(const ucover::cover& cover, int skip_path) const override;
+    // ---- hearing (game/npc/base_npc_hearing.cpp) ----
+    // A sound the level delivers: ignored without game data, while script
+    // switched the body off, from before the last quick load, for a dead
+    // body or a brain without its whole memory, and when its source (or
+    // the first NPC body up the source's parents: a held weapon's shot is
+    // its holder's) is the body itself; the brain hears the rest, and its
+    // next heavy update comes forward.
+    void sound_receiver_event(const usound::event& event, float power, float distance) override;
+    sound_receiver* dcast_sound_receiver() override { return this; }
+    // A script makes the body a ghost (no collision form) or a body again.
+    void vs_make_ghost(bool on) override;
+    // ---- script particles ----
+    // The particles a script block started on the body.
+    struct playing_particle {
+        gtl::weak_ptr<uobject> object;
+        const vs::iaction_play_particles* block = nullptr;
+    };
+    u_vector16<playing_particle> playing_particles;
+    // Stops the particles `block` started (null: all) and forgets those
+    // that died; the count left. A destroyed effect's callback may change
+    // the list: it is re-read after each destruction.
+    u32 stop_particles(const vs::iaction_play_particles* block);
+    // The brain's locomotion's direction tests; false without a move agent
+    // shape or a brain.
+    bool check_direction(const _vector& to, ground::pos& end, int moving) const override;
+    bool check_direction(const ground::pos& from, const _vector& to, ground::pos& end, int moving) const override;
+    bool try_check_direction(const _vector& to, ground::pos& end, int moving) const override;
+    bool try_check_direction(const ground::pos& from, const _vector& to, ground::pos& end,
+                             int moving) const override;
+    // The body's avoidance rings: the four path-finding rings into both
+    // path-finding sets, the four movement rings into `move`, each of
+    // radius and cost of the class data (a ring of cost about 0 is not
+    // placed); nothing without a navigation graph.
+    void fill_avoids(iObstacleSet* pathfind_a, iObstacleSet* pathfind_b, iObstacleSet* move,
+                     const ground::pos& at) const override;
     // The entity takes the hit (on_hit hears a change of health), then its
     // physics body (a fall, the ragdoll's hit or a push of the capsule);
     // false when the entity refused it.
@@ -380,10 +452,18 @@ public:
     // The level's controlled object, faced without an enemy (the level's
     // answer; tests give their own).
     virtual uobject* faced_object() const;
-    // Attach points of "loc_forward" and "loc_head" (else "loc_eyes") in
-    // the body's model; 0xFFFF for none.
+    // Attach points of "loc_forward", "loc_wpn_rifle", "loc_head" (else
+    // "loc_eyes"), "loc_eye_left" and "loc_eye_right" in the body's model,
+    // and the bones the class data names; 0xFFFF for none (a skeleton
+    // without the class's head bone takes no hit as a headshot).
     u16 forward_attp = 0xFFFF;
+    u16 weapon_attp = 0xFFFF;
     u16 head_attp = 0xFFFF;
+    u16 eye_left_attp = 0xFFFF;
+    u16 eye_right_attp = 0xFFFF;
+    u16 bone_head = 0xFFFF;
+    u16 bone_foot_left = 0xFFFF, bone_foot_right = 0xFFFF;
+    u16 bone_hand_left = 0xFFFF, bone_hand_right = 0xFFFF;
 
     // ---- the brain ----
     // The body takes `unit` (null: none) and constructs it for itself, on
@@ -397,8 +477,9 @@ public:
     const monster_base& add_shell() const { return m_add_shell; }
     base_brain_unit* base_brains() override { return m_brain ? m_brain->base_brain() : nullptr; }
     const base_brain_unit* base_brains() const override { return m_brain ? m_brain->base_brain() : nullptr; }
-    // Hurries the brain's next heavy update (by a second); `reason` names
-    // the caller for the log's debugging.
+    // Hurries the brain's next heavy update (by a second) and asks the
+    // scheduler for real-time updates of the body; `reason` names the
+    // caller.
     void uprise_priority_ai(const char* reason);
     // The brain's squad role changed.
     virtual void on_role() {}
@@ -697,17 +778,41 @@ public:
     void head_angles(float pitch, float yaw, float roll) { head = {wrap_angle(pitch), wrap_angle(yaw), wrap_angle(roll)}; }
     _vec3<float> head = {0, 0, 0};
 
-    // ---- the body's cached view data (the thread that updates the body) ----
-    // The head angles, the eye position and the head matrix (the view's
-    // axes at the eye) as of the engine frame `frame`.
-    struct view_cache {
-        u32 frame = 0xFFFFFFFF;
-        _vec3<float> angles = {0, 0, 0};
-        _vector eye = {0, 0, 0, 1};
-        _matrix head = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    };
+    // ---- the view cache (game/npc/base_npc_cache.cpp) ----
+    // The eye and head accessors answer from a cache refreshed at most once
+    // an engine frame, by whichever thread asks first: the light refresh
+    // takes the body's axes as its aim frame and the head locator's last
+    // computed transform; the heavy one, only for a body with a skeleton
+    // drawn in the previous frame, the "loc_forward" locator for the aim
+    // and the head locator computed if need be. Without a head locator the
+    // head is the body's transform at its standing eye point.
+    //
+    // Threads: any. A refresh writes the values under cache_lock (a spin
+    // lock, not re-entrant: a refresh calls nothing that reads the cache),
+    // then stores cache_frame with release; a reader that loads the
+    // current frame with acquire reads the values without the lock. Values
+    // are rewritten only in a later engine frame.
+    _vector eye_position() const override;
+    _vector head_position() const override;
+    _vector head_direction() const override;
+    _vector eye_direction() const override;
+    _vector fwd_dir() const override;
+    // The aim frame's angles (pitch, yaw, roll) as of the last refresh.
+    _vec3<float> cached_angles() const;
+    // The head frame: the axis rows, then the head position.
+    _matrix cached_head_matrix() const;
     // Refreshes the cache when it dates from an earlier engine frame.
-    void update_cache();
+    void update_cache() const;
+    // The refreshes themselves, without lock or frame test.
+    void update_cache_light() const;
+    void update_cache_heavy() const;
+    // The head frame from the head locator, computed when `calc` is not 0.
+    void update_head_matrix(int calc) const;
+    // Whether the brain's visual memory saw `object` within `window` ms
+    // (strictly, for the strict form); false for a body at health 0 or a
+    // brain without its whole memory.
+    bool test_visible(const uobject* object, u32 window) const override;
+    bool test_visible_strict(const uobject* object, u32 window) const override;
 
     // A step event of the body (16 stop, 18 soft landing, 32 jump, 34 hard
     // landing, any other a foot's step): the step sound of the ground's
@@ -718,8 +823,6 @@ public:
     // collection gives the material under the body's control; nothing
     // without a control, ground, collection or sound.
     void play_step_sound(u32 kind);
-    const view_cache& cached_view() const { return m_view_cache; }
-    view_cache m_view_cache;
     // The body's camera in use: the camera set's active one (the set points
     // it at the camera it switches to); null for a body without cameras.
     // Not owned.
@@ -836,6 +939,8 @@ private:
     void save_scripts(u_archive& out) const;
     u8 saved_flags() const;
     void load_saved_flags(u8 bits);
+    // The attach-point ids of the model's skeleton (0xFFFF without one).
+    void find_attach_points(const uskeleton::skeleton* bones);
     // The skeleton recalculates the forward and head locators.
     void refresh_locators();
     // Withdraws the calls queued for this body.
@@ -848,6 +953,13 @@ private:
 
     scripted_control::params m_graph_values;
     std::atomic<float> m_sector_lift{0};
+    // The view cache (update_cache).
+    // The aim frame's axis rows (its angles are worked out when asked).
+    mutable _matrix m_cache_aim = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    mutable _matrix m_head_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    mutable _vector m_cache_look = {0, 0, 1, 0};
+    mutable std::atomic<u32> m_cache_frame{0xFFFFFFFF};
+    mutable threading::spin_lock m_cache_lock;
     u16 m_explosion_bone = 0xFFFF;
     u16 m_capsule_bone = 0xFFFF;
     // The transform network_speed_angle saw last, and when.

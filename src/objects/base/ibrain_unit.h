@@ -55,6 +55,15 @@ public:
     }
     // The body touched `other` while alive.
     virtual void on_touch(uobject& other) { (void)other; }
+    // The body heard a sound at `position` made by `source` (null for none;
+    // `real` the sound's source point when it carries one), of the game's
+    // event type `type` and loudness `power`; `motion_time` and
+    // `valid_until` as the sound memory keeps them.
+    virtual void on_sound(uobject* source, const _vec3<float>* real, const _vec3<float>& position, u32 motion_time,
+                          u32 valid_until, u32 type, float power)
+    {
+        (void)source, (void)real, (void)position, (void)motion_time, (void)valid_until, (void)type, (void)power;
+    }
     // The brain hears: all six memories, the sound memory among them.
     virtual bool hears() const { return false; }
     // Script switched the body's updates off: the scripted task drops its

@@ -138,6 +138,8 @@ public:
     void disable_collisions();
 
     mov_control* controller() const { return m_controller.get(); }
+    // The control stands on a live platform.
+    bool riding() const;
     bool death_anim_on() const { return m_death_anim_on; }
     const u_vector16<bone_record>& samples() const { return m_samples; }
 
@@ -151,7 +153,6 @@ public:
     const static_params* params = nullptr;
 
 private:
-    bool riding() const;
     bool forced_fresh() const;
     _vec3<float> body_position() const;
     void _detach_from_platform();

@@ -103,7 +103,13 @@ protected:
             engine.pool().help();
         brain.update_preconds(step);
     }
-    void place_player(float x, float z) { player->xform.c = {x, 0, z, 1}; }
+    // A move shows from the next engine frame: the bodies' eyes are cached
+    // a frame at a time.
+    void place_player(float x, float z)
+    {
+        player->xform.c = {x, 0, z, 1};
+        engine.next_frame();
+    }
 
     level_test::manual_clock clock;
     support::frame_level level;

@@ -20,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/ai/owning_memory.h"
 #include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace enemy_threat_cases {
 
@@ -283,6 +284,8 @@ TEST_F(enemy_threat, an_npc_that_cannot_turn_ignores_an_enemy_off_its_facing)
     EXPECT_FALSE(enemies.useful_reason(far_foe.get(), info, 0, reason));
     EXPECT_STREQ(reason, "object cannot turn body");
     far_foe->xform.c = {24 * std::sin(0.4f), 0, 24 * std::cos(0.4f), 1};
+    // Its eyes are cached a frame at a time: the move shows next frame.
+    engine.next_frame();
     EXPECT_TRUE(enemies.process_cannot_turn_body(far_foe.get()));
 }
 

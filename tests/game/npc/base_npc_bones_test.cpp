@@ -142,4 +142,54 @@ TEST(npc_bones, a_body_made_without_its_model_has_no_bones)
     EXPECT_EQ(body.bone_capsule_hit(), 0xFFFF);
 }
 
+// The class data's head, foot and hand bones, and the attach points of the
+// shared table: "loc_eyes" stands in for a missing "loc_head".
+TEST(npc_bones, the_head_limbs_and_attach_points_come_from_the_model)
+{
+    base_npc::static_params record;
+    record.bone_head = str_shared("head");
+    record.bone_foot_left = str_shared("foot_l");
+    record.bone_hand_right = str_shared("hand_r");
+    record.bone_foot_right = str_shared("tail");
+    npc_body body;
+    body.params = &record;
+    body.model = new object_test::test_model(
+        "body", std::make_unique<object_test::test_skeleton>(
+                    std::initializer_list<const char*>{"root", "head", "foot_l", "hand_r"},
+                    std::initializer_list<const char*>{"loc_forward", "loc_eyes", "loc_eye_right"}));
+    body.on_create_model();
+    EXPECT_EQ(body.bone_head, 1);
+    EXPECT_EQ(body.bone_foot_left, 2);
+    EXPECT_EQ(body.bone_hand_right, 3);
+    EXPECT_EQ(body.bone_foot_right, 0xFFFF) << "a name the skeleton lacks";
+    EXPECT_EQ(body.bone_hand_left, 0xFFFF) << "no name";
+    EXPECT_EQ(body.forward_attp, 4);
+    EXPECT_EQ(body.head_attp, 5) << "loc_eyes for the missing loc_head";
+    EXPECT_EQ(body.eye_right_attp, 6);
+    EXPECT_EQ(body.eye_left_attp, 0xFFFF);
+    EXPECT_EQ(body.weapon_attp, 0xFFFF);
+    body.params = nullptr;
+}
+
+// Script particles: a block's own are stopped, null stops all, and entries
+// whose particles died go whatever is asked.
+TEST(npc_bones, stopping_script_particles_by_block)
+{
+    npc_body body;
+    const auto* first = reinterpret_cast<const vs::iaction_play_particles*>(0x10);
+    const auto* second = reinterpret_cast<const vs::iaction_play_particles*>(0x20);
+    gtl::intrusive_ptr<uobject> a(new uobject), b(new uobject), c(new uobject);
+    EXPECT_TRUE(body.playing_particles.push_back({uobject::object_ref(a.get()), first}));
+    EXPECT_TRUE(body.playing_particles.push_back({uobject::object_ref(b.get()), second}));
+    EXPECT_TRUE(body.playing_particles.push_back({uobject::object_ref(c.get()), first}));
+    {
+        gtl::intrusive_ptr<uobject> gone(new uobject);
+        EXPECT_TRUE(body.playing_particles.push_back({uobject::object_ref(gone.get()), second}));
+    }
+    EXPECT_EQ(body.stop_particles(first), 1u) << "the block's two and the died one go";
+    ASSERT_EQ(body.playing_particles.size(), 1u);
+    EXPECT_EQ(body.playing_particles[0].object.get(), b.get());
+    EXPECT_EQ(body.stop_particles(nullptr), 0u);
+}
+
 } // namespace npc_bones_test

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "objects/base/base_npc.h"
+#include "animation/skeleton/ground_pos.h"
 #include "objects/base/parent_context.h"
 
 namespace base_npc_placement_cases {
@@ -130,6 +131,55 @@ TEST(base_npc_placement, bodies_scale_within_fifteen_percent)
     EXPECT_EQ(low, 0.85f);
     EXPECT_EQ(high, 1.15f);
     EXPECT_TRUE(body->scale_allowed());
+}
+
+// The ride on an attach point: the first transform after an attach is the
+// hand-over (the capsule's teleport), later ones move it; the body takes
+// the parent's angles and the head keeps its turn from the body.
+TEST(base_npc_placement, the_first_attached_transform_hands_over_and_the_head_keeps_its_turn)
+{
+    gtl::intrusive_ptr<placed_body> body(new placed_body);
+    body->health = 1;
+    gtl::intrusive_ptr<uobject> lift(new uobject);
+    body->set_body_angles(0, 0.5f, 0);
+    body->head_angles(0.1f, 0.75f, 0);
+    body->on_after_attach(uobject::object_ref(lift.get()), parent_context{});
+    EXPECT_EQ(body->npc_flags & base_npc_flag::attach_handed_over, 0) << "an attach starts the hand-over anew";
+    _matrix ride = body->xform;
+    ride.set_angles_xyz_preserve_pos_scale(0, 3, 0);
+    ride.c = {2, 1, 0, 1};
+    body->process_attached_xform(ride, 16);
+    EXPECT_NE(body->npc_flags & base_npc_flag::attach_handed_over, 0);
+    EXPECT_NEAR(body->body_angles.y, 3, 1e-5f);
+    EXPECT_NEAR(body->head.y, 3.25f - 2 * pi, 1e-4f) << "0.25 rad past the body, wrapped";
+    EXPECT_NEAR(body->head.x, 0.1f, 1e-5f);
+    body->process_attached_xform(ride, 16);
+    EXPECT_NE(body->npc_flags & base_npc_flag::attach_handed_over, 0) << "later calls only move";
+
+    body->health = 0;
+    ride.set_angles_xyz_preserve_pos_scale(0, 1, 0);
+    body->attached_xform(ride, 16);
+    EXPECT_NEAR(body->body_angles.y, 3, 1e-5f) << "a dead body does not ride";
+
+    body->npc_flags |= base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending;
+    body->on_after_detach(uobject::object_ref(lift.get()), parent_context{});
+    EXPECT_EQ(body->npc_flags & (base_npc_flag::attach_handed_over | base_npc_flag::ai_pos_pending |
+                                 base_npc_flag::yaw_pending),
+              0);
+}
+
+// Without a brain a body answers no ground query; a position on no cell has
+// no world point.
+TEST(base_npc_placement, ground_queries_without_a_brain_answer_no)
+{
+    gtl::intrusive_ptr<placed_body> body(new placed_body);
+    _vector out = {7, 7, 7, 1};
+    EXPECT_FALSE(body->ground_position(ground::pos::invalid(), out));
+    EXPECT_FALSE(body->ground_position({1000, 1000, 3}, out));
+    EXPECT_EQ(out.x, 7.0f) << "untouched";
+    EXPECT_FALSE(body->accessible(ground::pos{1, 1, 1}));
+    ground::pos end;
+    EXPECT_FALSE(body->check_direction(_vector{1, 0, 0, 1}, end, 1));
 }
 
 } // namespace base_npc_placement_cases

@@ -12,6 +12,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
 #include "formats/content_writers.h"
 #include "game/npc/simple.h"
@@ -37,7 +38,8 @@ u_archive_ptr reading(const vfx::bytes& bytes)
     return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
 }
 
-vfx::bytes placement(const vfx::npc_level_fields& npc, u8 options, float yaw = 0)
+vfx::bytes placement(const vfx::npc_level_fields& npc, u8 options, float yaw = 0,
+                     const vfx::effect_spawn_fields& effect = {})
 {
     _matrix turned = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     turned.set_angles_xyz_preserve_pos_scale(0, yaw, 0);
@@ -51,7 +53,7 @@ vfx::bytes placement(const vfx::npc_level_fields& npc, u8 options, float yaw = 0
         vfx::entity_spawn_fields entity;
         vfx::write_entity_head(out, entity);
         vfx::write_object_spawn(out, object);
-        vfx::write_effect_spawn(out, {});
+        vfx::write_effect_spawn(out, effect);
         vfx::write_entity_spawn(out, entity);
         vfx::write_npc_level_data(out, npc);
         out.w_u32(0, "after", "u32", sentinel);
@@ -214,6 +216,19 @@ TEST_F(base_npc_state, the_level_sets_the_body_angles_from_its_transform_wrapped
     ASSERT_TRUE(load_placement(body, placement({}, 0x10, 0.75f)));
     EXPECT_NEAR(body.body_angles.y, 0.75f, 1e-5f);
     EXPECT_NEAR(body.head.y, 0.75f, 1e-5f);
+}
+
+// A body placed with a start-up animation is left alone by its brain:
+// the brain's target action is "do_not_disturb".
+TEST_F(base_npc_state, a_startup_animation_asks_the_brain_not_to_disturb)
+{
+    simple_body& plain_body = make_body();
+    ASSERT_TRUE(load_placement(plain_body, placement({}, 0x10)));
+    ASSERT_NE(plain_body.base_brains(), nullptr);
+    EXPECT_NE(plain_body.base_brains()->target_action, str_shared("do_not_disturb"));
+    simple_body& animated = make_body();
+    ASSERT_TRUE(load_placement(animated, placement({}, 0x10, 0, {.startup_animation = "idle"})));
+    EXPECT_EQ(animated.base_brains()->target_action, str_shared("do_not_disturb"));
 }
 
 TEST_F(base_npc_state, a_saved_body_loaded_into_a_fresh_one_saves_the_same_bytes)

@@ -85,6 +85,17 @@ public:
         const auto found = points.find(id);
         return found != points.end() ? found->second : m43f_identity;
     }
+    // Points without a set transform hang on a locator never computed.
+    bool attp_transform_nodeadlock(u16 id, matrix_43T& out) override { return transform_of(id, out); }
+    bool attp_transform_nocalc(u16 id, matrix_43T& out) const override { return transform_of(id, out); }
+    bool transform_of(u16 id, matrix_43T& out) const
+    {
+        const auto found = points.find(id);
+        if (found == points.end())
+            return false;
+        out = found->second;
+        return true;
+    }
     animated_control* is_animated() override { return animated ? &player : nullptr; }
     scripted_control* is_scripted() override { return scripted ? &script : nullptr; }
     uskeleton::fx* is_fx() override { return fx ? fx_player : nullptr; }

@@ -334,15 +334,16 @@ TEST_F(player_demo, the_pickup_looks_through_the_first_eye_unless_the_hud_blocks
     hud->sight.pickup_block = true;
     EXPECT_FALSE(player->pickup_make_frustum(view, origin, direction)) << "blocked by the HUD";
     hud->sight.pickup_block = false;
-    player->m_view_cache.frame = engine.frame() - 1;
-    player->head_angles(0.25f, 1, 0);
+    // The body's view cache refreshes once a frame: its aim is the
+    // transform's, its head the standing eye of a body without locators.
     player->update_cache();
-    EXPECT_EQ(player->cached_view().frame, engine.frame());
-    EXPECT_FLOAT_EQ(player->cached_view().angles.y, 1) << "a cache of an earlier frame is refreshed";
+    float pitch = 0, yaw = 0, roll = 0;
+    _matrix::get_angles_xyz(pitch, yaw, roll, player->xform.i, player->xform.j, player->xform.k);
+    EXPECT_NEAR(player->cached_angles().y, yaw, 1e-5f) << "the transform's heading";
+    const _matrix head = player->cached_head_matrix();
     player->head_angles(0.25f, 2, 0);
     player->update_cache();
-    EXPECT_FLOAT_EQ(player->cached_view().angles.y, 1) << "within the frame it stays";
-    EXPECT_NEAR(player->cached_view().head.k.y, -std::sin(0.25f), 1e-5f) << "the head looks down the pitch";
+    EXPECT_EQ(player->cached_head_matrix().c.y, head.c.y) << "within the frame it stays";
     player->head_angles(0, 0, 0);
 }
 
