@@ -135,7 +135,8 @@ void print_meeting(const demo_soldier_fight& fight)
                 fight.player_alive ? "lived" : "was dead at the end");
 }
 
-// The script's make-invulnerable flag: bullets fly through the body.
+// The script's make-invulnerable flag: bullets fly through the body and
+// no hit is taken.
 void bulletproof(cplayer& player, bool on)
 {
     player.npc_flags = on ? player.npc_flags | base_npc_flag::vs_invulnerable
@@ -166,11 +167,11 @@ void put_off_soldier_body(cplayer& player)
     player.set_object_flag(object_flag::visible, false);
 }
 
-void keep_player_bulletproof()
+void keep_player_bulletproof(bool on)
 {
     uobject* object = g_level ? g_level->player() : nullptr;
     if (cplayer* player = object ? object->dcast_cplayer() : nullptr)
-        bulletproof(*player, true);
+        bulletproof(*player, on);
 }
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)

@@ -18,10 +18,11 @@
 // player has no body: it wears the soldier's ("demo_soldier") for the
 // fight, whose collision form the bullets meet, and puts it off at the
 // fight's end (the later steps are laid out for a player without). Bullets
-// hurt the player only in this fight: keep_player_bulletproof() makes them
-// fly through him (the script's make-invulnerable flag) for the demo's
-// other steps, where soldier B sees him across the hall and shots at the
-// crates may cross him; the fight lifts it and sets it again at its end.
+// hurt the player only in this fight: keep_player_bulletproof(true) makes
+// them fly through him (the script's make-invulnerable flag, which turns
+// the monsters' bites away too) for the demo's other steps, where soldier B
+// sees him across the hall and shots at the crates may cross him; the
+// fight lifts it and sets it again at its end.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -73,7 +74,9 @@ struct demo_soldier_fight {
     float off_player = 0;
 };
 
-void keep_player_bulletproof();
+// The script's make-invulnerable flag on the level's player (on) or off:
+// bullets fly through him, and no other hit (a blast, a bite) is taken.
+void keep_player_bulletproof(bool on);
 // The soldier's body ("demo_soldier") on the level's player, which has
 // none: its collision form is what NPC bullets meet (its model is not
 // drawn while the player looks through its eyes). put_off_soldier_body
