@@ -123,8 +123,9 @@ void human::update_state(u32 dt)
 {
     base_npc::update_state(dt);
     // While the first-person view is shown the body's own model is not
-    // drawn (the hands are).
-    if (model)
+    // drawn (the hands are). Only the level's player ever looks through
+    // it; other humans keep the flag their level data and scripts set.
+    if (model && g_level && g_level->player() == this)
         set_object_flag(object_flag::visible, !hud_visible());
 }
 
