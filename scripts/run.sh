@@ -718,6 +718,10 @@ check_demo_combat() {
     # the reload until one has, within a bound of bursts.
     expect "$combat_log" "demo soldier B's bullets never hurt the player" 'demo_combat: demo_soldier_b' \
         -E '^demo_combat: demo_soldier_b saw the player and fired [1-9][0-9]* bursts \([1-9][0-9]* hits\), reloaded once$'
+    # The player holds the level's control for the fight, as at the
+    # window: the HUD draws a direction marker for the hits it takes.
+    expect "$combat_log" "the HUD did not mark soldier B's hits on the player" 'demo_combat: the HUD marked' \
+        -E "^demo_combat: the HUD marked soldier B's hits on the player \([1-9][0-9]* direction markers at most\)$"
 }
 check_demo_combat
 

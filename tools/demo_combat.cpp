@@ -144,7 +144,7 @@ int run()
         return 1;
     }
     // Bullets hurt the player only in soldier B's fight below.
-    vfx::keep_player_bulletproof();
+    vfx::keep_player_bulletproof(true);
     // First, while the soldier and the monster stand as the level placed
     // them: the throws and blasts below reach across the hall, and where
     // they land changes from run to run.
@@ -155,6 +155,9 @@ int run()
     (void)vfx::print_demo_zone_kill(vfx::shoot_demo_simple_in_zone(vfx::demo_frame, 3000));
     print_kill_zone_report("the simple NPC's");
     log_rem_callback(count_kill_zone_lines);
+    // The make-invulnerable flag turns every hit away, the monsters' bites
+    // too: it is off while they fight the player.
+    vfx::keep_player_bulletproof(false);
     // The ziruvers stand before the dark: held while it fights, let go for their hunt.
     vfx::hold_demo_pack(true);
     (void)vfx::print_demo_monster_wake(vfx::wake_demo_monster(vfx::demo_frame, 1200));
@@ -163,6 +166,7 @@ int run()
     (void)vfx::print_demo_pack_hunt(vfx::hunt_with_demo_pack(vfx::demo_frame, 1200));
     static const char* const biters[] = {"demo_dark", "demo_ziruver_0", "demo_ziruver_1", nullptr};
     (void)vfx::print_demo_bites_summary(biters);
+    vfx::keep_player_bulletproof(true);
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

@@ -150,6 +150,7 @@
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldiers.h"
 #include "formats/png_writer.h"
 #include "menu/menu_files_writer.h"
@@ -2722,8 +2723,10 @@ bool capture_soldiers()
 // are watched in slow motion: a frame drawing the shot's flash must be
 // brighter round B's rifle than the last frame that drew no effect, and the
 // frame brightest there is "npc_fight.png", with the tracers drawn toward
-// the camera counted. The player is kept alive meanwhile, and put back
-// where it stood, looking where it looked, after.
+// the camera counted. The player wears the soldier's body for the fight
+// (the level's player has none), so that B's bullets hurt it and the HUD
+// marks their hits; it is kept alive meanwhile, and put back where it
+// stood, looking where it looked, without the body, after.
 constexpr float npc_fight_distance = 6;
 constexpr float npc_fight_angle = 0.35f;
 // Where the walk turns: clear of the statue and the proc body.
@@ -2767,18 +2770,41 @@ struct npc_fight_watch {
     bool walked = false, held = false, ready = false;
     u32 shots = 0, tracers = 0, flash_effects = 0;
     float flash = 0;
+    // Frames in which B's bullets hurt the player, and the most direction
+    // markers of hits the HUD drew in one.
+    u32 hits = 0, hit_marks = 0;
     presented_frame picture;
 };
+
+// The HUD's direction markers of hits on the player drawn now.
+u32 shown_hit_marks()
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    return hud ? hud->hitmarker().count() : 0;
+}
+
+// The player kept alive: a health B's bullets took below a half is put
+// back whole; a hit is counted with the HUD's markers of it.
+void keep_alive(cplayer& player, float& last_health, npc_fight_watch& watch)
+{
+    if (player.health < last_health) {
+        ++watch.hits;
+        watch.hit_marks = std::max(watch.hit_marks, shown_hit_marks());
+    }
+    if (player.is_alive() && player.health < 0.5f)
+        player.health = 1;
+    last_health = player.health;
+}
 
 // Frames, the player kept alive, until `done` answers true; false after
 // `limit` frames.
 template <class Done>
-bool fight_frames_until(cplayer& player, int limit, Done done)
+bool fight_frames_until(cplayer& player, npc_fight_watch& watch, int limit, Done done)
 {
+    float last_health = player.health;
     return vfx::demo_frames_until(
         [&] {
-            if (player.is_alive() && player.health < 0.5f)
-                player.health = 1;
+            keep_alive(player, last_health, watch);
             return done();
         },
         limit);
@@ -2794,9 +2820,9 @@ void watch_bursts(cplayer& player, const uobject& rifle_object, weapon_magazined
     if (capture_presented())
         plain = s_presented;
     u32 loaded = rifle.ammo_loaded();
+    float last_health = player.health;
     for (int i = 0; i < npc_flash_frames && !(watch.flash >= least_flash_brightening && watch.tracers > 0); ++i) {
-        if (player.health < 0.5f)
-            player.health = 1;
+        keep_alive(player, last_health, watch);
         const u32 drawn_before = g_level->bullets->tracers_drawn();
         const particle_frame frame = present_counting_particles();
         if (!frame.captured)
@@ -2843,6 +2869,9 @@ bool capture_npc_fight()
     const _vec3<float> looked = player->head;
     if (!look_down_the_row())
         return false;
+    // The level's player has no body: it wears the soldier's for the fight,
+    // whose collision form B's bullets meet (the HUD marks their hits).
+    vfx::put_on_soldier_body(*player);
     vfx::demo_frames_until([] { return false; }, 10);
     const float heading = base_npc::heading(b->xform) + npc_fight_angle;
     const float x = b->xform.c.x + std::sin(heading) * npc_fight_distance;
@@ -2851,12 +2880,12 @@ bool capture_npc_fight()
     watch.walked = walk_toward(npc_fight_waypoint[0], npc_fight_waypoint[1]) && walk_toward(x, z);
     const auto look_at_b = [b] { look_at(above(b->xform, 1.3f)); };
     look_at_b();
-    watch.held = watch.walked && fight_frames_until(*player, npc_ready_frames, [&] {
+    watch.held = watch.walked && fight_frames_until(*player, watch, npc_ready_frames, [&] {
         return !brain->memory_job_in_flight() && brain->enemy.get() == player;
     });
     // B may have stepped while it took the player for its enemy.
     look_at_b();
-    watch.ready = watch.held && fight_frames_until(*player, npc_ready_frames, [&] {
+    watch.ready = watch.held && fight_frames_until(*player, watch, npc_ready_frames, [&] {
         const float to_player =
             std::atan2(player->xform.c.x - b->xform.c.x, player->xform.c.z - b->xform.c.z);
         const float off = std::fabs(base_npc::wrap_angle(base_npc::heading(b->xform) - to_player));
@@ -2871,8 +2900,10 @@ bool capture_npc_fight()
     const _vector at = player_place();
     if (written)
         std::printf("frame_capture: soldier B fired at the camera: its muzzle flash brightened round its rifle by "
-                    "%.1f (%u effects, %u tracers drawn, %u shots watched)\n",
-                    double(watch.flash), watch.flash_effects, watch.tracers, watch.shots);
+                    "%.1f (%u effects, %u tracers drawn, %u shots watched); its bullets hurt the player %u times, "
+                    "the HUD marking them (%u markers at most)\n",
+                    double(watch.flash), watch.flash_effects, watch.tracers, watch.shots, watch.hits,
+                    watch.hit_marks);
     else
         std::printf("frame_capture: soldier B's fight showed no muzzle flash (the player %s at %.2f %.2f, %s, B %s; "
                     "%u shots watched, brightening %.1f)\n",
@@ -2881,6 +2912,7 @@ bool capture_npc_fight()
                     watch.shots, double(watch.flash));
     if (player->is_alive() && player->health < 1)
         player->health = 1;
+    vfx::put_off_soldier_body(*player);
     player->force_transform(stood, 0);
     player->head_angles(looked.x, looked.y, looked.z);
     vfx::demo_frames_until([] { return false; }, 30);

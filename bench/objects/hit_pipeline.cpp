@@ -6,7 +6,8 @@
 // iteration of queued_and_delivered also makes the direct calls on a second
 // entity: "ratio" is the least wall time of the queued hits over the least
 // of the direct ones. monster_vulnerable_hits: a monster's hit rules
-// against the plain NPC body's (below).
+// against the plain NPC body's; human_npc_hits: a living human NPC's hit
+// rules against the gameplay entity's (below).
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include "bench_skeleton.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/npc/simple_brain_unit.h"
+#include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "uRender/models/model.h"
 
@@ -206,6 +208,49 @@ void monster_vulnerable_hits(benchmark::State& state)
     g_level = nullptr;
 }
 BENCHMARK(monster_vulnerable_hits);
+
+// ---- the human NPC's hit rules ----
+// A living human NPC with its brain takes 1,000 of the player's bullets
+// through base_npc::hit (which rules count, the direction class, the hit
+// gesture), none deadly; its peer is the gameplay entity taking the same
+// bullets in the same run. "ratio" is the human's least time over the
+// entity's.
+constexpr u32 npc_hit_count = 1000;
+
+class bench_human : public human {};
+
+void npc_hits(uobject& target, const gtl::weak_ptr<uobject>& player)
+{
+    static_cast<centity&>(target).health = start_health;
+    for (u32 i = 0; i < npc_hit_count; ++i) {
+        hit_info h = bullet();
+        h.initiator = player;
+        h.direction = 0x4000;
+        target.hit(h);
+    }
+}
+
+void human_npc_hits(benchmark::State& state)
+{
+    bench::bench_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<centity> player(new centity);
+    level.controlled = player.get();
+    gtl::intrusive_ptr<uobject_t<bench_human, 0, 25>> soldier(new uobject_t<bench_human, 0, 25>);
+    (void)soldier->_construct();
+    gtl::intrusive_ptr<centity> entity(new centity);
+    const gtl::weak_ptr<uobject> shooter(player.get());
+    bench::paired_times times;
+    for (auto _ : state)
+        times.add(bench::thread_time([&] { npc_hits(*soldier, shooter); }),
+                  bench::thread_time([&] { npc_hits(*entity, shooter); }));
+    state.counters["ratio"] = times.ratio();
+    benchmark::DoNotOptimize(soldier->health);
+    state.SetItemsProcessed(s64(state.iterations()) * npc_hit_count);
+    soldier->brain(nullptr);
+    g_level = nullptr;
+}
+BENCHMARK(human_npc_hits);
 
 } // namespace
 

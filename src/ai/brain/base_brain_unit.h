@@ -2,10 +2,10 @@
 // This room, ai/brain/, holds the brain of every non-player character and
 // monster (base_brain_unit, below) and the parts it owns by value that
 // are its own: the voice (base_sound_player.h), the look manager
-// (ai_look_manager.h), the hit record (npc_hit_processor.h) and the
-// asynchronous line-of-sight query (is_visible_mt.h). Its tasks are in
-// ai/tasks/, its memory and squad in ai/memory/, its locomotion layer in
-// ai/ai_animation.h.
+// (ai_look_manager.h), the hit record (objects/kinds/npc_hit_processor.h,
+// the body's burning count is one too) and the asynchronous line-of-sight
+// query (is_visible_mt.h). Its tasks are in ai/tasks/, its memory and
+// squad in ai/memory/, its locomotion layer in ai/ai_animation.h.
 //
 // A brain lives inside its body (base_npc owns it through ibrain_unit),
 // which calls on_frame each frame between its AI position steps and
@@ -58,7 +58,6 @@
 #include "ai/brain/ai_look_manager.h"
 #include "ai/brain/base_sound_player.h"
 #include "ai/brain/is_visible_mt.h"
-#include "ai/brain/npc_hit_processor.h"
 #include "ai/cover/ucover.h"
 #include "ai/memory/brain_unit_group.h"
 #include "ai/memory/memory_managers.h"
@@ -74,6 +73,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "objects/kinds/npc_hit_processor.h"
 
 class ai_brain_unit;
 namespace uskeleton {

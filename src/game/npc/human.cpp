@@ -90,6 +90,8 @@ void human::unload_dynamic()
 
 void human::on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h)
 {
+    if (weapon* held = active_weapon(0))
+        held->on_owner_hit();
     base_npc::on_hit(old_health, new_health, bone, dir, h);
     if (!is_alive() || dcast_cplayer())
         return;
@@ -120,8 +122,20 @@ bool human::die(const hit_info& h)
     inventory_dead = false;
     if (!base_npc::die(h))
         return false;
-    on_die();
+    if (h.type == hit_info::type_bullet)
+        on_die();
+    (void)engine.timing().queue().remove(fire_trace_callback(this));
     return true;
+}
+
+void human::update_state(u32 dt)
+{
+    base_npc::update_state(dt);
+    // While the first-person view is shown the body's own model is not
+    // drawn (the hands are). Only the level's player ever looks through
+    // it; other humans keep the flag their level data and scripts set.
+    if (model && g_level && g_level->player() == this)
+        set_object_flag(object_flag::visible, !hud_visible());
 }
 
 void human::die_end()

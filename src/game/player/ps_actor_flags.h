@@ -17,6 +17,8 @@ inline constexpr u32 god_mode = 0x2;
 inline constexpr u32 no_target = 0x4;
 // Unlimited ammunition for every weapon (a cheat switch).
 inline constexpr u32 unlimited_ammo = 0x8;
+// Every hit on an NPC body counts, immortal or not (a debug switch).
+inline constexpr u32 hits_always_valid = 0x10;
 inline constexpr u32 crosshair = 0x40;
 inline constexpr u32 toggle_aim = 0x100;
 inline constexpr u32 hit_marks = 0x200;

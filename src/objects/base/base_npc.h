@@ -51,6 +51,7 @@
 #include "objects/base/ibrain_unit.h"
 #include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
+#include "objects/kinds/npc_hit_processor.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
 #include "sound/sound_event.h"
@@ -509,20 +510,57 @@ public:
 
     // ---- the hit pipeline (game/npc/base_npc_hits.cpp) ----
     // The direction class of a hit as the body sees where it came from:
-    // hit_from bits, a front or back bit and a left or right bit (1 front,
-    // 3 front-left, 9 front-right ...); 0 when the hit has no direction.
+    // a front or back bit and a side bit (1 front, 3 front-right, 9
+    // front-left ...; the side by the sign of forward.z * dir.x - forward.x
+    // * dir.z, which a hit from the body's right makes negative);
+    // `unclassed` for a direction that fits no sector (not a number).
     struct hit_from {
-        static constexpr u32 front = 1, left = 2, back = 4, right = 8;
+        static constexpr u32 front = 1, right = 2, back = 4, left = 8, unclassed = 0xFFFFFFFF;
     };
+    // The direction of travel is the hit's own, or, when it has none (0.001
+    // long or less), from its living initiator to the body; the facing is
+    // the camera's for the level's player, else the body's forward axis.
+    // With the class's "four_square_hit" four sectors of a quarter turn,
+    // else eight of an eighth.
     u32 hit_dir(const hit_info& h) const;
-    // Told after the body's health changed by a hit.
+    // Told of a hit the body takes with the hit's power at 0.05 or more
+    // (and not by its own hand, but for its own fire or blast): the health
+    // before and after, the bone and the direction class.
     virtual void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h)
     {
         (void)old_health, (void)new_health, (void)bone, (void)dir, (void)h;
     }
-    // 1 when no hit may lower the body's health (the kinds say; a body
-    // alone is mortal). `log` asks for the reason in the log.
-    virtual int check_immortal(int log) const { return (void)log, 0; }
+    // 1 when no hit may lower the body's health: the global god mode, the
+    // script's make-immortal or make-invulnerable. `log` names the reason
+    // in the log.
+    virtual int check_immortal(int log) const;
+    // Whether the AI counts the hit: a network hit does; so does a blast's
+    // by nobody, a dead initiator or the body itself, and every hit of a
+    // type other than 0 (burns), 1, 4 and 5 (bullets), and of type 4 one by
+    // nobody, the dead or the body itself. Of the rest, one by a living
+    // initiator that takes the living body for no enemy while the body has
+    // a friend group does not count.
+    bool ai_hit_valid(const hit_info& h) const;
+    // Whether the hit lowers the health: always with the hits-always-count
+    // option; never while immortal, when the AI does not count it, or for a
+    // player's shot at a body under a script's control.
+    bool hit_valid(const hit_info& h) const override;
+    // The burning death: after the health's subtraction, a burn (hit type
+    // 0) of a body not yet dying from anything that takes the health below
+    // "burn_health_border", or whose decayed sum passes "burn_health_sum",
+    // sets the health to -1 and the body dying from fire.
+    void reduce_health(const hit_info& h, float& value) override;
+    using centity::reduce_health;
+    // A hit of a body dying from fire: other hits than burns adding up to
+    // "burn_health_interrupt" put the burning death out (before its fall)
+    // or end the fall's wait (after).
+    void dying_hit(const hit_info& h);
+    // The burns and the dying hits counted (not saved).
+    npc_hit_processor hit_processor;
+    // The hit mark of the level's player's hit on the body that was alive:
+    // a friend's or a plain one, unless the hit's power was below 0.05 or
+    // a claymore hit from too near.
+    void show_players_hitmark(const hit_info& h, float power, float before) const;
     // The end of dying, once a death: the object's end (it leaves its
     // attach point). The die-end flag below guards the one call.
     void die_end() override;

@@ -80,19 +80,24 @@ public:
     // for the bodies that have them.
     uobject* active_child(int weapons_only) const override;
 
-    // A hit that lowered the health of a living human that is not the
-    // player: its hit gesture, the model's "hit" motion on the whole body
-    // (counted in hit_gestures whether or not the model has the motion).
+    // A hit the body took: the weapon in the hands hears of it; a living
+    // human that is not the player plays its hit gesture, the model's
+    // "hit" motion on the whole body (counted in hit_gestures whether or
+    // not the model has the motion).
     void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h) override;
     u32 hit_gestures = 0;
     // The model's `motion` played once on the whole body: a gesture (the
     // hit's, the brain's reload).
     void play_gesture(const char* motion);
 
-    // False for a human already dead; else the body's death.
+    // False for a human already dead; else the body's death; a bullet's
+    // death is told to on_die, and a shot's pending gesture goes.
     bool die(const hit_info& h) override;
-    // Told when the human's death went through (its death voice).
+    // Told when a bullet's death went through (its death voice).
     virtual void on_die() {}
+    // The body's step; the model is hidden while the human's first-person
+    // view (hud_visible) is shown.
+    void update_state(u32 dt) override;
 
     // The weapon in the hands (the inventory's active_weapon), or null.
     weapon* active_weapon(int flag) const;

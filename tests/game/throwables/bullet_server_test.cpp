@@ -948,6 +948,35 @@ TEST_F(bullet_tracers, a_tracer_is_drawn_near_the_view_beyond_its_shooter_and_sc
     EXPECT_EQ(server.render_set_size(), 0u);
 }
 
+// A streak that reaches a metre behind its bullet (the demo's is so, at its
+// scale), 0.1 across, on bullets coming at the eye: nearer than a metre to
+// the eye its end face would fill much of the view, and it is not drawn;
+// one that leaves the eye along the view is drawn however near.
+TEST_F(bullet_tracers, a_streak_coming_at_the_eye_is_not_drawn_within_a_metre_of_it)
+{
+    server.tracer_radius = 5;
+    struct streak_case {
+        const char* what;
+        _vec3<float> pos, dir;
+        _vector view;
+        bool drawn;
+    };
+    const streak_case cases[] = {
+        {"3 m before the eye", {0, 0, -3}, {0, 0, 1}, {0, 0, -1, 0}, true},
+        {"half a metre before the eye", {0, 0, -0.5f}, {0, 0, 1}, {0, 0, -1, 0}, false},
+        {"half a metre before the eye, 1.5 m beside it", {1.5f, 0, -0.5f}, {0, 0, 1}, {0, 0, -1, 0}, true},
+        {"leaving the eye along the view", {0, 0, 0}, {0, 0, 1}, {0, 0, 1, 0}, true},
+    };
+    for (const streak_case& c : cases) {
+        look({0, 0, 0, 1}, c.view);
+        ccartridge ammo = tracer_cartridge();
+        ammo.tracer_mesh->bounding_box = {{-0.05f, -0.05f, -1, 1}, {0.05f, 0.05f, 0, 1}};
+        fire(c.pos, c.dir, tracer_shot(0), ammo);
+        EXPECT_EQ(draw(), c.drawn ? 1u : 0u) << c.what;
+        server.clear();
+    }
+}
+
 TEST_F(bullet_tracers, a_particle_tracer_is_made_only_for_a_bullet_that_starts_near_the_view_beyond_its_shooter)
 {
     support::log_capture log;

@@ -57,8 +57,11 @@ skeleton_file soldier_skeleton()
 {
     skeleton_file file = skeleton_of_bones(demo_soldier_bones(), demo_soldier_crc);
     file.motions = "soldier";
-    // The rifle lies along the right forearm's line, its grip in the hand.
-    file.locators = {{"loc_wpn_rifle", "bip01_r_hand", {0, 0, 0, 1}, {0, 0, 0.05f}, 0, 1}};
+    // The rifle lies along the right forearm's line, its grip in the hand;
+    // the head's point is between the eyes, at the face's front (the body's
+    // eye, where it looks from and others aim).
+    file.locators = {{"loc_wpn_rifle", "bip01_r_hand", {0, 0, 0, 1}, {0, 0, 0.05f}, 0, 1},
+                     {"loc_head", "bip01_head", {0, 0, 0, 1}, {0, 0.12f, 0.1f}, 0, 1}};
     std::vector<u8> upper(soldier_bone_count, 0), whole(soldier_bone_count, 255);
     for (u8 bone = spine; bone <= r_hand; ++bone)
         upper[bone] = 255;

@@ -2,7 +2,11 @@
 // passes close to the camera's line of sight and has left its shooter (and
 // once where it would first have been seen, when its first step flew far
 // past that), and its trail,
-// shown from where the shot came from to its first hit.
+// shown from where the shot came from to its first hit. A tracer whose
+// streak comes within a metre of the eye while reaching ahead of it (a
+// bullet flying at the eye) is not drawn: seen from so near, the streak's
+// faces would cover much of the view.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -11,8 +15,10 @@
 #include "core/math/object_math.h"
 #include "game/level/level_overlays.h"
 #include "game/throwables/bullets/bullet_server.h"
+#include "game/throwables/missile_vectors.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -46,6 +52,35 @@ _matrix basis_along(const _vector& d)
 _vector scaled(const _vector& v, float k)
 {
     return {v.x * k, v.y * k, v.z * k, 0};
+}
+
+// Nearer than this (m) to the eye a streak that reaches ahead of it is
+// not drawn: its end face, a bullet coming at the eye, would fill much of
+// the view (a demo streak 10 cm across spans some 6 degrees at a metre).
+constexpr float eye_clearance = 1.0f;
+
+// Whether the eye stands within eye_clearance of the streak of `model`
+// placed by `basis` (unit rows) at `at`, scaled by `across` and `along`,
+// while some of the streak lies ahead of the eye along `view`. A streak
+// wholly behind the eye (a bullet that leaves it along the view) is not
+// seen at all and stays drawn.
+bool crowds_eye(const urender::model& model, const _matrix& basis, const _vector& at, float across, float along,
+                const _vector& eye, const _vector& view)
+{
+    if (!(across > 0) || !(along > 0))
+        return false;
+    using missile_vectors::dot3;
+    const _vector offset = missile_vectors::minus(eye, at);
+    const float x = dot3(offset, basis.i) / across, y = dot3(offset, basis.j) / across;
+    const float z = dot3(offset, basis.k) / along;
+    const float wide = eye_clearance / across, deep = eye_clearance / along;
+    const _aabb3& box = model.bounding_box;
+    const bool near = x >= box.min.x - wide && x <= box.max.x + wide && y >= box.min.y - wide &&
+                      y <= box.max.y + wide && z >= box.min.z - deep && z <= box.max.z + deep;
+    // Where the streak's two ends lie along the view, from the eye.
+    const float ahead = dot3(basis.k, view) * along;
+    const float to_start = -dot3(offset, view);
+    return near && std::max(to_start + ahead * box.min.z, to_start + ahead * box.max.z) > 0;
 }
 
 } // namespace
@@ -156,6 +191,9 @@ void bullet_server::render(gather_context& context)
             continue;
         bullet.dir = unit_of(bullet.dir);
         const _matrix basis = basis_along(bullet.dir);
+        if (crowds_eye(*bullet.tracer, basis, bullet.pos, bullet.tracer_scale_xy, bullet.tracer_scale_z,
+                       view_position(), view_direction()))
+            continue;
         const _matrix placed = {scaled(basis.i, bullet.tracer_scale_xy), scaled(basis.j, bullet.tracer_scale_xy),
                                 scaled(basis.k, bullet.tracer_scale_z), {bullet.pos.x, bullet.pos.y, bullet.pos.z, 1}};
         bullet.tracer_xform = matrix4::to_43T(placed);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "demo/demo_player_walk.h"
+#include "game/hud/chudmanager.h"
 #include "demo/npc/demo_soldiers.h"
 #include "level/level_render_writer.h"
 #include "models/soldier_writer.h"
@@ -14,6 +15,8 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/human.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -55,6 +58,13 @@ float off_player(const uobject& body, const cplayer& player)
     return std::fabs(base_npc::wrap_angle(base_npc::heading(body.xform) - to_player));
 }
 
+// The HUD's direction markers of hits on the player drawn now.
+u32 shown_hit_marks()
+{
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    return hud ? hud->hitmarker().count() : 0;
+}
+
 // Frames while the soldier fires, until its bursts emptied the magazine
 // and the reload that followed ended with cartridges in it, and one of its
 // bullets hurt the player (or bursts_for_a_hit bursts were fired), counting
@@ -85,8 +95,10 @@ void fight_until_reloaded(void (*frame)(), const human_brain_unit& brain, weapon
         }
         nearest_off = std::min(nearest_off, off_player(*brain.body(), player));
         fight.turned = placed_off - nearest_off;
-        if (player.health < last_health)
+        if (player.health < last_health) {
             ++fight.hits;
+            fight.hit_marks = std::max(fight.hit_marks, shown_hit_marks());
+        }
         player.health = full;
         last_health = player.health;
         if (fight.reloaded)
@@ -123,7 +135,8 @@ void print_meeting(const demo_soldier_fight& fight)
                 fight.player_alive ? "lived" : "was dead at the end");
 }
 
-// The script's make-invulnerable flag: bullets fly through the body.
+// The script's make-invulnerable flag: bullets fly through the body and
+// no hit is taken.
 void bulletproof(cplayer& player, bool on)
 {
     player.npc_flags = on ? player.npc_flags | base_npc_flag::vs_invulnerable
@@ -131,24 +144,34 @@ void bulletproof(cplayer& player, bool on)
 }
 
 // After the fight bullets fly through the player again, and it puts the
-// soldier's body off (its model and collision form go, as the level's
-// player has none): the demo's later steps are laid out for a player
+// soldier's body off: the demo's later steps are laid out for a player
 // without a body.
 void end_fight(cplayer& player)
 {
     bulletproof(player, true);
+    put_off_soldier_body(player);
+}
+
+} // namespace
+
+void put_on_soldier_body(cplayer& player)
+{
+    if (!player.model)
+        player.replace_model(str_shared(demo_soldier_model));
+}
+
+void put_off_soldier_body(cplayer& player)
+{
     player.on_delete_model();
     player.entity_flags &= ~entity_flag::collision_form;
     player.set_object_flag(object_flag::visible, false);
 }
 
-} // namespace
-
-void keep_player_bulletproof()
+void keep_player_bulletproof(bool on)
 {
     uobject* object = g_level ? g_level->player() : nullptr;
     if (cplayer* player = object ? object->dcast_cplayer() : nullptr)
-        bulletproof(*player, true);
+        bulletproof(*player, on);
 }
 
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
@@ -173,26 +196,34 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.soldier_health = body->health;
     if (player->is_alive())
         player->health = 1;
-    // The soldier's body is the player's (the level's player has none): its
-    // collision form is what the soldier's bullets meet.
-    if (!player->model)
-        player->replace_model(str_shared(demo_soldier_model));
+    put_on_soldier_body(*player);
     bulletproof(*player, false);
+    // The HUD marks hits on the level's control entity: the player takes
+    // the control for the fight, as a person at the window has it.
+    uobject* controlled = g_level->controlled_entity();
+    uobject* viewed = g_level->viewed_entity();
+    g_level->control_entity(player);
+    g_level->view_entity(player);
     const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
     place_player(*player, meeting_point(at, base_npc::heading(body->xform)), at);
     const float placed_off = off_player(*body, *player);
     fight.ammo_at_meeting = rifle->ammo_loaded();
     fight.saw_player = frames_until(frame, *brain, frame_limit, [&] { return brain->enemy.get() == player; });
     fight.player_alive = player->is_alive();
-    if (!fight.saw_player) {
+    const auto give_back = [&] {
         end_fight(*player);
+        g_level->control_entity(controlled);
+        g_level->view_entity(viewed);
+    };
+    if (!fight.saw_player) {
+        give_back();
         return fight;
     }
     fight.danger = frames_until(frame, *brain, frame_limit,
                                 [&] { return brain->mental_state == human_brain_unit::mental_danger; });
     if (fight.danger)
         fight_until_reloaded(frame, *brain, *rifle, *player, placed_off, frame_limit * 4, fight);
-    end_fight(*player);
+    give_back();
     fight.player_alive = player->is_alive();
     fight.ammo_loaded = rifle->ammo_loaded();
     fight.reloading = brain->reloading_now();
@@ -237,7 +268,9 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
     if (fought && fight.hits > 0) {
         std::printf("demo_combat: demo_soldier_b saw the player and fired %u bursts (%u hits), reloaded once\n",
                     fight.bursts, fight.hits);
-        return true;
+        std::printf("demo_combat: the HUD marked soldier B's hits on the player (%u direction markers at most)\n",
+                    fight.hit_marks);
+        return fight.hit_marks > 0;
     }
     if (fight.bursts > 0 && fight.hits == 0)
         std::printf("demo_combat: demo_soldier_b's bullets never hurt the player in %u bursts\n", fight.bursts);

@@ -12,14 +12,17 @@
 // next burst's time; a hit is a frame in which the player's health fell.
 // The player is kept alive meanwhile (its health is put back after every
 // frame: a health put back below a quarter let a burst kill it), so that
-// the fight runs to the reload. The level's
+// the fight runs to the reload. The player holds the level's control (and
+// view) for the fight, as at the window, so that the HUD marks the hits it
+// takes; the puppet gets them back after. The level's
 // player has no body: it wears the soldier's ("demo_soldier") for the
 // fight, whose collision form the bullets meet, and puts it off at the
 // fight's end (the later steps are laid out for a player without). Bullets
-// hurt the player only in this fight: keep_player_bulletproof() makes them
-// fly through him (the script's make-invulnerable flag) for the demo's
-// other steps, where soldier B sees him across the hall and shots at the
-// crates may cross him; the fight lifts it and sets it again at its end.
+// hurt the player only in this fight: keep_player_bulletproof(true) makes
+// them fly through him (the script's make-invulnerable flag, which turns
+// the monsters' bites away too) for the demo's other steps, where soldier B
+// sees him across the hall and shots at the crates may cross him; the
+// fight lifts it and sets it again at its end.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -27,7 +30,10 @@
 
 #include "core/types.h"
 
+class cplayer;
+
 namespace vfx {
+
 
 struct demo_soldier_fight {
     // Empty when the soldier, its rifle and the player are there; else what
@@ -40,6 +46,10 @@ struct demo_soldier_fight {
     float turned = 0;
     u32 bursts = 0;
     u32 hits = 0;
+    // The most direction markers of hits the HUD drew in a frame the
+    // player was hit in (it marks hits on the level's control entity: the
+    // player has the control for the fight).
+    u32 hit_marks = 0;
     // Reloads the brain started since its first burst, and whether the
     // magazine its bursts emptied was loaded again.
     u32 reloads = 0;
@@ -64,13 +74,22 @@ struct demo_soldier_fight {
     float off_player = 0;
 };
 
-void keep_player_bulletproof();
+// The script's make-invulnerable flag on the level's player (on) or off:
+// bullets fly through him, and no other hit (a blast, a bite) is taken.
+void keep_player_bulletproof(bool on);
+// The soldier's body ("demo_soldier") on the level's player, which has
+// none: its collision form is what NPC bullets meet (its model is not
+// drawn while the player looks through its eyes). put_off_soldier_body
+// takes model and form off again.
+void put_on_soldier_body(cplayer& player);
+void put_off_soldier_body(cplayer& player);
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
 // "demo_combat: demo_soldier_b saw the player and came to danger", then
 // "demo_combat: demo_soldier_b turned to the player, fired N bursts and
 // reloaded once" and, when its bullets hurt the player, "demo_combat:
 // demo_soldier_b saw the player and fired N bursts (M hits), reloaded once"
-// (and true); else lines saying how far it came ("demo_combat:
+// and "demo_combat: the HUD marked soldier B's hits on the player (K
+// direction markers at most)" (true when K is not 0); else lines saying how far it came ("demo_combat:
 // demo_soldier_b's bullets never hurt the player in N bursts").
 bool print_demo_soldier_fight(const demo_soldier_fight& fight);
 
