@@ -697,7 +697,10 @@ check_map() {
     grab "$shots/window_map.png"
     shown=$(grabbed "$shots/window_map.png" "mean page")
     echo "window_check: M: the program says: $map_held; the page's part of the window: mean $bare bare, $shown with the map"
-    awk -v a="$bare" -v b="$shown" 'BEGIN { exit !(b > a + 10) }' ||
+    # The page covers the whole region (its mean reads the same in every
+    # run); the bare view's mean there moves with what the view holds (40
+    # to 45 for the hall's floor and its hint board).
+    awk -v a="$bare" -v b="$shown" 'BEGIN { exit !(b > a + 5) }' ||
         { echo "window_check: the map's page does not show" >&2; return 1; }
     before=$(logged_count "$map_away")
     tap_key "keydown m" "keyup m"
