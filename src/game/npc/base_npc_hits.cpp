@@ -182,7 +182,7 @@ void base_npc::show_players_hitmark(const hit_info& h, float power, float before
     const _vector a = center(), b = by->center();
     const float distance = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
     if (!centity::check_claymore_hitmark(h.weapon_class, distance))
-        g_game->hud->show_hitmark(is_friend(by) ? hitmark_friend : hitmark_enemy, distance, h.power);
+        g_game->hud->show_hitmark(is_friend(by) ? hitmark_friend : hitmark_enemy, distance, power);
 }
 
 // ---- burning ----

@@ -143,13 +143,16 @@ float centity::bone_hit_factor(const object_ref&, u16 bone, str_shared* name) co
 void centity::reduce_health(const hit_info& h, float& value)
 {
     const float old = value;
-    value = old - h.power;
+    float now = old - h.power;
     bool applies = (vs_flags & low_border_for_script_hits) || !h.has(hit_info::scripted | hit_info::uncapped);
     if (h.type == hit_info::type_collision && (vs_flags & collisions_uncapped))
         applies = false;
     const float low = vs_low_health_border;
-    if (applies && low >= 0 && low > value && old >= low)
-        value = low;
+    if (applies && low >= 0 && low > now && old >= low)
+        now = low;
+    // Stored once, as is_alive reads it on other threads (the HUD's hit
+    // markers on the main thread while the hit runs on the physics pass).
+    std::atomic_ref<float>(value).store(now, std::memory_order_relaxed);
 }
 
 void centity::gain_health(float value, const str_shared&)
