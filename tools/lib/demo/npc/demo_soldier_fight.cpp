@@ -199,11 +199,12 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     put_on_soldier_body(*player);
     bulletproof(*player, false);
     // The HUD marks hits on the level's control entity: the player takes
-    // the control for the fight, as a person at the window has it.
+    // the control for the fight, as a person at the window has it. The
+    // view stays where it is: viewed, the player's hands would make the
+    // grenade's view model, and a later throw would leave from its stale
+    // place at the camera, toward where the fight looked.
     uobject* controlled = g_level->controlled_entity();
-    uobject* viewed = g_level->viewed_entity();
     g_level->control_entity(player);
-    g_level->view_entity(player);
     const _vec3<float> at = {body->xform.c.x, body->xform.c.y, body->xform.c.z};
     place_player(*player, meeting_point(at, base_npc::heading(body->xform)), at);
     const float placed_off = off_player(*body, *player);
@@ -213,7 +214,6 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     const auto give_back = [&] {
         end_fight(*player);
         g_level->control_entity(controlled);
-        g_level->view_entity(viewed);
     };
     if (!fight.saw_player) {
         give_back();
