@@ -1067,6 +1067,9 @@ known_alerts=(
     # The mounted gun lets the player go by its quick seating, which leaves
     # the player named as the station's NPC user (demo_combat).
     "!G drezina's npc has been detached [demo_player], plz do <-npc> operation first"
+    # The stand's yaw is set on the skeletons of those who man it: the
+    # player's hands have no such parameter (said once per body).
+    '!G [demo_kulemet]: anim param [kulemet_yaw] is missing for [demo_player]'
 )
 # Each "!" line once, after the number of times it was said.
 alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |
