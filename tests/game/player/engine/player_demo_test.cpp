@@ -985,7 +985,9 @@ TEST_F(player_demo, a_bullet_at_the_players_eyes_hurts_him_unless_his_fly_by_dra
     // The hall's southeast quarter: nothing stands within 4 m of the line.
     const _vec3<float> stand = {12, 0, -12};
     vfx::place_player(*player, stand, {stand.x, stand.y, stand.z - 1});
-    support::frames(3);
+    // The worn body's collision form follows the placement over some
+    // frames: after three, a bullet run alone passed where the body was.
+    support::frames(30);
     weapon_params params;
     gun->on_get_shot_params(params);
     const struct {
