@@ -117,8 +117,22 @@ void base_npc_cameras::cam_init(const base_npc_camera_data& data)
 
 float base_npc_cameras::camera_height()
 {
+    if (m_camera_height_fixed != 0)
+        return m_camera_height_fixed;
     m_body.physics_body();
     return eye_height(m_body);
+}
+
+void base_npc_cameras::camera_height_fix(bool fix)
+{
+    if (!fix) {
+        m_camera_height_fixed = 0;
+        return;
+    }
+    if (m_camera_height_fixed == 0) {
+        m_body.physics_body();
+        m_camera_height_fixed = eye_height(m_body);
+    }
 }
 
 float base_npc_cameras::eye_height(const base_npc& body)

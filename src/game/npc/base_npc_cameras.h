@@ -11,8 +11,9 @@
 //
 // The eye stands over the body's feet at its camera height: the height of
 // the body's current physics box times the class's
-// "camera_height_factor". A change of box (crouching, standing up) moves
-// it there by a share of the way each update, not at once.
+// "camera_height_factor", unless a station has fixed it. A change of box
+// (crouching, standing up) moves it there by a share of the way each
+// update, not at once.
 //
 // Threads: the thread that updates the owning body.
 
@@ -71,10 +72,14 @@ public:
     // old one's attachment is let go, and the set's frame blends over
     // `blend_seconds`. A kind past the six is logged and ignored.
     void cam_set(u32 which, int take_attachment, float blend_seconds);
-    // The eye's height over the body's feet: the current physics box's
-    // height times the class's height factor (the body's physics object is
-    // made first when it has none).
+    // The eye's height over the body's feet: the fixed height while one is
+    // set, else the current physics box's height times the class's height
+    // factor (the body's physics object is made first when it has none).
     float camera_height();
+    // Fixes the eye's height at the box's eye height of now (a height
+    // already fixed stays), or lets it follow the box again: a station
+    // keeps the view where it is while its user crouches in its seat.
+    void camera_height_fix(bool fix);
     // The same height read as it stands: a body without its physics object
     // gives its bounding box's.
     static float eye_height(const base_npc& body);
@@ -130,6 +135,8 @@ private:
     u32 m_active = first_eye;
     // The eye's smoothed height over the feet.
     float m_prev_cam_height = 0;
+    // The fixed eye height; 0 while it follows the box.
+    float m_camera_height_fixed = 0;
     // The switch's blend, from the set's frame at the switch.
     ublender m_blend;
     _vec3<float> m_from_position = {0, 0, 0};

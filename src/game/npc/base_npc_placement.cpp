@@ -6,6 +6,7 @@
 
 #include "objects/base/base_npc.h"
 
+#include "game/npc/base_npc_cameras.h"
 #include "game/weapons/weapon.h"
 #include "physics/world/hit_info.h"
 #include "u_character/mov_control.h"
@@ -114,6 +115,9 @@ void base_npc::on_after_attach(const object_ref& up, const parent_context& conte
 void base_npc::on_after_detach(const object_ref& up, const parent_context& context)
 {
     centity::on_after_detach(up, context);
+    // A station fixes its user's eye height while it crouches in the seat.
+    if (base_npc_cameras* set = cameras())
+        set->camera_height_fix(false);
     npc_flags = u16(npc_flags & ~base_npc_flag::attach_handed_over);
     npc_flags = u16(npc_flags & ~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending));
 }

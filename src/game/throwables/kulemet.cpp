@@ -783,7 +783,11 @@ void kulemet::vs_station_mode(station_control* mode, bool on)
     if (base_npc_cameras* cameras = player->cameras())
         cameras->cam_switch_side_factor_off();
     player->override_mouse_inertion(inertion_mouse, mouse_blend_ms);
-    npc_plus(player);
+    // The player is the gun's crew only when it hangs on the gun, as a
+    // script attaches it; the quick seating leaves it where it stands, and
+    // the crew's rule would only refuse it.
+    if (player->parent.get() == this)
+        npc_plus(player);
     player_gunner = true;
     if (!g_level || g_level->player() != static_cast<uobject*>(player))
         hands = nullptr;

@@ -31,6 +31,7 @@ constexpr u32 civil_allows_nothing = 0;
 // The input actions the station answers.
 constexpr int act_crouch = 12, act_use = 35, act_rui = 67;
 constexpr u32 key_pressed = 1, key_released = 2;
+const char* const station_pose_reason = "station::update_xform";
 
 // The locator's id on the object's skeleton; 0xFFFF without one.
 u16 attp_of(const uobject& object, const str_shared& name)
@@ -83,6 +84,24 @@ bool set_object_param(uobject& object, const str_shared& name, float value)
 {
     animated_planned* animated = object.dcast_animated_planned();
     return animated && set_param(object.skeleton(), animated->param_values_ptr(), name, value);
+}
+
+// The object's sequences and bones brought up to date on this thread, its
+// bones only while it hangs on a living parent. Under its update lock, but
+// only when that is free: the object may be updating on another worker,
+// and its update may ask this station's skeleton (the camera lock's
+// angles) while this station's update holds that, so waiting could
+// deadlock; a busy object brings itself up to date in its own update.
+void refresh_pose(uobject& object)
+{
+    const gtl::intrusive_base::owner_lock hold(object, true);
+    if (!hold.held())
+        return;
+    if (animated* sequences = object.dcast_animated_planned())
+        sequences->update_state();
+    uskeleton::skeleton* bones = object.skeleton();
+    if (bones && object.parent.get())
+        bones->serial_update(station_pose_reason);
 }
 
 } // namespace
@@ -204,16 +223,29 @@ void station::end_dismounting()
 
 void station::update_xform(u32 dt, _matrix& out)
 {
-    if (base_npc* npc = npc_user()) {
-        // Said once until the NPC is attached again.
-        const bool detached = !npc->parent.get();
-        if (detached && !std::exchange(m_npc_detached_said, true))
-            rlog("!G drezina's npc has been detached [%s], plz do <-npc> operation first", npc->name().c_str());
-        if (!detached)
-            m_npc_detached_said = false;
+    animated_channeled::update_state();
+    if (uskeleton::skeleton* bones = skeleton())
+        bones->serial_update(station_pose_reason);
+    if (uobject* held = hands.get(); active && held)
+        refresh_pose(*held);
+    if (uobject* npc = m_npc.get()) {
+        refresh_npc_pose(*npc);
+    } else if (std::exchange(refresh_user_pose, false)) {
+        if (cplayer* player = m_player.get())
+            refresh_pose(*player);
     }
-    refresh_user_pose = false;
     centity::update_xform(dt, out);
+}
+
+void station::refresh_npc_pose(uobject& npc)
+{
+    refresh_pose(npc);
+    // Said once until the NPC is attached again.
+    const bool detached = !npc.parent.get();
+    if (detached && !std::exchange(m_npc_detached_said, true))
+        rlog("!G drezina's npc has been detached [%s], plz do <-npc> operation first", npc.name().c_str());
+    if (!detached)
+        m_npc_detached_said = false;
 }
 
 uobject::object_ref station::hit_initiator() const
@@ -234,6 +266,9 @@ bool station::action(int action, u32 flags, int key)
     if (action == act_crouch) {
         const bool pressed = (flags & key_pressed) != 0;
         if (player && (pressed || (flags & key_released))) {
+            // The view stays where it is while the body crouches in the seat.
+            if (base_npc_cameras* set = player->cameras())
+                set->camera_height_fix(pressed);
             if (mov_control* body = player->slow_mov_control())
                 (void)body->activate_box(pressed ? mov_control::box_crouch : mov_control::box_stand, 0);
             signal(pressed ? station_control::crouch_in : station_control::crouch_out);
@@ -396,15 +431,53 @@ base_npc* station::npc_user() const
 
 bool station::npc_plus(base_npc* npc)
 {
-    if (!npc && vs_control)
-        npc = vs_control->mode_npc();
-    if (!npc_user() && npc) {
-        m_npc = static_cast<uobject*>(npc);
+    uobject* named = vs_control ? vs_control->mode_npc() : nullptr;
+    uobject* chosen = nullptr;
+    if (npc && fits_crew(*npc, false))
+        chosen = npc;
+    else if (named && fits_crew(*named, true))
+        chosen = named;
+    else
+        chosen = first_attached_crew();
+    if (chosen) {
+        m_npc = chosen;
         m_npc_detached_said = false;
         m_npc_param_said = false;
         active = true;
     }
     return npc && npc_user() == npc;
+}
+
+const char* station::control_script() const
+{
+    vs::block* block = vs_control ? vs_control->control_block() : nullptr;
+    return block ? block->dbg_script() : "";
+}
+
+bool station::fits_crew(uobject& candidate, bool refuse_player) const
+{
+    if (!candidate.dcast_human()) {
+        rlog("!G vs_station::npc [%s] isn't human [%s]", candidate.name().c_str(), control_script());
+        return false;
+    }
+    if (refuse_player && candidate.dcast_cplayer()) {
+        rlog("!G vs_station::npc [%s] must not be player [%s]", candidate.name().c_str(), control_script());
+        return false;
+    }
+    if (candidate.parent.get() != this) {
+        rlog("!G vs_station::npc [%s] must be attached to station [%s][%s]", candidate.name().c_str(),
+             name().c_str(), control_script());
+        return false;
+    }
+    return true;
+}
+
+uobject* station::first_attached_crew() const
+{
+    for (const gtl::weak_ptr<uobject>& child : children)
+        if (uobject* object = child.get(); object && object->dcast_human() && !object->dcast_cplayer())
+            return object;
+    return nullptr;
 }
 
 void station::npc_minus()

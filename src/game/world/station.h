@@ -93,8 +93,9 @@ public:
     virtual drezina_driver* dcast_drezina_driver() { return nullptr; }
     // The mode seats its player as the driver (the driver flag).
     virtual bool seats_driver() const { return false; }
-    // The NPC the mode names for its station; null for none.
-    virtual base_npc* mode_npc() const { return nullptr; }
+    // The NPC the mode names for its station (its "npc" link, else its
+    // "pump_npc" output's first target); null for none.
+    virtual uobject* mode_npc() const { return nullptr; }
     // A script station mode: it registers with its station and mounts the
     // attached player in steps (see above).
     virtual bool mounts_in_steps() const { return false; }
@@ -121,7 +122,8 @@ public:
     using animated_channeled::update_state;
 
     // The player's key input while active; true when taken. "crouch"
-    // switches the player's box (and signals "crouch_in"/"crouch_out"),
+    // fixes the player's eye height (or lets it go) and switches its box
+    // (and signals "crouch_in"/"crouch_out"),
     // "use" and "rui" pressed use the station and go on; every other key
     // is swallowed.
     virtual bool action(int action, u32 flags, int key);
@@ -159,6 +161,11 @@ public:
 
     // The entity's update, then the mixer's; then the mounting wait.
     void update_state(u32 dt) override;
+    // The mixer's update and the station's bones at once; then, while
+    // active, the hands' sequences and bones, the NPC's (a detached NPC is
+    // said once: "!G drezina's npc has been detached [%s], plz do <-npc>
+    // operation first"), or, once asked (refresh_user_pose), the player's;
+    // then the entity's transform update.
     void update_xform(u32 dt, _matrix& xform) override;
     using centity::on_delete_model;
     void on_delete_model() override;
@@ -171,13 +178,18 @@ public:
     // The state word becomes `code` (saved as "_state"). The state's
     // animation ends at the next update: the station's model plays no state
     // animations yet, so update_state then calls next_state(control).
-    void switch_state(u32 code);
+    virtual void switch_state(u32 code);
     // The animation of the state ended for `block` (a script's "do_next"):
     // from state 3 the player gets its view and weapon back and the station
     // is free; state 130 becomes 81. Other states stay.
     virtual void next_state(station_control* block);
-    // Seats an NPC user when none sits there (a null `npc`: the NPC the
-    // control block names); true when that NPC sits there now.
+    // Chooses the NPC user, the first of three candidates that fits: `npc`,
+    // a human attached to the station; the control block's NPC (a human,
+    // no player, attached); the first human but the player among the
+    // attached objects. A refused candidate of the first two is said ("!G
+    // vs_station::npc [%s] isn't human [%s]", "... must not be player
+    // [%s]", "... must be attached to station [%s][%s]"); with none the
+    // NPC user stays. True when `npc` sits there now.
     virtual bool npc_plus(base_npc* npc);
     // Lets the NPC user go.
     virtual void npc_minus();
@@ -251,6 +263,11 @@ private:
     void mount_in_steps(station_control* block, bool on);
     void seat_at_once(station_control* mode, bool on);
     void end_dismounting();
+    void refresh_npc_pose(uobject& npc);
+    bool fits_crew(uobject& candidate, bool refuse_player) const;
+    uobject* first_attached_crew() const;
+    // The control block's script name, for the crew's lines.
+    const char* control_script() const;
     void signal(station_control::signal_t which) const;
     cplayer* attached_player() const;
 

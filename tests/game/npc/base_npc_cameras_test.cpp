@@ -252,4 +252,28 @@ TEST(camera_set_eye, the_eye_moves_to_a_new_height_a_share_of_the_way_each_updat
     body.params = nullptr;
 }
 
+// A station fixes the eye's height while its user crouches in the seat: a
+// new box does not move it, a second fix keeps the first height, and the
+// release lets it follow the box again.
+TEST(camera_set_eye, a_fixed_height_holds_until_it_is_let_go)
+{
+    base_npc::static_params record;
+    *record.cameras = demo_class();
+    record.physics.box_center[0] = {0, 0.9f, 0};
+    record.physics.box_size[0] = {0.3f, 0.9f, 0.3f};
+    record.camera_height_factor = 1;
+    npc_body body;
+    body.params = &record;
+    body.init_view();
+    base_npc_cameras& set = *body.cameras();
+    set.camera_height_fix(true);
+    record.camera_height_factor = 0.5f;
+    EXPECT_NEAR(set.camera_height(), 1.8f, 1e-5f) << "the box's change does not move a fixed eye";
+    set.camera_height_fix(true);
+    EXPECT_NEAR(set.camera_height(), 1.8f, 1e-5f) << "a height already fixed stays";
+    set.camera_height_fix(false);
+    EXPECT_NEAR(set.camera_height(), 0.9f, 1e-5f) << "let go, it follows the box";
+    body.params = nullptr;
+}
+
 } // namespace

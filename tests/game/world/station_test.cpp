@@ -40,6 +40,12 @@ public:
     test_player() { health = 100; }
 };
 
+class crew_body : public human {
+public:
+    crew_body() { health = 100; }
+};
+using crew_object = uobject_t<crew_body, 0, 25>;
+
 class stations : public trigger_test::trigger_world {
 protected:
     void SetUp() override
@@ -122,6 +128,58 @@ TEST_F(stations, a_mode_that_goes_leaves_no_pointer_behind)
     ASSERT_EQ(stand->vs_control, mode);
     scene.reset();
     EXPECT_EQ(stand->vs_control, nullptr);
+}
+
+// The crew: the given NPC (a human on the station, the player too), else
+// the mode's named NPC (a human on the station, no player), else the first
+// human but the player hanging on the station; each refusal of the first
+// two is said, and with no candidate the NPC stays.
+TEST_F(stations, the_crew_is_the_first_candidate_that_fits)
+{
+    auto& mode = mode_over_stand();
+    gtl::intrusive_ptr<crew_object> seated = new crew_object, loose = new crew_object;
+    seated->name(str_shared("seated"));
+    loose->name(str_shared("loose"));
+    EXPECT_TRUE(registry->e_register(seated.get(), 720));
+    EXPECT_TRUE(registry->e_register(loose.get(), 721));
+    seat_player();
+    EXPECT_TRUE(stand->children.push_back(gtl::weak_ptr<uobject>(static_cast<uobject*>(seated.get()))));
+    seated->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(stand.get()));
+    struct row {
+        const char* what;
+        base_npc* given;
+        u16 named;
+        const char* said;
+        uobject* crew;
+    };
+    const row rows[] = {
+        {"a human on the station", seated.get(), 0xFFFF, nullptr, seated.get()},
+        {"the player on the station, given", player.get(), 0xFFFF, nullptr, player.get()},
+        {"a human elsewhere", loose.get(), 0xFFFF, "!G vs_station::npc [loose] must be attached to station [stand][",
+         seated.get()},
+        {"the player, named", nullptr, 710, "!G vs_station::npc [player] must not be player [", seated.get()},
+        {"no human, named", nullptr, 700, "!G vs_station::npc [stand] isn't human [", seated.get()},
+        {"a named human elsewhere", nullptr, 721,
+         "!G vs_station::npc [loose] must be attached to station [stand][", seated.get()},
+        {"nobody given or named", nullptr, 0xFFFF, nullptr, seated.get()},
+    };
+    player->name(str_shared("player"));
+    for (const row& r : rows) {
+        stand->npc_minus();
+        mode.npc_id = r.named;
+        log_capture log;
+        (void)stand->npc_plus(r.given);
+        EXPECT_EQ(stand->npc_user(), r.crew ? r.crew->dcast_base_npc() : nullptr) << r.what;
+        if (r.said)
+            EXPECT_TRUE(log.has(r.said)) << r.what;
+        else
+            EXPECT_FALSE(log.has("vs_station::npc")) << r.what;
+    }
+    // Nobody fits: the NPC user stays.
+    stand->children.clear();
+    seated->parent = nullptr;
+    (void)stand->npc_plus(loose.get());
+    EXPECT_EQ(stand->npc_user(), seated.get()) << "a refused candidate leaves the NPC user";
 }
 
 TEST_F(stations, activation_needs_an_attached_player)

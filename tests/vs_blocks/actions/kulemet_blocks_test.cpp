@@ -122,6 +122,7 @@ TEST_F(kulemet_blocks, the_lock_aims_its_guns_at_what_it_runs_for_and_releases_t
     EXPECT_TRUE(registry->e_register(aimed.get(), 701));
     gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
     body->brain(std::make_unique<ai_brain_unit>());
+    body->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(gun.get()));
     ASSERT_TRUE(gun->npc_plus(body.get()));
     auto& lock = add(graph(), new vs::kulemet_lock_target);
     aim(lock.target, 701);

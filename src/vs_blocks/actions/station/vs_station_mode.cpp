@@ -119,12 +119,11 @@ void station_mode::npc_minus()
         seat->npc_minus();
 }
 
-base_npc* station_mode::mode_npc() const
+uobject* station_mode::mode_npc() const
 {
     const gtl::weak_ptr<uobject> named =
         npc_id != 0xFFFF ? uobject_link_base::link(npc_id, nullptr) : gtl::weak_ptr<uobject>();
-    uobject* found = named.get() ? named.get() : target_ref::get_target(pump_npc_out, 0, 0, 0).get();
-    return found ? found->dcast_base_npc() : nullptr;
+    return named.get() ? named.get() : target_ref::get_target(pump_npc_out, 0, 0, 0).get();
 }
 
 void station_mode::station_signal(signal_t signal)

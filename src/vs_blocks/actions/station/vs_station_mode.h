@@ -70,7 +70,7 @@ public:
     bool mounts_in_steps() const override { return true; }
     limits camera_limits() const override { return {limit_yaw, limit_pitch, limit_factor}; }
     bool deactivate_on_use() const override { return deactivate_on_use_flag; }
-    base_npc* mode_npc() const override;
+    uobject* mode_npc() const override;
     // The station's saved reference finds its control again through these.
     block* control_block() override { return this; }
     station* control_station() const override { return registered(); }

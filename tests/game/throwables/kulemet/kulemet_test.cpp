@@ -132,6 +132,8 @@ protected:
     {
         gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
         body->brain(std::make_unique<ai_brain_unit>());
+        // A station's crew hangs on the station.
+        body->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(gun.get()));
         EXPECT_TRUE(gun->npc_plus(body.get()));
         return body;
     }

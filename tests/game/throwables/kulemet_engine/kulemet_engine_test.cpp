@@ -206,6 +206,7 @@ TEST_F(kulemet_engine, an_npc_gunner_fires_bursts_without_ammunition_and_its_dea
     gun->ammo = 10;
     gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
     body->brain(std::make_unique<ai_brain_unit>());
+    body->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(gun));
     ASSERT_TRUE(gun->npc_plus(body.get()));
     gtl::intrusive_ptr<enemy_body> enemy = new uobject_t<enemy_body, 0, 25>;
     enemy->xform = gun->xform;
@@ -246,6 +247,7 @@ TEST_F(kulemet_engine, a_script_lock_keeps_its_target_over_the_brains_enemy)
     gun->heat_boost = 0;
     gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
     body->brain(std::make_unique<ai_brain_unit>());
+    body->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(gun));
     ASSERT_TRUE(gun->npc_plus(body.get()));
     gtl::intrusive_ptr<enemy_body> locked = new uobject_t<enemy_body, 0, 25>;
     gtl::intrusive_ptr<enemy_body> other = new uobject_t<enemy_body, 0, 25>;
@@ -279,6 +281,7 @@ TEST_F(kulemet_engine, the_player_in_front_of_a_manned_gun_hears_cannot_fire)
     gun->vs_control = &log;
     gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
     body->brain(std::make_unique<ai_brain_unit>());
+    body->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(gun));
     ASSERT_TRUE(gun->npc_plus(body.get()));
     gtl::intrusive_ptr<enemy_body> enemy = new uobject_t<enemy_body, 0, 25>;
     enemy->xform = gun->xform;
