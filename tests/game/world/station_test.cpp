@@ -284,6 +284,7 @@ TEST_F(stations, the_stand_mode_turns_its_stand_at_its_coefficient_within_bounds
     const std::vector<std::string> names = trigger_test::pin_names(mode);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 11), inputs);
     mode.rotation_speed = 30;
+    mode.accel_time = 0;
     mode.inc_coef = 4;
     mode.dec_coef = 4;
     mode.inc_in();

@@ -80,9 +80,9 @@ public:
     // The station this block is registered with; null for none (or gone).
     station* registered() const;
 
-    _vec2<float> limit_yaw{0, 0};
-    _vec2<float> limit_pitch{0, 0};
-    float limit_factor = 0;
+    _vec2<float> limit_yaw{-1.2f, 1.2f};
+    _vec2<float> limit_pitch{-0.9f, 0.9f};
+    float limit_factor = 2;
     bool deactivate_on_use_flag = false;
     u16 npc_id = 0xFFFF;
 
@@ -113,8 +113,8 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
 
-    float rotation_speed = 0;
-    u32 accel_time = 0;
+    float rotation_speed = 100;
+    u32 accel_time = 2000;
     float spd_coef = 1;
     float inc_coef = 1;
     float dec_coef = 1;
