@@ -1034,6 +1034,9 @@ expect "$capture_log" "the discharge block's bolt did not show (lightning.png)" 
     -F "frame_capture: the discharge block's bolt shows"
 expect "$capture_log" "the demo arrow thrown into the crate did not show (arrow.png)" 'frame_capture: the stuck arrow' \
     -F 'frame_capture: the stuck arrow shows in the crate'
+# E at the turnable stand: its graph turns it, and its yoke is seen turned.
+expect "$capture_log" "the stand's yoke was not seen turned after its use (stand.png)" 'frame_capture: the stand' \
+    -E '^frame_capture: the stand shows its yoke turned \(turned ([5-9]|1[0-4])\.[0-9] degrees to '
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}
@@ -1064,12 +1067,6 @@ known_alerts=(
     # demo level) while it loads, as a player's start does (the demo tools
     # start so): its pause is still held when the load ends.
     '!P not empty pause stack when loading new level!'
-    # The mounted gun lets the player go by its quick seating, which leaves
-    # the player named as the station's NPC user (demo_combat).
-    "!G drezina's npc has been detached [demo_player], plz do <-npc> operation first"
-    # The stand's yaw is set on the skeletons of those who man it: the
-    # player's hands have no such parameter (said once per body).
-    '!G [demo_kulemet]: anim param [kulemet_yaw] is missing for [demo_player]'
 )
 # Each "!" line once, after the number of times it was said.
 alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |

@@ -136,14 +136,18 @@
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "game/world/environment/environment.h"
+#include "game/world/station_stand.h"
 #include "game/npc/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/pneumo_writer.h"
 #include "graphics/texture_writers.h"
+#include "level/demo/demo_stand.h"
 #include "level/level_writer.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/math/matrix4.h"
+#include "core/math/object_math.h"
 #include "models/arms_writer.h"
 #include "models/hud_prop_writer.h"
 #include "objects/base/cplayer.h"
@@ -2575,6 +2579,98 @@ bool capture_stuck_arrow()
     return shown;
 }
 
+// ---- the turnable stand ----
+// The person walks to 1.4 m south of the demo stand, looks down at its
+// yoke and presses E: the stand's graph mounts the player, turns the
+// stand left by demo_stand_speed for demo_stand_turn_ms and lets it go.
+// Looking the same way again, "stand.png" (beside "stand_before.png")
+// shows the yoke's arm swung left: its bone carries the stand's angle (the
+// "kulemet_yaw" sequence plays it) and the pixels round the arm changed
+// against the view before the use.
+constexpr float stand_view_pitch = 0.5f, stand_view_distance = 1.4f;
+// The middle of the yoke's arm on the stand's model (demo_stand's mesh).
+constexpr float stand_arm_at[3] = {0, 1.18f, 0.45f};
+constexpr u32 least_stand_pixels = 100;
+constexpr int stand_use_frames = 3000;
+
+std::atomic<int> s_stand_free{0};
+
+void count_stand_free(const char* line)
+{
+    if (std::strstr(line, vfx::demo_stand_free_line))
+        ++s_stand_free;
+}
+
+// The yoke bone's heading on the stand (degrees), read as the engine reads
+// a locator's forward axis.
+float yoke_heading(const station_stand& stand)
+{
+    const uskeleton::skeleton* bones = stand.skeleton();
+    if (!bones)
+        return 0;
+    const _matrix yoke = matrix4::from_43T(bones->attp_transform(1, 0));
+    return std::atan2(yoke.k.x, yoke.k.z) * 180 / 3.1415927f;
+}
+
+bool look_at_the_stand(const station_stand& stand)
+{
+    if (!vfx::person_walk_to(stand.xform.c.x, stand.xform.c.z - stand_view_distance, true))
+        return false;
+    if (!vfx::person_turn_to({0, stand_view_pitch}, 0.002f))
+        return false;
+    vfx::demo_frames_until([] { return false; }, 10);
+    return capture_presented();
+}
+
+// E at the stand, then the wait until its graph has let the player go.
+bool use_the_stand(station_stand& stand)
+{
+    s_stand_free = 0;
+    log_add_callback(count_stand_free);
+    for (int tries = 0; tries < 3 && !stand.active && s_stand_free.load() == 0; ++tries) {
+        vfx::person_tap(SDL_SCANCODE_E, 2);
+        (void)vfx::demo_frames_until([&stand] { return stand.active || s_stand_free.load() > 0; }, 200);
+    }
+    const bool freed = vfx::demo_frames_until([] { return s_stand_free.load() > 0; }, stand_use_frames) &&
+                       vfx::demo_frames_until([&stand] { return !stand.active && stand.children.empty(); }, 200);
+    log_rem_callback(count_stand_free);
+    if (!freed)
+        std::printf("frame_capture: the stand's use did not end (state %u)\n", stand.state);
+    return freed;
+}
+
+bool capture_stand()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared(vfx::demo_stand_name)).get() : nullptr;
+    station_stand* stand = found ? found->dcast_station_stand() : nullptr;
+    if (!stand) {
+        std::printf("frame_capture: no demo stand\n");
+        return false;
+    }
+    if (!look_at_the_stand(*stand) || !write_presented(in_frame_folder("stand_before.png"), true))
+        return false;
+    const presented_frame before = s_presented;
+    const float yaw_before = stand->yaw, heading_before = yoke_heading(*stand);
+    if (!use_the_stand(*stand) || !look_at_the_stand(*stand))
+        return false;
+    const bool captured = write_presented(in_frame_folder("stand.png"), true);
+    const _vector arm =
+        object_math::transform_point(stand->xform, stand_arm_at[0], stand_arm_at[1], stand_arm_at[2], 1);
+    float x = 0, y = 0;
+    const float aspect = float(s_presented.width) / float(std::max(1u, s_presented.height));
+    const bool in_view = captured && picture_point(arm, aspect, x, y);
+    const u32 changed =
+        in_view ? changed_pixels(before, s_presented, {x - 0.15f, y - 0.15f, x + 0.15f, y + 0.15f}) : 0;
+    // The heading grows to the right: a left turn takes it down.
+    const float turned = stand->yaw - yaw_before, swung_left = heading_before - yoke_heading(*stand);
+    const bool shown = turned > 1 && std::fabs(swung_left - turned) < 3 && changed >= least_stand_pixels;
+    std::printf("frame_capture: the stand %s (turned %.1f degrees to %.1f, its yoke swung %.1f left, %u pixels "
+                "changed round %.2f %.2f)\n",
+                shown ? "shows its yoke turned" : "does not show its turn", double(turned), double(stand->yaw),
+                double(swung_left), changed, double(x), double(y));
+    return shown;
+}
+
 // ---- the armed soldiers ----
 // The player stands 6 m before soldier A (right of the row of crates),
 // looking past it toward soldier B by the far wall; "npc.png" shows both
@@ -3481,6 +3577,7 @@ int run()
     // choice.
     const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
+    const bool stand_shown = capture_stand();
     const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool night_shown = written && capture_nightvision(pictures.frame);
     const bool mask_shown = written && capture_gasmask(pictures.frame);
@@ -3496,7 +3593,7 @@ int run()
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
                              traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && shield_shown && medkit_shown && map_shown && carried && switch_shown &&
                              devices &&
-                             arrow_shown && soldiers_shown && items_shown && night_shown && mask_shown &&
+                             arrow_shown && stand_shown && soldiers_shown && items_shown && night_shown && mask_shown &&
                              npc_fight_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;

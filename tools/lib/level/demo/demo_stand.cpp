@@ -1,6 +1,8 @@
 #include "level/demo/demo_stand.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "level/level_writer.h"
 #include "level/station_writer.h"
@@ -18,28 +20,44 @@ namespace {
 constexpr u32 stand_skeleton_crc = 0x53544E44u;
 constexpr float stand_post_height = 1.1f;
 constexpr u32 stand_frames = 6;
+constexpr float stand_pi = 3.1415927f;
+// The keys of the "kulemet_yaw" grid (degrees): the sequence blends the two
+// motions round the stand's angle, each holding the yoke at its key's turn,
+// so the yoke follows the angle.
+constexpr float stand_yaw_keys[] = {-180, -90, 0, 90, 180};
+// The stand's angle grows as it turns left. The engine's heading (atan2 of
+// x over z) grows to the right, and a motion's turn about the bone's y axis
+// by an angle takes the bone's heading down by it: each key's motion turns
+// the yoke by the key itself, so the yoke swings left as the angle grows.
+
+std::string yaw_motion_name(u32 key) { return "kulemet_yaw_" + std::to_string(key); }
 
 skeleton_file stand_skeleton()
 {
     skeleton_file file;
     file.crc = stand_skeleton_crc;
     file.motions = demo_stand_model;
-    file.bones = {{.name = "root", .parent = ""}, {.name = "yoke", .parent = "root", .t = {0, stand_post_height, 0}}};
+    // The yoke's bone stands at the model's origin, on the post's axis: it
+    // turns the yoke about the post whatever offset its motions carry.
+    file.bones = {{.name = "root", .parent = ""}, {.name = "yoke", .parent = "root"}};
     file.locators = {{.name = "forward", .parent = "root"}};
     file.params = {{.name = "kulemet_yaw"}};
     file.partitions = {{"default", {255, 255}}};
     return file;
 }
 
-// The post, and the yoke across it with its arm forward.
+// The post, and the yoke across it with a long arm forward, whose swing
+// shows the stand's turn.
 render_model_file stand_mesh()
 {
     const float post_centre[3] = {0, stand_post_height / 2, 0}, post_half[3] = {0.06f, stand_post_height / 2, 0.06f};
-    const float yoke_centre[3] = {0, stand_post_height, 0.2f}, yoke_half[3] = {0.3f, 0.05f, 0.3f};
+    const float yoke_centre[3] = {0, stand_post_height, 0}, yoke_half[3] = {0.3f, 0.05f, 0.12f};
+    const float arm_centre[3] = {0, stand_post_height + 0.08f, 0.45f}, arm_half[3] = {0.04f, 0.04f, 0.45f};
     render_model_file post = stretched_skin_box(0, post_centre, post_half);
     render_model_file yoke = stretched_skin_box(1, yoke_centre, yoke_half);
-    post.texture = yoke.texture = "demo\\crate";
-    return skin_mesh_file({post, yoke}, stand_skeleton_crc);
+    render_model_file arm = stretched_skin_box(1, arm_centre, arm_half);
+    post.texture = yoke.texture = arm.texture = "demo\\crate";
+    return skin_mesh_file({post, yoke, arm}, stand_skeleton_crc);
 }
 
 // Block pins of the stand mode (after the station mode's).
@@ -53,7 +71,11 @@ constexpr s16 target = 0, show_hands = 2, hide_hands = 3;
 void add_demo_stand_sequences(chunk_file& config)
 {
     sequence_set stand;
-    sequence_record yaw = sequence("kulemet_yaw", {"kulemet_yaw"});
+    std::vector<std::string> motions;
+    for (u32 key = 0; key < std::size(stand_yaw_keys); ++key)
+        motions.push_back(yaw_motion_name(key));
+    sequence_record yaw = sequence("kulemet_yaw", motions);
+    yaw.params = {{"kulemet_yaw", std::vector<float>(std::begin(stand_yaw_keys), std::end(stand_yaw_keys))}};
     yaw.action = "kulemet_yaw";
     yaw.looped = true;
     stand.sequences.push_back(yaw);
@@ -71,13 +93,20 @@ bool write_demo_stand(const std::filesystem::path& tree)
     // Its collision form: the post's box, which the player's use finds.
     model.physics_models = {name};
     const float half = stand_post_height / 2;
-    return write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(stand_skeleton())) &&
-           write_file(meshes / (name + ".pbi33x"),
-                      physics_model_file(bone_box_physics("root", 50, {0.3f, half, 0.3f}, {0, half, 0}))) &&
-           write_file(meshes / (name + ".model"), model_bytes(model)) &&
-           write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(stand_mesh())) &&
-           write_file(tree / "content" / "motions" / demo_stand_model / "kulemet_yaw.m2",
-                      motion_file_bytes(still_root_motion(stand_skeleton_crc, 2, stand_frames)));
+    bool written = write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(stand_skeleton())) &&
+                   write_file(meshes / (name + ".pbi33x"),
+                              physics_model_file(bone_box_physics("root", 50, {0.3f, half, 0.3f}, {0, half, 0}))) &&
+                   write_file(meshes / (name + ".model"), model_bytes(model)) &&
+                   write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(stand_mesh()));
+    // The yoke held at each key's turn about the post, at its rest place.
+    const float yoke_at[3] = {0, 0, 0};
+    for (u32 key = 0; written && key < std::size(stand_yaw_keys); ++key) {
+        const float turn = stand_yaw_keys[key] * stand_pi / 180;
+        written = write_file(tree / "content" / "motions" / demo_stand_model / (yaw_motion_name(key) + ".m2"),
+                             motion_file_bytes(twist_motion(stand_skeleton_crc, 2, 1, yoke_at, turn, stand_frames, 1,
+                                                            turn)));
+    }
+    return written;
 }
 
 script_graph demo_stand_graph()

@@ -1,7 +1,9 @@
 #pragma once
 // The demo level's turnable stand "demo_stand" ("STATION_STAND", id
 // demo_stand_id): a post with a yoke on the locator "forward" and the
-// skeleton parameter and sequence "kulemet_yaw". Its graph, when the
+// skeleton parameter and sequence "kulemet_yaw", a grid over the parameter
+// whose motions turn the yoke's bone, so the yoke's arm swings with the
+// stand's angle (to the left as it grows). Its graph, when the
 // player uses it ("use" trigger, action demo_stand_use_action), attaches
 // the player to it and activates the stand mode demo_stand_attach_ms
 // later; once the hands are shown
@@ -10,7 +12,8 @@
 // then deactivates; on "hide_hands" it moves on again (the station is
 // free), detaches the player and echoes demo_stand_free_line.
 //
-// tools/demo_walk uses it and checks the turn.
+// tools/demo_walk uses it and checks the turn; tools/frame_capture sees
+// the yoke turned ("stand.png").
 //
 // Tools code: plain values in, records out; single-threaded.
 
@@ -35,7 +38,8 @@ inline constexpr const char* demo_stand_control_line = "demo: station in control
 inline constexpr const char* demo_stand_free_line = "demo: station free";
 
 void add_demo_stand_sequences(chunk_file& config);
-// The model, skeleton, mesh and the still "kulemet_yaw" motion under `tree`.
+// The model, skeleton, mesh and the "kulemet_yaw" grid's motions under
+// `tree`.
 bool write_demo_stand(const std::filesystem::path& tree);
 script_graph demo_stand_graph();
 entity_fields demo_stand_entity();
