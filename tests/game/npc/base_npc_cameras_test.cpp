@@ -227,17 +227,31 @@ TEST(camera_set_eye, the_eye_stands_at_the_boxs_height_times_the_factor_over_the
 
 // A new camera height (a crouch, a new box) is reached a share of the way
 // each update, not at once; a steady height stays put.
+// A body whose standing box is 1.8 m tall, its eye at the box's top
+// (factor 1), its view made.
+struct standing_body {
+    standing_body()
+    {
+        *record.cameras = demo_class();
+        record.physics.box_center[0] = {0, 0.9f, 0};
+        record.physics.box_size[0] = {0.3f, 0.9f, 0.3f};
+        record.camera_height_factor = 1;
+        body.params = &record;
+        body.init_view();
+    }
+    ~standing_body() { body.params = nullptr; }
+    standing_body(const standing_body&) = delete;
+    standing_body& operator=(const standing_body&) = delete;
+
+    base_npc::static_params record;
+    npc_body body;
+};
+
 TEST(camera_set_eye, the_eye_moves_to_a_new_height_a_share_of_the_way_each_update)
 {
-    base_npc::static_params record;
-    *record.cameras = demo_class();
-    record.physics.box_center[0] = {0, 0.9f, 0};
-    record.physics.box_size[0] = {0.3f, 0.9f, 0.3f};
-    record.camera_height_factor = 1;
-    npc_body body;
-    body.params = &record;
-    body.init_view();
-    base_npc_cameras& set = *body.cameras();
+    standing_body standing;
+    base_npc::static_params& record = standing.record;
+    base_npc_cameras& set = *standing.body.cameras();
     EXPECT_NEAR(set.eye_point().y, 1.8f, 1e-5f);
     EXPECT_NEAR(set.eye_point().y, 1.8f, 1e-5f) << "steady";
     record.camera_height_factor = 0.5f;
@@ -249,7 +263,6 @@ TEST(camera_set_eye, the_eye_moves_to_a_new_height_a_share_of_the_way_each_updat
     for (int update = 0; update < 200; ++update)
         set.eye_point();
     EXPECT_NEAR(set.eye_point().y, 0.9f, 1e-4f) << "it gets there";
-    body.params = nullptr;
 }
 
 // A station fixes the eye's height while its user crouches in the seat: a
@@ -257,15 +270,9 @@ TEST(camera_set_eye, the_eye_moves_to_a_new_height_a_share_of_the_way_each_updat
 // release lets it follow the box again.
 TEST(camera_set_eye, a_fixed_height_holds_until_it_is_let_go)
 {
-    base_npc::static_params record;
-    *record.cameras = demo_class();
-    record.physics.box_center[0] = {0, 0.9f, 0};
-    record.physics.box_size[0] = {0.3f, 0.9f, 0.3f};
-    record.camera_height_factor = 1;
-    npc_body body;
-    body.params = &record;
-    body.init_view();
-    base_npc_cameras& set = *body.cameras();
+    standing_body standing;
+    base_npc::static_params& record = standing.record;
+    base_npc_cameras& set = *standing.body.cameras();
     set.camera_height_fix(true);
     record.camera_height_factor = 0.5f;
     EXPECT_NEAR(set.camera_height(), 1.8f, 1e-5f) << "the box's change does not move a fixed eye";
@@ -273,7 +280,6 @@ TEST(camera_set_eye, a_fixed_height_holds_until_it_is_let_go)
     EXPECT_NEAR(set.camera_height(), 1.8f, 1e-5f) << "a height already fixed stays";
     set.camera_height_fix(false);
     EXPECT_NEAR(set.camera_height(), 0.9f, 1e-5f) << "let go, it follows the box";
-    body.params = nullptr;
 }
 
 } // namespace
