@@ -64,7 +64,10 @@
 # then it walks to the trader, E opens the trade screen (window_trade.png),
 # the keys sell the second firearm, buy the trader's into the emptied slot
 # and trade that one in for another offer (window_trade_deals.png), and
-# Escape closes it; it walks into the quiet zone north of the trader,
+# Escape closes it; it walks south to the demo stand, where E has the
+# stand's graph take the player on, turn the stand and let it go (the echoes
+# "demo: station in control" and "demo: station free"; window_stand.png),
+# and back; it walks into the quiet zone north of the trader,
 # whose civil mode puts the firearm in the hands away (the level's graph
 # echoing "demo: civil on"; window_quiet.png) and, walked out again, draws
 # it again ("demo: civil off"); last it walks to the demo ladder and W held
@@ -1044,6 +1047,7 @@ play() {
     check_take_lying_box || return 1
     check_switch || return 1
     check_trader || return 1
+    check_stand || return 1
     check_quiet_zone || return 1
     check_climb_ladder || return 1
 }
@@ -1567,6 +1571,37 @@ check_trader() {
     echo "window_check: E at the trader opened the trade screen (window_trade.png), Escape closed it and W walked on from $since"
 }
 
+# ---- the turnable stand ----------------------------------------------------
+# The demo stand (tools/lib/level/demo/demo_stand.h) stands at (stand_x,
+# stand_z). From the trader's stand the player walks east to the stand's
+# lane, south along it to stand_view_z, 1.4 m before the stand, looks down
+# at its post, and E uses it: the stand's graph takes the player on, and
+# once the weapon is away says "demo: station in control", turns the stand
+# left and lets it go ("demo: station free"); the weapon comes back
+# (window_stand.png shows the yoke turned). Then back to the trader's stand.
+stand_x=-4
+stand_view_z=-15.4
+stand_pitch=0.5
+check_stand() {
+    local held
+    wait_for "the hands at rest before the stand" 300 hands_shown || return 1
+    held=$(hands_now)
+    walk_to "$stand_x" "$trader_z" 0.5 || return 1
+    walk_to "$stand_x" "$stand_view_z" 0.3 || return 1
+    pointer_to 0 "$stand_pitch" || return 1
+    tap_until_logged "E at the stand" "demo: station in control" "keydown e" "keyup e" || return 1
+    wait_for "the stand's release" 300 logged "demo: station free" ||
+        { echo "window_check: the stand never let the player go: hands $(hands_now)" >&2; return 1; }
+    wait_for "$held again after the stand" 300 hands_back "$held" ||
+        { echo "window_check: the hands came back from the stand as $(hands_now), not $held" >&2; return 1; }
+    pointer_to 0 "$stand_pitch" || return 1
+    grab "$shots/window_stand.png"
+    echo "window_check: E at the stand: its graph took the player on ('demo: station in control'), turned it and" \
+        "let it go ('demo: station free'), and the hands came back as $held (window_stand.png)"
+    walk_to "$stand_x" "$trader_z" 0.5 || return 1
+    walk_to "$trader_stand_x" "$trader_z" 0.5 || return 1
+}
+
 # ---- the quiet zone --------------------------------------------------------
 # The demo's quiet zone (tools/lib/level/level_writer.h:
 # demo_quiet_zone_position, a box 3 m across about (quiet_x, quiet_z)): the
@@ -1997,4 +2032,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"
