@@ -182,6 +182,38 @@ TEST_F(stations, the_crew_is_the_first_candidate_that_fits)
     EXPECT_EQ(stand->npc_user(), seated.get()) << "a refused candidate leaves the NPC user";
 }
 
+// The transform update: a crew that came off the station is said once
+// until it is back on, and a one-shot pose refresh of the player waits
+// while a crew is seated, then is used up.
+TEST_F(stations, the_transform_update_says_a_detached_crew_once_and_uses_up_the_pose_refresh)
+{
+    (void)mode_over_stand();
+    gtl::intrusive_ptr<crew_object> crew = new crew_object;
+    crew->name(str_shared("crew"));
+    EXPECT_TRUE(registry->e_register(crew.get(), 720));
+    crew->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(stand.get()));
+    ASSERT_TRUE(stand->npc_plus(crew.get()));
+    const char* const detached = "!G drezina's npc has been detached [crew]";
+    log_capture log;
+    _matrix placed = stand->xform;
+    stand->refresh_user_pose = true;
+    stand->update_xform(50, placed);
+    EXPECT_EQ(log.count(detached), 0) << "a crew on the station";
+    EXPECT_TRUE(stand->refresh_user_pose) << "kept while a crew is seated";
+    crew->parent = nullptr;
+    stand->update_xform(50, placed);
+    stand->update_xform(50, placed);
+    EXPECT_EQ(log.count(detached), 1) << "said once while it stays off";
+    crew->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(stand.get()));
+    stand->update_xform(50, placed);
+    crew->parent = nullptr;
+    stand->update_xform(50, placed);
+    EXPECT_EQ(log.count(detached), 2) << "said again once it came back and went off again";
+    stand->npc_minus();
+    stand->update_xform(50, placed);
+    EXPECT_FALSE(stand->refresh_user_pose) << "used up once no crew is seated";
+}
+
 TEST_F(stations, activation_needs_an_attached_player)
 {
     auto& mode = mode_over_stand();
