@@ -1175,47 +1175,42 @@ walk_to() {
     return 1
 }
 
+# tap_step <key> <x> <z> <what> <test...>: facing the point, <key> is
+# tapped (down for a frame, each tap a short step from rest: a held key
+# runs on a metre past where it is let go) until <test> holds, at most
+# 40 taps.
+tap_step() {
+    local key=$1 x=$2 z=$3 what=$4 yaw
+    shift 4
+    "$@" && return 0
+    yaw=$(awk -v p="$(take_pose)" -v x="$x" -v z="$z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
+    pointer_to "$yaw" 0 || return 1
+    for _ in $(seq 40); do
+        xdotool keydown "$key"
+        at_least_frames 1 || true
+        xdotool keyup "$key"
+        settle
+        "$@" && return 0
+    done
+    echo "window_check: the player did not $what ($x, $z): at $(take_pose)" >&2
+    return 1
+}
+
 # step_back_from <x> <z> <least>: a walk that ran on too near the point
-# (looking down at it from above the feet); facing it, S is tapped (down
-# for a frame, each tap a short step from rest: a held key runs on a
-# metre past where it is let go) until the player stands at least
-# <least> metres off.
+# (looking down at it from above the feet) steps back by S taps until the
+# player stands at least <least> metres off.
 farther_than() {
     ! within_of "$1" "$2" "$3"
 }
 step_back_from() {
-    local x=$1 z=$2 least=$3 yaw
-    farther_than "$x" "$z" "$least" && return 0
-    yaw=$(awk -v p="$(take_pose)" -v x="$x" -v z="$z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
-    pointer_to "$yaw" 0 || return 1
-    for _ in $(seq 40); do
-        xdotool keydown s
-        at_least_frames 1 || true
-        xdotool keyup s
-        settle
-        farther_than "$x" "$z" "$least" && return 0
-    done
-    echo "window_check: the player did not step back from ($x, $z): at $(take_pose)" >&2
-    return 1
+    tap_step s "$1" "$2" "step back from" farther_than "$1" "$2" "$3"
 }
 
 # step_up_to <x> <z> <most>: a walk that stopped short (anywhere in its
 # tolerance, 2.35 m from the box once, out of the use's reach) steps on
 # toward the point by W taps until it is that near.
 step_up_to() {
-    local x=$1 z=$2 most=$3 yaw
-    within_of "$x" "$z" "$most" && return 0
-    yaw=$(awk -v p="$(take_pose)" -v x="$x" -v z="$z" 'BEGIN { split(p, v); printf "%.4f", atan2(x - v[1], z - v[2]) }')
-    pointer_to "$yaw" 0 || return 1
-    for _ in $(seq 40); do
-        xdotool keydown w
-        at_least_frames 1 || true
-        xdotool keyup w
-        settle
-        within_of "$x" "$z" "$most" && return 0
-    done
-    echo "window_check: the player did not step up to ($x, $z): at $(take_pose)" >&2
-    return 1
+    tap_step w "$1" "$2" "step up to" within_of "$1" "$2" "$3"
 }
 
 use_prompt_shown() {

@@ -11,7 +11,8 @@
 // it back into the squads its NPCs registered again (load_active).
 // group_storage() is never null.
 //
-//   group_storage().update();      // cgame's frame, after the entities
+//   group_storage().update();      // cgame's frame, once the entities'
+//                                  // updates are done
 //
 // Threads: the game thread (brains join and leave on it, update runs on
 // it); saved and loaded with the level between game frames.

@@ -281,7 +281,11 @@ void cgame::on_frame()
     if (ground::graph* graph = navigation_graph())
         graph->on_frame_begin();
     g_entity_scheduler.update();
-    // The squads' steps run beside the entities' last jobs.
+    // The squads' steps read their members' places and share what they
+    // perceive: they start once the members' updates are done, and end
+    // before the perception jobs take the brains' views.
+    if (g_entities)
+        g_entities->wait_for_ser();
     group_storage().update();
     if (g_entities)
         g_entities->wait_for_ser();

@@ -8,6 +8,7 @@
 #include "game/world/level_environment.h"
 #include "objects/base/object_sounds.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "physics/world/physics_world.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
@@ -152,6 +153,8 @@ void level_sound_events::usound_event_handler::handle_me()
 {
     if (g_level)
         g_level->sound_event_register(*event);
+    if (g_entities)
+        g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
 }
 
 void igame_level::sound_wait()
@@ -167,6 +170,8 @@ void level_sound_events::wait(threading::taskpool& pool)
     m_handlers.clear();
     g_sound->update_end_sync(&m_gathered, &m_end_callbacks);
     classify(engine.timing().engine_time());
+    if (g_entities && !m_handlers.empty())
+        g_entities->ser_share(s32(m_handlers.size()));
     for (usound_event_handler& handler : m_handlers)
         pool.add(fastdelegate::MakeDelegate<&usound_event_handler::handle_me>(&handler));
     run_end_callbacks();

@@ -19,7 +19,10 @@
 // frame N reaches its hearers at the start of frame N + 1.
 //
 // Threads: wait() and dispatch() on the secondary thread; register_event
-// on task-pool workers, many at once. The pending-sound spin lock guards
+// on task-pool workers, many at once. The workers read the positions of
+// the objects they find, which the objects' own updates write: each job
+// holds a share of the entity registry's serial-job claim, so the frame's
+// object updates, which wait those shares out first, start after them. The pending-sound spin lock guards
 // the deferred and gathered lists while wait() classifies them; the mutex
 // guards the notice list. No lock is held while another is taken. The
 // records handed to workers stay in place until the next wait(), which the

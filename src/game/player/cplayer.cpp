@@ -31,7 +31,7 @@ const char* const cplayer::link_names[link_count] = {"players_hands", "players_k
                                                      "players_heap",  "players_timer", "players_timer_Oska"};
 
 cplayer::cplayer()
-    : m_stealth(std::make_unique<stealth_inputs>()), m_items(std::make_unique<player_items>(this)),
+    : m_stealth(std::make_unique<stealth_inputs>(*this)), m_items(std::make_unique<player_items>(this)),
       m_pickup(std::make_unique<player_pickup>())
 {
     random15 = u16(urandom::game.draw());

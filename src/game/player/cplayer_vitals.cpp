@@ -16,6 +16,7 @@
 #include "game/items/player_items.h"
 #include "game/items/player_timer_entity.h"
 #include "network/net_core.h"
+#include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/world/lamp.h"
@@ -342,17 +343,35 @@ void cplayer::update_timer_device(u32 delta_ms)
 
 void cplayer::queue_stealth_update()
 {
-    threading::taskpool& pool = engine.pool();
+    perception_world& safe_point = perception_world::instance();
+    // Still waiting for a safe point (no game frame ran since): that one
+    // measures.
+    if (safe_point.deferred(m_stealth.get()))
+        return;
     // The last job's inputs and its pair are rewritten only once it ended.
-    stealth_jobs.wait(pool);
-    stealth_inputs& in = *m_stealth;
-    in.env = luminosity_env::current();
-    in.measured[0] = stealth_query({stealth_base::no_point, 0, 0}, in.query[0]);
-    // A point of largest floats means none.
-    in.second = luminocity_alt.x < stealth_base::no_point;
-    in.measured[1] = in.second && stealth_query(luminocity_alt, in.query[1]);
+    stealth_jobs.wait(engine.pool());
     stealth_jobs.queued();
-    pool.add(fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
+    if (!safe_point.defer(m_stealth.get()))
+        stealth_jobs.finished();
+}
+
+void cplayer::stealth_inputs::at_safe_point()
+{
+    env = luminosity_env::current();
+    measured[0] = owner.stealth_query({stealth_base::no_point, 0, 0}, query[0]);
+    // A point of largest floats means none.
+    second = owner.luminocity_alt.x < stealth_base::no_point;
+    measured[1] = second && owner.stealth_query(owner.luminocity_alt, query[1]);
+}
+
+void cplayer::stealth_inputs::start_job()
+{
+    if (g_entities)
+        g_entities->ser_share(1);
+    if (perception_world::instance().serial)
+        owner.stealth_update();
+    else
+        engine.pool().add(fastdelegate::MakeDelegate<&cplayer::stealth_update>(&owner));
 }
 
 bool cplayer::stealth_query(const _vec3<float>& point, luminosity_query& out) const
@@ -390,6 +409,8 @@ void cplayer::stealth_update()
         next[i] = {meter.colour, meter.direction, meter.sound_level, meter.luminosity};
     }
     light_index.store(1 - published, std::memory_order_release);
+    if (g_entities)
+        g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
     // The player may go once this is told: it comes last.
     stealth_jobs.finished();
 }
@@ -397,7 +418,11 @@ void cplayer::stealth_update()
 void cplayer::stealth_stop()
 {
     threading::taskpool& pool = engine.pool();
-    (void)stealth_jobs.withdraw(pool, fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
+    if (perception_world::instance().withdraw(m_stealth.get()))
+        stealth_jobs.finished();
+    const u32 blanked = stealth_jobs.withdraw(pool, fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
+    if (blanked && g_entities)
+        g_entities->ser_jobs.fetch_sub(s32(blanked), std::memory_order_release);
     stealth_jobs.wait(pool);
 }
 

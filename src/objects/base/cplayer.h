@@ -1049,9 +1049,9 @@ public:
     // Withdraws the queued job and waits for a running one.
     void pickup_stop();
     // ---- the stealth job (game/player/cplayer_vitals.cpp) ----
-    // Queues the light sampling of both points on the task pool (waiting
-    // out the last job first); the job fills the unpublished pair and
-    // publishes it.
+    // Asks for the light sampling of both points at the next perception
+    // safe point (waiting out the last job first), which queues it on the
+    // task pool; the job fills the unpublished pair and publishes it.
     void queue_stealth_update();
     // The query of the player's meter at `point` (none: its own place);
     // the standing body's sphere (radius 0.9 m, centred 0.9 m up) stands
@@ -1063,7 +1063,8 @@ public:
     // Withdraws the queued job and waits for a running one (before the
     // player is unloaded or goes).
     void stealth_stop();
-    // The job's inputs, written by the game thread while no job runs.
+    // The job's inputs, written at the safe point on the game thread while
+    // no job runs (game/player/player_stealth.h).
     struct stealth_inputs;
     std::unique_ptr<stealth_inputs> m_stealth;
     threading::job_count stealth_jobs;

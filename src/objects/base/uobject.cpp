@@ -529,8 +529,12 @@ void uobject::collision_hit_params(u16 bone, float& damage, float& second) const
 
 bool uobject::should_move_avoids() const
 {
+    // Other bodies' route searches ask this during the frame's updates,
+    // while the object's own update moves its transform: the sphere placed
+    // in the spatial database is the copy every thread may read.
+    const _vec3<float> at = entry().placed().center;
     const _vector& camera = engine.camera().position;
-    const float dx = xform.c.x - camera.x, dy = xform.c.y - camera.y, dz = xform.c.z - camera.z;
+    const float dx = at.x - camera.x, dy = at.y - camera.y, dz = at.z - camera.z;
     return dx * dx + dy * dy + dz * dz < 10000.0f;
 }
 

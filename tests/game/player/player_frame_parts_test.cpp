@@ -1,6 +1,7 @@
 // The frame's smaller parts without an engine: the torch lights an NPC only
-// lit and with a range to divide by, the stealth job publishes a whole pair
-// of light samples and is waited for or withdrawn before the player goes,
+// lit and with a range to divide by, the stealth job waits for the
+// perception safe point, publishes a whole pair of light samples and is
+// waited for or withdrawn before the player goes,
 // the item in the hands hears one code for a change of the movement state,
 // the worn timer device shows the script's delay or the gas mask's time,
 // the way point's direction, and the player's answers to the AI and the
@@ -12,10 +13,12 @@
 #include <limits>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/memory/perception_world.h"
 #include "core/math/constants.h"
 #include "game/items/player_timer_entity.h"
 #include "game/player/cplayer_movement.h"
 #include "game/player/player_brain_unit.h"
+#include "game/player/player_stealth.h"
 #include "network/net_core.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
@@ -93,8 +96,11 @@ TEST(player_frame_parts, the_stealth_job_publishes_a_whole_pair_and_is_waited_fo
     player->light_published(1).luminosity = 0.7f;
     const u32 before = player->light_index.load();
     player->queue_stealth_update();
+    player->queue_stealth_update();
+    EXPECT_EQ(player->light_index.load(), before) << "nothing is measured before the safe point";
+    perception_world::instance().flush();
     player->stealth_jobs.wait(engine.pool());
-    EXPECT_NE(player->light_index.load(), before) << "the other pair was published";
+    EXPECT_NE(player->light_index.load(), before) << "the other pair was published, once for the two asks";
     EXPECT_EQ(player->light(0).luminosity, 0.0f) << "no game: no light reaches the player";
     EXPECT_EQ(player->light(1).luminosity, 0.7f) << "the second point is unset: its sample carries over";
     player->light_published(0).luminosity = 0.35f;
@@ -104,15 +110,23 @@ TEST(player_frame_parts, the_stealth_job_publishes_a_whole_pair_and_is_waited_fo
     // A second point: both are sampled into the next pair.
     player->luminocity_alt = {1, 2, 3};
     player->queue_stealth_update();
+    perception_world::instance().flush();
     player->stealth_jobs.wait(engine.pool());
     EXPECT_EQ(player->light_index.load(), before) << "the pairs take turns";
     EXPECT_EQ(player->light(1).luminosity, 0.0f);
 
-    // A job still queued when the player goes is withdrawn or waited for.
+    // A job still waiting for the safe point or queued when the player
+    // goes is withdrawn or waited for.
     player->queue_stealth_update();
     player->stealth_stop();
+    EXPECT_FALSE(perception_world::instance().deferred(player->m_stealth.get()));
     player->queue_stealth_update();
+    perception_world::instance().flush();
+    player->stealth_stop();
+    player->queue_stealth_update();
+    const safe_point_job* inputs = player->m_stealth.get();
     player = nullptr;
+    EXPECT_FALSE(perception_world::instance().deferred(inputs)) << "the player's end withdrew it";
 }
 
 TEST(player_frame_parts, the_item_in_the_hands_hears_one_code_for_a_change)

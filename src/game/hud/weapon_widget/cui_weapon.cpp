@@ -422,7 +422,12 @@ void cui_weapon::rebuild_weapons(human* player)
 
 void cui_weapon::on_inventory_action(human* player)
 {
-    m_player = player;
+    // Called inside the inventory's step, which an input operation holding
+    // the frame lock may run: the lock cannot be taken here. The draw reads
+    // the player under it, so the field is written only when the player
+    // is another one (never while a level's player plays on).
+    if (m_player != player)
+        m_player = player;
     if (!m_active)
         return;
     inventory* items = items_of(player);
