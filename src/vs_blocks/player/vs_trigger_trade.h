@@ -140,8 +140,9 @@ private:
     void on_preset_up();
     void on_preset_down();
     // The object count from stored data: above the table's room the table
-    // keeps its size, with one "!" line.
-    void resize_table(u32 count, const char* key);
+    // holds 24, with one "!G" line a load (`told`); the records beyond are
+    // read and dropped by the caller.
+    void resize_table(u32 count, const char* key, bool& told);
 };
 
 } // namespace vs
