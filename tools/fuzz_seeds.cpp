@@ -3224,7 +3224,7 @@ void trade_block_seeds(seed_folder& seeds)
             settings.objects_count = count;
             settings.trade_type = count == 25 ? 7 : 0;
             if (count == 0x80000000u)
-                settings.reserved = {1};
+                settings.records = 1;
             const s16 trigger = graph.add(vfx::trade_trigger_block(settings));
             first_trigger = first_trigger < 0 && count ? trigger : first_trigger;
             graph.link(fuzz, 0, trigger, 0);

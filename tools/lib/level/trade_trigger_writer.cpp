@@ -14,7 +14,7 @@ script_block trade_trigger_block(const trade_trigger_settings& s)
                 out.w_u32(0, "trade_preset", "u32", s.trade_preset);
                 out.w_bool(0, "can_sell_attaches", "bool", s.can_sell_attaches);
                 out.w_bool(0, "need_attach", "bool", s.need_attach);
-                for (u32 i = 0; i < s.objects_count; ++i)
+                for (u32 i = 0; i < s.records.value_or(s.objects_count); ++i)
                     out.w_u32(0, "reserved", "u32", i < s.reserved.size() ? s.reserved[i] : 0);
                 out.w_u32(0, "objects_count", "u32", s.objects_count);
                 out.w_entity_link(0, "custom price", "entity_link", s.custom_price);

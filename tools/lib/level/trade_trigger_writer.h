@@ -8,7 +8,8 @@
 //
 // Damaged variants: `objects_count` and `trade_type` are written as given
 // (a count above the block's 24, a type of 2 or more); `reserved` gives the
-// per-object values (as many as it holds, whatever the counts).
+// per-object values (as many as it holds, whatever the counts); `records`
+// writes fewer records than the counts promise.
 //
 // Beside it the blocks a trade scene's graph answers the trigger with:
 // the deal ("trade/deal": "cost", "wpn_name", "wpn_desc"), the take-item
@@ -16,6 +17,7 @@
 // slot": "slot", "counter", "unload_magazine", "attach_entity" from graph
 // version 18) actions, with their pins' indices.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ struct trade_trigger_settings {
     bool can_sell_attaches = true;
     bool need_attach = false;
     std::vector<u32> reserved;
+    // The per-object records written, when not `objects_count` (a damaged
+    // record whose count promises more than follows).
+    std::optional<u32> records;
     u16 custom_price = 0xFFFF;
     bool charity_mode = false;
     bool allow_exchange = true;
