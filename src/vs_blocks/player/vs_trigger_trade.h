@@ -1,5 +1,5 @@
 #pragma once
-// The trade room of the block library: the blocks of a level's traders.
+// The trade scene's trigger, of the player family (player_blocks.h).
 //
 // vs::trigger_trade ("trade/trade trigger"): one block per trader. Its
 // numbered objects are the goods on offer (the entities linked to its
