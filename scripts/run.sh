@@ -565,6 +565,13 @@ expect "$walk_log" "the demo trader did not sell the player a weapon and take on
     -E '^demo_trade: bought [a-z_0-9]+ for [1-9][0-9]*, money [0-9]+$' \
     -E '^demo_trade: traded [a-z_0-9]+ for [a-z_0-9]+, money [0-9]+$' \
     -xF "demo_trade: Escape closed the screen; 'demo: trade success' x2, 'demo: trade finish' x2"
+# Last, at the deal stall across the hall (E opens its screen through the
+# stall's trade trigger; the rifle is chosen as the screen's bar would):
+# the graph's deal takes its 500 less the 300 the revolver traded in
+# before is worth, its purge lays the revolver on the stall's table and its
+# take hands the rifle over, whose "finish" echoes "demo: bought".
+expect "$walk_log" "the deal stall's graph did not sell the player its rifle for the revolver" 'demo_deal:' \
+    -E "^demo_deal: bought demo_deal_rifle for 200 \(500 less 300 for [a-z_0-9]+\), money [0-9]+ -> [0-9]+, slot (2|16) holds demo_deal_rifle, [a-z_0-9]+ lies on demo_stall_table; 'demo: bought' x1$"
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.

@@ -51,7 +51,9 @@
 // Then the player sells its rifles at the weapon trade screen down to its
 // last weapon (tools/lib/demo/trade/demo_trade_sale.h); last, it walks up
 // to the demo trader, buys its abzac into the freed slot and trades its
-// first weapon in (demo_trade_deal.h).
+// first weapon in (demo_trade_deal.h), and at the deal stall buys its
+// rifle through the trade blocks, trading that weapon in
+// (demo_deal_stall.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -79,6 +81,7 @@
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_swap.h"
+#include "demo/trade/demo_deal_stall.h"
 #include "demo/trade/demo_trade_deal.h"
 #include "demo/trade/demo_trade_sale.h"
 #include "demo/demo_sight.h"
@@ -940,6 +943,8 @@ int run()
         "trade", [](cplayer& player) { return vfx::demo_trade_sale(player, vfx::demo_frame); });
     const bool dealt = with_player_in_control(
         "trader", [](cplayer& player) { return vfx::demo_trade_deal(player, vfx::demo_frame, press_use); });
+    const bool stall = with_player_in_control(
+        "deal stall", [](cplayer& player) { return vfx::demo_deal_stall(player, vfx::demo_frame, press_use); });
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -954,7 +959,7 @@ int run()
                  {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
-                 {"trader", dealt}};
+                 {"trader", dealt}, {"deal stall", stall}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

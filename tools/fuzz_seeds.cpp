@@ -3206,6 +3206,48 @@ void trade_trigger_seeds(seed_folder& seeds)
     }
 }
 
+// The trade scene's blocks in graphs of the versions their records change
+// at: trade triggers of 0, 24, 25 and 2^31 objects (the largest with no
+// records behind it) and trade type 7, a deal of cost 0xFFFFFFFF and one of
+// 0, take-item blocks of every flag, purge-slot blocks with and without
+// "attach_entity"; a fuzz block drives their inputs and hears their
+// outputs, the trigger's first object commits the deal.
+void trade_block_seeds(seed_folder& seeds)
+{
+    for (const u16 version : {u16(8), u16(12), u16(13), u16(17), u16(18)}) {
+        vfx::script_graph graph;
+        graph.version = version;
+        const s16 fuzz = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+        s16 first_trigger = -1;
+        for (const u32 count : {0u, 24u, 25u, 0x80000000u}) {
+            vfx::trade_trigger_settings settings;
+            settings.objects_count = count;
+            settings.trade_type = count == 25 ? 7 : 0;
+            if (count == 0x80000000u)
+                settings.records = 1;
+            const s16 trigger = graph.add(vfx::trade_trigger_block(settings));
+            first_trigger = first_trigger < 0 && count ? trigger : first_trigger;
+            graph.link(fuzz, 0, trigger, 0);
+        }
+        const s16 rich = graph.add(vfx::trade_deal_block(0xFFFFFFFFu, "rich", "a cost past the price's range"));
+        const s16 free = graph.add(vfx::trade_deal_block(0));
+        const s16 purge = graph.add(vfx::trade_purge_slot_block({.slot = 2, .attach_entity = true, .version = version}));
+        graph.add(vfx::trade_purge_slot_block({.slot = 8, .counter = 255, .version = version}));
+        for (const u8 flags : {u8(0), u8(1), u8(2), u8(7), u8(0xFF)})
+            graph.link(fuzz, 0, graph.add(vfx::trade_take_item_block(flags)), 0);
+        const s16 target = graph.add(vfx::entity_ref_block(300));
+        graph.link(first_trigger, vfx::trade_trigger_pins{24}.object_activate(0), rich, vfx::trade_deal_pins::commit);
+        graph.link(fuzz, 0, free, vfx::trade_deal_pins::commit);
+        graph.link(free, vfx::trade_deal_pins::success, purge, 0);
+        graph.link(purge, vfx::trade_purge_slot_pins::destination, target, 0);
+        graph.link(rich, vfx::trade_deal_pins::reference, target, 0);
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                               })}));
+    }
+}
+
 // The player's state and equipment triggers and the checkers, a fuzz block
 // driving every input, in an old and a new graph; charger bounds that are
 // not numbers; then (bit 1) the blocks' saved states, the filters
@@ -4019,6 +4061,37 @@ void graph_state_seeds(seed_folder& seeds)
                                              reference(out, 12, "first", 0, 2);
                                              out.w_u32(0, "code", "u32", crc32_of(code));
                                          }
+                                     })}));
+}
+
+// The trade blocks of the fuzz world's saved-position graph (the first
+// object's third, blocks 3 and 4): the purge block's last item (none, the
+// two owners, an id the registry lacks) after the blocks before it, and a
+// take check queued on the take-item block as a save holds it.
+void trade_block_state_seeds(seed_folder& seeds)
+{
+    for (const u16 last : {u16(0xFFFF), u16(300), u16(12), u16(4321)})
+        seeds.add("graph_state", joined({{0x30}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 5);
+                                             vfx::write_action_state(out, false);
+                                             out.w_pose(0, "savedpos", "pose, matrix", m4f_identity);
+                                             out.w_bool(0, "saved", "bool", true);
+                                             vfx::write_action_state(out, false);
+                                             vfx::write_savepos_state(out, 1, 1);
+                                             vfx::write_clone_state(out, {300}, 12);
+                                             vfx::write_action_state(out, true);
+                                             out.w_u32(0, "_old_result_size", "u32", 1);
+                                             out.w_entity_link(0, "_old_result_0", "entity_link", last);
+                                             out.w_u16(0, "_last_item", "u16", last);
+                                             vfx::write_action_state(out, false);
+                                         })}));
+    const icallback_targets::block_ref take{12, str_shared("first"), 2, 4};
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_bool(0, "has_data", "bool", true);
+                                         write_block_ref(out, take);
+                                         out.w_u8(0, "type", "u8", 1);
+                                         write_block_ref(out, take);
+                                         out.w_u32(0, "code", "u32", crc32_of("trade_take_item:mt_take"));
                                      })}));
 }
 
@@ -7208,6 +7281,7 @@ int main(int argc, char** argv)
     npc_movement_block_seeds(seeds);
     block_table_seeds(seeds);
     trade_trigger_seeds(seeds);
+    trade_block_seeds(seeds);
     entity_event_trigger_seeds(seeds);
     player_state_trigger_seeds(seeds);
     use_trigger_state_seeds(seeds);
@@ -7229,6 +7303,7 @@ int main(int argc, char** argv)
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
     graph_state_seeds(seeds);
+    trade_block_state_seeds(seeds);
     world_trigger_seeds(seeds);
     zone_filter_trigger_seeds(seeds);
     delay_seeds(seeds);

@@ -18,6 +18,7 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "level/script_writer.h"
+#include "level/trade_trigger_writer.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/uobject_t.h"
@@ -159,15 +160,18 @@ struct world {
         return record;
     }
 
-    // The player's saved position, the saved poses of several objects and
-    // a clone block's last copy.
+    // The player's saved position, the saved poses of several objects, a
+    // clone block's last copy, then a purge-slot block's last item and a
+    // take-item block whose check a save may hold.
     static vfx::script_graph saved_positions()
     {
         const float movepos[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
         vfx::script_graph record;
         record.blocks = {vfx::move_block(2, {0, 0, 0}, "actions/savepos"),
                          vfx::move_restore_block(0, {0, 0, 0}, movepos),
-                         vfx::clone_block(10000, 1, "copy", 300, 12)};
+                         vfx::clone_block(10000, 1, "copy", 300, 12),
+                         vfx::trade_purge_slot_block({.slot = 2, .attach_entity = true}),
+                         vfx::trade_take_item_block(0x3)};
         return record;
     }
 

@@ -20,6 +20,7 @@
 #include "vs_blocks/logic/vs_delay.h"
 #include "vs_blocks/logic/vs_locker.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/player/vs_trade_items.h"
 #include "vs_blocks/triggers/player/vs_player_state_triggers.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
@@ -83,8 +84,9 @@ constexpr vs_call_target_row rows[] = {
     plain<&vs::action_fallback::on_failed>("action_fallback:on_failed", "actions/fallback"),
     plain<&pending::action_set_hide_cover::on_reached>("action_set_hide_cover:on_reached",
                                                        "actions/npc/set_hide_cover"),
+    plain<&vs::trade_take_item::mt_take>("trade_take_item:mt_take", "trade/take item"),
 };
-static_assert(std::size(rows) == 30);
+static_assert(std::size(rows) == 31);
 
 // The station blocks' callbacks: the timer-queued stroke outputs, the
 // go-to's and the stop's that the handcar keeps, and the NPC riding

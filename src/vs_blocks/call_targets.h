@@ -39,7 +39,7 @@ struct vs_call_target_row {
     const char* block_type;
 };
 
-// The 30 rows in registration order; registered before main.
+// The 31 rows in registration order; registered before main.
 std::span<const vs_call_target_row> vs_call_target_rows();
 
 // The general actions' twelve callbacks ("action:on_end", the seven of

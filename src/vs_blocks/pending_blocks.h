@@ -426,9 +426,6 @@ public:
     }
 };
 class trade_test_weapon final : public opaque_block {};
-class trade_purge_slot final : public opaque_block {};
-class trade_take_item final : public opaque_block {};
-class trade_deal final : public opaque_block {};
 class get_player_gold final : public opaque_block {};
 class trigger_bullet_ex final : public opaque_block {};
 class entity_mp_group_enemy final : public opaque_block {};

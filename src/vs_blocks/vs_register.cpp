@@ -62,7 +62,9 @@
 #include "vs_blocks/triggers/vs_script_triggers.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
-#include "vs_blocks/trade/vs_trigger_trade.h"
+#include "vs_blocks/player/vs_trade_deal.h"
+#include "vs_blocks/player/vs_trade_items.h"
+#include "vs_blocks/player/vs_trigger_trade.h"
 #include "vs_blocks/triggers/vs_use_triggers.h"
 #include "vs_blocks/triggers/vs_world_object_triggers.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
@@ -640,9 +642,9 @@ std::span<const vs_block_row> rows()
         row<pending::action_camera_lock>("actions/player/lock camera", same),
         row<pending::action_attach_camera>("actions/camera attach", "actions/player/attach camera"),
         row<pending::trade_test_weapon>("trade/test my weapon", same),
-        row<pending::trade_purge_slot>("trade/purge slot", same),
-        row<pending::trade_take_item>("trade/take item", same),
-        row<pending::trade_deal>("trade/deal", same),
+        row<trade_purge_slot>("trade/purge slot", same),
+        row<trade_take_item>("trade/take item", same),
+        row<trade_deal>("trade/deal", same),
         row<pending::get_player_gold>("trade/get player gold", same),
         row<trigger_trade>("trade/trade trigger", same),
         row<pending::trigger_bullet_ex>("trade/bullet exchange", none),

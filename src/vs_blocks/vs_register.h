@@ -35,10 +35,14 @@
 //              display, the mounted gun's mode, lock and shot, and the
 //              NPC riding state (vs_station_mode.h)
 //
+//   player/    the player family's rules for finding its player, and its
+//              trade blocks: the trade trigger, the deal, the take-item and
+//              purge-slot actions (player_blocks.h)
+//
 // The families still to come get rooms of their own beside these, each
 // holding its actions and its triggers: the AI blocks that command NPCs and
-// monsters in ai/, the player, trade and HUD blocks in player/, the
-// multiplayer blocks (respawn, teams, votes, statistics) in multiplayer/.
+// monsters in ai/, the player's HUD blocks join player/, the multiplayer
+// blocks (respawn, teams, votes, statistics) in multiplayer/.
 // A block of one of them replaces its placeholder's row in the table.
 //
 // Threads: the table is filled and read on the main thread; the blocks run

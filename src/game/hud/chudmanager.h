@@ -59,6 +59,7 @@
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
 
+class cplayer;
 class gasmask;
 struct hit_info;
 class inventory_item;
@@ -247,6 +248,10 @@ public:
     void bullet_exchange_show(vs::itrigger_trade* trigger) { m_bullet_exchange.activate(trigger, &m_weapon_background); }
     void trade_deal_hide() { m_trade_deal.deactivate(false); }
     void bullet_exchange_hide() { m_bullet_exchange.deactivate(); }
+    // Told when a trade scene changed or may change the player's weapons;
+    // the weapon displays read the inventory as they draw, so there is
+    // nothing to refresh.
+    void update_player_weapons(cplayer* player) { (void)player; }
     // Called by the magazine weapons' hud items and script blocks; nothing
     // to do.
     void on_reload_finished() {}

@@ -137,7 +137,7 @@ public:
     bool can_take_twise() const override { return false; }
     bool can_drop() const override { return false; }
     // The HUD's medkit display: shown, and flashed as useless.
-    void hud_show();
+    void hud_show() override;
     void show_useless_item() override;
     void nl_reset() override;
     void inventory_hud_destroy() { do_state_switch(state_deactivated, 1); }

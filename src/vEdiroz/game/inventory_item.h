@@ -67,6 +67,9 @@ public:
     // The item's price, as the game's item-cost query gives it for the
     // item's kind; 0 for a kind without one.
     virtual s32 get_price() const { return 0; }
+    // Told once the item is bought; the kinds with a HUD display of their
+    // own show it (the medkit's).
+    virtual void hud_show() {}
     virtual bool is_money() const { return false; }
     virtual u32 money_count() const { return 0; }
     virtual void money_spend(s32& amount) { (void)amount; }

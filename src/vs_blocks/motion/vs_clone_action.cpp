@@ -24,12 +24,6 @@ gtl::weak_ptr<uobject> first_living(const pin_output& out, u_link& link)
     return link.object();
 }
 
-u16 entity_id_of(const gtl::weak_ptr<uobject>& object)
-{
-    const uobject* found = object.get();
-    return found ? uobject_link_base::id_of(*found) : uobject_link_base::no_id;
-}
-
 } // namespace
 
 // ---- the shared machinery ---------------------------------------------------------
@@ -217,8 +211,7 @@ void action_clone::load_active(u_archive& in, u16 version)
         last_clone = {};
         return;
     }
-    last_clone = stored == uobject_link_base::no_id ? gtl::weak_ptr<uobject>()
-                                                    : uobject_link_base::link(stored, nullptr);
+    last_clone = entity_of_id(stored);
 }
 
 void action_clone::save_active(u_archive& out) const

@@ -4,6 +4,8 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
+#include "objects/base/u_link.h"
+#include "objects/base/uobject.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/vs/vs_action.h"
 #include "objects/vs/vs_entity.h"
@@ -184,5 +186,16 @@ void walk_fresh(const pin_output& out, target_handler each)
 const bool s_walk_installed = (install_target_walk(&walk_fresh), true);
 
 } // namespace
+
+u16 entity_id_of(const gtl::weak_ptr<uobject>& object)
+{
+    const uobject* found = object.get();
+    return found ? uobject_link_base::id_of(*found) : uobject_link_base::no_id;
+}
+
+gtl::weak_ptr<uobject> entity_of_id(u16 id)
+{
+    return id == uobject_link_base::no_id ? gtl::weak_ptr<uobject>() : uobject_link_base::link(id, nullptr);
+}
 
 } // namespace vs

@@ -79,4 +79,10 @@ public:
     static cover_evaluator* get_target_evaluator(const pin_output& out, u32 index);
 };
 
+// The entity id a block saves for a remembered object: 0xFFFF for none or
+// a dead one.
+u16 entity_id_of(const gtl::weak_ptr<uobject>& object);
+// The object a saved entity id names again; empty for 0xFFFF.
+gtl::weak_ptr<uobject> entity_of_id(u16 id);
+
 } // namespace vs

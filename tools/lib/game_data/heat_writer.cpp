@@ -123,6 +123,8 @@ void add_demo_heat_static_data(chunk_file& config)
     config.chunk(static_data_chunk_id(ubludok, ubludok, 0), firearm_static_record("WEAPON_UBLUDOK", weapon, firearm));
     firearm.mag_size = 6;
     weapon.caption = "demo_revolver";
+    // What the demo's deal stall gives for it in trade.
+    weapon.cost = demo_revolver_trade_in;
     const u32 revolver = class_id_of("WEAPON_REVOLVER");
     config.chunk(static_data_chunk_id(revolver, revolver, 0), firearm_static_record("WEAPON_REVOLVER", weapon, firearm));
 }

@@ -815,6 +815,8 @@ inline constexpr u32 demo_soldier_rifle_static_id = 0x1A9;
 inline constexpr u32 demo_rifle_price = 300;
 // The revolver's ("WEAPON_REVOLVER", static data 0).
 inline constexpr u32 demo_revolver_price = 120;
+// The revolver's own "cost": its trade-in value at a deal block.
+inline constexpr u32 demo_revolver_trade_in = 300;
 entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3]);
 // Two more rifles of the carried rifle's record on the floor before the
 // row of crates, a metre apart (one laid on a crate, or against it, came

@@ -504,6 +504,7 @@ script_graph demo_logic_graph()
     add_demo_nightvision_echo(graph);
     add_demo_hurt_zone(graph);
     add_demo_map_texts(graph);
+    add_demo_stall(graph);
     return graph;
 }
 
@@ -938,6 +939,8 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_map_entity(demo_player_id, demo_player_position));
     for (entity_fields& loot : demo_loot_entities())
         entities.push_back(std::move(loot));
+    for (entity_fields& stall : demo_stall_entities())
+        entities.push_back(std::move(stall));
     rest_on_floor(entities);
     return entities;
 }

@@ -8,8 +8,17 @@
 //
 // Damaged variants: `objects_count` and `trade_type` are written as given
 // (a count above the block's 24, a type of 2 or more); `reserved` gives the
-// per-object values (as many as it holds, whatever the counts).
+// per-object values (as many as it holds, whatever the counts); `records`
+// writes fewer records than the counts promise.
+//
+// Beside it the blocks a trade scene's graph answers the trigger with:
+// the deal ("trade/deal": "cost", "wpn_name", "wpn_desc"), the take-item
+// ("trade/take item": "tradeflags8") and the purge-slot ("trade/purge
+// slot": "slot", "counter", "unload_magazine", "attach_entity" from graph
+// version 18) actions, with their pins' indices.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -26,6 +35,9 @@ struct trade_trigger_settings {
     bool can_sell_attaches = true;
     bool need_attach = false;
     std::vector<u32> reserved;
+    // The per-object records written, when not `objects_count` (a damaged
+    // record whose count promises more than follows).
+    std::optional<u32> records;
     u16 custom_price = 0xFFFF;
     bool charity_mode = false;
     bool allow_exchange = true;
@@ -43,8 +55,38 @@ struct trade_trigger_pins {
     s16 trade_start() const { return s16(15 + 2 * objects); }
     s16 trade_finish() const { return s16(16 + 2 * objects); }
     s16 object(u32 n) const { return s16(18 + 2 * objects + n); }
+    s16 object_activate(u32 n) const { return s16(7 + 2 * n); }
 };
 
 script_block trade_trigger_block(const trade_trigger_settings& settings);
+
+// Inputs "activate" 0, "commit" 1; outputs "reference" 0, "nomoney" 1,
+// "success" 2, "toomany" 3.
+struct trade_deal_pins {
+    static constexpr s16 commit = 1, reference = 0, nomoney = 1, success = 2, toomany = 3;
+};
+script_block trade_deal_block(u32 cost, const std::string& name = {}, const std::string& description = {});
+
+// Input "activate" 0; outputs "target" 0, "finish" 1, "toomany" 2,
+// "player" 3.
+struct trade_take_item_pins {
+    static constexpr s16 target = 0, finish = 1, toomany = 2, player = 3;
+};
+script_block trade_take_item_block(u8 flags8 = 0x2);
+
+// Inputs "activate" 0, "ref" 1; outputs "destination" 0, "finished" 1,
+// "success" 2, "failed" 3, "player" 4. `version` is the graph's: below 18
+// "attach_entity" is not written.
+struct trade_purge_slot_pins {
+    static constexpr s16 ref = 1, destination = 0, finished = 1, success = 2, failed = 3, player = 4;
+};
+struct trade_purge_settings {
+    u8 slot = 22;
+    u8 counter = 1;
+    bool unload_magazine = true;
+    bool attach_entity = false;
+    u16 version = 20;
+};
+script_block trade_purge_slot_block(const trade_purge_settings& settings);
 
 } // namespace vfx

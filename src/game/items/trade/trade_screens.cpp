@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
@@ -223,4 +224,21 @@ void cui_trade_deal::r_on_pad(float lx, float ly, float rx, float ry, float lt, 
 {
     if (active())
         ui_gamepad_analog_event::r_on_pad(lx, ly, rx, ry, lt, rt);
+}
+
+// ---- the exchange screen ------------------------------------------------------------------------
+
+void cui_bullet_exchange::activate(vs::itrigger_trade* trigger, cui_weapon_background* background)
+{
+    (void)background;
+    if (vs::itrigger_trade* shown = std::exchange(m_trigger, nullptr))
+        shown->deactivate_trigger();
+    m_trigger = trigger;
+    m_active = true;
+}
+
+void cui_bullet_exchange::deactivate()
+{
+    m_trigger = nullptr;
+    m_active = false;
 }

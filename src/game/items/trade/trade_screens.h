@@ -17,8 +17,8 @@
 //   weapon_attach_codes   (weapon_attach_codes.h) attachments by trade
 //                         group, the defaults, the rounds put back
 //   cui_trade_deal        the weapon trade screen (here)
-//   cui_bullet_exchange   the ammunition and equipment exchange (here; its
-//                         operations do nothing yet)
+//   cui_bullet_exchange   the ammunition and equipment exchange (here; it
+//                         keeps the scene it shows, draws nothing yet)
 //
 // A level script's trade trigger (vs::itrigger_trade, objects/vs/) asks the
 // HUD manager to show a screen and hands itself over. From then on the
@@ -112,15 +112,25 @@ private:
     _vec2<float> m_cursor_logged{-1, -1};
 };
 
+// The exchange screen as far as the scenes need it: opened for a trade
+// trigger (or none), it keeps that trigger until it closes and answers
+// whether it is open; a trigger it showed before is told
+// deactivate_trigger first, as the weapon trade screen does. Its bars are
+// not built: it draws and takes no input.
 class cui_bullet_exchange : public ui_gamepad_analog_event {
 public:
-    bool active() const { return false; }
+    bool active() const { return m_active; }
+    vs::itrigger_trade* trigger() const { return m_trigger; }
     void update() {}
     void draw(u32 screen_width) { (void)screen_width; }
     void draw_wms(const engine_camera& camera) { (void)camera; }
-    void activate(vs::itrigger_trade* trigger, cui_weapon_background* background) { (void)trigger, (void)background; }
-    void deactivate() {}
+    void activate(vs::itrigger_trade* trigger, cui_weapon_background* background);
+    void deactivate();
     void on_map() {}
 
     ui_mouse_cursor cursor;
+
+private:
+    vs::itrigger_trade* m_trigger = nullptr;
+    bool m_active = false;
 };

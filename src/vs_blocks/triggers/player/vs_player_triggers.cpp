@@ -32,33 +32,6 @@ void log_damaged_settings(const block& item, const char* what)
     rlog("!G script [%s]: damaged %s, defaults kept", item.dbg_script(), what);
 }
 
-cplayer* level_cplayer()
-{
-    uobject* player = g_level ? g_level->player() : nullptr;
-    return player ? player->dcast_cplayer() : nullptr;
-}
-
-cplayer* heard_player(const pin_output& target)
-{
-    if (target_ref::get_targets_count(target, 0) == 0)
-        return level_cplayer();
-    uobject* first = target_ref::get_target(target, 0, 0, 0).get();
-    return first ? first->dcast_cplayer() : nullptr;
-}
-
-cplayer* vs_trigger_cb_holder(const core* graph, s32 network_mode)
-{
-    if (network_mode == 0)
-        return level_cplayer();
-    uobject* owner = graph ? graph->owner() : nullptr;
-    return owner ? owner->dcast_cplayer() : nullptr;
-}
-
-cplayer* trigger_holder(const block& item)
-{
-    return vs_trigger_cb_holder(item.parent(), engine.network_mode);
-}
-
 player_trigger_lists* trigger_lists_of(cplayer* player)
 {
     return player ? &player->script_triggers : nullptr;

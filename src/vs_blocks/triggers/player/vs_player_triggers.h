@@ -28,6 +28,7 @@
 // player's notifications.
 
 #include "objects/vs/player_triggers.h"
+#include "vs_blocks/player/player_blocks.h"
 #include "vs_blocks/refs/target_ref.h"
 #include "vs_blocks/triggers/vs_trigger.h"
 
@@ -86,18 +87,6 @@ public:
 
 // The "!G" line of a player trigger whose stored `what` is damaged.
 void log_damaged_settings(const block& item, const char* what);
-// The level's player; null without one.
-cplayer* level_cplayer();
-// The player a player trigger hears: the first target when it is a player,
-// the level's player when the output names nothing, else null.
-cplayer* heard_player(const pin_output& target);
-
-// The player that reports to the triggers of `graph`: outside a network
-// game (`network_mode` 0) the level's player; inside one the graph's owner
-// when it is a player. Null for none.
-cplayer* vs_trigger_cb_holder(const core* graph, s32 network_mode);
-// vs_trigger_cb_holder for the block's graph and the engine's mode now.
-cplayer* trigger_holder(const block& item);
 // The lists of `player`; null for no player.
 player_trigger_lists* trigger_lists_of(cplayer* player);
 

@@ -169,6 +169,34 @@ TEST_F(trade_deal, opening_twice_tells_the_first_trigger_and_restarts_on_the_pla
     EXPECT_TRUE(screen.active());
 }
 
+// Both screens open without a scene (a deal block's activation opens the
+// weapon trade screen so), and the exchange screen keeps its trigger as the
+// weapon trade screen does.
+TEST_F(trade_deal, both_screens_open_without_a_scene_and_the_exchange_keeps_its_trigger)
+{
+    screen.activate(nullptr, nullptr);
+    EXPECT_TRUE(screen.active());
+    EXPECT_EQ(screen.trigger(), nullptr);
+    screen.update();
+    screen.deactivate(false);
+    EXPECT_FALSE(screen.active());
+
+    cui_bullet_exchange exchange;
+    trader first;
+    exchange.activate(&first, nullptr);
+    EXPECT_TRUE(exchange.active());
+    EXPECT_EQ(exchange.trigger(), &first);
+    exchange.activate(&trigger, nullptr);
+    EXPECT_EQ(first.deactivations, 1) << "the trigger shown before is told";
+    EXPECT_EQ(exchange.trigger(), &trigger);
+    exchange.deactivate();
+    EXPECT_FALSE(exchange.active());
+    EXPECT_EQ(exchange.trigger(), nullptr);
+    exchange.activate(nullptr, nullptr);
+    EXPECT_TRUE(exchange.active());
+    EXPECT_EQ(trigger.deactivations, 0) << "a closed screen tells nobody";
+}
+
 // Its cursor follows the system pointer: the pointer is free while the
 // screen is open (opening twice frees it once) and taken back on closing.
 TEST_F(trade_deal, the_open_screen_frees_the_pointer_once_and_closing_takes_it_back)

@@ -266,6 +266,31 @@ TEST_F(firearm_case, installed_attachments_by_group_in_group_5s_order)
     firearm_part->set_attaches(0);
 }
 
+TEST_F(firearm_case, a_group_is_customisable_by_its_installed_attachments_only_when_they_sell)
+{
+    // Without a screen there are no presets and no saved ids: only the
+    // installed list speaks, and only when attachments may be sold. Id 8 is
+    // of group 5, id 7 of group 3; both kinds are on the level.
+    inventory_item* item = gun->dcast_inventory_item();
+    firearm_part->set_attaches(flags_of({8, 7}));
+    struct row {
+        u8 group;
+        bool can_sell, enabled;
+    };
+    const row rows[] = {{5, true, true}, {3, true, true}, {5, false, false}, {1, true, false},
+                        {0, true, false}, {6, true, false}, {255, true, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "group " << int(r.group) << (r.can_sell ? ", selling" : ""));
+        bool is_new = true;
+        EXPECT_EQ(check_group_enabled(item, r.group, nullptr, is_new, r.can_sell), r.enabled);
+        EXPECT_FALSE(is_new) << "no player has seen anything";
+    }
+    // The menu's question: no screen, no selling, nothing to customise.
+    bool is_new = true;
+    EXPECT_FALSE(weapon_has_attaches(item, nullptr, is_new));
+    firearm_part->set_attaches(0);
+}
+
 TEST_F(firearm_case, rounds_go_back_to_the_stock_never_more_than_there_are)
 {
     struct row {

@@ -63,4 +63,53 @@ void add_demo_trader(script_graph& graph)
     graph.link(used, 2, entity(demo_trader_id), 0);
 }
 
+// ---- the deal stall ------------------------------------------------------------------------------
+
+std::vector<entity_fields> demo_stall_entities()
+{
+    entity_fields trader = gameplay_entity(demo_stall_trader_id, "demo_stall_trader", demo_statue_model,
+                                           demo_stall_trader_position, {.physics_flags = 0x40});
+    trader.object.oflags |= oflag::fixed_sector;
+    return {trader,
+            crate_prop(demo_stall_table_id, "demo_stall_table", demo_stall_table_position, demo_trade_table_size),
+            firearm_entity(demo_deal_rifle_id, "demo_deal_rifle", "WEAPON_AK_74", demo_deal_rifle_position,
+                           demo_carried_ak74_static_id, {}, 0)};
+}
+
+void add_demo_stall(script_graph& graph)
+{
+    const auto echo = [&](const char* text) { return graph.add(console_action_block("actions/console echo", text)); };
+    const auto entity = [&](u16 id) { return graph.add(entity_ref_block(id)); };
+    trade_trigger_settings settings;
+    settings.objects_count = 1;
+    settings.reserved = {0};
+    const s16 trade = graph.add(trade_trigger_block(settings));
+    const trade_trigger_pins pins{settings.objects_count};
+    const s16 deal = graph.add(trade_deal_block(demo_deal_cost, "demo_deal_rifle"));
+    const s16 purge = graph.add(
+        trade_purge_slot_block({.slot = demo_deal_slot, .counter = 1, .attach_entity = true, .version = graph.version}));
+    // The rifle is the trader's (no take permission): the take relaxes the
+    // rifle's own conditions (bit 2) beside the reparent flag.
+    const s16 take = graph.add(trade_take_item_block(0x6));
+    // The trigger's outputs in their order: the chosen rifle commits the
+    // deal.
+    graph.link(trade, pins.object_activate(0), deal, trade_deal_pins::commit);
+    graph.link(trade, pins.object(0), entity(demo_deal_rifle_id), 0);
+    graph.link(deal, trade_deal_pins::reference, entity(demo_deal_rifle_id), 0);
+    graph.link(deal, trade_deal_pins::nomoney, echo("demo: deal nomoney"), 0);
+    graph.link(deal, trade_deal_pins::success, purge, 0);
+    graph.link(deal, trade_deal_pins::toomany, echo("demo: deal toomany"), 0);
+    graph.link(purge, trade_purge_slot_pins::destination, entity(demo_stall_table_id), 0);
+    graph.link(purge, trade_purge_slot_pins::finished, take, 0);
+    graph.link(take, trade_take_item_pins::target, entity(demo_deal_rifle_id), 0);
+    graph.link(take, trade_take_item_pins::finish, echo("demo: bought"), 0);
+    graph.link(take, trade_take_item_pins::toomany, echo("demo: deal toomany"), 0);
+
+    use_trigger_settings use;
+    use.use_action = demo_trade_action;
+    const s16 used = graph.add(use_trigger_block(use));
+    graph.link(used, 0, trade, 0);
+    graph.link(used, 2, entity(demo_stall_trader_id), 0);
+}
+
 } // namespace vfx

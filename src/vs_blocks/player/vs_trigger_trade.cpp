@@ -1,4 +1,4 @@
-#include "vs_blocks/trade/vs_trigger_trade.h"
+#include "vs_blocks/player/vs_trigger_trade.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "objects/base/uobject.h"
 #include "objects/vs/entity_link_field.h"
 #include "vEdiroz/input/input.h"
+#include "vs_blocks/player/player_blocks.h"
 
 namespace vs {
 
@@ -139,7 +140,8 @@ void trigger_trade::on_deactivate()
 {
     if (!is_on())
         return;
-    if (chudmanager* hud = game_hud()) {
+    chudmanager* hud = game_hud();
+    if (hud) {
         if (trade_type)
             hud->bullet_exchange_hide();
         else
@@ -147,6 +149,8 @@ void trigger_trade::on_deactivate()
     }
     if (g_input)
         g_input->activate_vibration();
+    if (hud)
+        hud->update_player_weapons(level_cplayer());
 }
 
 void trigger_trade::deactivate_trigger()
@@ -224,12 +228,14 @@ void trigger_trade::save_weapon_item_id(u16 id)
 
 // ---- the record --------------------------------------------------------------------------------
 
-void trigger_trade::resize_table(u32 count, const char* key)
+void trigger_trade::resize_table(u32 count, const char* key, bool& told)
 {
     if (count > max_objects) {
-        rlog("! trade trigger: '%s' of %u is more than its %u objects: the table keeps %u", key, count, max_objects,
-             object_count);
-        return;
+        if (!told)
+            rlog("!G trade trigger [%s]: '%s' of %u is more than its %u objects: the table keeps %u", dbg_script(), key,
+                 count, max_objects, max_objects);
+        told = true;
+        count = max_objects;
     }
     for (u32 i = object_count; i < count; ++i) {
         enabled[i] = true;
@@ -253,8 +259,9 @@ void trigger_trade::load_dynamic(u_archive& in, u16 version)
     trade_preset = in.r_u32(0, "trade_preset");
     sell_attaches = in.r_bool(0, "can_sell_attaches");
     attach_needed = in.r_bool(0, "need_attach");
+    bool told = false;
     if (!in.failed())
-        resize_table(pre, "objects_count_pre");
+        resize_table(pre, "objects_count_pre", told);
     if (version >= reserved_version)
         for (u32 i = 0; i < pre && !in.failed(); ++i) {
             const u32 value = in.r_u32(0, "reserved");
@@ -263,7 +270,7 @@ void trigger_trade::load_dynamic(u_archive& in, u16 version)
         }
     const u32 count = in.r_u32(0, "objects_count");
     if (!in.failed())
-        resize_table(count, "objects_count");
+        resize_table(count, "objects_count", told);
     custom_price = read_entity_link(in, "custom price");
     charity_mode = in.r_bool(0, "charity_mode");
     allow_exchange = in.r_bool(0, "allow_exchange");

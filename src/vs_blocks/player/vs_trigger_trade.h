@@ -1,5 +1,5 @@
 #pragma once
-// The trade room of the block library: the blocks of a level's traders.
+// The trade scene's trigger, of the player family (player_blocks.h).
 //
 // vs::trigger_trade ("trade/trade trigger"): one block per trader. Its
 // numbered objects are the goods on offer (the entities linked to its
@@ -140,8 +140,9 @@ private:
     void on_preset_up();
     void on_preset_down();
     // The object count from stored data: above the table's room the table
-    // keeps its size, with one "!" line.
-    void resize_table(u32 count, const char* key);
+    // holds 24, with one "!G" line a load (`told`); the records beyond are
+    // read and dropped by the caller.
+    void resize_table(u32 count, const char* key, bool& told);
 };
 
 } // namespace vs
