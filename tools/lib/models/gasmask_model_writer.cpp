@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "animation/motion/motion_data.h"
 #include "formats/content_writers.h"
 #include "graphics/texture_writers.h"
 #include "models/model_writer.h"
@@ -21,9 +20,13 @@ constexpr const char* lens_texture = "demo\\gasmask_lens";
 constexpr const char* crack_texture = "demo\\gasmask_crack";
 constexpr u32 lens_colour = 0xFF9FBFC6;
 constexpr u32 crack_colour = 0xFFF2F6F7;
-// Where the worn mask's middle stands in hud space: the world model is
-// the same mask round its own origin.
-constexpr std::array<float, 3> worn_centre = {0, -0.03f, 0.24f};
+// Where the worn mask's middle stands in hud space, about filling the
+// HUD's narrow view there: the world model is the same mask round its own
+// origin.
+constexpr std::array<float, 3> worn_centre = {0, -0.015f, 0.24f};
+// The root's turn about the view's x axis at the eye that lowers the mask
+// below the view (radians; a positive turn goes down).
+constexpr float lowered_turn = 0.5f;
 
 // One box of the mask: on the bone `bone` (0 the root, 1 to 3 the crack
 // bones), turned by `roll` about the view's axis.
@@ -37,26 +40,26 @@ struct mask_part {
 // A crack: a thin pale line just before an eyepiece's glass.
 mask_part mask_crack(u8 bone, float x, float y, float roll)
 {
-    return {bone, {x, y, 0.2205f}, {0.034f, 0.0022f, 0.001f}, roll, crack_texture};
+    return {bone, {x, y, 0.2282f}, {0.017f, 0.0012f, 0.0005f}, roll, crack_texture};
 }
 
 // The rubber face, its two eyepieces and the filter below them; then the
 // cracks of the three stages, the right eyepiece at +x.
 std::vector<mask_part> mask_boxes()
 {
-    constexpr float eye_x = 0.065f, eye_y = 0.0f;
+    constexpr float eye_x = 0.0325f, eye_y = 0.0f;
     return {
-        {0, worn_centre, {0.17f, 0.14f, 0.012f}, 0, rubber_texture},
-        {0, {-eye_x, eye_y, 0.226f}, {0.045f, 0.038f, 0.003f}, 0, lens_texture},
-        {0, {eye_x, eye_y, 0.226f}, {0.045f, 0.038f, 0.003f}, 0, lens_texture},
-        {0, {0, -0.11f, 0.2f}, {0.045f, 0.045f, 0.03f}, 0, rubber_texture},
-        mask_crack(1, eye_x, eye_y + 0.01f, 0.45f),
+        {0, worn_centre, {0.085f, 0.07f, 0.008f}, 0, rubber_texture},
+        {0, {-eye_x, eye_y, 0.2305f}, {0.0225f, 0.019f, 0.0015f}, 0, lens_texture},
+        {0, {eye_x, eye_y, 0.2305f}, {0.0225f, 0.019f, 0.0015f}, 0, lens_texture},
+        {0, {0, -0.055f, 0.215f}, {0.0225f, 0.0225f, 0.017f}, 0, rubber_texture},
+        mask_crack(1, eye_x, eye_y + 0.005f, 0.45f),
         mask_crack(2, eye_x, eye_y, 0.9f),
-        mask_crack(2, eye_x + 0.005f, eye_y - 0.005f, -0.6f),
+        mask_crack(2, eye_x + 0.0025f, eye_y - 0.0025f, -0.6f),
         mask_crack(3, eye_x, eye_y, 0.9f),
         mask_crack(3, eye_x, eye_y, -0.6f),
         mask_crack(3, -eye_x, eye_y, 0.3f),
-        mask_crack(3, -eye_x - 0.01f, eye_y, -1.1f),
+        mask_crack(3, -eye_x - 0.005f, eye_y, -1.1f),
     };
 }
 
@@ -123,16 +126,12 @@ bool write_mask_model(const std::filesystem::path& tree, const std::string& name
                       render_model_bytes(skin_mesh_file(skins, demo_gasmask_skeleton_crc)));
 }
 
-// The root from `from` to `to` metres up over `frames` frames, held at
-// `to` for the last one.
+// The root turned about the view's x axis at the eye from `from` to `to`
+// radians over `frames` frames.
 motion_file mask_motion(u32 frames, float from, float to)
 {
-    motion_file file = still_root_motion(demo_gasmask_skeleton_crc, demo_gasmask_bones, frames);
-    motion_curve& position = file.curves[1];
-    position.encoding = uskeleton::curve_floats;
-    position.times = {0, float(frames - 2) / 30.0f, float(frames - 1) / 30.0f};
-    position.values = {0, from, 0, 0, to, 0, 0, to, 0};
-    return file;
+    constexpr float eye[3] = {0, 0, 0};
+    return twist_motion(demo_gasmask_skeleton_crc, demo_gasmask_bones, 0, eye, to, frames, 0, from);
 }
 
 bool write_mask_texture(const std::filesystem::path& tree, const char* name, u32 argb)
@@ -166,9 +165,9 @@ bool write_demo_gasmask_models(const std::filesystem::path& tree, u32 rise_frame
     motion_file held = still_root_motion(demo_gasmask_skeleton_crc, demo_gasmask_bones, 30);
     held.flags = u16(held.flags | 0x0002);
     return write_file(folder / (std::string(demo_gasmask_rise) + ".m2"),
-                      motion_file_bytes(mask_motion(rise_frames, -demo_gasmask_rise_drop, 0))) &&
+                      motion_file_bytes(mask_motion(rise_frames, lowered_turn, 0))) &&
            write_file(folder / (std::string(demo_gasmask_lower) + ".m2"),
-                      motion_file_bytes(mask_motion(lower_frames, 0, -demo_gasmask_rise_drop))) &&
+                      motion_file_bytes(mask_motion(lower_frames, 0, lowered_turn))) &&
            write_file(folder / (std::string(demo_gasmask_held) + ".m2"), motion_file_bytes(held));
 }
 

@@ -8,7 +8,8 @@
 // bone carries its cracks, pale lines just before the glass, which the
 // mask's condition stages show one at a time. The view model stands in
 // hud space (the eye at the origin looking along +z) where the mask is worn,
-// filling the view; its motions in the folder "demo_gasmask_hud":
+// about filling the view; its motions in the folder "demo_gasmask_hud",
+// the root turning about the view's x axis at the eye:
 // demo_gasmask_rise (the mask rises from below the view to the face),
 // demo_gasmask_lower (it goes down out of the view again) and
 // demo_gasmask_held (still at the face, looped). The world model is the
@@ -34,10 +35,8 @@ inline constexpr const char* demo_gasmask_crack_bones[] = {"crack_1", "crack_2",
 inline constexpr const char* demo_gasmask_rise = "gasmask_rise";
 inline constexpr const char* demo_gasmask_lower = "gasmask_lower";
 inline constexpr const char* demo_gasmask_held = "gasmask_held";
-// How far below its worn place the mask starts its rise (metres of hud
-// space), and the rubber's colour, which a picture of the rising mask
-// shows in the lower half of the view.
-inline constexpr float demo_gasmask_rise_drop = 0.3f;
+// The rubber's colour, which a picture of the rising mask shows in the
+// lower half of the view.
 inline constexpr u32 demo_gasmask_rubber_colour = 0xFF2F3A2C;
 
 std::vector<std::string> demo_gasmask_textures();
