@@ -408,15 +408,20 @@ bool gasmask::activate_silent()
     return device::activate_silent();
 }
 
+void gasmask::view_take_off()
+{
+    if (flags_active & take_off_started)
+        if (device_hud_item* view = device_hud())
+            static_cast<gasmask_hud_item*>(view)->on_take_off(parent.get());
+}
+
 void gasmask::deactivate()
 {
     if (deactivated_state())
         return;
     clear_effect();
     device::deactivate();
-    if (flags_active & take_off_started)
-        if (device_hud_item* view = device_hud())
-            static_cast<gasmask_hud_item*>(view)->on_take_off(parent.get());
+    view_take_off();
     if (filter* stock = current_filter()) {
         const cplayer* owner = wearer_player();
         const float cap = owner && owner->vs_slot_max_num != 0xFFFF ? float(owner->vs_slot_max_num)
@@ -448,9 +453,7 @@ void gasmask::net_deactivate()
         return;
     clear_effect_of_control();
     device::net_deactivate();
-    if (flags_active & take_off_started)
-        if (device_hud_item* view = device_hud())
-            static_cast<gasmask_hud_item*>(view)->on_take_off(parent.get());
+    view_take_off();
     on_remove();
     device::do_state_switch(state_deactivated, 1);
     if (human* wearer = wearer_human()) {

@@ -318,6 +318,9 @@ private:
     ::inventory* wearer_inventory() const;
     void spend(u32 dt, cplayer& player);
     void take_off_block(cplayer* player);
+    // A take-off under way (flag bit take_off_started) plays the view
+    // model's take-off.
+    void view_take_off();
     void log_wearing(bool on) const;
     void warn_low_filter();
     void clamp_times(const char* where);

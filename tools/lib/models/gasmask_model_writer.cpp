@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "formats/content_writers.h"
 #include "graphics/texture_writers.h"
@@ -63,19 +62,10 @@ std::vector<mask_part> mask_boxes()
     };
 }
 
-std::array<float, 3> mask_rolled(const std::array<float, 3>& v, float roll)
-{
-    const float c = std::cos(roll), s = std::sin(roll);
-    return {v[0] * c - v[1] * s, v[0] * s + v[1] * c, v[2]};
-}
-
-// A packed direction (bytes z, y, x) turned by `roll` about z.
+// A packed direction turned by `roll` about z.
 void mask_roll_direction(u8* packed, float roll)
 {
-    std::array<float, 3> d;
-    for (int axis = 0; axis < 3; ++axis)
-        d[axis] = float(packed[2 - axis]) / 255 * 2 - 1;
-    const std::array<float, 3> out = mask_rolled(d, roll);
+    const std::array<float, 3> out = rolled_about_z(unpack_direction(packed), roll);
     pack_direction({out[0], out[1], out[2]}, packed);
 }
 
@@ -87,7 +77,7 @@ render_model_file mask_part_skin(const mask_part& part, const std::array<float, 
     render_model_file box = stretched_skin_box(part.bone, origin, half);
     box.texture = part.texture;
     for (skin_vertex& v : box.skin_vertices) {
-        const std::array<float, 3> at = mask_rolled({v.position[0], v.position[1], v.position[2]}, part.roll);
+        const std::array<float, 3> at = rolled_about_z({v.position[0], v.position[1], v.position[2]}, part.roll);
         for (u32 c = 0; c < 3; ++c)
             v.position[c] = at[c] + part.centre[c] + shift[c];
         for (u8* packed : {v.normal, v.tangent, v.binormal})
