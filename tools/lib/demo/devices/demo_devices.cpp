@@ -16,6 +16,7 @@
 #include "models/arms_writer.h"
 #include "models/gasmask_model_writer.h"
 #include "models/motion_writer.h"
+#include "models/sequence_writer.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/threading/mutex.h"
 #include "objects/base/cplayer.h"
@@ -262,6 +263,13 @@ void add_demo_device_static_data(chunk_file& config)
                  gasmask_static_data(demo_gasmask_record(), false));
     config.chunk(static_data_chunk_id(CLSID_FILTER, CLSID_FILTER, demo_filter_static_id),
                  filter_static_data(demo_filter_record(), false));
+    // The mask's view model plays its motions as sequences of one motion,
+    // the worn one looped.
+    sequence_set mask_sequences;
+    for (const char* motion : {demo_gasmask_rise, demo_gasmask_held, demo_gasmask_lower})
+        mask_sequences.sequences.push_back(sequence(motion, {motion}));
+    mask_sequences.sequences[1].looped = true;
+    config.chunk(sequence_chunk_id(demo_gasmask_hud_model), sequence_archive(mask_sequences));
     add_demo_battery_static_data(config);
 }
 
