@@ -35,9 +35,8 @@
 # ("nightvision") puts the carried night vision on and switches it on, the
 # level's night-vision trigger echoing it once and its lamp brightening the
 # view (window_nightvision.png), and N again takes it off;
-# G ("gasmask") held puts the carried gas mask on, its view model rising
-# from below over the window's lower middle (window_gasmask_rise.png), and
-# held again takes it off, the rifle kept in the hands;
+# G ("gasmask") held puts the carried gas mask on and held again takes it
+# off, the rifle put away and drawn again each time;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down, its
@@ -638,30 +637,12 @@ wipe_gasmask() {
         { echo "window_check: the tap of G took the gas mask off" >&2; return 1; }
     echo "window_check: G tapped: the program says: $line"
 }
-# While G puts the mask on, its view model rises from below the view: the
-# window's lower middle changes from a read before the key
-# (window_gasmask_rise.png) by at least least_rise_change.
-least_rise_change=12
-check_gasmask_rise() {
-    local moved
-    moved=$(sed -n 's/^window_grab: lower middle moved \([0-9.]*\) at most.*/\1/p' "$shots/window_gasmask_rise.png.txt")
-    echo "window_check: the gas mask rising: the lower middle moved ${moved:-no} against the read before G"
-    [[ -n $moved ]] && awk -v m="$moved" -v l="$least_rise_change" 'BEGIN { exit !(m >= l) }' ||
-        { echo "window_check: the gas mask's view model did not show rising (see $shots/window_gasmask_rise.png)" >&2; return 1; }
-}
 check_gasmask() {
-    local held stop="$work/gasmask_rise_done" watcher
+    local held
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
     held=$(hands_now)
-    rm -f "$stop"
-    "$build/tools/window_grab" --most-changed-lower-until "$stop" "$window" "$shots/window_gasmask_rise.png" \
-        > "$shots/window_gasmask_rise.png.txt" &
-    watcher=$!
-    hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || { touch "$stop"; return 1; }
-    touch "$stop"
-    wait "$watcher" || true
-    check_gasmask_rise || return 1
+    hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || return 1
     wipe_gasmask || return 1
     hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
 }

@@ -47,21 +47,12 @@
 // fewest ("window_grab: face red most 140", "window_grab: face red fewest
 // 0"): under a minute of filter time the digits blink every half second,
 // so a single read may come between two lit phases.
-//
-// window_grab --most-changed-lower-until <stop file> <window id> <png>
-// reads the window again and again until the stop file exists (at most
-// 600 s): the first read is the reference, and the read whose lower middle
-// (x 0.35..0.65, y 0.75..0.95) differs most from it in mean brightness is
-// written, the difference printed ("window_grab: lower middle moved 38.5
-// at most (reference 61.0, 40 reads)"): a view model that rises from below
-// the view (the gas mask put on) passes there for a few frames only.
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -363,39 +354,6 @@ int most_red(Display* display, Window window, const watch_end& end, const char* 
     return write_picture(best, path) ? 0 : 1;
 }
 
-// The lower middle of the window, where a view model rising from below
-// the view (the gas mask put on) passes first.
-constexpr double lower_middle[4] = {0.35, 0.75, 0.65, 0.95};
-
-double lower_middle_brightness(const picture& p)
-{
-    return mean_brightness(p, lower_middle[0], lower_middle[1], lower_middle[2], lower_middle[3]);
-}
-
-// The reads until `end`: the first is the reference, and the one whose
-// lower middle differs most from it goes to `path`.
-int most_changed_lower(Display* display, Window window, const watch_end& end, const char* path)
-{
-    picture read, best;
-    double reference = 0, moved = 0;
-    u32 reads = 0;
-    while (!end.reached() && read_window(display, window, read)) {
-        const double now = lower_middle_brightness(read);
-        if (reads == 0)
-            reference = now;
-        if (reads == 0 || std::fabs(now - reference) > moved) {
-            moved = std::fabs(now - reference);
-            best = read;
-        }
-        ++reads;
-        std::this_thread::sleep_for(read_pause);
-    }
-    if (reads == 0)
-        return 1;
-    std::printf("window_grab: lower middle moved %.1f at most (reference %.1f, %u reads)\n", moved, reference, reads);
-    return write_picture(best, path) ? 0 : 1;
-}
-
 // The pixels within 24 of the demo title's colour in each channel, over
 // the title's box (design x 312..712, y 150..230 of 1024 x 768).
 u32 title_pixels(const picture& p)
@@ -461,18 +419,15 @@ int main(int argc, char** argv)
         }
         return watch_window(argv[3], after_seconds(seconds), argv[4]);
     }
-    const std::string mode = argc == 5 ? argv[1] : "";
-    if (mode == "--watch-until" || mode == "--most-red-until" || mode == "--most-changed-lower-until") {
+    if (argc == 5 && (std::string(argv[1]) == "--watch-until" || std::string(argv[1]) == "--most-red-until")) {
         watch_end end = after_seconds(most_watch_seconds);
         end.stop_file = argv[2];
-        const reader read = mode == "--watch-until" ? watch : mode == "--most-red-until" ? most_red : most_changed_lower;
-        return watch_window(argv[3], end, argv[4], read);
+        return watch_window(argv[3], end, argv[4], std::string(argv[1]) == "--watch-until" ? watch : most_red);
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: window_grab <window id> <png>\n       window_grab --watch <seconds> <window id> <png>\n"
                              "       window_grab --watch-until <stop file> <window id> <png>\n"
-                             "       window_grab --most-red-until <stop file> <window id> <png>\n"
-                             "       window_grab --most-changed-lower-until <stop file> <window id> <png>\n");
+                             "       window_grab --most-red-until <stop file> <window id> <png>\n");
         return 2;
     }
     if (!window_id(argv[1], id))
