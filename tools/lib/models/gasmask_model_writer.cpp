@@ -24,8 +24,9 @@ constexpr u32 crack_colour = 0xFFF2F6F7;
 // origin.
 constexpr std::array<float, 3> worn_centre = {0, -0.015f, 0.24f};
 // The root's turn about the view's x axis at the eye that lowers the mask
-// below the view (radians; a positive turn goes down).
-constexpr float lowered_turn = 0.5f;
+// below the view (radians; for the hud's view model a negative turn goes
+// down).
+constexpr float lowered_turn = -0.5f;
 
 // One box of the mask: on the bone `bone` (0 the root, 1 to 3 the crack
 // bones), turned by `roll` about the view's axis.
