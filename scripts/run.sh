@@ -733,11 +733,15 @@ check_demo_combat() {
 check_demo_combat
 
 # The demo player's hand device goes on (its dress motion ends on its view
-# model) and comes off again through the inventory's gas-mask action; then
+# model, its dress sound the player's own) and comes off again through the
+# inventory's gas-mask action, the second device of its record waiting for
+# the view model meanwhile; then
 # its gas mask loads 60 s from the filter stock and gives 25 s back; then
 # the night vision, switched on, is held off by the drain and brought back
 # by the charger's strokes; a lamp lights the player's meter to 2 and the
-# dark takes it back to 0, and the wrist timer shows a script countdown.
+# dark takes it back to 0, and the wrist timer shows a script countdown;
+# last the mask's hits select its stages and crack meshes, and broken and
+# dropped it leaves the level.
 check_demo_devices() {
     enter_stage devices
     local devices_log="$build/demo/devices_run/demo_devices.log" worn=0
@@ -745,8 +749,14 @@ check_demo_devices() {
     cat "$devices_log"
     expect "$devices_log" 'the demo device was not worn and taken off' 'demo_devices:' \
         -E '^demo_devices: the device was worn after [0-9]+ ms and taken off$'
+    expect "$devices_log" "the demo device's dress sound did not play as the player's" 'demo_devices:' \
+        -xF "demo_devices: the dress sound played as the player's"
+    expect "$devices_log" "the second demo device of the record did not wait for the first's view model" 'demo_devices:' \
+        -xF 'demo_devices: the second device of the record waited for its view model and then wore it'
     expect "$devices_log" 'the demo gas mask did not load 60 s and give 25 s back' 'demo_devices:' \
         -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
+    expect "$devices_log" "the demo gas mask's hits did not select its stages and cracks, or the broken mask stayed" \
+        'demo_devices:' -xF "demo_devices: the gas mask's stages at 1, 0.75, 0.5, 0.25: none, 0.75, 0.5, 0.25; its cracks crack_1, crack_1, crack_2, crack_3; dropped broken, it left the level"
     expect "$devices_log" 'the demo night vision was not held off by the drain and brought back by the charger' \
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     expect "$devices_log" "the demo medkit's case did not show its three full ampoules of five" 'demo_devices:' \
@@ -983,6 +993,11 @@ expect "$capture_log" "key 2 did not draw the second firearm into the hands (swi
     -E "^frame_capture: key 2 drew the second firearm \(from '[a-z0-9_]+' to '[a-z0-9_]+'\)$"
 expect "$capture_log" "the night vision switched on by N did not light the crate row (nightvision.png)" \
     'frame_capture: night vision' -E '^frame_capture: night vision on: the crate row [0-9]+ against [0-9]+ in frame.png$'
+# Halfway through the dress motion G started, the mask's view model, risen
+# from below, covers the picture's lower middle (gasmask_rise.png).
+expect "$capture_log" "the gas mask's view model did not show rising (gasmask_rise.png)" \
+    'frame_capture: the gas mask rising' \
+    -E "^frame_capture: the gas mask rising: the picture's lower middle [0-9]+ against [0-9]+ in frame.png$"
 expect "$capture_log" "the worn gas mask's fogged glass did not darken the picture's edges (gasmask.png)" \
     'frame_capture: gas mask' -E '^frame_capture: gas mask on: the picture.s edges [0-9]+ against [0-9]+ in frame.png$'
 expect "$capture_log" "the main menu does not show its title and 3 buttons (main_menu.png)" 'frame_capture: the main menu' \

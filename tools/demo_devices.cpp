@@ -38,7 +38,12 @@
 // the charger and the mask's filters (tools/lib/demo/devices/
 // demo_equipment_script.h): "demo_devices: the scripts heard demo: gasmask
 // begin, ... demo: filters at 30; the loaded triggers listed once and told
-// once"; "quit". The exit status is 0 when it was so.
+// once"; last the mask is hit through its condition stages, its world
+// model's crack meshes following, and dropped broken
+// (demo_crack_gasmask): "demo_devices: the gas mask's stages at 1, 0.75,
+// 0.5, 0.25: none, 0.75, 0.5, 0.25; its cracks crack_1, crack_1, crack_2,
+// crack_3; dropped broken, it left the level"; "quit". The exit status is
+// 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_devices <folder of the demo packages>
@@ -86,9 +91,10 @@ int run()
     vfx::demo_count_equipment_lines_from_now();
     const bool kept = vfx::print_demo_medkit_save(vfx::demo_save_medkit(4000));
     const bool heard = vfx::print_demo_equipment(vfx::demo_charge_and_count_down(vfx::demo_frame, 1200));
+    const bool cracked = vfx::print_demo_cracks(vfx::demo_crack_gasmask(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return worn && masked && fogged && powered && healed && burned && lit && read && kept && heard ? 0 : 1;
+    return worn && masked && fogged && powered && healed && burned && lit && read && kept && heard && cracked ? 0 : 1;
 }
 
 } // namespace

@@ -71,7 +71,9 @@
 // ("lightning.png"); the gamepad
 // device menu is opened in gamepad mode ("devices.png"); the player,
 // standing beside the row, throws one of the demo's arrows into the last
-// crate ("arrow.png"); the gas mask's glass, the mask put on by G, is
+// crate ("arrow.png"); G held puts the gas mask on and halfway through
+// its dress the mask, risen from below, covers the view's lower middle
+// ("gasmask_rise.png"); the gas mask's glass, the mask put on by G, is
 // fogged to 0.8 as a level's script fogs it, which darkens the picture's
 // edges ("gasmask.png"); the main menu's page is opened by its command
 // ("main_menu.png": the demo level "000" is the menu level, over which
@@ -115,6 +117,7 @@
 #include "demo/demo_person_walk.h"
 #include "demo/demo_scene.h"
 #include "demo/demo_use.h"
+#include "demo/devices/demo_devices.h"
 #include "demo/devices/demo_lighter.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/devices/demo_map.h"
@@ -3211,6 +3214,44 @@ bool hold_g_until(const gasmask& mask, u8 end)
     return false;
 }
 
+// The lower middle of the picture, where the rising mask passes.
+constexpr region mask_rise_part = {0.35f, 0.75f, 0.65f, 0.95f};
+
+// G held puts the mask on: halfway through its dress motion its view
+// model, risen from below the view, covers the picture's lower middle
+// ("gasmask_rise.png"), which must differ from frame.png's there; the mask
+// dresses to the end, and G held again takes it off.
+bool capture_gasmask_rise(const presented_frame& before)
+{
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    gasmask* mask = player ? player->gasmask_item() : nullptr;
+    if (!mask || !look_down_the_row()) {
+        std::printf("frame_capture: the player carries no gas mask to raise\n");
+        return false;
+    }
+    vfx::person_key(SDL_SCANCODE_G, true);
+    const bool dressing = vfx::demo_frames_until([&] { return mask->activation(); }, 200);
+    vfx::person_key(SDL_SCANCODE_G, false);
+    const u32 half = vfx::demo_device_dress_frames * 1000 / 30 / 2;
+    const bool midway = dressing && vfx::demo_frames_until(
+                                        [&] { return !mask->activation() || mask->cur_seq_remain_ms() <= half; }, 600);
+    const bool captured = midway && mask->activation() &&
+                          write_presented(in_frame_folder("gasmask_rise.png"), capture_presented());
+    const float risen = captured ? mean_of(s_presented, mask_rise_part).sum() : 0;
+    const float plain = mean_of(before, mask_rise_part).sum();
+    const bool worn = dressing && vfx::demo_frames_until([&] { return mask->activated_state(); }, 600);
+    if (worn && !hold_g_until(*mask, device::state_deactivated))
+        std::printf("frame_capture: G held did not take the risen gas mask off\n");
+    if (!captured) {
+        std::printf("frame_capture: the gas mask was %s\n", dressing ? "put on, but not caught rising" : "not put on by G");
+        return false;
+    }
+    std::printf("frame_capture: the gas mask rising: the picture's lower middle %.0f against %.0f in frame.png\n",
+                double(risen), double(plain));
+    return std::fabs(risen - plain) > 30 && mask->deactivated();
+}
+
 // The gas mask put on by G held and its glass forced to a fog of 0.8 (what
 // a level's script gives it), seen down the row as in the first frame: the
 // glass's fog and rim over the view ("gasmask.png"); the picture's edges
@@ -3580,6 +3621,7 @@ int run()
     const bool stand_shown = capture_stand();
     const bool items_shown = written && capture_ui_items(pictures.frame);
     const bool night_shown = written && capture_nightvision(pictures.frame);
+    const bool mask_risen = written && capture_gasmask_rise(pictures.frame);
     const bool mask_shown = written && capture_gasmask(pictures.frame);
     const bool menu_shown = capture_main_menu();
     const bool pause_shown = capture_pause_menu();
@@ -3593,7 +3635,7 @@ int run()
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
                              traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && shield_shown && medkit_shown && map_shown && carried && switch_shown &&
                              devices &&
-                             arrow_shown && stand_shown && soldiers_shown && items_shown && night_shown && mask_shown &&
+                             arrow_shown && stand_shown && soldiers_shown && items_shown && night_shown && mask_risen && mask_shown &&
                              npc_fight_shown && menu_shown &&
                              pause_shown && resized_shown;
     return every_check ? 0 : 1;

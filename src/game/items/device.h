@@ -137,8 +137,9 @@ public:
     virtual bool deactivate_silent();
     // A saved game held the device worn: state 3 without reactions.
     virtual void activate_on_load();
-    bool net_activate() { return activated_flag_to(true), true; }
-    void net_deactivate() { activated_flag_to(false); }
+    // A network peer put the device on or took it off: only the flag.
+    virtual bool net_activate() { return activated_flag_to(true), true; }
+    virtual void net_deactivate() { activated_flag_to(false); }
     // The activated flag: the item's byte and bit 0 of "flags0", which the
     // saved game keeps.
     void activated_flag_to(bool on);

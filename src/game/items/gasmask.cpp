@@ -201,6 +201,12 @@ cplayer* gasmask::wearer_player() const
     return wearer ? wearer->dcast_cplayer() : nullptr;
 }
 
+human* gasmask::wearer_human() const
+{
+    uobject* wearer = parent.get();
+    return wearer ? wearer->dcast_human() : nullptr;
+}
+
 float gasmask::max_filter_time() const
 {
     const cplayer* player = wearer_player();
@@ -402,15 +408,20 @@ bool gasmask::activate_silent()
     return device::activate_silent();
 }
 
+void gasmask::view_take_off()
+{
+    if (flags_active & take_off_started)
+        if (device_hud_item* view = device_hud())
+            static_cast<gasmask_hud_item*>(view)->on_take_off(parent.get());
+}
+
 void gasmask::deactivate()
 {
     if (deactivated_state())
         return;
     clear_effect();
     device::deactivate();
-    if (flags_active & take_off_started)
-        if (device_hud_item* view = device_hud())
-            static_cast<gasmask_hud_item*>(view)->on_take_off(parent.get());
+    view_take_off();
     if (filter* stock = current_filter()) {
         const cplayer* owner = wearer_player();
         const float cap = owner && owner->vs_slot_max_num != 0xFFFF ? float(owner->vs_slot_max_num)
@@ -426,6 +437,29 @@ bool gasmask::deactivate_silent()
         return true;
     clear_effect();
     return device::deactivate_silent();
+}
+
+bool gasmask::net_activate()
+{
+    (void)refresh_filters(0);
+    on_active(1);
+    on_dress(0);
+    return device::net_activate();
+}
+
+void gasmask::net_deactivate()
+{
+    if (deactivated_state())
+        return;
+    clear_effect_of_control();
+    device::net_deactivate();
+    view_take_off();
+    on_remove();
+    device::do_state_switch(state_deactivated, 1);
+    if (human* wearer = wearer_human()) {
+        wearer->notify_gasmask_begin(0);
+        wearer->notify_gasmask(0);
+    }
 }
 
 void gasmask::silent_activation()
@@ -470,13 +504,13 @@ void gasmask::do_state_switch(u8 state, int flag)
 {
     last_state = current_state();
     device::do_state_switch(state, flag);
-    cplayer* player = wearer_player();
-    if (player && (state == state_removing || state == state_dressing))
+    human* wearer = wearer_human();
+    if (wearer_player() && (state == state_removing || state == state_dressing))
         log_wearing(state == state_dressing);
-    if (state == state_removing && player)
-        player->notify_gasmask_begin(0);
-    else if (state == state_dressing && player)
-        player->notify_gasmask_begin(1);
+    if (state == state_removing && wearer)
+        wearer->notify_gasmask_begin(0);
+    else if (state == state_dressing && wearer)
+        wearer->notify_gasmask_begin(1);
     else if (state == state_deactivated) {
         flags_active &= ~take_off_started;
         clear_effect_of_control();
@@ -497,9 +531,8 @@ void gasmask::log_wearing(bool on) const
 
 void gasmask::on_active(int full)
 {
-    cplayer* player = wearer_player();
-    if (player)
-        player->notify_gasmask(1);
+    if (human* wearer = wearer_human())
+        wearer->notify_gasmask(1);
     if (current_state() != state_activated) {
         if (full)
             device::do_state_switch(state_activated, 1);
@@ -521,9 +554,9 @@ void gasmask::on_animation_end(const str_shared& name, s32 tag)
         if (idle)
             play_anim_idle(false);
     }
-    cplayer* player = wearer_player();
-    if (last_state == state_removing && player) {
-        player->notify_gasmask(0);
+    human* wearer = wearer_human();
+    if (last_state == state_removing && wearer) {
+        wearer->notify_gasmask(0);
         flags_active &= ~take_off_sent;
         if (flags_active & broken_removal) {
             if (::inventory* items = wearer_inventory())

@@ -195,6 +195,12 @@ public:
     bool activate_silent() override;
     void deactivate() override;
     bool deactivate_silent() override;
+    // A network body put the mask on: loaded from its stock and worn at
+    // once, with the dress reaction.
+    bool net_activate() override;
+    // A network body took it off: the take-off of a spent mask, the
+    // remove reaction, off at once.
+    void net_deactivate() override;
     void silent_activation() override;
     void do_state_switch(u8 state, int flag) override;
     void on_animation_end(const str_shared& name, s32 tag) override;
@@ -307,10 +313,14 @@ public:
 
 private:
     cplayer* wearer_player() const;
+    human* wearer_human() const;
     // The inventory holding the mask, else its wearer player's.
     ::inventory* wearer_inventory() const;
     void spend(u32 dt, cplayer& player);
     void take_off_block(cplayer* player);
+    // A take-off under way (flag bit take_off_started) plays the view
+    // model's take-off.
+    void view_take_off();
     void log_wearing(bool on) const;
     void warn_low_filter();
     void clamp_times(const char* where);

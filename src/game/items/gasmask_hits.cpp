@@ -182,9 +182,9 @@ void gasmask::on_hit(const hit_info& h)
     last_hit_time = now;
     (void)hit(copy);
     if (health <= 0)
-        if (cplayer* player = parent.get() ? parent.get()->dcast_cplayer() : nullptr) {
-            player->notify_gasmask_begin(0);
-            player->notify_gasmask(0);
+        if (human* wearer = parent.get() ? parent.get()->dcast_human() : nullptr) {
+            wearer->notify_gasmask_begin(0);
+            wearer->notify_gasmask(0);
         }
 }
 

@@ -1312,8 +1312,8 @@ public:
     // One list per kind of script trigger linked to the player (the
     // death list among them); see objects/vs/player_triggers.h.
     vs::player_trigger_lists script_triggers;
-    void notify_gasmask_begin(int value);
-    void notify_gasmask(int value);
+    void notify_gasmask_begin(int value) override;
+    void notify_gasmask(int value) override;
     void notify_nightvision(int value);
     void notify_in_flames();
     // The milestone flag follows: set for a value other than 0.

@@ -95,6 +95,10 @@ public:
     bool die(const hit_info& h) override;
     // Told when a bullet's death went through (its death voice).
     virtual void on_die() {}
+    // The gas mask it wears starts going on (1) or off (0), and is on or
+    // off: the player's scripts hear them; other humans nothing.
+    virtual void notify_gasmask_begin(int value) { (void)value; }
+    virtual void notify_gasmask(int value) { (void)value; }
     // The body's step; the model is hidden while the human's first-person
     // view (hud_visible) is shown.
     void update_state(u32 dt) override;

@@ -166,8 +166,11 @@ public:
     }
     ::inventory* player_inventory() const override { return carried; }
     void action_gasmask() override { ++gasmask_actions; }
+    void notify_gasmask_begin(int value) override { notices.push_back("begin " + std::to_string(value)); }
+    void notify_gasmask(int value) override { notices.push_back("mask " + std::to_string(value)); }
     mask_inventory* carried = nullptr;
     int gasmask_actions = 0;
+    std::vector<std::string> notices;
 };
 using wearer_object = uobject_t<wearer, 0, 25>;
 
@@ -631,6 +634,31 @@ TEST_F(mask_uses, a_saved_filter_link_follows_the_ids_given_anew)
     mask->current_filter_id = 0xFFFF;
     mask->correct_links(&moved);
     EXPECT_EQ(mask->current_filter_id, 0xFFFF);
+}
+
+TEST_F(gasmask_fixture, a_network_body_puts_it_on_and_takes_it_off_at_once)
+{
+    gasmask* mask = make();
+    stock->time = 100;
+    ASSERT_TRUE(mask->net_activate());
+    EXPECT_TRUE(mask->activated_state()) << "worn without a dress motion";
+    EXPECT_TRUE(mask->activated_item());
+    EXPECT_EQ(mask->current_time, 60.0f) << "loaded from the stock";
+    EXPECT_EQ(stock->time, 40.0f);
+    EXPECT_EQ(hero->notices, (std::vector<std::string>{"mask 1"}));
+
+    hero->notices.clear();
+    mask->current_time = 5;
+    mask->flags_active |= gasmask::take_off_started;
+    mask->net_deactivate();
+    EXPECT_EQ(mask->current_state(), device::state_deactivated) << "off without a remove motion";
+    EXPECT_FALSE(mask->activated_item());
+    EXPECT_EQ(hero->notices, (std::vector<std::string>{"begin 0", "mask 0"}));
+    EXPECT_EQ(mask->current_time, 5.0f) << "a network take-off gives nothing back to the stock";
+
+    hero->notices.clear();
+    mask->net_deactivate();
+    EXPECT_TRUE(hero->notices.empty()) << "an off mask is left alone";
 }
 
 TEST_F(gasmask_fixture, a_view_model_taken_mid_transition_finishes_it)

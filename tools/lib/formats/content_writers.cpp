@@ -54,6 +54,7 @@
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
 #include "sound/sound_metadata_writer.h"
+#include "models/gasmask_model_writer.h"
 #include "sound/sound_file_writer.h"
 #include "formats/table_writers.h"
 #include "game_data/throwable_writer.h"
@@ -348,6 +349,8 @@ bool write_demo_content(const std::string& folder)
     for (const std::string& texture : demo_compass_textures())
         static_textures.push_back(texture);
     static_textures.push_back(demo_shield_texture);
+    for (const std::string& texture : demo_gasmask_textures())
+        static_textures.push_back(texture);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(static_textures));
     // The console's background asks for the user-interface effect, which the

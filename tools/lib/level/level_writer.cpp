@@ -919,6 +919,8 @@ std::vector<entity_fields> demo_level_entities()
                                             demo_player_position, demo_player_id));
     entities.push_back(
         demo_device_entity(demo_carried_device_id, demo_carried_device_name, demo_player_position, demo_player_id));
+    // The second device of its record, carried outside the slots.
+    entities.push_back(demo_second_device_entity(demo_player_id, demo_player_position));
     // The simple NPC's device, of the same record.
     entities.push_back(demo_npc_device_entity(demo_simple_id, demo_simple_position));
     // The gas mask in slot 4 and its filter stock in slot 8.

@@ -109,19 +109,10 @@ struct watch_part {
     const char* texture;
 };
 
-std::array<float, 3> rolled(const std::array<float, 3>& v, float roll)
-{
-    const float c = std::cos(roll), s = std::sin(roll);
-    return {v[0] * c - v[1] * s, v[0] * s + v[1] * c, v[2]};
-}
-
 // A packed direction of the box turned into hud space as the arm lies.
 void turn_direction(u8* packed, float roll)
 {
-    std::array<float, 3> d;
-    for (int axis = 0; axis < 3; ++axis)
-        d[axis] = float(packed[2 - axis]) / 255 * 2 - 1;
-    const std::array<float, 3> out = demo_arm_in_hud(rolled(d, roll), false);
+    const std::array<float, 3> out = demo_arm_in_hud(rolled_about_z(unpack_direction(packed), roll), false);
     pack_direction({out[0], out[1], out[2]}, packed);
 }
 
@@ -131,7 +122,7 @@ render_model_file part_skin(const watch_part& part)
     render_model_file box = stretched_skin_box(0, origin, half);
     box.texture = part.texture;
     for (skin_vertex& v : box.skin_vertices) {
-        std::array<float, 3> at = rolled({v.position[0], v.position[1], v.position[2]}, part.roll);
+        std::array<float, 3> at = rolled_about_z({v.position[0], v.position[1], v.position[2]}, part.roll);
         for (u32 c = 0; c < 3; ++c)
             at[c] += part.centre[c];
         at = demo_arm_in_hud(at, false);

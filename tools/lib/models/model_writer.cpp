@@ -346,6 +346,20 @@ void pack_direction(const float (&direction)[3], u8* out)
     out[3] = 0;
 }
 
+std::array<float, 3> unpack_direction(const u8* packed)
+{
+    std::array<float, 3> d;
+    for (int axis = 0; axis < 3; ++axis)
+        d[axis] = float(packed[2 - axis]) / 255 * 2 - 1;
+    return d;
+}
+
+std::array<float, 3> rolled_about_z(const std::array<float, 3>& v, float roll)
+{
+    const float c = std::cos(roll), s = std::sin(roll);
+    return {v[0] * c - v[1] * s, v[0] * s + v[1] * c, v[2]};
+}
+
 void set_frame(render_vertex& v, const float (&normal)[3], const float (&tangent)[3], const float (&binormal)[3])
 {
     pack_direction(normal, v.rest);

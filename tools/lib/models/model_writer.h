@@ -97,6 +97,10 @@ static_assert(sizeof(render_vertex) == 32);
 
 // A unit direction in the four bytes of the vertex formats.
 void pack_direction(const float (&direction)[3], u8* out);
+// The direction those bytes hold.
+std::array<float, 3> unpack_direction(const u8* packed);
+// `v` turned by `roll` radians about z (x toward y).
+std::array<float, 3> rolled_about_z(const std::array<float, 3>& v, float roll);
 // The surface's frame of a vertex: its normal, the direction in which u
 // grows (tangent) and the one in which v grows (binormal).
 void set_frame(render_vertex& v, const float (&normal)[3], const float (&tangent)[3], const float (&binormal)[3]);

@@ -401,6 +401,7 @@ sound_metadata demo_sounds()
     add_variants(meta, named, demo_rifle_shot_sound, 3, preset_gunshot, true);
     add_variants(meta, named, "step\\concrete", 4, preset_steps, false);
     add_source(meta, named, demo_tone_sound, preset_ambient);
+    add_source(meta, named, demo_device_dress_sound, preset_hit_small);
     // The hall's ambience plays as a loop.
     add_source(meta, named, demo_hall_ambience, preset_ambient);
     meta.definitions.back().using_as_looped = true;

@@ -154,6 +154,8 @@ inline constexpr const char* demo_rifle_shot_sound = "weapon\\ak74\\shot";
 inline constexpr const char* demo_tone_sound = "demo\\tone";
 // The hall's looped ambience.
 inline constexpr const char* demo_hall_ambience = "ambient\\hall";
+// The demo hand device's dress sound.
+inline constexpr const char* demo_device_dress_sound = "device\\dress";
 
 // The demo's sounds: the 43 presets and a source for every sound name the
 // demo content uses; the rifle's shot a bank of three sources, the steps

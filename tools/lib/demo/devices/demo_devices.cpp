@@ -14,11 +14,18 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "models/arms_writer.h"
+#include "models/gasmask_model_writer.h"
 #include "models/motion_writer.h"
+#include "models/sequence_writer.h"
+#include "animation/skeleton/skeleton.h"
+#include "core/threading/mutex.h"
 #include "objects/base/cplayer.h"
+#include "sound/manager/sound_manager_impl.h"
+#include "sound/sound_metadata_writer.h"
 #include "objects/entities/entities_core.h"
 #include "level/camera_track_writer.h"
 #include "objects/spawning/clsid.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
@@ -93,6 +100,26 @@ void watch_view(device& worn, demo_device_result& seen)
     }
 }
 
+// The sound manager plays the demo device's dress sound as a sound of
+// `holder`, the player: an object's sound heard at the listener, in the
+// player's voice.
+bool dress_sound_on(const uobject* holder)
+{
+    if (!holder)
+        return false;
+    sound_manager& sounds = sound_manager_impl();
+    threading::scoped_lock<threading::mutex> hold(sounds.update_lock());
+    const str_shared dress(demo_device_dress_sound);
+    const u32 players = usound::play_flag::object | usound::play_flag::at_listener;
+    for (const emitter_ref& emitter : sounds.emitters()) {
+        const play_feedback& feedback = emitter->feedback();
+        const usound::play_params& how = feedback.params();
+        if (feedback.source_name() == dress && (how.flags & players) == players && how.voice == holder->voice())
+            return true;
+    }
+    return false;
+}
+
 // The NPC's device put on and taken off: only its flag changes.
 bool npc_wears_flag_only()
 {
@@ -118,6 +145,36 @@ bool frames_until(void (*frame)(), Done done, int limit)
     return done();
 }
 
+// The second device of the record put on while the first is worn and
+// shows the record's view model: for some frames it has none.
+device* second_device_put_on(void (*frame)(), const device& first, demo_device_result& seen)
+{
+    uobject* object = demo_object(demo_second_device_name);
+    device* second = object ? object->dcast_device() : nullptr;
+    if (!second || !second->activate())
+        return nullptr;
+    bool without = true;
+    for (int i = 0; i < 10 && without; ++i) {
+        frame();
+        without = second->hud_item() == nullptr && first.hud_enabled();
+    }
+    seen.second_waited = without;
+    return second;
+}
+
+// The first device is off: the second gets the view model, is worn by its
+// dress motion and is taken off by its remove motion.
+void second_device_turn(void (*frame)(), device& second, demo_device_result& seen, int limit)
+{
+    seen.second_shown = frames_until(frame, [&] { return second.hud_item() != nullptr; }, 60);
+    seen.second_worn = frames_until(frame, [&] { return second.activated_state(); }, limit);
+    second.deactivate();
+    seen.second_off = frames_until(frame, [&] { return second.current_state() == device::state_deactivated; }, limit);
+    // Whatever came of it, the demo's later rounds find it off.
+    if (!seen.second_off)
+        (void)second.deactivate_silent();
+}
+
 } // namespace
 
 motion_file demo_device_motion(u32 frames, bool looped, const char* tag)
@@ -140,6 +197,7 @@ device_record demo_device_record()
     r.device.device_idle_anim = "device_idle";
     r.device.device_remove_anim = "device_remove";
     r.device.event_dress = "event_dress";
+    r.device.snd_dress = demo_device_dress_sound;
     // Outside the slots: demo_wear_device lends it the gas mask's slot.
     r.item.slot = inventory_item_object::no_slot;
     r.view.camera_track_idle = demo_device_idle_track;
@@ -155,11 +213,13 @@ gasmask_record demo_gasmask_record()
     r.device.caption = "demo_gasmask";
     r.device.item.slot = demo_device_slot;
     r.device.ui = {.id = 71, .description = "gasmask_desc", .long_description = "gasmask_long_desc"};
-    r.device.device.device_dress_anim = "gasmask_dress";
-    r.device.device.device_idle_anim = "gasmask_idle";
-    r.device.device.device_remove_anim = "gasmask_remove";
+    r.device.hud_model = demo_gasmask_hud_model;
+    r.device.device.device_dress_anim = demo_gasmask_rise;
+    r.device.device.device_idle_anim = demo_gasmask_held;
+    r.device.device.device_remove_anim = demo_gasmask_lower;
     r.device.device.event_dress = {};
-    r.take_off_anim = "gasmask_remove";
+    r.device.device.snd_dress = {};
+    r.take_off_anim = demo_gasmask_lower;
     r.after_take_off_time = 5;
     // The glass fogs to 0.2 at 30 s left, 0.6 at 12 s (demo_gasmask_fog_left
     // gives 0.8) and 1 empty.
@@ -203,6 +263,13 @@ void add_demo_device_static_data(chunk_file& config)
                  gasmask_static_data(demo_gasmask_record(), false));
     config.chunk(static_data_chunk_id(CLSID_FILTER, CLSID_FILTER, demo_filter_static_id),
                  filter_static_data(demo_filter_record(), false));
+    // The mask's view model plays its motions as sequences of one motion,
+    // the worn one looped.
+    sequence_set mask_sequences;
+    for (const char* motion : {demo_gasmask_rise, demo_gasmask_held, demo_gasmask_lower})
+        mask_sequences.sequences.push_back(sequence(motion, {motion}));
+    mask_sequences.sequences[1].looped = true;
+    config.chunk(sequence_chunk_id(demo_gasmask_hud_model), sequence_archive(mask_sequences));
     add_demo_battery_static_data(config);
 }
 
@@ -222,6 +289,7 @@ bool write_demo_device_motions(const std::filesystem::path& tree)
                       motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
            write_file(folder / (std::string(demo_filter_change_motion) + ".m2"),
                       motion_file_bytes(demo_device_motion(demo_filter_change_frames, false, nullptr))) &&
+           write_demo_gasmask_models(tree, demo_device_dress_frames, demo_device_remove_frames) &&
            write_demo_battery_motions(tree);
 }
 
@@ -247,6 +315,11 @@ entity_fields demo_device_entity(u16 id, const std::string& name, const float (&
     return plain_device_entity(id, name, position, parent_id, 0x46);
 }
 
+entity_fields demo_second_device_entity(u16 parent_id, const float (&position)[3])
+{
+    return plain_device_entity(demo_second_device_id, demo_second_device_name, position, parent_id, 0x46);
+}
+
 entity_fields demo_npc_device_entity(u16 parent_id, const float (&position)[3])
 {
     // Not offered to the player: the NPC keeps it.
@@ -255,7 +328,8 @@ entity_fields demo_npc_device_entity(u16 parent_id, const float (&position)[3])
 
 entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3])
 {
-    entity_fields fields = gameplay_entity(demo_carried_gasmask_id, demo_carried_gasmask_name, "", position, {}, "GASMASK");
+    entity_fields fields = gameplay_entity(demo_carried_gasmask_id, demo_carried_gasmask_name, demo_gasmask_world_model,
+                                           position, {}, "GASMASK");
     fields.spawn.static_id = demo_gasmask_static_id;
     fields.spawn.parent_id = parent_id;
     put_item_level_part(fields, {.flags0 = 0x46});
@@ -297,10 +371,15 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
     result.motions = record.device_dress_anim.count + record.device_idle_anim.count + record.device_remove_anim.count;
     const u32 start = engine.timing().engine_time();
     (void)items->action(device_actions::gasmask, 1);
+    const uobject* holder = worn->parent.get();
+    const auto watch = [&] {
+        watch_view(*worn, result);
+        result.dress_sound = result.dress_sound || dress_sound_on(holder);
+    };
     result.worn = frames_until(
         frame,
         [&] {
-            watch_view(*worn, result);
+            watch();
             return worn->activated_state();
         },
         frame_limit);
@@ -313,10 +392,11 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
     (void)frames_until(
         frame,
         [&] {
-            watch_view(*worn, result);
+            watch();
             return result.idle_motion && result.idle_track;
         },
         30);
+    device* second = second_device_put_on(frame, *worn, result);
     (void)items->action(device_actions::gasmask, 1);
     result.taken_off = frames_until(
         frame,
@@ -325,6 +405,8 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
             return worn->current_state() == device::state_deactivated;
         },
         frame_limit);
+    if (second)
+        second_device_turn(frame, *second, result, frame_limit);
     result.npc_flag_only = npc_wears_flag_only();
     return result;
 }
@@ -363,6 +445,79 @@ demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit)
                                     frame_limit);
     result.taken_back = stock->time - before;
     return result;
+}
+
+namespace {
+
+// The crack bones the mask's world model shows.
+std::string shown_cracks(gasmask& mask)
+{
+    urender::model* shown = mask.model.get();
+    uskeleton::skeleton* control = shown ? shown->control() : nullptr;
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    if (!bones)
+        return "no skeleton";
+    std::string seen;
+    for (const char* name : demo_gasmask_crack_bones) {
+        const u16 id = bones->attp_id(str_shared(name));
+        if (id != 0xFFFF && control->attp_visible(id))
+            seen += (seen.empty() ? "" : "+") + std::string(name);
+    }
+    return seen.empty() ? "none" : seen;
+}
+
+void note_stage(gasmask& mask, demo_crack_result& result)
+{
+    const gasmask::health_set* stage = mask.current_health_set();
+    result.stages.push_back(stage ? stage->threshold : -1.0f);
+    result.cracks.push_back(shown_cracks(mask));
+}
+
+} // namespace
+
+demo_crack_result demo_crack_gasmask(void (*frame)(), int frame_limit)
+{
+    demo_crack_result result;
+    uobject* object = demo_object(demo_carried_gasmask_name);
+    gasmask* mask = object ? object->dcast_gasmask() : nullptr;
+    ::inventory* items = player_items();
+    if (!mask || !items) {
+        result.missing = mask ? "player inventory" : demo_carried_gasmask_name;
+        return result;
+    }
+    mask->health = 1;
+    mask->update_bone_visibility();
+    note_stage(*mask, result);
+    for (int i = 0; i < 3; ++i) {
+        hit_info h;
+        h.power = 0.25f;
+        (void)mask->hit(h);
+        note_stage(*mask, result);
+    }
+    // Hits never break a worn player's mask on this difficulty: it breaks
+    // as the level's scripts would break it.
+    mask->health = 0;
+    items->drop_task(mask, gtl::weak_ptr<uobject>(), false);
+    result.gone = frames_until(frame, [] { return demo_object(demo_carried_gasmask_name) == nullptr; }, frame_limit);
+    return result;
+}
+
+bool print_demo_cracks(const demo_crack_result& result)
+{
+    if (!result.missing.empty()) {
+        std::printf("demo_devices: the level has no %s\n", result.missing.c_str());
+        return false;
+    }
+    std::string stages, cracks;
+    for (size_t i = 0; i < result.stages.size(); ++i) {
+        char stage[16];
+        std::snprintf(stage, sizeof stage, "%g", double(result.stages[i]));
+        stages += (i ? ", " : "") + std::string(result.stages[i] < 0 ? "none" : stage);
+        cracks += (i ? ", " : "") + result.cracks[i];
+    }
+    std::printf("demo_devices: the gas mask's stages at 1, 0.75, 0.5, 0.25: %s; its cracks %s; dropped broken, it %s\n",
+                stages.c_str(), cracks.c_str(), result.gone ? "left the level" : "stayed");
+    return stages == "none, 0.75, 0.5, 0.25" && cracks == "crack_1, crack_1, crack_2, crack_3" && result.gone;
 }
 
 bool print_demo_gasmask(const demo_gasmask_result& result)
@@ -406,7 +561,15 @@ bool print_demo_device(const demo_device_result& result)
                     result.remove_track);
     if (!result.npc_flag_only)
         std::printf("demo_devices: the NPC's device did more than set its flag (or the level has none)\n");
-    return result.shown && result.motions == 3 && played && result.npc_flag_only;
+    std::printf("demo_devices: the dress sound %s\n",
+                result.dress_sound ? "played as the player's" : "was not heard as the player's");
+    const bool turns = result.second_waited && result.second_shown && result.second_worn && result.second_off;
+    if (turns)
+        std::printf("demo_devices: the second device of the record waited for its view model and then wore it\n");
+    else
+        std::printf("demo_devices: the second device of the record: waited %d, shown after %d, worn %d, off %d\n",
+                    result.second_waited, result.second_shown, result.second_worn, result.second_off);
+    return result.shown && result.motions == 3 && played && result.npc_flag_only && result.dress_sound && turns;
 }
 
 } // namespace vfx

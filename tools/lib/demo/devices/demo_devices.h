@@ -12,13 +12,21 @@
 // the simple NPC's device of the same record is put on and taken off,
 // which only sets and clears its flag; a line
 // (tools/demo_devices prints it and scripts/run.sh checks it):
-// "demo_devices: the device was worn after N ms and taken off".
+// "demo_devices: the device was worn after N ms and taken off". Its dress
+// sound ("device\dress") must play as the player's (the sound of an
+// object at the listener, in the player's voice): "demo_devices: the dress
+// sound played as the player's". While it is worn the second device of its
+// record ("demo_device_1", carried outside the slots) is put on: it shows
+// no view model until the first gives it up, then shows it, is worn and
+// taken off: "demo_devices: the second device of the record waited for its
+// view model and then wore it".
 //
 // Content writing, and tools code on the game thread of a running engine
 // whose level has loaded, with the level's player in control.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "game_data/device_writer.h"
@@ -38,6 +46,9 @@ inline constexpr u32 demo_device_static_id = 0;
 inline constexpr u32 demo_device_slot = 4;
 inline constexpr u16 demo_carried_device_id = 870;
 inline constexpr const char* demo_carried_device_name = "demo_device_0";
+// The second device of the record the player carries, outside the slots.
+inline constexpr u16 demo_second_device_id = 879;
+inline constexpr const char* demo_second_device_name = "demo_device_1";
 // Frames of its motions (30 a second).
 inline constexpr u32 demo_device_dress_frames = 15, demo_device_remove_frames = 12, demo_device_idle_frames = 30;
 
@@ -52,6 +63,8 @@ bool write_demo_device_motions(const std::filesystem::path& tree);
 entity_fields demo_device_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id);
 // The device the NPC `parent_id` carries.
 entity_fields demo_npc_device_entity(u16 parent_id, const float (&position)[3]);
+// The second device of the record, carried by `parent_id`.
+entity_fields demo_second_device_entity(u16 parent_id, const float (&position)[3]);
 
 // The device the simple NPC carries, of the same record: its holder is no
 // player, so wearing it only sets its flag.
@@ -76,14 +89,20 @@ struct demo_device_result {
     // The NPC's device: put on, its flag set and nothing else (its state,
     // no view model); taken off, the flag cleared.
     bool npc_flag_only = false;
+    // The sound manager played "snd_dress" with the player as its owner.
+    bool dress_sound = false;
+    // The second device of the record: without a view model while the
+    // first was worn; with it once the first was off; worn; taken off.
+    bool second_waited = false, second_shown = false, second_worn = false, second_off = false;
 };
 demo_device_result demo_wear_device(void (*frame)(), int frame_limit);
 bool print_demo_device(const demo_device_result& result);
 
 // ---- the gas mask and its filter stock ----
 // The demo player's mask ("GASMASK", slot 4, capacity 60 s, its view model
-// the arms with "gasmask_dress", "gasmask_idle" and "gasmask_remove", three
-// condition stages) and its filter stock ("FILTER", slot 8, 100 s of a
+// and world model the mask of models/gasmask_model_writer.h, which rises
+// to the face, stays and goes down again, three condition stages whose
+// crack meshes are its bones "crack_1" to "crack_3") and its filter stock ("FILTER", slot 8, 100 s of a
 // capacity of 600). The plain device waits outside the slots while the
 // mask is in slot 4; demo_wear_device lends it slot 4 for its round.
 inline constexpr u32 demo_gasmask_static_id = 0, demo_filter_static_id = 0;
@@ -121,5 +140,24 @@ struct demo_gasmask_result {
 };
 demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit);
 bool print_demo_gasmask(const demo_gasmask_result& result);
+
+// demo_crack_gasmask, the last round (it leaves the level without the
+// mask): the carried mask, off and whole, is hit three times by a quarter
+// of its condition; at each condition (1, 0.75, 0.5, 0.25) the stage of the
+// record and the crack bone its world model shows are noted; then, broken,
+// it is dropped by the inventory and must leave the level. Its line:
+// "demo_devices: the gas mask's stages at 1, 0.75, 0.5, 0.25: none, 0.75,
+// 0.5, 0.25; its cracks crack_1, crack_1, crack_2, crack_3; dropped
+// broken, it left the level".
+struct demo_crack_result {
+    std::string missing;
+    // Per condition: the stage's threshold (-1 for none) and the crack
+    // bones the world model shows ("+" between two, "none").
+    std::vector<float> stages;
+    std::vector<std::string> cracks;
+    bool gone = false;
+};
+demo_crack_result demo_crack_gasmask(void (*frame)(), int frame_limit);
+bool print_demo_cracks(const demo_crack_result& result);
 
 } // namespace vfx
