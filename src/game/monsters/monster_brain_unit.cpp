@@ -279,7 +279,7 @@ void monster_brain_unit::on_new_scr(const ai_script* script)
     case 255:
         scr_xform = owner_monster->xform;
         {
-            const _vec3<float> at = seen_position(*foe, {foe->xform.c.x, foe->xform.c.y, foe->xform.c.z});
+            const _vec3<float> at = seen_position(*foe, enemy_pos);
             scr_enemy_pos = {at.x, at.y, at.z, 1};
         }
         scr_xform_valid = true;
