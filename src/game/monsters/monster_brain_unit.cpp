@@ -278,7 +278,10 @@ void monster_brain_unit::on_new_scr(const ai_script* script)
     case ai::scr_melee_attack:
     case 255:
         scr_xform = owner_monster->xform;
-        scr_enemy_pos = foe->xform.c;
+        {
+            const _vec3<float> at = seen_position(*foe, enemy_pos);
+            scr_enemy_pos = {at.x, at.y, at.z, 1};
+        }
         scr_xform_valid = true;
         break;
     default:
@@ -557,11 +560,19 @@ int monster_brain_unit::part_land_recover(base_task& task)
     return 1;
 }
 
+// Where the brain's view last saw the object (at the perception safe
+// point): its live transform is its own update's to write meanwhile.
+_vec3<float> monster_brain_unit::seen_position(const uobject& object, const _vec3<float>& otherwise) const
+{
+    const sighted_object* seen = view().find(&object);
+    return seen ? seen->position : otherwise;
+}
+
 _vector monster_brain_unit::orbit_centre()
 {
     const _vec3<float> felt = enemy_feel_pos();
     const uobject* foe = enemy.get();
-    return {felt.x, foe ? foe->xform.c.y : felt.y, felt.z, 1};
+    return {felt.x, foe ? seen_position(*foe, felt).y : felt.y, felt.z, 1};
 }
 
 _vector monster_brain_unit::orbit_offset(const _vector& centre, float& d) const

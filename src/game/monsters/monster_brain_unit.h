@@ -216,7 +216,9 @@ protected:
 
 private:
     bool owner_alive() const;
-    // The orbit's centre: the enemy's felt position at its real height.
+    // Where the view last saw the object, else `otherwise`.
+    _vec3<float> seen_position(const uobject& object, const _vec3<float>& otherwise) const;
+    // The orbit's centre: the enemy's felt position at its seen height.
     _vector orbit_centre();
     // One uniform draw in [a, b].
     static float uniform(float a, float b);

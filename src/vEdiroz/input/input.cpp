@@ -211,7 +211,7 @@ bool cinput_manager_core::update(bool* had_input)
         m_release_pending = false;
         apply_release_all(false);
     }
-    if (std::exchange(m_resend_pending, false))
+    if (m_resend_pending.exchange(false, std::memory_order_relaxed))
         for (u32 key = 0; key < key_count; ++key)
             if (m_key_state[key])
                 press(key, 1);

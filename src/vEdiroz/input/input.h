@@ -253,7 +253,7 @@ public:
     virtual void allow_option_vibration(bool value) { m_allow_option_vibration = value; }
     // Makes the next update send the presses of the keys still held again,
     // marked as re-sent (a device layer sends them from its next poll).
-    virtual void resend_key_press() { m_resend_pending = true; }
+    virtual void resend_key_press() { m_resend_pending.store(true, std::memory_order_relaxed); }
     // Codes 257 to 273.
     virtual bool from_gamepad(int key) const { return key >= 257 && key <= 273; }
     virtual bool gamepad_connected() const { return m_gamepad_connected; }
@@ -322,7 +322,8 @@ private:
     bool m_swap_triggers = false;
     bool m_vibration_active = true;
     bool m_option_vibration = false;
-    bool m_resend_pending = false;
+    // Set from any thread (see resend_key_press), taken on the main thread.
+    std::atomic<bool> m_resend_pending{false};
     bool m_release_pending = false;
     u32 m_pointer_frees = 0;
     // Updates are counted rather than timed, so "input during the previous

@@ -198,9 +198,9 @@ void cinput_manager_posix::set_raw_mouse(ihid_mouse* mouse)
 
 void cinput_manager_posix::resend_key_press()
 {
-    m_resend_keyboard = true;
-    m_resend_mouse = true;
-    m_resend_pad = true;
+    m_resend_keyboard.store(true, std::memory_order_relaxed);
+    m_resend_mouse.store(true, std::memory_order_relaxed);
+    m_resend_pad.store(true, std::memory_order_relaxed);
 }
 
 const u8* cinput_manager_posix::gamepad_buttons(u32& count)
@@ -495,7 +495,7 @@ void cinput_manager_posix::read_buttons(SDL_Joystick* pad, const float* axes, u8
 // two clicks changes, each still read from its own stick.
 int cinput_manager_posix::send_pad_keys(const u8* buttons)
 {
-    const int resend = std::exchange(m_resend_pad, false);
+    const int resend = m_resend_pad.exchange(false, std::memory_order_relaxed);
     int sent = 0;
     auto key = [&](u32 code, u32 entry) { sent |= process_pad(code, buttons[m_button_map[entry]], resend); };
 
@@ -534,7 +534,7 @@ int cinput_manager_posix::send_pad_keys(const u8* buttons)
 
 void cinput_manager_posix::poll_keyboard()
 {
-    const int resend = std::exchange(m_resend_keyboard, false);
+    const int resend = m_resend_keyboard.exchange(false, std::memory_order_relaxed);
     int sent = 0;
     for (u32 scancode = 0; scancode < osx_mapping_count; ++scancode)
         if (osx_mapping[scancode])
@@ -601,7 +601,7 @@ bool cinput_manager_posix::raw_mouse_step()
 // receiver sees two per update for each.
 void cinput_manager_posix::mouse_step(u32 held, u32 tapped, u32& released, s32 dx, s32 dy, float wheel)
 {
-    const int resend = std::exchange(m_resend_mouse, false);
+    const int resend = m_resend_mouse.exchange(false, std::memory_order_relaxed);
     const u32 buttons = held | tapped;
     for (const mouse_button& button : mouse_buttons) {
         bool let_go = (released & button.bit) != 0;

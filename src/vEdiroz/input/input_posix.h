@@ -18,6 +18,7 @@
 //
 // Threads: the main thread, which also pumps SDL's events.
 
+#include <atomic>
 #include <array>
 
 #include "core/types.h"
@@ -127,9 +128,12 @@ private:
     bool m_trigger_axes = false;
     bool m_xbox = false;
     bool m_ps3 = false;
-    bool m_resend_keyboard = false;
-    bool m_resend_mouse = false;
-    bool m_resend_pad = false;
+    // Set by resend_key_press from any thread (weapons ask it from their
+    // updates on the scheduler's workers), taken by the polls on the main
+    // thread.
+    std::atomic<bool> m_resend_keyboard{false};
+    std::atomic<bool> m_resend_mouse{false};
+    std::atomic<bool> m_resend_pad{false};
 
     // What SDL's events reported since the last poll. A key or button
     // pressed and released between two polls (a tap at a low frame rate)
