@@ -167,7 +167,7 @@ void base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs
     // The task asks the block for its end and failure callbacks itself.
     (void)on_end;
     patrol_path_task* task = action ? patrol_task_of(*this) : nullptr;
-    if (!task)
+    if (!task || health <= 0)
         return;
     const patrol_path_goal goal = patrol_goal_of(*action);
     const threading::owner_spin_lock::holder hold(body_lock);
