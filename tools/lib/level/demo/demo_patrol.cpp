@@ -54,8 +54,9 @@ void add_demo_patrol(script_graph& graph, u16 npc_id)
     walk_record.state.flags = 2; // exact rotation at the end
     const s16 walk = graph.add(play_patrol_path_block(walk_record));
     graph.link(heard, event, go, activate);
-    graph.link(go, goto_npc, graph.add(entity_ref_block(npc_id)), 0);
+    // In output order, as the engine saves the graph.
     graph.link(go, point, graph.add(entity_ref_block(demo_patrol_marker_id)), 0);
+    graph.link(go, goto_npc, graph.add(entity_ref_block(npc_id)), 0);
     graph.link(go, success, graph.add(console_action_block("actions/console echo", demo_patrol_marker_reached)), 0);
     graph.link(go, success, walk, activate);
     graph.link(walk, walk_npc, graph.add(entity_ref_block(npc_id)), 0);
