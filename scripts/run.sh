@@ -598,8 +598,10 @@ fi
 # cover 0 to cover 3 along the row, and the door joins the hall to the side
 # room until the guards' squad closes it. Last the simple NPC takes cover 2
 # as a cover goal and walks its route there, frame by frame, until the
-# path is completed; then the level's graph walks it over its three patrol
-# points until the path's end echoes "demo: patrol done".
+# path is completed; then the level's graph sends it to the marker by the
+# crates (its goto-target block's "success") and walks it over its three patrol
+# points, standing at each for the point's wait, until the path's end
+# echoes "demo: patrol done" and it faces the last point's way.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -624,7 +626,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the hall reaches the side room through the door until the squad closes it' \
     -xE "demo_ai: the guard's route to the door has [1-9][0-9]* waypoints and goes round the crate" \
     -xF 'demo_ai: the guard walked to cover 2 and stands in it' \
-    -xF 'demo_ai: the guard walked its patrol (demo: patrol done) and stands at the last point'
+    -xF 'demo_ai: the goto-target block sent the guard to the marker by the crates (success)' \
+    -xF 'demo_ai: the guard walked its patrol (demo: patrol done), waited at each point and stands at the last one facing its way'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

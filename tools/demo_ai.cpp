@@ -614,17 +614,65 @@ bool walk_to_cover_2()
 }
 
 std::atomic<int> s_patrol_done{0};
+std::atomic<int> s_marker_reached{0};
 
 void count_patrol_lines(const char* line)
 {
+    if (std::strstr(line, vfx::demo_patrol_marker_reached))
+        ++s_marker_reached;
     if (std::strstr(line, vfx::demo_patrol_done))
         ++s_patrol_done;
 }
 
-// The level's graph walks the simple NPC over its three patrol points when
-// it hears the patrol signal: its play-path block hands the walk to the
-// guard's patrol task, and the path's end echoes "demo: patrol done". The
-// guard then stands at the last point.
+// The level's graph sends the simple NPC to the marker by the crates when
+// it hears the patrol signal (its goto-target block, "success" echoed),
+// then walks it over its three patrol points: its play-patrol-path block
+// hands the walk to the guard's patrol task, the guard stands at each
+// point for the point's wait, and the path's end echoes "demo: patrol
+// done". The guard then
+// stands at the last point, facing the point's direction.
+struct patrol_watch {
+    // Engine ms the guard stood still (under a centimetre a frame) within
+    // reach of each point.
+    u32 stood_ms[3] = {};
+    u32 last_time = 0;
+    _vector last_at = {0, 0, 0, 0};
+    // How near the guard was to the marker when the goto block reported.
+    float marker_off = -1;
+
+    void sample(const uobject& guard, u32 now)
+    {
+        const _vector at = guard.xform.c;
+        const float mx = at.x - last_at.x, mz = at.z - last_at.z;
+        const bool still = last_time && mx * mx + mz * mz < 0.01f * 0.01f;
+        const u32 step = last_time ? now - last_time : 0;
+        last_time = now;
+        last_at = at;
+        if (marker_off < 0 && s_marker_reached.load() > 0) {
+            const float* m = vfx::demo_patrol_marker;
+            marker_off = std::sqrt((at.x - m[0]) * (at.x - m[0]) + (at.z - m[2]) * (at.z - m[2]));
+        }
+        for (int i = 0; i < 3; ++i) {
+            const float* p = vfx::demo_patrol_points[i];
+            const float dx = at.x - p[0], dz = at.z - p[2];
+            if (still && dx * dx + dz * dz <= 0.8f * 0.8f)
+                stood_ms[i] += step;
+        }
+    }
+};
+
+bool patrol_waits_kept(const patrol_watch& watch)
+{
+    bool kept = true;
+    for (int i = 0; i < 3; ++i) {
+        std::printf("demo_ai: the guard stood %u ms at patrol point %d (wait %u-%u ms)\n", watch.stood_ms[i], i,
+                    vfx::demo_patrol_waits_ms[i][0], vfx::demo_patrol_waits_ms[i][1]);
+        // A frame's time at either end of the wait may fall outside it.
+        kept = kept && watch.stood_ms[i] + 100 >= vfx::demo_patrol_waits_ms[i][0];
+    }
+    return kept;
+}
+
 bool walk_the_patrol()
 {
     uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
@@ -635,16 +683,32 @@ bool walk_the_patrol()
     }
     log_add_callback(count_patrol_lines);
     g_level->signal(str_shared(vfx::demo_patrol_signal), nullptr, 0);
-    const bool done = vfx::demo_frames_until([] { return s_patrol_done.load() > 0; }, 6000);
+    patrol_watch watch;
+    const bool done = vfx::demo_frames_until(
+        [&] {
+            watch.sample(*found, engine.timing().engine_time());
+            return s_patrol_done.load() > 0;
+        },
+        6000);
     const float* last = vfx::demo_patrol_points[2];
     const _vector at = found->xform.c;
     const float off = std::sqrt((at.x - last[0]) * (at.x - last[0]) + (at.z - last[2]) * (at.z - last[2]));
-    const bool there = done && off <= 1.0f;
-    if (there)
-        std::printf("demo_ai: the guard walked its patrol (demo: patrol done) and stands at the last point\n");
+    const float* facing = vfx::demo_patrol_last_facing;
+    const float along = found->xform.k.x * facing[0] + found->xform.k.z * facing[2];
+    const bool marked = s_marker_reached.load() == 1 && watch.marker_off >= 0 && watch.marker_off <= 1.0f;
+    if (marked)
+        std::printf("demo_ai: the goto-target block sent the guard to the marker by the crates (success)\n");
     else
-        std::printf("demo_ai: the guard's patrol: %s, %.2f m from the last point\n",
-                    done ? "done" : "not done", off);
+        std::printf("demo_ai: the guard's goto: %d successes, %.2f m from the marker\n", s_marker_reached.load(),
+                    watch.marker_off);
+    const bool waited = patrol_waits_kept(watch);
+    const bool there = marked && done && off <= 1.0f && along >= 0.94f && waited;
+    if (there)
+        std::printf("demo_ai: the guard walked its patrol (demo: patrol done), waited at each point and stands at "
+                    "the last one facing its way\n");
+    else
+        std::printf("demo_ai: the guard's patrol: %s, %.2f m from the last point, facing %.2f along its way\n",
+                    done ? "done" : "not done", off, along);
     return there;
 }
 

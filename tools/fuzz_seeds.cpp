@@ -78,6 +78,7 @@
 #include "formats/ai_script_writer.h"
 #include "game_data/common_combat_writer.h"
 #include "level/npc_script_writer.h"
+#include "level/patrol_writer.h"
 #include "game_data/human_brain_writer.h"
 #include "game/npc/human_brain_unit.h"
 #include "objects/base/human.h"
@@ -1925,6 +1926,30 @@ void platform_seeds(seed_folder& seeds)
 
 // Lists of plain, parented and attached objects of the engine's entity
 // class; the states of objects with and without a skeleton control.
+
+// Patrol points as level data brings them: a point linked to itself, one
+// whose longest wait is below its shortest, one with a movement name not
+// in the table, and a chain of 5,000 points each linked to the next.
+std::vector<vfx::entity_fields> patrol_points()
+{
+    std::vector<vfx::entity_fields> points = {
+        vfx::patrol_point_entity(340, "self", {0, 0, 0}, {.links = {{340, 0.0f}, {341, 1.0f}}}),
+        vfx::patrol_point_entity(341, "short", {2, 0, 0},
+                                 {.links = {{342, 0.0f}}, .min_wait_ms = 5000, .max_wait_ms = 10}),
+        vfx::patrol_point_entity(342, "odd", {2, 0, 2},
+                                 {.links = {{0x9999, 1.0f}}, .state = {.movement_type = "crawl", .target = 0x9999}}),
+    };
+    constexpr u16 chain_first = 1000, chain_count = 5000;
+    for (u16 i = 0; i < chain_count; ++i) {
+        const float at[3] = {float(i % 100), 0, float(i / 100)};
+        vfx::patrol_point_record point;
+        if (i + 1 < chain_count)
+            point.links = {{u16(chain_first + i + 1), 0.0f}};
+        points.push_back(vfx::patrol_point_entity(u16(chain_first + i), "chain", at, point));
+    }
+    return points;
+}
+
 void entity_seeds(seed_folder& seeds)
 {
     const auto record = [](u16 id, u16 parent, const char* name) {
@@ -1974,6 +1999,7 @@ void entity_seeds(seed_folder& seeds)
                                  .active = true}),
     };
     seeds.add("entity_list", vfx::entity_list(level_only));
+    seeds.add("entity_list", vfx::entity_list(patrol_points()));
     // Up to version 6 a script holder carries its graph inline.
     seeds.add("entity_list", vfx::entity_list({vfx::script_holder_entity(315, "old_logic", {0, 0, 0})}, 6));
     // Static props in the flag layouts of every version, and a breakable.
@@ -4490,9 +4516,13 @@ void npc_movement_block_seeds(seed_folder& seeds)
     graph.add(vfx::fallback_block(0xFFFFFFFFu, 0));
     const s16 walk = graph.add(vfx::play_path_block(0xFFFE, true));
     graph.add(vfx::check_movement_block(-4.0f, 1.0e30f, true));
+    vfx::play_patrol_path_record patrol{.start_point = 0xFFFE, .flags0 = 0xFF};
+    patrol.state = {.movement_type = "crawl", .target = 0x9999, .flags = 0xFFFFFFFF, .approach_speed = -1.0e30f};
+    const s16 patrol_walk = graph.add(vfx::play_patrol_path_block(patrol));
     const s16 npc = graph.add(vfx::entity_ref_block(777));
     graph.link(go, 0, npc, 0);
     graph.link(walk, 3, npc, 0);
+    graph.link(patrol_walk, 3, npc, 0);
     for (const u8 options : {u8(0), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);

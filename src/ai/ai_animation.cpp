@@ -229,6 +229,11 @@ int ai_animation::path_movement(u32 dt)
     for (u32 steps = 1; r >= 0; ++steps) {
         if (path_manager.is_path_completed())
             break;
+        // A patrol point's wait: the body stands until it ends.
+        if (path_manager.waiting(engine.timing().engine_time())) {
+            (void)change_movementtype(ai::movement_none);
+            return moved;
+        }
         if (move_time_left <= 0 || move_time_left < 0.001f)
             return moved;
         if (!motor)

@@ -216,7 +216,6 @@ public:
 };
 class action_set_speech_groups final : public opaque_block {};
 class action_play_dialog final : public opaque_block {};
-class action_play_patrol_path final : public opaque_block {};
 class action_play_cover_path final : public opaque_block {};
 class action_play_cover_path_ex final : public opaque_block {};
 class action_play_delta final : public opaque_block {};

@@ -20,6 +20,7 @@
 #include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/motion/vs_play_motion.h"
 #include "vs_blocks/npc/movement_blocks.h"
+#include "vs_blocks/npc/play_patrol_path.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -410,7 +411,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_set_speech_groups>("actions/set_speech_groups", "actions/npc[Q]/set speech groups"),
         row<pending::action_play_dialog>("actions/play dialog", "actions/npc[Q]/play dialog"),
         row<action_play_path>("actions/play path", "actions/npc[Q]/play path"),
-        row<pending::action_play_patrol_path>("actions/play patrol path", "actions/npc[Q]/play patrol path"),
+        row<action_play_patrol_path>("actions/play patrol path", "actions/npc[Q]/play patrol path"),
         row<pending::action_play_cover_path>("actions/play cover path", "actions/npc[Q]/play cover path"),
         row<pending::action_play_cover_path_ex>("actions/play cover path ex", "actions/npc[Q]/play cover path ex"),
         row<pending::action_play_delta>("actions/entity/add gesture", "actions/npc[Q]/play delta"),

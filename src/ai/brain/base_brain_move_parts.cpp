@@ -14,6 +14,7 @@
 #include "ai/tasks/base_task.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
+#include "objects/kinds/patrol_point.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -60,6 +61,11 @@ int base_brain_unit::part_start_move(base_task& task, const ai_script_part& part
         return part_path_to_enemy_lkp(task) ? on_part_completed(task, false) : 1;
     case ai::part_get_chase_path_to_enemy:
         return part_start_chase(task, part);
+    case ai::part_set_target:
+        target = part._data_0.entity();
+        return on_part_completed(task, false);
+    case ai::part_get_path_to_target:
+        return part_start_path_to_target(task);
     case ai::part_run_path:
     case ai::part_walk_path:
     case ai::part_walk_path_slowly:
@@ -123,6 +129,19 @@ bool base_brain_unit::part_path_to_enemy(base_task& task)
     rlog("~create path to enemy failed!!");
     (void)on_part_failed(task, "part_get_path_to_enemy: no route to enemy");
     return false;
+}
+
+// Goal kind 1 to the scripted target. A goal that cannot be given leaves
+// the part running for one step, so the script goes on without a route.
+int base_brain_unit::part_start_path_to_target(base_task& task)
+{
+    if (!target.get())
+        return on_part_failed(task, "target is empty");
+    ai_movement_goal goal;
+    goal.type = ai::goal_target;
+    goal.tolerance = ai_movement_goal::brain_default;
+    goal.target0.assign(target);
+    return animation.goal(goal, 8) ? on_part_completed(task, false) : 0;
 }
 
 // Goal kind 4 at the remembered position.
@@ -227,6 +246,7 @@ int base_brain_unit::part_run_move(base_task& task, const ai_script_part& part)
 {
     switch (part.code) {
     case ai::part_get_chase_path_to_enemy:
+    case ai::part_get_path_to_target:
         return on_part_completed(task, false);
     case ai::part_wait_for_movement:
         return part_run_wait_or_stand(task, u32_of(part._data_0));
@@ -282,4 +302,22 @@ int base_brain_unit::part_run_for_meters(base_task& task, const ai_script_part& 
         return 0;
     rlog("[%d][%s]ai::part_*_path_for_meters [%f]", int(engine.frame()), self->name().c_str(), double(dist));
     return on_part_completed(task, false);
+}
+
+// ---- patrol states ----------------------------------------------------------------
+
+void base_brain_unit::on_patrol_path_point(uobject* point)
+{
+    if (const patrol_point* patrol = point ? point->dcast_patrol_point() : nullptr)
+        patrol_state(patrol->state);
+}
+
+void base_brain_unit::patrol_state(const struct patrol_state& state)
+{
+    if (const u8 body = state.bodystate(); body != patrol_state::none)
+        body_state = body;
+    if (const u8 anim = state.animstate(); anim != patrol_state::none)
+        anim_state = anim;
+    if (const u8 movement = state.movementtype(); movement != patrol_state::none)
+        movement_type = movement;
 }

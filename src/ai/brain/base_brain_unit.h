@@ -294,7 +294,13 @@ public:
     // The body has its navigation agents, or hangs on a parent that still
     // exists.
     bool owner_on_ai_map() const;
-    virtual void on_patrol_path_point(uobject* point) { (void)point; }
+    // A patrol point reached on a walk: its state becomes the brain's.
+    virtual void on_patrol_path_point(uobject* point);
+    // Takes on a patrol state: its body and animation states and movement
+    // type where named (255 keeps the brain's).
+    void patrol_state(const struct patrol_state& state);
+    // The path's movement action "move" and the requested movement type.
+    void move_path(u8 type);
     // ---- the movement step's questions ----
     // Non-zero: a blocked step's proposed result stands (else the step
     // goes on as clear). A scripted body's always stands; a free one's is
@@ -800,11 +806,9 @@ private:
     // failed with its text.
     bool part_path_to_enemy(base_task& task);
     bool part_path_to_enemy_lkp(base_task& task);
+    int part_start_path_to_target(base_task& task);
     bool has_goal() const;
     bool path_empty() const;
-    // The path's movement action "move" and the requested movement type.
-    void move_path(u8 type);
-
     // The time the rules go by: the view's on the memory job (which never
     // reads the engine's clock), the engine's otherwise.
     u32 rules_time() const;

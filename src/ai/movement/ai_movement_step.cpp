@@ -13,6 +13,7 @@
 #include "core/math/urandom.h"
 #include "vEdiroz/level/igame_level.h"
 #include "objects/base/base_npc.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -164,6 +165,13 @@ void ai_animation::do_move_update_waypoint(s32& r, int a)
     if (!path_manager.cur_waypoint_is_goal()) {
         path_manager.advance(0);
         r = move_cannot_go_on;
+        return;
+    }
+    // The last patrol point's wait comes before the path counts as done.
+    waypoint& goal = path_manager.waypoints.back();
+    if (goal.flags & waypoint::wp_wait) {
+        path_manager.begin_wait(goal, engine.timing().engine_time());
+        r = move_ok;
         return;
     }
     if (npc) {

@@ -195,7 +195,7 @@ void add_pnt(waypoints_t& out, waypoint* w, const patrol_settings& pp)
 void merge_duplicate(waypoint& kept, waypoint& dropped)
 {
     if (dropped.flags & waypoint::wp_patrol_point) {
-        kept.flags |= waypoint::wp_patrol_point;
+        kept.flags |= u16(dropped.flags & (waypoint::wp_patrol_point | waypoint::wp_wait));
         kept.path_point = dropped.path_point;
     }
 }

@@ -14,6 +14,7 @@
 #include "ai/movement/movement_math.h"
 #include "core/math/urandom.h"
 #include "objects/base/base_npc.h"
+#include "objects/kinds/patrol_point.h"
 #include "objects/kinds/uobject_aipoint.h"
 
 namespace {
@@ -218,13 +219,16 @@ int ai_animation::after_find_path(const _vector& start, waypoints_t& route)
 namespace {
 
 // The patrol point's settings carried onto the last waypoint of its
-// stretch. Points without patrol data have none of them.
+// stretch. Points without patrol data have none of them; a patrol point
+// with a wait makes the body stand there (ai_path_manager::begin_wait).
 void mark_patrol_point(waypoint& w, uobject& point)
 {
     w.flags |= waypoint::wp_patrol_point;
     w.flags &= u16(~(waypoint::wp_precise_hit | waypoint::wp_yaw | waypoint::wp_force_sprint |
                      waypoint::wp_disable_strafing | waypoint::wp_wait | waypoint::wp_approach_accel));
     w.path_point = gtl::weak_ptr<uobject>(&point);
+    if (const patrol_point* patrol = point.dcast_patrol_point(); patrol && patrol->waits())
+        w.flags |= waypoint::wp_wait;
 }
 
 } // namespace

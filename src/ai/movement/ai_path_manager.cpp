@@ -2,6 +2,7 @@
 
 #include "ai/movement/ai_path_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -10,7 +11,10 @@
 #include "ai/ground/ground_graph.h"
 #include "ai/movement/movement_math.h"
 #include "core/fs/compression.h"
+#include "core/math/urandom.h"
 #include "objects/base/base_npc.h"
+#include "objects/kinds/patrol_point.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -142,6 +146,7 @@ void ai_path_manager::invalidate()
     start_time = 0xFFFFFFFF;
     goal_tolerance = 0;
     goal_stopping_dist = 0;
+    wait_until = 0;
     action = str_shared();
     clear_target();
     goaldir_target.reset();
@@ -373,13 +378,30 @@ void ai_path_manager::advance(int force)
 {
     if (waypoints.size() == 0)
         return;
-    const waypoint& current = waypoints.back();
+    waypoint& current = waypoints.back();
     uobject* point = current.path_point.get();
-    if (!(current.flags & waypoint::wp_goal) && point && point->is_alive())
+    if (!(current.flags & waypoint::wp_goal) && point && point->is_alive()) {
         brain().on_patrol_path_point(point);
+        if (current.flags & waypoint::wp_wait)
+            begin_wait(current, engine.timing().engine_time());
+    }
     if (!force && (waypoints.back().flags & waypoint::wp_goal))
         return;
     waypoints.pop_back();
+}
+
+void ai_path_manager::begin_wait(waypoint& w, u32 now)
+{
+    w.flags &= u16(~waypoint::wp_wait);
+    uobject* object = w.path_point.get();
+    const patrol_point* point = object ? object->dcast_patrol_point() : nullptr;
+    if (!point)
+        return;
+    // A point loaded with its longest wait below its shortest waits the
+    // shortest, as it will once saved.
+    const float shortest = float(point->min_wait_time);
+    const float longest = float(std::max(point->min_wait_time, point->max_wait_time));
+    wait_until = now + u32(urandom::game.range(shortest, longest));
 }
 
 void ai_path_manager::truncate_to_nearest_waypoint()

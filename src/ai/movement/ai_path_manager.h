@@ -176,8 +176,14 @@ public:
     static void invert_waypoints(waypoints_t& list);
 
     // The current waypoint passed (the goal only when forced); the brain
-    // hears of a patrol point passed. An empty route changes nothing.
+    // hears of a patrol point passed, and a point that waits (wp_wait)
+    // starts the wait. An empty route changes nothing.
     void advance(int force);
+    // The patrol point of waypoint `w` holds the body: the wait is drawn
+    // from the point's range and wp_wait is cleared, so it is taken once.
+    void begin_wait(waypoint& w, u32 now);
+    // A patrol point's wait runs at engine time `now`.
+    bool waiting(u32 now) const { return now < wait_until; }
     // Skips the waypoints the body has drifted past (never over a jump).
     void truncate_to_nearest_waypoint();
     // The running jump redirected to `cover`; an empty route changes
@@ -270,6 +276,10 @@ public:
     float goalspeed = -1;
     waypoints_t waypoints;
     u32 path_completed = 1;
+    // Engine ms at which the wait at the last patrol point passed ends; a
+    // new goal ends it. Not saved: a walk loaded goes on from the nearest
+    // point without the rest of its wait.
+    u32 wait_until = 0;
 
     static constexpr u32 goal_has_direction = 0x10;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/motors/ai_motor.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/threading/owner_spin_lock.h"
@@ -170,6 +171,7 @@ void patrol_path_task::start_walk()
     base_brain_unit* brain = brains();
     patrol_target = find_start();
     new_path = false;
+    m_path_end.reset();
     if (!brain || !patrol_target.get()) {
         fail_walk();
         return;
@@ -183,6 +185,10 @@ void patrol_path_task::start_walk()
         fail_walk();
         return;
     }
+    // A movement name the table lacks (255) keeps the brain's own type
+    // rather than walking at no speed.
+    if (movement_type >= 1 && movement_type <= 5)
+        brain->move_path(movement_type);
     part_stage = stage_walk;
 }
 
@@ -216,8 +222,10 @@ void patrol_path_task::update(u32 delta)
         start_walk();
         break;
     case stage_walk:
-        if (brain->animation.path_manager.goaltype_value == ai::goal_none &&
-            brain->animation.path_manager.is_path_completed())
+        follow_path(*brain);
+        break;
+    case stage_face:
+        if (face_path_end(*brain, delta))
             finish_walk(true);
         break;
     default:
@@ -228,13 +236,42 @@ void patrol_path_task::update(u32 delta)
     }
 }
 
+void patrol_path_task::follow_path(base_brain_unit& brain)
+{
+    ai_path_manager& route = brain.animation.path_manager;
+    if (route.waypoints.size() != 0) {
+        // The route keeps its goal first.
+        m_path_end = route.waypoints[0].path_point;
+        return;
+    }
+    if (route.goaltype_value != ai::goal_none || !route.is_path_completed())
+        return;
+    const uobject* end = m_path_end.get();
+    if (!exact_rotation || !end) {
+        finish_walk(true);
+        return;
+    }
+    brain.animation.set_target_yaw(ai_motor::yaw_of(end->xform.k.x, end->xform.k.z),
+                                   "patrol_path_task: the path's end facing");
+    part_stage = stage_face;
+}
+
+bool patrol_path_task::face_path_end(base_brain_unit& brain, u32 delta)
+{
+    ai_motor* motor = brain.animation.motor;
+    if (!motor || brain.animation.facing_target(face_tolerance))
+        return true;
+    motor->update_yaw(float(delta) / 1000.0f, -1.0f);
+    return brain.animation.facing_target(face_tolerance) != 0;
+}
+
 void patrol_path_task::on_deactivate(int reason)
 {
     base_task::on_deactivate(reason);
     if (base_brain_unit* brain = brains())
         brain->animation.clear_goal(0, 0);
     // A walk taken up again starts from its start (or the nearest point).
-    if (part_stage == stage_walk)
+    if (part_stage == stage_walk || part_stage == stage_face)
         part_stage = stage_start;
 }
 

@@ -8,7 +8,8 @@
 //
 // The walk runs in stages (part_stage): find the start and give the path
 // finder a patrol goal (goal_patrol, the start as its target); follow it
-// until the path is completed; then clear the goal and queue the block's
+// until the path is completed; with exact rotation turn on the spot to the
+// last point's facing (stage_face); then clear the goal and queue the block's
 // end callback on the brain's pending list. A goal that cannot be given
 // queues the block's failure callback and tries again 1,000 ms later from
 // the nearest point. Block callbacks are never run here: brains update on
@@ -60,10 +61,12 @@ void do_find_nearest(const uobject& npc, const gtl::weak_ptr<uobject>& current, 
 
 class patrol_path_task : public base_task {
 public:
-    enum stage : u32 { stage_start = 0, stage_walk = 1, stage_retry = 2 };
+    enum stage : u32 { stage_start = 0, stage_walk = 1, stage_retry = 2, stage_face = 3 };
     static constexpr u32 retry_ms = 1000;
     // An enemy this near may be fired at while walking.
     static constexpr float fire_range = 20.0f;
+    // The end turn is done this near the point's facing (radians).
+    static constexpr float face_tolerance = 0.05f;
 
     int can_be_active(int controlled, int dead) const override;
     void update(u32 delta) override;
@@ -98,8 +101,13 @@ private:
     void start_walk();
     void finish_walk(bool tell_block);
     void fail_walk();
+    void follow_path(base_brain_unit& brain);
+    // Turns on the spot to the path's end point's facing; true once there.
+    bool face_path_end(base_brain_unit& brain, u32 delta);
     gtl::weak_ptr<uobject> find_start();
     u8 flags_byte() const;
     void set_flags(u8 flags);
     u32 m_retry_ms = 0;
+    // The point the walk ends at, while it walks (the route's goal).
+    gtl::weak_ptr<uobject> m_path_end;
 };

@@ -405,12 +405,15 @@ public:
     // The movement commands of level scripts (npc_commands.h). The body
     // keeps the block's callbacks while it moves; a kind that walks
     // overrides these, the plain body ignores them.
+    // Going to an object: the brain's scripted task runs the body's goto
+    // script (set the target, a path to it, the move, the success
+    // callback); already near enough with a direct route, success comes
+    // at once without a move. Covers and cover evaluators are not gone to
+    // yet. A dead or dying body logs and calls nothing.
     virtual void vs_goto_target(const vs::iaction_goto_target* action, const serializable_vs_callback& on_success,
-                                const serializable_vs_callback& on_failed)
-    {
-        (void)action, (void)on_success, (void)on_failed;
-    }
-    virtual void vs_goto_target_detach(const vs::iaction_goto_target* action) { (void)action; }
+                                const serializable_vs_callback& on_failed);
+    // Stops the goto script if it runs; no callback.
+    virtual void vs_goto_target_detach(const vs::iaction_goto_target* action);
     // The patrol walk goes to the brain's patrol path task, if it has one.
     virtual void vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end);
     virtual void vs_play_path_detach(const vs::iaction_play_path* action);

@@ -13,6 +13,7 @@
 #include "core/types.h"
 
 class uobject;
+struct patrol_state;
 
 namespace ucover {
 class cover;
@@ -58,13 +59,16 @@ protected:
     ~iaction_goto_target() = default;
 };
 
+class iaction_play_patrol_path;
+
 class iaction_play_path {
 public:
     // The "failed" output.
     virtual pin_output& path_failed() = 0;
     virtual action* dcast_action() = 0;
-    // Null: the patrol-path block answers with itself (later).
-    virtual void* dcast_vs_iaction_play_patrol_path() { return nullptr; }
+    // The play-patrol-path block answers with its patrol side; the plain
+    // block with null.
+    virtual iaction_play_patrol_path* dcast_vs_iaction_play_patrol_path() { return nullptr; }
     virtual bool start_from_nearest() const = 0;
     // The object the walk starts at.
     virtual gtl::weak_ptr<uobject> start_object() = 0;
@@ -73,6 +77,22 @@ public:
 
 protected:
     ~iaction_play_path() = default;
+};
+
+// What a play-patrol-path block adds: the NPC state for the walk and the
+// switches the patrol task reads.
+class iaction_play_patrol_path {
+public:
+    virtual const patrol_state& state() const = 0;
+    // Take the state from the start point when it is a patrol point.
+    virtual bool state_from_first() const = 0;
+    virtual bool match_exact_goal() const = 0;
+    // The exact-rotation flag of the block's own state.
+    virtual bool exact_rotation() const = 0;
+    virtual bool fire_while_move() const = 0;
+
+protected:
+    ~iaction_play_patrol_path() = default;
 };
 
 } // namespace vs

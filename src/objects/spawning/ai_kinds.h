@@ -6,6 +6,6 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "objects/spawning/placeholder_kind.h"
+#include "objects/kinds/patrol_point.h"
 
-using patrol_point_kind = placeholder_kind<uobject>;
+using patrol_point_kind = patrol_point;

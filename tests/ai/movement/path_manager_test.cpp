@@ -12,8 +12,10 @@
 #include "ai/cover_writer.h"
 #include "ai/movement/ai_path_manager.h"
 #include "objects/base/base_npc.h"
+#include "objects/kinds/patrol_point.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
+#include "vEdiroz/engine/cengine.h"
 #include "support/test_clock.h"
 #include "support/ai/test_motor.h"
 
@@ -28,6 +30,7 @@ public:
     _vec3<float> velocity = {0, 0, 0};
 };
 using mover_type = uobject_t<moving_body, 0, 25>;
+using patrol_type = uobject_t<patrol_point, 0, 25>;
 
 // Points in walking order.
 ai_path_manager::waypoints_t route(std::initializer_list<_vector> points, std::vector<u32> jumps = {})
@@ -203,6 +206,40 @@ TEST_F(path_manager, advance_keeps_the_goal_until_forced)
     path().advance(1);
     EXPECT_EQ(path().waypoints.size(), 0u);
     EXPECT_FALSE(path().cur_waypoint_is_goal());
+}
+
+TEST_F(path_manager, a_passed_patrol_point_holds_the_body_for_its_wait_and_hands_the_brain_its_state)
+{
+    struct row {
+        const char* what;
+        u32 min_ms, max_ms;
+        // The wait lies in [least, most].
+        u32 least, most;
+    };
+    const row rows[] = {
+        {"a range", 500, 800, 500, 800},
+        {"a maximum below the minimum waits the minimum", 700, 100, 700, 700},
+        {"no wait", 0, 0, 0, 0},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        gtl::intrusive_ptr<patrol_type> point(new patrol_type);
+        point->min_wait_time = each.min_ms;
+        point->max_wait_time = each.max_ms;
+        point->state.movement_type = str_shared("walk");
+        auto list = route({{0, 0, 1, 1}, {0, 0, 2, 1}});
+        list[0].path_point = gtl::weak_ptr<uobject>(point.get());
+        list[0].flags |= waypoint::wp_patrol_point | (point->waits() ? waypoint::wp_wait : 0);
+        path().set_waypoints(list, 1, 0);
+        brain.movement_type = 4;
+        const u32 now = engine.timing().engine_time();
+        path().advance(0);
+        EXPECT_EQ(brain.movement_type, 2) << "the point's state is the brain's";
+        EXPECT_EQ(path().waiting(now + each.least - (each.least ? 1 : 0)), each.least != 0);
+        EXPECT_FALSE(path().waiting(now + each.most));
+        path().invalidate();
+        EXPECT_FALSE(path().waiting(now)) << "a new goal ends the wait";
+    }
 }
 
 TEST_F(path_manager, truncate_never_crosses_a_jump)

@@ -5,19 +5,28 @@
 // task takes over; its active data holds the three tasks' records after
 // the base brain's, for an NPC body only; its mental states start their
 // speech activities and its drawn stamps set the in-view precondition.
+// The level scripts' orders: goto target runs the body's goto script; a
+// play-path block's walk takes its movement type and state from the block
+// or from its first patrol point.
 
 #include <gtest/gtest.h>
 
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/patrol_path_task.h"
+#include "ai/tasks/scripted_task.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "game/npc/simple.h"
 #include "game/npc/simple_brain_unit.h"
+#include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
+#include "objects/kinds/patrol_point.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/entity_link_field.h"
+#include "objects/vs/vs_block.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -26,6 +35,7 @@ namespace simple_npc_cases {
 
 using simple_body = uobject_t<simple, 0, 25>;
 using plain_body = uobject_t<centity, 0, 25>;
+using patrol_body = uobject_t<patrol_point, 0, 25>;
 
 // A script of the codes, each waiting `wait_ms`; `kept` holds it while the
 // task runs it.
@@ -122,6 +132,122 @@ TEST_F(simple_npc, a_failing_part_ends_the_script)
     run(600);
     EXPECT_STREQ(brain->scripted_task()->fail_reason(), "task's been already unlocked");
     EXPECT_STREQ(current(), "do_nothing");
+}
+
+// A go-to block as the body reads it.
+class goto_order : public vs::iaction_goto_target {
+public:
+    gtl::weak_ptr<uobject> entity() const override { return where; }
+    gtl::weak_ptr<ucover::cover> cover() const override { return {}; }
+    vs::cover_evaluator* cover_eval() const override { return nullptr; }
+    bool cover_eval_params(float&, float&, u32&, serializable_callback&) const override { return false; }
+    vs::block* dcast_block() override { return nullptr; }
+    gtl::weak_ptr<uobject> where;
+};
+
+std::vector<ai::parts> codes_of(const ai_script* script)
+{
+    std::vector<ai::parts> out;
+    for (u32 i = 0; script && i < script->parts.size(); ++i)
+        out.push_back(script->parts[i].code);
+    return out;
+}
+
+TEST_F(simple_npc, goto_target_runs_the_goto_script_and_its_detach_stops_it)
+{
+    using codes = std::vector<ai::parts>;
+    gtl::intrusive_ptr<plain_body> marker{new plain_body};
+    marker->health = 10;
+    goto_order order;
+    order.where = marker.get();
+    run(200);
+    body->vs_goto_target(&order, {}, {});
+    EXPECT_STREQ(current(), "scripted") << "the goto script takes over at once";
+    EXPECT_EQ(codes_of(brain->scripted_task()->script()),
+              (codes{ai::part_set_target, ai::part_get_path_to_target, ai::part_move_path, ai::part_wait_for_movement,
+                     ai::part_call_callback}));
+    EXPECT_EQ(brain->scripted_task()->script()->parts[2]._data_0.as_u32(), 4u) << "255 runs";
+
+    order.params.target_range = 2.5f;
+    order.params.movement_type = 2;
+    body->vs_goto_target(&order, {}, {});
+    EXPECT_EQ(codes_of(brain->scripted_task()->script()),
+              (codes{ai::part_set_target, ai::part_get_path_to_target, ai::part_move_path_within_dist,
+                     ai::part_stop_moving, ai::part_call_callback}));
+    body->vs_goto_target_detach(&order);
+    EXPECT_EQ(brain->scripted_task()->script(), nullptr);
+
+    support::log_capture log;
+    body->health = 0;
+    body->vs_goto_target(&order, {}, {});
+    EXPECT_EQ(brain->scripted_task()->script(), nullptr);
+    EXPECT_TRUE(log.has("!G dead or dying NPC can't goto target"));
+}
+
+// A play-path block, with its patrol side when `patrol` is set.
+class walk_order : public vs::iaction_play_path, public vs::iaction_play_patrol_path {
+public:
+    vs::pin_output& path_failed() override { return failed; }
+    vs::action* dcast_action() override { return nullptr; }
+    vs::iaction_play_patrol_path* dcast_vs_iaction_play_patrol_path() override { return patrol ? this : nullptr; }
+    bool start_from_nearest() const override { return false; }
+    gtl::weak_ptr<uobject> start_object() override { return start; }
+    serializable_callback on_end_callback() const override { return {}; }
+    serializable_callback on_failed_callback() const override { return {}; }
+    const patrol_state& state() const override { return own; }
+    bool state_from_first() const override { return from_first; }
+    bool match_exact_goal() const override { return true; }
+    bool exact_rotation() const override { return own.flags & patrol_state::flag_exact_rotation; }
+    bool fire_while_move() const override { return false; }
+
+    vs::pin_output failed;
+    bool patrol = true;
+    bool from_first = false;
+    patrol_state own;
+    gtl::weak_ptr<uobject> start;
+};
+
+TEST_F(simple_npc, a_patrol_walk_takes_its_movement_and_state_from_the_block_or_its_first_point)
+{
+    gtl::intrusive_ptr<patrol_body> first{new patrol_body};
+    first->state.movement_type = str_shared("sprint");
+    first->state.body_state = str_shared("crouch");
+    gtl::intrusive_ptr<plain_body> crate{new plain_body};
+    crate->health = 10;
+    struct row {
+        const char* what;
+        bool patrol, from_first, to_crate;
+        const char* own_movement;
+        u8 movement, brain_movement, body_state;
+    };
+    const row rows[] = {
+        {"a plain play-path block walks at a run", false, false, false, "walk", 4, 9, 0},
+        {"the block's state", true, false, false, "run_slowly", 3, 3, 0},
+        {"no movement named runs", true, false, false, "", 4, 9, 0},
+        {"a name not in the table passes on as 255", true, false, false, "crawl", 255, 9, 0},
+        {"the first point's state", true, true, false, "walk", 5, 5, 1},
+        {"a first object that is no patrol point: the block's", true, true, true, "walk", 2, 2, 0},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        walk_order order;
+        order.patrol = each.patrol;
+        order.from_first = each.from_first;
+        order.own.movement_type = str_shared(each.own_movement);
+        order.own.flags = patrol_state::flag_exact_rotation;
+        order.start = each.to_crate ? gtl::weak_ptr<uobject>(crate.get()) : gtl::weak_ptr<uobject>(first.get());
+        brain->movement_type = 9;
+        brain->body_state = 0;
+        body->vs_play_path(&order, {});
+        const patrol_path_task& task = *brain->patrol_path_task();
+        EXPECT_EQ(task.movement_type, each.movement);
+        EXPECT_EQ(task.exact_rotation, each.patrol) << "the block's own flags";
+        EXPECT_EQ(task.match_exact_goal, each.patrol);
+        EXPECT_EQ(brain->movement_type, each.brain_movement);
+        EXPECT_EQ(brain->body_state, each.body_state);
+        body->vs_play_path_detach(&order);
+        EXPECT_EQ(task.path.get(), nullptr) << "its own block detaches it";
+    }
 }
 
 u_archive_ptr reader_of(const gtl::intrusive_ptr<vfs::istorage>& storage)

@@ -16,6 +16,7 @@
 #include "level/script_writer.h"
 #include "objects/base/parent_context.h"
 #include "objects/kinds/entity_as.h"
+#include "objects/kinds/patrol_point.h"
 #include "objects/kinds/ragdoll.h"
 #include "objects/kinds/uobject_aipoint.h"
 #include "objects/kinds/uobject_interest.h"
@@ -24,6 +25,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/vs_core.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 
@@ -32,6 +34,7 @@ namespace waypoint_test {
 using script_object = uobject_t<uobject_vs, 1, 25>;
 using script_ref_object = uobject_t<uobject_vs_ref, 1, 25>;
 using ai_point = uobject_t<uobject_aipoint, 1, 25>;
+using patrol = uobject_t<patrol_point, 0, 25>;
 using interest_object = uobject_t<uobject_interest, 1, 25>;
 
 // A point whose life a test switches.
@@ -261,6 +264,68 @@ TEST_F(level_kinds, ai_point_level_data_keeps_ids_and_weights_and_drops_links_wi
     EXPECT_EQ(copy->links[1].weight, 1.5f);
     EXPECT_FALSE(copy->has_active_state());
     EXPECT_FALSE(copy->scale_allowed());
+}
+
+// ---- patrol points -----------------------------------------------------------------------
+
+TEST_F(level_kinds, patrol_points_keep_their_waits_and_state_and_raise_a_short_maximum_only_in_memory)
+{
+    gtl::intrusive_ptr<patrol> from = make<patrol>(530);
+    from->min_wait_time = 1500;
+    from->max_wait_time = 700;
+    from->state.movement_type = str_shared("run_slowly");
+    from->state.body_state = str_shared("crouch");
+    from->state.target = u_link(u16(531));
+    from->state.flags = patrol_state::flag_exact_rotation;
+    from->state.anim_state_approach_speed = 3.5f;
+
+    gtl::intrusive_ptr<patrol> copy = reload(*from);
+    EXPECT_EQ(copy->min_wait_time, 1500u);
+    EXPECT_EQ(copy->max_wait_time, 700u) << "the data holds the maximum as it was";
+    EXPECT_EQ(from->max_wait_time, 1500u) << "the saved point waits at least its minimum";
+    EXPECT_EQ(copy->state.movementtype(), 3);
+    EXPECT_EQ(copy->state.bodystate(), 1);
+    EXPECT_EQ(copy->state.target.id(), 531);
+    EXPECT_EQ(copy->state.flags, patrol_state::flag_exact_rotation);
+    EXPECT_EQ(copy->state.anim_state_approach_speed, 3.5f);
+    EXPECT_TRUE(copy->waits());
+    EXPECT_EQ(copy->dcast_patrol_point(), copy.get());
+    EXPECT_EQ(make<ai_point>(532)->dcast_patrol_point(), nullptr);
+
+    // The data of a plain AI point lacks the waits: defaults, one line.
+    gtl::intrusive_ptr<ai_point> plain = make<ai_point>(533);
+    u_archive_ptr in = round_trip([&](u_archive& out) { plain->save_dynamic(out); });
+    gtl::intrusive_ptr<patrol> short_read = make<patrol>(534);
+    support::log_capture log;
+    short_read->load_dynamic(*in, 30);
+    EXPECT_FALSE(short_read->waits());
+    EXPECT_EQ(short_read->state.movementtype(), patrol_state::none);
+    EXPECT_TRUE(log.has("damaged waits or state"));
+}
+
+TEST_F(level_kinds, patrol_state_names_map_to_their_codes_and_unknown_ones_to_none)
+{
+    struct row {
+        const char* body;
+        const char* anim;
+        const char* movement;
+        u8 body_code, anim_code, movement_code;
+    };
+    const row rows[] = {
+        {"stand", "free", "walk_slowly", 0, 0, 1},   {"crouch", "alert", "walk", 1, 1, 2},
+        {"", "danger", "run_slowly", 255, 2, 3},     {"lie", "calm", "run", 255, 255, 4},
+        {"Stand", "", "sprint", 255, 255, 5},        {"", "", "crawl", 255, 255, 255},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.movement);
+        patrol_state state;
+        state.body_state = str_shared(each.body);
+        state.anim_state = str_shared(each.anim);
+        state.movement_type = str_shared(each.movement);
+        EXPECT_EQ(state.bodystate(), each.body_code);
+        EXPECT_EQ(state.animstate(), each.anim_code);
+        EXPECT_EQ(state.movementtype(), each.movement_code);
+    }
 }
 
 // ---- interests ---------------------------------------------------------------------------

@@ -14,9 +14,12 @@
 #include "objects/kinds/script_holder_doubles.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/spawning/uobject_t.h"
+#include "level/npc_script_writer.h"
+#include "level/patrol_writer.h"
 #include "support/log_capture.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/npc_action_base.h"
+#include "vs_blocks/npc/play_patrol_path.h"
 
 namespace npc_block_cases {
 
@@ -343,6 +346,67 @@ TEST_F(npc_blocks, check_movement_tests_the_turned_point_and_fails_without_a_wal
     EXPECT_EQ(read.dist, 5.0f);
     EXPECT_EQ(read.angle, block.angle);
     EXPECT_TRUE(read.check_npc);
+}
+
+// A block record as a graph holds it: "posx", "posy", then its settings.
+trigger_test::bytes block_data(const vfx::script_block& record)
+{
+    return vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "posx", "u16", 0);
+        out.w_u16(0, "posy", "u16", 0);
+        record.settings(out);
+    });
+}
+
+TEST_F(npc_blocks, play_patrol_path_carries_its_state_and_three_switches_in_its_level_data)
+{
+    auto* block = &add(graph(), new vs::action_play_patrol_path);
+    EXPECT_EQ(trigger_test::pin_names(*block), (strings{"in activate", "in deactivate", "in soft deactivate",
+                                                        "out target", "out finish", "out failed", "out start point"}));
+    vs::action_play_path plain;
+    EXPECT_EQ(plain.dcast_vs_iaction_play_patrol_path(), nullptr) << "how the body tells the two apart";
+    EXPECT_EQ(block->dcast_vs_iaction_play_patrol_path(), static_cast<vs::iaction_play_patrol_path*>(block));
+    EXPECT_FALSE(block->match_exact_goal() || block->exact_rotation() || block->fire_while_move() ||
+                 block->state_from_first())
+        << "every switch off by default";
+    EXPECT_EQ(block->state().anim_state_approach_speed, 2.0f);
+    EXPECT_EQ(block->state().approaching_accel, -1.0f);
+
+    vfx::play_patrol_path_record record;
+    record.start_point = 871;
+    record.start_from_nearest = true;
+    record.state.movement_type = "walk";
+    record.state.flags = 2;
+    record.flags0 = 0xFF;
+    const trigger_test::bytes data = block_data(vfx::play_patrol_path_block(record));
+    vs::action_play_patrol_path read;
+    archive_test::reading in(data);
+    read.load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(read.switches, 7) << "bits above bit 2 are ignored";
+    EXPECT_TRUE(read.state_from_first() && read.match_exact_goal() && read.fire_while_move());
+    EXPECT_TRUE(read.exact_rotation()) << "from the block's own state flags";
+    EXPECT_TRUE(read.start_from_nearest());
+    EXPECT_EQ(read.start_point.id(), 871);
+    EXPECT_EQ(read.state().movementtype(), 2);
+
+    const trigger_test::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { read.save_dynamic(out); });
+    vs::action_play_patrol_path again;
+    archive_test::reading in2(saved);
+    again.load_dynamic(*in2, 20);
+    EXPECT_FALSE(in2->failed());
+    EXPECT_EQ(again.switches, 7);
+    EXPECT_EQ(again.state().movement_type, read.state().movement_type);
+
+    // A plain play-path record lacks the state: defaults, one line.
+    const trigger_test::bytes short_data = block_data(vfx::play_path_block(871, false));
+    support::log_capture log;
+    vs::action_play_patrol_path damaged;
+    archive_test::reading in3(short_data);
+    damaged.load_dynamic(*in3, 20);
+    EXPECT_EQ(damaged.switches, 0);
+    EXPECT_EQ(damaged.state().movement_type.size(), 0u);
+    EXPECT_TRUE(log.has("damaged play patrol path"));
 }
 
 TEST_F(npc_blocks, a_patrol_saved_mid_walk_loads_back_to_its_target_and_block)

@@ -119,7 +119,8 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
-                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT", "HANDS_FOR_DREZINA", "O_AIPOINT"}) {
+                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT", "HANDS_FOR_DREZINA", "O_AIPOINT",
+                             "PATROL_POINT"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
