@@ -107,7 +107,20 @@ struct host final : common_combat_host {
     u32 holds = 0, crouches = 0, weapon_replays = 0;
 };
 
-class common_combat : public ::testing::Test {
+// A brain whose parts never end: the script the task chose stays where it
+// began, so a case sees the selection itself.
+class holding_brain final : public base_brain_unit {
+public:
+    int part_start(base_task&, const ai_script_part& part) override { return started = part, 0; }
+    int part_run(base_task&, const ai_script_part& part) override { return ran = part, 0; }
+    // The last parts the brain was given.
+    ai_script_part started, ran;
+};
+
+// The task in a brain of kind `Brain` on a body of kind `Body`, with the
+// host's answers.
+template <class Brain, class Body>
+class combat_fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -136,12 +149,13 @@ protected:
     }
 
     level_test::manual_clock clock;
-    gtl::intrusive_ptr<body_type> body{new body_type};
+    gtl::intrusive_ptr<Body> body{new Body};
     gtl::intrusive_ptr<body_type> enemy{new body_type};
-    plain_brain brain;
+    Brain brain;
     common_combat_task task;
     host facts;
 };
+using common_combat = combat_fixture<plain_brain, body_type>;
 
 TEST_F(common_combat, can_be_active_only_with_both_arguments_0_and_combat_common)
 {
@@ -601,27 +615,15 @@ TEST(common_combat_turn, the_body_turns_to_the_enemy_seen_at_the_brains_yaw_spee
 
 namespace common_combat_cases {
 
-// A brain whose parts never end: the script the task chose stays where it
-// began, so a case sees the selection itself.
-class holding_brain final : public base_brain_unit {
-public:
-    int part_start(base_task&, const ai_script_part& part) override { return started = part, 0; }
-    int part_run(base_task&, const ai_script_part& part) override { return ran = part, 0; }
-    // The last parts the brain was given.
-    ai_script_part started, ran;
-};
-
-class common_combat_flow : public ::testing::Test {
+// A body the brain's network and health steps see, whose brain holds every
+// part, the enemy 8 m ahead and no ram.
+class common_combat_flow : public combat_fixture<holding_brain, npc_type> {
 protected:
     void SetUp() override
     {
-        body->health = 100;
-        brain.construct(body.get(), nullptr);
-        ASSERT_TRUE(brain.tasks.add_task(&task));
-        task.set_host(&facts);
-        facts.flinched = false; // no ram
-        brain.enemy = gtl::weak_ptr<uobject>(enemy);
-        brain.enemy_pos = {8, 0, 0};
+        combat_fixture::SetUp();
+        facts.flinched = false;
+        enemy_at(8);
     }
     void TearDown() override { brain.destroy(); }
     // Makes the task current (precond_combat_common raised).
@@ -631,13 +633,6 @@ protected:
         ASSERT_TRUE(brain.tasks.select_task(0, 0));
         ASSERT_TRUE(task.is_active());
     }
-
-    level_test::manual_clock clock;
-    gtl::intrusive_ptr<npc_type> body{new npc_type};
-    gtl::intrusive_ptr<body_type> enemy{new body_type};
-    holding_brain brain;
-    common_combat_task task;
-    host facts;
 };
 
 TEST_F(common_combat_flow, a_script_is_chosen_when_none_holds_and_the_set_keeps_what_carries_over)

@@ -91,6 +91,18 @@ protected:
         brain->enemy_pos = {0, 0, distance};
         foe->xform.c = {0, 0, distance, 1};
     }
+    // The combat check's settings of the cases: danger, covers from 3 m,
+    // open combat within 25 m, every cover weighty enough.
+    void in_danger(u8 common_flags)
+    {
+        brain->preconds = {};
+        brain->common_flags = common_flags;
+        brain->mental_state = human_brain_unit::mental_danger;
+        brain->cover_min_dist = 3;
+        brain->common_max_dist = 25;
+        brain->min_cover_weight = -1;
+        brain->cover_weight = 0;
+    }
     // The brain saved and loaded into a fresh human's brain.
     human_brain_unit& reloaded()
     {
@@ -302,15 +314,9 @@ TEST_F(human_brain, the_combat_check_raises_one_mode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        brain->preconds = {};
-        brain->common_flags = c.common_flags;
+        in_danger(c.common_flags);
         brain->static_fire_flag = c.static_fire;
         brain->wounded_value = c.wounded;
-        brain->mental_state = human_brain_unit::mental_danger;
-        brain->cover_min_dist = 3;
-        brain->common_max_dist = 25;
-        brain->min_cover_weight = -1;
-        brain->cover_weight = 0;
         brain->enemy = {};
         if (c.enemy >= 0)
             enemy_at(c.enemy);
@@ -351,13 +357,7 @@ TEST_F(human_brain, the_combat_check_reads_the_open_combat_cover_mode_and_pure_c
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        brain->preconds = {};
-        brain->common_flags = c.common_flags;
-        brain->mental_state = human_brain_unit::mental_danger;
-        brain->cover_min_dist = 3;
-        brain->common_max_dist = 25;
-        brain->min_cover_weight = -1;
-        brain->cover_weight = 0;
+        in_danger(c.common_flags);
         enemy_at(10);
         class common_combat_task& open = brain->m_common_combat;
         open.cover_mode(c.cover_mode);
