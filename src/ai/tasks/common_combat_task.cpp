@@ -10,7 +10,6 @@
 #include "ai/cover/ucover.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/movement/movement_types.h"
-#include "ai/scripts/ai_script_manager.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/weapon_queries.h"
 #include "core/archive/archive_fields.h"
@@ -262,36 +261,8 @@ void common_combat_task::on_clamp_move_speed(float& speed, float low, float high
 
 void common_combat_task::update(u32 delta)
 {
-    if (m_reselect || !script_holds()) {
-        m_reselect = false;
-        select_next();
-    }
     script_selector_task::update(delta);
     fight_seen_enemy(delta);
-}
-
-bool common_combat_task::script_holds() const
-{
-    const ai_script* current = script();
-    const base_brain_unit* brain = brains();
-    return current && part_index() < current->parts.size() && brain && state() != part_failed &&
-           current->holds_in(brain->preconds);
-}
-
-void common_combat_task::select_next()
-{
-    base_brain_unit* brain = brains();
-    if (!brain)
-        return;
-    const bool failed = state() == part_failed;
-    const ai::scripts id = failed ? (fail_scr != ai::scr_none ? fail_scr : ai::scr_fail) : select_script();
-    // The set is rebuilt for the new script: what the brain and the task
-    // carry over stays, the memory's bits come back with its next merge.
-    ai::preconds rebuilt = {};
-    preserve_preconds(brain->preconds, rebuilt);
-    brain->preconds = rebuilt;
-    ++m_selections;
-    commit_scr(id);
 }
 
 bool common_combat_task::update_params(u32 delta)
@@ -505,7 +476,6 @@ void common_combat_task::on_deactivate(int reason)
     stop_looking();
     update_timer(0);
     script_selector_task::on_deactivate(reason);
-    m_reselect = true;
 }
 
 void common_combat_task::save_network(ai::state_data& state) const

@@ -8,11 +8,6 @@
 // can be active only while the brain's combat check has raised
 // precond_combat_common.
 //
-// While it is current it chooses a new script whenever it has none, the
-// current one has run out or no longer holds in the brain's preconditions
-// (or the fail script, after a failed part), the brain's set rebuilt from
-// what the brain and this task carry over (preserve_preconds).
-//
 // What the task needs of the human brain and its NPC that the AI layer does
 // not hold (the player, the damage preset, the flinch task, the skeleton's
 // "enemy_yaw", passability, the squad, the fire decision, the lean
@@ -118,7 +113,6 @@ public:
     static constexpr float attack_facing_dot = 0.70710677f;
 
     int can_be_active(int a, int b) const override;
-    // Chooses a script when it must, runs it, then fights the enemy seen.
     void update(u32 delta) override;
     // Network clients only: the crouch flag, the move or idle action, the
     // weapon.
@@ -188,9 +182,6 @@ public:
     // The trigger is held pressed (the host's decision to fire).
     bool trigger_pressed() const { return m_trigger; }
     const gtl::weak_ptr<ucover::cover>& grenade_source() const { return _grenade_source; }
-    // Scripts chosen since construction (each selection, the fail script's
-    // too).
-    u32 selections() const { return m_selections; }
 
     // Parameters (level data) and state, in their order.
     float radius_near = 0;
@@ -242,10 +233,6 @@ private:
     ai::scripts select_with_enemy_known(const base_brain_unit& brain, const _vec3<float>& at, float d2) const;
     ai::scripts select_otherwise(const ai::preconds& p, float d2) const;
     bool look_around_allowed() const;
-    // The current script has parts left, none failed, and holds in the
-    // brain's set.
-    bool script_holds() const;
-    void select_next();
     void stop_looking(base_brain_unit* brain);
     // The movement type of part_cc_move_path.
     u32 path_movement();
@@ -261,7 +248,4 @@ private:
 
     common_combat_host* m_host = nullptr;
     bool m_trigger = false;
-    // Left for another task: it chooses anew when it comes back.
-    bool m_reselect = false;
-    u32 m_selections = 0;
 };

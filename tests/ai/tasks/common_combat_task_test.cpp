@@ -635,45 +635,6 @@ protected:
     }
 };
 
-TEST_F(common_combat_flow, a_script_is_chosen_when_none_holds_and_the_set_keeps_what_carries_over)
-{
-    brain.preconds.set(ai::precond_see_enemy);
-    brain.preconds.set(ai::precond_cc_blocked);
-    brain.preconds.set(ai::precond_cc_enemy_data_changed);
-    task.update(16);
-    EXPECT_EQ(task.selections(), 1u);
-    EXPECT_EQ(task.current_scr(), ai::scr_cc_move_around_ex) << "the enemy seen at 8 m";
-    EXPECT_TRUE(brain.preconds.test(ai::precond_see_enemy)) << "the brain's rule keeps it";
-    EXPECT_TRUE(brain.preconds.test(ai::precond_cc_blocked)) << "the task's own";
-    EXPECT_FALSE(brain.preconds.test(ai::precond_cc_enemy_data_changed));
-    EXPECT_EQ(facts.holds, 1u) << "stopping to look holds fire";
-
-    task.update(16);
-    EXPECT_EQ(task.selections(), 1u) << "the running script still holds";
-
-    // An interrupt of the script: the first rule that applies takes over.
-    brain.preconds.set(ai::precond_cc_dodging);
-    task.update(16);
-    EXPECT_EQ(task.selections(), 2u);
-    EXPECT_EQ(task.current_scr(), ai::scr_cc_dodging);
-
-    // A failed part: the fail script (scr_fail without one set).
-    task.on_part_failed(task, "a test's failure");
-    task.update(16);
-    EXPECT_EQ(task.selections(), 3u);
-    EXPECT_EQ(task.current_scr(), ai::scr_fail);
-    task.on_part_failed(task, "again");
-    task.fail_scr = ai::scr_cc_look_around;
-    task.update(16);
-    EXPECT_EQ(task.current_scr(), ai::scr_cc_look_around);
-
-    // Left for another task and back: it chooses anew.
-    task.on_deactivate(0);
-    const u32 before = task.selections();
-    task.update(16);
-    EXPECT_EQ(task.selections(), before + 1);
-}
-
 TEST_F(common_combat_flow, facing_while_moving_steers_only_on_the_way_to_the_last_place)
 {
     ai_local_movement_goal goal;
