@@ -188,6 +188,10 @@ public:
     // radians, the shorter way round.
     bool angle_approach(u32 index, float radians, float speed, float dt);
     bool lean_approach(float value, float step) { return graph().lean_approach(value, step); }
+    // The open-combat lean ("cc_lean", as on_after_load_dynamic found it)
+    // toward `value`: by `step_in` while its magnitude is at most that of
+    // `value`, by `step_out` otherwise; false when the body has none.
+    bool cc_lean_approach(float value, float step_in, float step_out);
     // ---- script motions ----
     // Plays `name` on the body's graph parameter `bone_part` (a parameter
     // the body lacks falls back to "default" with a "~G" line): the

@@ -85,6 +85,15 @@ bool anim_params::lean_approach(float value, float step)
     return param_approach(param_index(lean_param()), std::clamp(value, -1.0f, 1.0f), step);
 }
 
+bool ai_animation::cc_lean_approach(float value, float step_in, float step_out)
+{
+    const u16 slot = params[p_cc_lean];
+    if (slot == no_index)
+        return false;
+    const float held = param(slot, 0.0f);
+    return param_approach(slot, value, std::fabs(held) <= std::fabs(value) ? step_in : step_out);
+}
+
 const char* const ai_animation::param_names[param_count] = {
     "head_yaw", "head_pitch", "head_roll", "eye_yaw", "eye_pitch", "aim_yaw", "aim_pitch", "look_yaw", "look_pitch",
     "enemy_dist_static", "enemy_dist_dynamic", "enemy_yaw", "enemy_yaw_dynamic", "cover_to_enemy_yaw",

@@ -23,6 +23,9 @@ enum emovement_type : u8 { move_stand = 0, move_walk_slowly = 1, move_walk = 2, 
 // The brain's 64-bit network word (its bits come with the network state).
 struct state_data {
     u64 word = 0;
+    // The carried script id (bits 5-12) and movement type (bits 32-33).
+    u32 extract_scr() const { return u32(word >> 5) & 0xFF; }
+    u32 extract_mov_type() const { return u32(word >> 32) & 3; }
 };
 
 // now + ms, held at the largest u32 instead of wrapping to an early time.

@@ -9,10 +9,15 @@
 
 void base_brain_unit::mt_cover_find()
 {
+    (void)search_cover_near_enemy();
+}
+
+float base_brain_unit::search_cover_near_enemy()
+{
     uobject* body = owner();
     uobject* foe = enemy.get();
     if (!body || !foe)
-        return;
+        return no_cover_weight;
     // An evaluator of its own: the shared ones may be in use on the game
     // thread meanwhile.
     ai_cover_evaluator_nearenemy rate;
@@ -23,4 +28,10 @@ void base_brain_unit::mt_cover_find()
     (void)ucover_manager->find_cover(cover_lock, gtl::weak_ptr<uobject>(body), body, {at.x, at.y, at.z, 1},
                                      rate.delegate(), params);
     cover = cover_lock.cover;
+    ucover::cover* found = cover.get();
+    float weight = no_cover_weight;
+    int stop = 0;
+    if (!found || !rate.rate_it(found, {0, 0, 0, 0}, 0, weight, stop))
+        return no_cover_weight;
+    return weight;
 }

@@ -108,11 +108,19 @@ bool base_brain_unit::apply_enemy_strafing(ai_local_movement_goal& goal, float n
                                            const char* who)
 {
     const uobject* foe = enemy.get();
+    if (!foe || !foe->is_alive())
+        return false;
+    return apply_strafing(goal, enemy_pos, near, far, dt, who);
+}
+
+bool base_brain_unit::apply_strafing(ai_local_movement_goal& goal, const _vec3<float>& point, float near, float far,
+                                     float dt, const char* who)
+{
     const uobject* self = owner();
     ai_motor* motor = animation.motor;
-    if (!foe || !foe->is_alive() || !self || !motor)
+    if (!self || !motor)
         return false;
-    const float dx = enemy_pos.x - self->xform.c.x, dz = enemy_pos.z - self->xform.c.z;
+    const float dx = point.x - self->xform.c.x, dz = point.z - self->xform.c.z;
     const float d = std::sqrt(dx * dx + dz * dz);
     if (d >= far)
         return false;

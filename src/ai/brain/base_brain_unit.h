@@ -224,7 +224,10 @@ public:
     // facing it, within its attack distances (at most cover_search_range),
     // held in cover_lock and named by `cover`. Nothing without an enemy.
     virtual void mt_cover_find();
+    // That search; the found cover's rate (no_cover_weight without one).
+    float search_cover_near_enemy();
     static constexpr float cover_search_range = 30.0f;
+    static constexpr float no_cover_weight = -1.7014117e38f;
 
     // ---- 9. hooks ----
     virtual void on_after_load_dynamic() {}
@@ -321,6 +324,9 @@ public:
     // nearness. The goal's facing takes it, and unless the goal has its
     // planner's facing (0x80) the motor turns toward it for `dt` s.
     bool apply_enemy_strafing(ai_local_movement_goal& goal, float near, float far, float dt, const char* who);
+    // The same toward any point (a look point): false from `far` m on.
+    bool apply_strafing(ai_local_movement_goal& goal, const _vec3<float>& point, float near, float far, float dt,
+                        const char* who);
     virtual void on_move_stalled(const ai_local_movement_goal& goal) { (void)goal; }
     // The movement check's conditions: a scripted brain traces when the
     // player may push it, a free one when it may avoid.

@@ -48,13 +48,7 @@ bool ai_scripted_task::script_is_valid() const
     // one that failed in its own run does: the fail script comes next.
     if (!current || current->parts.size() == 0 || !brain || state() == part_failed)
         return false;
-    for (u32 w = 0; w < ai::preconds::word_count; ++w) {
-        const u32 held = brain->preconds.words[w];
-        if ((held & current->_interrupts.words[w]) != 0 ||
-            (held & current->_neg_interrupts.words[w]) != current->_neg_interrupts.words[w])
-            return false;
-    }
-    return true;
+    return current->holds_in(brain->preconds);
 }
 
 void ai_scripted_task::select_next()

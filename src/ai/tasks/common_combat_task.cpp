@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ai_animation.h"
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/cover_evaluator.h"
 #include "ai/cover/ucover.h"
 #include "ai/motors/ai_motor.h"
+#include "ai/movement/movement_types.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/weapon_queries.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "core/log/log.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -36,6 +39,15 @@ _vec3<float> position_of(const uobject& npc)
     return {npc.xform.c.x, npc.xform.c.y, npc.xform.c.z};
 }
 
+// A temporary part for the brain's interpreter: `code` with `value` first.
+ai_script_part chained_part(ai::parts code, u32 value)
+{
+    ai_script_part part;
+    part.code = code;
+    part._data_0 = ai_script_part::value::uint32(value);
+    return part;
+}
+
 // The movement types a forced next movement may name (0 to 6), or none.
 bool is_movement_type(u32 value)
 {
@@ -52,7 +64,14 @@ int common_combat_task::can_be_active(int a, int b) const
     return a == 0 && b == 0 && brain && brain->preconds.test(ai::precond_combat_common);
 }
 
-void common_combat_task::preserve_preconds(const ai::preconds& old, ai::preconds& now)
+void common_combat_task::preserve_preconds(const ai::preconds& old, ai::preconds& now) const
+{
+    if (const base_brain_unit* brain = brains())
+        brain->preserve_preconds(old, now);
+    preserve_own_preconds(old, now);
+}
+
+void common_combat_task::preserve_own_preconds(const ai::preconds& old, ai::preconds& now)
 {
     for (ai::precond kept : {ai::precond_cc_blocked, ai::precond_cc_lp_blocked, ai::precond_cc_enemy_vis,
                              ai::precond_cc_dodging, ai::precond_cc_somersault, ai::precond_cc_ambush})
@@ -67,9 +86,13 @@ void common_combat_task::stop_looking()
 
 void common_combat_task::stop_looking(base_brain_unit* brain)
 {
-    if (brain)
-        brain->facing_flag = 0;
+    if (brain) {
+        brain->look.look_mode(2, "common_combat_task::stop_looking - head_only");
+        brain->look.facing = false;
+    }
     lean = 0;
+    if (m_host)
+        m_host->hold_fire();
     if (_moving_dir_state == moving_steering)
         _moving_dir_state = moving_resume;
 }
@@ -78,7 +101,7 @@ void common_combat_task::cancel_cover_mode()
 {
     cover_mode(false);
     update_timer(0);
-    m_ignore_cover_on_update.store(true, std::memory_order_relaxed);
+    ignore_cover_on_update(true);
 }
 
 bool common_combat_task::look_around_allowed() const
@@ -242,6 +265,157 @@ void common_combat_task::update(u32 delta)
     fight_seen_enemy(delta);
 }
 
+bool common_combat_task::update_params(u32 delta)
+{
+    base_brain_unit* brain = brains();
+    if (!brain || !m_host)
+        return false;
+    const float dt = float(delta);
+    return brain->animation.cc_lean_approach(lean, dt / 500.0f, dt * m_host->lean_out_speed() / 100.0f);
+}
+
+bool common_combat_task::update_lean(u32 delta)
+{
+    (void)update_params(delta);
+    return true;
+}
+
+void common_combat_task::resolve_params(const ai_animation& body)
+{
+    auto index_of = [&](const char* name) {
+        const u32 found = body.param_index(str_shared(name));
+        return found < 0xFFFF ? u16(found) : u16(0xFFFF);
+    };
+    lean_param = index_of("cc_lean");
+    kneel_yaw_param = index_of("cc_kneel_yaw");
+    move_yaw_param = index_of("move_yaw");
+}
+
+int common_combat_task::on_move_facing(ai_local_movement_goal& goal, float dt)
+{
+    base_brain_unit* brain = brains();
+    if (!brain)
+        return 0;
+    _moving_dir = {goal.direction.x, goal.direction.y, goal.direction.z};
+    if (_moving_dir_state == moving_steering)
+        _kneel_yaw = move_yaw_param == 0xFFFF ? 0.0f : brain->animation.param(move_yaw_param, 0.0f);
+    else
+        _moving_dir_state = moving_none;
+    ai_look_manager& look = brain->look;
+    look.facing = false;
+    bool steering = false;
+    if (brain->preconds.test(ai::precond_see_enemy_strict)) {
+        if (_moving_dir_state == moving_steering)
+            _moving_dir_state = moving_resume;
+    } else if (current_scr() == ai::scr_cc_goto_last_pos && !(m_host && m_host->suppress_fire())) {
+        look.facing = true;
+        look.look_mode(1, "common_combat_task::on_move_facing");
+        _moving_dir_state = moving_steering;
+        steering = true;
+    }
+    if (!is_active() || brain->enemy.expired()) {
+        look.look_mode(0, "common_combat_task::on_move_facing 3");
+        return 0;
+    }
+    const uobject* npc = brain->owner();
+    const _vec3<float> v = npc ? npc->lin_vel() : _vec3<float>{0, 0, 0};
+    if (v.x * v.x + v.y * v.y + v.z * v.z > 0.25f)
+        look.look_mode(1, "common_combat_task::on_move_facing 1");
+    else
+        look.look_mode(2, "common_combat_task::on_move_facing 2 - head_only");
+    constexpr const char* who = "common_combat_task::on_move_facing";
+    if (steering)
+        return brain->apply_strafing(goal, look.point, 100, 100, dt, who) ? 1 : 0;
+    return brain->apply_enemy_strafing(goal, 100, 100, dt, who) ? 1 : 0;
+}
+
+int common_combat_task::part_start(const ai_script_part& part)
+{
+    switch (part.code) {
+    case ai::part_cc_move_path:
+        (void)chain_start(ai::part_move_path, path_movement());
+        return 0;
+    case ai::part_cc_wait: {
+        u32 ms = part._data_0.kind() == uskeleton::variant_u32 ? part._data_0.as_u32() : 0;
+        // The draw is made on every start, whatever the wait.
+        const u32 r = urandom::game.draw();
+        if (ms == 0)
+            ms = timeout + r % 199 + 1;
+        else if (ms == 0xFFFFFFFF)
+            ms = timeout_goto_target;
+        if (base_brain_unit* brain = brains())
+            brain->look.look_mode(1, "ai::part_cc_wait");
+        return chain_start(ai::part_wait, ms);
+    }
+    default:
+        return script_selector_task::part_start(part);
+    }
+}
+
+int common_combat_task::part_run(const ai_script_part& part)
+{
+    switch (part.code) {
+    case ai::part_cc_move_path:
+        (void)chain_run(ai::part_move_path, 0);
+        return 0;
+    case ai::part_cc_wait:
+        return chain_run(ai::part_wait, 0);
+    default:
+        return script_selector_task::part_run(part);
+    }
+}
+
+u32 common_combat_task::path_movement()
+{
+    if (_next_movement != no_movement) {
+        const u32 forced = _next_movement;
+        _next_movement = no_movement;
+        return forced;
+    }
+    const base_brain_unit* brain = brains();
+    const uobject* npc = object();
+    const float d2 = brain && npc && !brain->enemy.expired() ? dist2(position_of(*npc), brain->enemy_pos) : 0.0f;
+    if (d2 < radius_near * radius_near)
+        return ai::move_walk_slowly;
+    return d2 < radius_far * radius_far ? ai::move_walk : ai::move_run;
+}
+
+int common_combat_task::chain_start(ai::parts code, u32 value)
+{
+    base_brain_unit* brain = brains();
+    return brain ? brain->part_start(*this, chained_part(code, value)) : 0;
+}
+
+int common_combat_task::chain_run(ai::parts code, u32 value)
+{
+    base_brain_unit* brain = brains();
+    return brain ? brain->part_run(*this, chained_part(code, value)) : 0;
+}
+
+void common_combat_task::client_update(u32 delta, const ai::state_data& state, float speed, float b)
+{
+    (void)b;
+    base_brain_unit* brain = brains();
+    if (!brain || !m_host)
+        return;
+    const u32 carried = state.extract_scr();
+    if (m_host->client_update_types(state))
+        return;
+    const u32 now = now_ms();
+    if (now >= _crouch_timer && (state.word & crouch_bit) != 0) {
+        m_host->crouch();
+        _crouch_timer = ai::deadline(now, 3000);
+    }
+    static const str_shared kneel_attack("cc_kneel_attack"), move("move"), idle("idle");
+    // A kneel attack the host still carries plays on.
+    const bool kneeling = carried == ai::scr_cc_kneel_attack && brain->current_action.name == kneel_attack;
+    const base_npc* npc = brain->body();
+    if (!m_host->client_update_parts(state) && !kneeling && npc && npc->health > 0 &&
+        state.extract_mov_type() == 0)
+        brain->cur_action(speed > 0.1f ? move : idle, 0, 1, 1);
+    m_host->client_update_weapon(delta, state);
+}
+
 void common_combat_task::fight_seen_enemy(u32 delta)
 {
     base_brain_unit* brain = brains();
@@ -319,7 +493,7 @@ void common_combat_task::load_dynamic(u_archive& in)
     lean = 0;
     _next_movement = no_movement;
     cover_mode(false);
-    m_ignore_cover_on_update.store(false, std::memory_order_relaxed);
+    ignore_cover_on_update(false);
     _moving_dir_state = moving_none;
     _kneel_yaw = 0;
     _kneel_attack_timer = _in_cover_timer = _pure_cover_combat_timer = 0;
@@ -378,7 +552,7 @@ void common_combat_task::load_active(u_archive& in, uobject* body, u16 version)
     u32 update = update_timer();
     load_timer(in, "_update_timer", now, update);
     update_timer(update);
-    m_ignore_cover_on_update.store(in.r_bool(0, "_ignore_cover_on_update"), std::memory_order_relaxed);
+    ignore_cover_on_update(in.r_bool(0, "_ignore_cover_on_update"));
     _kneel_yaw = in.r_fp32(0, "_kneel_yaw");
     const u16 source = in.r_u16(0, "_grenade_source");
     _grenade_source = ucover_link_base::link(source, nullptr);

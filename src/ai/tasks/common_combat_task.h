@@ -10,8 +10,14 @@
 //
 // What the task needs of the human brain and its NPC that the AI layer does
 // not hold (the player, the damage preset, the flinch task, the skeleton's
-// "enemy_yaw", passability, the squad, the fire decision) it asks its host;
-// without a host it rams nobody, takes no squad's rule and never fires.
+// "enemy_yaw", passability, the squad, the fire decision, the lean
+// settings, the network client's steps) it asks its host; without a host it
+// rams nobody, takes no squad's rule, never fires and never leans.
+//
+// Every frame the human brain calls update_params, which moves the body's
+// "cc_lean" toward `lean`. While the NPC walks, on_move_facing turns it to
+// its enemy (or to the look point while it steers on its way to the last
+// place); on_clamp_move_speed slows it while it leans.
 //
 // Each update, after its script, the task fights the enemy it sees: the
 // body turns to it (the brain's face-enemy switch and the body's yaw), and
@@ -38,6 +44,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 
+class ai_animation;
 namespace ucover {
 class cover;
 }
@@ -71,9 +78,21 @@ public:
     virtual float grenade_min_range() const = 0;
     // The human brain finds a grenade target and throw from the cover.
     virtual bool find_grenade_target(const gtl::weak_ptr<ucover::cover>& source) const = 0;
-    // The human parameter "lean_walk_slow" and the speed of walking slowly.
+    // The human parameters "lean_walk_slow" and "lean_out_speed", and the
+    // speed of walking slowly.
     virtual float lean_walk_slow() const = 0;
+    virtual float lean_out_speed() const = 0;
     virtual float walk_slowly_speed() const = 0;
+    // The human brain holds fire (its weapon state 0, no queue).
+    virtual void hold_fire() = 0;
+    virtual bool suppress_fire() const = 0;
+    // A network client's steps: the brain's replay of the word's types and
+    // parts (true when it applied a change), the human's crouch and the
+    // brain's weapon replay.
+    virtual bool client_update_types(const ai::state_data& state) = 0;
+    virtual bool client_update_parts(const ai::state_data& state) = 0;
+    virtual void crouch() = 0;
+    virtual void client_update_weapon(u32 delta, const ai::state_data& state) = 0;
 
 protected:
     ~common_combat_host() = default;
@@ -95,6 +114,17 @@ public:
 
     int can_be_active(int a, int b) const override;
     void update(u32 delta) override;
+    // Network clients only: the crouch flag, the move or idle action, the
+    // weapon.
+    void client_update(u32 delta, const ai::state_data& state, float speed, float b) override;
+    int on_move_facing(ai_local_movement_goal& goal, float dt) override;
+    // The task's own parts: part_cc_move_path (the path of the part before
+    // it at the pace the enemy's distance gives: walking slowly inside
+    // radius_near, walking inside radius_far, else running; a forced next
+    // movement once) and part_cc_wait (0: `timeout` and a short draw,
+    // 0xFFFFFFFF: `timeout_goto_target`). Every other code is the base's.
+    int part_start(const ai_script_part& part) override;
+    int part_run(const ai_script_part& part) override;
     void on_deactivate(int reason) override;
     using script_selector_task::on_deactivate;
     void save_network(ai::state_data& state) const override;
@@ -106,9 +136,20 @@ public:
     // The next script's id by the rules of open combat, after stopping
     // looking.
     ai::scripts select_script();
-    // Carries the task's own common-combat preconditions (115, 116, 117,
-    // 119, 120, 121) from the old set into the new one.
-    static void preserve_preconds(const ai::preconds& old, ai::preconds& now);
+    // What survives a script change: the brain's rule, then the task's own
+    // common-combat preconditions (115, 116, 117, 119, 120, 121).
+    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const;
+    // The task's part of it alone.
+    static void preserve_own_preconds(const ai::preconds& old, ai::preconds& now);
+    // The frame's lean (`delta` ms): "cc_lean" toward `lean`, out at dt /
+    // 500 a ms, back at dt x lean_out_speed / 100; false when the body has
+    // no "cc_lean". update_lean does the same and answers true.
+    bool update_params(u32 delta);
+    bool update_lean(u32 delta);
+    // The three animation parameters by name in the body's skeleton
+    // (0xFFFF each when missing); the brain calls it once the skeleton is
+    // bound.
+    void resolve_params(const ai_animation& body);
     // The ram test; draws from urandom::game only after its first five checks.
     bool can_taran() const;
     // Keeps the grenade source while it is within 5 m (none beyond its
@@ -131,6 +172,7 @@ public:
     u32 update_timer() const { return m_update_timer.load(std::memory_order_relaxed); }
     void update_timer(u32 deadline) { m_update_timer.store(deadline, std::memory_order_relaxed); }
     bool ignore_cover_on_update() const { return m_ignore_cover_on_update.load(std::memory_order_relaxed); }
+    void ignore_cover_on_update(bool on) { m_ignore_cover_on_update.store(on, std::memory_order_relaxed); }
 
     // The "common" sub-section: resets, then the twelve keys in order.
     void load_dynamic(u_archive& in);
@@ -192,6 +234,12 @@ private:
     ai::scripts select_otherwise(const ai::preconds& p, float d2) const;
     bool look_around_allowed() const;
     void stop_looking(base_brain_unit* brain);
+    // The movement type of part_cc_move_path.
+    u32 path_movement();
+    // Starts or runs `code` with `value` as its first argument through the
+    // brain's interpreter.
+    int chain_start(ai::parts code, u32 value);
+    int chain_run(ai::parts code, u32 value);
     // The update's fight (`delta` ms since the last): turn toward the enemy
     // seen, press or release the trigger.
     void fight_seen_enemy(u32 delta);

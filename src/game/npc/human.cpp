@@ -109,6 +109,12 @@ void human::play_gesture(const char* motion)
     (void)play_motion(gesture, {});
 }
 
+void human::on_cc_crouch()
+{
+    if (health > 0 && cc_crouch_motion.size() != 0)
+        play_gesture(cc_crouch_motion.c_str());
+}
+
 ai_brain_unit* human::brain() const
 {
     base_brain_unit* unit = const_cast<human*>(this)->base_brains();

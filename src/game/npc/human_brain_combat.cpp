@@ -127,8 +127,9 @@ int human_brain_unit::check_combat_rules(const char*& verdict, u32& delay, bool 
         verdict = "cover: wounded";
         return 0;
     }
-    // 4.
-    const u32 cover_deadline = m_common_combat._in_cover_timer;
+    // 4. The common combat task's pure-cover deadline: until it passes the
+    // NPC fights from covers.
+    const u32 cover_deadline = m_common_combat._pure_cover_combat_timer;
     const bool may_cover =
         ((common_flags & 1) && passed(post_action_deadline)) || (cover_deadline != 0 && t < cover_deadline);
     const bool deadline_over = cover_deadline == 0 || t >= cover_deadline;
@@ -223,6 +224,26 @@ void human_brain_unit::check_static_combat()
     }
     if (static_point_valid && !has_live_enemy() && !preconds.test(ai::precond_combat_need_return))
         static_point_valid = 0;
+}
+
+// ---- the combat-cover search ----------------------------------------------------------------------
+
+void human_brain_unit::mt_cover_find()
+{
+    base_npc* npc = body();
+    if (!npc)
+        return;
+    threading::owner_spin_lock::holder hold(npc->body_lock);
+    const ucover::cover* held = cover.get();
+    const float weight = search_cover_near_enemy();
+    settle_cover_mode(cover.get(), held, weight);
+}
+
+void human_brain_unit::settle_cover_mode(const ucover::cover* found, const ucover::cover* held, float weight)
+{
+    class common_combat_task& open = m_common_combat;
+    if (open.cover_mode() && (!found || found == held || !open.is_cover_valid(weight)))
+        open.cancel_cover_mode();
 }
 
 // ---- combat actions ------------------------------------------------------------------------------------

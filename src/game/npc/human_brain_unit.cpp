@@ -330,6 +330,7 @@ void human_brain_unit::on_after_load_dynamic()
     combat_action_param_index = index_of("combat_action");
     combat_action_value = 0;
     anim_param(combat_action_param_index, 0.0f);
+    m_common_combat.resolve_params(animation);
 }
 
 // ---- saves --------------------------------------------------------------------------------------------
@@ -434,6 +435,8 @@ void human_brain_unit::load_force_cover(u_archive& in)
 void human_brain_unit::on_frame(u32 delta)
 {
     ai_brain_unit::on_frame(delta);
+    if (!is_player())
+        (void)m_common_combat.update_params(delta);
     update_wounded();
     update_alert_blend(delta);
 }

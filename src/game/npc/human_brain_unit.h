@@ -22,8 +22,12 @@
 // class's defaults until the body's record fills it.
 //
 // Threads: the thread that updates the body in the game frame, like the
-// rest of the brain. The threaded cover search touches only the second
-// evaluator (its init on the game thread before the search is queued).
+// rest of the brain. The combat-cover search (mt_cover_find) runs on a
+// task-pool worker under the body's owner-thread lock (body_lock): it
+// writes the brain's cover (held in cover_lock) and the common combat
+// task's cover-mode fields (relaxed atomics there); the
+// second evaluator is inited on the game thread before the search is
+// queued.
 
 #include <memory>
 
@@ -89,6 +93,10 @@ public:
         u32 wounded_lie_min_queue_size = 3, wounded_lie_max_queue_size = 5;
         u32 wounded_lie_min_queue_interval = 500, wounded_lie_max_queue_interval = 1000;
         u32 weapon_change_danger_timeout = 0;
+        // The open-combat lean: how fast it comes back ("lean_out_speed"),
+        // the lean from which the body walks slowly ("lean_walk_slow"); the
+        // nearest range of a grenade (m, "cc_grenade_min_range").
+        float lean_out_speed = 1, lean_walk_slow = 0.5f, cc_grenade_min_range = 10;
         // By combat action type; type 7 uses type 6's.
         u32 cooldowns[8] = {};
         u32 group_cooldowns[8] = {};
@@ -152,6 +160,15 @@ public:
     void static_combat_anims(const str_shared& idle, const str_shared& attack, const str_shared& reload, bool flag);
 
     // ---- combat decisions (human_brain_combat.cpp) ----
+    // The combat-cover search (a task-pool worker, under the body's lock):
+    // the base search near the enemy, then what it means for open combat.
+    void mt_cover_find() override;
+    // What the search's end means for the common combat task in cover
+    // mode: `found` the cover the search gave (null: none) rated `weight`,
+    // `held` the one the brain held before. No cover, the held one found
+    // again, or one the task does not judge worth it (is_cover_valid) ends
+    // cover mode, so that its next decision comes at once and without it.
+    void settle_cover_mode(const ucover::cover* found, const ucover::cover* held, float weight);
     // The combat check: raises one combat precondition; `verdict` says why
     // (diagnostics), `delay` the ms to its next run. Non-zero when the
     // change must be acted on at once.

@@ -1,6 +1,7 @@
 #include "game/npc/human_combat_host.h"
 
 #include "game/npc/human_brain_unit.h"
+#include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -25,4 +26,40 @@ bool human_combat_host::decide_fire(fire_order& order)
     const auto& wish = m_brain.weapon.values;
     order = {.burst_min = wish[1], .burst_max = wish[2], .pause_min = wish[3], .pause_max = wish[4]};
     return wish[0] != 0;
+}
+
+float human_combat_host::grenade_min_range() const
+{
+    return m_brain.statics.cc_grenade_min_range;
+}
+
+float human_combat_host::lean_walk_slow() const
+{
+    return m_brain.statics.lean_walk_slow;
+}
+
+float human_combat_host::lean_out_speed() const
+{
+    return m_brain.statics.lean_out_speed;
+}
+
+float human_combat_host::walk_slowly_speed() const
+{
+    return m_brain.anim_state_speed(1, 0);
+}
+
+void human_combat_host::hold_fire()
+{
+    m_brain.weapon_state(0, 0, 0, 0, 0, false);
+}
+
+bool human_combat_host::suppress_fire() const
+{
+    return m_brain.suppress_fire();
+}
+
+void human_combat_host::crouch()
+{
+    if (human* who = m_brain.object())
+        who->on_cc_crouch();
 }

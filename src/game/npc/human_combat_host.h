@@ -3,10 +3,12 @@
 // (ai/tasks/common_combat_task.h). The fire decision is the brain's own
 // (human_brain_unit::fire_if_can: the fire queue of the enemy's distance
 // or of the wounded lie, or a reload of an empty magazine); the cover
-// search's failure deadline is the brain's. The NPC's damage preset, its
-// flinch task, its skeleton's "enemy_yaw", passability, squads and
-// grenades give their neutral answers until they are built: no ram, no
-// squad rule, no grenade, no slow lean.
+// search's failure deadline, the lean settings, the suppression and the
+// holding of fire are the brain's, the crouch the human's. The NPC's
+// damage preset, its flinch task, its skeleton's "enemy_yaw",
+// passability, squads, grenades and the brain's network replay give their
+// neutral answers until they are built: no ram, no squad rule, no grenade,
+// no replayed change.
 //
 // Threads: the brain's (the body's frame).
 
@@ -31,14 +33,21 @@ public:
     bool cover_search_failure_passed() const override;
     bool nearest_to_squad_threat() const override { return false; }
     bool grenade_allowed() const override { return false; }
-    float grenade_min_range() const override { return 0; }
+    float grenade_min_range() const override;
     bool find_grenade_target(const gtl::weak_ptr<ucover::cover>& source) const override
     {
         return (void)source, false;
     }
-    float lean_walk_slow() const override { return 1; }
-    float walk_slowly_speed() const override { return 0; }
+    float lean_walk_slow() const override;
+    float lean_out_speed() const override;
+    float walk_slowly_speed() const override;
     bool decide_fire(fire_order& order) override;
+    void hold_fire() override;
+    bool suppress_fire() const override;
+    bool client_update_types(const ai::state_data& state) override { return (void)state, false; }
+    bool client_update_parts(const ai::state_data& state) override { return (void)state, false; }
+    void crouch() override;
+    void client_update_weapon(u32 delta, const ai::state_data& state) override { (void)delta, (void)state; }
 
 private:
     human_brain_unit& m_brain;

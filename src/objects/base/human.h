@@ -89,6 +89,10 @@ public:
     // The model's `motion` played once on the whole body: a gesture (the
     // hit's, the brain's reload).
     void play_gesture(const char* motion);
+    // The open-combat crouch: the class's crouch motion while the human
+    // lives (its class record's "cc_crouch_motion" when it gives one).
+    void on_cc_crouch();
+    str_shared cc_crouch_motion{"cc_crouch"};
 
     // False for a human already dead; else the body's death; a bullet's
     // death is told to on_die, and a shot's pending gesture goes.

@@ -16,9 +16,12 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/motors/ai_motor.h"
+#include "ai/movement/movement_types.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/common_combat_task.h"
 #include "ai/weapon_queries.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/math/urandom.h"
@@ -84,7 +87,14 @@ struct host final : common_combat_host {
     float grenade_min_range() const override { return 4; }
     bool find_grenade_target(const gtl::weak_ptr<ucover::cover>&) const override { return true; }
     float lean_walk_slow() const override { return 0.3f; }
+    float lean_out_speed() const override { return out_speed; }
     float walk_slowly_speed() const override { return 1.2f; }
+    void hold_fire() override { ++holds; }
+    bool suppress_fire() const override { return suppressing; }
+    bool client_update_types(const ai::state_data&) override { return types_changed; }
+    bool client_update_parts(const ai::state_data&) override { return parts_changed; }
+    void crouch() override { ++crouches; }
+    void client_update_weapon(u32, const ai::state_data&) override { ++weapon_replays; }
     bool decide_fire(fire_order& order) override
     {
         order = {.burst_min = 3, .burst_max = 5, .pause_min = 200, .pause_max = 400};
@@ -92,9 +102,25 @@ struct host final : common_combat_host {
     }
     bool grenades = true;
     bool fire = true;
+    float out_speed = 2;
+    bool suppressing = false, types_changed = false, parts_changed = false;
+    u32 holds = 0, crouches = 0, weapon_replays = 0;
 };
 
-class common_combat : public ::testing::Test {
+// A brain whose parts never end: the script the task chose stays where it
+// began, so a case sees the selection itself.
+class holding_brain final : public base_brain_unit {
+public:
+    int part_start(base_task&, const ai_script_part& part) override { return started = part, 0; }
+    int part_run(base_task&, const ai_script_part& part) override { return ran = part, 0; }
+    // The last parts the brain was given.
+    ai_script_part started, ran;
+};
+
+// The task in a brain of kind `Brain` on a body of kind `Body`, with the
+// host's answers.
+template <class Brain, class Body>
+class combat_fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -123,12 +149,13 @@ protected:
     }
 
     level_test::manual_clock clock;
-    gtl::intrusive_ptr<body_type> body{new body_type};
+    gtl::intrusive_ptr<Body> body{new Body};
     gtl::intrusive_ptr<body_type> enemy{new body_type};
-    plain_brain brain;
+    Brain brain;
     common_combat_task task;
     host facts;
 };
+using common_combat = combat_fixture<plain_brain, body_type>;
 
 TEST_F(common_combat, can_be_active_only_with_both_arguments_0_and_combat_common)
 {
@@ -257,7 +284,7 @@ TEST_F(common_combat, six_preconditions_survive_the_rebuild_of_the_set)
                             ai::precond_cc_dodging, ai::precond_cc_somersault, ai::precond_cc_ambush,
                             ai::precond_cc_enemy_data_changed, ai::precond_see_enemy})
         old.set(bit);
-    common_combat_task::preserve_preconds(old, now);
+    common_combat_task::preserve_own_preconds(old, now);
     EXPECT_EQ(now.count(), 6u);
     EXPECT_FALSE(now.test(ai::precond_cc_enemy_data_changed));
     EXPECT_TRUE(now.test(ai::precond_cc_ambush));
@@ -582,6 +609,182 @@ TEST(common_combat_turn, the_body_turns_to_the_enemy_seen_at_the_brains_yaw_spee
     EXPECT_EQ(brain.face_enemy, 0);
     brain.destroy();
     g_level = nullptr;
+}
+
+} // namespace common_combat_cases
+
+namespace common_combat_cases {
+
+// A body the brain's network and health steps see, whose brain holds every
+// part, the enemy 8 m ahead and no ram.
+class common_combat_flow : public combat_fixture<holding_brain, npc_type> {
+protected:
+    void SetUp() override
+    {
+        combat_fixture::SetUp();
+        facts.flinched = false;
+        enemy_at(8);
+    }
+    void TearDown() override { brain.destroy(); }
+    // Makes the task current (precond_combat_common raised).
+    void make_current()
+    {
+        brain.preconds.set(ai::precond_combat_common);
+        ASSERT_TRUE(brain.tasks.select_task(0, 0));
+        ASSERT_TRUE(task.is_active());
+    }
+};
+
+TEST_F(common_combat_flow, facing_while_moving_steers_only_on_the_way_to_the_last_place)
+{
+    ai_local_movement_goal goal;
+    goal.direction = {0, 0, 1, 0};
+    // Not current: look mode 0, no strafing.
+    task._moving_dir_state = common_combat_task::moving_resume;
+    EXPECT_EQ(task.on_move_facing(goal, 0.016f), 0);
+    EXPECT_EQ(brain.look.mode, 0u);
+    EXPECT_STREQ(brain.look.tag, "common_combat_task::on_move_facing 3");
+    EXPECT_EQ(task._moving_dir_state, u32(common_combat_task::moving_none)) << "a step resets a stored state";
+    EXPECT_FLOAT_EQ(task._moving_dir.z, 1);
+
+    make_current();
+    task.commit_scr(ai::scr_cc_goto_last_pos);
+    (void)task.on_move_facing(goal, 0.016f);
+    EXPECT_TRUE(brain.look.facing);
+    EXPECT_EQ(task._moving_dir_state, u32(common_combat_task::moving_steering));
+    EXPECT_EQ(brain.look.mode, 2u) << "standing: the head only";
+    EXPECT_STREQ(brain.look.tag, "common_combat_task::on_move_facing 2 - head_only");
+    task._kneel_yaw = 5;
+    (void)task.on_move_facing(goal, 0.016f);
+    EXPECT_EQ(task._kneel_yaw, 0) << "a body without \"move_yaw\" reads 0";
+
+    // Seen strictly: steering stops and the direction is kept for later.
+    brain.preconds.set(ai::precond_see_enemy_strict);
+    (void)task.on_move_facing(goal, 0.016f);
+    EXPECT_FALSE(brain.look.facing);
+    EXPECT_EQ(task._moving_dir_state, u32(common_combat_task::moving_resume));
+
+    // Suppressing fire on the way: no steering either.
+    brain.preconds.reset(ai::precond_see_enemy_strict);
+    facts.suppressing = true;
+    (void)task.on_move_facing(goal, 0.016f);
+    EXPECT_FALSE(brain.look.facing);
+    EXPECT_EQ(task._moving_dir_state, u32(common_combat_task::moving_none));
+
+    // Steering again: stop_looking turns the steering state 1 into 2 and
+    // levels the lean.
+    facts.suppressing = false;
+    task.commit_scr(ai::scr_cc_goto_last_pos);
+    (void)task.on_move_facing(goal, 0.016f);
+    task.lean = 0.7f;
+    task.stop_looking();
+    EXPECT_EQ(task._moving_dir_state, u32(common_combat_task::moving_resume));
+    EXPECT_EQ(task.lean, 0);
+    EXPECT_EQ(brain.look.mode, 2u);
+    EXPECT_FALSE(brain.look.facing);
+}
+
+TEST_F(common_combat_flow, a_client_crouches_by_the_flag_and_moves_or_idles_by_the_speed)
+{
+    clock.advance(1000);
+    const u32 now = engine.timing().engine_time();
+    ai::state_data state;
+    state.word = common_combat_task::crouch_bit;
+    task.client_update(16, state, 0.5f, 0);
+    EXPECT_EQ(facts.crouches, 1u);
+    EXPECT_EQ(task._crouch_timer, now + 3000);
+    EXPECT_EQ(brain.current_action.name, str_shared("move"));
+    EXPECT_EQ(facts.weapon_replays, 1u);
+    task.client_update(16, state, 0.05f, 0);
+    EXPECT_EQ(facts.crouches, 1u) << "no second crouch before the deadline";
+    EXPECT_EQ(brain.current_action.name, str_shared("idle"));
+
+    const struct {
+        const char* what;
+        u32 script;
+        const char* action;
+        u64 movement;
+        bool parts, types;
+        const char* expected;
+    } cases[] = {
+        {"a kneel attack carried plays on", ai::scr_cc_kneel_attack, "cc_kneel_attack", 0, false, false,
+         "cc_kneel_attack"},
+        {"a kneel attack no longer carried ends", ai::scr_cc_move_around, "cc_kneel_attack", 0, false, false,
+         "move"},
+        {"a carried movement type", ai::scr_cc_move_around, "walk", 1, false, false, "walk"},
+        {"the parts replayed a change", ai::scr_cc_move_around, "walk", 0, true, false, "walk"},
+        {"the types replayed a change", ai::scr_cc_move_around, "walk", 0, false, true, "walk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain.current_action.name = str_shared(c.action);
+        facts.parts_changed = c.parts;
+        facts.types_changed = c.types;
+        state.word = u64(c.script) << 5 | c.movement << 32;
+        task.client_update(16, state, 0.5f, 0);
+        EXPECT_EQ(brain.current_action.name, str_shared(c.expected));
+    }
+}
+
+TEST_F(common_combat_flow, a_body_without_cc_lean_leans_nothing)
+{
+    task.lean = 1;
+    EXPECT_FALSE(task.update_params(16));
+    EXPECT_TRUE(task.update_lean(16));
+    task.resolve_params(brain.animation);
+    EXPECT_EQ(task.lean_param, 0xFFFF);
+    EXPECT_EQ(task.kneel_yaw_param, 0xFFFF);
+    EXPECT_EQ(task.move_yaw_param, 0xFFFF);
+}
+
+TEST_F(common_combat_flow, the_path_is_walked_at_the_pace_of_the_enemys_distance)
+{
+    task.radius_near = 3;
+    task.radius_far = 10;
+    ai_script_part move;
+    move.code = ai::part_cc_move_path;
+    const struct {
+        float metres;
+        u32 forced, expected;
+    } cases[] = {{2.9f, 255, ai::move_walk_slowly}, {3, 255, ai::move_walk}, {9.9f, 255, ai::move_walk},
+                 {10, 255, ai::move_run},         {2, 5, 5},                 {20, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.metres << " m, forced " << c.forced);
+        brain.enemy_pos = {c.metres, 0, 0};
+        task._next_movement = c.forced;
+        EXPECT_EQ(task.part_start(move), 0);
+        EXPECT_EQ(brain.started.code, ai::part_move_path);
+        EXPECT_EQ(brain.started._data_0.as_u32(), c.expected);
+        EXPECT_EQ(task._next_movement, common_combat_task::no_movement) << "a forced movement is taken once";
+    }
+    EXPECT_EQ(task.part_run(move), 0);
+    EXPECT_EQ(brain.ran.code, ai::part_move_path);
+}
+
+TEST_F(common_combat_flow, a_wait_of_0_draws_past_the_timeout_and_all_ones_waits_for_the_target)
+{
+    task.timeout = 2000;
+    task.timeout_goto_target = 8000;
+    ai_script_part wait;
+    wait.code = ai::part_cc_wait;
+    const struct {
+        u32 given;
+        bool draw_added;
+        u32 expected;
+    } cases[] = {{0, true, 2000}, {0xFFFFFFFF, false, 8000}, {700, false, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        wait._data_0 = ai_script_part::value::uint32(c.given);
+        urandom::game.seed = 12345;
+        urandom::simple copy = urandom::game;
+        const u32 r = copy.draw();
+        EXPECT_EQ(task.part_start(wait), 0);
+        EXPECT_EQ(urandom::game.seed, copy.seed) << "one draw on every start";
+        EXPECT_EQ(brain.started.code, ai::part_wait);
+        EXPECT_EQ(brain.started._data_0.as_u32(), c.expected + (c.draw_added ? r % 199 + 1 : 0));
+        EXPECT_EQ(brain.look.mode, 1u);
+        EXPECT_STREQ(brain.look.tag, "ai::part_cc_wait");
+    }
 }
 
 } // namespace common_combat_cases

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/cover/ucover.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/reader.h"
@@ -89,6 +90,18 @@ protected:
         brain->enemy = gtl::weak_ptr<uobject>(foe.get());
         brain->enemy_pos = {0, 0, distance};
         foe->xform.c = {0, 0, distance, 1};
+    }
+    // The combat check's settings of the cases: danger, covers from 3 m,
+    // open combat within 25 m, every cover weighty enough.
+    void in_danger(u8 common_flags)
+    {
+        brain->preconds = {};
+        brain->common_flags = common_flags;
+        brain->mental_state = human_brain_unit::mental_danger;
+        brain->cover_min_dist = 3;
+        brain->common_max_dist = 25;
+        brain->min_cover_weight = -1;
+        brain->cover_weight = 0;
     }
     // The brain saved and loaded into a fresh human's brain.
     human_brain_unit& reloaded()
@@ -301,15 +314,9 @@ TEST_F(human_brain, the_combat_check_raises_one_mode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        brain->preconds = {};
-        brain->common_flags = c.common_flags;
+        in_danger(c.common_flags);
         brain->static_fire_flag = c.static_fire;
         brain->wounded_value = c.wounded;
-        brain->mental_state = human_brain_unit::mental_danger;
-        brain->cover_min_dist = 3;
-        brain->common_max_dist = 25;
-        brain->min_cover_weight = -1;
-        brain->cover_weight = 0;
         brain->enemy = {};
         if (c.enemy >= 0)
             enemy_at(c.enemy);
@@ -325,6 +332,95 @@ TEST_F(human_brain, the_combat_check_raises_one_mode)
             modes += brain->preconds.test(mode) ? 1 : 0;
         EXPECT_LE(modes, 1u) << "cover or common, never both";
     }
+}
+
+// The common combat task's cover mode hands the NPC to the cover task
+// unless its pure-cover deadline still runs; its cover-mode deadline
+// (`_in_cover_timer`) is no part of the check.
+TEST_F(human_brain, the_combat_check_reads_the_open_combat_cover_mode_and_pure_cover_deadline)
+{
+    const struct {
+        const char* what;
+        bool cover_mode;
+        u32 pure_cover_in, in_cover_in; // ms ahead, 0 unset
+        u8 common_flags;
+        bool was_cover;
+        ai::precond raised;
+        const char* verdict;
+    } cases[] = {
+        {"cover mode", true, 0, 0, 0x00, false, ai::precond_combat_cover_restricted, "cover: common cover_mode"},
+        {"cover mode, its own deadline ahead", true, 0, 5000, 0x00, false, ai::precond_combat_cover_restricted,
+         "cover: common cover_mode"},
+        {"cover mode, pure cover ahead", true, 5000, 0, 0x00, true, ai::precond_combat_cover, ""},
+        {"pure cover ahead, no cover mode", false, 5000, 0, 0x00, false, ai::precond_combat_common, ""},
+        {"no cover mode, covers off", false, 0, 0, 0x00, false, ai::precond_combat_common, "common: cover disabled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        in_danger(c.common_flags);
+        enemy_at(10);
+        class common_combat_task& open = brain->m_common_combat;
+        open.cover_mode(c.cover_mode);
+        open._pure_cover_combat_timer = c.pure_cover_in ? now() + c.pure_cover_in : 0;
+        open._in_cover_timer = c.in_cover_in ? now() + c.in_cover_in : 0;
+        const char* verdict = "nothing";
+        u32 delay = 0;
+        (void)brain->check_combat_rules(verdict, delay, false, c.was_cover);
+        EXPECT_STREQ(verdict, c.verdict);
+        EXPECT_TRUE(brain->preconds.test(c.raised));
+        EXPECT_EQ(brain->preconds.test(ai::precond_combat_cover_restricted),
+                  c.raised == ai::precond_combat_cover_restricted);
+        if (c.raised == ai::precond_combat_cover_restricted) {
+            EXPECT_TRUE(brain->preconds.test(ai::precond_combat_cover));
+        }
+    }
+}
+
+// The combat-cover search's end: cover mode stays only for a new cover the
+// task judges worth it.
+TEST_F(human_brain, the_cover_search_ends_cover_mode_unless_it_found_a_new_cover_worth_it)
+{
+    gtl::intrusive_ptr<ucover::cover> held{new ucover::cover}, other{new ucover::cover};
+    const struct {
+        const char* what;
+        const ucover::cover* found;
+        float weight;
+        bool kept;
+    } cases[] = {
+        {"no cover", nullptr, 0, false},
+        {"the held one again", held.get(), 1, false},
+        {"a new one, too light", other.get(), 0.5f, false},
+        {"a new one worth it", other.get(), 0.6f, true},
+    };
+    class common_combat_task& open = brain->m_common_combat;
+    open.valid_cover_weight = 0.5f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open.cover_mode(true);
+        open.update_timer(now() + 3000);
+        brain->settle_cover_mode(c.found, held.get(), c.weight);
+        EXPECT_EQ(open.cover_mode(), c.kept);
+        EXPECT_EQ(open.update_timer(), c.kept ? now() + 3000 : 0u) << "a cancel asks for a decision at once";
+        EXPECT_EQ(open.ignore_cover_on_update(), !c.kept);
+        open.ignore_cover_on_update(false);
+    }
+    open.cover_mode(false);
+    brain->settle_cover_mode(nullptr, held.get(), 0);
+    EXPECT_FALSE(open.ignore_cover_on_update()) << "outside cover mode nothing changes";
+}
+
+// The frame moves the open-combat lean; the brain finds the task's three
+// parameters when it finds its own (none on this body).
+TEST_F(human_brain, the_frame_and_the_skeleton_reach_the_open_combat_task)
+{
+    class common_combat_task& open = brain->m_common_combat;
+    EXPECT_EQ(brain->common_combat_task(), &open);
+    open.lean_param = 7;
+    brain->on_after_load_dynamic();
+    EXPECT_EQ(open.lean_param, 0xFFFF) << "a body without the parameter";
+    open.lean = 1;
+    brain->on_frame(16);
+    EXPECT_EQ(open.lean, 1) << "the target stays; only the body's parameter moves";
 }
 
 // ---- combat actions ------------------------------------------------------------------------------------
