@@ -36,7 +36,7 @@
 # level's night-vision trigger echoing it once and its lamp brightening the
 # view (window_nightvision.png), and N again takes it off;
 # G ("gasmask") held puts the carried gas mask on and held again takes it
-# off, the rifle put away and drawn again each time;
+# off, the rifle kept in the hands;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down, its
@@ -601,7 +601,6 @@ check_nightvision_lit() {
     echo "window_check: N: the night vision's lamp lights the view: mean $dark before N, $lit with it on"
 }
 
-# G ("gasmask") held puts the carried gas mask on (a short press only wipes
 # hold_until_logged <key> <what> <line>: holds the key until the program's
 # log holds the line; a hold it does not answer is let go and held again, as
 # a person would, up to three times.

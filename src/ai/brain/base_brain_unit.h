@@ -73,6 +73,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/relaxed.h"
 #include "objects/kinds/npc_hit_processor.h"
 
 class ai_brain_unit;
@@ -639,6 +640,13 @@ public:
     u8 no_combat_mode = 0;
     u8 preconds_updated = 0;
     ai::preconds preconds = {};
+    // Whether the body stood off its navigation map at its last
+    // precondition update: the copy of precond_not_on_map that other
+    // brains read (a memory job's reach test, an enemy's choice of script)
+    // while this brain's update rewrites `preconds`.
+    bool off_map() const { return m_off_map; }
+    // The precondition and its copy, as the map test found them.
+    void set_off_map(bool off);
     initiator_info initiator;
     u8 silent_death = 0;
     u8 part_counter = 0;
@@ -836,4 +844,6 @@ private:
     u32 m_job_step = 0;
     bool m_job_pending = false;
     base_npc* m_body = nullptr;
+    // Written by the brain's thread with precond_not_on_map (off_map).
+    threading::relaxed<bool> m_off_map{false};
 };
