@@ -251,7 +251,7 @@ bool base_npc::resurrect()
 {
     if (is_alive())
         return false;
-    health = 1.0f;
+    store_health(1.0f);
     dying_mask = 0;
     fully_dead = false;
     m_killer = {};
