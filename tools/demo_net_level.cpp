@@ -119,12 +119,13 @@ bool move_synchronised(float push) {
 }
 
 // The NPC body the host moves: the demo rat, network synchronised by its
-// placement, carried 3 m along x by the host once the joiner is ready; the
-// joiner's copy follows the snapshots through its interpolator.
+// placement, carried 3 m along -x (away from the hall's wall) by the host
+// once the joiner is ready; the joiner's copy follows the snapshots through
+// its interpolator.
 constexpr float rat_push = 3.0f;
 
 _vec3<float> rat_place(float push) {
-  return {vfx::demo_rat_position[0] + push, vfx::demo_rat_position[1],
+  return {vfx::demo_rat_position[0] - push, vfx::demo_rat_position[1],
           vfx::demo_rat_position[2]};
 }
 
