@@ -898,8 +898,9 @@ bool swap_and_walk_quietly()
 }
 
 // Placed 2.5 m before the demo rat and facing it, the player walks into it
-// for two seconds with the forward key: the rat neither gives way nor
-// pushes back.
+// for two seconds with the forward key: the rat, which never pushes the
+// player, stands its ground while the player comes within half a metre of
+// it (the player walks through its place).
 bool walk_into_rat()
 {
     return with_player_in_control("walk into the rat", [](cplayer& player) {
@@ -912,15 +913,20 @@ bool walk_into_rat()
         vfx::place_player(player, {at.x, at.y, at.z - 2.5f}, at);
         push_key(SDL_SCANCODE_W, true);
         const u32 start = engine.timing().engine_time();
-        vfx::demo_frames_until([&] { return engine.timing().engine_time() - start >= 2000; }, 600);
+        float nearest = 1e9f;
+        vfx::demo_frames_until(
+            [&] {
+                nearest = std::fmin(nearest, std::hypot(player.xform.c.x - at.x, player.xform.c.z - at.z));
+                return engine.timing().engine_time() - start >= 2000;
+            },
+            600);
         push_key(SDL_SCANCODE_W, false);
         vfx::demo_frames_until([] { return false; }, 3);
         const float moved = std::hypot(rat->xform.c.x - at.x, rat->xform.c.z - at.z);
-        const float reach = std::hypot(player.xform.c.x - at.x, player.xform.c.z - at.z);
         std::printf("demo_walk: the rat stayed (moved %.2f m)\n", moved);
-        if (reach > 1.5f)
-            std::printf("demo_walk: the player stopped %.2f m from the rat, short of it\n", reach);
-        return moved < 0.005f && reach <= 1.5f;
+        if (nearest > 0.5f)
+            std::printf("demo_walk: the player came no nearer than %.2f m to the rat\n", nearest);
+        return moved < 0.005f && nearest <= 0.5f;
     });
 }
 

@@ -5,9 +5,9 @@
 // blasts; neutral (friend type 0) and never forced into the AI's view, so
 // that no soldier or monster takes it for an enemy. Its brain is the rat
 // brain of the simple tasks with nothing to do: it stands and breathes.
-// tools/demo_walk walks the player into it: it stays where it stands; in
-// tools/demo_net_level the host carries it 3 m and the joiner's copy
-// follows the snapshots.
+// tools/demo_walk walks the player into it: it stays where it stands while
+// the player walks through its place; in tools/demo_net_level the host
+// carries it 3 m and the joiner's copy follows the snapshots.
 //
 // Tools code: plain values in, bytes out.
 
