@@ -450,6 +450,10 @@ if ! grep -qF 'demo_walk: the weapon answered fire and aim' "$walk_log"; then
     echo "run.sh: the demo weapon did not answer fire and aim" >&2
     exit 1
 fi
+# The player walked into the demo rat for two seconds: the rat, which never
+# pushes the player, was not pushed either.
+expect "$walk_log" "the demo rat gave way to the player" 'demo_walk: the rat' \
+    -xF 'demo_walk: the rat stayed (moved 0.00 m)'
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \
@@ -923,6 +927,7 @@ check_demo_net_level() {
         -xE "demo_net_level: host: level '.*' runs on port [0-9]+" \
         -xF "demo_net_level: host: slot 1 'demo_joiner' is ready on the level, team 1" \
         -xE 'demo_net_level: host: slot 1 is ready after its quick save, its view at \(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\)' \
+        -xF "demo_net_level: host: moved 'demo_rat' 3.00 m" \
         -xE 'demo_net_level: host: stats_avg: rtt [0-9]+ ms, received [1-9][0-9]* bytes and [1-9][0-9]* packets, sent [1-9][0-9]* bytes and [1-9][0-9]* packets each second' \
         -xF 'demo_net_level: host: slot 1 left (state 6)'
     expect "$join_log" 'the joiner of the demo level did not get its slot, team and the host'"'"'s quick save' \
@@ -930,7 +935,8 @@ check_demo_net_level() {
         -xF 'demo_net_level: client: slot 1' \
         -xF 'demo_net_level: client: team 1' \
         -xE "demo_net_level: client: ready on level '.*' from the host's quick save" \
-        -xF "demo_net_level: client: joined by quick save, clock synchronised, 'demo_anim_entity' within 0.05 m of the host's"
+        -xF "demo_net_level: client: joined by quick save, clock synchronised, 'demo_anim_entity' within 0.05 m of the host's" \
+        -xF "demo_net_level: client: 'demo_rat' drawn within 0.1 m of the host's place, 3.00 m from its own"
     if [ "$hosted" -ne 0 ] || [ "$joined" -ne 0 ]; then
         echo "run.sh: demo_net_level ended with status $hosted (host), $joined (joiner)" >&2
         exit 1

@@ -90,6 +90,7 @@
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
+#include "formats/npc_snapshot_writer.h"
 #include "formats/static_data_writer.h"
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
@@ -2686,6 +2687,10 @@ void gameplay_entity_seeds(seed_folder& seeds)
     seeds.add("static_data", vfx::entity_static_data_record({.caption = "crate", .usage_distance = 2},
                                                             {.collision_sound = "thud", .collision_interval = 300,
                                                              .attach_threshold = 0.5f, .attach_armor = 0.2f}));
+    // An NPC body's record: its collision-attack bounds after the physics
+    // block, one pair inverted.
+    seeds.add("static_data", vfx::npc_static_data_record({}, {}, {},
+                                                         {.collision_attack = {4, 2, 0.5f, std::nanf("")}}));
 }
 
 // Level-only kinds: a script reference in its graph record; a ragdoll's
@@ -7015,6 +7020,21 @@ void player_net_state_seeds(seed_folder& seeds)
                                                                              .inventory = inventory})));
 }
 
+// NPC bodies' snapshots: in order, late, at equal times, 1200 ms apart,
+// and records cut short or one byte long.
+void npc_net_state_seeds(seed_folder& seeds)
+{
+    const auto record = [](u32 age, bytes state) { return joined({le(age, 4), {u8(state.size())}, state}); };
+    const bytes here = vfx::npc_snapshot_record({.position = {1, 0, -2}, .yaw = 0.5f, .state = 0xFFFF000000001234ull});
+    const bytes there = vfx::npc_snapshot_record({.position = {3, 0.5f, -2}, .yaw = -3.2f, .pitch = 2});
+    seeds.add("npc_net_state", joined({record(100, here), record(50, there), record(0, here)}));
+    seeds.add("npc_net_state", joined({record(0, here), record(80, there), record(40, here)}));
+    seeds.add("npc_net_state", joined({record(30, here), record(30, there), record(30, here)}));
+    seeds.add("npc_net_state", joined({record(1300, here), record(100, there)}));
+    seeds.add("npc_net_state", joined({record(20, here), record(0, bytes(here.begin(), here.begin() + 8)),
+                                       record(0, joined({there, {0}}))}));
+}
+
 void camera_state_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -7345,6 +7365,7 @@ int main(int argc, char** argv)
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
     player_net_state_seeds(seeds);
+    npc_net_state_seeds(seeds);
     player_layer_seeds(seeds);
     loading_screen_seeds(seeds);
     font_seeds(seeds);

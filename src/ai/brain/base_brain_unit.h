@@ -333,6 +333,19 @@ public:
     // player may push it, a free one when it may avoid.
     virtual bool can_push() const { return false; }
     virtual bool can_avoid() const { return true; }
+    // Whether the body's scripted movement may push the player aside.
+    virtual bool can_push_player() const { return true; }
+    // The body's idle noise while it lives, with its loudness level and
+    // four thresholds. The base brain's breathing by animation state is
+    // not built: it makes none.
+    virtual void on_alive_noise(float level, float t1, float t2, float t3, float t4)
+    {
+        (void)level, (void)t1, (void)t2, (void)t3, (void)t4;
+    }
+    // On the host, the brain's packed state for a network snapshot: what
+    // the current task writes into it (the caller starts it with no
+    // object in the top 16 bits).
+    virtual void save_network(ai::state_data& state) const;
     // The stopping path: cut at the motor's stopping distance, or skipped.
     virtual bool ground_stopping_path() const { return true; }
     virtual bool can_skip_stopping_path() const { return false; }

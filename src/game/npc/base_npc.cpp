@@ -267,6 +267,7 @@ void base_npc::on_load_static_data()
         wall_blood_dispersion = record.wall_blood_dispersion;
         wall_blood_animate = record.wall_blood_animate;
         hill_orientation = record.correct_hill_orient != 0;
+        m_add_shell.params = &record.monster;
     }
     if (m_body)
         give_body_its_record();

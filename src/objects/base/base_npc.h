@@ -52,6 +52,7 @@
 #include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/npc_hit_processor.h"
+#include "objects/motion/monster_base.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
 #include "sound/sound_event.h"
@@ -96,25 +97,6 @@ inline constexpr u16 survival = 0x0200;
 // target by more than `max_lag`.
 float angle_lerp(float current, float target, float speed, float max_lag, float dt);
 
-// monster_base: the part of every NPC body that carries its additional
-// physics shell, the one the brains switch on for melee attacks and leaps
-// and off again afterwards. The shell is built from a name the skeleton's
-// data gives, which no skeleton here carries yet: the part keeps whether
-// it is switched on, the state a shell takes up once it is built.
-//
-//   body.add_shell().add_shell_active(1);   // a leap in attack mode
-//
-// Threads: the thread that updates the body and runs its brain's steps.
-class monster_base {
-public:
-    // On (non-zero) or off; the same state again changes nothing.
-    void add_shell_active(int on) { m_active = on != 0 ? 1 : 0; }
-    bool add_shell_on() const { return m_active != 0; }
-
-private:
-    int m_active = 0;
-};
-
 class base_npc : public centity,
                  public npc_body_owner,
                  public ik,
@@ -137,6 +119,8 @@ public:
         void save(u_archive& out) const;
 
         npc_physics::static_params physics;
+        // The collision-attack bounds, after the physics block.
+        monster_base::static_params monster;
         // Bones of the body's skeleton by name: the head, the bone blasts
         // hit and the bone hits on the movement capsule land on.
         str_shared bone_head, bone_explosion_hit, bone_capsule_hit;
@@ -476,7 +460,7 @@ public:
     // its entities); a brain it held before is destroyed first.
     void brain(std::unique_ptr<ibrain_unit> unit);
     ibrain_unit* brain_link() const { return m_brain.get(); }
-    // The additional physics shell's part (monster_base above).
+    // The additional physics shell's part (objects/motion/monster_base.h).
     monster_base& add_shell() { return m_add_shell; }
     const monster_base& add_shell() const { return m_add_shell; }
     base_brain_unit* base_brains() override { return m_brain ? m_brain->base_brain() : nullptr; }
@@ -570,6 +554,11 @@ public:
     // A dead body lives again at full health (false while it lives); its
     // next death ends again.
     bool resurrect() override;
+    // Drops the additional shell with the body's physics.
+    void destroy_physics() override;
+    // A living body's contact strikes with its class's collision-attack
+    // bounds (monster_base); a dead one strikes nothing.
+    void collision_hit_params(u16 bone, float& power, float& impulse) const override;
     // The initiator of the hit that killed the body; empty while it lives.
     object_ref killer() const override { return m_killer; }
     // The entity's step; the zombie bit (4) of the dying state follows
@@ -911,6 +900,11 @@ public:
     // position.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
+    // A client's step to the received record over dt seconds: the
+    // transform and the capsule take its position, the body its heading,
+    // the head its pitch. False, nothing moved, for a record that is no
+    // place.
+    bool network_physics(float dt, _matrix& xform, const network_params& target);
     // A remote copy's motion from its recent transforms: the horizontal
     // speed (m/s), the direction of the motion relative to the body's
     // heading and the heading's turn rate (rad/s). False on the first

@@ -23,6 +23,7 @@
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
 #include "level/demo/demo_monster.h"
+#include "level/demo/demo_rat.h"
 #include "level/demo/demo_ziruvers.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_hurt_zone.h"
@@ -136,6 +137,7 @@ void add_demo_level_static_data(chunk_file& config)
                      npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
     }
     add_demo_monster_static_data(config);
+    add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
@@ -857,6 +859,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_ragdoll_entity(),
         demo_simple_entity(),
         demo_monster_entity(),
+        demo_rat_entity(),
         demo_statue_entity(),
         demo_trader_entity(),
         demo_pool_entity(),
