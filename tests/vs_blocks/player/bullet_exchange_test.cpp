@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "core/fs/reader.h"
-#include "formats/content_writers.h"
 #include "game/hud/chudmanager.h"
 #include "level/trade_trigger_writer.h"
 #include "support/log_capture.h"
@@ -25,24 +23,13 @@
 
 namespace bullet_exchange_cases {
 
-struct listener : vs::block {
-    int heard = 0;
-    vs::pin_input in{this, vs::on<&listener::hear>{}};
-    void hear() { ++heard; }
-};
-
 // Reads the record as a graph of `version` stores it; whether the archive
 // held out.
 bool load(vs::trigger_bullet_ex& trigger, const vfx::bullet_exchange_settings& settings)
 {
-    const vfx::script_block block = vfx::bullet_exchange_block(settings);
-    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) {
-        out.w_u16(0, "posx", "u16", 0);
-        out.w_u16(0, "posy", "u16", 0);
-        block.settings(out);
-    });
-    auto reader = gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size())));
-    u_archive_ptr archive = create_u_archive_stream(reader);
+    // The reader reads the bytes in place: they outlive it.
+    const vfx::bytes bytes = ref_test::block_record(vfx::bullet_exchange_block(settings));
+    u_archive_ptr archive = ref_test::reader_of(bytes);
     trigger.load_dynamic(*archive, settings.version);
     return !archive->failed();
 }
@@ -110,7 +97,7 @@ TEST(trigger_bullet_ex, pins_outcomes_and_selection)
     EXPECT_EQ(trigger.get_object(0).get(), nullptr);
     EXPECT_EQ(trigger.get_object_course(1), 0u);
 
-    listener success, nomoney, toomany, first_on, first_off, second_on, second_off;
+    trigger_test::counter success, nomoney, toomany, first_on, first_off, second_on, second_off;
     ASSERT_TRUE(trigger.success.link(&success.in) && trigger.nomoney.link(&nomoney.in) &&
                 trigger.toomany.link(&toomany.in));
     ASSERT_TRUE(trigger.objects[0].activated.link(&first_on.in) && trigger.objects[0].deactivated.link(&first_off.in));
@@ -120,26 +107,26 @@ TEST(trigger_bullet_ex, pins_outcomes_and_selection)
     trigger.activate_signal(1);
     trigger.activate_signal(2);
     trigger.activate_signal(3);
-    EXPECT_EQ(success.heard, 1) << "kind 0 is success here";
-    EXPECT_EQ(nomoney.heard, 1);
-    EXPECT_EQ(toomany.heard, 1);
+    EXPECT_EQ(success.count, 1) << "kind 0 is success here";
+    EXPECT_EQ(nomoney.count, 1);
+    EXPECT_EQ(toomany.count, 1);
 
     trigger.select_object(0);
     trigger.select_object(1);
-    EXPECT_EQ(first_on.heard, 1);
-    EXPECT_EQ(first_off.heard, 1);
-    EXPECT_EQ(second_on.heard, 1);
+    EXPECT_EQ(first_on.count, 1);
+    EXPECT_EQ(first_off.count, 1);
+    EXPECT_EQ(second_on.count, 1);
     trigger.select_object(2);
     EXPECT_EQ(trigger.get_selected_object(), 1u) << "past the count: nothing";
 
     trigger.deactivate_trigger();
-    EXPECT_EQ(second_off.heard, 1) << "deactivation deselects";
+    EXPECT_EQ(second_off.count, 1) << "deactivation deselects";
     EXPECT_TRUE(trigger.is_on()) << "and the trigger stays on";
     trigger.state = vs::trigger_abstract::state_off;
     trigger.deactivate_trigger();
     trigger.activate_signal(0);
-    EXPECT_EQ(second_off.heard, 1);
-    EXPECT_EQ(success.heard, 1) << "nothing while off";
+    EXPECT_EQ(second_off.count, 1);
+    EXPECT_EQ(success.count, 1) << "nothing while off";
 }
 
 TEST(trigger_trade_screens, a_screen_drops_a_trade_trigger_that_goes)

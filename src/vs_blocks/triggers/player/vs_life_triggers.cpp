@@ -68,7 +68,8 @@ void trigger_player_on_map::check_state()
 
 trigger_object_is_close::trigger_object_is_close(const trigger_object_is_close& other)
     : trigger_abstract(other), itrigger_object_is_close(), object(other.object), came_in(other.came_in),
-      went_out(other.went_out), target(other.target), threshold_sq(other.threshold_sq)
+      went_out(other.went_out), target(other.target), threshold_sq(other.threshold_sq),
+      stored_distance(other.stored_distance)
 {
 }
 
@@ -154,13 +155,18 @@ void trigger_object_is_close::load_dynamic(u_archive& in, u16 version)
         log_damaged_settings(*this, "object is close trigger settings");
         return;
     }
+    stored_distance = distance;
     threshold_sq = distance * distance;
 }
 
 void trigger_object_is_close::save_dynamic(u_archive& out) const
 {
     trigger_abstract::save_dynamic(out);
-    out.w_fp32(0, "distance", "fp32", std::sqrt(threshold_sq));
+    // The distance as it was read while the square is still its own: the
+    // root of a rounded square is not always the distance it came from, and
+    // a graph saved again must keep its bytes.
+    const bool read_as_is = stored_distance * stored_distance == threshold_sq;
+    out.w_fp32(0, "distance", "fp32", read_as_is ? stored_distance : std::sqrt(threshold_sq));
 }
 
 // ---- trigger_mouse_interest ----

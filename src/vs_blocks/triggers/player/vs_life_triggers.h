@@ -25,17 +25,20 @@
 //
 // Level data after trigger_abstract's "active": the object-is-close
 // trigger's "distance" (fp32; kept squared, the default square 0.001;
-// written back as its root); the mouse-interest trigger's "entity" (entity
-// link) and "interest_time" (u32, 0). Damaged data, or a distance that is
-// not a finite number, keeps the defaults with one "!G" line. Save data:
-// the trigger base's (with trigger_abstract_oe's "allow_end" for the revive
-// and AI-map triggers).
+// written back as read, or as the square's root once that changed); the
+// mouse-interest trigger's "entity" (entity link) and "interest_time" (u32,
+// 0). Damaged data, or a distance that is not a finite number, keeps the
+// defaults with one "!G" line. Save data: the trigger base's (with
+// trigger_abstract_oe's "allow_end" for the revive and AI-map triggers,
+// read and left: their outputs are their kind's, as the links count them).
 //
 // Every trigger here keeps the objects whose lists it entered, so that its
 // unlink and its destructor leave exactly those still alive.
 //
 // Threads: the thread that runs the graph (the game thread), as the
 // reports.
+
+#include <limits>
 
 #include "core/memory/intrusive_ptr.h"
 #include "objects/base/cplayer.h"
@@ -50,7 +53,7 @@ namespace vs {
 
 class trigger_revive final : public trigger_resurrect, public cplayer::die_end_listener {
 public:
-    trigger_revive() = default;
+    trigger_revive() { fixed_end = true; }
     trigger_revive(const trigger_revive& other) : trigger_resurrect(other), cplayer::die_end_listener() {}
     ~trigger_revive() override { withdraw_all(); }
 
@@ -67,7 +70,7 @@ class trigger_player_on_map final : public trigger_abstract_oe, public itrigger_
 public:
     pin_input check{this, on<&trigger_player_on_map::on_check>{}};
 
-    trigger_player_on_map() { allow_end = true; }
+    trigger_player_on_map() { allow_end = fixed_end = true; }
     trigger_player_on_map(const trigger_player_on_map& other) : trigger_abstract_oe(other), itrigger_player_on_map() {}
 
     void enumerate_input_pins(input_enumerator each) override;
@@ -93,6 +96,8 @@ public:
     pin_output came_in, went_out;
     target_ref target;
     float threshold_sq = default_distance_sq;
+    // The "distance" as stored (NaN before any was read).
+    float stored_distance = std::numeric_limits<float>::quiet_NaN();
 
     trigger_object_is_close() = default;
     trigger_object_is_close(const trigger_object_is_close& other);

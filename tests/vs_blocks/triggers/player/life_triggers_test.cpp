@@ -112,6 +112,16 @@ TEST_F(life_triggers, player_on_map_says_begin_or_end_by_the_brain)
     process();
     hero->on_ai_map_state_changed();
     EXPECT_EQ(began.hits + ended.hits, 2) << "unlinked";
+
+    // A damaged save's "allow_end" never changes the pins the links count.
+    vs::trigger_player_on_map damaged, loaded;
+    damaged.allow_end = false;
+    copy_through(damaged, loaded, true);
+    EXPECT_TRUE(loaded.allow_end);
+    vs::trigger_revive revive_damaged, revive_loaded;
+    revive_damaged.allow_end = true;
+    copy_through(revive_damaged, revive_loaded, true);
+    EXPECT_FALSE(revive_loaded.allow_end);
 }
 
 TEST_F(life_triggers, object_is_close_crossings)
@@ -205,6 +215,19 @@ TEST_F(life_triggers, records_read_back_and_damaged_ones_keep_the_defaults)
     vs::trigger_object_is_close close_back;
     copy_through(*close, close_back, false);
     EXPECT_FLOAT_EQ(close_back.distance_sq(), 9) << "the root written, the square kept";
+
+    // Saved again, a graph keeps its bytes: the root of a rounded square is
+    // not always the distance it came from.
+    for (const float distance : {0.0316227766f, 0.1f, 3.3f, 7.0f}) {
+        std::unique_ptr<vs::trigger_object_is_close> first(
+            trigger_test::loaded<vs::trigger_object_is_close>(vfx::object_is_close_trigger_block(true, distance)));
+        vs::trigger_object_is_close second;
+        copy_through(*first, second, false);
+        const auto bytes_of = [](const vs::trigger_object_is_close& block) {
+            return vfx::archive_bytes(0, [&](u_archive& out) { block.save_dynamic(out); });
+        };
+        EXPECT_EQ(bytes_of(second), bytes_of(*first)) << distance;
+    }
 
     std::unique_ptr<vs::trigger_mouse_interest> mouse(
         trigger_test::loaded<vs::trigger_mouse_interest>(vfx::mouse_interest_trigger_block(true, 641, 250)));
