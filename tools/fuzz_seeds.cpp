@@ -3318,6 +3318,8 @@ void player_state_trigger_seeds(seed_folder& seeds)
     graph.blocks.push_back(vfx::object_is_close_trigger_block(true, 2.5f));
     graph.blocks.push_back(vfx::object_is_close_trigger_block(true, nan));
     graph.blocks.push_back(vfx::mouse_interest_trigger_block(true, 300, 1500));
+    graph.blocks.push_back(vfx::property_bit_trigger_block(true, 0x10000001, 3));
+    graph.blocks.push_back(vfx::property_bit_trigger_block(true, 0xFFFFFFFF, 255));
     for (const char* type : vfx::checker_types)
         graph.blocks.push_back(vfx::checker_block(type));
     for (s16 target = 1; target < s16(graph.blocks.size()); ++target)

@@ -61,7 +61,6 @@ class trigger_saviour final : public opaque_block {};
 class trigger_payback final : public opaque_block {};
 class trigger_nemesis final : public opaque_block {};
 class trigger_net_base_used final : public opaque_block {};
-class trigger_property_player final : public opaque_block {};
 class trigger_npc_state final : public opaque_block {
 public:
     void do_trigger() {}

@@ -192,7 +192,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_payback>("triggers/net/mp/payback", "triggers/player/MP/payback"),
         row<pending::trigger_nemesis>("triggers/net/mp/nemesis", "triggers/player/MP/nemesis"),
         row<pending::trigger_net_base_used>("triggers/net/base_used", "triggers/player/MP/base_used"),
-        row<pending::trigger_property_player>("triggers/engine/property_bit", "triggers/player/property bit"),
+        row<trigger_property_player>("triggers/engine/property_bit", "triggers/player/property bit"),
         // NPC, dialog, debug, menu and game-setting triggers.
         row<pending::trigger_npc_state>("triggers/npc mental state", "triggers/npc[Shift+Q]/mental state"),
         row<pending::trigger_npc_threat>("triggers/npc threat", "triggers/npc[Shift+Q]/threat"),

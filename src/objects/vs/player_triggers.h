@@ -277,6 +277,17 @@ public:
     virtual void trigger(u32 cartridges_left) = 0;
 };
 
+// A human's property listener (human::property_triggers): told when the
+// value of the property it names changes. A trigger may listen to several
+// humans, so it is a plain interface that each human lists.
+class itrigger_property {
+public:
+    virtual ~itrigger_property() = default;
+    // The property's name; null for none.
+    virtual const char* property_name() const = 0;
+    virtual void on_changed(s32 old_value, s32 new_value) = 0;
+};
+
 class itrigger_ammo_ready : public linked_listener {
 public:
     // `id`: the ammunition's static-data key, 0xFFFFFFFF for none.

@@ -78,4 +78,13 @@ script_block mouse_interest_trigger_block(bool active, u16 entity, u32 interest_
             }};
 }
 
+script_block property_bit_trigger_block(bool active, u32 prop_id, u8 idx)
+{
+    return {"triggers/engine/property_bit", [active, prop_id, idx](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u32(0, "prop_id", "u32", prop_id);
+                out.w_u8(0, "idx", "u8", idx);
+            }};
+}
+
 } // namespace vfx

@@ -19,6 +19,7 @@
 //   "triggers/object_is_close"  "distance" (fp32)
 //   "triggers/mouse interest"   "entity" (entity link), "interest_time"
 //                           (u32)
+//   "triggers/engine/property_bit"  "prop_id" (u32), "idx" (u8)
 //
 // Pins: the is-fire trigger's "Event" 0, "Target" 1; the low-ammunition
 // trigger's "Event" 0; the ammunition trigger's "Ammo absent" 0, "Ammo
@@ -59,5 +60,7 @@ script_block money_trigger_block(const money_trigger_settings& settings);
 script_block object_is_close_trigger_block(bool active, float distance);
 // `entity` 0xFFFF for none.
 script_block mouse_interest_trigger_block(bool active, u16 entity, u32 interest_time);
+// Outputs "target" 0, "true" 1, "false" 2; input "check" 2.
+script_block property_bit_trigger_block(bool active, u32 prop_id, u8 idx);
 
 } // namespace vfx

@@ -240,4 +240,49 @@ void trigger_mouse_interest::save_dynamic(u_archive& out) const
     out.w_u32(0, "interest_time", "u32", interest_time);
 }
 
+// ---- trigger_property_player ----
+
+namespace {
+
+constexpr u8 last_bit = 31;
+
+} // namespace
+
+void trigger_property_player::enumerate_input_pins(input_enumerator each) { inputs_with_check(each, *this); }
+
+void trigger_property_player::enumerate_output_pins(output_enumerator each)
+{
+    each(target, "target");
+    each(bit_set, "true");
+    each(bit_clear, "false");
+}
+
+void trigger_property_player::on_changed(s32 old_value, s32 new_value)
+{
+    if (idx > last_bit)
+        return;
+    const u32 mask = 1u << idx;
+    const bool was = (u32(old_value) & mask) != 0, is = (u32(new_value) & mask) != 0;
+    if (was && !is)
+        fire_while_on(bit_clear);
+    else if (!was && is)
+        fire_while_on(bit_set);
+}
+
+void trigger_property_player::on_check()
+{
+    const char* name = property_name();
+    if (!name || idx > last_bit)
+        return;
+    const str_shared property(name);
+    const int count = target_ref::get_targets_count(target, 0);
+    for (int i = 0; i < count; ++i) {
+        uobject* found = target_ref::get_target(target, u32(i), 0, 0).get();
+        human* body = found ? found->dcast_human() : nullptr;
+        s32 value = 0;
+        if (body && body->get_property(property, value))
+            ((u32(value) >> idx) & 1 ? bit_set : bit_clear).signal();
+    }
+}
+
 } // namespace vs

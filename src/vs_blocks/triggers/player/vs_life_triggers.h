@@ -22,6 +22,10 @@
 //       "Begin" when the menu cursor's interest in it starts, "End" when it
 //       ends (its first trigger only); the entity reads "interest_time"
 //       from its first trigger
+//   trigger_property_player  "triggers/engine/property_bit": bit "idx" of
+//       the property "prop_id" of each "target" human: "true" when a change
+//       sets it, "false" when one clears it; "check" says where it stands
+//       (nothing for a bit past 31 or a property the game's table lacks)
 //
 // Level data after trigger_abstract's "active": the object-is-close
 // trigger's "distance" (fp32; kept squared, the default square 0.001;
@@ -46,6 +50,7 @@
 #include "objects/vs/entity_triggers.h"
 #include "vs_blocks/npc/vs_trigger_resurrect.h"
 #include "vs_blocks/triggers/player/vs_player_triggers.h"
+#include "vs_blocks/triggers/vs_prop_triggers.h"
 
 class centity;
 
@@ -149,6 +154,22 @@ public:
 
 private:
     gtl::weak_ptr<uobject> m_listened;
+};
+
+class trigger_property_player final : public net_prop_bit_trigger {
+public:
+    pin_input check{this, on<&trigger_property_player::on_check>{}};
+    pin_output bit_set, bit_clear;
+
+    trigger_property_player() = default;
+    trigger_property_player(const trigger_property_player& other) = default;
+    ~trigger_property_player() override { withdraw_all(); }
+
+    void enumerate_input_pins(input_enumerator each) override;
+    // "target", "true", "false".
+    void enumerate_output_pins(output_enumerator each) override;
+    void on_changed(s32 old_value, s32 new_value) override;
+    void on_check();
 };
 
 } // namespace vs

@@ -4,8 +4,9 @@
 // "resurrect" revives. The AI-map trigger by the brain's state bit. The
 // object-is-close crossings as a table, its watches on link and unlink,
 // its check, its distance kept squared. Two mouse-interest triggers on one
-// entity: both begin, the first ends. Records read back; damaged ones keep
-// the defaults.
+// entity: both begin, the first ends. The property-bit trigger's bit set
+// and cleared as a table, its check, its list. Records read back; damaged
+// ones keep the defaults.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,10 @@
 
 #include "core/archive/u_archive.h"
 #include "game/player/player_brain_unit.h"
+#include "objects/base/human.h"
 #include "level/player_trigger_writer.h"
 #include "support/log_capture.h"
+#include "vEdiroz/services/user_properties.h"
 #include "vs_blocks/trigger_world.h"
 #include "vs_blocks/triggers/player/player_trigger_fixture.h"
 #include "vs_blocks/triggers/player/vs_life_triggers.h"
@@ -207,6 +210,56 @@ TEST_F(life_triggers, two_mouse_interest_triggers_both_begin_and_the_first_ends)
     EXPECT_EQ(other_player->mouse_interest_listeners.size(), 1u);
 }
 
+TEST_F(life_triggers, property_bit_hears_its_bit_set_and_cleared_and_checks_it)
+{
+    static const user_property table[] = {{0x10000001, 4, "VICTORY_POINTS"}, {}};
+    const user_property* kept = engine_properties;
+    engine_properties = table;
+    auto body = place<uobject_t<human, 0, 25>>(644, "body");
+    body->health = 1;
+    struct row {
+        u8 idx;
+        s32 from, to;
+        int set, cleared;
+    };
+    const row rows[] = {
+        {3, 0, 8, 1, 0}, {3, 8, 0, 0, 1}, {3, 8, 9, 0, 0}, {3, 1, 2, 0, 0}, {31, 0, s32(0x80000000u), 1, 0},
+        {255, 0, -1, 0, 0},
+    };
+    for (const row& r : rows) {
+        vs::core& graph = graph_of(nullptr);
+        auto* made = new vs::trigger_property_player;
+        made->prop_id = 0x10000001;
+        made->idx = r.idx;
+        auto& trigger = linked(made, graph, 644);
+        tally& set = tally_on(graph, trigger.bit_set);
+        tally& cleared = tally_on(graph, trigger.bit_clear);
+        ASSERT_TRUE(body->set_property(str_shared("VICTORY_POINTS"), r.from));
+        set.hits = cleared.hits = 0;
+        ASSERT_TRUE(body->set_property(str_shared("VICTORY_POINTS"), r.to));
+        EXPECT_EQ(set.hits, r.set) << int(r.idx) << ": " << r.from << " -> " << r.to;
+        EXPECT_EQ(cleared.hits, r.cleared) << int(r.idx) << ": " << r.from << " -> " << r.to;
+        (void)body->set_property(str_shared("OTHER"), 8);
+        EXPECT_EQ(set.hits, r.set) << "another property";
+        trigger.on_check();
+        const bool bit_now = r.idx <= 31 && ((u32(r.to) >> r.idx) & 1);
+        EXPECT_EQ(set.hits, r.set + (r.idx <= 31 && bit_now ? 1 : 0));
+        EXPECT_EQ(cleared.hits, r.cleared + (r.idx <= 31 && !bit_now ? 1 : 0));
+        trigger.on_deactivate();
+        process();
+        EXPECT_TRUE(body->property_triggers.empty()) << "unlinked";
+    }
+    {
+        vs::trigger_property_player dropped;
+        vs::core& graph = graph_of(nullptr);
+        link(dropped.target, ref_to(graph, 644));
+        dropped.link();
+        ASSERT_EQ(body->property_triggers.size(), 1u);
+    }
+    EXPECT_TRUE(body->property_triggers.empty()) << "a destroyed trigger withdrew";
+    engine_properties = kept;
+}
+
 TEST_F(life_triggers, records_read_back_and_damaged_ones_keep_the_defaults)
 {
     std::unique_ptr<vs::trigger_object_is_close> close(
@@ -238,14 +291,24 @@ TEST_F(life_triggers, records_read_back_and_damaged_ones_keep_the_defaults)
     EXPECT_EQ(mouse_back.timer(), 250u);
     EXPECT_EQ(ref_test::name_of(mouse_back.entity.object()), "other");
 
+    std::unique_ptr<vs::trigger_property_player> bit(
+        trigger_test::loaded<vs::trigger_property_player>(vfx::property_bit_trigger_block(true, 0x10000001, 5)));
+    vs::trigger_property_player bit_back;
+    copy_through(*bit, bit_back, false);
+    EXPECT_EQ(bit_back.prop_id, 0x10000001u);
+    EXPECT_EQ(bit_back.idx, 5);
+
     support::log_capture log;
+    std::unique_ptr<vs::trigger_property_player> bare_bit(
+        trigger_test::loaded<vs::trigger_property_player>(vfx::trigger_block("triggers/engine/property_bit", true)));
+    EXPECT_EQ(bare_bit->idx, vs::net_prop_bit_trigger::no_bit);
     std::unique_ptr<vs::trigger_object_is_close> not_a_number(trigger_test::loaded<vs::trigger_object_is_close>(
         vfx::object_is_close_trigger_block(true, std::numeric_limits<float>::quiet_NaN())));
     EXPECT_FLOAT_EQ(not_a_number->distance_sq(), vs::trigger_object_is_close::default_distance_sq);
     std::unique_ptr<vs::trigger_mouse_interest> bare(
         trigger_test::loaded<vs::trigger_mouse_interest>(vfx::trigger_block("triggers/mouse interest", true)));
     EXPECT_EQ(bare->timer(), 0u);
-    EXPECT_EQ(log.count("!G script"), 2);
+    EXPECT_EQ(log.count("!G script"), 3);
 }
 
 } // namespace player_trigger_cases
