@@ -562,13 +562,14 @@ expect "$walk_log" "the player's weapon bar did not sell the demo player's rifle
 # Then at the demo trader (E opens the screen through its trade trigger):
 # the trader's rifle bought into the freed slot through the question, the
 # first weapon traded in for it through the change bar's; the trader's
-# graph echoes each deal's "success" and each bar's "trade finish".
+# graph echoes "trade start" as a bar of the trader's opens, each deal's
+# "success" and each bar's "trade finish".
 expect "$walk_log" "the demo trader's table, storage and customisation stand are not the screen's" 'demo_trade: at' \
     -xF 'demo_trade: at the trader: 3 offers, storage demo_trade_storage, customisation point demo_trade_stand'
 expect "$walk_log" "the demo trader did not sell the player a weapon and take one in" 'demo_trade:' \
     -E '^demo_trade: bought [a-z_0-9]+ for [1-9][0-9]*, money [0-9]+$' \
     -E '^demo_trade: traded [a-z_0-9]+ for [a-z_0-9]+, money [0-9]+$' \
-    -xF "demo_trade: Escape closed the screen; 'demo: trade success' x2, 'demo: trade finish' x2"
+    -E "^demo_trade: Escape closed the screen; 'demo: trade start' x[1-9][0-9]*, 'demo: trade success' x2, 'demo: trade finish' x2$"
 # Last, at the deal stall across the hall (E opens its screen through the
 # stall's trade trigger; the rifle is chosen as the screen's bar would):
 # the graph's deal takes its 500 less the 300 the revolver traded in
@@ -647,6 +648,11 @@ check_demo_combat() {
     # Soldier B plays its gesture, the logic graph's play-motion block on it
     # with switch bit 0, through its brain's locomotion layer, and stands up
     # again when the block is deactivated.
+    # The logic graph's is-fire trigger hears the player's grenade blasts,
+    # its low-ammunition trigger the shotguns' shots from a magazine at or
+    # below its low mark.
+    expect "$combat_log" "the graph's weapon triggers did not hear the player's throws and shots" "demo_combat: the player's throws" \
+        -E "^demo_combat: the player's throws and shots echoed 'demo: player fired' x[1-9][0-9]* and 'demo: low ammo' x[1-9][0-9]*$"
     expect "$combat_log" 'soldier B did not play its gesture through its locomotion layer' 'demo_combat: demo_soldier_b' \
         -E "^demo_combat: demo_soldier_b played its gesture 'hit' on 'upper' through its locomotion layer, which held its end after [0-9]+ frames and faded on 'deactivate'$"
     # The soldier's death, by the player's rifle, reaches the level's

@@ -63,6 +63,7 @@
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
 #include "level/trade_trigger_writer.h"
+#include "level/player_trigger_writer.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_page_writer.h"
 #include "game_data/hud_container_writer.h"
@@ -3239,13 +3240,14 @@ void trade_trigger_seeds(seed_folder& seeds)
 
 // The trade scene's blocks in graphs of the versions their records change
 // at: trade triggers of 0, 24, 25 and 2^31 objects (the largest with no
-// records behind it) and trade type 7, a deal of cost 0xFFFFFFFF and one of
+// records behind it) and trade type 7, the exchange's older trigger of 0,
+// 24, 25 and 70,000 objects (two records behind the last), a deal of cost 0xFFFFFFFF and one of
 // 0, take-item blocks of every flag, purge-slot blocks with and without
 // "attach_entity"; a fuzz block drives their inputs and hears their
 // outputs, the trigger's first object commits the deal.
 void trade_block_seeds(seed_folder& seeds)
 {
-    for (const u16 version : {u16(8), u16(12), u16(13), u16(17), u16(18)}) {
+    for (const u16 version : {u16(8), u16(9), u16(12), u16(13), u16(17), u16(18)}) {
         vfx::script_graph graph;
         graph.version = version;
         const s16 fuzz = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
@@ -3259,6 +3261,19 @@ void trade_block_seeds(seed_folder& seeds)
             const s16 trigger = graph.add(vfx::trade_trigger_block(settings));
             first_trigger = first_trigger < 0 && count ? trigger : first_trigger;
             graph.link(fuzz, 0, trigger, 0);
+        }
+        // The exchange's older trigger: 70,000 objects promised, two
+        // records behind them.
+        for (const u32 count : {0u, 24u, 25u, 70000u}) {
+            vfx::bullet_exchange_settings exchange;
+            exchange.version = version;
+            exchange.objects_count = count;
+            exchange.current_object = count / 2;
+            if (count == 70000u)
+                exchange.records = 2;
+            const s16 trigger = graph.add(vfx::bullet_exchange_block(exchange));
+            graph.link(fuzz, 0, trigger, 0);
+            graph.link(fuzz, 0, trigger, 1);
         }
         const s16 rich = graph.add(vfx::trade_deal_block(0xFFFFFFFFu, "rich", "a cost past the price's range"));
         const s16 free = graph.add(vfx::trade_deal_block(0));
@@ -3279,7 +3294,8 @@ void trade_block_seeds(seed_folder& seeds)
     }
 }
 
-// The player's state and equipment triggers and the checkers, a fuzz block
+// The player's state, equipment, weapon, ammunition, money, life and
+// surroundings triggers and the checkers, a fuzz block
 // driving every input, in an old and a new graph; charger bounds that are
 // not numbers; then (bit 1) the blocks' saved states, the filters
 // trigger's times among them.
@@ -3297,6 +3313,18 @@ void player_state_trigger_seeds(seed_folder& seeds)
     graph.blocks.push_back(vfx::charger_trigger_block(true, nan, 0.5f));
     graph.blocks.push_back(vfx::trigger_block("triggers/torch", true));
     graph.blocks.push_back(vfx::out_of_filters_trigger_block(true, 30, true));
+    graph.blocks.push_back(vfx::is_fire_trigger_block({.primary = 0x101, .secondary = 0, .dynamite = true}));
+    graph.blocks.push_back(vfx::low_ammo_trigger_block(true, true));
+    graph.blocks.push_back(vfx::ammo_absent_trigger_block(true, 0xFFFF, false));
+    graph.blocks.push_back(vfx::money_trigger_block({.bill_money = 0, .spend_money = 0xFFFFFFFF, .money_check = 1}));
+    graph.blocks.push_back(vfx::trigger_block("triggers/pneumo", true));
+    graph.blocks.push_back(vfx::trigger_block("triggers/revive", true));
+    graph.blocks.push_back(vfx::trigger_block("triggers/player on ai map", true));
+    graph.blocks.push_back(vfx::object_is_close_trigger_block(true, 2.5f));
+    graph.blocks.push_back(vfx::object_is_close_trigger_block(true, nan));
+    graph.blocks.push_back(vfx::mouse_interest_trigger_block(true, 300, 1500));
+    graph.blocks.push_back(vfx::property_bit_trigger_block(true, 0x10000001, 3));
+    graph.blocks.push_back(vfx::property_bit_trigger_block(true, 0xFFFFFFFF, 255));
     for (const char* type : vfx::checker_types)
         graph.blocks.push_back(vfx::checker_block(type));
     for (s16 target = 1; target < s16(graph.blocks.size()); ++target)

@@ -44,19 +44,11 @@ class trigger_weapon_state final : public opaque_block {};
 class precond_checker final : public opaque_block {};
 class trigger_cover_invalid final : public opaque_block {};
 class trigger_input final : public opaque_block {};
-class trigger_is_fire final : public opaque_block {};
-class trigger_low_ammo final : public opaque_block {};
-class trigger_ammo_absent final : public opaque_block {};
-class trigger_money final : public opaque_block {};
 class trigger_change_difficulty final : public opaque_block {};
-class trigger_pneumo final : public opaque_block {};
-class trigger_object_is_close final : public opaque_block {};
-class trigger_player_on_map final : public opaque_block {};
 class trigger_can_lean final : public opaque_block {};
 class trigger_player_state final : public opaque_block {};
 class trigger_heap final : public opaque_block {};
 class trigger_ladder final : public opaque_block {};
-class trigger_revive final : public opaque_block {};
 class trigger_has_target final : public opaque_block {};
 class trigger_ammo_ready final : public opaque_block {};
 class trigger_filters_spend final : public opaque_block {};
@@ -69,7 +61,6 @@ class trigger_saviour final : public opaque_block {};
 class trigger_payback final : public opaque_block {};
 class trigger_nemesis final : public opaque_block {};
 class trigger_net_base_used final : public opaque_block {};
-class trigger_property_player final : public opaque_block {};
 class trigger_npc_state final : public opaque_block {
 public:
     void do_trigger() {}
@@ -108,7 +99,6 @@ class trigger_cover_locking final : public opaque_block {};
 class trigger_ai_map_clamping final : public opaque_block {};
 class trigger_ai_map_leaving final : public opaque_block {};
 class trigger_ammo_spend final : public opaque_block {};
-class trigger_mouse_interest final : public opaque_block {};
 class trigger_dialog_start final : public opaque_block {};
 class trigger_debug_input final : public opaque_block {};
 class hfs_text_splash final : public opaque_block {
@@ -426,7 +416,6 @@ public:
 };
 class trade_test_weapon final : public opaque_block {};
 class get_player_gold final : public opaque_block {};
-class trigger_bullet_ex final : public opaque_block {};
 class entity_mp_group_enemy final : public opaque_block {};
 class entity_movement_hitter final : public opaque_block {};
 class entity_killer final : public opaque_block {};

@@ -58,6 +58,8 @@
 #include "vs_blocks/triggers/vs_net_triggers.h"
 #include "vs_blocks/triggers/player/vs_checkers.h"
 #include "vs_blocks/triggers/player/vs_equipment_triggers.h"
+#include "vs_blocks/triggers/player/vs_life_triggers.h"
+#include "vs_blocks/triggers/player/vs_weapon_triggers.h"
 #include "vs_blocks/triggers/player/vs_player_state_triggers.h"
 #include "vs_blocks/triggers/player/vs_player_triggers.h"
 #include "vs_blocks/triggers/vs_script_triggers.h"
@@ -65,6 +67,7 @@
 #include "vs_blocks/triggers/vs_trigger_hq.h"
 #include "vs_blocks/player/vs_trade_deal.h"
 #include "vs_blocks/player/vs_trade_items.h"
+#include "vs_blocks/player/vs_trigger_bullet_ex.h"
 #include "vs_blocks/player/vs_trigger_trade.h"
 #include "vs_blocks/triggers/vs_use_triggers.h"
 #include "vs_blocks/triggers/vs_world_object_triggers.h"
@@ -157,26 +160,26 @@ std::span<const vs_block_row> rows()
         row<trigger_player_busy>("triggers/is player busy", "triggers/player/is player busy"),
         row<trigger_weapon_taking>("triggers/weapon taking", "triggers/player/weapon taking"),
         row<trigger_gasmask_clear>("triggers/gasmask clear", "triggers/player/gasmask clear"),
-        row<pending::trigger_is_fire>("triggers/is fire", "triggers/player/is fire"),
+        row<trigger_is_fire>("triggers/is fire", "triggers/player/is fire"),
         row<trigger_in_flames>("triggers/in flames", "triggers/player/in flames"),
         row<trigger_charger>("triggers/charger", "triggers/player/charger"),
         row<trigger_torch>("triggers/torch", "triggers/player/torch"),
         row<trigger_player_die>("triggers/player die", "triggers/player/player die"),
-        row<pending::trigger_low_ammo>("triggers/low ammo", "triggers/player/low ammo"),
+        row<trigger_low_ammo>("triggers/low ammo", "triggers/player/low ammo"),
         row<trigger_out_of_filters>("triggers/out of filters", "triggers/player/out of filters"),
-        row<pending::trigger_ammo_absent>("triggers/ammo absent", "triggers/player/ammo absent"),
-        row<pending::trigger_money>("triggers/money", "triggers/player/money"),
+        row<trigger_ammo_absent>("triggers/ammo absent", "triggers/player/ammo absent"),
+        row<trigger_money>("triggers/money", "triggers/player/money"),
         row<pending::trigger_change_difficulty>("triggers/change difficult", none),
         row<trigger_medkit>("triggers/medkit", "triggers/player/medkit"),
-        row<pending::trigger_pneumo>("triggers/pneumo", "triggers/player/pneumo"),
+        row<trigger_pneumo>("triggers/pneumo", "triggers/player/pneumo"),
         row<trigger_nightvision_added>("triggers/nightvision_added", "triggers/player/nightvision_added"),
-        row<pending::trigger_object_is_close>("triggers/object_is_close", "triggers/player/object is close"),
-        row<pending::trigger_player_on_map>("triggers/player on ai map", "triggers/player/player on ai map"),
+        row<trigger_object_is_close>("triggers/object_is_close", "triggers/player/object is close"),
+        row<trigger_player_on_map>("triggers/player on ai map", "triggers/player/player on ai map"),
         row<pending::trigger_can_lean>("triggers/player can lean", "triggers/player/player can lean"),
         row<pending::trigger_player_state>("triggers/player's state", "triggers/player/state"),
         row<pending::trigger_heap>("triggers/heap", "triggers/player/heap"),
         row<pending::trigger_ladder>("triggers/ladder", "triggers/player/ladder"),
-        row<pending::trigger_revive>("triggers/revive", "triggers/player/revive"),
+        row<trigger_revive>("triggers/revive", "triggers/player/revive"),
         row<pending::trigger_has_target>("triggers/has_target", "triggers/player/has target"),
         row<pending::trigger_ammo_ready>("triggers/ammo_ready", "triggers/player/golden ammo ready"),
         row<pending::trigger_filters_spend>("triggers/filters_time_spend", "triggers/player/filters time spend"),
@@ -189,7 +192,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_payback>("triggers/net/mp/payback", "triggers/player/MP/payback"),
         row<pending::trigger_nemesis>("triggers/net/mp/nemesis", "triggers/player/MP/nemesis"),
         row<pending::trigger_net_base_used>("triggers/net/base_used", "triggers/player/MP/base_used"),
-        row<pending::trigger_property_player>("triggers/engine/property_bit", "triggers/player/property bit"),
+        row<trigger_property_player>("triggers/engine/property_bit", "triggers/player/property bit"),
         // NPC, dialog, debug, menu and game-setting triggers.
         row<pending::trigger_npc_state>("triggers/npc mental state", "triggers/npc[Shift+Q]/mental state"),
         row<pending::trigger_npc_threat>("triggers/npc threat", "triggers/npc[Shift+Q]/threat"),
@@ -218,7 +221,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_ai_map_clamping>("trigger/ai map clamping", "triggers/npc[Shift+Q]/ai map clamping"),
         row<pending::trigger_ai_map_leaving>("trigger/ai map leaving", "triggers/npc[Shift+Q]/ai map leaving"),
         row<pending::trigger_ammo_spend>("trigger/ammo spend", "triggers/npc[Shift+Q]/ammo spend"),
-        row<pending::trigger_mouse_interest>("triggers/mouse interest", "triggers/dialog/mouse interest"),
+        row<trigger_mouse_interest>("triggers/mouse interest", "triggers/dialog/mouse interest"),
         row<pending::trigger_dialog_start>("triggers/dialog start", "triggers/dialog/dialog start"),
         row<pending::trigger_debug_input>("triggers/debug_input", "triggers/debug/input"),
         row<pending::hfs_text_splash>("fun/text splash", "debug/text splash"),
@@ -648,7 +651,7 @@ std::span<const vs_block_row> rows()
         row<trade_deal>("trade/deal", same),
         row<pending::get_player_gold>("trade/get player gold", same),
         row<trigger_trade>("trade/trade trigger", same),
-        row<pending::trigger_bullet_ex>("trade/bullet exchange", none),
+        row<trigger_bullet_ex>("trade/bullet exchange", none),
         row<trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
         row<trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),
         row<entity_player_enemy>("entities/player_enemy", "scripts/entities/player enemy"),

@@ -55,6 +55,7 @@
 #include "objects/motion/monster_base.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
+#include "objects/vs/player_triggers.h"
 #include "sound/sound_event.h"
 
 class ai_script;
@@ -207,9 +208,11 @@ public:
     u16 bone_capsule_hit() const override { return m_capsule_bone; }
 
     // Told that the body fired: a shot of `gun` (null for a thrown or
-    // special hit) or the blast of `grenade`. The body's brain listens; the
-    // base hears nothing.
-    virtual void notify_is_fire(weapon* gun, dynamite* grenade) { (void)gun, (void)grenade; }
+    // special hit) or the blast of `grenade`. The script's is-fire triggers
+    // linked to the body hear it (game/npc/base_npc.cpp): a shot when the
+    // gun lets their masks through, a dynamite when they ask for it.
+    virtual void notify_is_fire(weapon* gun, dynamite* grenade);
+    vs::listener_list<vs::itrigger_is_fire> is_fire_triggers;
     // Told that the body's blade begins a melee attack (the machete's
     // first blow). The body's brain listens; the base hears nothing.
     virtual void notify_melee_src() {}

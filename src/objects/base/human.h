@@ -195,8 +195,12 @@ public:
     // The entry, made with 0 when missing (the player keeps only profile
     // properties, game/player/script/cplayer_stats.cpp).
     virtual property_data* find_property(const str_shared& name);
-    // Stores the value in the entry found or made; false without one.
+    // Stores the value in the entry found or made; false without one. A
+    // changed value is told to the property triggers of that name.
     virtual bool set_property(const str_shared& name, s32 value);
+    // The script's property triggers (vs_blocks' property-bit trigger),
+    // which leave when they unlink or go.
+    u_vector16<vs::itrigger_property*> property_triggers;
     // Through find_property (reading makes a missing entry with 0).
     bool get_property(const str_shared& name, s32& value);
     // Removes the entry when there is one; always true.

@@ -508,6 +508,7 @@ script_graph demo_logic_graph()
     add_demo_hurt_zone(graph);
     add_demo_map_texts(graph);
     add_demo_stall(graph);
+    add_demo_weapon_triggers(graph);
     return graph;
 }
 

@@ -300,6 +300,14 @@ void trade_base::activate(vs::itrigger_trade* trigger, cui_weapon_background* ba
     subtitle_manager::subtitle_visible(0, 0);
 }
 
+void trade_base::drop_trigger(const vs::itrigger_trade* gone)
+{
+    if (!gone || m_trigger != gone)
+        return;
+    forget_trigger();
+    deactivate(false);
+}
+
 void trade_base::clear_take_permission()
 {
     const u32 count = m_trigger->get_objects_count();

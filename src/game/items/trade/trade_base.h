@@ -241,6 +241,10 @@ public:
     const str_shared& track() const { return m_track; }
     const str_shared& text_locator() const { return m_text_locator; }
     vs::itrigger_trade* trigger() const { return m_trigger; }
+    // A trigger that goes (destroyed or unlinked) is forgotten at once and
+    // its screen closes, so that no frame calls into it again; nothing for
+    // another trigger.
+    void drop_trigger(const vs::itrigger_trade* gone);
     player_money& money_plate() { return m_player_ammo; }
     wpn_desc& description() { return m_wpn_desc; }
     bool charity_mode() const { return m_charity_mode != 0; }

@@ -126,6 +126,13 @@ public:
     void draw_wms(const engine_camera& camera) { (void)camera; }
     void activate(vs::itrigger_trade* trigger, cui_weapon_background* background);
     void deactivate();
+    // Closes the screen when it holds `gone` (a trigger destroyed or
+    // unlinked).
+    void drop_trigger(const vs::itrigger_trade* gone)
+    {
+        if (gone && m_trigger == gone)
+            deactivate();
+    }
     void on_map() {}
 
     ui_mouse_cursor cursor;
