@@ -31,8 +31,15 @@
 #include "objects/vs/vs_action.h"
 
 class base_npc;
+class human;
 
 namespace vs {
+
+// The object as an NPC body or a human; null for anything else or none.
+base_npc* npc_of(const gtl::weak_ptr<uobject>& object);
+human* human_of(const gtl::weak_ptr<uobject>& object);
+// "!G script [graph]: damaged <what>, defaults kept".
+void log_damaged(const block& item, const char* what);
 
 // Tells every object the pin named when last resolved (the reference
 // blocks' caches, not refreshed) to forget each callback.
