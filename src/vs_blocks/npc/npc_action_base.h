@@ -12,6 +12,11 @@
 //                       object: "_attack_type", "_set_enemy", the yaw
 //                       difference) and the callback withdrawal of unlink.
 //   movement_blocks.h   goto target, fallback, play path, check movement.
+//   fire_blocks.h       open fire (vs::iaction_fire), one shot, scripted
+//                       fire, freegun, animated gunmode.
+//   set_enemy_block.h   set enemy.
+//   weapon_blocks.h     dispersion, hit power, reload, the ammo-spend
+//                       trigger.
 //
 // A block that hands callbacks to NPCs takes them back in unlink
 // (withdraw_from_targets): every object the "target" output named when it
