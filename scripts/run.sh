@@ -1099,6 +1099,11 @@ known_alerts=(
     # demo level) while it loads, as a player's start does (the demo tools
     # start so): its pause is still held when the load ends.
     '!P not empty pause stack when loading new level!'
+    # demo_ai's set-enemy block locks the player as soldier B's enemy: a
+    # brain's memory is constructed for its body only when it joins a
+    # squad, which the level's NPCs do not yet, so the lock is refused (the
+    # block counts it a success).
+    '!G cannot lock enemy [demo_player] for [demo_soldier_b] - [memory has no owner]'
 )
 # Each "!" line once, after the number of times it was said.
 alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |
