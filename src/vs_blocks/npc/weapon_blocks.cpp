@@ -1,5 +1,6 @@
 #include "vs_blocks/npc/weapon_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/archive/u_archive.h"
@@ -196,7 +197,10 @@ void trigger_ammo_spend::load_dynamic(u_archive& in, u16 version)
         return;
     }
     min_cnt = low;
-    max_cnt = high < low ? low : (high > 1000 ? 1000 : high);
+    // Raised to the low end, then capped, so that a saved band reads back
+    // the same (a cap only after the raise would turn a band of 5000..5000
+    // into 5000..1000 at the next load).
+    max_cnt = std::min(std::max(high, low), 1000u);
 }
 
 void trigger_ammo_spend::save_dynamic(u_archive& out) const

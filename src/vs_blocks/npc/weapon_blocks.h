@@ -20,8 +20,8 @@
 //
 // Level data after "posx", "posy" (the trigger: and "active"): "amount",
 // "power" (fp32; a value that is not finite keeps the default with a "!G"
-// line); "if_need" (bool); "min_cnt", "max_cnt" (u32; max below min becomes min, else above
-// 1000 becomes 1000). The trigger's save data adds "_cur_cnt" (u32,
+// line); "if_need" (bool); "min_cnt", "max_cnt" (u32; max below min is raised to it, then
+// capped at 1000). The trigger's save data adds "_cur_cnt" (u32,
 // 0xFFFFFFFF: nothing reported).
 // Game thread.
 

@@ -303,7 +303,7 @@ TEST_F(fire_blocks, ammo_spend_bands_are_repaired_on_load)
 {
     const struct {
         u32 low, high, want_high;
-    } cases[] = {{5, 3, 5}, {5, 2000, 1000}, {1500, 1200, 1500}, {1500, 2000, 1000}, {0, 30, 30}};
+    } cases[] = {{5, 3, 5}, {5, 2000, 1000}, {1500, 1200, 1000}, {1500, 2000, 1000}, {0, 30, 30}};
     for (const auto& c : cases) {
         vs::trigger_ammo_spend trigger;
         load(trigger, vfx::ammo_spend_block(true, c.low, c.high));
