@@ -4562,6 +4562,34 @@ void npc_movement_block_seeds(seed_folder& seeds)
                                            })}));
 }
 
+// The NPC fire and weapon blocks' level records: bursts with the longest
+// below the shortest, every flag bit, not-a-number and negative
+// dispersions and hit power, a band with min_cnt above max_cnt, a
+// set-enemy record with both threat and lock, links that name nobody.
+void npc_fire_block_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 fire = graph.add(vfx::open_fire_block({.target = 0xFFFE, .min_queue_size = 9, .max_queue_size = 2,
+                                                     .min_queue_interval = 0xFFFFFFFFu, .max_queue_interval = 1,
+                                                     .flags0 = 0xFF}));
+    graph.add(vfx::one_shot_block(0xFF));
+    graph.add(vfx::set_enemy_block({.enemy = 0xFFFE, .point = 0x9999, .threat = true, .lock = true}));
+    graph.add(vfx::dispersion_block(std::numeric_limits<float>::quiet_NaN()));
+    graph.add(vfx::dispersion_block(-1.0e30f));
+    graph.add(vfx::hit_power_block(-std::numeric_limits<float>::infinity()));
+    graph.add(vfx::npc_reload_block(true));
+    const s16 spend = graph.add(vfx::ammo_spend_block(true, 0xFFFFFFFFu, 3));
+    for (const char* plain : {"actions/scripted fire", "actions/freegun", "actions/animated_gunmode"})
+        graph.add(vfx::plain_npc_block(plain));
+    const s16 npc = graph.add(vfx::entity_ref_block(777));
+    graph.link(fire, 0, npc, 0);
+    graph.link(spend, 0, npc, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+}
+
 // The cover, orientation, world and network triggers: their level records
 // in a graph with their save-game state after it, and, in the state
 // target's first graph (state, trigger, die, zone, animation event,
@@ -7357,6 +7385,7 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     npc_movement_block_seeds(seeds);
+    npc_fire_block_seeds(seeds);
     block_table_seeds(seeds);
     trade_trigger_seeds(seeds);
     trade_block_seeds(seeds);

@@ -19,8 +19,11 @@
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/motion/vs_play_motion.h"
+#include "vs_blocks/npc/fire_blocks.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/play_patrol_path.h"
+#include "vs_blocks/npc/set_enemy_block.h"
+#include "vs_blocks/npc/weapon_blocks.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -220,7 +223,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_cover_locking>("trigger/cover locking", "triggers/npc[Shift+Q]/cover locking"),
         row<pending::trigger_ai_map_clamping>("trigger/ai map clamping", "triggers/npc[Shift+Q]/ai map clamping"),
         row<pending::trigger_ai_map_leaving>("trigger/ai map leaving", "triggers/npc[Shift+Q]/ai map leaving"),
-        row<pending::trigger_ammo_spend>("trigger/ammo spend", "triggers/npc[Shift+Q]/ammo spend"),
+        row<trigger_ammo_spend>("trigger/ammo spend", "triggers/npc[Shift+Q]/ammo spend"),
         row<trigger_mouse_interest>("triggers/mouse interest", "triggers/dialog/mouse interest"),
         row<pending::trigger_dialog_start>("triggers/dialog start", "triggers/dialog/dialog start"),
         row<pending::trigger_debug_input>("triggers/debug_input", "triggers/debug/input"),
@@ -386,13 +389,13 @@ std::span<const vs_block_row> rows()
         row<action_game_news>("actions/engine/game news", "actions/hud/game news"),
         row<action_hints_available>("actions/engine/hints available", "actions/hud/hints available"),
         // Actions: NPC, human and monster.
-        row<pending::action_fire>("actions/open fire", "actions/npc[Q]/open fire"),
-        row<pending::action_one_shot>("actions/one shot", "actions/npc[Q]/one shot"),
+        row<action_fire>("actions/open fire", "actions/npc[Q]/open fire"),
+        row<action_one_shot>("actions/one shot", "actions/npc[Q]/one shot"),
         row<pending::action_luminocity>("actions/luminocity", "actions/npc[Q]/luminocity"),
-        row<pending::action_scripted_fire>("actions/scripted fire", "actions/npc[Q]/scripted fire"),
-        row<pending::action_freegun>("actions/freegun", "actions/npc[Q]/freegun"),
-        row<pending::action_animated_gunmode>("actions/animated_gunmode", "actions/npc[Q]/animated_gunmode"),
-        row<pending::action_set_enemy>("actions/set enemy", "actions/npc[Q]/set enemy"),
+        row<action_scripted_fire>("actions/scripted fire", "actions/npc[Q]/scripted fire"),
+        row<action_freegun>("actions/freegun", "actions/npc[Q]/freegun"),
+        row<action_animated_gunmode>("actions/animated_gunmode", "actions/npc[Q]/animated_gunmode"),
+        row<action_set_enemy>("actions/set enemy", "actions/npc[Q]/set enemy"),
         row<pending::action_friend>("actions/make friend", "actions/npc[Q]/make friend"),
         row<pending::action_scripted>("actions/make scripted", "actions/npc[Q]/make scripted"),
         row<pending::action_static_combat>("actions/static_combat", "actions/npc[Q]/static combat"),
@@ -427,7 +430,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_body_state>("actions/body state", "actions/npc[Q]/body state"),
         row<pending::action_obstacle>("actions/npc/obstacle", "actions/npc[Q]/obstacle"),
         row<pending::action_cover_group>("actions/npc/cover group", "actions/npc[Q]/cover group"),
-        row<pending::action_dispersion>("actions/npc/dispersion", "actions/npc[Q]/dispersion"),
+        row<action_dispersion>("actions/npc/dispersion", "actions/npc[Q]/dispersion"),
         row<pending::action_feelings>("actions/npc/action feelings", "actions/npc[Q]/action feelings"),
         row<pending::action_npc_group>("actions/npc/group", "actions/npc[Q]/group"),
         row<pending::action_vision_params>("actions/vision params", "actions/npc[Q]/vision params"),
@@ -448,8 +451,8 @@ std::span<const vs_block_row> rows()
         row<pending::action_immunities>("actions/npc/immunities", "actions/npc[Q]/immunities"),
         row<pending::action_group_free2go>("actions/npc/free2go", "actions/npc[Q]/free2go group"),
         row<pending::action_forbid_melee_kill>("actions/npc/forbid_melee_kill", "actions/npc[Q]/forbid melee kill"),
-        row<pending::action_hit_power>("actions/npc/hit_power", "actions/npc[Q]/hit power"),
-        row<pending::action_npc_reload>("actions/npc/reload", "actions/npc[Q]/reload"),
+        row<action_hit_power>("actions/npc/hit_power", "actions/npc[Q]/hit power"),
+        row<action_npc_reload>("actions/npc/reload", "actions/npc[Q]/reload"),
         row<pending::action_allow_weapon_change>("actions/human/allow weapon change", same),
         row<pending::action_weapon_change>("actions/human/weapon change", same),
         row<pending::action_human_action>("actions/human/action", same),

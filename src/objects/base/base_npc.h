@@ -751,6 +751,8 @@ public:
         fallback_script,
         interest_script,
         cover_escape_script,
+        // The open-fire block's script (human::vs_fire); not saved either.
+        fire_script,
         script_slot_count
     };
     static constexpr u32 saved_script_count = cover_escape_script;

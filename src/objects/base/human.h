@@ -221,6 +221,41 @@ public:
     // The active weapon is of the shotgun set.
     bool aim_to() const;
 
+    // ---- what level scripts make it shoot (game/npc/human_fire.cpp) ----
+    // The block's burst values to the brain and the weapon in the hands
+    // (its trigger pressed or released); then, unless weapon_only, a start
+    // has the brain stop, face the block's object and fire (the fire
+    // script), a stop drops that script. True when that happened.
+    int vs_fire(const vs::iaction_fire* action, int start, int weapon_only) override;
+    // The burst values after the brain's own rules (a first 0 gives the
+    // body's), the ignore-ammo flag and the trigger, to the magazine weapon
+    // in the hands.
+    void weapon_state(bool start, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool ignore_ammo);
+    // While set ("human_flags" bit 0), every "shoot" time tag of its
+    // motions fires one shot of the weapon in the hands.
+    bool scripted_fire = false;
+    // Clear: the next shot it traces skips its recoil motion, once.
+    bool shot_animation = true;
+    // The free-gun and animated-gun modes, also the skeleton parameters
+    // "freegun_mode" and "animated_gunmode" (1 or 0); a change of the
+    // free-gun mode notes the engine time plus 3000 ms.
+    void freegun_mode(bool on);
+    void animated_gunmode(bool on);
+    bool freegun = false;
+    bool animated_gun = false;
+    u32 freegun_until = 0;
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // A script's reload of the magazine weapon in the hands: nothing
+    // without one, nor with if_need while the magazine is full; else the
+    // brain reloads and stops firing, and `on_end` is called once when the
+    // reload ends while the human lives. A later request forgets it.
+    void vs_reload(bool if_need, const serializable_vs_callback& on_end);
+    // The brain's reload ended.
+    void on_finish_reload();
+    serializable_vs_callback vs_finish_reload;
+    // A block that goes takes its callbacks back.
+    void vs_unlink(const serializable_callback& callback) override;
+
     // ---- a thrown bundle of loot (heap) ----
     // The human threw a bundle (its network throw): the network player body
     // plays its drop action; nothing for other humans.

@@ -31,6 +31,7 @@
 #include "level/station_writer.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "level/demo/demo_map_texts.h"
+#include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_magnet.h"
@@ -509,6 +510,7 @@ script_graph demo_logic_graph()
     add_demo_map_texts(graph);
     add_demo_stall(graph);
     add_demo_weapon_triggers(graph);
+    add_demo_open_fire(graph, demo_soldier_b_id, u16(demo_row_first_id + 1));
     return graph;
 }
 
@@ -883,6 +885,7 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
+    entities.push_back(demo_gunner_mark_entity());
     for (entity_fields& ziruver : demo_ziruver_entities())
         entities.push_back(std::move(ziruver));
     for (entity_fields& firearm : demo_firearm_entities())
