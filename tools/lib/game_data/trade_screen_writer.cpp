@@ -237,6 +237,35 @@ void write_trade_deal_bars(u_archive& out, const trade_deal_bars_record& r)
     item_section(out, "background_bottom", r.background_bottom);
 }
 
+void write_bullet_exchange(u_archive& out, const bullet_exchange_record& r)
+{
+    write_trade_base(out, r.base);
+    if (u_archive_ptr s = out.do_w_section(0, "base_trader_bar", "section")) {
+        write_trade_bar(*s, r.group_bar);
+        auto rows = s->w_array(0, "group_slots", "rec_%04d", u32(r.groups.size()));
+        for (const exchange_group_record& group : r.groups) {
+            u_archive& row = **rows->next();
+            row.w_u32(0, "id", "u32", group.id);
+            item_section(row, "icon", group.icon);
+            tagged(row, "slot_caption", "choose", group.slot_caption);
+        }
+    }
+    if (u_archive_ptr s = out.do_w_section(0, "ammo_trader_bar", "section")) {
+        write_trade_bar(*s, r.ammo_bar);
+        if (u_archive_ptr weapons = s->do_w_section(0, "ammo_wpn_bar", "section"))
+            write_trade_bar(*weapons, r.ammo_wpn_bar);
+        s->w_u32(0, "ammo_bue_delay", "u32", r.ammo_bue_delay);
+    }
+    if (u_archive_ptr s = out.do_w_section(0, "fast_trader_bar", "section"))
+        write_trade_bar(*s, r.fast_bar);
+    if (u_archive_ptr s = out.do_w_section(0, "surv_trader_bar", "section"))
+        write_trade_bar(*s, r.surv_bar);
+    item_section(out, "background_top", r.background_top);
+    item_section(out, "background_bottom", r.background_bottom);
+    out.w_str(0, "sell_label_hint", "stringz", str_shared(r.sell_label_hint.c_str()));
+    out.w_str(0, "buy_label_hint", "stringz", str_shared(r.buy_label_hint.c_str()));
+}
+
 trade_bar_record demo_trade_bar()
 {
     trade_bar_record r;
@@ -321,6 +350,20 @@ trade_deal_bars_record demo_trade_deal_bars()
     r.customize = demo_trade_bar();
     r.background_top = atlas(hud_atlas_band, {0, 0, 1024, 512}, 0x60000000);
     r.background_bottom = atlas(hud_atlas_band, {0, 0, 1024, 160}, 0xA0000000);
+    return r;
+}
+
+bullet_exchange_record demo_bullet_exchange()
+{
+    bullet_exchange_record r;
+    r.base = demo_trade_base();
+    r.group_bar = r.ammo_bar = r.ammo_wpn_bar = r.fast_bar = r.surv_bar = demo_trade_bar();
+    r.groups = {{0, atlas(hud_atlas_ammo_b, {0, 0, 32, 64}, 0xFFFFD040), "trade_group_ammo"},
+                {1, atlas(hud_atlas_grenade, {0, 0, 32, 32}, 0xFFFFFFFF), "trade_group_fastdrop"},
+                {2, atlas(hud_atlas_medkit, {0, 0, 32, 32}, 0xFFFFFFFF), "trade_group_survival"}};
+    const trade_deal_bars_record deal = demo_trade_deal_bars();
+    r.background_top = deal.background_top;
+    r.background_bottom = deal.background_bottom;
     return r;
 }
 

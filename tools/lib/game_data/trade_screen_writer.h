@@ -23,6 +23,10 @@
 //                       "context_menu", "context_menu_charity" and
 //                       "sell_dialog" (the weapon trade screen writes it as
 //                       its section "base_wpn_bar_single")
+//   write_bullet_exchange  the exchange screen's record ("ui.ui_bullet_
+//                       exchange"): the common record, the group bar with
+//                       its "group_slots", the three goods bars, the bands
+//                       and the two hint keys
 //
 // Colours are 0xAARRGGBB written as "vec4i" r, g, b, a unless a test gives
 // the raw components (`raw_*`: components outside 0..255).
@@ -159,6 +163,27 @@ struct trade_deal_bars_record {
     ui_item_record background_top, background_bottom;
 };
 
+// One of the exchange screen's goods groups ("group_slots").
+struct exchange_group_record {
+    u32 id = 0;
+    ui_item_record icon;
+    std::string slot_caption;
+};
+
+struct bullet_exchange_record {
+    trade_base_record base;
+    // "base_trader_bar".
+    trade_bar_record group_bar;
+    std::vector<exchange_group_record> groups;
+    // "ammo_trader_bar" with its "ammo_wpn_bar" and "ammo_bue_delay".
+    trade_bar_record ammo_bar, ammo_wpn_bar;
+    u32 ammo_bue_delay = 250;
+    // "fast_trader_bar", "surv_trader_bar".
+    trade_bar_record fast_bar, surv_bar;
+    ui_item_record background_top, background_bottom;
+    std::string sell_label_hint = "trade_sell_hint", buy_label_hint = "trade_buy_hint";
+};
+
 // The hint labels' record names, in the record's order.
 extern const char* const trade_label_names[11];
 
@@ -174,6 +199,7 @@ void write_change_bar(u_archive& out, const offer_bar_record& record);
 // "customization_wpn_bar", "customize_bar", "background_top",
 // "background_bottom".
 void write_trade_deal_bars(u_archive& out, const trade_deal_bars_record& record);
+void write_bullet_exchange(u_archive& out, const bullet_exchange_record& record);
 
 // The demo's screen: the money plate at the top right with the demo
 // atlas's plate, the exit hint at the bottom, the cursor.
@@ -190,5 +216,10 @@ single_bar_record demo_single_bar();
 // and "trade_change_question", the player's weapon shown at the left) and
 // the demo atlas's bands along the top and the bottom.
 trade_deal_bars_record demo_trade_deal_bars();
+// The demo's exchange screen: the demo screen and rows, the groups
+// ammunition, quick-throw and survival (the cartridge, grenade and medkit
+// pictures; captions "trade_group_ammo", "trade_group_fastdrop",
+// "trade_group_survival") and the weapon screen's bands.
+bullet_exchange_record demo_bullet_exchange();
 
 } // namespace vfx
