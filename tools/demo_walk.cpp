@@ -53,7 +53,9 @@
 // to the demo trader, buys its abzac into the freed slot and trades its
 // first weapon in (demo_trade_deal.h), and at the deal stall buys its
 // rifle through the trade blocks, trading that weapon in
-// (demo_deal_stall.h).
+// (demo_deal_stall.h). Then the ammunition trader south of the weapon
+// trader opens the exchange screen with its three goods groups
+// (demo_ammo_trader.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -81,6 +83,7 @@
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_swap.h"
+#include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_deal_stall.h"
 #include "demo/trade/demo_trade_deal.h"
 #include "demo/trade/demo_trade_sale.h"
@@ -945,6 +948,8 @@ int run()
         "trader", [](cplayer& player) { return vfx::demo_trade_deal(player, vfx::demo_frame, press_use); });
     const bool stall = with_player_in_control(
         "deal stall", [](cplayer& player) { return vfx::demo_deal_stall(player, vfx::demo_frame, press_use); });
+    const bool exchanged = with_player_in_control(
+        "ammo trader", [](cplayer& player) { return vfx::demo_ammo_exchange(player, vfx::demo_frame, press_use); });
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -959,7 +964,7 @@ int run()
                  {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
-                 {"trader", dealt}, {"deal stall", stall}};
+                 {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

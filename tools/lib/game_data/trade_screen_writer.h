@@ -155,11 +155,45 @@ struct offer_bar_record {
     _vec2<float> change_wpn_slot_pos{0, 0};
 };
 
+// The customisation bar's record: the bar, "customization_slots" (one
+// attachment group each), "change_wpn_slot_pos".
+struct customization_group_record {
+    u8 id = 0;
+    ui_item_record icon;
+    std::string slot_caption;
+};
+struct customization_bar_record {
+    trade_bar_record bar;
+    std::vector<customization_group_record> groups;
+    _vec2<float> change_wpn_slot_pos{0, 0};
+};
+
+// The customize bar's record: the bar, its three questions, "desc_array"
+// (a caption and the mixed flag per group), "change_wpn_slot_pos" and
+// "change_def_att" (the default attachment rules).
+struct customize_desc_record {
+    u8 id = 0;
+    std::string caption;
+    bool mixed = false;
+};
+struct default_attach_record {
+    u8 att_group = 0;
+    u32 att_check = 0, att_set = 0;
+};
+struct customize_bar_record {
+    trade_bar_record bar;
+    trade_dialog_record buy_dialog, replace_dialog, change_dialog;
+    std::vector<customize_desc_record> descriptions;
+    _vec2<float> change_wpn_slot_pos{0, 0};
+    std::vector<default_attach_record> default_rules;
+};
+
 // What the weapon trade screen's section holds after its player bar: the
 // trader bars, the customisation bars, the two bands.
 struct trade_deal_bars_record {
     offer_bar_record trader, change;
-    trade_bar_record customization, customize;
+    customization_bar_record customization;
+    customize_bar_record customize;
     ui_item_record background_top, background_bottom;
 };
 
@@ -200,6 +234,8 @@ void write_change_bar(u_archive& out, const offer_bar_record& record);
 // "background_bottom".
 void write_trade_deal_bars(u_archive& out, const trade_deal_bars_record& record);
 void write_bullet_exchange(u_archive& out, const bullet_exchange_record& record);
+void write_customization_bar(u_archive& out, const customization_bar_record& record);
+void write_customize_bar(u_archive& out, const customize_bar_record& record);
 
 // The demo's screen: the money plate at the top right with the demo
 // atlas's plate, the exit hint at the bottom, the cursor.

@@ -15,6 +15,7 @@
 #include "game/hud/cui_weapon_background.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
+#include "game/items/trade/trade_wpn_bar.h"
 #include "menu/menu_manager.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
@@ -503,6 +504,19 @@ void trade_base::close_by_key()
         deactivate(false);
     else
         close_requested = 1;
+}
+
+void trade_base::route_key_press(trade_wpn_bar* bar, int action, int key, int shift, int repeat)
+{
+    if (action == action_console) {
+        if (g_level)
+            g_level->r_on_key_press(action, key, shift, repeat);
+        return;
+    }
+    if (repeat || (bar && bar->r_on_key_press(action, key, shift)))
+        return;
+    if (key == key_escape || key == key_mouse1 || key == key_pad_b)
+        close_by_key();
 }
 
 u32 trade_base::price_count()

@@ -36,6 +36,7 @@
 
 class coloranim;
 class cui_weapon_background;
+class trade_wpn_bar;
 class u_archive;
 class uobject;
 struct engine_camera;
@@ -268,6 +269,14 @@ protected:
     // the screen closes at once in the main menu's default state, else by
     // the next update (`close_requested`).
     void close_by_key();
+    // A press on the open screen: the console's action goes to the level's
+    // own receiver, another repeat is ignored, the bar takes the rest
+    // first, and a close key it leaves closes the screen.
+    void route_key_press(trade_wpn_bar* bar, int action, int key, int shift, int repeat);
+    // The open screen's frame: the bands, the bar (its name panel up to the
+    // previous frame's money plate outside charity mode), the exit label,
+    // the money plate, the cursor last.
+    void draw_screen(trade_wpn_bar* bar, u32 screen_width, ui_item& top, ui_item& bottom);
     // The price list, copied under its lock; and a whole new list put in
     // its place under the lock.
     u_vector<wms_price> prices_copy();

@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <iterator>
-#include <utility>
 
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
@@ -11,7 +9,6 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/level/igame_level.h"
 
 using trade_local::load_section;
 using trade_local::save_section;
@@ -80,16 +77,8 @@ void* cui_bullet_exchange::bar(u8 index)
 
 void cui_bullet_exchange::draw(u32 screen_width)
 {
-    if (!active())
-        return;
-    draw_forward();
-    trade_local::draw_bands(background_top, background_bottom);
-    draw_label(label_exit);
-    const u32 right = charity_mode() ? screen_width : u32(std::max(money_plate().left_edge, 0.0f));
-    group_bar.draw(right);
-    commit_labels();
-    draw_finally();
-    ui_mouse_cursor::draw(1.0f);
+    if (active())
+        draw_screen(&group_bar, screen_width, background_top, background_bottom);
 }
 
 void cui_bullet_exchange::draw_wms_int(const engine_camera& camera)
@@ -109,17 +98,8 @@ void cui_bullet_exchange::add_custom_price(const wms_price& price)
 
 void cui_bullet_exchange::r_on_key_press(int action, int key, int shift, int repeat)
 {
-    if (!active())
-        return;
-    if (action == action_console) {
-        if (g_level)
-            g_level->r_on_key_press(action, key, shift, repeat);
-        return;
-    }
-    if (repeat || group_bar.r_on_key_press(action, key, shift))
-        return;
-    if (key == key_escape || key == key_mouse1 || key == key_pad_b)
-        close_by_key();
+    if (active())
+        route_key_press(&group_bar, action, key, shift, repeat);
 }
 
 void cui_bullet_exchange::r_on_key_release(int action, int key, int shift, int)

@@ -11,6 +11,7 @@
 #include "core/types.h"
 #include "core/strings/str_shared.h"
 #include "game/items/inventory.h"
+#include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -107,6 +108,25 @@ inline inventory* player_inventory()
 {
     cplayer* who = player();
     return who ? who->player_inventory() : nullptr;
+}
+
+// A value truncated toward zero into u32 (negative and NaN give 0).
+inline u32 truncated(float v)
+{
+    return v >= 4294967295.0f ? 0xFFFFFFFFu : v > 0 ? u32(v) : 0;
+}
+
+using balance_set = cplayer::static_params::balance_set_rec;
+
+// A factor of the player's balance set for the current difficulty (1
+// without a player or without balance sets).
+inline float balance_factor(u16 balance_set::*field)
+{
+    const cplayer* who = player();
+    const cplayer::static_params* record = who ? who->player_params() : nullptr;
+    const u16 steps = record && !record->balance_sets.empty() ? record->balance_set(who->difficulty_id()).*field
+                                                              : balance_set::one;
+    return balance_set::factor(steps);
 }
 
 inline gtl::weak_ptr<uobject> reference_of(inventory_item* item)

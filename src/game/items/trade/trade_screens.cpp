@@ -110,17 +110,8 @@ gtl::weak_ptr<uobject> cui_trade_deal::storage()
 
 void cui_trade_deal::draw(u32 screen_width)
 {
-    if (!active())
-        return;
-    draw_forward();
-    trade_local::draw_bands(background_top, background_bottom);
-    const u32 right = charity_mode() ? screen_width : u32(std::max(money_plate().left_edge, 0.0f));
-    if (current_bar)
-        current_bar->draw(right);
-    draw_label(label_exit);
-    commit_labels();
-    draw_finally();
-    ui_mouse_cursor::draw(1.0f);
+    if (active())
+        draw_screen(current_bar, screen_width, background_top, background_bottom);
 }
 
 void cui_trade_deal::draw_wms_int(const engine_camera& camera)
@@ -137,19 +128,8 @@ void cui_trade_deal::r_on_key_press(int action, int key, int shift, int repeat)
             (void)current_bar->r_on_key_press(0, key_escape, shift);
         return;
     }
-    if (!active())
-        return;
-    if (action == action_console) {
-        if (g_level)
-            g_level->r_on_key_press(action, key, shift, repeat);
-        return;
-    }
-    if (repeat)
-        return;
-    if (current_bar && current_bar->r_on_key_press(action, key, shift))
-        return;
-    if (key == key_escape || key == key_mouse1 || key == key_pad_b)
-        close_by_key();
+    if (active())
+        route_key_press(current_bar, action, key, shift, repeat);
 }
 
 void cui_trade_deal::r_on_key_release(int action, int key, int shift, int repeat)

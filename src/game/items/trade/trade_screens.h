@@ -14,6 +14,8 @@
 //                         reported to its context_menu_handler (the bar)
 //   trade_wpn_bar_single  (trade_wpn_bar_single.h) the player's weapons,
 //                         the weapon trade screen's home bar
+//   trade_customize_bars  (trade_customize_bars.h) the weapon's attachment
+//                         groups and one group's attachments at the bench
 //   weapon_attach_codes   (weapon_attach_codes.h) attachments by trade
 //                         group, the defaults, the rounds put back
 //   cui_trade_deal        the weapon trade screen (here)
@@ -42,6 +44,7 @@
 
 #include "core/types.h"
 #include "game/items/trade/trade_base.h"
+#include "game/items/trade/trade_customize_bars.h"
 #include "game/items/trade/trade_exchange_bar.h"
 #include "game/items/trade/trade_goods_bars.h"
 #include "game/items/trade/trade_wpn_bar_single.h"
@@ -95,7 +98,8 @@ public:
     trade_wpn_bar_trader trader_bar;
     trade_wpn_bar_change change_bar;
     // The customisation bars: loaded and saved, not opened yet.
-    trade_wpn_bar customization_bar, customize_bar;
+    trade_bar_customizes customization_bar;
+    trade_bar_customize customize_bar;
     trade_wpn_bar* current_bar = nullptr;
     ui_item background_top, background_bottom;
 
