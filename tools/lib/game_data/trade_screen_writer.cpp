@@ -407,6 +407,7 @@ bullet_exchange_record demo_bullet_exchange()
     bullet_exchange_record r;
     r.base = demo_trade_base();
     r.group_bar = r.ammo_bar = r.ammo_wpn_bar = r.fast_bar = r.surv_bar = demo_trade_bar();
+    r.ammo_bar.has_add_info = r.fast_bar.has_add_info = r.surv_bar.has_add_info = true;
     r.groups = {{0, atlas(hud_atlas_ammo_b, {0, 0, 32, 64}, 0xFFFFD040), "trade_group_ammo"},
                 {1, atlas(hud_atlas_grenade, {0, 0, 32, 32}, 0xFFFFFFFF), "trade_group_fastdrop"},
                 {2, atlas(hud_atlas_medkit, {0, 0, 32, 32}, 0xFFFFFFFF), "trade_group_survival"}};

@@ -209,11 +209,19 @@ struct bullet_exchange_record {
     // "base_trader_bar".
     trade_bar_record group_bar;
     std::vector<exchange_group_record> groups;
-    // "ammo_trader_bar" with its "ammo_wpn_bar" and "ammo_bue_delay".
-    trade_bar_record ammo_bar, ammo_wpn_bar;
+    // "ammo_trader_bar" with its "ammo_wpn_bar" and "ammo_bue_delay";
+    // "fast_trader_bar", "surv_trader_bar". The goods bars show their
+    // description panel whatever the layout says, so their records say so.
+    trade_bar_record ammo_bar = with_add_info(), ammo_wpn_bar;
     u32 ammo_bue_delay = 250;
-    // "fast_trader_bar", "surv_trader_bar".
-    trade_bar_record fast_bar, surv_bar;
+    trade_bar_record fast_bar = with_add_info(), surv_bar = with_add_info();
+
+    static trade_bar_record with_add_info()
+    {
+        trade_bar_record bar;
+        bar.has_add_info = true;
+        return bar;
+    }
     ui_item_record background_top, background_bottom;
     std::string sell_label_hint = "trade_sell_hint", buy_label_hint = "trade_buy_hint";
 };

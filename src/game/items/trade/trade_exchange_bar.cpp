@@ -164,13 +164,13 @@ void trade_exchange_bar::draw(u32 frame)
         child_bar->draw(frame);
         return;
     }
-    trade_wpn_bar::draw(frame);
-    if (!screen)
-        return;
+    // The name panel shows the selected group's caption; the base draws it
+    // once, after the slots.
     const trade_wpn_slot* slot = selected_slot();
     description_label.caption(slot ? slot->text1 : locale{});
-    screen->description().draw(1.0f, true, float(frame), description_label, description_name);
-    screen->draw_label(trade_base::label_select);
+    trade_wpn_bar::draw(frame);
+    if (screen)
+        screen->draw_label(trade_base::label_select);
 }
 
 void trade_exchange_bar::draw_wms(const engine_camera& camera)
