@@ -28,7 +28,9 @@ namespace ammo_goods {
 constexpr float goods_y = demo_trade_table_size[1];
 constexpr float goods_x = demo_ammo_table_position[0];
 constexpr float box_position[3] = {goods_x, goods_y, -4.0f};
-constexpr float grenade_position[3] = {goods_x, goods_y, -4.4f};
+// The grenade's model reaches some 10 cm below its origin.
+constexpr float grenade_lift = 0.11f;
+constexpr float grenade_position[3] = {goods_x, goods_y + grenade_lift, -4.4f};
 constexpr float medkit_position[3] = {goods_x, goods_y, -4.8f};
 constexpr float filter_position[3] = {goods_x, goods_y, -5.2f};
 // The trader's goods carry no take permission (bit 1 of the item flags).
