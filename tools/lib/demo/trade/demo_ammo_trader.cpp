@@ -48,11 +48,15 @@ std::vector<entity_fields> demo_ammo_trader_entities()
                                     {.flags0 = goods_flags, .box_value = demo_pickup_box_count},
                                     demo_rifle_ammo_static_id);
     box.object.visual = "demo_weapon";
+    // On the table without a body of its own, as the weapon trader's
+    // goods lie: a body settling there would move under a save.
+    entity_fields grenade = demo_grenade_entity(demo_ammo_grenade_id, "demo_ammo_trade_grenade", grenade_position,
+                                                demo_grenade_static_id);
+    grenade.entity.physics_flags = 0;
     return {trader,
             crate_prop(demo_ammo_table_id, "demo_ammo_table", demo_ammo_table_position, demo_trade_table_size),
             box,
-            demo_grenade_entity(demo_ammo_grenade_id, "demo_ammo_trade_grenade", grenade_position,
-                                demo_grenade_static_id),
+            grenade,
             demo_medkit_entity(demo_ammo_medkit_id, "demo_ammo_trade_medkit", 0xFFFF, medkit_position, goods_flags),
             demo_filter_entity(demo_ammo_filter_id, "demo_ammo_trade_filter", 0xFFFF, filter_position, goods_flags)};
 }
