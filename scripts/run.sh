@@ -577,6 +577,13 @@ expect "$walk_log" "the demo trader did not sell the player a weapon and take on
 # take hands the rifle over, whose "finish" echoes "demo: bought".
 expect "$walk_log" "the deal stall's graph did not sell the player its rifle for the revolver" 'demo_deal:' \
     -E "^demo_deal: bought demo_deal_rifle for 200 \(500 less 300 for [a-z_0-9]+\), money [0-9]+ -> [0-9]+, slot (2|16) holds demo_deal_rifle, [a-z_0-9]+ lies on demo_stall_table; 'demo: bought' x1$"
+# Then at the ammunition trader south of the weapon trader (E opens its
+# trade trigger in exchange mode): the exchange screen shows the three goods
+# groups of its table's box, grenade, medkit and filter; Return opens the
+# ammunition bar, Escape goes back to the groups, Escape again closes.
+expect "$walk_log" "the ammunition trader did not open the exchange screen with three groups" 'demo_trade: exchange' \
+    -xF 'demo_trade: exchange groups 3' \
+    -xF 'demo_trade: exchange: Escape in the ammunition bar went back to the groups, Escape in the groups closed the screen'
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.
@@ -1054,6 +1061,8 @@ expect "$capture_log" 'the HUD did not show the pick-up counter (pickup.png)' ''
     -F 'frame_capture: the pick-up counter shows one slot with the cartridges E took'
 expect "$capture_log" 'E at the trader did not show the weapon trade screen (trade.png)' '' \
     -F 'frame_capture: E at the trader: the trade screen shows its money plate and exit hint, and Escape closes it'
+expect "$capture_log" 'E at the ammunition trader did not show the exchange screen (exchange.png)' 'frame_capture: E at the ammunition' \
+    -F 'frame_capture: E at the ammunition trader: the exchange screen shows its goods groups, and Escape closes it'
 expect "$capture_log" 'the HUD did not show the gamepad device menu (devices.png)' '' \
     -F 'frame_capture: the device menu shows both controls with their icons in gamepad mode'
 expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)" '' \

@@ -53,7 +53,9 @@
 // to the demo trader, buys its abzac into the freed slot and trades its
 // first weapon in (demo_trade_deal.h), and at the deal stall buys its
 // rifle through the trade blocks, trading that weapon in
-// (demo_deal_stall.h). At the very end the player walks into the demo rat,
+// (demo_deal_stall.h). Then the ammunition trader south of the weapon
+// trader opens the exchange screen with its three goods groups
+// (demo_ammo_trader.h). At the very end the player walks into the demo rat,
 // which stays where it stands ("demo_walk: the rat stayed (moved 0.00 m)").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -82,6 +84,7 @@
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_swap.h"
+#include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_deal_stall.h"
 #include "demo/trade/demo_trade_deal.h"
 #include "demo/trade/demo_trade_sale.h"
@@ -980,6 +983,8 @@ int run()
         "trader", [](cplayer& player) { return vfx::demo_trade_deal(player, vfx::demo_frame, press_use); });
     const bool stall = with_player_in_control(
         "deal stall", [](cplayer& player) { return vfx::demo_deal_stall(player, vfx::demo_frame, press_use); });
+    const bool exchanged = with_player_in_control(
+        "ammo trader", [](cplayer& player) { return vfx::demo_ammo_exchange(player, vfx::demo_frame, press_use); });
     const bool rat = walk_into_rat();
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
@@ -995,7 +1000,7 @@ int run()
                  {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
-                 {"trader", dealt}, {"deal stall", stall}, {"rat", rat}};
+                 {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}, {"rat", rat}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

@@ -1152,7 +1152,9 @@ void weapon_widget_seeds(seed_folder& seeds, const vfx::hud_config& demo)
 // The trade screen's record: a NaN price text size, no blink time, a
 // colour animation the library lacks, colours past a byte, the hint
 // labels left out (the sections after them read out of place), files cut
-// inside the section, a weapon group of 300 and bars of defaults only; the
+// inside the section, a weapon group of 300 and bars of defaults only, the
+// exchange screen without groups and with 300, the customisation bar
+// with 300 groups of id 9 and a default rule naming id 60; the
 // confirmation dialog's record with "flags" 7
 // and a format string of 3,000 characters.
 void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
@@ -1181,6 +1183,21 @@ void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     bare.single_bar = {};
     bare.deal_bars = {};
     seeds.add("hud_config", vfx::hud_config_file(bare, u8(archive_def::debug_info)));
+    // The exchange screen without groups and with no repeat delay; and with
+    // more groups than it has goods bars.
+    vfx::hud_config exchange = demo;
+    exchange.bullet_exchange.groups.clear();
+    exchange.bullet_exchange.ammo_bue_delay = 0;
+    seeds.add("hud_config", vfx::hud_config_file(exchange, u8(archive_def::debug_info)));
+    exchange.bullet_exchange.groups.assign(300, {9, {}, "trade_group_ammo"});
+    seeds.add("hud_config", vfx::hud_config_file(exchange, 0));
+    // The customisation bars: 300 groups of an id no table has, a default
+    // rule naming an attachment id past the table.
+    vfx::hud_config custom = demo;
+    custom.deal_bars.customization.groups.assign(300, {9, {}, "trade_group_sight"});
+    custom.deal_bars.customize.default_rules = {{5, 3, 60}, {1, 0xFFFFFFFFu, 4}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("hud_config", vfx::hud_config_file(custom, options));
 
     vfx::trade_dialog_record dialog;
     dialog.flags = 7;

@@ -20,6 +20,7 @@
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
+#include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
 #include "level/demo/demo_monster.h"
@@ -511,6 +512,7 @@ script_graph demo_logic_graph()
     add_demo_stall(graph);
     add_demo_weapon_triggers(graph);
     add_demo_open_fire(graph, demo_soldier_b_id, u16(demo_row_first_id + 1));
+    add_demo_ammo_trader(graph);
     return graph;
 }
 
@@ -951,6 +953,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(loot));
     for (entity_fields& stall : demo_stall_entities())
         entities.push_back(std::move(stall));
+    for (entity_fields& trade : demo_ammo_trader_entities())
+        entities.push_back(std::move(trade));
     rest_on_floor(entities);
     return entities;
 }

@@ -62,12 +62,6 @@ _vec2<float> hud_cursor_pixels(const _vec2<float>& k)
     return {cursor.x * k.x, cursor.y * k.y};
 }
 
-// A value truncated toward zero into u32 (negative and NaN give 0).
-u32 truncated(float v)
-{
-    return v >= 4294967295.0f ? 0xFFFFFFFFu : v > 0 ? u32(v) : 0;
-}
-
 } // namespace
 
 // ---- the record --------------------------------------------------------------------------------
@@ -547,13 +541,7 @@ u32 trade_wpn_bar::calc_weapon_cost(trade_base*, inventory_item* weapon_item_par
 {
     if (!weapon_item_part || !g_game)
         return 0;
-    uobject* player_object = g_level ? g_level->player() : nullptr;
-    const cplayer* player = player_object ? player_object->dcast_cplayer() : nullptr;
-    const cplayer::static_params* record = player ? player->player_params() : nullptr;
-    const u16 steps = record && !record->balance_sets.empty()
-                          ? record->balance_set(player->difficulty_id()).weapon_price
-                          : cplayer::static_params::balance_set_rec::one;
-    const float f = cplayer::static_params::balance_set_rec::factor(steps);
+    const float f = trade_local::balance_factor(&trade_local::balance_set::weapon_price);
     constexpr u32 most = 1 + 64;
     s32 costs[most];
     u32 n = 0;
