@@ -66,13 +66,14 @@ void inventory_player::init(const inventory* from)
     // The wish a save or this body's last control left in the plain one
     // is the wish again; the devices it wears stayed on the body (or the
     // load wears them again), so they are worn in the current state too.
+    // The step mode starts afresh: a wait for a report of the hands from
+    // before the gap would wait in vain.
     if (const stored_hands& left = from->kept_hands(); left.held) {
         if (!m_target.restore(left))
             rlog("! inventory: a kept state of the hands holds codes without a rule: they read as at rest");
         kept.gasmask = m_target.gasmask;
         kept.nightvision = m_target.nightvision;
         kept.civil = m_target.civil;
-        m_fsm_update_mode = left.fsm_update_mode > fsm_wait ? fsm_none : left.fsm_update_mode;
     }
     state(kept);
     active_item_id_stored(from->active_item_id_stored());
@@ -549,9 +550,10 @@ void inventory_player::load_active(u_archive& in, u16)
     m_target.load(in);
     if (!gamepad_mode())
         m_target.charger = phase::none;
-    // The preparation of the target (the stepping state machine's) may
-    // change this copy once it comes; until then it passes unchanged.
-    const inventory_state prepared = m_target;
+    // The devices to put back quietly are those the prepared wish still
+    // wears (the preparation drops one the body can no longer use).
+    inventory_state prepared = m_target;
+    process_target_state(&prepared, 0, 0, 0);
     m_silent_slots = (prepared.gasmask == phase::done ? 1u << eslot::gasmask : 0u) |
                      (prepared.nightvision == phase::done || prepared.nightvision == phase::worn_off
                           ? 1u << eslot::nightvision

@@ -823,10 +823,10 @@ TEST_F(player_inventory, the_base_formats_keep_the_active_item_id_and_read_the_w
     EXPECT_FALSE(fresh.kept_hands().held) << "a cut record keeps nothing";
 }
 
-// The player's wish (hand item, worn devices, civil stack, step mode)
-// outlives a gap in the control: the plain inventory keeps it, saves and
-// loads it, and the player's inventory takes it back with three items and
-// the fast slot untouched.
+// The player's wish (hand item, worn devices, civil stack) outlives a gap
+// in the control: the plain inventory keeps it (and the step mode, for its
+// save), saves and loads it, and the player's inventory takes it back with
+// three items and the fast slot untouched.
 TEST_F(player_inventory, the_wish_outlives_a_gap_in_control_and_a_save_made_in_it)
 {
     using phase = inventory_player::phase;
@@ -857,6 +857,7 @@ TEST_F(player_inventory, the_wish_outlives_a_gap_in_control_and_a_save_made_in_i
         auto in = create_u_archive_stream(support::owning_reader(gap.data(), gap.size()));
         loaded.load_active(*in, 1);
     }
+    EXPECT_EQ(loaded.kept_hands().fsm_update_mode, inventory_player::fsm_wait);
     EXPECT_EQ(vfx::archive_bytes(0, [&](u_archive& out) { loaded.save_active(out); }), gap);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round ? "a second gap" : "the first gap");
@@ -868,7 +869,7 @@ TEST_F(player_inventory, the_wish_outlives_a_gap_in_control_and_a_save_made_in_i
         ASSERT_EQ(back.civil.size(), 1u);
         EXPECT_EQ(back.civil[0].civil, inventory_player::civil_bit::secondary);
         EXPECT_EQ(items().state().gasmask, phase::done) << "the device stayed worn on the body";
-        EXPECT_EQ(items().fsm_update_mode(), inventory_player::fsm_wait);
+        EXPECT_EQ(items().fsm_update_mode(), inventory_player::fsm_none) << "no wait from before the gap";
         EXPECT_EQ(items().fast_slot(), u32(eslot::knife));
         for (weapon_object* gun : held) {
             EXPECT_EQ(gun->parent.get(), player.get());
