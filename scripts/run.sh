@@ -327,10 +327,19 @@ expect "$save_log" "the golden-loot rifle's saved ammunition kind did not come b
 expect "$save_log" "the demo player's firearm was not in its hands after the load" '' \
     -xF 'demo_save: the firearm in the hands came back into them'
 # The player inventory's wish (the hand item, the worn devices, the fast
-# slot) is the same before the save and after the load.
+# slot) is the same before the save and after the load: the firearm in the
+# hands, the gas mask worn, the night vision worn and off, the knife's fast
+# slot; after the load both devices are on the player again. The night
+# vision's lamp lights at its dress end whatever the wish ("lit" with the
+# phase worn and off): the device's rule and the inventory's disagree.
+expect "$save_log" "the demo player did not put on its gas mask and night vision before the save" 'demo_save: the demo player wears' \
+    -xF "demo_save: the demo player wears its gas mask (1, on) and night vision (4, on, lit), 'demo_pickup_ahead' back in the hands"
+expect "$save_log" "the demo player's gas mask and night vision were not worn after the load" 'demo_save: after the load the gas mask' \
+    -xF 'demo_save: after the load the gas mask is on and the night vision worn (phases 1 and 4)' \
+    -xF 'demo_save: the demo player took its gas mask and night vision off'
 targets=$(grep -c '^demo_save: inventory target ' "$save_log" || true)
 distinct=$(grep '^demo_save: inventory target ' "$save_log" | sort -u | wc -l)
-if [[ $targets != 2 || $distinct != 1 ]]; then
+if [[ $targets != 2 || $distinct != 1 ]] || ! grep -qxF 'demo_save: inventory target 0 1 gasmask 1 nightvision 4 fast 0' "$save_log"; then
     echo "run.sh: the player inventory's target did not come back as saved" >&2
     grep -F 'demo_save: inventory target' "$save_log" >&2 || true
     exit 1
