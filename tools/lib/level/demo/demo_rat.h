@@ -16,7 +16,7 @@
 
 namespace vfx {
 
-inline constexpr u16 demo_rat_id = 242;
+inline constexpr u16 demo_rat_id = 247;
 inline constexpr const char* demo_rat_name = "demo_rat";
 inline constexpr float demo_rat_position[3] = {17, 0, -9};
 
