@@ -38,6 +38,7 @@ namespace {
 using hud_items::load_item;
 using hud_items::save_item;
 using trade_local::key_text;
+using trade_local::truncated;
 
 uconsole::cmd_integer s_scroll_blink("d_scroll_blink", uconsole::command::flag_enabled, &g_scroll_blink, 0,
                                      2147483647);

@@ -1,5 +1,6 @@
 #include "level/demo/demo_open_fire.h"
 
+#include "level/level_writer.h"
 #include "level/npc_script_writer.h"
 
 namespace vfx {

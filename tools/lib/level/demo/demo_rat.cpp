@@ -1,6 +1,7 @@
 #include "level/demo/demo_rat.h"
 
 #include "formats/static_data_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
