@@ -3,6 +3,9 @@
 #include <iterator>
 
 #include "vs_blocks/actions/vs_action_force_field.h"
+#include "vs_blocks/actions/entity/vs_effect_actions.h"
+#include "vs_blocks/actions/entity/vs_place_actions.h"
+#include "vs_blocks/actions/entity/vs_property_actions.h"
 #include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/player/vs_milestone_actions.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
@@ -338,13 +341,13 @@ std::span<const vs_block_row> rows()
         row<action_console_echo>("actions/console echo", "actions/engine/console echo"),
         row<action_light_scale>("actions/light scale", "actions/engine/light scale"),
         row<action_viewentity>("actions/level/viewentity", "actions/engine/view entity"),
-        row<pending::action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
+        row<action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
         row<action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
         row<action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
         row<action_logical_volume>("actions/engine/volume", same),
         row<action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
         row<action_clone>("actions/engine/clone", same),
-        row<pending::action_scale>("actions/engine/scale", same),
+        row<action_scale>("actions/engine/scale", same),
         row<pending::action_pause>("actions/engine/pause", same),
         row<action_measure_fps>("actions/engine/measure fps", same),
         row<pending::action_start_cut_scene>("actions/engine/start_cut_scene", none),
@@ -424,7 +427,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_make_immortal>("actions/make immortal", "actions/npc[Q]/make/immortal"),
         row<pending::action_make_invul>("actions/make invul", "actions/npc[Q]/make/invulnerable"),
         row<pending::action_can_play_motion>("actions/npc can play motion", "actions/npc[Q]/can play motion"),
-        row<pending::action_change_ground_holder>("actions/change ground holder", none),
+        row<action_change_ground_holder>("actions/change ground holder", none),
         row<pending::action_anim_state>("actions/min mental state", "actions/npc[Q]/anim state"),
         row<pending::action_movement_type>("actions/movement type", "actions/npc[Q]/movement type"),
         row<pending::action_body_state>("actions/body state", "actions/npc[Q]/body state"),
@@ -556,7 +559,7 @@ std::span<const vs_block_row> rows()
         row<action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
         row<action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
         row<action_move>("actions/move", "actions/entity/move[M]"),
-        row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
+        row<action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
         row<action_hit>("actions/hit", "actions/entity/hit[H]"),
         row<action_explode>("actions/explode", "actions/entity/explode"),
         row<action_destroy>("actions/destroy", "actions/entity/destroy[D]"),
@@ -569,17 +572,17 @@ std::span<const vs_block_row> rows()
         row<action_detach_all>("actions/detach_all", "actions/entity/detach all"),
         row<action_attach_vs>("actions/attach vs", "actions/entity/attach vs"),
         row<action_HUD_attach>("actions/attach to HUD", "actions/entity/attach to HUD"),
-        row<pending::action_set_useful>("actions/entity/useful for player", same),
+        row<action_set_useful>("actions/entity/useful for player", same),
         row<action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),
-        row<pending::action_blink>("actions/entity/blink", same),
-        row<pending::action_set_dao_value>("actions/entity/set dao value", same),
-        row<pending::action_set_aux_value>("actions/entity/set aux value", same),
-        row<pending::action_override_material>("actions/entity/override-material", same),
-        row<pending::action_show_hitmark>("actions/show_hitmark", "actions/entity/show hitmark"),
-        row<pending::action_cap_health>("actions/cap_health", "actions/entity/death protection"),
-        row<pending::action_stretchy_man>("actions/stretchy_man", "actions/entity/stretchy man"),
-        row<pending::action_break_ice>("actions/break_ice", "actions/entity/break ice"),
-        row<pending::action_shadowed>("actions/entity/shadowed", "actions/lamp/shadowed"),
+        row<action_blink>("actions/entity/blink", same),
+        row<action_set_dao_value>("actions/entity/set dao value", same),
+        row<action_set_aux_value>("actions/entity/set aux value", same),
+        row<action_override_material>("actions/entity/override-material", same),
+        row<action_show_hitmark>("actions/show_hitmark", "actions/entity/show hitmark"),
+        row<action_cap_health>("actions/cap_health", "actions/entity/death protection"),
+        row<action_stretchy_man>("actions/stretchy_man", "actions/entity/stretchy man"),
+        row<action_break_ice>("actions/break_ice", "actions/entity/break ice"),
+        row<action_shadowed>("actions/entity/shadowed", "actions/lamp/shadowed"),
         row<action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
         row<pending::action_headquarter>("actions/headquarter", none),
         row<pending::action_zone_type>("actions/zone type", "actions/zone/type"),

@@ -778,6 +778,105 @@ void write_clone_state(u_archive& out, const std::vector<u16>& cached, u16 last_
     out.w_u16(0, "_last_cloned", "u16", last_cloned);
 }
 
+// ---- entity property, effect and placing actions ----
+
+script_block property_block(const std::string& type, const std::string& name, s32 value)
+{
+    return {type, [=](u_archive& out) {
+                out.w_str(0, "name", "stringz", str_shared(name.c_str()));
+                out.w_s32(0, "value", "s32", value);
+            }};
+}
+
+script_block set_useful_block(u8 flags0)
+{
+    return {"actions/entity/useful for player",
+            [=](u_archive& out) { out.w_bool8_bits(0, "flags0", "bool8", flags0); }};
+}
+
+script_block set_dao_block(u32 dao_val, u8 flags)
+{
+    return {"actions/entity/set dao value", [=](u_archive& out) {
+                out.w_u32(0, "dao_val", "u32", dao_val);
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+            }};
+}
+
+script_block set_aux_block(const aux_value_record& record)
+{
+    return {"actions/entity/set aux value", [=](u_archive& out) {
+                out.w_str(0, "coloranim", "ref_coloranim", str_shared(record.coloranim.c_str()));
+                out.w_bool(0, "looped", "bool", record.looped);
+                out.w_bool(0, "enabled_x", "bool", record.enabled[0]);
+                out.w_bool(0, "enabled_y", "bool", record.enabled[1]);
+                out.w_bool(0, "enabled_z", "bool", record.enabled[2]);
+                out.w_color_vec4f(0, "color", "color, vec4f",
+                                  {record.color[0], record.color[1], record.color[2], record.color[3]});
+                out.w_vec3i(0, "blend_time", "vec3i",
+                            {record.blend_time[0], record.blend_time[1], record.blend_time[2]});
+            }};
+}
+
+script_block blink_block(bool blink_prevent)
+{
+    return {"actions/entity/blink", [=](u_archive& out) { out.w_bool(0, "blink_prevent", "bool", blink_prevent); }};
+}
+
+script_block override_material_block(const std::string& preset)
+{
+    return {"actions/entity/override-material",
+            [=](u_archive& out) { out.w_str(0, "preset", "choose", str_shared(preset.c_str())); }};
+}
+
+script_block show_hitmark_block(bool attach, bool friendly, float power)
+{
+    return {"actions/show_hitmark", [=](u_archive& out) {
+                out.w_bool(0, "_hit_attach", "bool", attach);
+                out.w_bool(0, "_hit_friend", "bool", friendly);
+                out.w_fp32(0, "_hit_power", "fp32", power);
+            }};
+}
+
+script_block cap_health_block(float low, float high, bool full_protection, bool exclude_collision)
+{
+    return {"actions/cap_health", [=](u_archive& out) {
+                out.w_fp32(0, "low_health_border", "fp32", low);
+                out.w_fp32(0, "high_health_border", "fp32", high);
+                out.w_bool(0, "full_protection", "bool", full_protection);
+                out.w_bool(0, "exclude_collision", "bool", exclude_collision);
+            }};
+}
+
+script_block scale_block(const _vec3<float>& scale)
+{
+    return {"actions/engine/scale", [=](u_archive& out) { out.w_vec3f(0, "scale", "vec3f", scale); }};
+}
+
+script_block move_cover_block(const move_cover_record& record)
+{
+    return {"actions/move2cover", [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", record.flags);
+                out.w_vec3f(0, "offset", "vec3f", record.offset);
+                out.w_fp32(0, "min_distance", "fp32", record.min_distance);
+                out.w_fp32(0, "max_distance", "fp32", record.max_distance);
+                out.w_u8(0, "cover_type", "u8", record.cover_type);
+                out.w_u8(0, "follow_link", "u8", record.follow_link);
+                out.w_bool(0, "strict_lock", "bool", record.strict_lock);
+                out.w_bool(0, "accessibility_check", "bool", record.accessibility_check);
+            }};
+}
+
+script_block ground_holder_block(const std::string& name)
+{
+    return {"actions/change ground holder",
+            [=](u_archive& out) { out.w_str(0, "ground_holder", "stringz", str_shared(name.c_str())); }};
+}
+
+script_block plain_block(const std::string& type)
+{
+    return {type, {}};
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)

@@ -678,6 +678,58 @@ script_block delay_hq_ex_block(const delay_hq_ex_settings& settings);
 // "done_%d" per record.
 void write_delay_hq_ex_done(u_archive& out, const std::vector<bool>& done);
 
+// ---- entity property, effect and placing actions ----
+// A human-property block of `type` (its base registers none) with "name"
+// and "value".
+script_block property_block(const std::string& type, const std::string& name, s32 value);
+// "actions/entity/useful for player" with "flags0" (bit 0 useful, bit 1
+// require loot).
+script_block set_useful_block(u8 flags0);
+// "actions/entity/set dao value" with "dao_val" (as stored, whatever its
+// range) and "flags" (bit 0 auto, bit 1 immediate).
+script_block set_dao_block(u32 dao_val, u8 flags);
+// "actions/entity/set aux value": "coloranim", "looped", the three
+// "enabled_*", "color" (four floats), "blend_time".
+struct aux_value_record {
+    std::string coloranim;
+    bool looped = true;
+    bool enabled[3] = {true, true, true};
+    float color[4] = {0, 0, 0, 0};
+    s32 blend_time[3] = {0, 0, 0};
+};
+script_block set_aux_block(const aux_value_record& record);
+// "actions/entity/blink" with "blink_prevent".
+script_block blink_block(bool blink_prevent);
+// "actions/entity/override-material" with "preset".
+script_block override_material_block(const std::string& preset);
+// "actions/show_hitmark" with "_hit_attach", "_hit_friend", "_hit_power".
+script_block show_hitmark_block(bool attach, bool friendly, float power);
+// "actions/cap_health" with the two borders and the two flags.
+script_block cap_health_block(float low, float high, bool full_protection, bool exclude_collision);
+// "actions/engine/scale" with "scale" as stored.
+script_block scale_block(const _vec3<float>& scale);
+// "actions/move2cover": the move's "flags" and "offset", then
+// "min_distance", "max_distance", "cover_type", "follow_link",
+// "strict_lock", "accessibility_check".
+struct move_cover_record {
+    u8 flags = 0;
+    _vec3<float> offset{0, 0, 0};
+    float min_distance = 0.0f;
+    float max_distance = 5.0f;
+    u8 cover_type = 255;
+    u8 follow_link = 255;
+    bool strict_lock = false;
+    bool accessibility_check = false;
+};
+script_block move_cover_block(const move_cover_record& record);
+// "actions/change ground holder" with "ground_holder".
+script_block ground_holder_block(const std::string& name);
+// The blocks of this family without settings of their own:
+// "actions/entity/shadowed", "actions/stretchy_man", "actions/break_ice",
+// "actions/action_move2camera", "actions/clear_user",
+// "actions/arm_seige_bomb".
+script_block plain_block(const std::string& type);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".
