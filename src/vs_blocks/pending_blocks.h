@@ -397,8 +397,6 @@ class entity_movement_hitter final : public opaque_block {};
 class entity_killer final : public opaque_block {};
 class best_cover_ref final : public opaque_block {};
 class action_net_respawn final : public opaque_block {};
-class action_net_respawn_ex final : public opaque_block {};
-class action_net_respawn_multi final : public opaque_block {};
 class action_net_activate_hq final : public opaque_block {};
 class action_net_ready final : public opaque_block {};
 class action_set_team final : public opaque_block {};

@@ -21,6 +21,7 @@
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
+#include "vs_blocks/motion/vs_net_respawn.h"
 #include "vs_blocks/motion/vs_play_motion.h"
 #include "vs_blocks/npc/fire_blocks.h"
 #include "vs_blocks/npc/movement_blocks.h"
@@ -672,8 +673,8 @@ std::span<const vs_block_row> rows()
         row<pending::best_cover_ref>("covers/best_cover_ref", "covers/best"),
         // Network.
         row<pending::action_net_respawn>("actions/net/respawn", same),
-        row<pending::action_net_respawn_ex>("actions/net/respawn_ex", same),
-        row<pending::action_net_respawn_multi>("actions/net/respawn_multi", same),
+        row<action_net_respawn_ex>("actions/net/respawn_ex", same),
+        row<action_net_respawn_multi>("actions/net/respawn_multi", same),
         row<pending::action_net_activate_hq>("actions/net/activate_hq", same),
         row<pending::action_net_ready>("actions/net/make_ready", "actions/net/make ready"),
         row<pending::action_set_team>("actions/net/change_team", "actions/net/set team"),
