@@ -128,6 +128,8 @@ fi
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
     'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled')
+# The props' graph: the scale, the health cap and the cover mover finished.
+script_lines+=('demo: scaled' 'demo: capped' 'demo: moved to cover')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do

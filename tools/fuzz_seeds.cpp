@@ -3832,6 +3832,73 @@ void attach_clone_seeds(seed_folder& seeds)
                                          })}));
 }
 
+// The property, look, shape and placing blocks and the respawn blocks:
+// "dao_val" -1, 200 and a NaN's bits, "scale" 0 and NaN, empty and unknown
+// presets and colour animations, an empty "ground_holder", "max_distance"
+// 0 and NaN; the state road carries each action's "finish_sig".
+void entity_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    u32 nan_bits = 0;
+    std::memcpy(&nan_bits, &nan, sizeof nan_bits);
+    vfx::aux_value_record aux;
+    aux.coloranim = "no such animation";
+    aux.color[0] = nan;
+    aux.blend_time[2] = -1;
+    vfx::move_cover_record no_reach;
+    no_reach.max_distance = 0;
+    vfx::move_cover_record odd_reach;
+    odd_reach.min_distance = nan;
+    odd_reach.max_distance = -1;
+    odd_reach.strict_lock = odd_reach.accessibility_check = true;
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const vfx::script_block blocks[] = {
+        vfx::set_useful_block(0x3),
+        vfx::set_useful_block(0xFF),
+        vfx::set_dao_block(0xFFFFFFFF, 0x3),
+        vfx::set_dao_block(200, 0x1),
+        vfx::set_dao_block(nan_bits, 0x2),
+        vfx::set_aux_block(aux),
+        vfx::set_aux_block({}),
+        vfx::blink_block(true),
+        vfx::plain_block("actions/entity/shadowed"),
+        vfx::override_material_block(""),
+        vfx::override_material_block("no such preset"),
+        vfx::show_hitmark_block(true, true, nan),
+        vfx::cap_health_block(nan, -1, true, true),
+        vfx::plain_block("actions/stretchy_man"),
+        vfx::plain_block("actions/break_ice"),
+        vfx::scale_block({0, 1, 1}),
+        vfx::scale_block({nan, 2, nan}),
+        vfx::move_cover_block(no_reach),
+        vfx::move_cover_block(odd_reach),
+        vfx::plain_block("actions/action_move2camera"),
+        vfx::ground_holder_block(""),
+        vfx::ground_holder_block("main"),
+        vfx::cover_nearest_block(nan, 0, -1, 0),
+    };
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [&](u_archive& out) {
+        for (size_t i = 0; i < std::size(blocks); ++i)
+            vfx::write_action_state(out, i % 2 == 0);
+    });
+
+    vfx::script_graph respawns;
+    const s16 begin = respawns.add(vfx::level_start_block(true, 0));
+    for (const char* type : {"actions/net/respawn_ex", "actions/net/respawn_multi"}) {
+        const s16 respawn = respawns.add(vfx::plain_block(type));
+        respawns.link(begin, 0, respawn, 0);
+        respawns.link(respawn, 0, respawns.add(vfx::entity_ref_block(300)), 0);
+    }
+    add_action_graph_seeds(seeds, respawns, [](u_archive& out) { vfx::write_clone_state(out, {300}, 12); });
+}
+
 // A control byte, then items of three u16 that pick from the target's ids:
 // 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
 // 7 the marker.
@@ -7422,6 +7489,7 @@ int main(int argc, char** argv)
     motion_action_seeds(seeds);
     move_action_seeds(seeds);
     attach_clone_seeds(seeds);
+    entity_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

@@ -353,7 +353,6 @@ class action_cover_flags final : public opaque_block {};
 class action_cover_link final : public opaque_block {};
 class action_force_free final : public opaque_block {};
 class action_laser_control final : public opaque_block {};
-class vs_cover_evaluator_nearest final : public opaque_block {};
 class vs_cover_evaluator_dirrandom final : public opaque_block {};
 class vs_cover_evaluator_nearenemy final : public opaque_block {};
 class vs_cover_evaluator_nearplayer final : public opaque_block {};

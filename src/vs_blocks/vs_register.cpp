@@ -55,6 +55,7 @@
 #include "vs_blocks/logic/vs_selector.h"
 #include "vs_blocks/logic/vs_switch.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/refs/cover_evaluators.h"
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
 #include "vs_blocks/triggers/vs_bomb_blocks.h"
@@ -618,7 +619,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_cover_link>("actions/cover link", "actions/ai/cover link"),
         row<pending::action_force_free>("actions/force_free", "actions/ai/force free"),
         row<pending::action_laser_control>("actions/weapon/laser control", same),
-        row<pending::vs_cover_evaluator_nearest>("logic/ai/cover/nearest", same),
+        row<vs_cover_evaluator_nearest>("logic/ai/cover/nearest", same),
         row<pending::vs_cover_evaluator_dirrandom>("logic/ai/cover/dirrandom", same),
         row<pending::vs_cover_evaluator_nearenemy>("logic/ai/cover/near enemy", same),
         row<pending::vs_cover_evaluator_nearplayer>("logic/ai/cover/near player", same),

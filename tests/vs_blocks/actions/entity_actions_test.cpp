@@ -32,7 +32,7 @@
 #include "vs_blocks/actions/entity/vs_place_actions.h"
 #include "vs_blocks/actions/entity/vs_property_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
-#include "vs_blocks/refs/cover_evaluator_ref.h"
+#include "vs_blocks/refs/cover_evaluators.h"
 #include "vs_blocks/triggers/vs_bomb_blocks.h"
 
 namespace {
@@ -56,17 +56,6 @@ public:
     void on_set() override { do_set(vs::target_ref::get_target(target, 0, 0, 0)); }
     void on_remove() override { do_remove(vs::target_ref::get_target(target, 0, 0, 0)); }
     void on_check() override { do_check(vs::target_ref::get_target(target, 0, 0, 0)); }
-};
-
-// A cover tactic block: the nearest cover to the mover.
-class nearest_tactic final : public vs::block, public vs::cover_evaluator {
-public:
-    vs::pin_input connection{this, vs::on<&nearest_tactic::connected>{}};
-    void enumerate_input_pins(input_enumerator each) override { each(connection, "connection"); }
-    vs::cover_evaluator* dcast_cover_evaluator() override { return this; }
-    ai_cover_evaluator& evaluator() override { return rate; }
-    void connected() {}
-    ai_cover_evaluator_nearest rate;
 };
 
 // A navigation engine that counts the ground holders it makes.
@@ -393,7 +382,7 @@ TEST_F(entity_actions, the_cover_mover_takes_an_entity_else_the_evaluators_cover
         if (r.entity)
             aim(move.dest, 3081);
         else
-            link(move.dest, add(graph(), new nearest_tactic));
+            link(move.dest, block<vs::vs_cover_evaluator_nearest>(vfx::cover_nearest_block(1, 0, 0, 0)));
         trigger_test::counter& finished = listen(move.finish);
         trigger_test::counter& failed = listen(move.failed);
         run(graph());
@@ -473,6 +462,7 @@ TEST(entity_action_records, every_record_reads_back)
     action_test::reads_back<vs::action_scale>(vfx::scale_block({2, 1, 1}));
     action_test::reads_back<vs::action_move_cover>(vfx::move_cover_block({}));
     action_test::reads_back<vs::action_change_ground_holder>(vfx::ground_holder_block(""));
+    action_test::reads_back<vs::vs_cover_evaluator_nearest>(vfx::cover_nearest_block(2, 0.5f, 0, 30));
 }
 
 TEST(entity_action_records, the_aux_texts_name_the_enabled_axes)

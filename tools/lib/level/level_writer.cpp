@@ -36,6 +36,7 @@
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_magnet.h"
+#include "level/demo/demo_props.h"
 #include "level/demo/demo_swing_door.h"
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
@@ -904,6 +905,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(rifle));
     for (entity_fields& pulled : demo_magnet_entities())
         entities.push_back(std::move(pulled));
+    for (entity_fields& prop : demo_props_entities())
+        entities.push_back(std::move(prop));
     for (entity_fields& mounted : demo_kulemet_entities())
         entities.push_back(std::move(mounted));
     for (entity_fields& handcar : demo_handcar_entities())

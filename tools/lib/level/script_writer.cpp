@@ -872,6 +872,16 @@ script_block ground_holder_block(const std::string& name)
             [=](u_archive& out) { out.w_str(0, "ground_holder", "stringz", str_shared(name.c_str())); }};
 }
 
+script_block cover_nearest_block(float dist_coef, float dir_coef, float direct_path_coef, float max_distance)
+{
+    return {"logic/ai/cover/nearest", [=](u_archive& out) {
+                out.w_fp32(0, "dist_coef", "fp32", dist_coef);
+                out.w_fp32(0, "dir_coef", "fp32", dir_coef);
+                out.w_fp32(0, "direct_path_coef", "fp32", direct_path_coef);
+                out.w_fp32(0, "max_distance", "fp32", max_distance);
+            }};
+}
+
 script_block plain_block(const std::string& type)
 {
     return {type, {}};

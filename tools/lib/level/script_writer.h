@@ -724,6 +724,9 @@ struct move_cover_record {
 script_block move_cover_block(const move_cover_record& record);
 // "actions/change ground holder" with "ground_holder".
 script_block ground_holder_block(const std::string& name);
+// "logic/ai/cover/nearest" with "dist_coef", "dir_coef",
+// "direct_path_coef", "max_distance".
+script_block cover_nearest_block(float dist_coef, float dir_coef, float direct_path_coef, float max_distance);
 // The blocks of this family without settings of their own:
 // "actions/entity/shadowed", "actions/stretchy_man", "actions/break_ice",
 // "actions/action_move2camera", "actions/clear_user",

@@ -13,7 +13,7 @@
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vs_blocks/refs/cover_evaluator_ref.h"
+#include "vs_blocks/refs/cover_evaluators.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
