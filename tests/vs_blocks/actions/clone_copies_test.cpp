@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "../trigger_world.h"
+#include "action_world.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
 #include "network/net_core.h"
@@ -47,35 +47,29 @@ public:
     std::vector<const void*> blocks;
 };
 
-class clone_copies : public trigger_test::trigger_world {
+class clone_copies : public action_test::action_world {
 protected:
     void SetUp() override
     {
-        trigger_world::SetUp();
+        action_world::SetUp();
         previous_net = std::exchange(unet, &network);
     }
     void TearDown() override
     {
         engine.timing().queue().clear();
         unet = previous_net;
-        for (auto& each : objects)
-            registry->e_unregister(uobject::object_ref(each.get()), 0);
-        objects.clear();
-        trigger_world::TearDown();
+        action_world::TearDown();
     }
     entity_body& entity(u16 id, float x)
     {
-        gtl::intrusive_ptr<entity_body> made(new entity_body);
-        made->health = 1;
-        made->xform.c = {x, 0, 0, 1};
-        EXPECT_TRUE(registry->e_register(made.get(), id));
-        objects.push_back(made);
-        return *made;
+        entity_body& made = object<entity_body>(id);
+        made.health = 1;
+        made.xform.c = {x, 0, 0, 1};
+        return made;
     }
 
     cover_network network;
     net_core* previous_net = nullptr;
-    std::vector<gtl::intrusive_ptr<uobject>> objects;
 };
 
 TEST_F(clone_copies, a_copy_of_a_clone_block_carries_its_targets_last_copy_and_links)

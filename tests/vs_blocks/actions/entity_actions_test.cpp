@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../trigger_world.h"
+#include "action_world.h"
 #include "ai/cover/cover_evaluator.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
@@ -72,42 +72,7 @@ struct ground_engine final : uai::engine_singleton {
     int made = 0;
 };
 
-class entity_actions : public trigger_test::trigger_world {
-protected:
-    void TearDown() override
-    {
-        for (auto& each : objects)
-            registry->e_unregister(uobject::object_ref(each.get()), 0);
-        objects.clear();
-        trigger_world::TearDown();
-    }
-    template <class Body>
-    Body& object(u16 id)
-    {
-        gtl::intrusive_ptr<Body> made(new Body);
-        made->name(str_shared("thing"));
-        EXPECT_TRUE(registry->e_register(made.get(), id));
-        objects.push_back(made);
-        return *made;
-    }
-    template <class Block>
-    Block& block(const vfx::script_block& record)
-    {
-        return add(graph(), trigger_test::loaded<Block>(record));
-    }
-    void activate(vs::base_action& action)
-    {
-        action.activate();
-        queue().process();
-    }
-    void deactivate(vs::base_action& action)
-    {
-        action.deactivate();
-        queue().process();
-    }
-
-    std::vector<gtl::intrusive_ptr<uobject>> objects;
-};
+using entity_actions = action_test::action_world;
 
 TEST_F(entity_actions, a_property_is_set_checked_and_removed_on_a_living_human_only)
 {
