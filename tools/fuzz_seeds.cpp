@@ -3748,6 +3748,32 @@ void motion_action_seeds(seed_folder& seeds)
         graph.link(start, 0, action, 0);
         graph.link(action, 0, target, 0);
     }
+    // A play-motion ex block whose "object" (output 0; "target" is 1)
+    // reaches cover evaluators of NaN, huge and negative distances and
+    // weights, and of every kind.
+    const s16 moving = graph.add(vfx::play_motion_ex_block({"open", "door", 0, 1, 0, 0}, {}));
+    graph.link(start, 0, moving, 0);
+    graph.link(moving, 1, target, 0);
+    vfx::mp_evaluator_record odd_mp;
+    odd_mp.min_enemy_dist = odd_mp.max_enemy_dist = nan;
+    odd_mp.cover_group = "no such group";
+    const vfx::script_block evaluators[] = {
+        vfx::nearest_evaluator_block(nan, nan, nan, nan),
+        vfx::nearest_evaluator_block(1e30f),
+        vfx::nearest_evaluator_block(-5),
+        vfx::near_enemy_evaluator_block("near enemy", {nan, 0, -1, 1e30f, true, nan}),
+        vfx::near_enemy_evaluator_block("near player", {}),
+        vfx::cover_evaluator_block("dirrandom"),
+        vfx::cover_evaluator_block("hide"),
+        vfx::cover_evaluator_block("escape"),
+        vfx::cover_evaluator_block("random"),
+        vfx::mp_evaluator_block("mp/near", odd_mp),
+        vfx::mp_evaluator_block("mp/far", {}),
+        vfx::mp_evaluator_block("mp/dm", odd_mp),
+        vfx::mp_evaluator_block("mp/equidistant", odd_mp),
+    };
+    for (const vfx::script_block& each : evaluators)
+        graph.link(moving, 0, graph.add(each), 0);
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
@@ -3877,7 +3903,7 @@ void entity_action_seeds(seed_folder& seeds)
         vfx::plain_block("actions/action_move2camera"),
         vfx::ground_holder_block(""),
         vfx::ground_holder_block("main"),
-        vfx::cover_nearest_block(nan, 0, -1, 0),
+        vfx::nearest_evaluator_block(0, nan, 0, -1),
     };
     for (const vfx::script_block& each : blocks) {
         const s16 action = graph.add(each);

@@ -353,16 +353,6 @@ class action_cover_flags final : public opaque_block {};
 class action_cover_link final : public opaque_block {};
 class action_force_free final : public opaque_block {};
 class action_laser_control final : public opaque_block {};
-class vs_cover_evaluator_dirrandom final : public opaque_block {};
-class vs_cover_evaluator_nearenemy final : public opaque_block {};
-class vs_cover_evaluator_nearplayer final : public opaque_block {};
-class vs_cover_evaluator_hide final : public opaque_block {};
-class vs_cover_evaluator_escape final : public opaque_block {};
-class vs_cover_evaluator_random final : public opaque_block {};
-class vs_cover_evaluator_mp_near final : public opaque_block {};
-class vs_cover_evaluator_mp_far final : public opaque_block {};
-class vs_cover_evaluator_mp_dm final : public opaque_block {};
-class vs_cover_evaluator_mp_equidistant final : public opaque_block {};
 class action_dialog final : public opaque_block {
 public:
     void on_activate_no_choice() {}

@@ -23,6 +23,7 @@
 #include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/motion/vs_net_respawn.h"
 #include "vs_blocks/motion/vs_play_motion.h"
+#include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/npc/fire_blocks.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/play_patrol_path.h"
@@ -55,7 +56,6 @@
 #include "vs_blocks/logic/vs_selector.h"
 #include "vs_blocks/logic/vs_switch.h"
 #include "vs_blocks/pending_blocks.h"
-#include "vs_blocks/refs/cover_evaluators.h"
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
 #include "vs_blocks/triggers/vs_bomb_blocks.h"
@@ -620,16 +620,16 @@ std::span<const vs_block_row> rows()
         row<pending::action_force_free>("actions/force_free", "actions/ai/force free"),
         row<pending::action_laser_control>("actions/weapon/laser control", same),
         row<vs_cover_evaluator_nearest>("logic/ai/cover/nearest", same),
-        row<pending::vs_cover_evaluator_dirrandom>("logic/ai/cover/dirrandom", same),
-        row<pending::vs_cover_evaluator_nearenemy>("logic/ai/cover/near enemy", same),
-        row<pending::vs_cover_evaluator_nearplayer>("logic/ai/cover/near player", same),
-        row<pending::vs_cover_evaluator_hide>("logic/ai/cover/hide", same),
-        row<pending::vs_cover_evaluator_escape>("logic/ai/cover/escape", same),
-        row<pending::vs_cover_evaluator_random>("logic/ai/cover/random", same),
-        row<pending::vs_cover_evaluator_mp_near>("logic/ai/cover/mp/near", same),
-        row<pending::vs_cover_evaluator_mp_far>("logic/ai/cover/mp/far", same),
-        row<pending::vs_cover_evaluator_mp_dm>("logic/ai/cover/mp/dm", same),
-        row<pending::vs_cover_evaluator_mp_equidistant>("logic/ai/cover/mp/equidistant", same),
+        row<vs_cover_evaluator_dirrandom>("logic/ai/cover/dirrandom", same),
+        row<vs_cover_evaluator_nearenemy>("logic/ai/cover/near enemy", same),
+        row<vs_cover_evaluator_nearplayer>("logic/ai/cover/near player", same),
+        row<vs_cover_evaluator_hide>("logic/ai/cover/hide", same),
+        row<vs_cover_evaluator_escape>("logic/ai/cover/escape", same),
+        row<vs_cover_evaluator_random>("logic/ai/cover/random", same),
+        row<vs_cover_evaluator_mp_near>("logic/ai/cover/mp/near", same),
+        row<vs_cover_evaluator_mp_far>("logic/ai/cover/mp/far", same),
+        row<vs_cover_evaluator_mp_dm>("logic/ai/cover/mp/dm", same),
+        row<vs_cover_evaluator_mp_equidistant>("logic/ai/cover/mp/equidistant", same),
         // Actions: user interface; station, trade and script blocks; entity and cover references.
         row<pending::action_dialog>("actions/action_dialog", none),
         row<action_hint>("actions/hint", "actions/ui/hint"),

@@ -378,7 +378,9 @@ public:
     // 0 on, 1 off, 2 toggled; under the owner-thread lock.
     void vs_action_toggle(int mode) override;
     // A script's motion (vs::iaction_play_motion), under the owner-thread
-    // lock the block holds: only a living body takes one. With the block's
+    // lock the block holds: only a living body takes one, and a body that a
+    // script graph reserves only from that graph's blocks (its detaches
+    // too). With the block's
     // flag bit 0 the motion plays through the brain's locomotion layer on
     // the block's bone part (ai_animation::play_motion, no end callback),
     // and its detach ends it there; otherwise the object handling plays it
@@ -386,9 +388,17 @@ public:
     void vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback) override;
     void vs_play_motion_detach(const vs::iaction_play_motion* action) override;
     // Whether a script block may start a motion on the body now: while it
-    // lives (no script locks a body to one graph yet, and no trigger lets a
-    // dying body take script motions).
-    bool can_play_vs_motion(const vs::block* block) const { return (void)block, is_alive(); }
+    // lives and no other graph reserves it (no trigger lets a dying body
+    // take script motions yet).
+    bool can_play_vs_motion(const vs::block* block) const { return is_alive() && takes_motions_of(block); }
+    // A body that a script graph reserves (locked_vs) takes script motions
+    // only from that graph's blocks; a free body from any.
+    bool takes_motions_of(const vs::block* block) const;
+    vs::core* lock_vs() const override { return locked_vs; }
+    // The script graph that reserves the body (not owned): set and cleared
+    // by the script lock block alone, on the game thread under the
+    // owner-thread lock; null while no graph holds the body.
+    vs::core* locked_vs = nullptr;
     // The movement commands of level scripts (npc_commands.h). The body
     // keeps the block's callbacks while it moves; a kind that walks
     // overrides these, the plain body ignores them.

@@ -32,7 +32,7 @@
 #include "vs_blocks/actions/entity/vs_place_actions.h"
 #include "vs_blocks/actions/entity/vs_property_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
-#include "vs_blocks/refs/cover_evaluators.h"
+#include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/triggers/vs_bomb_blocks.h"
 
 namespace {
@@ -347,7 +347,7 @@ TEST_F(entity_actions, the_cover_mover_takes_an_entity_else_the_evaluators_cover
         if (r.entity)
             aim(move.dest, 3081);
         else
-            link(move.dest, block<vs::vs_cover_evaluator_nearest>(vfx::cover_nearest_block(1, 0, 0, 0)));
+            link(move.dest, block<vs::vs_cover_evaluator_nearest>(vfx::nearest_evaluator_block(0, 1, 0, 0)));
         trigger_test::counter& finished = listen(move.finish);
         trigger_test::counter& failed = listen(move.failed);
         run(graph());
@@ -427,7 +427,7 @@ TEST(entity_action_records, every_record_reads_back)
     action_test::reads_back<vs::action_scale>(vfx::scale_block({2, 1, 1}));
     action_test::reads_back<vs::action_move_cover>(vfx::move_cover_block({}));
     action_test::reads_back<vs::action_change_ground_holder>(vfx::ground_holder_block(""));
-    action_test::reads_back<vs::vs_cover_evaluator_nearest>(vfx::cover_nearest_block(2, 0.5f, 0, 30));
+    action_test::reads_back<vs::vs_cover_evaluator_nearest>(vfx::nearest_evaluator_block(30, 2, 0.5f, 0));
 }
 
 TEST(entity_action_records, the_aux_texts_name_the_enabled_axes)

@@ -121,6 +121,55 @@ script_block cover_name_block(const std::string& name)
             [name](u_archive& out) { out.w_str(0, "name", "choose", str_shared(name.c_str())); }};
 }
 
+script_block cover_evaluator_block(const std::string& kind)
+{
+    return {"logic/ai/cover/" + kind, [](u_archive&) {}};
+}
+
+script_block nearest_evaluator_block(float max_distance, float dist, float dir, float direct_path)
+{
+    return {"logic/ai/cover/nearest", [=](u_archive& out) {
+                out.w_fp32(0, "dist_coef", "fp32", dist);
+                out.w_fp32(0, "dir_coef", "fp32", dir);
+                out.w_fp32(0, "direct_path_coef", "fp32", direct_path);
+                out.w_fp32(0, "max_distance", "fp32", max_distance);
+            }};
+}
+
+script_block near_enemy_evaluator_block(const std::string& kind, const near_enemy_evaluator_record& record)
+{
+    return {"logic/ai/cover/" + kind, [record](u_archive& out) {
+                out.w_fp32(0, "dist_coef", "fp32", record.dist_coef);
+                out.w_fp32(0, "dir_coef", "fp32", record.dir_coef);
+                out.w_fp32(0, "back_coef", "fp32", record.back_coef);
+                out.w_fp32(0, "fwd_coef", "fp32", record.fwd_coef);
+                out.w_bool(0, "check_enemy_accessibility", "bool", record.check_enemy_accessibility);
+                out.w_fp32(0, "enemy_dir_coef", "fp32", record.enemy_dir_coef);
+            }};
+}
+
+script_block mp_evaluator_block(const std::string& kind, const mp_evaluator_record& record)
+{
+    return {"logic/ai/cover/" + kind, [kind, record](u_archive& out) {
+                const bool equidistant = kind == "mp/equidistant";
+                if (!equidistant) {
+                    out.w_fp32(0, "friend_bonus", "fp32", record.friend_bonus);
+                    out.w_fp32(0, "min_friend_dist", "fp32", record.min_friend_dist);
+                    out.w_fp32(0, "max_friend_dist", "fp32", record.max_friend_dist);
+                    out.w_fp32(0, "enemy_bonus", "fp32", record.enemy_bonus);
+                    out.w_fp32(0, "min_enemy_dist", "fp32", record.min_enemy_dist);
+                    out.w_fp32(0, "max_enemy_dist", "fp32", record.max_enemy_dist);
+                }
+                out.w_str(0, "cover_group", "choose, stringz", str_shared(record.cover_group.c_str()));
+                out.w_fp32(0, "result_deviation", "fp32", record.result_deviation);
+                if (kind == "mp/near") {
+                    out.w_fp32(0, "group_bonus", "fp32", record.group_bonus);
+                    out.w_fp32(0, "min_group_dist", "fp32", record.min_group_dist);
+                    out.w_fp32(0, "max_group_dist", "fp32", record.max_group_dist);
+                }
+            }};
+}
+
 script_block trigger_block(const std::string& type, bool active)
 {
     return {type, [active](u_archive& out) { out.w_bool(0, "active", "bool", active); }};
@@ -872,16 +921,6 @@ script_block ground_holder_block(const std::string& name)
             [=](u_archive& out) { out.w_str(0, "ground_holder", "stringz", str_shared(name.c_str())); }};
 }
 
-script_block cover_nearest_block(float dist_coef, float dir_coef, float direct_path_coef, float max_distance)
-{
-    return {"logic/ai/cover/nearest", [=](u_archive& out) {
-                out.w_fp32(0, "dist_coef", "fp32", dist_coef);
-                out.w_fp32(0, "dir_coef", "fp32", dir_coef);
-                out.w_fp32(0, "direct_path_coef", "fp32", direct_path_coef);
-                out.w_fp32(0, "max_distance", "fp32", max_distance);
-            }};
-}
-
 script_block plain_block(const std::string& type)
 {
     return {type, {}};
@@ -1278,6 +1317,18 @@ std::vector<script_block> default_blocks()
         // The team zone triggers.
         ctf_block(true, unlimited, no_link, 0xFFFFFFFF),
         hq_block(true, unlimited, no_link, 0),
+        // The cover evaluators.
+        nearest_evaluator_block(0),
+        cover_evaluator_block("dirrandom"),
+        near_enemy_evaluator_block("near enemy", {}),
+        near_enemy_evaluator_block("near player", {}),
+        cover_evaluator_block("hide"),
+        cover_evaluator_block("escape"),
+        cover_evaluator_block("random"),
+        mp_evaluator_block("mp/near", {}),
+        mp_evaluator_block("mp/far", {}),
+        mp_evaluator_block("mp/dm", {}),
+        mp_evaluator_block("mp/equidistant", {}),
     };
 }
 

@@ -89,6 +89,31 @@ script_block cover_ref_block(u16 index);
 // "covers/covers name" with its "name" (tagged "choose").
 script_block cover_name_block(const std::string& name);
 
+// ---- cover evaluators ("logic/ai/cover/..."), at their construction defaults unless set ----
+// A kind that stores nothing: "dirrandom", "hide", "escape", "random".
+script_block cover_evaluator_block(const std::string& kind);
+// "nearest": "dist_coef", "dir_coef", "direct_path_coef", "max_distance".
+script_block nearest_evaluator_block(float max_distance, float dist = 1, float dir = 1, float direct_path = 1);
+struct near_enemy_evaluator_record {
+    float dist_coef = 1, dir_coef = 1, back_coef = 1, fwd_coef = 1;
+    bool check_enemy_accessibility = false;
+    float enemy_dir_coef = 0;
+};
+// "near enemy" or "near player".
+script_block near_enemy_evaluator_block(const std::string& kind, const near_enemy_evaluator_record& record);
+struct mp_evaluator_record {
+    float friend_bonus = 10, min_friend_dist = 0, max_friend_dist = 10;
+    float enemy_bonus = 10, min_enemy_dist = 10, max_enemy_dist = 20;
+    std::string cover_group;
+    float result_deviation = 1;
+    // "mp/near" only.
+    float group_bonus = 10, min_group_dist = 0, max_group_dist = 10;
+};
+// "mp/near", "mp/far", "mp/dm" (the eight shared fields, "mp/near" its
+// three group fields after them) or "mp/equidistant" ("cover_group" and
+// "result_deviation" only).
+script_block mp_evaluator_block(const std::string& kind, const mp_evaluator_record& record);
+
 // ---- triggers and actions ----
 // A trigger of the type with its "active" and no fields of its own (the
 // game-loaded and any-input triggers, for one).
@@ -724,9 +749,6 @@ struct move_cover_record {
 script_block move_cover_block(const move_cover_record& record);
 // "actions/change ground holder" with "ground_holder".
 script_block ground_holder_block(const std::string& name);
-// "logic/ai/cover/nearest" with "dist_coef", "dir_coef",
-// "direct_path_coef", "max_distance".
-script_block cover_nearest_block(float dist_coef, float dir_coef, float direct_path_coef, float max_distance);
 // The blocks of this family without settings of their own:
 // "actions/entity/shadowed", "actions/stretchy_man", "actions/break_ice",
 // "actions/action_move2camera", "actions/clear_user",

@@ -13,7 +13,7 @@
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vs_blocks/refs/cover_evaluators.h"
+#include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
@@ -46,15 +46,14 @@ bool action_move_cover::evaluated_cover(const gtl::weak_ptr<uobject>& object, _m
     uobject* mover = living_object(object);
     if (!tactic || !mover || !ucover_manager)
         return false;
-    ai_cover_evaluator& rate = tactic->evaluator();
-    rate.init(mover, g_level ? g_level->player() : nullptr, min_distance, max_distance, 0);
     ucover::cover_search_params params;
     params.cover_type = cover_type;
     params.pe_cover_type = follow_link;
     params.flags = u8((strict_lock ? ucover::cover_search_params::lock_rules : 0) |
                       (accessibility_check ? ucover::cover_search_params::ask_npc : 0));
-    gtl::weak_ptr<ucover::cover> found;
-    ucover_manager->find_cover_near_point(found, mover, mover->xform.c, max_distance, rate.delegate(), params);
+    const gtl::weak_ptr<ucover::cover> found =
+        tactic->find_near(mover, g_level ? g_level->player() : nullptr, min_distance, max_distance, mover->xform.c,
+                          max_distance, params);
     const ucover::cover* place = found.get();
     if (!place)
         return false;

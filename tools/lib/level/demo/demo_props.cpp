@@ -42,7 +42,7 @@ script_graph demo_props_graph()
     move_cover_record record;
     record.max_distance = demo_prop_cover_reach;
     const s16 move = start_on(graph, start, move_cover_block(record), demo_prop_mover_id);
-    graph.link(move, 2, graph.add(cover_nearest_block(1, 0, 0, demo_prop_cover_reach)), 0);  // "dest"
+    graph.link(move, 2, graph.add(nearest_evaluator_block(demo_prop_cover_reach, 1, 0, 0)), 0);  // "dest"
     echo_on(graph, move, 1, demo_moved_line);
     echo_on(graph, move, 3, demo_no_cover_line);  // "failed"
     return graph;
