@@ -374,6 +374,26 @@ TEST_F(attach_actions, the_cut_scene_gives_the_input_back_on_each_way_out)
     EXPECT_EQ(skipped.count, 1) << "only the skip key signals";
 }
 
+TEST_F(attach_actions, a_newer_cut_scene_becomes_current_and_one_skip_gives_the_input_back)
+{
+    auto& first = add(graph(), new vs::action_cut_scene);
+    auto& second = add(graph(), new vs::action_cut_scene);
+    trigger_test::counter& first_skipped = listen(first.skipped);
+    trigger_test::counter& second_skipped = listen(second.skipped);
+    run(graph());
+    first.activate_input();
+    queue().process();
+    second.activate_input();
+    queue().process();
+    EXPECT_EQ(skip_cutscene_receiver_instance.block, &second);
+    skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
+    EXPECT_FALSE(held());
+    EXPECT_EQ(second_skipped.count, 1);
+    EXPECT_EQ(first_skipped.count, 0) << "only the current block skips";
+    skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
+    EXPECT_EQ(second_skipped.count, 1) << "a second press reaches no block";
+}
+
 TEST_F(attach_actions, a_cut_scene_unlinked_or_destroyed_while_held_leaves_no_receiver_behind)
 {
     for (const bool destroyed : {false, true}) {

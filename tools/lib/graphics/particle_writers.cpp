@@ -667,6 +667,9 @@ particles_file_record demo_particles()
         }
         file.systems.push_back(timed_system(name, 1, std::move(items)));
     }
+    // The level graph's HUD effect: sparks on the screen for ten seconds.
+    file.effects.push_back(sparks_effect("demo\\hud_sparks", 60));
+    file.systems.push_back(timed_system("demo\\hud_sparks", 10, {item_of("demo\\hud_sparks", 0.1f)}));
     file.modifs.push_back({"demo\\wind", {{7, true, "wind"}}, std::nullopt});
     return file;
 }
