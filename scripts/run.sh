@@ -1070,6 +1070,10 @@ expect "$capture_log" "the HUD's weapon selection or crosshair did not show (hud
 expect "$capture_log" "the HUD prop did not show at its HUD point or stay on the HUD after 'deactivate' (hud_frame.png)" \
     'frame_capture: the HUD prop' \
     -E "^frame_capture: the HUD prop shows at 'pt_compass' in hud_frame.png .*; deactivated, the HUD forgot it and it stays put aside$"
+# The level graph's HUD particle block plays its sparks over the carried
+# selection.
+expect "$capture_log" "the level graph's HUD particle effect did not play in hud_frame.png" \
+    "frame_capture: the level graph's HUD effect" -xF "frame_capture: hud_frame.png shows the level graph's HUD effect"
 expect "$capture_log" "the level's hint did not show the use key's name (hint.png)" '' \
     -F 'frame_capture: the hint shows the use key'
 expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \
