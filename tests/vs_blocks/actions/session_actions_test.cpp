@@ -4,7 +4,8 @@
 // and load lines they queue (names that could run another command or
 // leave the save folder refused), "finish" once however often a quick save
 // runs, the link's preferred distance, the physics blocks finishing on
-// objects that are no entities, a zone type that finds no zone, the HUD
+// objects that are no entities, the force field's type filter and first
+// finish, a zone type that finds no zone, the HUD
 // effects per target and without targets, the stop groups, and the lift of
 // "force_y".
 
@@ -20,15 +21,18 @@
 #include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/ext_particles.h"
+#include "level/entity_list_writer.h"
 #include "level/session_action_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/effects/uobject_effect.h"
 #include "objects/kinds/centity.h"
+#include "physics/force_fields/force_field_data.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vs_blocks/actions/engine/vs_hud_particle_actions.h"
 #include "vs_blocks/actions/engine/vs_session_actions.h"
+#include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/world/vs_shell_actions.h"
@@ -287,6 +291,39 @@ TEST_F(session_actions, physics_blocks_finish_on_objects_that_are_no_entities_an
     EXPECT_EQ(kinematic_done.count, 1);
     EXPECT_EQ(breaking_done.count, 1);
     EXPECT_EQ(zone_done.count, 0) << "no target is a zone";
+}
+
+// A force-field object without a simulated field.
+class field_kind : public uobject, public iforce_field {
+public:
+    iforce_field* dcast_iforce_field() override { return this; }
+};
+using field_object = uobject_t<field_kind, 0, 25>;
+
+TEST_F(session_actions, a_force_field_block_retunes_fields_of_its_type_and_finishes_at_the_first)
+{
+    gtl::intrusive_ptr<field_object> one(new field_object), two(new field_object);
+    one->ff_data.type_word = 1;
+    two->ff_data.type_word = 2;
+    ASSERT_TRUE(registry->e_register(one.get(), 740));
+    ASSERT_TRUE(registry->e_register(two.get(), 741));
+    vfx::force_field_record record;
+    record.type = 2;
+    record.params[0] = 7;
+    auto& retune = block<vs::action_force_field>(vfx::force_field_action_block(record));
+    aim(retune.target, 740);
+    trigger_test::counter& finished = listen(retune.finish);
+    run(graph());
+    activate(retune);
+    EXPECT_EQ(finished.count, 0) << "no field of its type";
+    EXPECT_EQ(one->ff_data.params[0], 0.0f);
+    aim(retune.target, 741);
+    activate(retune);
+    EXPECT_EQ(finished.count, 1);
+    EXPECT_EQ(one->ff_data.params[0], 0.0f);
+    EXPECT_EQ(two->ff_data.params[0], 7.0f);
+    for (field_object* each : {one.get(), two.get()})
+        registry->e_unregister(uobject::object_ref(each), 0);
 }
 
 TEST_F(session_actions, a_dying_entitys_shell_is_out_of_the_scripts_reach)
