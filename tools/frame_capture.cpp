@@ -3700,6 +3700,9 @@ int run()
     const bool hud_effect_shown = hud_effect && hud_effects_named(*hud, vfx::demo_hud_particles_effect, true) > 0;
     std::printf("frame_capture: hud_frame.png %s the level graph's HUD effect\n",
                 hud_effect_shown ? "shows" : "does not show");
+    // The later pictures are taken without it.
+    if (hud)
+        hud->track_particles().stop(str_shared(vfx::demo_hud_particles_effect), true);
     const bool hud_prop = carried && hud_prop_shown_until_deactivated(compass, carried_frame);
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
