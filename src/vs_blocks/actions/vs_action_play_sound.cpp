@@ -34,6 +34,12 @@ action_play_sound::action_play_sound() : action(true)
     flags0 = default_flags0;
 }
 
+action_play_sound::action_play_sound(const action_play_sound& other)
+    : action(other), iaction_play_sound(other), start(other.start), m_sound_name(other.m_sound_name)
+{
+    sound.feedback = nullptr;
+}
+
 void action_play_sound::enumerate_output_pins(output_enumerator each)
 {
     each(target, "target");

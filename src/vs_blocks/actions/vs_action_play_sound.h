@@ -39,7 +39,9 @@ public:
     pin_output start;
 
     action_play_sound();
-    action_play_sound(const action_play_sound& other) = default;
+    // A copy (a clone's) plays sounds of its own: it starts without the
+    // original's playing sound.
+    action_play_sound(const action_play_sound& other);
 
     void enumerate_output_pins(output_enumerator each) override;
     void load_dynamic(u_archive& in, u16 version) override;

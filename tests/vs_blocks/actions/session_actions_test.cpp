@@ -7,7 +7,8 @@
 // objects that are no entities, the force field's type filter and first
 // finish, a zone type that finds no zone, the HUD
 // effects per target and without targets, the stop groups, and the lift of
-// "force_y".
+// "force_y", and a copied sound block that starts without the original's
+// playing sound.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "objects/base/object_doubles.h"
 #include "objects/effects/uobject_effect.h"
 #include "objects/kinds/centity.h"
+#include "sound/sound.h"
 #include "physics/force_fields/force_field_data.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
@@ -436,6 +438,25 @@ TEST_F(session_actions, force_y_lifts_the_offset_to_the_height_and_keeps_it)
     again.load_dynamic(*in, 20);
     EXPECT_FLOAT_EQ(matrix4::from_43T(again.offset).c.y, 1.0f) << "the next save writes the lift";
     registry->e_unregister(uobject::object_ref(effect.get()), 0);
+}
+
+TEST_F(session_actions, a_copied_sound_block_keeps_its_settings_but_not_the_playing_sound)
+{
+    vs::action_play_sound original;
+    original.volume = 0.5f;
+    original.sound_bus = 3;
+    original.has_deactivate = false;
+    original.finish_sig = true;
+    original.sound.id = 7;
+    original.sound.feedback = new usound::play_feedback(usound::play_params());
+    const vs::action_play_sound copy(original);
+    EXPECT_EQ(copy.sound.feedback.get(), nullptr);
+    EXPECT_EQ(copy.sound.id, 7u);
+    EXPECT_EQ(copy.volume, 0.5f);
+    EXPECT_EQ(copy.sound_bus, 3u);
+    EXPECT_FALSE(copy.has_deactivate);
+    EXPECT_TRUE(copy.finish_sig);
+    EXPECT_NE(original.sound.feedback.get(), nullptr);
 }
 
 TEST_F(session_actions, sound_control_skips_objects_that_are_no_effect_objects_or_hold_nothing)
