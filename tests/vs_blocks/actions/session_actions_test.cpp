@@ -5,7 +5,7 @@
 // leave the save folder refused), "finish" once however often a quick save
 // runs, the link's preferred distance, the physics blocks finishing on
 // objects that are no entities, the force field's type filter and first
-// finish, a zone type that finds no zone, the HUD
+// finish, a zone type on zones only, the HUD
 // effects per target and without targets, the stop groups, and the lift of
 // "force_y", and a copied sound block that starts without the original's
 // playing sound.
@@ -27,6 +27,7 @@
 #include "objects/base/object_doubles.h"
 #include "objects/effects/uobject_effect.h"
 #include "objects/kinds/centity.h"
+#include "objects/kinds/uobject_zone.h"
 #include "sound/sound.h"
 #include "physics/force_fields/force_field_data.h"
 #include "support/log_capture.h"
@@ -46,6 +47,7 @@ using trigger_test::loaded;
 using trigger_test::pin_names;
 using effect_object = uobject_t<uobject_effect, 1, 25>;
 using entity_object = uobject_t<centity, 1, 25>;
+using zone_object = uobject_t<uobject_zone, 1, 25>;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
@@ -326,6 +328,23 @@ TEST_F(session_actions, a_force_field_block_retunes_fields_of_its_type_and_finis
     EXPECT_EQ(two->ff_data.params[0], 7.0f);
     for (field_object* each : {one.get(), two.get()})
         registry->e_unregister(uobject::object_ref(each), 0);
+}
+
+TEST_F(session_actions, a_zone_type_block_retypes_zones_and_finishes_there)
+{
+    gtl::intrusive_ptr<zone_object> zone(new zone_object);
+    ASSERT_TRUE(registry->e_register(zone.get(), 750));
+    spawn(751, "plain");
+    auto& retype = block<vs::action_zone_type>(vfx::zone_type_block(4));
+    aim(retype.target, 751);
+    aim(retype.target, 750);
+    aim(retype.target, 750);
+    trigger_test::counter& finished = listen(retype.finish);
+    run(graph());
+    activate(retype);
+    EXPECT_EQ(zone->zone_type(), 4);
+    EXPECT_EQ(finished.count, 1);
+    registry->e_unregister(uobject::object_ref(zone.get()), 0);
 }
 
 TEST_F(session_actions, a_dying_entitys_shell_is_out_of_the_scripts_reach)
