@@ -389,6 +389,16 @@ expect "$save_log" "the demo handcar's go-to saved on its way did not arrive aft
 expect "$save_log" "the demo player was not carried to the second demo level as it left" 'demo_save: carried' \
     -xF "demo_save: carried: !G nextlevel: players' torch is not attached to player" \
     -xF "demo_save: carried to 'l02_demo_yard': the demo player stands where 'yard_player' stood, its torch on it, the firearm in its hands"
+# The level graph's session blocks: a crate held in the air by "set
+# physics props" falls once "kinematic" 2 reaches it, a cut scene's skip
+# key (E, bound to "use") fires "skipped" once and gives the input back,
+# and a quick-save block's save is loaded by a quick-load block.
+expect "$save_log" "the demo's hovering crate was not held in the air or did not fall" 'demo_save: the hovering crate' \
+    -E '^demo_save: the hovering crate hung at 2\.[0-9]+ m \(kinematic\) and fell once dynamic \((0|-)?[0-9.]+ m\)$'
+expect "$save_log" "the demo cut scene's skip key did not fire 'skipped' once and give the input back" \
+    'demo_save: the cut scene' -xF "demo_save: the cut scene's skip key fired 'skipped' once and gave the input back"
+expect "$save_log" "the level graph's quick save was not loaded by its quick-load block" 'demo_save: the quick' \
+    -xF 'demo_save: quick save demo_quick loaded'
 
 # A character walked over the demo level's step, ramp and wall: each walk
 # must stop where it should, with a fresh user data folder again.
@@ -1062,6 +1072,10 @@ expect "$capture_log" "the HUD's weapon selection or crosshair did not show (hud
 expect "$capture_log" "the HUD prop did not show at its HUD point or stay on the HUD after 'deactivate' (hud_frame.png)" \
     'frame_capture: the HUD prop' \
     -E "^frame_capture: the HUD prop shows at 'pt_compass' in hud_frame.png .*; deactivated, the HUD forgot it and it stays put aside$"
+# The level graph's HUD particle block plays its sparks over the carried
+# selection.
+expect "$capture_log" "the level graph's HUD particle effect did not play in hud_frame.png" \
+    "frame_capture: the level graph's HUD effect" -xF "frame_capture: hud_frame.png shows the level graph's HUD effect"
 expect "$capture_log" "the level's hint did not show the use key's name (hint.png)" '' \
     -F 'frame_capture: the hint shows the use key'
 expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \

@@ -74,6 +74,17 @@
 // handcar arrived" must still come, once ("demo_save: the loaded handcar's
 // go-to arrived").
 //
+// The level graph's session blocks (level/demo/demo_session.h): before
+// the save the crate its "set physics props" block holds in the air must
+// hang there and fall once "kinematic" 2 reaches it ("demo_save: the
+// hovering crate hung at ... (kinematic) and fell once dynamic ..."); after
+// the load a cut scene's "activate input" takes the input until a tap of E
+// (bound to "use") skips it, "skipped" echoing once ("demo_save: the cut
+// scene's skip key fired 'skipped' once and gave the input back"); then
+// the quick-save block saves as "demo_quick", whose file must be written
+// anew with the checkpoint, and the quick-load block loads it ("demo_save:
+// quick save demo_quick loaded").
+//
 // Just before the save the demo player throws one of its grenades lit
 // ("demo_grenade_0", a 15 s fuse) from the middle of the hall towards its
 // empty north-west corner, and the game is saved while it flies, beyond
@@ -124,6 +135,7 @@
 #include "demo/demo_animations.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_motion_records.h"
+#include "demo/demo_person.h"
 #include "demo/throwables/demo_blast.h"
 #include "demo/throwables/demo_throws.h"
 #include "game/items/battery/nightvision.h"
@@ -151,8 +163,11 @@
 #include "game_data/pneumo_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "level/demo/demo_handcar.h"
+#include "level/demo/demo_session.h"
 #include "level/demo/demo_swing_door.h"
 #include "level/level_writer.h"
+#include "vEdiroz/input/input.h"
+#include "vs_blocks/motion/vs_attach_actions.h"
 #include "models/door_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -1798,6 +1813,118 @@ bool handcar_arrives_after_the_load()
     return false;
 }
 
+// ---- the level graph's save, cut-scene and physics blocks ----
+// The quick-save and quick-load blocks and the cut scene are reached by
+// their signals (level/demo/demo_session.h), as a level's own triggers
+// would reach them; the skip key is a tap of E, the key bound to "use".
+
+std::atomic<int> s_session_lines{0};
+const char* s_session_line = nullptr;
+
+void count_session_lines(const char* line)
+{
+    if (s_session_line && std::strstr(line, s_session_line))
+        ++s_session_lines;
+}
+
+// Counts the log lines holding `line` while `step` runs.
+template <class Step>
+int lines_during(const char* line, Step step)
+{
+    s_session_lines = 0;
+    s_session_line = line;
+    log_add_callback(count_session_lines);
+    step();
+    log_rem_callback(count_session_lines);
+    s_session_line = nullptr;
+    return s_session_lines.load();
+}
+
+void signal_the_level(const char* name)
+{
+    g_level->signal(str_shared(name), nullptr, 0);
+}
+
+// The crate the graph made kinematic at the start hangs where it spawned;
+// "kinematic" 2 lets it fall to the floor and come to rest there, before
+// the save (a body falling would be saved moving).
+bool hovering_crate_falls()
+{
+    uobject* crate = demo_object(vfx::demo_hover_crate_name);
+    if (!crate) {
+        std::printf("demo_save: the level has no '%s'\n", vfx::demo_hover_crate_name);
+        return false;
+    }
+    const float before = crate->xform.c.y;
+    vfx::demo_frames_until([] { return false; }, 30);
+    const float hung = crate->xform.c.y;
+    signal_the_level(vfx::demo_drop_crate_signal);
+    const bool fell = vfx::demo_frames_until([crate] { return crate->xform.c.y < 1.0f; }, 3000);
+    const bool held = std::fabs(hung - before) < 1e-3f && hung > 2.0f;
+    std::printf("demo_save: the hovering crate hung at %.2f m (%s) and %s (%.2f m)\n", double(hung),
+                held ? "kinematic" : "not held", fell ? "fell once dynamic" : "did not fall",
+                double(crate->xform.c.y));
+    return held && fell;
+}
+
+// "activate input" takes the input; a tap of E (bound to "use", not in
+// gamepad mode) skips: "skipped" once, the input given back.
+bool cut_scene_skipped()
+{
+    vs::skip_cutscene_receiver* receiver = &vs::skip_cutscene_receiver_instance;
+    bool captured = false, released = false;
+    const int skipped = lines_during(vfx::demo_cut_scene_skipped_line, [&] {
+        signal_the_level(vfx::demo_cut_scene_signal);
+        captured = vfx::demo_frames_until([&] { return g_input->captured(receiver); }, 600);
+        if (!captured)
+            return;
+        vfx::person_tap(SDL_SCANCODE_E, 2);
+        released = vfx::demo_frames_until([&] { return !g_input->captured(receiver); }, 600);
+        // A second tap reaches no cut scene.
+        vfx::person_tap(SDL_SCANCODE_E, 2);
+        vfx::demo_frames_until([] { return false; }, 10);
+    });
+    const bool once = captured && released && skipped == 1;
+    if (once)
+        std::printf("demo_save: the cut scene's skip key fired 'skipped' once and gave the input back\n");
+    else
+        std::printf("demo_save: the cut scene %s the input, %s it back, 'skipped' %d time(s)\n",
+                    captured ? "took" : "never took", released ? "gave" : "never gave", skipped);
+    return once;
+}
+
+// The quick-save block saves as "demo_quick": the file is written anew and
+// holds the checkpoint; the quick-load block loads it back.
+bool quick_saved_and_loaded()
+{
+    const std::string file = std::string(core.edition().c_str()) + "_" + vfx::demo_quick_save_name;
+    const file_mark before = mark_of(file);
+    timespec requested{};
+    clock_gettime(CLOCK_REALTIME, &requested);
+    bool written = false;
+    const int finished = lines_during(vfx::demo_quick_saved_line, [&] {
+        signal_the_level(vfx::demo_quick_save_signal);
+        written = vfx::demo_frames_until([&] { return written_since(file, before, requested); }, 60000);
+    });
+    if (!written || finished != 1) {
+        std::printf("demo_save: the quick save '%s' was %s, its block finished %d time(s)\n", file.c_str(),
+                    written ? "written" : "not written", finished);
+        return false;
+    }
+    if (!file_holds_checkpoint(file))
+        return false;
+    signal_the_level(vfx::demo_quick_load_signal);
+    if (!vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_load_finished; }, 20000) ||
+        !vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); },
+                                20000)) {
+        std::printf("demo_save: the quick load of '%s' did not happen (save state %u)\n", file.c_str(),
+                    g_game->serial_state.load());
+        return false;
+    }
+    std::printf("demo_save: quick save %s loaded\n", vfx::demo_quick_save_name);
+    return true;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1811,6 +1938,8 @@ int run()
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
     vfx::demo_frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
+    if (!hovering_crate_falls())
+        return 1;
     // A body still moving is saved with its velocity, which the frames after
     // the load change: the level's bodies are let come to rest first.
     vfx::demo_frames_until(bodies_at_rest, 5000);
@@ -1983,6 +2112,8 @@ int run()
     const bool heat_back = heat_read && heat_came_back(heat, restored_heat);
     const bool shotguns_back = shotguns_read && shotguns_came_back(shotguns, restored_shotguns);
     const bool torch_heard = torch_heard_after_the_load();
+    const bool skipped = cut_scene_skipped();
+    const bool quick = quick_saved_and_loaded();
     const bool reset = player_reset_for_next_level();
     const bool death = death_heard();
     const bool yard = carried_to_the_yard();
@@ -1990,7 +2121,8 @@ int run()
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back || !handcar_arrived
+                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back || !handcar_arrived ||
+                   !skipped || !quick
                ? 1
                : 0;
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -86,6 +87,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "level/demo/demo_stand.h"
 #include "level/script_writer.h"
+#include "level/session_action_writer.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
 #include "models/sequence_writer.h"
@@ -3925,6 +3927,64 @@ void entity_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, respawns, [](u_archive& out) { vfx::write_clone_state(out, {300}, 12); });
 }
 
+// The save, load, pause, presence, cut-scene, physics, HUD particle,
+// locator particle and sound-control blocks' records: save names empty,
+// long and with command separators, line breaks, path separators and "..";
+// every "kinematic" case, "breakable" 255, preferred distances -1 and NaN,
+// HUD groups 0x0103 and 0xFFFF, a NaN lift. Then the session graph's state
+// (graph_state's graph 8): each action's "finish_sig".
+void session_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    std::vector<vfx::script_block> blocks;
+    for (const std::string& name : {std::string(), std::string(300, 'q'), std::string("a;quit"),
+                                    std::string("a\nquit"), std::string("saves/a"), std::string("../up")}) {
+        blocks.push_back(vfx::quick_save_block(name));
+        blocks.push_back(vfx::quick_load_block(name));
+    }
+    for (const u8 kinematic : {u8(0), u8(1), u8(2), u8(3), u8(255)})
+        blocks.push_back(vfx::change_physics_block(kinematic, 255));
+    const vfx::script_block rest[] = {
+        vfx::change_physics_block(255, 0),
+        vfx::kinematic_block(false),
+        vfx::block_breaking_block(true),
+        vfx::zone_type_block(255),
+        vfx::link_block("", "", true, -1),
+        vfx::link_block("bone", "", true, nan),
+        vfx::link_block("", "root", false, 3.5f),
+        vfx::game_context_block(0xFFFF, 0),
+        {"actions/engine/pause", {}},
+        {"actions/engine/start_cut_scene", {}},
+        {"actions/engine/end_cut_scene", {}},
+        {"actions/engine/wipe_hud_particles", {}},
+        vfx::play_hud_particles_block("demo\\hud_sparks", 0x0103, 0xFF),
+        vfx::play_hud_particles_block("", 0xFFFF),
+        vfx::stop_hud_particles_block(254, true),
+        vfx::stop_hud_particles_block(255, false),
+        vfx::play_particles_ex_block("sparks", 0x0F, "no such locator", true, nan),
+        vfx::play_particles_ex_block("", 0, "", false, 0, {nan, 0, 0}),
+        vfx::sound_control_block(true),
+    };
+    blocks.insert(blocks.end(), std::begin(rest), std::end(rest));
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+
+    for (const bool finished : {false, true})
+        seeds.add("graph_state", joined({{0x40}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 7);
+                                             for (int i = 0; i < 5; ++i)
+                                                 vfx::write_action_state(out, finished);
+                                             vfx::write_action_state(out, !finished);
+                                         })}));
+}
+
 // A control byte, then items of three u16 that pick from the target's ids:
 // 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
 // 7 the marker.
@@ -7516,6 +7576,7 @@ int main(int argc, char** argv)
     move_action_seeds(seeds);
     attach_clone_seeds(seeds);
     entity_action_seeds(seeds);
+    session_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

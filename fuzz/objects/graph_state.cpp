@@ -1,8 +1,8 @@
 // Arbitrary bytes as what a save holds of scripts, against a small world:
-// objects 12 and 300, the first with two graphs, the second with four, made
+// objects 12 and 300, the first with three graphs, the second with six, made
 // by the script writer from state-keeping blocks and blocks of the game's
 // library. The first byte picks the road and the mode: bit 0 clear, the
-// rest is a graph's state (bits 3-5 pick the graph), read, then saved and
+// rest is a graph's state (bits 3-6 pick the graph), read, then saved and
 // read again to the same bytes; bit 0 set, it is a run of block references
 // and saved callbacks, each found block one of the world's and its
 // reference leading back to it, each restored callback called. Bit 1 sets
@@ -18,6 +18,7 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "level/script_writer.h"
+#include "level/session_action_writer.h"
 #include "level/trade_trigger_writer.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_server.h"
@@ -87,7 +88,7 @@ struct world {
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
                           graph(second.get(), delays()), graph(second.get(), colour_animations()),
-                          graph(second.get(), use_blocks())};
+                          graph(second.get(), use_blocks()), graph(second.get(), session_blocks())};
     }
 
     ~world()
@@ -186,6 +187,21 @@ struct world {
         return record;
     }
 
+    // The save, cut-scene, physics, HUD particle, locator particle and
+    // sound-control actions ("finish_sig" each, the sound control none).
+    static vfx::script_graph session_blocks()
+    {
+        vfx::script_graph record;
+        record.blocks = {vfx::quick_save_block("demo_quick"),
+                         {"actions/engine/cut_scene", {}},
+                         vfx::change_physics_block(1, 255),
+                         vfx::play_hud_particles_block("blood", 0x0103),
+                         vfx::play_particles_ex_block("sparks", 1, "loc", true, 2),
+                         vfx::sound_control_block(true),
+                         vfx::link_block("a", "b", true, 1)};
+        return record;
+    }
+
     static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
@@ -204,12 +220,14 @@ struct world {
         return made;
     }
 
-    static constexpr u8 graph_count = 8;
-    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5 and 7 the second's;
-    // beyond 7 counted round.
+    static constexpr u8 graph_count = 9;
+    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5, 7 and 8 the
+    // second's; beyond 8 counted round.
     vs::core* pick(u8 choice) const
     {
         choice %= graph_count;
+        if (choice == 8)
+            return second->graphs[5];
         if (choice == 6)
             return first->graphs[2];
         if (choice == 0 || choice == 4)
@@ -337,7 +355,7 @@ FUZZ_TARGET(graph_state)(const uint8_t* data, size_t size)
     if (data[0] & 1)
         references(*in, (data[0] & 4) ? 1 : 0);
     else
-        graph_state(*in, *here.pick(u8((data[0] >> 3) & 7)));
+        graph_state(*in, *here.pick(u8((data[0] >> 3) & 15)));
     here.registry.player_loading = 0;
     // Restored delays may have queued waits on the blocks of the world.
     engine.timing().queue().clear();

@@ -142,16 +142,6 @@ class entity_players_knife final : public opaque_block {};
 class entity_players_torch final : public opaque_block {};
 class entity_players_heap final : public opaque_block {};
 class entity_players_timer final : public opaque_block {};
-class action_block_breacking final : public opaque_block {};
-class action_kinematic final : public opaque_block {};
-class action_change_physics final : public opaque_block {};
-class action_link final : public opaque_block {};
-class action_pause final : public opaque_block {};
-class action_start_cut_scene final : public opaque_block {};
-class action_end_cut_scene final : public opaque_block {};
-class action_quick_save final : public opaque_block {};
-class action_quick_load final : public opaque_block {};
-class action_game_context final : public opaque_block {};
 class action_game_achievement final : public opaque_block {};
 class action_achievement final : public opaque_block {};
 class action_leaderboard final : public opaque_block {};
@@ -317,9 +307,7 @@ class action_property_player_bit final : public opaque_block {};
 class action_play_hud_anim final : public opaque_block {};
 class action_disable_sprint_track final : public opaque_block {};
 class action_gasmask_filters final : public opaque_block {};
-class action_sound_control_ex final : public opaque_block {};
 class action_headquarter final : public opaque_block {};
-class action_zone_type final : public opaque_block {};
 class action_howl final : public opaque_block {};
 class action_throw_dynamite final : public opaque_block {};
 class action_throw_grenade final : public opaque_block {
@@ -331,10 +319,6 @@ public:
             on_throw_fail();
     }
 };
-class action_play_hud_particles final : public opaque_block {};
-class action_stop_hud_particles final : public opaque_block {};
-class action_wipe_hud_particles final : public opaque_block {};
-class action_play_particles_ex final : public opaque_block {};
 class action_play_cc final : public opaque_block {};
 class action_cover_escape final : public opaque_block {};
 class action_lead final : public opaque_block {};

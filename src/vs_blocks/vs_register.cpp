@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "vs_blocks/actions/engine/vs_hud_particle_actions.h"
+#include "vs_blocks/actions/engine/vs_session_actions.h"
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/entity/vs_effect_actions.h"
 #include "vs_blocks/actions/entity/vs_place_actions.h"
@@ -16,6 +18,7 @@
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/actions/world/vs_look_actions.h"
 #include "vs_blocks/actions/world/vs_physics_actions.h"
+#include "vs_blocks/actions/world/vs_shell_actions.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
@@ -334,10 +337,10 @@ std::span<const vs_block_row> rows()
         row<action_force_field>("actions/force_field", "actions/physics/force_field"),
         row<action_attraction>("actions/attraction", "actions/physics/attraction"),
         row<action_collision_group>("actions/collision_group", "actions/physics/collision_group"),
-        row<pending::action_block_breacking>("actions/block breaking", none),
-        row<pending::action_kinematic>("actions/kinematic", none),
-        row<pending::action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
-        row<pending::action_link>("actions/link", "actions/physics/link"),
+        row<action_block_breacking>("actions/block breaking", none),
+        row<action_kinematic>("actions/kinematic", none),
+        row<action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
+        row<action_link>("actions/link", "actions/physics/link"),
         row<action_graph_path>("actions/graph_path", "actions/logic/graph path"),
         row<action_console_cmd>("actions/console command", "actions/engine/console command"),
         row<action_console_echo>("actions/console echo", "actions/engine/console echo"),
@@ -350,14 +353,14 @@ std::span<const vs_block_row> rows()
         row<action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
         row<action_clone>("actions/engine/clone", same),
         row<action_scale>("actions/engine/scale", same),
-        row<pending::action_pause>("actions/engine/pause", same),
+        row<action_pause>("actions/engine/pause", same),
         row<action_measure_fps>("actions/engine/measure fps", same),
-        row<pending::action_start_cut_scene>("actions/engine/start_cut_scene", none),
-        row<pending::action_end_cut_scene>("actions/engine/end_cut_scene", none),
+        row<action_start_cut_scene>("actions/engine/start_cut_scene", none),
+        row<action_end_cut_scene>("actions/engine/end_cut_scene", none),
         row<action_cut_scene>("actions/engine/cut_scene", "actions/engine/cut scene"),
-        row<pending::action_quick_save>("actions/engine/quick_save", same),
-        row<pending::action_quick_load>("actions/engine/quick_load", same),
-        row<pending::action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
+        row<action_quick_save>("actions/engine/quick_save", same),
+        row<action_quick_load>("actions/engine/quick_load", same),
+        row<action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
         row<action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
         row<action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
         row<action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
@@ -545,7 +548,7 @@ std::span<const vs_block_row> rows()
         // Actions: sound, music, motion, particles and entity.
         row<action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
         row<action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
-        row<pending::action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
+        row<action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
         row<action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
         row<action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
         row<action_stop_music>("actions/stop music", "actions/music/stop"),
@@ -587,7 +590,7 @@ std::span<const vs_block_row> rows()
         row<action_shadowed>("actions/entity/shadowed", "actions/lamp/shadowed"),
         row<action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
         row<pending::action_headquarter>("actions/headquarter", none),
-        row<pending::action_zone_type>("actions/zone type", "actions/zone/type"),
+        row<action_zone_type>("actions/zone type", "actions/zone/type"),
         row<action_show_bone>("actions/entity/show bone", same),
         row<pending::action_howl>("actions/howl", "actions/npc/howl"),
         row<pending::action_throw_dynamite>("actions/dynamite/throw", same),
@@ -595,10 +598,10 @@ std::span<const vs_block_row> rows()
         row<action_turn_light>("actions/turn light", "actions/entity/turn light"),
         row<action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
         row<action_motion_control>("actions/gateway", none),
-        row<pending::action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
-        row<pending::action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
-        row<pending::action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),
-        row<pending::action_play_particles_ex>("actions/ext/play_particles_ex", same),
+        row<action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
+        row<action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
+        row<action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),
+        row<action_play_particles_ex>("actions/ext/play_particles_ex", same),
         row<pending::action_play_cc>("actions/play color cube", same),
         // Actions: AI, and cover evaluators.
         row<pending::action_cover_escape>("actions/ai/cover escape", same),

@@ -34,6 +34,7 @@
 #include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
+#include "level/demo/demo_session.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_magnet.h"
 #include "level/demo/demo_props.h"
@@ -514,6 +515,7 @@ script_graph demo_logic_graph()
     add_demo_weapon_triggers(graph);
     add_demo_open_fire(graph, demo_soldier_b_id, u16(demo_row_first_id + 1));
     add_demo_ammo_trader(graph);
+    add_demo_session(graph, level_start);
     return graph;
 }
 
@@ -912,6 +914,7 @@ std::vector<entity_fields> demo_level_entities()
     for (entity_fields& handcar : demo_handcar_entities())
         entities.push_back(std::move(handcar));
     entities.push_back(demo_stand_entity());
+    entities.push_back(demo_hover_crate_entity());
     entities.push_back(demo_ladder_entity());
     // What the player's crosshair and lean are shown on.
     entities.push_back(demo_enemy_entity());
