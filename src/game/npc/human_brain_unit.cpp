@@ -94,15 +94,12 @@ void human_brain_unit::destroy()
     search_evaluator.deinit();
 }
 
-void human_brain_unit::add_tasks()
+void human_brain_unit::add_npc_specific_tasks()
 {
-    if (is_player())
-        return ai_brain_unit::add_tasks();
     for (base_task* task : std::initializer_list<base_task*>{&m_static_combat, &m_cover_combat, &m_cover,
                                                              &m_common_combat, &m_approach, &m_search, &m_scary,
                                                              &m_move_away, &m_overpower})
         tasks.add_task(task);
-    ai_brain_unit::add_tasks();
 }
 
 void human_brain_unit::on_deactivate()

@@ -113,7 +113,9 @@ public:
     // ---- life ----
     void construct(uobject* owner, ground::holder* holder) override;
     void destroy() override;
-    void add_tasks() override;
+    // Its combat tasks, after the scripted task and before the do-nothing
+    // task.
+    void add_npc_specific_tasks() override;
     void on_deactivate() override;
 
     // ---- level data and saves ----
