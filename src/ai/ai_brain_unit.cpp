@@ -63,6 +63,15 @@ bool ai_brain_unit::is_unreachable(const sighted_object& foe) const
     return false;
 }
 
+float ai_brain_unit::optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const
+{
+    const ai_brain_unit_static_params* record = brain_params();
+    if (!record)
+        return base_brain_unit::optimal_melee_dist(target);
+    uobject* foe = target.get();
+    return record->optimal_melee_dist + (foe && foe->dcast_cplayer() ? record->player_melee_dist_plus : 0.0f);
+}
+
 u32 ai_brain_unit::unreachable_count() const
 {
     std::lock_guard<threading::spin_lock> hold(m_unreachable_lock);

@@ -40,6 +40,7 @@
 #include "core/math/vector.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "objects/kinds/brain_static_params.h"
 
 namespace vs {
 class core;
@@ -63,6 +64,15 @@ public:
     base_task* default_task() const { return m_default_task.get(); }
     void default_task(std::unique_ptr<base_task> task) { m_default_task = std::move(task); }
     class do_nothing_task* do_nothing_task() override { return &m_do_nothing; }
+    // The class's brain record (null before the body gives it one): every
+    // NPC body's record holds the AI brain's.
+    const ai_brain_unit_static_params* brain_params() const
+    {
+        return static_cast<const ai_brain_unit_static_params*>(params);
+    }
+    // The class's "optimal_melee_dist", plus "player_melee_dist_plus"
+    // against the player (1 m without a record).
+    float optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const override;
     // The embedded scripted task, for a kind without a default task of
     // its own (null otherwise: the kind's default task runs the scripts).
     class scripted_task* scripted_task() override { return m_default_task ? nullptr : &m_scripted; }

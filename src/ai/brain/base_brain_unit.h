@@ -78,6 +78,7 @@
 
 class ai_brain_unit;
 class ai_cover_evaluator;
+struct base_brain_unit_static_params;
 namespace uskeleton {
 struct time_tag;
 }
@@ -808,7 +809,8 @@ public:
     // The brain's state bits ("_mem"): bit 0 turning, bit 2 a failed path
     // waiting for its rebuild.
     u32 state_bits = 0;
-    const void* params = nullptr;
+    // The class's brain record (null: none), set by the body.
+    const base_brain_unit_static_params* params = nullptr;
 
     // Heavy updates run since construction (the demo walk reads it).
     u32 heavy_updates = 0;

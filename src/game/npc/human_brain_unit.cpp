@@ -102,6 +102,12 @@ void human_brain_unit::add_npc_specific_tasks()
         tasks.add_task(task);
 }
 
+float human_brain_unit::target_speed(int mode) const
+{
+    (void)mode;
+    return movement_type == 0 ? 0.0f : anim_state_speed(movement_type, 0);
+}
+
 void human_brain_unit::on_deactivate()
 {
     ai_brain_unit::on_deactivate();

@@ -127,6 +127,10 @@ public:
 
     // ---- the frame ----
     void on_frame(u32 delta) override;
+    // A goal is walked at the class's speed of the requested movement type
+    // in the current animation state; a class without one (0) leaves it to
+    // the animation.
+    float target_speed(int mode) const override;
     void update_preconds(u32 step) override;
     void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
     // The human part of it: the five combat preconditions carried over.

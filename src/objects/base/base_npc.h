@@ -50,6 +50,7 @@
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
 #include "objects/base/npc_commands.h"
+#include "objects/kinds/brain_static_params.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/npc_hit_processor.h"
 #include "objects/motion/monster_base.h"
@@ -120,7 +121,10 @@ public:
         void save(u_archive& out) const;
 
         npc_physics::static_params physics;
-        // The collision-attack bounds, after the physics block.
+        // The class's brain record, after the physics block; the brain
+        // reads it through its static parameter pointer.
+        ai_brain_unit_static_params brain;
+        // The collision-attack bounds, after the brain's record.
         monster_base::static_params monster;
         // Bones of the body's skeleton by name: the head, the bone blasts
         // hit and the bone hits on the movement capsule land on.
@@ -971,6 +975,7 @@ protected:
 
 private:
     void give_body_its_record();
+    void give_brain_its_record();
     // The level data's and save state's pieces (game/npc/base_npc_state.cpp).
     void reset_for_level();
     void load_param_values(u_archive& in);
