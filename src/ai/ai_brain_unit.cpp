@@ -1,7 +1,10 @@
 #include "ai/ai_brain_unit.h"
 
+#include <algorithm>
+
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
+#include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/attack_script.h"
 #include "vEdiroz/engine/cengine.h"
@@ -70,6 +73,33 @@ float ai_brain_unit::optimal_melee_dist(const gtl::weak_ptr<uobject>& target) co
         return base_brain_unit::optimal_melee_dist(target);
     uobject* foe = target.get();
     return record->optimal_melee_dist + (foe && foe->dcast_cplayer() ? record->player_melee_dist_plus : 0.0f);
+}
+
+void ai_brain_unit::on_load_static_data()
+{
+    const ai_brain_unit_static_params* record = brain_params();
+    melee_attacks.clear();
+    if (record && !melee_attacks.resize(record->melee_attacks.size()))
+        rlog("! %s: no room for its class's %u melee attacks", owner() ? owner()->name().c_str() : "brain",
+             record->melee_attacks.size());
+}
+
+u8 ai_brain_unit::clamp_anim_state(u8 wanted) const
+{
+    const u8 low = min_anim_state, high = std::max(min_anim_state, max_anim_state);
+    u8 s = wanted;
+    if (low != 255)
+        s = std::max(s, low);
+    if (high != 255)
+        s = std::min(s, high);
+    return s;
+}
+
+void ai_brain_unit::min_max_anim_state(u8 min, u8 max)
+{
+    min_anim_state = min;
+    max_anim_state = max;
+    apply_anim_state(anim_state);
 }
 
 u32 ai_brain_unit::unreachable_count() const

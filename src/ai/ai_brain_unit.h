@@ -73,6 +73,8 @@ public:
     // The class's "optimal_melee_dist", plus "player_melee_dist_plus"
     // against the player (1 m without a record).
     float optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const override;
+    // One melee record for each of the class's melee attacks, each new.
+    void on_load_static_data() override;
     // The embedded scripted task, for a kind without a default task of
     // its own (null otherwise: the kind's default task runs the scripts).
     class scripted_task* scripted_task() override { return m_default_task ? nullptr : &m_scripted; }
@@ -91,6 +93,17 @@ public:
     // A live record whose object is within 7.5 m of where it was marked.
     bool is_unreachable(const sighted_object& foe) const override;
     u32 unreachable_count() const;
+
+    // ---- animation state bounds (255: none) ----
+    // Both bounds stored, then the current animation state clamped anew.
+    void min_max_anim_state(u8 min, u8 max);
+    // The state `anim_state` takes for `wanted`: at least the lower bound,
+    // then at most the larger of the two bounds (255 in either: no upper
+    // bound).
+    u8 clamp_anim_state(u8 wanted) const;
+    void apply_anim_state(u8 wanted) { anim_state = clamp_anim_state(wanted); }
+    u8 min_anim_state = 255;
+    u8 max_anim_state = 255;
     // The base's motor, and a secondary one for the step-based locomotion.
     void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                        ai_motor*& sec) override;

@@ -809,8 +809,10 @@ public:
     // The brain's state bits ("_mem"): bit 0 turning, bit 2 a failed path
     // waiting for its rebuild.
     u32 state_bits = 0;
-    // The class's brain record (null: none), set by the body.
+    // The class's brain record (null: none), set by the body, which then
+    // calls on_load_static_data.
     const base_brain_unit_static_params* params = nullptr;
+    virtual void on_load_static_data() {}
 
     // Heavy updates run since construction (the demo walk reads it).
     u32 heavy_updates = 0;

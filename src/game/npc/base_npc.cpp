@@ -217,8 +217,11 @@ void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
 // parameter pointer.
 void base_npc::give_brain_its_record()
 {
-    if (base_brain_unit* unit = base_brains(); unit && params)
-        unit->params = &npc_params().brain;
+    base_brain_unit* unit = base_brains();
+    if (!unit || !params)
+        return;
+    unit->params = &npc_params().brain;
+    unit->on_load_static_data();
 }
 
 void base_npc::uprise_priority_ai(const char* reason)
