@@ -9,27 +9,20 @@
 #include <string>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/brain/part_doubles.h"
 #include "ai/cover/cover_evaluator.h"
 #include "ai/movement/route_fixture.h"
 #include "ai/scripts/ai_params.h"
 #include "ai/scripts/ai_script.h"
-#include "ai/tasks/base_task.h"
 #include "core/fs/compression.h"
 
 namespace brain_cover_cases {
 
+using part_doubles::part_of;
+using part_doubles::recording_task;
+
 using variant = uskeleton::variant_t<6u>;
 
-class recording_task final : public base_task {
-public:
-    int can_be_active(int, int) const override { return 0; }
-    void update(u32) override {}
-    const char* debug_info() const override { return "recording"; }
-    void on_part_completed(base_task&, bool) override { ++completed; }
-    void on_part_failed(base_task&, const char* why) override { reason = why; }
-    int completed = 0;
-    std::string reason;
-};
 
 // Rates no cover acceptable.
 class refusing_evaluator final : public ai_cover_evaluator_base {
@@ -37,14 +30,6 @@ public:
     const char* debug_name() const override { return "refusing"; }
 };
 
-ai_script_part part_of(ai::parts code, const variant& a = {}, const variant& b = {})
-{
-    ai_script_part part;
-    part.code = code;
-    part._data_0 = a;
-    part._data_1 = b;
-    return part;
-}
 
 variant cover_value(const gtl::weak_ptr<ucover::cover>& c)
 {
