@@ -535,6 +535,10 @@ public:
     // initiator that takes the living body for no enemy while the body has
     // a friend group does not count.
     bool ai_hit_valid(const hit_info& h) const;
+    // The hit reaction of the class's delta presets for a hit at `angle`
+    // (radians) on body part `part` (empty: none fits), one of several
+    // fitting ones drawn with the game's generator.
+    str_shared delta_motion(float angle, u32 part, int critical) const;
     // Whether the hit lowers the health: always with the hits-always-count
     // option; never while immortal, when the AI does not count it, or for a
     // player's shot at a body under a script's control.
