@@ -475,6 +475,11 @@ fi
 # pushes the player, was not pushed either.
 expect "$walk_log" "the demo rat gave way to the player" 'demo_walk: the rat' \
     -xF 'demo_walk: the rat stayed (moved 0.00 m)'
+# The soldier walked its cover path into the nearer of its two covers and
+# held it; soldier B was refused it until the soldier's reservation ended.
+expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: soldier:' \
+    -xE '^demo_walk: soldier: in cover [0-9]+$' \
+    -xF 'demo_walk: soldier: soldier B was refused the cover until its reservation ended'
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \

@@ -2711,6 +2711,22 @@ void gameplay_entity_seeds(seed_folder& seeds)
     // block, one pair inverted.
     seeds.add("static_data", vfx::npc_static_data_record({}, {}, {},
                                                          {.collision_attack = {4, 2, 0.5f, std::nanf("")}}));
+    // The human class's record with its brain's: the demo's, then 0, 12 and
+    // 300 melee attacks with empty keys and distances that are no number.
+    seeds.add("static_data", vfx::npc_static_data_record({.caption = "HUMAN"}, {}, {}, {},
+                                                         vfx::demo_human_class_fields(),
+                                                         vfx::demo_human_brain_record()));
+    for (const u32 attacks : {0u, 12u, 300u}) {
+        ai_brain_unit_static_params brain = vfx::demo_human_brain_record();
+        if (!brain.melee_attacks.resize(attacks))
+            continue;
+        brain.optimal_melee_dist = std::nanf("");
+        brain.group_melee_dist = -std::numeric_limits<float>::infinity();
+        if (attacks != 0)
+            brain.melee_attacks[0].melee_dist = std::nanf("");
+        seeds.add("static_data", vfx::npc_static_data_record({.caption = "HUMAN"}, {}, {}, {},
+                                                             vfx::demo_human_class_fields(), brain));
+    }
 }
 
 // Level-only kinds: a script reference in its graph record; a ragdoll's

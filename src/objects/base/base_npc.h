@@ -50,6 +50,7 @@
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
 #include "objects/base/npc_commands.h"
+#include "objects/kinds/brain_static_params.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/npc_hit_processor.h"
 #include "objects/motion/monster_base.h"
@@ -120,7 +121,10 @@ public:
         void save(u_archive& out) const;
 
         npc_physics::static_params physics;
-        // The collision-attack bounds, after the physics block.
+        // The class's brain record, after the physics block; the brain
+        // reads it through its static parameter pointer.
+        ai_brain_unit_static_params brain;
+        // The collision-attack bounds, after the brain's record.
         monster_base::static_params monster;
         // Bones of the body's skeleton by name: the head, the bone blasts
         // hit and the bone hits on the movement capsule land on.
@@ -541,6 +545,10 @@ public:
     // initiator that takes the living body for no enemy while the body has
     // a friend group does not count.
     bool ai_hit_valid(const hit_info& h) const;
+    // The hit reaction of the class's delta presets for a hit at `angle`
+    // (radians) on body part `part` (empty: none fits), one of several
+    // fitting ones drawn with the game's generator.
+    str_shared delta_motion(float angle, u32 part, int critical) const;
     // Whether the hit lowers the health: always with the hits-always-count
     // option; never while immortal, when the AI does not count it, or for a
     // player's shot at a body under a script's control.
@@ -981,6 +989,7 @@ protected:
 
 private:
     void give_body_its_record();
+    void give_brain_its_record();
     // The level data's and save state's pieces (game/npc/base_npc_state.cpp).
     void reset_for_level();
     void load_param_values(u_archive& in);

@@ -140,6 +140,10 @@ void add_demo_level_static_data(chunk_file& config)
         config.chunk(static_data_chunk_id(id, id, 0),
                      npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
     }
+    const u32 human_id = class_id_of("HUMAN");
+    config.chunk(static_data_chunk_id(human_id, human_id, 0),
+                 npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
+                                        demo_human_class_fields(), demo_human_brain_record()));
     add_demo_monster_static_data(config);
     add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
@@ -737,6 +741,24 @@ std::vector<entity_fields> demo_soldier_entities()
     return soldiers;
 }
 
+std::vector<entity_fields> demo_human_soldier_entities()
+{
+    entity_spawn_fields entity{.physics_flags = 0x40};
+    entity.friend_type = demo_enemy_friend_type;
+    npc_level_fields npc;
+    npc.brain = [](u_archive& out) { write_human_brain_settings(out, demo_soldier_brain_settings()); };
+    npc.active_item = demo_soldier_rifle_id;
+    entity_fields soldier = human_npc_entity(demo_soldier_id, "demo_soldier", demo_soldier_model,
+                                             demo_soldier_position, entity, npc, "HUMAN");
+    soldier.object.oflags |= oflag::fixed_sector;
+    // Facing -z: a half turn about the vertical axis.
+    soldier.object.pose[0][0] = -1, soldier.object.pose[2][2] = -1;
+    entity_fields rifle = firearm_entity(demo_soldier_rifle_id, "demo_soldier_ak74", "WEAPON_AK_74",
+                                         demo_soldier_position, demo_soldier_rifle_static_id);
+    rifle.spawn.parent_id = demo_soldier_id;
+    return {std::move(soldier), std::move(rifle)};
+}
+
 entity_fields demo_statue_entity()
 {
     entity_fields statue = gameplay_entity(demo_statue_id, "demo_statue", demo_statue_model, demo_statue_position,
@@ -887,6 +909,8 @@ std::vector<entity_fields> demo_level_entities()
     for (entity_fields& trade : demo_trade_entities())
         entities.push_back(std::move(trade));
     for (entity_fields& soldier : demo_soldier_entities())
+        entities.push_back(std::move(soldier));
+    for (entity_fields& soldier : demo_human_soldier_entities())
         entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
