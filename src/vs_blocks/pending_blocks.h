@@ -154,24 +154,6 @@ class action_end_cut_scene final : public opaque_block {};
 class action_quick_save final : public opaque_block {};
 class action_quick_load final : public opaque_block {};
 class action_game_context final : public opaque_block {};
-class action_game_achievement final : public opaque_block {};
-class action_achievement final : public opaque_block {};
-class action_leaderboard final : public opaque_block {};
-class action_screen_texture_change final : public opaque_block {
-public:
-    void on_activate() {}
-    void on_deactivate() {}
-    void on_call_slot(call_slot slot) override
-    {
-        if (slot == call_slot::activate)
-            on_activate();
-        if (slot == call_slot::deactivate)
-            on_deactivate();
-    }
-};
-class action_object_texture_change final : public opaque_block {};
-class action_water_blend final : public opaque_block {};
-class action_water_move final : public opaque_block {};
 class action_text_hud final : public opaque_block {};
 class action_text_hud_multi final : public opaque_block {};
 class action_luminocity final : public opaque_block {};
@@ -349,7 +331,6 @@ class action_play_hud_particles final : public opaque_block {};
 class action_stop_hud_particles final : public opaque_block {};
 class action_wipe_hud_particles final : public opaque_block {};
 class action_play_particles_ex final : public opaque_block {};
-class action_play_cc final : public opaque_block {};
 class action_cover_escape final : public opaque_block {};
 class action_lead final : public opaque_block {};
 class action_follow final : public opaque_block {};

@@ -235,6 +235,10 @@ void rtexture::copy_surface(urender::texture* other)
 {
     if (!other)
         return;
+    if (other == this) {
+        show_own_surface();
+        return;
+    }
     threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
     m_frames.clear();
     // Without room for the frame the texture keeps the surface it has.
@@ -242,6 +246,24 @@ void rtexture::copy_surface(urender::texture* other)
         return;
     set_hook(&rtexture::apply_seq);
     set_period(2);
+}
+
+// A texture made to show itself would be a cycle that shows nothing: it
+// drops the surface it showed instead and loads its own at the next bind.
+void rtexture::show_own_surface()
+{
+    if (m_flags & flag_bound_externally)
+        return;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
+        if (m_frames.empty())
+            return;
+        m_frames.clear();
+    }
+    m_flags &= ~flag_loaded;
+    gpu_resources_release();
+    leave_slot();
+    set_hook(&rtexture::apply_load);
 }
 
 void rtexture::gpu_resources_copy(const rtexture& other)

@@ -58,6 +58,7 @@ public:
     const str_shared& surface_name() const override { return m_surface_name; }
     const str_shared& handle_name() const override { return m_handle->name; }
     void get_bounds(u32& width, u32& height, u32& resident) override;
+    // Itself: shows its own surface again (see show_own_surface).
     void copy_surface(urender::texture* other) override;
     bool described() const override { return (m_flags & flag_no_description) == 0; }
     u32 average_color() const override { return m_handle->average_color; }
@@ -130,6 +131,7 @@ public:
 private:
     void set_hook(void (rtexture::*)(float));
     void load_sequence();
+    void show_own_surface();
     void set_period(u32 milliseconds) { m_flags = (m_flags & ~period_mask) | ((milliseconds >> 1) << period_shift); }
     void leave_slot();
 
