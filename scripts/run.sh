@@ -127,7 +127,8 @@ fi
 # The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
+    'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -243,6 +244,18 @@ for line in "${script_lines[@]}"; do
         exit 1
     fi
 done
+# The looks logic blends the colour grading to the dusk cube, which the
+# renderer loads, and its achievement, completed on the third "add", is
+# kept by the offline platform service in the user data folder.
+if ! sed -n "/$loaded/,\$p" "$log" | grep -F '* loading colorgrade: content\cc\demo_dusk' > /dev/null; then
+    echo "run.sh: the renderer did not load the demo's dusk colour cube" >&2
+    exit 1
+fi
+stats=$(find "$XDG_DATA_HOME" -path '*platform_service/stats.bin' 2> /dev/null | head -n 1)
+if [ -z "$stats" ] || ! grep -aqF demo_border "$stats"; then
+    echo "run.sh: the offline service did not store the achievement demo_border (${stats:-no stats.bin})" >&2
+    exit 1
+fi
 
 # The demo tools wait for what they need by the engine's frames; this limit
 # only ends one that hangs, generous enough for a slow machine. SDL makes

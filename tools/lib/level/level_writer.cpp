@@ -35,6 +35,7 @@
 #include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_stand.h"
+#include "level/demo/demo_looks.h"
 #include "level/demo/demo_magnet.h"
 #include "level/demo/demo_swing_door.h"
 #include "level/level_render_writer.h"
@@ -955,6 +956,7 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(stall));
     for (entity_fields& trade : demo_ammo_trader_entities())
         entities.push_back(std::move(trade));
+    entities.push_back(demo_looks_entity());
     rest_on_floor(entities);
     return entities;
 }

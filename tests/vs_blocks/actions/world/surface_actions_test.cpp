@@ -17,6 +17,7 @@
 
 #include "../../trigger_world.h"
 #include "../block_round_trip.h"
+#include "environment_double.h"
 #include "game/world/waterzone.h"
 #include "level/world_action_writer.h"
 #include "objects/spawning/uobject_t.h"
@@ -32,39 +33,7 @@ namespace surface_actions_cases {
 
 using water = uobject_t<waterzone, 0, 25>;
 
-// Notes each colour-cube change.
-class cube_environment final : public ienvironment {
-public:
-    void load() override {}
-    void unload() override {}
-    void on_frame() override {}
-    void on_serial() override {}
-    bool desc_exist(const str_shared&) const override { return false; }
-    void set_desc(const str_shared&, float, bool, const serializable_callback&) override {}
-    void set_color_cube(const str_shared& name, u32 ms) override
-    {
-        changes.push_back(std::string(name.c_str()) + " " + std::to_string(ms));
-    }
-    bool color_cube_blend(str_shared&, str_shared&, u32&) const override { return false; }
-    void clear_color_cube() override {}
-    blend_state blend_status() const override { return {}; }
-    bool stroke_lightning(const gtl::intrusive_ptr<urender::model>&, const coloranim*, const _matrix&,
-                          float) override
-    {
-        return false;
-    }
-    bool stroke_lightning(const gtl::intrusive_ptr<urender::model>&, const coloranim*, float, float,
-                          const gtl::weak_ptr<uobject>&, const gtl::weak_ptr<uobject>&) override
-    {
-        return false;
-    }
-    void load_dynamic(u_archive&) override {}
-    void save_dynamic(u_archive&) const override {}
-    void render_sun() override {}
-    void render_lightning() override {}
-
-    std::vector<std::string> changes;
-};
+using world_test::environment_double;
 
 class surface_actions : public trigger_test::trigger_world {
 protected:
@@ -153,7 +122,7 @@ TEST_F(surface_actions, each_activation_of_a_texture_block_fires_finish_once)
 
 TEST_F(surface_actions, the_colour_cube_blends_resets_and_defaults_to_default_without_a_level)
 {
-    cube_environment environment;
+    environment_double environment;
     ienvironment* saved = std::exchange(g_environment, &environment);
     igame_level* level = std::exchange(g_level, nullptr);
     EXPECT_STREQ(vs::action_play_cc().color_cube.c_str(), "default");
@@ -169,7 +138,7 @@ TEST_F(surface_actions, the_colour_cube_blends_resets_and_defaults_to_default_wi
         {vfx::play_cc_block("demo_dusk", 500, false), true, {"demo_dusk 500", "default 0"}},
     };
     for (const row& r : rows) {
-        environment.changes.clear();
+        environment.cube_changes.clear();
         auto& cube = block<vs::action_play_cc>(r.record);
         run(graph());
         activate(cube);
@@ -177,7 +146,7 @@ TEST_F(surface_actions, the_colour_cube_blends_resets_and_defaults_to_default_wi
             cube.deactivate();
             queue().process();
         }
-        EXPECT_EQ(environment.changes, r.changes);
+        EXPECT_EQ(environment.cube_changes, r.changes);
         EXPECT_FALSE(cube.finish_sig) << "never finishes";
     }
     EXPECT_EQ(trigger_test::pin_names(block<vs::action_play_cc>(vfx::play_cc_block("a", 0, false))),
