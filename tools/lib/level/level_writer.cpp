@@ -1047,6 +1047,8 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,
                         .spawn_data = level_bin_data(level_startup({.track = demo_start_track,
+                                                                    // The cube the looks logic blends from.
+                                                                    .color_cube = "default",
                                                                     .view_distance = 150,
                                                                     .items = {demo_scope_id, demo_laser_id, demo_noobgun_id},
                                                                     .environment = demo_environment_state()}),
