@@ -392,8 +392,8 @@ expect "$save_log" "the grenade saved in flight did not come back flying and exp
     -E '^demo_save: the grenade in flight came back flying, its fuse re-based \(([0-9]+) ms left, saved with \1\) and due on the timer queue, and exploded at its deadline out of the player.s reach$'
 # The looks logic's pool is saved while it rises: after the load it rises
 # on to its half metre and its end, due on the restored timer queue, fires.
-expect "$save_log" "the demo pool saved while it rose did not rise on and finish after the load" 'demo_save: the demo pool' \
-    -xF 'demo_save: the demo pool rose on after the load: 0.50 m up, its end queued at the load, finish fired'
+expect "$save_log" "the looks' pool saved while it rose did not rise on and finish after the load" "demo_save: the looks' pool" \
+    -xF "demo_save: the looks' pool rose on after the load: 0.50 m up, its end queued at the load, finish fired"
 # "nextlevel" carries the demo player to the second demo level: the player
 # save's reset puts the torch a script moved off it back on it, and the
 # carried player takes the place of the yard's own.

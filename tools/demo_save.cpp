@@ -321,7 +321,7 @@ vs::action* water_rise()
 
 waterzone* demo_pool()
 {
-    uobject* pool = a_find_entity(vfx::demo_pool_id).get();
+    uobject* pool = a_find_entity(vfx::demo_looks_pool_id).get();
     return pool ? pool->dcast_waterzone() : nullptr;
 }
 
@@ -483,13 +483,13 @@ bool start_the_water_rise(float& height)
     vs::action* rise = water_rise();
     waterzone* pool = demo_pool();
     if (!rise || !pool) {
-        std::printf("demo_save: the level has no looks' water move or no '%s'\n", "demo_pool");
+        std::printf("demo_save: the level has no looks' water move or no 'demo_looks_pool'\n");
         return false;
     }
     height = pool->xform.c.y;
     rise->activate();
     if (!vfx::demo_frames_until([&] { return pool->moving() && water_end_queued(*rise); }, 200)) {
-        std::printf("demo_save: the demo pool did not start rising\n");
+        std::printf("demo_save: the looks' pool did not start rising\n");
         return false;
     }
     return true;
@@ -512,7 +512,7 @@ bool water_rose_after_the_load(float height, bool rising_at_load)
     const bool ended = rise && pool && vfx::demo_frames_until([&] { return rise->finish_sig && !pool->moving(); }, 2000);
     const float risen = pool ? pool->xform.c.y - height : 0;
     const bool rose = rising_at_load && ended && std::fabs(risen - vfx::demo_water_rise) < 0.01f;
-    std::printf("demo_save: the demo pool %s: %.2f m up, its end %s at the load, finish %s\n",
+    std::printf("demo_save: the looks' pool %s: %.2f m up, its end %s at the load, finish %s\n",
                 rose ? "rose on after the load" : "did not rise on", double(risen),
                 rising_at_load ? "queued" : "not queued", ended ? "fired" : "did not fire");
     return rose;

@@ -956,7 +956,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(stall));
     for (entity_fields& trade : demo_ammo_trader_entities())
         entities.push_back(std::move(trade));
-    entities.push_back(demo_looks_entity());
+    for (entity_fields& looks : demo_looks_entities())
+        entities.push_back(std::move(looks));
     rest_on_floor(entities);
     return entities;
 }
