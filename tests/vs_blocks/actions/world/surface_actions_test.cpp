@@ -17,6 +17,7 @@
 
 #include "../../trigger_world.h"
 #include "../block_round_trip.h"
+#include "action_world.h"
 #include "environment_double.h"
 #include "game/world/waterzone.h"
 #include "level/world_action_writer.h"
@@ -35,7 +36,7 @@ using water = uobject_t<waterzone, 0, 25>;
 
 using world_test::environment_double;
 
-class surface_actions : public trigger_test::trigger_world {
+class surface_actions : public world_test::action_world {
 protected:
     void TearDown() override
     {
@@ -52,16 +53,6 @@ protected:
         EXPECT_TRUE(registry->e_register(made.get(), id));
         zones.push_back(made);
         return *made;
-    }
-    template <class Block>
-    Block& block(const vfx::script_block& record)
-    {
-        return add(graph(), trigger_test::loaded<Block>(record));
-    }
-    void activate(vs::base_action& action)
-    {
-        action.activate();
-        queue().process();
     }
     // Moves the engine time on, running the timer queue and the zones'
     // transform step as the frames would.

@@ -15,6 +15,7 @@
 
 #include "../../trigger_world.h"
 #include "../block_round_trip.h"
+#include "action_world.h"
 #include "environment_double.h"
 #include "core/fs/compression.h"
 #include "core/math/urandom.h"
@@ -70,7 +71,7 @@ using recorder = uobject_t<world_recorder, 1, 25>;
 
 using world_test::environment_double;
 
-class world_actions : public trigger_test::trigger_world {
+class world_actions : public world_test::action_world {
 protected:
     void TearDown() override
     {
@@ -89,21 +90,6 @@ protected:
         EXPECT_TRUE(registry->e_register(made.get(), id));
         objects.push_back(made);
         return *made;
-    }
-    template <class Block>
-    Block& block(const vfx::script_block& record)
-    {
-        return add(graph(), trigger_test::loaded<Block>(record));
-    }
-    void activate(vs::base_action& action)
-    {
-        action.activate();
-        queue().process();
-    }
-    void deactivate(vs::base_action& action)
-    {
-        action.deactivate();
-        queue().process();
     }
 
     std::vector<gtl::intrusive_ptr<recorder>> objects;
