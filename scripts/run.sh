@@ -127,7 +127,8 @@ fi
 # The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
+    'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
 # The props' graph: the scale, the health cap and the cover mover finished.
 script_lines+=('demo: scaled' 'demo: capped' 'demo: moved to cover')
 all_logged() {
@@ -245,6 +246,18 @@ for line in "${script_lines[@]}"; do
         exit 1
     fi
 done
+# The looks logic blends the colour grading to the dusk cube, which the
+# renderer loads, and its achievement, completed on the third "add", is
+# kept by the offline platform service in the user data folder.
+if ! sed -n "/$loaded/,\$p" "$log" | grep -F '* loading colorgrade: content\cc\demo_dusk' > /dev/null; then
+    echo "run.sh: the renderer did not load the demo's dusk colour cube" >&2
+    exit 1
+fi
+stats=$(find "$XDG_DATA_HOME" -path '*platform_service/stats.bin' 2> /dev/null | head -n 1)
+if [ -z "$stats" ] || ! grep -aqF demo_border "$stats"; then
+    echo "run.sh: the offline service did not store the achievement demo_border (${stats:-no stats.bin})" >&2
+    exit 1
+fi
 
 # The demo tools wait for what they need by the engine's frames; this limit
 # only ends one that hangs, generous enough for a slow machine. SDL makes
@@ -379,6 +392,10 @@ expect "$save_log" "the level graph's player triggers did not hear the loaded pl
 # queue, and explodes at its deadline out of the player's reach.
 expect "$save_log" "the grenade saved in flight did not come back flying and explode on time" 'demo_save: the grenade' \
     -E '^demo_save: the grenade in flight came back flying, its fuse re-based \(([0-9]+) ms left, saved with \1\) and due on the timer queue, and exploded at its deadline out of the player.s reach$'
+# The looks logic's pool is saved while it rises: after the load it rises
+# on to its half metre and its end, due on the restored timer queue, fires.
+expect "$save_log" "the looks' pool saved while it rose did not rise on and finish after the load" "demo_save: the looks' pool" \
+    -xF "demo_save: the looks' pool rose on after the load: 0.50 m up, its end queued at the load, finish fired"
 # "nextlevel" carries the demo player to the second demo level: the player
 # save's reset puts the torch a script moved off it back on it, and the
 # carried player takes the place of the yard's own.

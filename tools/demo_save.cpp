@@ -160,9 +160,11 @@
 #include "game/weapons/weapon.h"
 #include "game/world/drezina_hand.h"
 #include "game/world/lamp.h"
+#include "game/world/waterzone.h"
 #include "game_data/pneumo_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "level/demo/demo_handcar.h"
+#include "level/demo/demo_looks.h"
 #include "level/demo/demo_session.h"
 #include "level/demo/demo_swing_door.h"
 #include "level/level_writer.h"
@@ -221,9 +223,14 @@ struct object_state {
     // pressure leaks, or its barrel cools, every frame, so it is compared
     // as the load restored it.
     bool leaks = false;
+    // The looks logic while its water move's end waits on the timer queue:
+    // the end fires after the load and changes its graph's state, so it is
+    // compared as the load restored it.
+    bool waits = false;
     // A thrown object in flight: it falls on, or blows, after the load, so
     // it is compared as the load restored it, by what must come back: its
-    // class, name, parent and the pose of its body.
+    // class, name, parent and the pose of its body. A water zone on its way
+    // up counts the same: it rises on after the load.
     bool flies = false;
     // The dynamic ambient occlusion its record holds (the render word's
     // target bits), kept out of the spawn image: the light server recasts
@@ -315,6 +322,31 @@ bool plays_sequences(uobject* object)
     return mixin && mixin->player() && mixin->current_sequence() != animated::no_sequence;
 }
 
+// The demo looks' water move and the pool it raises, or null.
+vs::action* water_rise()
+{
+    const entities_core::object_ref looks = a_find_entity(vfx::demo_looks_id);
+    vs::core* graph = looks.get() ? looks.get()->vs_vs() : nullptr;
+    const s16 index = vfx::demo_water_rise_block();
+    if (!graph || index < 0 || graph->blocks().size() <= u32(index))
+        return nullptr;
+    vs::block* found = graph->blocks()[u32(index)];
+    return found ? found->dcast_action() : nullptr;
+}
+
+waterzone* demo_pool()
+{
+    uobject* pool = a_find_entity(vfx::demo_looks_pool_id).get();
+    return pool ? pool->dcast_waterzone() : nullptr;
+}
+
+bool water_end_queued(vs::action& rise)
+{
+    u_vector<u32> due;
+    engine.timing().queue().gettime(rise.end_callback(), due);
+    return due.size() == 1;
+}
+
 level_snapshot snapshot()
 {
     std::vector<entities_core::object_ref> objects;
@@ -344,7 +376,9 @@ level_snapshot snapshot()
         if (firearm && state.class_id == CLSID_WEAPON_UBLUDOK)
             state.leaks = static_cast<weapon_ubludok*>(firearm)->temperature > 0;
         const missile_weapon* missile = object->dcast_missile_weapon();
-        state.flies = missile && missile->missile_state() == missile_weapon::ms_flying;
+        state.waits = object->id == vfx::demo_looks_id && water_rise() && water_end_queued(*water_rise());
+        const waterzone* water = object->dcast_waterzone();
+        state.flies = (missile && missile->missile_state() == missile_weapon::ms_flying) || (water && water->moving());
         state.walks = object->slow_mov_control() != nullptr;
         if (object->slow_physics_shell() || state.walks) {
             state.physics_pose = !state.walks;
@@ -457,6 +491,48 @@ void view_from_the_middle()
 
 // The objects whose graph is not at the game time, for the line that says
 // why the game could not be held.
+// The looks' water move starts again: the game is saved while the pool
+// rises, its end waiting on the timer queue.
+bool start_the_water_rise(float& height)
+{
+    vs::action* rise = water_rise();
+    waterzone* pool = demo_pool();
+    if (!rise || !pool) {
+        std::printf("demo_save: the level has no looks' water move or no 'demo_looks_pool'\n");
+        return false;
+    }
+    height = pool->xform.c.y;
+    rise->activate();
+    if (!vfx::demo_frames_until([&] { return pool->moving() && water_end_queued(*rise); }, 200)) {
+        std::printf("demo_save: the looks' pool did not start rising\n");
+        return false;
+    }
+    return true;
+}
+
+// Right after the load: the pool moves again and its move's end waits on
+// the timer queue the save restored.
+bool water_rising_at_the_load()
+{
+    vs::action* rise = water_rise();
+    waterzone* pool = demo_pool();
+    return rise && pool && pool->moving() && water_end_queued(*rise);
+}
+
+// Later the pool has risen its half metre and the end fired "finish".
+bool water_rose_after_the_load(float height, bool rising_at_load)
+{
+    vs::action* rise = water_rise();
+    waterzone* pool = demo_pool();
+    const bool ended = rise && pool && vfx::demo_frames_until([&] { return rise->finish_sig && !pool->moving(); }, 2000);
+    const float risen = pool ? pool->xform.c.y - height : 0;
+    const bool rose = rising_at_load && ended && std::fabs(risen - vfx::demo_water_rise) < 0.01f;
+    std::printf("demo_save: the looks' pool %s: %.2f m up, its end %s at the load, finish %s\n",
+                rose ? "rose on after the load" : "did not rise on", double(risen),
+                rising_at_load ? "queued" : "not queued", ended ? "fired" : "did not fire");
+    return rose;
+}
+
 void print_graphs_behind()
 {
     const u32 now = engine.timing().engine_time();
@@ -1972,6 +2048,9 @@ int run()
     }
     if (!grenade_out_of_reach())
         return 1;
+    float water_height = 0;
+    if (!start_the_water_rise(water_height))
+        return 1;
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
     const std::string file = std::string(core.edition().c_str()) + "_demo";
@@ -2049,6 +2128,7 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
+    const bool water_rising = water_rising_at_the_load();
     const bool npc_script_back = npc_script_came_back(ai::scr_idle_stand, saved_script_part);
     const grenade_flight grenade_restored = grenade_now();
     const bool handcar_back = handcar_came_back(handcar_at_save, handcar_now());
@@ -2088,7 +2168,7 @@ int run()
         if (const auto found = restored.find(id);
             found != restored.end() &&
             (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks ||
-             found->second.runs_script))
+             found->second.runs_script || found->second.waits))
             state = found->second;
     for (const auto& [id, state] : restored)
         if (state.flies)
@@ -2116,13 +2196,14 @@ int run()
     const bool quick = quick_saved_and_loaded();
     const bool reset = player_reset_for_next_level();
     const bool death = death_heard();
+    const bool water_back = water_rose_after_the_load(water_height, water_rising);
     const bool yard = carried_to_the_yard();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
                    !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back || !handcar_arrived ||
-                   !skipped || !quick
+                   !skipped || !quick || !water_back
                ? 1
                : 0;
 }

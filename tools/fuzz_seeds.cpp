@@ -3534,6 +3534,27 @@ void world_action_seeds(seed_folder& seeds)
         graph.link(start, 0, action, 0);
         graph.link(action, 0, target, 0);
     }
+    // The looks: texture names empty and long, blend and move times of -1,
+    // NaN's bits, 0 and all ones, offsets of NaN; achievements of goals 0
+    // and 2^31 under names no table knows, a score of -1.
+    std::vector<s16> looks;
+    u32 nan_bits = 0;
+    std::memcpy(&nan_bits, &nan, sizeof(nan_bits));
+    looks.push_back(graph.add(vfx::object_texture_block("", std::string(300, 't'))));
+    looks.push_back(graph.add(vfx::object_texture_block(std::string(300, 'n'), "")));
+    looks.push_back(graph.add(vfx::screen_texture_block(true, std::string(300, 's'))));
+    looks.push_back(graph.add(vfx::play_cc_block("", 0xFFFFFFFF, false)));
+    looks.push_back(graph.add(vfx::play_cc_block(std::string(300, 'c'), nan_bits, true)));
+    looks.push_back(graph.add(vfx::water_move_block({nan, nan, nan}, 0)));
+    looks.push_back(graph.add(vfx::water_move_block({0, 1, 0}, 0xFFFFFFFF)));
+    looks.push_back(graph.add(vfx::water_blend_block(nan_bits)));
+    looks.push_back(graph.add(vfx::achievement_block(true, "no_such_achievement", 0)));
+    looks.push_back(graph.add(vfx::achievement_block(false, "no_such_achievement", s32(0x80000000u), false)));
+    looks.push_back(graph.add(vfx::achievement_block(false, "", 0)));
+    looks.push_back(graph.add(vfx::leaderboard_block(0, u32(-1))));
+    // Linked from the start alone: some of them have no outputs.
+    for (const s16 look : looks)
+        graph.link(start, 0, look, 0);
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
@@ -4342,18 +4363,51 @@ void trade_block_state_seeds(seed_folder& seeds)
 
 // The use and bomb triggers of the fuzz world's eighth graph: their state
 // with the begin/end mode on and off and each flag, the bomb's team (3 is
-// no team the game knows), then the state block's.
+// no team the game knows), then the state block's and the action states of
+// its water move, water blend and colour cube.
 void use_trigger_state_seeds(seed_folder& seeds)
 {
     for (const u8 flags : {u8(0), u8(1), u8(2), u8(4), u8(7), u8(0xFF)})
         seeds.add("graph_state", joined({{0x38}, archive_bytes(0, [&](u_archive& out) {
-                                             out.w_u32(0, "blocks", "u32", 3);
+                                             out.w_u32(0, "blocks", "u32", 10);
                                              vfx::write_use_trigger_state(out, 1, flags != 2, flags);
                                              vfx::write_use_trigger_state(out, 1, true, flags);
                                              out.w_u8(0, "user_team", "u8", flags == 0 ? 3 : 1);
                                              out.w_u32(0, "value", "u32", 3);
                                              out.w_str(0, "text", "stringz", str_shared("kept"));
+                                             for (u32 action = 0; action < 3; ++action)
+                                                 vfx::write_action_state(out, (flags >> action) & 1);
                                          })}));
+}
+
+// The eighth graph's water move with ends pending as a save holds them
+// ("action:on_end", once and twice), the same end aimed at the blocks
+// around it (the blend, the colour cube, the texture, achievement and
+// leaderboard blocks, which answer it or refuse it), and the texture
+// blocks' queued activations.
+void world_look_callback_seeds(seed_folder& seeds)
+{
+    const auto aimed = [](u_archive& out, u16 block, const char* code) {
+        const icallback_targets::block_ref ref{300, str_shared("second"), 4, block};
+        out.w_bool(0, "has_data", "bool", true);
+        write_block_ref(out, ref);
+        out.w_u8(0, "type", "u8", 1);
+        write_block_ref(out, ref);
+        out.w_u32(0, "code", "u32", crc32_of(code));
+    };
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         aimed(out, 3, "action:on_end");
+                                         aimed(out, 3, "action:on_end");
+                                     })}));
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (u16 block = 3; block < 10; ++block)
+                                             aimed(out, block, "action:on_end");
+                                         for (u16 block = 6; block < 8; ++block) {
+                                             aimed(out, block, "base_action:on_activate");
+                                             aimed(out, block, "base_action:on_deactivate");
+                                             aimed(out, block, "action_screen_texture_change:on_activate");
+                                         }
+                                     })}));
 }
 
 // A saved callback by `code` aimed at `block` of the fuzz world's
@@ -7578,6 +7632,7 @@ int main(int argc, char** argv)
     entity_event_trigger_seeds(seeds);
     player_state_trigger_seeds(seeds);
     use_trigger_state_seeds(seeds);
+    world_look_callback_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     world_action_seeds(seeds);

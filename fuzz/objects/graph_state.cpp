@@ -20,6 +20,7 @@
 #include "level/script_writer.h"
 #include "level/session_action_writer.h"
 #include "level/trade_trigger_writer.h"
+#include "level/world_action_writer.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/uobject_t.h"
@@ -177,13 +178,25 @@ struct world {
     }
 
     // A use trigger (begin/end mode and flags in its state), a bomb
-    // trigger (the same, then its team) and a state block.
+    // trigger (the same, then its team) and a state block; then the water
+    // move, whose end a save may hold on the timer queue, the water blend
+    // and the colour cube (an action state each), and the texture,
+    // achievement and leaderboard blocks (none).
     static vfx::script_graph use_blocks()
     {
         vfx::script_graph record;
         vfx::use_trigger_settings use;
         use.mp_classes = {1, 2, 3};
-        record.blocks = {vfx::use_trigger_block(use), vfx::use_bomb_trigger_block(use), {"fuzz/state", {}}};
+        record.blocks = {vfx::use_trigger_block(use),
+                         vfx::use_bomb_trigger_block(use),
+                         {"fuzz/state", {}},
+                         vfx::water_move_block({0, 1, 0}, 2000),
+                         vfx::water_blend_block(1000),
+                         vfx::play_cc_block("fuzz_cube", 500, false),
+                         vfx::object_texture_block("fuzz_new", "fuzz_old"),
+                         vfx::screen_texture_block(true, "fuzz_screen"),
+                         vfx::achievement_block(false, "fuzz_achievement", 3),
+                         vfx::leaderboard_block(0, 5)};
         return record;
     }
 

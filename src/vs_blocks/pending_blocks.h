@@ -142,24 +142,6 @@ class entity_players_knife final : public opaque_block {};
 class entity_players_torch final : public opaque_block {};
 class entity_players_heap final : public opaque_block {};
 class entity_players_timer final : public opaque_block {};
-class action_game_achievement final : public opaque_block {};
-class action_achievement final : public opaque_block {};
-class action_leaderboard final : public opaque_block {};
-class action_screen_texture_change final : public opaque_block {
-public:
-    void on_activate() {}
-    void on_deactivate() {}
-    void on_call_slot(call_slot slot) override
-    {
-        if (slot == call_slot::activate)
-            on_activate();
-        if (slot == call_slot::deactivate)
-            on_deactivate();
-    }
-};
-class action_object_texture_change final : public opaque_block {};
-class action_water_blend final : public opaque_block {};
-class action_water_move final : public opaque_block {};
 class action_text_hud final : public opaque_block {};
 class action_text_hud_multi final : public opaque_block {};
 class action_luminocity final : public opaque_block {};
@@ -319,7 +301,6 @@ public:
             on_throw_fail();
     }
 };
-class action_play_cc final : public opaque_block {};
 class action_cover_escape final : public opaque_block {};
 class action_lead final : public opaque_block {};
 class action_follow final : public opaque_block {};

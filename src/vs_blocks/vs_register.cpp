@@ -8,6 +8,7 @@
 #include "vs_blocks/actions/entity/vs_effect_actions.h"
 #include "vs_blocks/actions/entity/vs_place_actions.h"
 #include "vs_blocks/actions/entity/vs_property_actions.h"
+#include "vs_blocks/actions/player/vs_achievement_actions.h"
 #include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/player/vs_milestone_actions.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
@@ -19,6 +20,7 @@
 #include "vs_blocks/actions/world/vs_look_actions.h"
 #include "vs_blocks/actions/world/vs_physics_actions.h"
 #include "vs_blocks/actions/world/vs_shell_actions.h"
+#include "vs_blocks/actions/world/vs_surface_actions.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
@@ -364,16 +366,16 @@ std::span<const vs_block_row> rows()
         row<action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
         row<action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
         row<action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
-        row<pending::action_game_achievement>("actions/engine/achievement", same),
-        row<pending::action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
-        row<pending::action_leaderboard>("actions/engine/leaderboard", same),
+        row<action_game_achievement>("actions/engine/achievement", same),
+        row<action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
+        row<action_leaderboard>("actions/engine/leaderboard", same),
         row<action_capture_video>("actions/engine/capture_video", same),
         row<action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
         row<action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
-        row<pending::action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
-        row<pending::action_object_texture_change>("actions/object_texture", "actions/engine/object texture"),
-        row<pending::action_water_blend>("actions/water_blend", "actions/engine/water blend"),
-        row<pending::action_water_move>("actions/water_move", "actions/engine/water move"),
+        row<action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
+        row<action_object_texture_change>("actions/object_texture", "actions/engine/object texture"),
+        row<action_water_blend>("actions/water_blend", "actions/engine/water blend"),
+        row<action_water_move>("actions/water_move", "actions/engine/water move"),
         row<action_swap_model>("actions/engine/replace model", "actions/engine/swap model"),
         row<action_apply_texture_preset>("actions/engine/replace tpreset", "actions/engine/apply tpreset"),
         row<action_aura>("actions/engine/auramode", "actions/engine/aura mode"),
@@ -602,7 +604,7 @@ std::span<const vs_block_row> rows()
         row<action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
         row<action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),
         row<action_play_particles_ex>("actions/ext/play_particles_ex", same),
-        row<pending::action_play_cc>("actions/play color cube", same),
+        row<action_play_cc>("actions/play color cube", same),
         // Actions: AI, and cover evaluators.
         row<pending::action_cover_escape>("actions/ai/cover escape", same),
         row<pending::action_lead>("actions/ai/lead", same),

@@ -36,6 +36,7 @@
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_session.h"
 #include "level/demo/demo_stand.h"
+#include "level/demo/demo_looks.h"
 #include "level/demo/demo_magnet.h"
 #include "level/demo/demo_props.h"
 #include "level/demo/demo_swing_door.h"
@@ -985,6 +986,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(stall));
     for (entity_fields& trade : demo_ammo_trader_entities())
         entities.push_back(std::move(trade));
+    for (entity_fields& looks : demo_looks_entities())
+        entities.push_back(std::move(looks));
     rest_on_floor(entities);
     return entities;
 }
@@ -1075,6 +1078,8 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,
                         .spawn_data = level_bin_data(level_startup({.track = demo_start_track,
+                                                                    // The cube the looks logic blends from.
+                                                                    .color_cube = "default",
                                                                     .view_distance = 150,
                                                                     .items = {demo_scope_id, demo_laser_id, demo_noobgun_id},
                                                                     .environment = demo_environment_state()}),
