@@ -17,7 +17,7 @@
 
 #include "../../trigger_world.h"
 #include "../block_round_trip.h"
-#include "action_world.h"
+#include "../action_world.h"
 #include "environment_double.h"
 #include "game/world/waterzone.h"
 #include "level/world_action_writer.h"
@@ -36,7 +36,7 @@ using water = uobject_t<waterzone, 0, 25>;
 
 using world_test::environment_double;
 
-class surface_actions : public world_test::action_world {
+class surface_actions : public action_test::action_world {
 protected:
     void TearDown() override
     {

@@ -15,7 +15,7 @@
 
 #include "../../trigger_world.h"
 #include "../block_round_trip.h"
-#include "action_world.h"
+#include "../action_world.h"
 #include "environment_double.h"
 #include "core/fs/compression.h"
 #include "core/math/urandom.h"
@@ -71,7 +71,7 @@ using recorder = uobject_t<world_recorder, 1, 25>;
 
 using world_test::environment_double;
 
-class world_actions : public world_test::action_world {
+class world_actions : public action_test::action_world {
 protected:
     void TearDown() override
     {
