@@ -176,13 +176,15 @@ struct world {
     }
 
     // A use trigger (begin/end mode and flags in its state), a bomb
-    // trigger (the same, then its team) and a state block.
+    // trigger (the same, then its team), a state block and a velocity
+    // trigger watching the first object.
     static vfx::script_graph use_blocks()
     {
         vfx::script_graph record;
         vfx::use_trigger_settings use;
         use.mp_classes = {1, 2, 3};
-        record.blocks = {vfx::use_trigger_block(use), vfx::use_bomb_trigger_block(use), {"fuzz/state", {}}};
+        record.blocks = {vfx::use_trigger_block(use), vfx::use_bomb_trigger_block(use), {"fuzz/state", {}},
+                         vfx::velocity_trigger_block(true, 12, 1.0f)};
         return record;
     }
 

@@ -607,8 +607,8 @@ void trigger_interest::link()
     uobject* looker = character();
     base_npc* body = looker ? looker->dcast_base_npc() : nullptr;
     uobject* seen = object();
-    // Only an entity with a skeleton has the points a look is aimed at.
-    if (!body || !seen || !seen->dcast_centity() || !seen->skeleton())
+    // Only a gameplay entity can be an interest.
+    if (!body || !seen || !seen->dcast_centity())
         return;
     base_npc::interest wanted;
     wanted.listener = this;
