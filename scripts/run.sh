@@ -128,7 +128,8 @@ fi
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
     'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
-    'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
+    'demo: torch named demo_torch' 'demo: soldier weapon demo_soldier_b_ak74' 'demo: statue named demo_statue'
+    'demo: statue resting' 'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
 # The props' graph: the scale, the health cap and the cover mover finished.
 script_lines+=('demo: scaled' 'demo: capped' 'demo: moved to cover')
 all_logged() {
@@ -239,7 +240,10 @@ fi
 # the tag of the camera track the level starts with. Level start also echoes
 # the names of the two script holders, whose end raises a signal that the
 # lamp's graph echoes, and a velocity check sees the root walker move, then
-# stand.
+# stand. The run-time references echo what they name at level start: the
+# player's torch (after two turn-light actions flipped it through the
+# reference), soldier B's active weapon and the statue found by its name,
+# whose velocity trigger reports it at rest.
 for line in "${script_lines[@]}"; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
@@ -720,6 +724,10 @@ check_demo_combat() {
     expect "$combat_log" 'the simple NPC was not killed inside the demo zone, or the kill zone did not say so once' \
         'demo_combat: ' -E '^demo_combat: inside the demo zone the player.s rifle killed the simple NPC' \
         -F 'demo_combat: the kill zone reported the simple NPC'"'"'s death once: killer inside, victim inside'
+    # The level graph's falling threshold of 0.5 on the simple NPC echoed on
+    # the shot that crossed it, once.
+    expect "$combat_log" "the simple NPC's health threshold did not echo once" "demo_combat: the simple NPC's threshold" \
+        -xF "demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at half health' x1"
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \

@@ -3405,8 +3405,8 @@ void entity_event_trigger_seeds(seed_folder& seeds)
     }
     blocks.push_back(vfx::die_trigger_block(true, false, true));
     blocks.push_back(vfx::collision_trigger_block(true, 0xFFFF));
-    blocks.push_back(vfx::health_threshold_block(false, true, true, 0.3f, 0, false));
-    blocks.push_back(vfx::health_threshold_block(true, true, false, nan, -1, true));
+    blocks.push_back(vfx::health_threshold_block(false, true, 0.3f, 0, false));
+    blocks.push_back(vfx::health_threshold_block(true, true, nan, -1, true));
     blocks.push_back(vfx::ameba_die_trigger_block(true, false));
     vfx::interest_trigger_settings interest;
     interest.bone = "head";
@@ -3446,6 +3446,52 @@ void entity_event_trigger_seeds(seed_folder& seeds)
             seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                    vfx::write_script_graph(out, *each);
                                                })}));
+}
+
+// The run-time references (the player's items, the active weapon, the
+// mounted gun and its hands, the user of each team, names empty, long and
+// real, roles 0 and 255, target ids 0 and all ones, each beside what it
+// links to) and the threshold, velocity, move and orientation triggers
+// with settings out of range: thresholds above 1 and negative steps,
+// velocities -1 and NaN, a range of 0, angles of 400 degrees and NaN.
+void reference_trigger_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float wide = 6.981317f;
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 player = graph.add(vfx::player_block("entities/entity player", 0));
+    for (const char* type : vfx::item_ref_types) {
+        const s16 item = graph.add(vfx::item_ref_block(type));
+        graph.link(item, 0, player, 0);
+    }
+    for (const u8 team : {u8(0), u8(5)})
+        graph.add(vfx::user_ref_block(team));
+    for (const std::string& name : {std::string(), std::string(300, 'n'), std::string("demo_crate_1")})
+        graph.add(vfx::name_ref_block(name));
+    for (const u32 role : {0u, 255u})
+        graph.add(vfx::dialogs_actor_block(role));
+    for (const u32 tid : {0u, 0xFFFFFFFFu}) {
+        const s16 target = graph.add(vfx::target_npc_block(tid));
+        graph.link(target, 0, player, 0);
+    }
+    const s16 high = graph.add(vfx::health_threshold_block(false, true, 1.5f, -0.25f, true));
+    graph.link(start, 0, high, 2);
+    graph.add(vfx::health_threshold_block(true, false, nan, -1, false));
+    for (const float velocity : {-1.0f, nan, 2.0f}) {
+        const s16 trigger = graph.add(vfx::velocity_trigger_block(true, velocity == 2.0f ? 300 : 0xFFFF, velocity));
+        graph.link(trigger, 2, player, 0);
+    }
+    for (const float range : {0.0f, nan}) {
+        const s16 move = graph.add(vfx::move_trigger_block(range));
+        graph.link(start, 0, move, 0);
+        graph.link(move, 0, player, 0);
+    }
+    graph.add(vfx::orientation_block(wide, nan, -wide, 1.0e30f));
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
 }
 
 // The flow actions: the signal blocks in both layouts (the older in a
@@ -4421,6 +4467,26 @@ void write_world_callback(u_archive& out, u16 block, const char* code)
     out.w_u8(0, "type", "u8", 1);
     write_block_ref(out, ref);
     out.w_u32(0, "code", "u32", crc32_of(code));
+}
+
+// The velocity trigger after the use triggers and the look actions of the
+// fuzz world's eighth graph: each state byte (4 and 255 beyond the states)
+// with each flag.
+void velocity_trigger_state_seeds(seed_folder& seeds)
+{
+    for (const u8 state : {u8(0), u8(1), u8(2), u8(3), u8(4), u8(0xFF)})
+        for (const u8 flags : {u8(0), u8(1), u8(2), u8(0xFF)})
+            seeds.add("graph_state", joined({{0x38}, archive_bytes(0, [&](u_archive& out) {
+                                                 out.w_u32(0, "blocks", "u32", 11);
+                                                 vfx::write_use_trigger_state(out, 1, true, 0);
+                                                 vfx::write_use_trigger_state(out, 1, true, 0);
+                                                 out.w_u8(0, "user_team", "u8", 1);
+                                                 out.w_u32(0, "value", "u32", 3);
+                                                 out.w_str(0, "text", "stringz", str_shared("kept"));
+                                                 for (u32 action = 0; action < 3; ++action)
+                                                     vfx::write_action_state(out, false);
+                                                 vfx::write_trigger_state(out, state, flags);
+                                             })}));
 }
 
 // The colour animations of the fuzz world's sixth graph (one that ends by
@@ -7630,9 +7696,11 @@ int main(int argc, char** argv)
     trade_trigger_seeds(seeds);
     trade_block_seeds(seeds);
     entity_event_trigger_seeds(seeds);
+    reference_trigger_seeds(seeds);
     player_state_trigger_seeds(seeds);
     use_trigger_state_seeds(seeds);
     world_look_callback_seeds(seeds);
+    velocity_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     world_action_seeds(seeds);

@@ -180,8 +180,9 @@ struct world {
     // A use trigger (begin/end mode and flags in its state), a bomb
     // trigger (the same, then its team) and a state block; then the water
     // move, whose end a save may hold on the timer queue, the water blend
-    // and the colour cube (an action state each), and the texture,
-    // achievement and leaderboard blocks (none).
+    // and the colour cube (an action state each), the texture,
+    // achievement and leaderboard blocks (none), and a velocity trigger
+    // watching the first object.
     static vfx::script_graph use_blocks()
     {
         vfx::script_graph record;
@@ -196,7 +197,8 @@ struct world {
                          vfx::object_texture_block("fuzz_new", "fuzz_old"),
                          vfx::screen_texture_block(true, "fuzz_screen"),
                          vfx::achievement_block(false, "fuzz_achievement", 3),
-                         vfx::leaderboard_block(0, 5)};
+                         vfx::leaderboard_block(0, 5),
+                         vfx::velocity_trigger_block(true, 12, 1.0f)};
         return record;
     }
 

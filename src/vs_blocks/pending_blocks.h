@@ -24,7 +24,6 @@ struct net_prop_bit_trigger {};
 struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
-class trigger_velocity final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
     void signal() {}
@@ -119,10 +118,6 @@ class trigger_gamepad final : public opaque_block {};
 class check_qorn_connect final : public opaque_block {};
 class check_npc_enemy final : public opaque_block {};
 class check_peer final : public opaque_block {};
-class entity_active_weapon final : public opaque_block {};
-class entity_dialogs_actor final : public opaque_block {};
-class entity_target_npc final : public opaque_block {};
-class trigger_move final : public opaque_block {};
 class trigger_librarian_state final : public opaque_block {};
 class trigger_lian_state final : public opaque_block {};
 class trigger_aqua_male final : public opaque_block {};
@@ -133,15 +128,6 @@ public:
 };
 class trigger_group_role final : public opaque_block {};
 class trigger_watchman_group final : public opaque_block {};
-class entity_user final : public opaque_block {};
-class entity_name final : public opaque_block {};
-class entity_kulemet final : public opaque_block {};
-class entity_kulemet_hands final : public opaque_block {};
-class entity_players_hands final : public opaque_block {};
-class entity_players_knife final : public opaque_block {};
-class entity_players_torch final : public opaque_block {};
-class entity_players_heap final : public opaque_block {};
-class entity_players_timer final : public opaque_block {};
 class action_text_hud final : public opaque_block {};
 class action_text_hud_multi final : public opaque_block {};
 class action_luminocity final : public opaque_block {};

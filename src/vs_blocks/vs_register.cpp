@@ -63,6 +63,8 @@
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
+#include "vs_blocks/refs/item_refs.h"
+#include "vs_blocks/refs/relation_refs.h"
 #include "vs_blocks/triggers/vs_bomb_blocks.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
@@ -134,7 +136,7 @@ std::span<const vs_block_row> rows()
         row<trigger_use_bomb>("triggers/use_bomb", "triggers/entity/use bomb"),
         row<trigger_on_use>("triggers/on use", "triggers/entity/on use"),
         row<entity_events::trigger_interest>("triggers/interest", "triggers/entity/look at"),
-        row<pending::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
+        row<entity_events::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
         row<trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),
         row<entity_events::trigger_collision>("triggers/collision", "triggers/entity/collision"),
         row<entity_events::trigger_ameba_die>("triggers/ameba_die", "triggers/entity/ameba_die"),
@@ -256,12 +258,12 @@ std::span<const vs_block_row> rows()
         row<pending::check_npc_enemy>("checker/npc/enemy", same),
         row<pending::check_peer>("checker/net/peer", same),
         row<check_np_trophy>("checker/np/trophy", same),
-        row<pending::entity_active_weapon>("entities/active weapon", same),
-        row<pending::entity_dialogs_actor>("entities/entity dialog's actor", "entities/dialog's actor"),
-        row<pending::entity_target_npc>("entities/target_npc", same),
+        row<entity_active_weapon>("entities/active weapon", same),
+        row<entity_dialogs_actor>("entities/entity dialog's actor", "entities/dialog's actor"),
+        row<entity_target_npc>("entities/target_npc", same),
         row<entity_events::trigger_health_threshold>("triggers/entity/health threshold", same),
         row<entity_events::trigger_health_threshold2>("triggers/entity/health threshold2", same),
-        row<pending::trigger_move>("triggers/entity/move", same),
+        row<trigger_move>("triggers/entity/move", same),
         row<trigger_orientation>("triggers/entity/orientation", same),
         row<pending::trigger_librarian_state>("triggers/monster/librarian state", same),
         row<pending::trigger_lian_state>("triggers/lian_state", "triggers/monster/lian state"),
@@ -278,15 +280,15 @@ std::span<const vs_block_row> rows()
         row<entity_player>("entities/entity player", "entities/player"),
         row<entity_level_player>("entities/entity level player", "entities/player on start"),
         row<entity_labeled>("entities/entity labeled", "entities/labeled"),
-        row<pending::entity_user>("entities/entity user", "entities/user"),
-        row<pending::entity_name>("entities/entity name", "entities/name"),
-        row<pending::entity_kulemet>("entities/entity kulemet", "entities/kulemet"),
-        row<pending::entity_kulemet_hands>("entities/entity kulemet hands", "entities/kulemet hands"),
-        row<pending::entity_players_hands>("entities/entity player's hands", "entities/player's hands"),
-        row<pending::entity_players_knife>("entities/entity player's knife", "entities/player's knife"),
-        row<pending::entity_players_torch>("entities/entity player's torch", "entities/player's torch"),
-        row<pending::entity_players_heap>("entities/entity player's heap", "entities/player's heap"),
-        row<pending::entity_players_timer>("entities/entity player's timer", "entities/player's timer"),
+        row<entity_user>("entities/entity user", "entities/user"),
+        row<entity_name>("entities/entity name", "entities/name"),
+        row<entity_kulemet>("entities/entity kulemet", "entities/kulemet"),
+        row<entity_kulemet_hands>("entities/entity kulemet hands", "entities/kulemet hands"),
+        row<entity_players_hands>("entities/entity player's hands", "entities/player's hands"),
+        row<entity_players_knife>("entities/entity player's knife", "entities/player's knife"),
+        row<entity_players_torch>("entities/entity player's torch", "entities/player's torch"),
+        row<entity_players_heap>("entities/entity player's heap", "entities/player's heap"),
+        row<entity_players_timer>("entities/entity player's timer", "entities/player's timer"),
         // Logic.
         row<locker>("logic/locker_base", "logic/lockers[^L]/easy"),
         row<locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),

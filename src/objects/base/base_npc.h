@@ -625,6 +625,7 @@ public:
         float distance = 0;
         float fov = 0;
         u32 time = 0;
+        bool reload = false;
     };
     // The listener also enters the object's interest listeners (an entity
     // counts them to be seen by the AI); false, with one "!" line, when a

@@ -18,6 +18,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
 #include "demo/throwables/demo_kulemet.h"
+#include "demo/world/demo_refs.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/trade/demo_ammo_trader.h"
@@ -521,6 +522,7 @@ script_graph demo_logic_graph()
     add_demo_open_fire(graph, demo_soldier_b_id, u16(demo_row_first_id + 1));
     add_demo_ammo_trader(graph);
     add_demo_session(graph, level_start);
+    add_demo_references(graph, level_start);
     return graph;
 }
 

@@ -110,6 +110,35 @@ script_block labeled_block(const std::string& label)
             [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label.c_str())); }};
 }
 
+const char* const item_ref_types[8] = {
+    "entities/entity player's hands", "entities/entity player's knife", "entities/entity player's torch",
+    "entities/entity player's heap",  "entities/entity player's timer", "entities/active weapon",
+    "entities/entity kulemet",        "entities/entity kulemet hands",
+};
+
+script_block item_ref_block(const std::string& type) { return {type, {}}; }
+
+script_block user_ref_block(u8 team)
+{
+    return {"entities/entity user", [team](u_archive& out) { out.w_u8(0, "team", "u8", team); }};
+}
+
+script_block name_ref_block(const std::string& name)
+{
+    return {"entities/entity name",
+            [name](u_archive& out) { out.w_str(0, "name", "stringz", str_shared(name.c_str())); }};
+}
+
+script_block dialogs_actor_block(u32 role)
+{
+    return {"entities/entity dialog's actor", [role](u_archive& out) { out.w_u32(0, "role", "u32", role); }};
+}
+
+script_block target_npc_block(u32 tid)
+{
+    return {"entities/target_npc", [tid](u_archive& out) { out.w_u32(0, "tid", "u32", tid); }};
+}
+
 script_block cover_ref_block(u16 index)
 {
     return {"covers/ref", [index](u_archive& out) { out.w_cover_link(0, "target", "cover_link", index); }};
@@ -1342,20 +1371,33 @@ script_block interest_trigger_block(const interest_trigger_settings& settings)
                 out.w_fp32(0, "distance", "fp32", settings.distance);
                 out.w_fp32(0, "fov", "fp32", settings.fov);
                 out.w_u32(0, "time", "u32", settings.time);
+                out.w_bool(0, "reload", "bool", settings.reload);
             }};
 }
 
-script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
-                                    bool positive)
+script_block health_threshold_block(bool second, bool active, float threshold, float step, bool positive)
 {
     const char* type = second ? "triggers/entity/health threshold2" : "triggers/entity/health threshold";
-    return {type, [active, player, threshold, step, positive](u_archive& out) {
+    return {type, [active, threshold, step, positive](u_archive& out) {
                 out.w_bool(0, "active", "bool", active);
-                out.w_bool(0, "player", "bool", player);
                 out.w_fp32(0, "threshold", "fp32", threshold);
                 out.w_fp32(0, "threshold_step", "fp32", step);
                 out.w_bool(0, "positive", "bool", positive);
             }};
+}
+
+script_block velocity_trigger_block(bool active, u16 entity, float velocity)
+{
+    return {"triggers/velocity", [active, entity, velocity](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_entity_link(0, "entity", "entity_link", entity);
+                out.w_fp32(0, "velocity", "fp32", velocity);
+            }};
+}
+
+script_block move_trigger_block(float range)
+{
+    return {"triggers/entity/move", [range](u_archive& out) { out.w_fp32(0, "range", "fp32", range); }};
 }
 
 namespace {

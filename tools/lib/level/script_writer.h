@@ -84,6 +84,17 @@ script_block entity_ref_block(u16 id, bool level_player = false);
 // "entities/entity self not player" with its "team".
 script_block player_block(const std::string& type, u8 team);
 script_block labeled_block(const std::string& label);
+// The references with no settings of their own: the player's hands, knife,
+// torch, heap and timer, the active weapon, the mounted gun and its hands.
+extern const char* const item_ref_types[8];
+script_block item_ref_block(const std::string& type);
+// "entities/entity user" ("team"), "entities/entity name" ("name"),
+// "entities/entity dialog's actor" ("role") and "entities/target_npc"
+// ("tid").
+script_block user_ref_block(u8 team);
+script_block name_ref_block(const std::string& name);
+script_block dialogs_actor_block(u32 role);
+script_block target_npc_block(u32 tid);
 // "covers/ref" naming a cover index ("target", 0xFFFF for none).
 script_block cover_ref_block(u16 index);
 // "covers/covers name" with its "name" (tagged "choose").
@@ -571,11 +582,16 @@ struct interest_trigger_settings {
     float distance = 10;
     float fov = 60;
     u32 time = 1000;
+    bool reload = false;
 };
 script_block interest_trigger_block(const interest_trigger_settings& settings);
 // "triggers/entity/health threshold" (or "... threshold2" when `second`).
-script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
-                                    bool positive);
+script_block health_threshold_block(bool second, bool active, float threshold, float step, bool positive);
+// "triggers/velocity": its "active", the watched "entity" (0xFFFF for
+// none) and the "velocity" in metres a second.
+script_block velocity_trigger_block(bool active, u16 entity, float velocity);
+// "triggers/entity/move" with its "range" in metres.
+script_block move_trigger_block(float range);
 // "triggers/use": its level data; "mp_classes" as bytes, or (graphs below
 // version 20) as 32-bit values. `class_count` set stores that count in
 // place of the list's.
