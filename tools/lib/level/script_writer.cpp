@@ -312,6 +312,11 @@ script_block console_action_block(const std::string& type, const std::string& cm
     return {type, [=](u_archive& out) { out.w_str(0, "cmd", "stringz", str_shared(cmd.c_str())); }};
 }
 
+script_block echo_block(const std::string& line)
+{
+    return console_action_block("actions/console echo", line);
+}
+
 script_block civil_mode_block(u8 flags0, u32 allowed, u32 choices)
 {
     static const char* const slot_names[22] = {

@@ -177,6 +177,8 @@ void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_reg
 // ---- console, render-setting and object-switch actions ----
 // "actions/console command" or "actions/console echo" (`type`) with "cmd".
 script_block console_action_block(const std::string& type, const std::string& cmd);
+// "actions/console echo" logging `line`.
+script_block echo_block(const std::string& line);
 // "actions/player/civil mode" with "flags0" and the section "slots" of
 // the slot choices named by the slot tokens: bit i of `allowed` is the
 // i-th choice; `choices` of them are written (22, all; fewer for a short

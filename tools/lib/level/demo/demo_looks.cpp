@@ -1,17 +1,13 @@
 #include "level/demo/demo_looks.h"
 
 #include "level/level_writer.h"
+#include "level/script_writer.h"
 #include "level/world_action_writer.h"
 #include "models/box_model_writer.h"
 
 namespace vfx {
 
 namespace {
-
-s16 echo(script_graph& graph, const char* line)
-{
-    return graph.add(console_action_block("actions/console echo", line));
-}
 
 // The crate rusts, and demo_crate_rust_ms later looks as it did.
 void add_crate_rust(script_graph& graph, s16 start)
@@ -20,10 +16,10 @@ void add_crate_rust(script_graph& graph, s16 start)
     const s16 wait = graph.add(delay_block({demo_crate_rust_ms, 0, false, true}));
     const s16 back = graph.add(object_texture_block(demo_looks_texture, demo_looks_texture));
     link_in_save_order(graph, start, 0, rust, 0);
-    graph.link(rust, 0, echo(graph, demo_crate_rust_line), 0);  // "finish"
+    graph.link(rust, 0, graph.add(echo_block(demo_crate_rust_line)), 0);  // "finish"
     graph.link(rust, 0, wait, 0);
     graph.link(wait, 0, back, 0);
-    graph.link(back, 0, echo(graph, demo_crate_back_line), 0);
+    graph.link(back, 0, graph.add(echo_block(demo_crate_back_line)), 0);
 }
 
 void add_water_rise(script_graph& graph, s16 start)
@@ -31,7 +27,7 @@ void add_water_rise(script_graph& graph, s16 start)
     const s16 rise = graph.add(water_move_block({0, demo_water_rise, 0}, demo_water_rise_ms));
     link_in_save_order(graph, start, 0, rise, 0);
     graph.link(rise, 0, graph.add(entity_ref_block(demo_looks_pool_id)), 0);  // "target"
-    graph.link(rise, 1, echo(graph, demo_water_line), 0);               // "finish"
+    graph.link(rise, 1, graph.add(echo_block(demo_water_line)), 0);  // "finish"
 }
 
 // Level start signals "add" once per link: the last completes it.
@@ -40,7 +36,7 @@ void add_achievement(script_graph& graph, s16 start)
     const s16 counter = graph.add(achievement_block(false, demo_achievement, demo_achievement_border));
     for (s32 i = 0; i < demo_achievement_border; ++i)
         link_in_save_order(graph, start, 0, counter, 0);  // "add"
-    graph.link(counter, 0, echo(graph, demo_achievement_line), 0);  // "completed"
+    graph.link(counter, 0, graph.add(echo_block(demo_achievement_line)), 0);  // "completed"
 }
 
 entity_fields looks_pool()

@@ -2,6 +2,7 @@
 
 #include "level/demo/demo_magnet.h"
 #include "level/level_writer.h"
+#include "level/script_writer.h"
 #include "level/session_action_writer.h"
 
 namespace vfx {
@@ -24,11 +25,6 @@ void link(script_graph& graph, s16 source, s16 output, s16 block, s16 input)
     link_in_save_order(graph, source, output, block, input);
 }
 
-s16 echo(script_graph& graph, const char* line)
-{
-    return graph.add(console_action_block("actions/console echo", line));
-}
-
 s16 heard(script_graph& graph, const char* signal)
 {
     return graph.add(signal_trigger_block(true, signal));
@@ -48,7 +44,7 @@ void add_saves(script_graph& graph)
 {
     const s16 save = graph.add(quick_save_block(demo_quick_save_name));
     link(graph, heard(graph, demo_quick_save_signal), event, save, activate);
-    link(graph, save, finish, echo(graph, demo_quick_saved_line), 0);
+    link(graph, save, finish, graph.add(echo_block(demo_quick_saved_line)), 0);
     const s16 load = graph.add(quick_load_block(demo_quick_save_name));
     link(graph, heard(graph, demo_quick_load_signal), event, load, activate);
 }
@@ -60,7 +56,7 @@ void add_demo_session(script_graph& graph, s16 level_start)
     add_saves(graph);
     const s16 scene = graph.add({"actions/engine/cut_scene", {}});
     link(graph, heard(graph, demo_cut_scene_signal), event, scene, activate_input);
-    link(graph, scene, skipped, echo(graph, demo_cut_scene_skipped_line), 0);
+    link(graph, scene, skipped, graph.add(echo_block(demo_cut_scene_skipped_line)), 0);
     add_crate_physics(graph, level_start);
     const s16 hud = graph.add(play_hud_particles_block(demo_hud_particles_effect, 0, 0x05));
     link(graph, heard(graph, demo_hud_particles_signal), event, hud, activate);
