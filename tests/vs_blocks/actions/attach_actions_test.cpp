@@ -14,6 +14,7 @@
 
 #include "objects/base/object_doubles.h"
 #include "../trigger_world.h"
+#include "action_world.h"
 #include "block_round_trip.h"
 #include "game/hud/chudmanager.h"
 #include "objects/base/attachment.h"
@@ -47,28 +48,18 @@ constexpr int key_a = 30;
 // Game actions of the keys pressed: "use", "rui", "wpn_reload".
 constexpr int use = 35, rui = 67, reload = 31;
 
-class attach_actions : public trigger_test::trigger_world {
+class attach_actions : public action_test::action_world {
 protected:
     void SetUp() override
     {
-        trigger_world::SetUp();
+        action_world::SetUp();
         previous_input = std::exchange(g_input, &input);
     }
     void TearDown() override
     {
         skip_cutscene_receiver_instance.release();
         g_input = previous_input;
-        trigger_world::TearDown();
-    }
-    template <class Block>
-    Block& block(const vfx::script_block& record)
-    {
-        return add(graph(), trigger_test::loaded<Block>(record));
-    }
-    void activate(vs::base_action& action)
-    {
-        action.activate();
-        queue().process();
+        action_world::TearDown();
     }
     bool held() const { return input.captured(&skip_cutscene_receiver_instance); }
 
