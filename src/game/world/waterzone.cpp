@@ -118,16 +118,30 @@ bool waterzone::surface(_vec3<float> (&corners)[4]) const
 {
     icform_shape::shape_list shapes;
     enum_orig_shapes(shapes);
+    const _matrix place = placed();
     for (const icform_shape::shape_def& shape : shapes) {
         if (shape.kind == icform_shape::shape_def::sphere)
             continue;
         const _vec3<float>& h = shape.center;
         const _vec3<float> local[4] = {{-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}};
         for (u32 i = 0; i < 4; ++i)
-            corners[i] = transform_point(transform_point(local[i], shape.pose), xform);
+            corners[i] = transform_point(transform_point(local[i], shape.pose), place);
         return true;
     }
     return false;
+}
+
+_matrix waterzone::placed() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_placed_lock);
+    return m_placed_set ? m_placed : xform;
+}
+
+void waterzone::publish_place(const _matrix& place)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_placed_lock);
+    m_placed = place;
+    m_placed_set = true;
 }
 
 // ---- moving ----
@@ -160,6 +174,8 @@ void waterzone::update_xform(u32 time, _matrix& out)
         uobject_zone::update_xform(time, out);
         return;
     }
+    // From here on the surface's readers take the published place.
+    publish_place(out);
     const u32 now = now_ms();
     const float f = progress(now, m_move_start, m_move_time);
     restrictor_flags &= ~dynamic_mode_mask;
@@ -167,6 +183,7 @@ void waterzone::update_xform(u32 time, _matrix& out)
     out.c.x = m_move.from.x + (m_move.to.x - m_move.from.x) * f;
     out.c.y = m_move.from.y + (m_move.to.y - m_move.from.y) * f;
     out.c.z = m_move.from.z + (m_move.to.z - m_move.from.z) * f;
+    publish_place(out);
     restrictor_flags |= mode_dynamic << dynamic_mode_shift;
     update_shape(false);
     if (now - m_move_start >= m_move_time) {

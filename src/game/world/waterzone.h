@@ -22,12 +22,16 @@
 //
 // Threads: loaded, saved, moved and updated on the game thread; the render
 // job on a pool worker while the frame gathers, reading the form and the
-// configuration. The game thread writes the configuration only through a
+// configuration. The surface is read from the place the zone's last update
+// published under m_placed_lock (the render job and the main thread's
+// sector search read it beside a move's update writing the transform). The game thread writes the configuration only through a
 // blend, which the render job itself steps (the job is the blend's only
 // writer while it runs; blend_begin sets the blend's fields between
 // frames).
 
+#include "core/math/constants.h"
 #include "core/math/vector.h"
+#include "core/threading/mutex.h"
 #include "objects/kinds/uobject_zone.h"
 #include "uRender/effects/water_config.h"
 
@@ -89,6 +93,10 @@ private:
     // The blend's step of this frame (the render job's).
     void step_blend();
     void set_form_dynamic(bool on);
+    // The zone's place for the surface's readers: the published one once
+    // the zone has moved, else its transform, which nothing writes then.
+    _matrix placed() const;
+    void publish_place(const _matrix& place);
 
     struct move_state {
         _vec3<float> from = {0, 0, 0};
@@ -96,6 +104,10 @@ private:
     } m_move;
     u32 m_move_start = 0;
     u32 m_move_time = 0;
+
+    mutable threading::spin_lock m_placed_lock;
+    _matrix m_placed = m4f_identity;
+    bool m_placed_set = false;
 
     gtl::weak_ptr<uobject> m_blend_source;
     gtl::weak_ptr<uobject> m_blend_dest;
