@@ -10,6 +10,7 @@
 #include "ai/ground/ground_graph.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/movement/movement_math.h"
+#include "ai/nav/nav_kit.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
 
@@ -20,6 +21,14 @@ using waypoint = ai_path_manager::waypoint;
 
 // Steps and rests shorter than this are no walk.
 constexpr float least_step = 0.01f;
+
+// The stopping path's probes meet every agent but the body's own: the body
+// stands inside its agent, so a probe from its place always meets that one
+// and no stopping path could ever be cut.
+struct other_agents {
+    const void* self;
+    int blocks(nav::iAgent* agent, void* owner) { return (void)agent, owner != self; }
+};
 
 bool is_reset(const str_shared& action)
 {
@@ -114,6 +123,8 @@ void ai_animation::walk_stopping_distance(_vector start, ground::pos node, u32 i
     const ground::holder& graph = *brain.graph();
     nav::iShape* shape = npc->move_shape();
     nav::iCollisionContext* cc = brain.slow_move_cc();
+    other_agents others = {static_cast<const uobject*>(npc)};
+    const nav::agent_filter filter = fastdelegate::MakeDelegate<&other_agents::blocks>(&others);
     while (remaining > least_step && i > 0) {
         const waypoint& w = path_manager.waypoints[i - 1];
         const _vector d = difference(w.pos, start);
@@ -127,7 +138,7 @@ void ai_animation::walk_stopping_distance(_vector start, ground::pos node, u32 i
         const _vector u = normalised(d);
         const _vector target = {start.x + u.x * step, start.y + u.y * step, start.z + u.z * step, 1};
         ground::pos reached;
-        (void)graph.try_check_direction(node, target, reached, cc, shape, nullptr, 1, {});
+        (void)graph.try_check_direction(node, target, reached, cc, shape, nullptr, 1, filter);
         if (!graph.valid(reached) || reached == node)
             return;
         const _vector at = graph.position(reached);

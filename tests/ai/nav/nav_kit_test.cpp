@@ -204,6 +204,34 @@ TEST_F(nav_kit, obstacles_block_cost_or_let_through_as_filters_and_budgets_say)
     EXPECT_EQ(costly->size(), 2u) << "half a metre per metre is cheaper than the way round";
 }
 
+TEST_F(nav_kit, a_path_goes_round_a_long_box_across_its_way_clear_of_its_long_sides)
+{
+    // A crate 1 m by 3 m across the diagonal from the start to the goal:
+    // the way round passes its long side, where corners pushed out only
+    // along their direction from the box's centre stand too near to it.
+    iMesh* mesh = load(nav_map::square_room());
+    ASSERT_NE(mesh, nullptr);
+    const s32 corners[] = {-1750, -1500, -1750, 1500, -750, 1500, -750, -1500};
+    iAgent* crate = mesh->placeLargeStaticObstacle(corners, at(mesh, 0, 0));
+    agents.push_back(crate);
+    iObstacleSet* set = mesh->newObstacleSet();
+    sets.push_back(set);
+    set->addAgent(crate, 0);
+    iCollisionContext* context = mesh->newContext();
+    contexts.push_back(context);
+    context->addObstacleSet(set);
+    const cPosition from = at(mesh, -3500, -2000), to = at(mesh, 1000, 2000);
+    ASSERT_TRUE(mesh->testLineCollision(large, context, from, to)) << "the crate stands across the straight way";
+
+    iPath* around = keep(mesh->findShortestPathEx(large, context, from, to));
+    ASSERT_NE(around, nullptr);
+    const cPosition* p = around->getPositionArray();
+    EXPECT_EQ(p[around->size() - 1].x, to.x);
+    EXPECT_EQ(p[around->size() - 1].y, to.y);
+    for (u32 i = 0; i + 1 < around->size(); ++i)
+        EXPECT_FALSE(mesh->testLineCollision(large, context, p[i], p[i + 1])) << "step " << i << " clears the crate";
+}
+
 TEST_F(nav_kit, two_rooms_join_through_their_connection_only)
 {
     iMesh* mesh = load(nav_map::two_rooms());
