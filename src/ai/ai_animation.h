@@ -477,8 +477,9 @@ private:
 int process_goal(base_brain_unit& brain, const _vector& point, ground::pos& node, const char* text);
 // A copy of the waypoint's place, facing, movement type, distance and link
 // appended to `list` as a stopping point (wp_arrival | wp_stop), without
-// locks or patrol point; the new element.
-ai_path_manager::waypoint& add_waypoint(ai_path_manager::waypoints_t& list, const ai_path_manager::waypoint& from);
+// locks or patrol point; the new element, null when the list cannot grow
+// (nothing changed).
+ai_path_manager::waypoint* add_waypoint(ai_path_manager::waypoints_t& list, const ai_path_manager::waypoint& from);
 // The locker takes `cover` for `owner` (value 0, really locked), let go
 // first without delay when it held it for another owner.
 void lock_cover(ucover::cover_locker& locker, const gtl::weak_ptr<ucover::cover>& cover,

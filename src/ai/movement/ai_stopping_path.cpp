@@ -38,11 +38,11 @@ bool is_reset(const str_shared& action)
 
 } // namespace
 
-waypoint& add_waypoint(ai_path_manager::waypoints_t& list, const waypoint& from)
+waypoint* add_waypoint(ai_path_manager::waypoints_t& list, const waypoint& from)
 {
     const u32 n = list.size();
     if (!list.resize(n + 1))
-        return list[n ? n - 1 : 0];
+        return nullptr;
     waypoint& w = list[n];
     w.pos = from.pos;
     w.node = from.node;
@@ -51,7 +51,7 @@ waypoint& add_waypoint(ai_path_manager::waypoints_t& list, const waypoint& from)
     w.dist_to_target = from.dist_to_target;
     w.link_idx = from.link_idx;
     w.flags = waypoint::wp_arrival | waypoint::wp_stop;
-    return w;
+    return &w;
 }
 
 u32 ai_animation::save_stopping_path(float extra)
@@ -69,9 +69,10 @@ u32 ai_animation::save_stopping_path(float extra)
 bool ai_animation::copy_next_for_complete_movement(_vector& start, ground::pos& node, u32& i)
 {
     waypoint& next = path_manager.waypoints[i - 1];
-    waypoint& copy = add_waypoint(clipped_waypoints, next);
-    if (clipped_waypoints.size() == 0)
+    waypoint* added = add_waypoint(clipped_waypoints, next);
+    if (!added)
         return false;
+    waypoint& copy = *added;
     if (next.cover_lock.cover.get()) {
         std::swap(copy.cover_lock, next.cover_lock);
         gtl::weak_ptr<ucover::cover> cover = copy.cover_lock.cover;
@@ -145,8 +146,10 @@ void ai_animation::walk_stopping_distance(_vector start, ground::pos node, u32 i
         if (horizontal_length(difference(at, target)) > 0.001f)
             return;
         if (whole && reached == w.node) {
-            waypoint& copy = add_waypoint(clipped_waypoints, w);
-            copy.flags = w.flags;
+            waypoint* copy = add_waypoint(clipped_waypoints, w);
+            if (!copy)
+                return;
+            copy->flags = w.flags;
             start = w.pos;
             node = w.node;
             remaining -= length;

@@ -113,6 +113,23 @@ TEST_F(walking, no_stopping_path_below_the_least_step_unless_complete)
     EXPECT_EQ(driver().clipped_waypoints.size(), 0u);
 }
 
+TEST(stopping_points, a_full_list_takes_no_stopping_point_and_keeps_its_last_one)
+{
+    ai_path_manager::waypoints_t list;
+    ASSERT_TRUE(list.resize(ai_path_manager::max_waypoints));
+    list.back().flags = waypoint::wp_goal;
+    waypoint from;
+    from.pos = {1, 0, 2, 1};
+    EXPECT_EQ(add_waypoint(list, from), nullptr);
+    EXPECT_EQ(list.size(), ai_path_manager::max_waypoints);
+    EXPECT_EQ(list.back().flags, waypoint::wp_goal) << "the last point is not overwritten";
+    list.clear(true);
+    const waypoint* added = add_waypoint(list, from);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->pos.z, 2.0f);
+    EXPECT_EQ(added->flags, waypoint::wp_arrival | waypoint::wp_stop);
+}
+
 TEST_F(walking, a_stopping_path_without_a_movement_activity_is_dropped_with_its_line)
 {
     on(nav_map::square_room());
