@@ -511,6 +511,13 @@ bool walked(const uobject& body, float metres)
     return support::frames_until([&] { return planar(body.xform.c, from) >= metres; }, 600);
 }
 
+// The level's graph, when it has a mesh.
+ground::holder* demo_graph()
+{
+    ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
+    return graph && graph->mesh ? graph : nullptr;
+}
+
 ai_movement_goal cover_goal(const gtl::weak_ptr<ucover::cover>& cover)
 {
     ai_movement_goal g;
@@ -525,9 +532,8 @@ TEST_F(nav_map_engine, the_demo_npc_walks_round_the_crate_to_its_cover_and_compl
 {
     ASSERT_TRUE(support::start_demo_level(2));
     base_npc* npc = demo_npc();
-    ASSERT_NE(npc, nullptr);
-    ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
-    ASSERT_TRUE(graph && graph->mesh);
+    ground::holder* graph = demo_graph();
+    ASSERT_TRUE(npc && graph);
     counted_walk walk(*npc);
     const gtl::weak_ptr<ucover::cover> cover = ucover_manager->find(2);
     ASSERT_NE(cover.get(), nullptr);
@@ -598,9 +604,8 @@ TEST_F(nav_map_engine, a_save_and_a_load_mid_walk_go_on_along_the_same_waypoints
 {
     ASSERT_TRUE(support::start_demo_level(2));
     base_npc* npc = demo_npc();
-    ASSERT_NE(npc, nullptr);
-    ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
-    ASSERT_TRUE(graph && graph->mesh);
+    ground::holder* graph = demo_graph();
+    ASSERT_TRUE(npc && graph);
     counted_walk walk(*npc);
     ai_animation& driver = walk.driver();
     const gtl::weak_ptr<ucover::cover> cover = ucover_manager->find(2);

@@ -110,11 +110,18 @@ protected:
     iCollisionContext* barrier(iMesh* mesh)
     {
         const s32 corners[] = {-5000, -100, -5000, 100, 3000, 100, 3000, -100};
-        iAgent* wall = mesh->placeLargeStaticObstacle(corners, at(mesh, 0, 0));
-        agents.push_back(wall);
+        return obstacle_context(mesh, corners);
+    }
+
+    // A fixed obstacle of the four corners about the origin, in a set of its
+    // own inside a new context.
+    iCollisionContext* obstacle_context(iMesh* mesh, const s32 (&corners)[8])
+    {
+        iAgent* obstacle = mesh->placeLargeStaticObstacle(corners, at(mesh, 0, 0));
+        agents.push_back(obstacle);
         iObstacleSet* set = mesh->newObstacleSet();
         sets.push_back(set);
-        set->addAgent(wall, 0);
+        set->addAgent(obstacle, 0);
         iCollisionContext* context = mesh->newContext();
         contexts.push_back(context);
         context->addObstacleSet(set);
@@ -211,15 +218,7 @@ TEST_F(nav_kit, a_path_goes_round_a_long_box_across_its_way_clear_of_its_long_si
     // along their direction from the box's centre stand too near to it.
     iMesh* mesh = load(nav_map::square_room());
     ASSERT_NE(mesh, nullptr);
-    const s32 corners[] = {-1750, -1500, -1750, 1500, -750, 1500, -750, -1500};
-    iAgent* crate = mesh->placeLargeStaticObstacle(corners, at(mesh, 0, 0));
-    agents.push_back(crate);
-    iObstacleSet* set = mesh->newObstacleSet();
-    sets.push_back(set);
-    set->addAgent(crate, 0);
-    iCollisionContext* context = mesh->newContext();
-    contexts.push_back(context);
-    context->addObstacleSet(set);
+    iCollisionContext* context = obstacle_context(mesh, {-1750, -1500, -1750, 1500, -750, 1500, -750, -1500});
     const cPosition from = at(mesh, -3500, -2000), to = at(mesh, 1000, 2000);
     ASSERT_TRUE(mesh->testLineCollision(large, context, from, to)) << "the crate stands across the straight way";
 
