@@ -5,8 +5,9 @@
 // the base motor at 1.4 m/s (movement steps, waypoint changes, arrival).
 // The peer is DetourCrowd over the same mesh: 64 agents of the same radius
 // and speed added at the same starts and sent to the same targets
-// (requestMoveTarget, its path found inside update), then 600 calls of
-// dtCrowd::update(0.016). Both sides start again every iteration; the
+// (requestMoveTarget, its path found inside update), turning at corners and
+// optimising their corridors but not steering round each other (as ours do
+// not here), then 600 calls of dtCrowd::update(0.016). Both sides start again every iteration; the
 // counter "ratio" is ours over the crowd's (least times of the runs), and
 // "walked"/"crowd_walked" the metres each side covered, which show that
 // both really walk.
@@ -187,8 +188,9 @@ public:
         params.maxSpeed = walk_speed;
         params.collisionQueryRange = params.radius * 12.0f;
         params.pathOptimizationRange = params.radius * 30.0f;
-        params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                             DT_CROWD_OBSTACLE_AVOIDANCE;
+        // Our bodies keep no agents here and do not steer round each
+        // other, so the crowd's agents neither avoid nor separate either.
+        params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
         for (int i = 0; i < npc_count; ++i) {
             float start[3], target[3];
             const nav::cPosition& a = m_points[size_t(i) * 2];
