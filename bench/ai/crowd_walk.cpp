@@ -65,18 +65,7 @@ struct frame_clock final : timing_host {
 // generator.
 std::vector<nav::cPosition> hall_points(const nav::iMesh& mesh)
 {
-    std::vector<nav::cPosition> points;
-    u32 random = 11;
-    while (points.size() < npc_count * 2) {
-        random = random * 214013u + 2531011u;
-        const s32 x = s32((random >> 8) % 36000) - 18000;
-        random = random * 214013u + 2531011u;
-        const s32 y = s32((random >> 8) % 36000) - 18000;
-        const nav::cPosition p = mesh.positionNear3DPoint(x, y, 0, 100, 1000);
-        if (p.cell >= 0 && p.x == x && p.y == y)
-            points.push_back(p);
-    }
-    return points;
+    return bench::fixed_points(mesh, npc_count * 2, 11, -18000, 36000, -18000, 36000);
 }
 
 _vector world_point(const nav::cPosition& p)
