@@ -715,7 +715,7 @@ uobject* base_brain_unit::held_enemy(_vec3<float>& last_known, bool& combat) con
 void base_brain_unit::on_body_deactivated()
 {
     if (class scripted_task* task = scripted_task())
-        task->set_script(nullptr);
+        task->cur_scr(nullptr);
     animation.clear_goal(1, 0);
     stop_turning();
     static const str_shared idle("idle"), reset("reset");

@@ -52,7 +52,14 @@ int common_combat_task::can_be_active(int a, int b) const
     return a == 0 && b == 0 && brain && brain->preconds.test(ai::precond_combat_common);
 }
 
-void common_combat_task::preserve_preconds(const ai::preconds& old, ai::preconds& now)
+void common_combat_task::preserve_preconds(const ai::preconds& old, ai::preconds& now) const
+{
+    if (const base_brain_unit* brain = brains())
+        brain->preserve_preconds(old, now);
+    preserve_own_preconds(old, now);
+}
+
+void common_combat_task::preserve_own_preconds(const ai::preconds& old, ai::preconds& now)
 {
     for (ai::precond kept : {ai::precond_cc_blocked, ai::precond_cc_lp_blocked, ai::precond_cc_enemy_vis,
                              ai::precond_cc_dodging, ai::precond_cc_somersault, ai::precond_cc_ambush})

@@ -105,10 +105,12 @@ public:
 
     // The next script's id by the rules of open combat, after stopping
     // looking.
-    ai::scripts select_script();
-    // Carries the task's own common-combat preconditions (115, 116, 117,
-    // 119, 120, 121) from the old set into the new one.
-    static void preserve_preconds(const ai::preconds& old, ai::preconds& now);
+    ai::scripts select_script() override;
+    // What survives a script change: the brain's rule, then the task's own
+    // common-combat preconditions (115, 116, 117, 119, 120, 121).
+    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
+    // The task's part of it alone.
+    static void preserve_own_preconds(const ai::preconds& old, ai::preconds& now);
     // The ram test; draws from urandom::game only after its first five checks.
     bool can_taran() const;
     // Keeps the grenade source while it is within 5 m (none beyond its

@@ -10,7 +10,8 @@
 // task that the human brain's combat check selects by its precondition
 // (static combat: precond_combat_static; cover combat:
 // precond_combat_cover) can be active while that precondition holds and
-// runs no script of its own yet; the others are never active. Their level
+// runs no script of its own yet; the others but moving away are never
+// active. Their level
 // data are the sections the human brain's settings name ("static_combat",
 // "in_cover", "alert", "scary"); they hold no keys of their own yet, so a
 // task reads and writes nothing there. Active data: the part stage
@@ -20,6 +21,7 @@
 
 #include "ai/scripts/ai_preconds.h"
 #include "ai/tasks/base_task.h"
+#include "ai/tasks/script_selector_task.h"
 #include "core/strings/str_shared.h"
 
 // A task that the combat check selects by one precondition (ai::precond_invalid:
@@ -82,9 +84,15 @@ public:
     u32 timer = 0;
 };
 
-class move_away_task final : public human_precond_task {
+// Steps the NPC out of the way while the player pushes it: active while
+// it lives, is not restricted, the brain holds precond_player_pushing and
+// need not complete its movement; it runs scr_move_away. Its active data
+// are the script selector's.
+class move_away_task final : public script_selector_task {
 public:
-    move_away_task() : human_precond_task(ai::precond_invalid, "move_away") {}
+    int can_be_active(int restricted, int dead) const override;
+    ai::scripts select_script() override { return ai::scr_move_away; }
+    const char* debug_info() const override { return "move_away"; }
 };
 
 class overpower_task final : public human_precond_task {

@@ -259,7 +259,7 @@ TEST_F(brain_parts, a_scripted_task_runs_a_script_part_by_part)
                                        part_of(ai::part_weapon_idle)})
         ASSERT_TRUE(script->parts.add(part.code, part._data_0, part._data_1, part._data_2, part._data_3));
     const u8 first = brain.part_counter;
-    brain.selector.set_script(script.get());
+    brain.selector.cur_scr(script.get());
     ASSERT_EQ(brain.tasks.cur_task(), &brain.selector);
     u32 ran = 0;
     for (; ran < 2000 && brain.selector.script(); ran += 20) {

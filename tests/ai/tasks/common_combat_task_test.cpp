@@ -257,7 +257,7 @@ TEST_F(common_combat, six_preconditions_survive_the_rebuild_of_the_set)
                             ai::precond_cc_dodging, ai::precond_cc_somersault, ai::precond_cc_ambush,
                             ai::precond_cc_enemy_data_changed, ai::precond_see_enemy})
         old.set(bit);
-    common_combat_task::preserve_preconds(old, now);
+    common_combat_task::preserve_own_preconds(old, now);
     EXPECT_EQ(now.count(), 6u);
     EXPECT_FALSE(now.test(ai::precond_cc_enemy_data_changed));
     EXPECT_TRUE(now.test(ai::precond_cc_ambush));

@@ -160,7 +160,7 @@ TEST_F(monster_task, a_role_outside_the_four_answers_none_with_one_line_and_the_
     for (const std::string& line : log.lines())
         lines += line.find("! monster task: role 7") != std::string::npos ? 1 : 0;
     EXPECT_EQ(lines, 1u);
-    task().select_next();
+    (void)task().process_script_select(0, 0, 0);
     EXPECT_EQ(task().current_scr(), ai::scr_idle_stand);
 }
 
@@ -236,7 +236,7 @@ TEST_F(monster_task, failed_wandering_and_holding_aloof_go_on_with_their_own_scr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.current);
         task().commit_scr(c.current);
-        task().fail_scr = c.fail_set;
+        task().fail_scr_id = c.fail_set;
         EXPECT_EQ(task().select_fail_script(), c.expected);
     }
 }
@@ -316,10 +316,10 @@ TEST_F(monster_task, a_movement_failure_between_updates_brings_the_fail_script)
     task().commit_scr(ai::scr_monster_chase_enemy);
     ASSERT_NE(task().script(), nullptr);
     EXPECT_TRUE(task().script_is_valid());
-    task().fail_scr = ai::scr_monster_wander_fail;
+    task().fail_scr_id = ai::scr_monster_wander_fail;
     task().on_movement_failed("no route blocked");
     EXPECT_FALSE(task().script_is_valid());
-    task().select_next();
+    (void)task().process_script_select(0, 0, 0);
     EXPECT_EQ(task().current_scr(), ai::scr_monster_wander_fail);
     EXPECT_EQ(task().state(), scripted_task::part_none);
 }

@@ -98,7 +98,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 {
     run(200);
     ASSERT_STREQ(current(), "do_nothing");
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
     EXPECT_STREQ(current(), "scripted") << "it takes over at once";
     run(500);
     EXPECT_STREQ(current(), "scripted") << "the wait runs";
@@ -109,7 +109,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
     gtl::intrusive_ptr<plain_body> path{new plain_body};
     brain->patrol_path_task()->path = path.get();
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_invalid}, 0));
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_invalid}, 0));
     run(1000);
     EXPECT_STREQ(current(), "patrol_path") << "a set path comes before doing nothing";
     body->health = 0;
@@ -118,7 +118,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
 TEST_F(simple_npc, a_failing_part_ends_the_script)
 {
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_unlock_task, ai::part_wait}, 5000));
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_unlock_task, ai::part_wait}, 5000));
     run(600);
     EXPECT_STREQ(brain->scripted_task()->fail_reason(), "task's been already unlocked");
     EXPECT_STREQ(current(), "do_nothing");
