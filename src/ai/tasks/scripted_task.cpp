@@ -51,7 +51,8 @@ int scripted_task::can_be_active(int restricted, int dead) const
 int scripted_task::process_script_select(u32 time, int restricted, int dead)
 {
     (void)time;
-    return can_be_active(restricted, dead);
+    // Without a selector nothing replaces a failed part: the script ends.
+    return m_status != part_failed && can_be_active(restricted, dead);
 }
 
 void scripted_task::activity_args(int& restricted, int& dead) const
@@ -171,7 +172,9 @@ void scripted_task::cur_scr(const ai_script* script)
     m_player.part_index = 0;
     reset_part_state();
     m_status = part_none;
-    m_fail_reason = nullptr;
+    // A dropped script's failure stays readable until the next one starts.
+    if (script)
+        m_fail_reason = nullptr;
     on_cur_scr(script);
     if (current && brain)
         reset_brain_preconds(old_preconds);

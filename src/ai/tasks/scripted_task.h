@@ -91,7 +91,8 @@ public:
     virtual void on_script_change() {}
     virtual void on_script_completed() {}
     virtual void on_cur_scr(const ai_script* script) { (void)script; }
-    // Whether the step loop may go on with the script (here: can_be_active).
+    // Whether the step loop may go on with the script (here: can_be_active,
+    // and no failed part, which nothing here would replace).
     virtual int process_script_select(u32 time, int restricted, int dead);
     // The action played when the body stops: none when the next part
     // enters a cover, else the brain's.

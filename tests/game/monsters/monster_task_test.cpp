@@ -127,9 +127,10 @@ TEST_F(monster_task, the_choice_follows_the_role_then_the_mental_state)
         brain->has_threat = c.threat ? 1 : 0;
         brain->threat.object = c.threat_object ? object_ref(foe.get()) : object_ref();
         record.snarl_probability = c.snarl;
+        // A commit rebuilds the brain's set: the case's bits come after it.
+        task().commit_scr(c.current);
         set_bits(c.bits);
         brain->preconds.set(ai::precond_group_role_changed);
-        task().commit_scr(c.current);
         EXPECT_EQ(task().select_script(), c.expected);
         EXPECT_FALSE(brain->preconds.test(ai::precond_group_role_changed)) << "cleared every time";
         EXPECT_EQ(brain->preconds.test(ai::precond_enemy_unreachable), c.unreachable_after);
@@ -215,11 +216,12 @@ TEST_F(monster_task, generic_scripts_become_the_monster_ones)
         brain->enemy = c.enemy ? object_ref(foe.get()) : object_ref();
         brain->enemy_on_map = 0;
         brain->enemy_map_pos = {0, 0, c.enemy_dist * 0.999f};
+        // A commit rebuilds the brain's set: the case's bits come after it.
+        task().commit_scr(c.current);
         set_bits(c.bits);
         foe->base_brains()->preconds = {};
         if (c.enemy_off_map)
             foe->base_brains()->preconds.set(ai::precond_not_on_map);
-        task().commit_scr(c.current);
         EXPECT_EQ(task().trans_script(c.requested), c.expected);
     }
 }

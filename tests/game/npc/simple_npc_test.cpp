@@ -99,9 +99,9 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
     run(200);
     ASSERT_STREQ(current(), "do_nothing");
     brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
-    EXPECT_STREQ(current(), "scripted") << "it takes over at once";
+    EXPECT_STREQ(current(), "script") << "it takes over at once";
     run(500);
-    EXPECT_STREQ(current(), "scripted") << "the wait runs";
+    EXPECT_STREQ(current(), "script") << "the wait runs";
     EXPECT_EQ(brain->scripted_task()->part_index(), 0u);
     run(1200);
     EXPECT_STREQ(current(), "do_nothing") << "the last part ended";
@@ -148,6 +148,10 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         EXPECT_FALSE(in->r_bool(0, "has_script")) << "no script: the reference is its flag alone";
         EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
+        EXPECT_EQ(in->r_u8(0, "type"), 0u) << "no fail callback";
+        EXPECT_EQ(in->r_u8(0, "type"), 0u) << "no path callback";
+        EXPECT_EQ(in->r_u8(0, "_partstatus"), 255u) << "before the first script";
+        EXPECT_EQ(in->r_u32(0, "_cur_part_started_time"), 0xFFFFFFFEu) << "the time 0";
         EXPECT_FALSE(in->r_bool(0, "_locked"));
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         // The patrol task's walk: no start, no block.

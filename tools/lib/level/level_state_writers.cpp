@@ -97,6 +97,10 @@ void write_simple_brain_active(u_archive& out, const simple_brain_active_fields&
         return;
     out.w_u32(0, "_part_stage", "u32", fields.scripted_stage);
     write_ai_script_position(out, fields.script, fields.part_index);
+    out.w_u8(0, "type", "u8", 0);
+    out.w_u8(0, "type", "u8", 0);
+    out.w_u8(0, "_partstatus", "u8", fields.partstatus);
+    out.w_u32(0, "_cur_part_started_time", "u32", fields.started_age);
     out.w_bool(0, "_locked", "bool", fields.locked);
     write_patrol_task_active(out, fields.patrol);
     out.w_u32(0, "_part_stage", "u32", fields.idle_stage);
