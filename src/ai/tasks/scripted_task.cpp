@@ -106,7 +106,8 @@ bool scripted_task::step_pass()
     base_brain_unit& brain = *brains();
     // process_script_select answered true: the index holds a part.
     const ai_script_part& part = m_player.script->parts[m_player.part_index];
-    if (m_status == part_none)
+    const bool started = m_status == part_none;
+    if (started)
         start_part(part);
     brain.update_actions();
     switch (m_status) {
@@ -119,6 +120,11 @@ bool scripted_task::step_pass()
     default:
         break;
     }
+    // A part started in this pass first runs in the next update: the
+    // brain's run handlers look for what their start asked of the world
+    // (a path query, a goal, an action), which answers between updates.
+    if (started)
+        return true;
     // The part may replace the script while it runs: it is read again.
     for (u32 calls = 0; calls < run_calls; ++calls) {
         const ai_script_part* running = current_part();
