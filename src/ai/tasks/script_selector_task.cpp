@@ -79,7 +79,7 @@ int script_selector_task::process_script_select(u32 time, int restricted, int de
             return 0;
     }
     const ai_script* s = script();
-    return s->parts.size() != 0 && part_index() != s->parts.size() ? 1 : 0;
+    return s->parts.size() != 0 && part_index() < s->parts.size() ? 1 : 0;
 }
 
 void script_selector_task::commit_scr(ai::scripts id)

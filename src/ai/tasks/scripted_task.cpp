@@ -45,7 +45,9 @@ int scripted_task::can_be_active(int restricted, int dead) const
 {
     (void)restricted, (void)dead;
     const ai_script* s = m_player.script;
-    return s && s->parts.size() != 0 && m_player.part_index != s->parts.size() ? 1 : 0;
+    // Below the count rather than unequal to it: the index never passes
+    // the count, and a part past the list is never read.
+    return s && s->parts.size() != 0 && m_player.part_index < s->parts.size() ? 1 : 0;
 }
 
 int scripted_task::process_script_select(u32 time, int restricted, int dead)
@@ -91,7 +93,7 @@ void scripted_task::update(u32 time)
 
 void scripted_task::advance_part()
 {
-    if (!m_player.script || m_status != part_completed)
+    if (!m_player.script || m_status != part_completed || m_player.part_index >= m_player.script->parts.size())
         return;
     m_status = part_none;
     ++m_player.part_index;
@@ -465,8 +467,10 @@ bool scripted_task::validate_loaded(u32 status, bool reference_ok, const uobject
              m_player.part_index, s->_name.c_str(), s->parts.size());
         return false;
     }
-    if (s && m_player.part_index == s->parts.size() && status != part_none && status != part_completed) {
-        rlog("! %s: task '%s' saved a running part past the %u parts of script '%s': no script", name_of(body),
+    // At the count only "no part started" fits: a completed part there
+    // would move the index past the list.
+    if (s && m_player.part_index == s->parts.size() && status != part_none) {
+        rlog("! %s: task '%s' saved a started part past the %u parts of script '%s': no script", name_of(body),
              debug_info(), s->parts.size(), s->_name.c_str());
         return false;
     }

@@ -281,8 +281,10 @@ TEST_F(scripted_tasks, a_damaged_saved_position_loads_as_no_script)
     };
     const row rows[] = {
         {"index 70000", {.id = ai::scr_idle_stand, .part_idx = 70000}, "saved part 70000"},
-        {"index one past, running", {.id = ai::scr_idle_stand, .part_idx = parts}, "running part past"},
+        {"index one past, running", {.id = ai::scr_idle_stand, .part_idx = parts}, "started part past"},
         {"status 9", {.id = ai::scr_idle_stand, .partstatus = 9}, "part status 9"},
+        {"index at the count, completed", {.id = ai::scr_idle_stand, .part_idx = parts, .partstatus = 4},
+         "started part past"},
         {"a missing script", {.id = 0xFFFF}, "no longer known"},
     };
     for (const row& r : rows) {
