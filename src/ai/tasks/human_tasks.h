@@ -1,7 +1,7 @@
 #pragma once
 // The human combat tasks besides common combat (common_combat_task.h):
 // static combat (a post held, facing the enemy), cover combat, the cover
-// itself, the approach, the search of a lost enemy, the scary reaction,
+// itself (ai/tasks/cover_task.h), the approach, the search of a lost enemy, the scary reaction,
 // moving away and the overpower reaction. A human brain owns one of each
 // and lists them with its task manager in this order, before common
 // combat.
@@ -21,6 +21,7 @@
 
 #include "ai/scripts/ai_preconds.h"
 #include "ai/tasks/base_task.h"
+#include "ai/tasks/cover_task.h"
 #include "ai/tasks/script_selector_task.h"
 #include "core/strings/str_shared.h"
 
@@ -52,19 +53,6 @@ public:
 class cover_combat_task final : public human_precond_task {
 public:
     cover_combat_task() : human_precond_task(ai::precond_combat_cover, "cover_combat") {}
-};
-
-class cover_task final : public human_precond_task {
-public:
-    // No pose selected.
-    static constexpr u32 no_pose = 6;
-    cover_task() : human_precond_task(ai::precond_invalid, "cover") {}
-    // The cover's script must run to its end before another combat mode.
-    bool must_complete_scr() const { return false; }
-    void invalidate_selected_pose() { pose = no_pose; }
-    // The cover task's state word (2: entering a cover).
-    u32 state = 0;
-    u32 pose = no_pose;
 };
 
 class approach_task final : public human_precond_task {
