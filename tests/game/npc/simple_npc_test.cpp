@@ -145,6 +145,9 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         // Field by field, with their keys checked.
         u_archive_ptr in = reader_of(storage);
         EXPECT_EQ(in->r_u32(0, "_cur_task"), 2u);
+        u32 words[5];
+        EXPECT_EQ(in->r_u32_words(0, "_preconds", words, 5), 5u);
+        EXPECT_EQ(in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         EXPECT_FALSE(in->r_bool(0, "has_script")) << "no script: the reference is its flag alone";
         EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
@@ -185,6 +188,9 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
     }
     u_archive_ptr short_in = reader_of(short_data);
     EXPECT_EQ(short_in->r_u32(0, "_cur_task"), base_task_manager::no_task);
+    u32 words[5];
+    EXPECT_EQ(short_in->r_u32_words(0, "_preconds", words, 5), 5u);
+    EXPECT_EQ(short_in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
     EXPECT_EQ(short_in->r_u32(0, "after"), 6u) << "not an NPC body: the base brain's fields only";
 }
 

@@ -35,6 +35,13 @@ void write_scripted_task(u_archive& out, const task_fields& f)
     out.w_bool(0, "_locked", "bool", f.locked);
 }
 
+void write_brain_preconds(u_archive& out)
+{
+    const u32 clear[5] = {0, 0, 0, 0, 0};
+    out.w_u32_words(0, "_preconds", "u32_array", clear, 5);
+    out.w_u32_words(0, "_mem_preconds", "u32_array", clear, 5);
+}
+
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id)
 {
     write_scripted_task(out, fields);

@@ -45,7 +45,10 @@ struct task_fields {
     bool locked = false;
 };
 void write_scripted_task(u_archive& out, const task_fields& fields);
-// The same, then a script selector's three ids.
+// A brain's two precondition sets after its "_cur_task": "_preconds" and
+// "_mem_preconds", five words each (a u32 count, then the words), clear.
+void write_brain_preconds(u_archive& out);
+// A scripted task's record, then a script selector's three ids.
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id);
 
 } // namespace ai_state

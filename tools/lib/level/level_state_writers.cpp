@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/task_writer.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
@@ -93,6 +94,7 @@ void write_patrol_task_active(u_archive& out, const patrol_task_active_fields& f
 void write_simple_brain_active(u_archive& out, const simple_brain_active_fields& fields)
 {
     out.w_u32(0, "_cur_task", "u32", fields.cur_task);
+    ai_state::write_brain_preconds(out);
     if (!fields.tasks)
         return;
     out.w_u32(0, "_part_stage", "u32", fields.scripted_stage);
@@ -216,7 +218,10 @@ void write_player_active(u_archive& out, const player_active_fields& f)
     npc_active_fields body = f.npc;
     // The player's brain runs no tasks: its record is the task list's.
     if (!body.brain)
-        body.brain = [](u_archive& brain) { brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF); };
+        body.brain = [](u_archive& brain) {
+            brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF);
+            ai_state::write_brain_preconds(brain);
+        };
     write_npc_active(out, body);
     if (!f.dlc) {
         out.w_bool(0, "_survival_mode", "bool", f.survival);
