@@ -742,7 +742,7 @@ bool start_the_idle_script()
         std::printf("demo_save: the simple NPC cannot run scr_idle_stand\n");
         return false;
     }
-    task->set_script(idle);
+    task->cur_scr(idle);
     return task->script() == idle;
 }
 

@@ -315,14 +315,36 @@ void base_brain_unit::load_dynamic(u_archive& in, u16 version)
     tasks.on_load_dynamic();
 }
 
+namespace {
+
+// A precondition set as its five words; a stored count of another size is
+// damage: the set loads empty and the archive is marked failed (the words
+// after it cannot be found).
+void load_precond_set(u_archive& in, const char* name, ai::preconds& set, const uobject* body)
+{
+    set = {};
+    const u32 count = in.r_u32_words(0, name, set.words, ai::preconds::word_count);
+    if (count != ai::preconds::word_count && !in.failed()) {
+        set = {};
+        in.fail("brain of [%s]: saved %s of %u words (not %u)", body ? body->name().c_str() : "", name, count,
+                ai::preconds::word_count);
+    }
+}
+
+} // namespace
+
 void base_brain_unit::load_active(u_archive& in, u16 version)
 {
     tasks.load_active(in, version);
+    load_precond_set(in, "_preconds", preconds, owner());
+    load_precond_set(in, "_mem_preconds", memory_preconds, owner());
 }
 
 void base_brain_unit::save_active(u_archive& out)
 {
     tasks.save_active(out);
+    out.w_u32_words(0, "_preconds", "u32_array", preconds.words, ai::preconds::word_count);
+    out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
 }
 
 // ---- the frame ----------------------------------------------------------------------
@@ -723,7 +745,7 @@ uobject* base_brain_unit::held_enemy(_vec3<float>& last_known, bool& combat) con
 void base_brain_unit::on_body_deactivated()
 {
     if (class scripted_task* task = scripted_task())
-        task->set_script(nullptr);
+        task->cur_scr(nullptr);
     animation.clear_goal(1, 0);
     stop_turning();
     static const str_shared idle("idle"), reset("reset");

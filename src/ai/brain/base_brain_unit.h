@@ -207,6 +207,9 @@ public:
     virtual void on_deactivate() {}
     // A scripted task began `script` (null: it holds none now).
     virtual void on_new_scr(const ai_script* script) { (void)script; }
+    // The action system's step, which the scripted tasks call around their
+    // parts; the bodies' action graph is not here yet, so it does nothing.
+    virtual void update_actions() {}
 
     // ---- 7. combat distances ----
     virtual float attack_min_distance() const { return 0; }
@@ -372,6 +375,12 @@ public:
     virtual float default_mov_goal_tolerance() const;
     // The state bit of a failed path waiting to be rebuilt (the driver's).
     static constexpr u32 state_rebuilding = 0x4;
+    // The state bits the scripted tasks use: the body turns (bit 0), a
+    // script was set in the step loop's pass (bit 3); and the inner-state
+    // bit that asks the selector for a new choice.
+    static constexpr u32 state_turning = 0x1;
+    static constexpr u32 state_script_set = 0x8;
+    static constexpr u8 inner_reselect = 0x1;
     // Whether another object's agent blocks this brain's path queries (the
     // route filter asks once the general rules have not decided).
     virtual bool check_pathfind_agent(const uobject& owner) const { return (void)owner, true; }

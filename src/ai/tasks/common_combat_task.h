@@ -135,10 +135,10 @@ public:
 
     // The next script's id by the rules of open combat, after stopping
     // looking.
-    ai::scripts select_script();
+    ai::scripts select_script() override;
     // What survives a script change: the brain's rule, then the task's own
     // common-combat preconditions (115, 116, 117, 119, 120, 121).
-    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const;
+    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
     // The task's part of it alone.
     static void preserve_own_preconds(const ai::preconds& old, ai::preconds& now);
     // The frame's lean (`delta` ms): "cc_lean" toward `lean`, out at dt /

@@ -256,7 +256,7 @@ void human_brain_unit::load_settings_sections(u_archive& in)
         if (!(fire_enemy_max >= fire_enemy_min + 0.001f))
             fire_enemy_max = fire_enemy_min + 0.001f;
         combat_type = s.r_u8(0, "combat_type");
-        in_section(s, "in_cover", [](u_archive&) {});
+        in_section(s, "in_cover", [&](u_archive& c) { m_cover.load_dynamic(c); });
         in_section(s, "common", [&](u_archive& c) { m_common_combat.load_dynamic(c); });
     });
     in_section(in, "alert", [&](u_archive& s) { search_enabled = s.r_bool(0, "search_enabled") ? 1 : 0; });
@@ -309,7 +309,7 @@ void human_brain_unit::save_settings_sections(u_archive& out)
         s.w_fp32(0, "fire_enemy_min", "fp32", fire_enemy_min);
         s.w_fp32(0, "fire_enemy_max", "fp32", fire_enemy_max);
         s.w_u8(0, "combat_type", "u8", combat_type);
-        out_section(s, "in_cover", [](u_archive&) {});
+        out_section(s, "in_cover", [&](u_archive& c) { m_cover.save_dynamic(c); });
         out_section(s, "common", [&](u_archive& c) { m_common_combat.save_dynamic(c); });
     });
     out_section(out, "alert", [&](u_archive& s) { s.w_bool(0, "search_enabled", "bool", search_enabled != 0); });

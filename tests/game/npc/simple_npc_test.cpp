@@ -108,10 +108,10 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 {
     run(200);
     ASSERT_STREQ(current(), "do_nothing");
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
-    EXPECT_STREQ(current(), "scripted") << "it takes over at once";
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
+    EXPECT_STREQ(current(), "script") << "it takes over at once";
     run(500);
-    EXPECT_STREQ(current(), "scripted") << "the wait runs";
+    EXPECT_STREQ(current(), "script") << "the wait runs";
     EXPECT_EQ(brain->scripted_task()->part_index(), 0u);
     run(1200);
     EXPECT_STREQ(current(), "do_nothing") << "the last part ended";
@@ -119,7 +119,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
     gtl::intrusive_ptr<plain_body> path{new plain_body};
     brain->patrol_path_task()->path = path.get();
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_invalid}, 0));
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_invalid}, 0));
     run(1000);
     EXPECT_STREQ(current(), "patrol_path") << "a set path comes before doing nothing";
     body->health = 0;
@@ -128,7 +128,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
 TEST_F(simple_npc, a_failing_part_ends_the_script)
 {
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_unlock_task, ai::part_wait}, 5000));
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_unlock_task, ai::part_wait}, 5000));
     run(600);
     EXPECT_STREQ(brain->scripted_task()->fail_reason(), "task's been already unlocked");
     EXPECT_STREQ(current(), "do_nothing");
@@ -271,9 +271,16 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         // Field by field, with their keys checked.
         u_archive_ptr in = reader_of(storage);
         EXPECT_EQ(in->r_u32(0, "_cur_task"), 2u);
+        u32 words[5];
+        EXPECT_EQ(in->r_u32_words(0, "_preconds", words, 5), 5u);
+        EXPECT_EQ(in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         EXPECT_FALSE(in->r_bool(0, "has_script")) << "no script: the reference is its flag alone";
         EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
+        EXPECT_EQ(in->r_u8(0, "type"), 0u) << "no fail callback";
+        EXPECT_EQ(in->r_u8(0, "type"), 0u) << "no path callback";
+        EXPECT_EQ(in->r_u8(0, "_partstatus"), 255u) << "before the first script";
+        EXPECT_EQ(in->r_u32(0, "_cur_part_started_time"), 0xFFFFFFFEu) << "the time 0";
         EXPECT_FALSE(in->r_bool(0, "_locked"));
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         // The patrol task's walk: no start, no block.
@@ -307,6 +314,9 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
     }
     u_archive_ptr short_in = reader_of(short_data);
     EXPECT_EQ(short_in->r_u32(0, "_cur_task"), base_task_manager::no_task);
+    u32 words[5];
+    EXPECT_EQ(short_in->r_u32_words(0, "_preconds", words, 5), 5u);
+    EXPECT_EQ(short_in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
     EXPECT_EQ(short_in->r_u32(0, "after"), 6u) << "not an NPC body: the base brain's fields only";
 }
 
