@@ -142,15 +142,6 @@ void ai_script_parts::add_on_exit(ai::parts code, u32 a)
 
 ai_script::ai_script(u32 id) : _id(id), _name(id < ai::script_count ? ai::script_tokens[id].name : nullptr) {}
 
-bool ai_script::holds_in(const ai::preconds& held) const
-{
-    for (u32 w = 0; w < ai::preconds::word_count; ++w)
-        if ((held.words[w] & _interrupts.words[w]) != 0 ||
-            (held.words[w] & _neg_interrupts.words[w]) != _neg_interrupts.words[w])
-            return false;
-    return true;
-}
-
 void ai_script::save_active(u_archive& out, const base_npc* owner) const
 {
     (void)owner;

@@ -133,10 +133,6 @@ public:
     ai::preconds _interrupts;
     ai::preconds _neg_interrupts;
 
-    // The script still holds in the brain's set `held`: no precondition of
-    // `_interrupts` is in it and every one of `_neg_interrupts` is.
-    bool holds_in(const ai::preconds& held) const;
-
     // The whole script. `owner` (may be null) names the NPC in log lines.
     void save_active(u_archive& out, const base_npc* owner) const;
     // Replaces everything the script holds with the stored script. A stored
