@@ -11,6 +11,8 @@
 #include "ai/tasks/script_selector_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "animation/motion/time_tag.h"
+#include "animation/skeleton/ground_pos.h"
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/threading/taskpool.h"
@@ -331,13 +333,58 @@ void load_precond_set(u_archive& in, const char* name, ai::preconds& set, const 
     }
 }
 
+// A "valid vector": its flag, then the vector only when the flag is set
+// (else the field keeps its value).
+void load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
+{
+    if (in.r_bool(0, flag))
+        field = in.r_vec3f(0, name);
+}
+
+void save_valid_vector(u_archive& out, const char* flag, const char* name, const _vec3<float>& field)
+{
+    out.w_bool(0, flag, "bool", true);
+    out.w_vec3f(0, name, "vec3f", field);
+}
+
 } // namespace
+
+void base_brain_unit::load_enemy(u_archive& in)
+{
+    prv_enemy = ai_path_manager::entity(in.r_u16(0, "_prv_enemy"));
+    const u16 id = in.r_u16(0, "_enemy");
+    enemy = ai_path_manager::entity(id);
+    if (id == archive_fields::no_id)
+        return;
+    load_ground_pos(in, enemy_node);
+    load_valid_vector(in, "_enemy_pos_valid", "_enemy_pos", enemy_pos);
+    load_valid_vector(in, "_enemy_valid_pos_valid", "_enemy_valid_pos", enemy_valid_pos);
+    enemy_node_valid = in.r_bool(0, "_enemy_node_valid") ? 1 : 0;
+}
+
+void base_brain_unit::save_enemy(u_archive& out) const
+{
+    out.w_u16(0, "_prv_enemy", "u16", ai_path_manager::entity_id(prv_enemy));
+    const u16 id = ai_path_manager::entity_id(enemy);
+    out.w_u16(0, "_enemy", "u16", id);
+    if (id == archive_fields::no_id)
+        return;
+    save_ground_pos(out, enemy_node);
+    save_valid_vector(out, "_enemy_pos_valid", "_enemy_pos", enemy_pos);
+    save_valid_vector(out, "_enemy_valid_pos_valid", "_enemy_valid_pos", enemy_valid_pos);
+    out.w_bool(0, "_enemy_node_valid", "bool", enemy_node_valid != 0);
+}
 
 void base_brain_unit::load_active(u_archive& in, u16 version)
 {
     tasks.load_active(in, version);
     load_precond_set(in, "_preconds", preconds, owner());
     load_precond_set(in, "_mem_preconds", memory_preconds, owner());
+    // A task loaded mid-script holds only while the combat check still
+    // finds the enemy it fought.
+    load_enemy(in);
+    // A part waiting on the walk resumes only with its goal and route.
+    animation.load_active(in, version);
 }
 
 void base_brain_unit::save_active(u_archive& out)
@@ -345,6 +392,8 @@ void base_brain_unit::save_active(u_archive& out)
     tasks.save_active(out);
     out.w_u32_words(0, "_preconds", "u32_array", preconds.words, ai::preconds::word_count);
     out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
+    save_enemy(out);
+    animation.save_active(out);
 }
 
 // ---- the frame ----------------------------------------------------------------------

@@ -161,10 +161,14 @@ public:
     // ---- 3. persistence and life ----
     virtual void unload_dynamic();
     virtual void load_dynamic(u_archive& in, u16 version);
-    // The task manager's "_cur_task"; the brain's own fields come with the
-    // brain's persistence.
+    // The task manager's "_cur_task", the two precondition sets, the enemy
+    // ("_prv_enemy", "_enemy", then its node and places when there is one)
+    // and the locomotion layer's state (goal, route, motors); the brain's
+    // other fields come with the brain's persistence.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
+    void load_enemy(u_archive& in);
+    void save_enemy(u_archive& out) const;
     // The base's, then the layers bound to the body, capability bit 8 and
     // the kind's tasks (add_tasks).
     void construct(uobject* owner, ground::holder* holder) override;

@@ -1,5 +1,6 @@
 #include "ai/task_writer.h"
 
+#include "ai/ai_state_writer.h"
 #include "ai/scripts/ai_script.h"
 #include "core/archive/u_archive.h"
 
@@ -35,11 +36,16 @@ void write_scripted_task(u_archive& out, const task_fields& f)
     out.w_bool(0, "_locked", "bool", f.locked);
 }
 
-void write_brain_preconds(u_archive& out)
+void write_brain_fields(u_archive& out)
 {
     const u32 clear[5] = {0, 0, 0, 0, 0};
     out.w_u32_words(0, "_preconds", "u32_array", clear, 5);
     out.w_u32_words(0, "_mem_preconds", "u32_array", clear, 5);
+    out.w_u16(0, "_prv_enemy", "u16", 0xFFFF);
+    out.w_u16(0, "_enemy", "u16", 0xFFFF);
+    driver_fields idle;
+    idle.path.goaltype = 0;
+    write_driver(out, idle);
 }
 
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id)
