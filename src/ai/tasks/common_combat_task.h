@@ -125,6 +125,7 @@ public:
     // 0xFFFFFFFF: `timeout_goto_target`). Every other code is the base's.
     int part_start(const ai_script_part& part) override;
     int part_run(const ai_script_part& part) override;
+    void on_cur_scr(const ai_script* script) override;
     void on_deactivate(int reason) override;
     using script_selector_task::on_deactivate;
     void save_network(ai::state_data& state) const override;
@@ -181,6 +182,9 @@ public:
     void set_host(common_combat_host* host) { m_host = host; }
     // The trigger is held pressed (the host's decision to fire).
     bool trigger_pressed() const { return m_trigger; }
+    // Scripts the task has started since construction (each selection, a
+    // script's own next one and the fail script).
+    u32 selections() const { return m_selections; }
     const gtl::weak_ptr<ucover::cover>& grenade_source() const { return _grenade_source; }
 
     // Parameters (level data) and state, in their order.
@@ -248,4 +252,5 @@ private:
 
     common_combat_host* m_host = nullptr;
     bool m_trigger = false;
+    u32 m_selections = 0;
 };
