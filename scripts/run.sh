@@ -732,6 +732,10 @@ check_demo_combat() {
     # window: the HUD draws a direction marker for the hits it takes.
     expect "$combat_log" "the HUD did not mark soldier B's hits on the player" 'demo_combat: the HUD marked' \
         -E "^demo_combat: the HUD marked soldier B's hits on the player \([1-9][0-9]* direction markers at most\)$"
+    # With the player 8 m before it in the open, soldier B's common combat
+    # task chooses and runs its scripts.
+    expect "$combat_log" 'demo soldier B ran no open-combat scripts' 'demo_combat: open combat' \
+        -E '^demo_combat: open combat ran [1-9][0-9]* scripts \(scr_cc_[a-z_]+(, scr_cc_[a-z_]+)*\)$'
 }
 check_demo_combat
 
