@@ -36,7 +36,7 @@
 # level's night-vision trigger echoing it once and its lamp brightening the
 # view (window_nightvision.png), and N again takes it off;
 # G ("gasmask") held puts the carried gas mask on and held again takes it
-# off, the rifle put away and drawn again each time;
+# off, the rifle kept in the hands;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down, its
@@ -64,7 +64,9 @@
 # then it walks to the trader, E opens the trade screen (window_trade.png),
 # the keys sell the second firearm, buy the trader's into the emptied slot
 # and trade that one in for another offer (window_trade_deals.png), and
-# Escape closes it; it walks south to the demo stand, where E has the
+# Escape closes it; south of it E at the ammunition trader opens the
+# exchange screen with its three goods groups (window_exchange.png), which
+# Escape closes; it walks south to the demo stand, where E has the
 # stand's graph take the player on, turn the stand and let it go (the echoes
 # "demo: station in control" and "demo: station free"; window_stand.png),
 # and back; it walks into the quiet zone north of the trader,
@@ -601,7 +603,6 @@ check_nightvision_lit() {
     echo "window_check: N: the night vision's lamp lights the view: mean $dark before N, $lit with it on"
 }
 
-# G ("gasmask") held puts the carried gas mask on (a short press only wipes
 # hold_until_logged <key> <what> <line>: holds the key until the program's
 # log holds the line; a hold it does not answer is let go and held again, as
 # a person would, up to three times.
@@ -1047,6 +1048,7 @@ play() {
     check_take_lying_box || return 1
     check_switch || return 1
     check_trader || return 1
+    check_exchange || return 1
     check_stand || return 1
     check_quiet_zone || return 1
     check_climb_ladder || return 1
@@ -1566,6 +1568,38 @@ check_trader() {
     echo "window_check: E at the trader opened the trade screen (window_trade.png), Escape closed it and W walked on from $since"
 }
 
+# ---- the ammunition trader ---------------------------------------------------
+# The ammunition trader "demo_ammo_trader" stands at (trader_x, ammo_z),
+# south of the weapon trader, its table of goods behind it (a box of
+# cartridges, a grenade, a medkit, a filter). From the weapon trader's
+# stand the player walks south before it, looks at its middle until the use
+# prompt offers "trade", and E opens the exchange screen: the program logs
+# it with its goods groups (three), the window shows its bands and groups
+# (window_exchange.png); Escape closes it, and the player walks back north.
+ammo_z=-4.5
+check_exchange() {
+    local opened=0
+    walk_to "$trader_stand_x" "$ammo_z" 0.5 || return 1
+    step_back_from "$trader_x" "$ammo_z" 1.1 || return 1
+    pointer_to -1.5708 0.3 || return 1
+    wait_for "the use prompt over the ammunition trader" 300 trade_prompt_shown ||
+        { echo "window_check: no use prompt over the ammunition trader at $(take_pose): '$(traced use)'" >&2; return 1; }
+    xdotool keydown e
+    wait_for "the exchange screen" 300 logged "trade: the exchange screen opens" || opened=1
+    xdotool keyup e
+    ((opened == 0)) || { echo "window_check: E at the ammunition trader opened no exchange screen" >&2; return 1; }
+    logged "trade: the exchange screen opens with 3 groups" ||
+        { echo "window_check: $(grep -a 'trade: the exchange screen opens' "$log" | tail -n 1)" >&2; return 1; }
+    at_least_frames 10 || return 1
+    grab "$shots/window_exchange.png"
+    tap_key "keydown Escape" "keyup Escape"
+    wait_for "the exchange screen's close" 300 logged "trade: the exchange screen closes" ||
+        { echo "window_check: Escape did not close the exchange screen" >&2; return 1; }
+    walk_to "$trader_stand_x" "$(awk -v z="$trader_z" 'BEGIN { print z + 1.5 }')" 0.5 ||
+        { echo "window_check: W did not walk after the exchange screen closed" >&2; return 1; }
+    echo "window_check: E at the ammunition trader opened the exchange screen with 3 groups (window_exchange.png), Escape closed it"
+}
+
 # ---- the turnable stand ----------------------------------------------------
 # The demo stand (tools/lib/level/demo/demo_stand.h) stands at (stand_x,
 # stand_z). From the trader's stand the player walks east to the stand's
@@ -2027,4 +2061,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the ammunition trader opens the exchange screen with its three groups, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"

@@ -33,6 +33,10 @@
 // ("the guard walked to cover 2 and stands in it"). Then the level's graph,
 // hearing the patrol signal, walks it over the three patrol points until
 // the path's end echoes "demo: patrol done" and it stands at the last one.
+// Last the level's graph reloads soldier B's rifle, puts him on the
+// gunner's mark and opens fire at the crate row in bursts until told to
+// cease fire, when a set-enemy block locks the player as his enemy
+// (tools/lib/demo/npc/demo_scripted_fire.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -68,6 +72,7 @@
 #include "core/log/log.h"
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
+#include "demo/npc/demo_scripted_fire.h"
 #include "game/startup/startup.h"
 #include "level/demo/demo_patrol.h"
 #include "level/level_writer.h"
@@ -736,6 +741,7 @@ int run()
         whole = walk_to_cover_2() && whole;
         whole = walk_the_patrol() && whole;
     }
+    whole = vfx::print_demo_scripted_fire(vfx::run_demo_scripted_fire(3000)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -52,7 +52,11 @@
 // reloads the drum shotgun shell by shell and fires it ("demo_combat: the
 // duplet fired left, right and both and reloaded 2 shells", "demo_combat:
 // the drum shotgun loaded 3 shells one by one and fired",
-// tools/lib/demo/demo_shotguns.h); then, the ziruvers before it held, the
+// tools/lib/demo/demo_shotguns.h); the level graph's weapon triggers heard
+// the player's grenade blasts and the shells' low magazines all along
+// ("demo_combat: the player's throws and shots echoed 'demo: player
+// fired' xN and 'demo: low ammo' xM", tools/lib/level/demo/
+// demo_equipment_triggers.h); then, the ziruvers before it held, the
 // hall's monster "demo_dark" wakes
 // at the sight of the player, chases it over the navigation mesh and bites
 // ("demo_combat: the monster ran scr_monster_wake_angry,
@@ -97,6 +101,7 @@
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
+#include "level/demo/demo_equipment_triggers.h"
 #include "core/log/log.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
@@ -135,6 +140,18 @@ void print_kill_zone_report(const char* whom)
     s_kill_line = -1;
 }
 
+// The logic graph's weapon triggers echo at the player's throws and shots
+// (any thread): counted over the steps.
+std::atomic<int> s_fired_echoes{0}, s_low_ammo_echoes{0};
+
+void count_weapon_echoes(const char* line)
+{
+    if (std::strstr(line, vfx::demo_player_fired_line))
+        ++s_fired_echoes;
+    else if (std::strstr(line, vfx::demo_low_ammo_line))
+        ++s_low_ammo_echoes;
+}
+
 bool level_running()
 {
     return g_level && engine.state() == cengine::state_running && g_level->frames > 30;
@@ -154,6 +171,7 @@ int run()
     // they land changes from run to run.
     (void)vfx::print_demo_soldier_gesture(vfx::play_demo_soldier_gesture(vfx::demo_frame, 600));
     log_add_callback(count_kill_zone_lines);
+    log_add_callback(count_weapon_echoes);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     print_kill_zone_report("the soldier's");
     (void)vfx::print_demo_zone_kill(vfx::shoot_demo_simple_in_zone(vfx::demo_frame, 3000));
@@ -191,6 +209,8 @@ int run()
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
+    std::printf("demo_combat: the player's throws and shots echoed '%s' x%d and '%s' x%d\n",
+                vfx::demo_player_fired_line, s_fired_echoes.load(), vfx::demo_low_ammo_line, s_low_ammo_echoes.load());
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

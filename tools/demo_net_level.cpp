@@ -32,7 +32,11 @@
 // took the host's stamp and its entity followed the host's,
 // "demo_net_level: client: joined by quick save, clock synchronised,
 // 'demo_anim_entity' within 0.05 m of the host's"; then it leaves
-// ("disconnect") and quits. The exit status is 0 when each side saw all of
+// ("disconnect") and quits. Between the two, the host carries the demo rat
+// 3 m ("demo_net_level: host: moved 'demo_rat' 3.00 m") and the joiner's
+// copy, an NPC body moved by its snapshots, follows ("demo_net_level:
+// client: 'demo_rat' drawn within 0.1 m of the host's place, 3.00 m from
+// its own"). The exit status is 0 when each side saw all of
 // it. Only "!" lines of the log are shown; DEMO_NET_LEVEL_LOG=1 in
 // the environment shows every line.
 
@@ -42,6 +46,7 @@
 
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "level/demo/demo_rat.h"
 #include "level/level_writer.h"
 #include "network/net_core.h"
 #include "network/table_world.h"
@@ -110,6 +115,66 @@ bool move_synchronised(float push) {
   if (!found || !(found->object_flags & object_flag::net_registered))
     return false;
   place_moved(push);
+  return true;
+}
+
+// The NPC body the host moves: the demo rat, network synchronised by its
+// placement, carried 3 m along -x (away from the hall's wall) by the host
+// once the joiner is ready; the joiner's copy follows the snapshots through
+// its interpolator.
+constexpr float rat_push = 3.0f;
+
+_vec3<float> rat_place(float push) {
+  return {vfx::demo_rat_position[0] - push, vfx::demo_rat_position[1],
+          vfx::demo_rat_position[2]};
+}
+
+uobject *rat() { return g_entities->e_find(vfx::demo_rat_id).get(); }
+
+_vec3<float> rat_at() {
+  const uobject *found = rat();
+  return found ? _vec3<float>{found->xform.c.x, found->xform.c.y,
+                              found->xform.c.z}
+               : _vec3<float>{0, 0, 0};
+}
+
+bool host_moves_the_rat() {
+  const auto registered = [] {
+    const uobject *found = rat();
+    return found && (found->object_flags & object_flag::net_registered);
+  };
+  if (!vfx::demo_frames_until(registered, wait_limit)) {
+    std::printf("demo_net_level: host: the level has no network synchronised "
+                "'demo_rat'\n");
+    return false;
+  }
+  uobject *found = rat();
+  _matrix pose = found->xform;
+  const _vec3<float> at = rat_place(rat_push);
+  pose.c = {at.x, at.y, at.z, 1.0f};
+  found->force_transform(pose, 0);
+  std::printf("demo_net_level: host: moved 'demo_rat' %.2f m\n",
+              double(rat_push));
+  std::fflush(stdout);
+  return true;
+}
+
+bool client_follows_the_rat() {
+  const auto followed = [] {
+    return rat() && near(rat_at(), rat_place(rat_push), 0.1f);
+  };
+  if (!vfx::demo_frames_until(followed, wait_limit)) {
+    const _vec3<float> at = rat_at();
+    std::printf("demo_net_level: client: 'demo_rat' did not follow the "
+                "host's (at %.2f, %.2f, %.2f, net type %u)\n",
+                double(at.x), double(at.y), double(at.z),
+                rat() ? rat()->net_type() : 0u);
+    return false;
+  }
+  std::printf("demo_net_level: client: 'demo_rat' drawn within 0.1 m of the "
+              "host's place, %.2f m from its own\n",
+              double(rat_push));
+  std::fflush(stdout);
   return true;
 }
 
@@ -240,6 +305,8 @@ int run_host() {
       unet->players[1].name().c_str(), u32(unet->players[1].team()));
   std::fflush(stdout);
   (void)move_synchronised(followed_push);
+  if (!host_moves_the_rat())
+    return 1;
   // The joiner's view comes with its snapshots; the averages cover its
   // traffic once both ways were sampled while it was ready.
   const auto view_known = [] {
@@ -349,6 +416,8 @@ int run_join() {
               "synchronised, '%s' within 0.05 m of the host's\n",
               moved_name);
   std::fflush(stdout);
+  if (!client_follows_the_rat())
+    return 1;
   if (!client_sees_the_hit())
     return 1;
   console()->execute("disconnect");

@@ -30,9 +30,12 @@
 //
 // The demo player holds the firearm "demo_pickup_ahead", taken before the
 // save: after the load it must be in its hands again ("demo_save: the
-// firearm in the hands came back into them"). Given the knife's fast slot
-// before the save, its inventory's wish prints the same line before the
-// save and after the load ("demo_save: inventory target ...").
+// firearm in the hands came back into them"). It puts on its gas mask and
+// its night vision (worn, switched off) before the save ("demo_save: the
+// demo player wears ..."), which are on it again after the load
+// ("demo_save: after the load the gas mask is on ..."). Given the knife's
+// fast slot before the save, its inventory's wish prints the same line
+// before the save and after the load ("demo_save: inventory target ...").
 //
 // The level's rifle is saved with 25 cartridges and a burst length of 3 and
 // must come back with them and its scope ("demo_save: the rifle came back
@@ -123,6 +126,9 @@
 #include "demo/demo_motion_records.h"
 #include "demo/throwables/demo_blast.h"
 #include "demo/throwables/demo_throws.h"
+#include "game/items/battery/nightvision.h"
+#include "game/items/device.h"
+#include "game/items/device_actions.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/player/script/player_script.h"
@@ -1042,6 +1048,48 @@ bool take_a_firearm_into_the_hands()
     });
 }
 
+// The demo player puts on its gas mask and its night vision (worn, switched
+// off) as the wear requests of a script ask (the inventory's wish: the
+// hands put the firearm away for each device and take it out again). The
+// save keeps them worn: the wish prints the same before and after.
+bool wear_the_devices()
+{
+    return in_control([](cplayer& player) {
+        auto* items = static_cast<inventory_player*>(player.player_inventory());
+        device* mask = items ? device_actions::device_of(*items, device_actions::gasmask) : nullptr;
+        device* vision = items ? device_actions::device_of(*items, device_actions::nightvision) : nullptr;
+        const weapon* gun = firearm_named(hands_firearm);
+        if (!mask || !vision) {
+            std::printf("demo_save: the demo player carries no %s\n", !mask ? "gas mask" : "night vision");
+            return false;
+        }
+        using phase = inventory_player::phase;
+        items->target_state().gasmask = phase::done;
+        const auto worn = [&] {
+            const inventory_player::inventory_state& now = items->state();
+            return now.gasmask == phase::done && now.nightvision == phase::worn_off && items->global_idle(0, 1) &&
+                   player.active_weapon(0) == gun;
+        };
+        (void)vfx::demo_frames_until(
+            [&] {
+                if (items->state().gasmask == phase::done && items->target_state().nightvision == phase::none &&
+                    items->global_idle(0, 1))
+                    (void)items->activate_nightvision();
+                return worn();
+            },
+            3000);
+        const inventory_player::inventory_state& now = items->state();
+        const nightvision* lamp = static_cast<inventory_item*>(vision)->dcast_nightvision();
+        const bool lit = lamp && lamp->switched();
+        std::printf("demo_save: the demo player wears its gas mask (%d, %s) and night vision (%d, %s, %s), '%s' %s\n",
+                    now.gasmask, mask->activated_state() ? "on" : "not on", now.nightvision,
+                    vision->activated_state() ? "on" : "not on",
+                    lit ? "lit" : "dark",
+                    hands_firearm, player.active_weapon(0) == gun ? "back in the hands" : "not in the hands");
+        return worn();
+    });
+}
+
 // The player inventory's wish as its save keeps it: the target's hand item
 // and its phase, the worn devices' phases and the fast slot, printed as
 // "demo_save: inventory target <item> <action> gasmask <g> nightvision <n>
@@ -1059,6 +1107,53 @@ bool print_inventory_target(bool set_fast)
         std::printf("demo_save: inventory target %d %d gasmask %d nightvision %d fast %u\n", t.item, t.action,
                     t.gasmask, t.nightvision, items->fast_slot());
         return true;
+    });
+}
+
+// After the load the devices worn at the save are on the demo player again
+// (put back without their motions) and its inventory's current state says
+// so.
+bool devices_worn_after_the_load()
+{
+    return in_control([](cplayer& player) {
+        auto* items = static_cast<inventory_player*>(player.player_inventory());
+        device* mask = items ? device_actions::device_of(*items, device_actions::gasmask) : nullptr;
+        device* vision = items ? device_actions::device_of(*items, device_actions::nightvision) : nullptr;
+        if (!mask || !vision)
+            return false;
+        using phase = inventory_player::phase;
+        const auto worn = [&] {
+            return mask->activated_state() && vision->activated_state() && items->state().gasmask == phase::done &&
+                   items->state().nightvision == phase::worn_off;
+        };
+        (void)vfx::demo_frames_until(worn, 600);
+        std::printf("demo_save: after the load the gas mask is %s and the night vision %s (phases %d and %d)\n",
+                    mask->activated_state() ? "on" : "off", vision->activated_state() ? "worn" : "not worn",
+                    items->state().gasmask, items->state().nightvision);
+        return worn();
+    });
+}
+
+// The demo player takes both devices off again before the steps that
+// follow (the torch, a death, the next level): the hands' wish takes them
+// off (phase 5), the mask first, each with its motions.
+bool take_off_the_devices()
+{
+    return in_control([](cplayer& player) {
+        auto* items = static_cast<inventory_player*>(player.player_inventory());
+        if (!items)
+            return false;
+        using phase = inventory_player::phase;
+        items->target_state().gasmask = phase::ending;
+        items->target_state().nightvision = phase::ending;
+        const bool off = vfx::demo_frames_until(
+            [&] {
+                return items->state().gasmask == phase::none && items->state().nightvision == phase::none &&
+                       items->global_idle(0, 1);
+            },
+            3000);
+        std::printf("demo_save: the demo player took its gas mask and night vision off%s\n", off ? "" : " in vain");
+        return off;
     });
 }
 
@@ -1731,7 +1826,7 @@ int run()
     // The firearm goes into the hands first: the game runs while the hands
     // change weapons step by step, which would carry on the handcar, the
     // grenade, the door and the animated entity's plan started below.
-    if (!take_a_firearm_into_the_hands())
+    if (!take_a_firearm_into_the_hands() || !wear_the_devices())
         return 1;
     // The handcar rides its half metre before the grenade is thrown.
     if (!start_the_handcar_ride())
@@ -1880,7 +1975,9 @@ int run()
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle) && golden_rifle_came_back();
-    const bool hands_back = firearm_back_in_the_hands() && print_inventory_target(false);
+    const bool hands_back =
+        firearm_back_in_the_hands() && print_inventory_target(false) && devices_worn_after_the_load() &&
+        take_off_the_devices();
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
     const bool noobgun_back = noobgun_came_back();
     const bool heat_back = heat_read && heat_came_back(heat, restored_heat);

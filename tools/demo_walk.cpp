@@ -53,7 +53,10 @@
 // to the demo trader, buys its abzac into the freed slot and trades its
 // first weapon in (demo_trade_deal.h), and at the deal stall buys its
 // rifle through the trade blocks, trading that weapon in
-// (demo_deal_stall.h).
+// (demo_deal_stall.h). Then the ammunition trader south of the weapon
+// trader opens the exchange screen with its three goods groups
+// (demo_ammo_trader.h). At the very end the player walks into the demo rat,
+// which stays where it stands ("demo_walk: the rat stayed (moved 0.00 m)").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -81,6 +84,7 @@
 #include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_swap.h"
+#include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_deal_stall.h"
 #include "demo/trade/demo_trade_deal.h"
 #include "demo/trade/demo_trade_sale.h"
@@ -91,6 +95,7 @@
 #include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
+#include "level/demo/demo_rat.h"
 #include "level/level_writer.h"
 #include "core/log/log.h"
 #include "game/startup/startup.h"
@@ -895,6 +900,39 @@ bool swap_and_walk_quietly()
     });
 }
 
+// Placed 2.5 m before the demo rat and facing it, the player walks into it
+// for two seconds with the forward key: the rat, which never pushes the
+// player, stands its ground while the player comes within half a metre of
+// it (the player walks through its place).
+bool walk_into_rat()
+{
+    return with_player_in_control("walk into the rat", [](cplayer& player) {
+        const uobject* rat = g_entities->e_find(vfx::demo_rat_id).get();
+        if (!rat || !rat->is_alive()) {
+            std::printf("demo_walk: the level has no living 'demo_rat'\n");
+            return false;
+        }
+        const _vec3<float> at = {rat->xform.c.x, rat->xform.c.y, rat->xform.c.z};
+        vfx::place_player(player, {at.x, at.y, at.z - 2.5f}, at);
+        push_key(SDL_SCANCODE_W, true);
+        const u32 start = engine.timing().engine_time();
+        float nearest = 1e9f;
+        vfx::demo_frames_until(
+            [&] {
+                nearest = std::fmin(nearest, std::hypot(player.xform.c.x - at.x, player.xform.c.z - at.z));
+                return engine.timing().engine_time() - start >= 2000;
+            },
+            600);
+        push_key(SDL_SCANCODE_W, false);
+        vfx::demo_frames_until([] { return false; }, 3);
+        const float moved = std::hypot(rat->xform.c.x - at.x, rat->xform.c.z - at.z);
+        std::printf("demo_walk: the rat stayed (moved %.2f m)\n", moved);
+        if (nearest > 0.5f)
+            std::printf("demo_walk: the player came no nearer than %.2f m to the rat\n", nearest);
+        return moved < 0.005f && nearest <= 0.5f;
+    });
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -945,6 +983,9 @@ int run()
         "trader", [](cplayer& player) { return vfx::demo_trade_deal(player, vfx::demo_frame, press_use); });
     const bool stall = with_player_in_control(
         "deal stall", [](cplayer& player) { return vfx::demo_deal_stall(player, vfx::demo_frame, press_use); });
+    const bool exchanged = with_player_in_control(
+        "ammo trader", [](cplayer& player) { return vfx::demo_ammo_exchange(player, vfx::demo_frame, press_use); });
+    const bool rat = walk_into_rat();
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -959,7 +1000,7 @@ int run()
                  {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
-                 {"trader", dealt}, {"deal stall", stall}};
+                 {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}, {"rat", rat}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

@@ -46,7 +46,9 @@
 // cartridges, whose "take" prompt is "prompt.png" and whose pick-up
 // counter beside the weapon widget is "pickup.png". Then it walks to the
 // trader, looks at it until the use prompt shows and E opens the weapon
-// trade screen ("trade.png"), which Escape closes. Later it walks to the
+// trade screen ("trade.png"), which Escape closes; then it walks to the
+// ammunition trader south of it, whose E opens the exchange screen
+// ("exchange.png"), which Escape closes. Later it walks to the
 // abzac lying west of the row and takes it with E held, and
 // in the demo zone, the compass on the hand, Tab held opens the selection
 // that shows them ("hud_frame.png" again); key 2 puts the held firearm
@@ -123,6 +125,7 @@
 #include "demo/devices/demo_map.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/trade/trade_screens.h"
 #include "game/items/battery/nightvision.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
@@ -190,6 +193,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/locale.h"
+#include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_trade.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
@@ -1207,26 +1211,42 @@ constexpr float trader_stand_x = -8.9f;
 constexpr vfx::person_view trader_view = {-1.5708f, 0.3f};
 constexpr int trade_frames = 300;
 
-bool capture_trade()
+// Walks to (x, z) before a trader (`who`), looks at it until the use
+// prompt shows, keeps that frame in `before`, and taps E; once the screen
+// is `open`, its frame is written as `picture` (`captured`). False, with a
+// line, when no use prompt showed (E was not pressed).
+template <class Open>
+bool open_by_e(chudmanager* hud, float x, float z, const char* who, Open is_open, const char* picture,
+               presented_frame& before, bool& open, bool& captured)
 {
-    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
-    if (!hud)
-        return false;
-    if (!vfx::person_walk_to(trader_stand_x, vfx::demo_trader_position[2]))
-        std::printf("frame_capture: the player stopped short of its place before the trader\n");
+    if (!vfx::person_walk_to(x, z))
+        std::printf("frame_capture: the player stopped short of its place before the %s\n", who);
     (void)vfx::person_turn_to(trader_view);
     if (!vfx::demo_frames_until([hud] { return hud->use_icons().showing(); }, trade_frames)) {
-        std::printf("frame_capture: no use prompt over the trader\n");
+        std::printf("frame_capture: no use prompt over the %s\n", who);
         return false;
     }
     vfx::demo_frames_until([] { return false; }, 3);
     if (!capture_presented())
         return false;
-    const presented_frame before = s_presented;
+    before = s_presented;
     vfx::person_tap(SDL_SCANCODE_E, 1);
-    const bool open = vfx::demo_frames_until([hud] { return hud->is_trade_show(); }, trade_frames);
+    open = vfx::demo_frames_until(is_open, trade_frames);
     vfx::demo_frames_until([] { return false; }, 10);
-    const bool captured = open && write_presented(in_frame_folder("trade.png"), capture_presented());
+    captured = open && write_presented(in_frame_folder(picture), capture_presented());
+    return true;
+}
+
+bool capture_trade()
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return false;
+    presented_frame before;
+    bool open = false, captured = false;
+    if (!open_by_e(hud, trader_stand_x, vfx::demo_trader_position[2], "trader",
+                   [hud] { return hud->is_trade_show(); }, "trade.png", before, open, captured))
+        return false;
     const u32 money = hud->trade_deal().money_plate().money;
     vfx::person_tap(SDL_SCANCODE_ESCAPE, 1);
     const bool closed = vfx::demo_frames_until([hud] { return !hud->is_trade_show(); }, trade_frames);
@@ -1243,6 +1263,39 @@ bool capture_trade()
                 "%+.1f, bar %.1f)\n",
                 shown ? "shows its money plate and exit hint, and Escape closes it" : "does not show", money,
                 double(plate_change), double(hint_change), double(band_shade), double(bar_change));
+    return look_down_the_row() && shown;
+}
+
+// The exchange screen, opened as a person opens it: the player walks on its
+// keys to stand before the ammunition trader south of the weapon trader
+// (east of it, along the same x), looks at it until the use prompt shows,
+// and a tap of E opens the screen: its bands darken the scene, and its group
+// bar draws the three goods groups at the bottom right; written as
+// "exchange.png", then Escape closes it and the player walks back to the
+// row.
+bool capture_exchange()
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return false;
+    cui_bullet_exchange& screen = hud->bullet_exchange();
+    presented_frame before;
+    bool open = false, captured = false;
+    if (!open_by_e(hud, vfx::demo_ammo_trader_stand_x, vfx::demo_ammo_trader_position[2], "ammunition trader",
+                   [&screen] { return screen.active(); }, "exchange.png", before, open, captured))
+        return false;
+    const u32 groups = screen.group_bar.slots.size();
+    vfx::person_tap(SDL_SCANCODE_ESCAPE, 1);
+    const bool closed = vfx::demo_frames_until([&screen] { return !screen.active(); }, trade_frames);
+    const region band = {100.0f / 1024, 150.0f / 768, 700.0f / 1024, 450.0f / 768};
+    const region bar = {500.0f / 1024, 500.0f / 768, 1, 620.0f / 768};
+    const float band_shade = captured ? mean_of(before, band).sum() - mean_of(s_presented, band).sum() : 0;
+    const float bar_change = captured ? brightening(s_presented, before, bar) : 0;
+    const bool shown = open && closed && groups == 3 && band_shade > 10 && bar_change > 3;
+    std::printf("frame_capture: E at the ammunition trader: the exchange screen %s (groups %u, band %+.1f, bar "
+                "%.1f)\n",
+                shown ? "shows its goods groups, and Escape closes it" : "does not show", groups,
+                double(band_shade), double(bar_change));
     return look_down_the_row() && shown;
 }
 
@@ -3589,6 +3642,7 @@ int run()
     const box_pictures boxes = written ? capture_taking_the_boxes() : box_pictures{};
     const bool prompt = boxes.prompt, pickup = boxes.pickup;
     const bool traded = written && look_down_the_row() && capture_trade();
+    const bool exchanged = written && capture_exchange();
     // Before the blasts and bursts below reach soldier A.
     const bool soldiers_shown = capture_soldiers() && look_down_the_row();
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
@@ -3633,7 +3687,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
-                             traded && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && shield_shown && medkit_shown && map_shown && carried && switch_shown &&
+                             traded && exchanged && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && shield_shown && medkit_shown && map_shown && carried && switch_shown &&
                              devices &&
                              arrow_shown && stand_shown && soldiers_shown && items_shown && night_shown && mask_risen && mask_shown &&
                              npc_fight_shown && menu_shown &&

@@ -63,6 +63,7 @@
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
 #include "level/trade_trigger_writer.h"
+#include "level/player_trigger_writer.h"
 #include "menu/menu_files_writer.h"
 #include "menu/menu_page_writer.h"
 #include "game_data/hud_container_writer.h"
@@ -90,6 +91,7 @@
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
+#include "formats/npc_snapshot_writer.h"
 #include "formats/static_data_writer.h"
 #include "formats/table_writers.h"
 #include "graphics/texture_writers.h"
@@ -1176,7 +1178,9 @@ void weapon_widget_seeds(seed_folder& seeds, const vfx::hud_config& demo)
 // The trade screen's record: a NaN price text size, no blink time, a
 // colour animation the library lacks, colours past a byte, the hint
 // labels left out (the sections after them read out of place), files cut
-// inside the section, a weapon group of 300 and bars of defaults only; the
+// inside the section, a weapon group of 300 and bars of defaults only, the
+// exchange screen without groups and with 300, the customisation bar
+// with 300 groups of id 9 and a default rule naming id 60; the
 // confirmation dialog's record with "flags" 7
 // and a format string of 3,000 characters.
 void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
@@ -1205,6 +1209,21 @@ void trade_screen_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     bare.single_bar = {};
     bare.deal_bars = {};
     seeds.add("hud_config", vfx::hud_config_file(bare, u8(archive_def::debug_info)));
+    // The exchange screen without groups and with no repeat delay; and with
+    // more groups than it has goods bars.
+    vfx::hud_config exchange = demo;
+    exchange.bullet_exchange.groups.clear();
+    exchange.bullet_exchange.ammo_bue_delay = 0;
+    seeds.add("hud_config", vfx::hud_config_file(exchange, u8(archive_def::debug_info)));
+    exchange.bullet_exchange.groups.assign(300, {9, {}, "trade_group_ammo"});
+    seeds.add("hud_config", vfx::hud_config_file(exchange, 0));
+    // The customisation bars: 300 groups of an id no table has, a default
+    // rule naming an attachment id past the table.
+    vfx::hud_config custom = demo;
+    custom.deal_bars.customization.groups.assign(300, {9, {}, "trade_group_sight"});
+    custom.deal_bars.customize.default_rules = {{5, 3, 60}, {1, 0xFFFFFFFFu, 4}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("hud_config", vfx::hud_config_file(custom, options));
 
     vfx::trade_dialog_record dialog;
     dialog.flags = 7;
@@ -2712,6 +2731,10 @@ void gameplay_entity_seeds(seed_folder& seeds)
     seeds.add("static_data", vfx::entity_static_data_record({.caption = "crate", .usage_distance = 2},
                                                             {.collision_sound = "thud", .collision_interval = 300,
                                                              .attach_threshold = 0.5f, .attach_armor = 0.2f}));
+    // An NPC body's record: its collision-attack bounds after the physics
+    // block, one pair inverted.
+    seeds.add("static_data", vfx::npc_static_data_record({}, {}, {},
+                                                         {.collision_attack = {4, 2, 0.5f, std::nanf("")}}));
 }
 
 // Level-only kinds: a script reference in its graph record; a ragdoll's
@@ -3260,13 +3283,14 @@ void trade_trigger_seeds(seed_folder& seeds)
 
 // The trade scene's blocks in graphs of the versions their records change
 // at: trade triggers of 0, 24, 25 and 2^31 objects (the largest with no
-// records behind it) and trade type 7, a deal of cost 0xFFFFFFFF and one of
+// records behind it) and trade type 7, the exchange's older trigger of 0,
+// 24, 25 and 70,000 objects (two records behind the last), a deal of cost 0xFFFFFFFF and one of
 // 0, take-item blocks of every flag, purge-slot blocks with and without
 // "attach_entity"; a fuzz block drives their inputs and hears their
 // outputs, the trigger's first object commits the deal.
 void trade_block_seeds(seed_folder& seeds)
 {
-    for (const u16 version : {u16(8), u16(12), u16(13), u16(17), u16(18)}) {
+    for (const u16 version : {u16(8), u16(9), u16(12), u16(13), u16(17), u16(18)}) {
         vfx::script_graph graph;
         graph.version = version;
         const s16 fuzz = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
@@ -3280,6 +3304,19 @@ void trade_block_seeds(seed_folder& seeds)
             const s16 trigger = graph.add(vfx::trade_trigger_block(settings));
             first_trigger = first_trigger < 0 && count ? trigger : first_trigger;
             graph.link(fuzz, 0, trigger, 0);
+        }
+        // The exchange's older trigger: 70,000 objects promised, two
+        // records behind them.
+        for (const u32 count : {0u, 24u, 25u, 70000u}) {
+            vfx::bullet_exchange_settings exchange;
+            exchange.version = version;
+            exchange.objects_count = count;
+            exchange.current_object = count / 2;
+            if (count == 70000u)
+                exchange.records = 2;
+            const s16 trigger = graph.add(vfx::bullet_exchange_block(exchange));
+            graph.link(fuzz, 0, trigger, 0);
+            graph.link(fuzz, 0, trigger, 1);
         }
         const s16 rich = graph.add(vfx::trade_deal_block(0xFFFFFFFFu, "rich", "a cost past the price's range"));
         const s16 free = graph.add(vfx::trade_deal_block(0));
@@ -3300,7 +3337,8 @@ void trade_block_seeds(seed_folder& seeds)
     }
 }
 
-// The player's state and equipment triggers and the checkers, a fuzz block
+// The player's state, equipment, weapon, ammunition, money, life and
+// surroundings triggers and the checkers, a fuzz block
 // driving every input, in an old and a new graph; charger bounds that are
 // not numbers; then (bit 1) the blocks' saved states, the filters
 // trigger's times among them.
@@ -3318,6 +3356,18 @@ void player_state_trigger_seeds(seed_folder& seeds)
     graph.blocks.push_back(vfx::charger_trigger_block(true, nan, 0.5f));
     graph.blocks.push_back(vfx::trigger_block("triggers/torch", true));
     graph.blocks.push_back(vfx::out_of_filters_trigger_block(true, 30, true));
+    graph.blocks.push_back(vfx::is_fire_trigger_block({.primary = 0x101, .secondary = 0, .dynamite = true}));
+    graph.blocks.push_back(vfx::low_ammo_trigger_block(true, true));
+    graph.blocks.push_back(vfx::ammo_absent_trigger_block(true, 0xFFFF, false));
+    graph.blocks.push_back(vfx::money_trigger_block({.bill_money = 0, .spend_money = 0xFFFFFFFF, .money_check = 1}));
+    graph.blocks.push_back(vfx::trigger_block("triggers/pneumo", true));
+    graph.blocks.push_back(vfx::trigger_block("triggers/revive", true));
+    graph.blocks.push_back(vfx::trigger_block("triggers/player on ai map", true));
+    graph.blocks.push_back(vfx::object_is_close_trigger_block(true, 2.5f));
+    graph.blocks.push_back(vfx::object_is_close_trigger_block(true, nan));
+    graph.blocks.push_back(vfx::mouse_interest_trigger_block(true, 300, 1500));
+    graph.blocks.push_back(vfx::property_bit_trigger_block(true, 0x10000001, 3));
+    graph.blocks.push_back(vfx::property_bit_trigger_block(true, 0xFFFFFFFF, 255));
     for (const char* type : vfx::checker_types)
         graph.blocks.push_back(vfx::checker_block(type));
     for (s16 target = 1; target < s16(graph.blocks.size()); ++target)
@@ -4549,6 +4599,34 @@ void npc_movement_block_seeds(seed_folder& seeds)
     graph.link(go, 0, npc, 0);
     graph.link(walk, 3, npc, 0);
     graph.link(patrol_walk, 3, npc, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+}
+
+// The NPC fire and weapon blocks' level records: bursts with the longest
+// below the shortest, every flag bit, not-a-number and negative
+// dispersions and hit power, a band with min_cnt above max_cnt, a
+// set-enemy record with both threat and lock, links that name nobody.
+void npc_fire_block_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 fire = graph.add(vfx::open_fire_block({.target = 0xFFFE, .min_queue_size = 9, .max_queue_size = 2,
+                                                     .min_queue_interval = 0xFFFFFFFFu, .max_queue_interval = 1,
+                                                     .flags0 = 0xFF}));
+    graph.add(vfx::one_shot_block(0xFF));
+    graph.add(vfx::set_enemy_block({.enemy = 0xFFFE, .point = 0x9999, .threat = true, .lock = true}));
+    graph.add(vfx::dispersion_block(std::numeric_limits<float>::quiet_NaN()));
+    graph.add(vfx::dispersion_block(-1.0e30f));
+    graph.add(vfx::hit_power_block(-std::numeric_limits<float>::infinity()));
+    graph.add(vfx::npc_reload_block(true));
+    const s16 spend = graph.add(vfx::ammo_spend_block(true, 0xFFFFFFFFu, 3));
+    for (const char* plain : {"actions/scripted fire", "actions/freegun", "actions/animated_gunmode"})
+        graph.add(vfx::plain_npc_block(plain));
+    const s16 npc = graph.add(vfx::entity_ref_block(777));
+    graph.link(fire, 0, npc, 0);
+    graph.link(spend, 0, npc, 0);
     for (const u8 options : {u8(0), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);
@@ -7041,6 +7119,21 @@ void player_net_state_seeds(seed_folder& seeds)
                                                                              .inventory = inventory})));
 }
 
+// NPC bodies' snapshots: in order, late, at equal times, 1200 ms apart,
+// and records cut short or one byte long.
+void npc_net_state_seeds(seed_folder& seeds)
+{
+    const auto record = [](u32 age, bytes state) { return joined({le(age, 4), {u8(state.size())}, state}); };
+    const bytes here = vfx::npc_snapshot_record({.position = {1, 0, -2}, .yaw = 0.5f, .state = 0xFFFF000000001234ull});
+    const bytes there = vfx::npc_snapshot_record({.position = {3, 0.5f, -2}, .yaw = -3.2f, .pitch = 2});
+    seeds.add("npc_net_state", joined({record(100, here), record(50, there), record(0, here)}));
+    seeds.add("npc_net_state", joined({record(0, here), record(80, there), record(40, here)}));
+    seeds.add("npc_net_state", joined({record(30, here), record(30, there), record(30, here)}));
+    seeds.add("npc_net_state", joined({record(1300, here), record(100, there)}));
+    seeds.add("npc_net_state", joined({record(20, here), record(0, bytes(here.begin(), here.begin() + 8)),
+                                       record(0, joined({there, {0}}))}));
+}
+
 void camera_state_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -7336,6 +7429,7 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     npc_movement_block_seeds(seeds);
+    npc_fire_block_seeds(seeds);
     block_table_seeds(seeds);
     trade_trigger_seeds(seeds);
     trade_block_seeds(seeds);
@@ -7372,6 +7466,7 @@ int main(int argc, char** argv)
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
     player_net_state_seeds(seeds);
+    npc_net_state_seeds(seeds);
     player_layer_seeds(seeds);
     loading_screen_seeds(seeds);
     font_seeds(seeds);

@@ -4,6 +4,12 @@
 // cache), against a plain loop doing the same work: std::lower_bound over
 // the sample times, a linear blend of the same states, a one-entry cache.
 // "ratio" is our least time over the peer's (aim at most 1.3).
+//
+// The NPC body's instance: 64 bodies with the snapshots of the last 110 ms
+// (three, 50 ms apart), each asked once a frame for the frame's time, as a
+// client does for every body, against a plain loop that finds the two
+// snapshots around the time by a linear scan and blends them with the same
+// body blend ("npc_bodies_ratio", aim at most 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +17,7 @@
 #include <array>
 #include <vector>
 
+#include "game/npc/net_npc.h"
 #include "objects/base/network_interp.h"
 #include "thread_clock.h"
 
@@ -204,9 +211,101 @@ void network_interp_ratio(benchmark::State& state)
     state.counters["ratio"] = times.ratio();
 }
 
+// ---- the NPC bodies ----
+
+using npc_record = net_npc<base_npc>::network_params;
+
+constexpr u32 bodies = 64;
+constexpr u32 body_snapshots = 3;
+constexpr u32 body_step_ms = 50;
+constexpr u32 body_first_ms = 1000;
+
+npc_record body_snapshot(u32 body, u32 index)
+{
+    npc_record r;
+    r.body.position.position = {float(body), 0, float(index), 0};
+    r.body.yaw = 0.01f * float(index);
+    r.state.word = 0xFFFF000000000000ull | index;
+    return r;
+}
+
+struct npc_scene {
+    std::vector<network_interp_t<npc_record, 25>> ours;
+    // The peer's: oldest first.
+    std::vector<std::array<npc_record, body_snapshots>> records;
+
+    npc_scene() : ours(bodies), records(bodies)
+    {
+        for (u32 b = 0; b < bodies; ++b)
+            for (u32 i = 0; i < body_snapshots; ++i) {
+                records[b][i] = body_snapshot(b, i);
+                ours[b].add(records[b][i], body_first_ms + i * body_step_ms, 0);
+            }
+    }
+};
+
+npc_scene& the_npc_scene()
+{
+    static npc_scene s;
+    return s;
+}
+
+// The frames' times across the snapshots' span, one a millisecond.
+constexpr u32 npc_frames = (body_snapshots - 1) * body_step_ms - 1;
+u32 npc_frame_time(u32 frame) { return body_first_ms + 1 + frame; }
+
+float run_npc_ours(npc_scene& s)
+{
+    float sum = 0;
+    npc_record base, answer;
+    int extrapolated = 0;
+    for (u32 f = 0; f < npc_frames; ++f)
+        for (u32 b = 0; b < bodies; ++b)
+            if (s.ours[b].interpolate(&base, &answer, sizeof(answer), extrapolated, npc_frame_time(f)))
+                sum += answer.body.position.position.z;
+    return sum;
+}
+
+float run_npc_peer(npc_scene& s)
+{
+    float sum = 0;
+    for (u32 f = 0; f < npc_frames; ++f) {
+        const u32 t = npc_frame_time(f);
+        for (u32 b = 0; b < bodies; ++b) {
+            u32 newer = 1;
+            while (newer + 1 < body_snapshots && body_first_ms + newer * body_step_ms <= t)
+                ++newer;
+            const u32 ta = body_first_ms + (newer - 1) * body_step_ms, tb = ta + body_step_ms;
+            npc_record answer;
+            const float k = float(t - ta) / float(tb - ta);
+            if (answer.interpolate(s.records[b][newer - 1], s.records[b][newer], k, ta, tb, t))
+                sum += answer.body.position.position.z;
+        }
+    }
+    return sum;
+}
+
+void npc_bodies_ratio(benchmark::State& state)
+{
+    npc_scene& s = the_npc_scene();
+    bench::paired_times times;
+    for (auto _ : state) {
+        float a = 0, b = 0;
+        const double mine = bench::thread_time([&] { a = run_npc_ours(s); });
+        const double theirs = bench::thread_time([&] { b = run_npc_peer(s); });
+        if (a != b) {
+            state.SkipWithError("the peer answers differently");
+            return;
+        }
+        times.add(mine, theirs);
+    }
+    state.counters["ratio"] = times.ratio();
+}
+
 } // namespace
 
 BENCHMARK(network_interp_ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(network_interp_lower_bound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(network_interp_ratio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(npc_bodies_ratio)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -19,8 +19,11 @@
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/motion/vs_play_motion.h"
+#include "vs_blocks/npc/fire_blocks.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/play_patrol_path.h"
+#include "vs_blocks/npc/set_enemy_block.h"
+#include "vs_blocks/npc/weapon_blocks.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -58,6 +61,8 @@
 #include "vs_blocks/triggers/vs_net_triggers.h"
 #include "vs_blocks/triggers/player/vs_checkers.h"
 #include "vs_blocks/triggers/player/vs_equipment_triggers.h"
+#include "vs_blocks/triggers/player/vs_life_triggers.h"
+#include "vs_blocks/triggers/player/vs_weapon_triggers.h"
 #include "vs_blocks/triggers/player/vs_player_state_triggers.h"
 #include "vs_blocks/triggers/player/vs_player_triggers.h"
 #include "vs_blocks/triggers/vs_script_triggers.h"
@@ -65,6 +70,7 @@
 #include "vs_blocks/triggers/vs_trigger_hq.h"
 #include "vs_blocks/player/vs_trade_deal.h"
 #include "vs_blocks/player/vs_trade_items.h"
+#include "vs_blocks/player/vs_trigger_bullet_ex.h"
 #include "vs_blocks/player/vs_trigger_trade.h"
 #include "vs_blocks/triggers/vs_use_triggers.h"
 #include "vs_blocks/triggers/vs_world_object_triggers.h"
@@ -157,26 +163,26 @@ std::span<const vs_block_row> rows()
         row<trigger_player_busy>("triggers/is player busy", "triggers/player/is player busy"),
         row<trigger_weapon_taking>("triggers/weapon taking", "triggers/player/weapon taking"),
         row<trigger_gasmask_clear>("triggers/gasmask clear", "triggers/player/gasmask clear"),
-        row<pending::trigger_is_fire>("triggers/is fire", "triggers/player/is fire"),
+        row<trigger_is_fire>("triggers/is fire", "triggers/player/is fire"),
         row<trigger_in_flames>("triggers/in flames", "triggers/player/in flames"),
         row<trigger_charger>("triggers/charger", "triggers/player/charger"),
         row<trigger_torch>("triggers/torch", "triggers/player/torch"),
         row<trigger_player_die>("triggers/player die", "triggers/player/player die"),
-        row<pending::trigger_low_ammo>("triggers/low ammo", "triggers/player/low ammo"),
+        row<trigger_low_ammo>("triggers/low ammo", "triggers/player/low ammo"),
         row<trigger_out_of_filters>("triggers/out of filters", "triggers/player/out of filters"),
-        row<pending::trigger_ammo_absent>("triggers/ammo absent", "triggers/player/ammo absent"),
-        row<pending::trigger_money>("triggers/money", "triggers/player/money"),
+        row<trigger_ammo_absent>("triggers/ammo absent", "triggers/player/ammo absent"),
+        row<trigger_money>("triggers/money", "triggers/player/money"),
         row<pending::trigger_change_difficulty>("triggers/change difficult", none),
         row<trigger_medkit>("triggers/medkit", "triggers/player/medkit"),
-        row<pending::trigger_pneumo>("triggers/pneumo", "triggers/player/pneumo"),
+        row<trigger_pneumo>("triggers/pneumo", "triggers/player/pneumo"),
         row<trigger_nightvision_added>("triggers/nightvision_added", "triggers/player/nightvision_added"),
-        row<pending::trigger_object_is_close>("triggers/object_is_close", "triggers/player/object is close"),
-        row<pending::trigger_player_on_map>("triggers/player on ai map", "triggers/player/player on ai map"),
+        row<trigger_object_is_close>("triggers/object_is_close", "triggers/player/object is close"),
+        row<trigger_player_on_map>("triggers/player on ai map", "triggers/player/player on ai map"),
         row<pending::trigger_can_lean>("triggers/player can lean", "triggers/player/player can lean"),
         row<pending::trigger_player_state>("triggers/player's state", "triggers/player/state"),
         row<pending::trigger_heap>("triggers/heap", "triggers/player/heap"),
         row<pending::trigger_ladder>("triggers/ladder", "triggers/player/ladder"),
-        row<pending::trigger_revive>("triggers/revive", "triggers/player/revive"),
+        row<trigger_revive>("triggers/revive", "triggers/player/revive"),
         row<pending::trigger_has_target>("triggers/has_target", "triggers/player/has target"),
         row<pending::trigger_ammo_ready>("triggers/ammo_ready", "triggers/player/golden ammo ready"),
         row<pending::trigger_filters_spend>("triggers/filters_time_spend", "triggers/player/filters time spend"),
@@ -189,7 +195,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_payback>("triggers/net/mp/payback", "triggers/player/MP/payback"),
         row<pending::trigger_nemesis>("triggers/net/mp/nemesis", "triggers/player/MP/nemesis"),
         row<pending::trigger_net_base_used>("triggers/net/base_used", "triggers/player/MP/base_used"),
-        row<pending::trigger_property_player>("triggers/engine/property_bit", "triggers/player/property bit"),
+        row<trigger_property_player>("triggers/engine/property_bit", "triggers/player/property bit"),
         // NPC, dialog, debug, menu and game-setting triggers.
         row<pending::trigger_npc_state>("triggers/npc mental state", "triggers/npc[Shift+Q]/mental state"),
         row<pending::trigger_npc_threat>("triggers/npc threat", "triggers/npc[Shift+Q]/threat"),
@@ -217,8 +223,8 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_cover_locking>("trigger/cover locking", "triggers/npc[Shift+Q]/cover locking"),
         row<pending::trigger_ai_map_clamping>("trigger/ai map clamping", "triggers/npc[Shift+Q]/ai map clamping"),
         row<pending::trigger_ai_map_leaving>("trigger/ai map leaving", "triggers/npc[Shift+Q]/ai map leaving"),
-        row<pending::trigger_ammo_spend>("trigger/ammo spend", "triggers/npc[Shift+Q]/ammo spend"),
-        row<pending::trigger_mouse_interest>("triggers/mouse interest", "triggers/dialog/mouse interest"),
+        row<trigger_ammo_spend>("trigger/ammo spend", "triggers/npc[Shift+Q]/ammo spend"),
+        row<trigger_mouse_interest>("triggers/mouse interest", "triggers/dialog/mouse interest"),
         row<pending::trigger_dialog_start>("triggers/dialog start", "triggers/dialog/dialog start"),
         row<pending::trigger_debug_input>("triggers/debug_input", "triggers/debug/input"),
         row<pending::hfs_text_splash>("fun/text splash", "debug/text splash"),
@@ -383,13 +389,13 @@ std::span<const vs_block_row> rows()
         row<action_game_news>("actions/engine/game news", "actions/hud/game news"),
         row<action_hints_available>("actions/engine/hints available", "actions/hud/hints available"),
         // Actions: NPC, human and monster.
-        row<pending::action_fire>("actions/open fire", "actions/npc[Q]/open fire"),
-        row<pending::action_one_shot>("actions/one shot", "actions/npc[Q]/one shot"),
+        row<action_fire>("actions/open fire", "actions/npc[Q]/open fire"),
+        row<action_one_shot>("actions/one shot", "actions/npc[Q]/one shot"),
         row<pending::action_luminocity>("actions/luminocity", "actions/npc[Q]/luminocity"),
-        row<pending::action_scripted_fire>("actions/scripted fire", "actions/npc[Q]/scripted fire"),
-        row<pending::action_freegun>("actions/freegun", "actions/npc[Q]/freegun"),
-        row<pending::action_animated_gunmode>("actions/animated_gunmode", "actions/npc[Q]/animated_gunmode"),
-        row<pending::action_set_enemy>("actions/set enemy", "actions/npc[Q]/set enemy"),
+        row<action_scripted_fire>("actions/scripted fire", "actions/npc[Q]/scripted fire"),
+        row<action_freegun>("actions/freegun", "actions/npc[Q]/freegun"),
+        row<action_animated_gunmode>("actions/animated_gunmode", "actions/npc[Q]/animated_gunmode"),
+        row<action_set_enemy>("actions/set enemy", "actions/npc[Q]/set enemy"),
         row<pending::action_friend>("actions/make friend", "actions/npc[Q]/make friend"),
         row<pending::action_scripted>("actions/make scripted", "actions/npc[Q]/make scripted"),
         row<pending::action_static_combat>("actions/static_combat", "actions/npc[Q]/static combat"),
@@ -424,7 +430,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_body_state>("actions/body state", "actions/npc[Q]/body state"),
         row<pending::action_obstacle>("actions/npc/obstacle", "actions/npc[Q]/obstacle"),
         row<pending::action_cover_group>("actions/npc/cover group", "actions/npc[Q]/cover group"),
-        row<pending::action_dispersion>("actions/npc/dispersion", "actions/npc[Q]/dispersion"),
+        row<action_dispersion>("actions/npc/dispersion", "actions/npc[Q]/dispersion"),
         row<pending::action_feelings>("actions/npc/action feelings", "actions/npc[Q]/action feelings"),
         row<pending::action_npc_group>("actions/npc/group", "actions/npc[Q]/group"),
         row<pending::action_vision_params>("actions/vision params", "actions/npc[Q]/vision params"),
@@ -445,8 +451,8 @@ std::span<const vs_block_row> rows()
         row<pending::action_immunities>("actions/npc/immunities", "actions/npc[Q]/immunities"),
         row<pending::action_group_free2go>("actions/npc/free2go", "actions/npc[Q]/free2go group"),
         row<pending::action_forbid_melee_kill>("actions/npc/forbid_melee_kill", "actions/npc[Q]/forbid melee kill"),
-        row<pending::action_hit_power>("actions/npc/hit_power", "actions/npc[Q]/hit power"),
-        row<pending::action_npc_reload>("actions/npc/reload", "actions/npc[Q]/reload"),
+        row<action_hit_power>("actions/npc/hit_power", "actions/npc[Q]/hit power"),
+        row<action_npc_reload>("actions/npc/reload", "actions/npc[Q]/reload"),
         row<pending::action_allow_weapon_change>("actions/human/allow weapon change", same),
         row<pending::action_weapon_change>("actions/human/weapon change", same),
         row<pending::action_human_action>("actions/human/action", same),
@@ -648,7 +654,7 @@ std::span<const vs_block_row> rows()
         row<trade_deal>("trade/deal", same),
         row<pending::get_player_gold>("trade/get player gold", same),
         row<trigger_trade>("trade/trade trigger", same),
-        row<pending::trigger_bullet_ex>("trade/bullet exchange", none),
+        row<trigger_bullet_ex>("trade/bullet exchange", none),
         row<trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
         row<trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),
         row<entity_player_enemy>("entities/player_enemy", "scripts/entities/player enemy"),

@@ -554,7 +554,7 @@ bool base_brain_unit::memory_side::not_on_map(const uobject& target) const
 {
     uobject& other = const_cast<uobject&>(target);
     const base_brain_unit* brain = other.dcast_base_npc() ? other.base_brains() : nullptr;
-    return brain && brain->preconds.test(ai::precond_not_on_map);
+    return brain && brain->off_map();
 }
 
 bool base_brain_unit::memory_side::region_reachable(u16 region)

@@ -173,6 +173,12 @@ void base_brain_unit::notify_body(const ai::preconds& old)
     (void)old;
 }
 
+void base_brain_unit::set_off_map(bool off)
+{
+    put(preconds, ai::precond_not_on_map, off);
+    m_off_map = off;
+}
+
 void base_brain_unit::update_map_preconds()
 {
     // No body asks for a check distance yet: a position off its ground
@@ -188,7 +194,7 @@ void base_brain_unit::update_map_preconds()
         const float dx = self->xform.c.x - at.x, dy = self->xform.c.y - at.y, dz = self->xform.c.z - at.z;
         off = dx * dx + dy * dy + dz * dz >= check_ai_map_dist * check_ai_map_dist;
     }
-    put(preconds, ai::precond_not_on_map, off);
+    set_off_map(off);
     (void)was;
 }
 

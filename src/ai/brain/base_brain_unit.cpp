@@ -398,6 +398,12 @@ void base_brain_unit::save_active(u_archive& out)
 
 // ---- the frame ----------------------------------------------------------------------
 
+void base_brain_unit::save_network(ai::state_data& state) const
+{
+    if (const base_task* task = tasks.cur_task())
+        task->save_network(state);
+}
+
 void base_brain_unit::on_frame(u32 delta)
 {
     update(delta, nullptr, nullptr, nullptr);

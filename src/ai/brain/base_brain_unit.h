@@ -73,6 +73,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/relaxed.h"
 #include "objects/kinds/npc_hit_processor.h"
 
 class ai_brain_unit;
@@ -339,6 +340,19 @@ public:
     // player may push it, a free one when it may avoid.
     virtual bool can_push() const { return false; }
     virtual bool can_avoid() const { return true; }
+    // Whether the body's scripted movement may push the player aside.
+    virtual bool can_push_player() const { return true; }
+    // The body's idle noise while it lives, with its loudness level and
+    // four thresholds. The base brain's breathing by animation state is
+    // not built: it makes none.
+    virtual void on_alive_noise(float level, float t1, float t2, float t3, float t4)
+    {
+        (void)level, (void)t1, (void)t2, (void)t3, (void)t4;
+    }
+    // On the host, the brain's packed state for a network snapshot: what
+    // the current task writes into it (the caller starts it with no
+    // object in the top 16 bits).
+    virtual void save_network(ai::state_data& state) const;
     // The stopping path: cut at the motor's stopping distance, or skipped.
     virtual bool ground_stopping_path() const { return true; }
     virtual bool can_skip_stopping_path() const { return false; }
@@ -652,6 +666,13 @@ public:
     u8 no_combat_mode = 0;
     u8 preconds_updated = 0;
     ai::preconds preconds = {};
+    // Whether the body stood off its navigation map at its last
+    // precondition update: the copy of precond_not_on_map that other
+    // brains read (a memory job's reach test, an enemy's choice of script)
+    // while this brain's update rewrites `preconds`.
+    bool off_map() const { return m_off_map; }
+    // The precondition and its copy, as the map test found them.
+    void set_off_map(bool off);
     initiator_info initiator;
     u8 silent_death = 0;
     u8 part_counter = 0;
@@ -849,4 +870,6 @@ private:
     u32 m_job_step = 0;
     bool m_job_pending = false;
     base_npc* m_body = nullptr;
+    // Written by the brain's thread with precond_not_on_map (off_map).
+    threading::relaxed<bool> m_off_map{false};
 };

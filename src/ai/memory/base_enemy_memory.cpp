@@ -214,7 +214,10 @@ bool base_enemy_memory_manager::should_remove(const gtl::weak_ptr<uobject>& key,
         return false;
     if (locked_alive() && key.get() == locked_enemy.get())
         return false;
-    return time < memory_now() - enemy_remember_time;
+    // A remember time longer than the clock has run would wrap round and
+    // drop every record at once: nothing is that old yet.
+    const u32 now = memory_now();
+    return now > enemy_remember_time && time < now - enemy_remember_time;
 }
 
 void base_enemy_memory_manager::on_changed(const gtl::weak_ptr<uobject>* old_key,

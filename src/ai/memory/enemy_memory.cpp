@@ -58,12 +58,17 @@ bool enemy_memory_manager::useful_reason(const gtl::weak_ptr<uobject>& key, cons
     }
     if (quick)
         return true;
+    const visual_memory_manager* visual = memory() ? memory()->visual_memory() : nullptr;
+    const bool seen_only = info.visual && !info.sound && !info.hit;
+    // A visible object is a known one: its record has this member's bit;
+    // only a candidate not visible needs the search of all three senses.
+    if (seen_only && visual && visual->visible(key) != 0)
+        return true;
     if (!memory() || !memory()->knows_object(key)) {
         reason = "cannot find memory object";
         return false;
     }
-    const visual_memory_manager* visual = memory()->visual_memory();
-    if (info.visual && !info.sound && !info.hit && (!visual || visual->visible(key) == 0)) {
+    if (seen_only) {
         reason = "vision but not visible";
         return false;
     }

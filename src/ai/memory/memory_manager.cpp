@@ -179,13 +179,19 @@ memory_space::memory_info memory_manager::memory_object(const gtl::weak_ptr<uobj
     if (!no_cache && obj.has_part() && m_enemy_info.object == obj)
         return m_enemy_info;
     memory_space::memory_info info;
+    merge_senses(info, obj, only_valid);
+    return info;
+}
+
+void memory_manager::merge_senses(memory_space::memory_info& info, const gtl::weak_ptr<uobject>& obj,
+                                  int only_valid) const
+{
     if (m_visual)
         m_visual->update_object(info, obj, only_valid);
     if (m_sound)
         m_sound->update_object(info, obj, only_valid);
     if (m_hit)
         m_hit->update_object(info, obj, only_valid);
-    return info;
 }
 
 bool memory_manager::knows_object(const gtl::weak_ptr<uobject>& obj) const
@@ -287,11 +293,17 @@ bool memory_manager::memory_is_alive(const gtl::weak_ptr<uobject>& obj, int no_c
 
 void memory_manager::update_object_data(const gtl::weak_ptr<uobject>& obj, memory_space::memory_info& info) const
 {
-    memory_space::memory_info result = memory_object(obj, 1, 1);
+    // The merge starts from the default info holding the candidate's own
+    // reference (moved, not counted again), so that the records' copies of
+    // the same object change no count: memory_object(obj, 1, 1) otherwise.
+    memory_space::memory_info result;
+    result.object = std::move(info.object);
+    merge_senses(result, obj, 1);
     if (result.object.get() && result.remembered()) {
         info = std::move(result);
         return;
     }
+    info.object = std::move(result.object);
     info.visual = info.sound = info.hit = false;
 }
 

@@ -190,6 +190,8 @@ private:
     template <class T>
     void offer(memory_space::objects<T>* objects, memory_space::objects<T>* threats,
                bool memory_space::memory_object::*flag, u32 now);
+    // Each sense's record of obj merged into `info` (from its default).
+    void merge_senses(memory_space::memory_info& info, const gtl::weak_ptr<uobject>& obj, int only_valid) const;
 
     visual_memory_manager* m_visual = nullptr;
     sound_memory_manager* m_sound = nullptr;

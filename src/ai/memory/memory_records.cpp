@@ -141,8 +141,3 @@ _vec3<float> memory_position(const uobject& object)
 {
     return {object.xform.c.x, object.xform.c.y, object.xform.c.z};
 }
-
-u32 memory_now()
-{
-    return engine.timing().engine_time();
-}

@@ -22,9 +22,14 @@
 #include "ai/memory/memory_records.h"
 #include "core/containers/u_vector.h"
 #include "core/types.h"
+#include "vEdiroz/engine/cengine.h"
 
-// The engine's current time in milliseconds (the lists' "now").
-u32 memory_now();
+// The engine's current time in milliseconds (the lists' "now"); inline:
+// every candidate's test and every brain's frame reads it.
+inline u32 memory_now()
+{
+    return engine.timing().engine_time();
+}
 // The object's world position (the translation of its transform).
 _vec3<float> memory_position(const uobject& object);
 

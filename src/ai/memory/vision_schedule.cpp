@@ -39,11 +39,6 @@ u32 later(u32 now, u32 wait)
 
 // The due times are written under the queue's lock and read before it by
 // try_update's early test: both through relaxed atomic accesses.
-u32 due_time(const u32& time)
-{
-    return std::atomic_ref<u32>(const_cast<u32&>(time)).load(std::memory_order_relaxed);
-}
-
 void set_due_time(u32& time, u32 value)
 {
     std::atomic_ref<u32>(time).store(value, std::memory_order_relaxed);
@@ -170,12 +165,8 @@ void reset()
 
 // ---- the manager's side ------------------------------------------------------------
 
-void visual_memory_manager::try_update()
+void visual_memory_manager::serve_due()
 {
-    // Nothing due: the lock would change nothing.
-    const u32 now = memory_now();
-    if (due_time(next_frustum_time) > now && due_time(next_raycast_time) > now)
-        return;
     threading::scoped_lock hold(s_queue_lock);
     if (!try_frustum())
         (void)try_raycast();

@@ -86,7 +86,18 @@ public:
     // The brain's per-frame call: a frustum pass when one is due, else a
     // ray pass, within the frame's quota for all NPCs (the player's own
     // vision outside it); a due NPC over the quota waits in its queue.
-    void try_update();
+    // Most calls find nothing due: that test stays inline, before the lock.
+    void try_update()
+    {
+        const u32 now = memory_now();
+        if (std::atomic_ref<u32>(next_frustum_time).load(std::memory_order_relaxed) > now &&
+            std::atomic_ref<u32>(next_raycast_time).load(std::memory_order_relaxed) > now)
+            return;
+        serve_due();
+    }
+    // Under queue_lock: a frustum pass, else a ray pass (try_update's
+    // slow path).
+    void serve_due();
     // Under queue_lock: this manager was served.
     bool try_frustum();
     bool try_raycast();

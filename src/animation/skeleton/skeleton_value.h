@@ -207,6 +207,10 @@ public:
     // The physics collection entities with this skeleton build their
     // shells from; empty: the model's own.
     str_shared physics_shell;
+    // The additional shell of the bodies with this skeleton (monster_base):
+    // empty for none. The skeleton file carries no such name; a model's
+    // builder may give one.
+    str_shared add_shell;
     u_hvector<bone_def, 4> bones;  // a bone's id is its position
     u32 crc = 0;                   // the bone set; every motion carries it too
     u_vector<aux_bone_def> aux_bones;

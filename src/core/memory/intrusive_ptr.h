@@ -518,6 +518,10 @@ private:
     // The new part is counted before the previous one is released.
     weak_ptr& assign(SharedPart* part)
     {
+        // The same part: its count would rise and fall back (two atomic
+        // operations on a hot path for nothing).
+        if (part == m_part)
+            return *this;
         if (part)
             shared_part_addref(part);
         if (m_part)

@@ -75,6 +75,7 @@ enum step_index : u32 {
     step_dialog = 12,
     step_arrow_icon = 13,
     step_trade_deal = 14,
+    step_bullet_exchange = 15,
     step_pause_label = 16,
     step_cross_hitmark = 17,
     step_attach_hitmark = 18,
@@ -211,6 +212,9 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         // section cut short leaves what it read so far.
         m_trade_deal.load(section, this);
         return !section.failed();
+    case step_bullet_exchange:
+        m_bullet_exchange.load(section);
+        return !section.failed();
     case step_pause_label:
         return load_into(section, m_pause_label);
     case step_cross_hitmark:
@@ -283,6 +287,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_trade_deal:
         m_trade_deal.save(section);
+        break;
+    case step_bullet_exchange:
+        m_bullet_exchange.save(section);
         break;
     case step_pause_label:
         m_pause_label.save(section);

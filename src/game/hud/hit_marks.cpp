@@ -27,6 +27,19 @@ bool horizontal(const _vector& v, _vector& out)
     return true;
 }
 
+// Where a marker points: its source as the spatial database last placed it
+// (the main thread draws while the source's update moves it), or the hit's
+// point for a source never placed (its placed radius still 0).
+_vector marked_point(const uobject* source, const _vector& hit_point)
+{
+    if (!source)
+        return hit_point;
+    const uspatial::entity::sphere placed = source->entry().placed();
+    if (!(placed.radius > 0))
+        return hit_point;
+    return {placed.center.x, placed.center.y, placed.center.z, 1};
+}
+
 } // namespace
 
 // ---- cui_crosshitmark -----------------------------------------------------------------
@@ -235,7 +248,7 @@ void cui_hitmarker::draw(const engine_camera& camera)
             drawn_colour = pack_fraction_color(c);
             opacity = c.w;
         }
-        const _vector point = source ? source->center() : entry.position;
+        const _vector point = marked_point(source, entry.position);
         const _vector towards{point.x - camera.position.x, 0, point.z - camera.position.z, 0};
         _vector s;
         if (horizontal(towards, s))

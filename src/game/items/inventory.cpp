@@ -119,16 +119,44 @@ void inventory::save_dynamic(u_archive& out) const
     out.w_u16(0, "active_item", "u16", object ? object->id : no_item);
 }
 
+void inventory::unload_dynamic()
+{
+    destroy_keepsakes(eslot::none);
+    m_kept_hands = stored_hands{};
+}
+
+void inventory::stored_hands::read(u_archive& in)
+{
+    item = in.r_u16(0, "item");
+    action = in.r_u8(0, "action");
+    for (u32 key = 0; key < 10; ++key)
+        phases[key] = in.r_u8(0, fast_slot_keys[key]);
+    civil_load(in, civil);
+}
+
+void inventory::stored_hands::write(u_archive& out) const
+{
+    out.w_u16(0, "item", "u16", item);
+    out.w_u8(0, "action", "u8", action);
+    for (u32 key = 0; key < 10; ++key)
+        out.w_u8(0, fast_slot_keys[key], "u8", phases[key]);
+    civil_save(out, civil);
+}
+
+void inventory::keep_hands(const stored_hands& hands)
+{
+    m_kept_hands = hands;
+    m_kept_hands.held = true;
+}
+
 void inventory::load_active(u_archive& in, u16)
 {
-    (void)in.r_u16(0, "item");
-    (void)in.r_u8(0, "action");
-    for (const char* key : fast_slot_keys)
-        (void)in.r_u8(0, key);
-    u_vector<s_civil> discarded;
-    civil_load(in, discarded);
+    stored_hands hands;
+    hands.read(in);
     m_fast_slot.store(read_fast_slot(in), std::memory_order_relaxed);
-    (void)in.r_u8(0, "_fsm_update_mode");
+    hands.fsm_update_mode = in.r_u8(0, "_fsm_update_mode");
+    if (!in.failed())
+        keep_hands(hands);
 }
 
 u8 inventory::read_fast_slot(u_archive& in)
@@ -143,14 +171,10 @@ u8 inventory::read_fast_slot(u_archive& in)
 
 void inventory::save_active(u_archive& out) const
 {
-    out.w_u16(0, "item", "u16", 0);
-    out.w_u8(0, "action", "u8", 0);
-    for (const char* key : fast_slot_keys)
-        out.w_u8(0, key, "u8", 0);
-    civil_save(out, {});
+    m_kept_hands.write(out);
     const u8 quick = m_fast_slot.load(std::memory_order_relaxed);
     out.w_u8(0, "_fast_slot", "u8", quick == eslot::no_slot ? u8(eslot::none) : quick);
-    out.w_u8(0, "_fsm_update_mode", "u8", 0);
+    out.w_u8(0, "_fsm_update_mode", "u8", m_kept_hands.fsm_update_mode);
 }
 
 void inventory::civil_load(u_archive& in, u_vector<s_civil>& stack)

@@ -120,8 +120,8 @@ public:
     // held.
     virtual ~inventory();
     // The holder's dynamic data is unloaded: the keepsakes go (each told
-    // on_keepsakes_max) and are forgotten.
-    virtual void unload_dynamic() { destroy_keepsakes(eslot::none); }
+    // on_keepsakes_max) and are forgotten; the kept hands go too.
+    virtual void unload_dynamic();
     // Level data: u16 "active_item", the entity id of the item in the
     // hands (0xFFFF none). Read into the active item id, which the base
     // only keeps; written from the item in the hands (active_item(1, 1,
@@ -131,14 +131,16 @@ public:
     // Saved-game data, the layout the player's inventory fills: u16
     // "item", u8 "action", the ten u8 device and one-shot phases
     // (fast_slot_keys), the "civil" array, u8 "_fast_slot", u8
-    // "_fsm_update_mode". The base reads it and keeps nothing, and writes
-    // neutral values (0, an empty array, "_fast_slot" 255): a save made
-    // while the player's inventory was installed reads into a plain one,
-    // and back.
+    // "_fsm_update_mode". The base keeps what it read (kept_hands) and
+    // writes it back unchanged; one that never held any writes zeros, an
+    // empty array and "_fast_slot" 255. So the player's wish saved while
+    // its inventory was installed survives a load into a plain one, and a
+    // save made in a gap of the player's control.
     virtual void load_active(u_archive& in, u16 version);
     virtual void save_active(u_archive& out) const;
-    // Before the player goes to the next level: the carried state reset.
-    virtual void nl_reset() {}
+    // Before the player goes to the next level: the carried state reset
+    // (the kept hands' civil stack goes).
+    virtual void nl_reset() { m_kept_hands.civil.clear(true); }
     // The holder died: drop_mp.
     virtual void on_owner_die() { drop_mp(); }
     // Switches the hands to the item of the slot (the widget's pick, a
@@ -534,6 +536,25 @@ public:
     static void civil_save(u_archive& out, const u_vector<s_civil>& stack);
     // The keys of the ten phases after "action", in their order.
     static const char* const fast_slot_keys[10];
+    // The player's wish for the hands in its stored form (what the
+    // player's inventory saves of its target state and step mode): u16
+    // "item", u8 "action", the ten phases and the civil stack (read and
+    // write cover these; the caller puts "_fast_slot" between them and
+    // "_fsm_update_mode"). A plain inventory keeps the one a save or the
+    // player's inventory gave it (`held`) over a gap in the player's
+    // control; the player's inventory takes it back as it takes over.
+    struct stored_hands {
+        u16 item = 0;
+        u8 action = 0;
+        u8 phases[10] = {};
+        u_vector<s_civil> civil;
+        u8 fsm_update_mode = 0;
+        bool held = false;
+        void read(u_archive& in);
+        void write(u_archive& out) const;
+    };
+    const stored_hands& kept_hands() const { return m_kept_hands; }
+    void keep_hands(const stored_hands& hands);
 
 protected:
     // The state byte: bits 0-4 the slot in the hands, bit 5 the gas mask
@@ -565,6 +586,7 @@ private:
     void* m_extra = nullptr;
     // Written on the game thread, read by the main thread's draw as well.
     std::atomic<u8> m_fast_slot{eslot::no_slot};
+    stored_hands m_kept_hands;
 };
 
 template <class F>

@@ -62,8 +62,20 @@ void inventory_player::init(const inventory* from)
     kept.item = slot2_item(state_slot());
     kept.action = kept.item == no_kind ? phase::none : phase::done;
     kept.gasmask = (state_byte() & gasmask_bit) ? phase::done : phase::none;
-    state(kept);
     m_target = kept;
+    // The wish a save or this body's last control left in the plain one
+    // is the wish again; the devices it wears stayed on the body (or the
+    // load wears them again), so they are worn in the current state too.
+    // The step mode starts afresh: a wait for a report of the hands from
+    // before the gap would wait in vain.
+    if (const stored_hands& left = from->kept_hands(); left.held) {
+        if (!m_target.restore(left))
+            rlog("! inventory: a kept state of the hands holds codes without a rule: they read as at rest");
+        kept.gasmask = m_target.gasmask;
+        kept.nightvision = m_target.nightvision;
+        kept.civil = m_target.civil;
+    }
+    state(kept);
     active_item_id_stored(from->active_item_id_stored());
     m_silent_mode = silent_none;
     if (active_item_id_stored() != no_item)
@@ -75,6 +87,9 @@ void inventory_player::deinit(inventory* to)
     if (!to)
         return;
     pass_on(*to);
+    stored_hands left = m_target.saveable().stored();
+    left.fsm_update_mode = u8(m_fsm_update_mode);
+    to->keep_hands(left);
     to->active_item_id_stored(after_load_pending() ? active_item_id_stored() : no_item);
 }
 
@@ -271,41 +286,50 @@ std::array<s32*, 10> inventory_player::inventory_state::phase_fields()
     return {&gasmask, &nightvision, &dynamite, &fast_knife, &drop_knife, &filter, &medkit, &claymore, &heap, &charger};
 }
 
-void inventory_player::inventory_state::load(u_archive& in)
+bool inventory_player::inventory_state::restore(const stored_hands& hands)
 {
     bool odd = false;
-    const u16 stored_item = in.r_u16(0, "item");
+    const u16 stored_item = hands.item;
+    const bool odd_item = stored_item > map_kind && stored_item != no_kind;
     item = stored_item <= map_kind ? s32(stored_item) : no_kind;
-    odd |= stored_item > map_kind && stored_item != no_kind;
-    const s32 stored_action = in.r_u8(0, "action");
+    const s32 stored_action = hands.action;
     const bool known_action = one_of(stored_action, {phase::starting, phase::done, phase::ending, phase::none});
-    action = known_action && !(stored_item > map_kind && stored_item != no_kind)
-                 ? stored_action
-                 : (item == no_kind ? phase::none : phase::done);
-    odd |= !known_action;
+    action = known_action && !odd_item ? stored_action : (item == no_kind ? phase::none : phase::done);
+    odd |= odd_item || !known_action;
     const std::array<s32*, 10> fields = phase_fields();
     for (u32 key = 0; key < fields.size(); ++key) {
-        const s32 stored = in.r_u8(0, inventory::fast_slot_keys[key]);
+        const s32 stored = hands.phases[key];
         const bool known = known_phase(key, stored);
         *fields[key] = known ? stored : neutral_phase(key);
         odd |= !known;
     }
-    inventory::civil_load(in, civil);
-    if (odd && !in.failed())
+    civil = hands.civil;
+    return !odd;
+}
+
+inventory::stored_hands inventory_player::inventory_state::stored() const
+{
+    stored_hands hands;
+    hands.item = u16(item);
+    hands.action = u8(action);
+    const std::array<s32*, 10> fields = const_cast<inventory_state&>(*this).phase_fields();
+    for (u32 key = 0; key < fields.size(); ++key)
+        hands.phases[key] = u8(*fields[key]);
+    hands.civil = civil;
+    return hands;
+}
+
+void inventory_player::inventory_state::load(u_archive& in)
+{
+    stored_hands hands;
+    hands.read(in);
+    if (!restore(hands) && !in.failed())
         rlog("! inventory: a saved state of the hands holds codes without a rule: they read as at rest");
 }
 
-void inventory_player::inventory_state::save(u_archive& out) const
-{
-    out.w_u16(0, "item", "u16", u16(item));
-    out.w_u8(0, "action", "u8", u8(action));
-    const std::array<s32*, 10> fields = const_cast<inventory_state&>(*this).phase_fields();
-    for (u32 key = 0; key < fields.size(); ++key)
-        out.w_u8(0, inventory::fast_slot_keys[key], "u8", u8(*fields[key]));
-    inventory::civil_save(out, civil);
-}
+void inventory_player::inventory_state::save(u_archive& out) const { stored().write(out); }
 
-void inventory_player::inventory_state::smart_save(u_archive& out) const
+inventory_player::inventory_state inventory_player::inventory_state::saveable() const
 {
     inventory_state saved;
     saved.item = item;
@@ -317,8 +341,10 @@ void inventory_player::inventory_state::smart_save(u_archive& out) const
                                                                                              : nightvision;
     saved.charger = charger == phase::starting ? phase::done : charger == phase::ending ? phase::none : charger;
     saved.civil = civil;
-    saved.save(out);
+    return saved;
 }
+
+void inventory_player::inventory_state::smart_save(u_archive& out) const { saveable().save(out); }
 
 bool inventory_player::inventory_state::equal_civil(const inventory_state& other) const
 {
@@ -524,9 +550,10 @@ void inventory_player::load_active(u_archive& in, u16)
     m_target.load(in);
     if (!gamepad_mode())
         m_target.charger = phase::none;
-    // The preparation of the target (the stepping state machine's) may
-    // change this copy once it comes; until then it passes unchanged.
-    const inventory_state prepared = m_target;
+    // The devices to put back quietly are those the prepared wish still
+    // wears (the preparation drops one the body can no longer use).
+    inventory_state prepared = m_target;
+    process_target_state(&prepared, 0, 0, 0);
     m_silent_slots = (prepared.gasmask == phase::done ? 1u << eslot::gasmask : 0u) |
                      (prepared.nightvision == phase::done || prepared.nightvision == phase::worn_off
                           ? 1u << eslot::nightvision
@@ -555,6 +582,8 @@ void inventory_player::correct_links(const void* id_map)
     if (const auto* found = moved->find(active_item_id_stored()); found != moved->end())
         active_item_id_stored(found->second);
 }
+
+void inventory_player::update_fast_call() { m_holder.on_fast_cb(); }
 
 void inventory_player::nl_reset()
 {
@@ -692,7 +721,7 @@ void inventory_player::on_after_load(int quiet)
     m_target.set_item(kind == secondary_kind || kind == primary_2_kind ? kind : primary_1_kind);
     m_silent_mode = m_silent_slots ? silent_pending : silent_none;
     // The quick-throw slot follows what the load brought.
-    m_holder.on_fast_cb();
+    update_fast_call();
     if (g_level && g_level->loaded_from_save)
         device_actions::restore_worn(*this);
     if (!quiet && global_idle(0, 1))

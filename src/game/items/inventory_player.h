@@ -152,6 +152,12 @@ public:
         // The saveable form: phases under way saved as where they lead,
         // one-shots 0, action 1 with an item and 255 without.
         void smart_save(u_archive& out) const;
+        inventory_state saveable() const;
+        // The stored form's fields as they are (stored) and back (restore,
+        // with load's rule for codes without a row: false when one was
+        // met). The step mode is not the state's.
+        stored_hands stored() const;
+        bool restore(const stored_hands& hands);
         // The hand item, the ten phases, the civil masks, take_item and the
         // drops' items agree (return_item and the civil callbacks are not
         // compared); the drops under this record's lock only.
@@ -198,11 +204,13 @@ public:
     // Takes over from the plain inventory the body held while nobody
     // controlled it (inventory::pass_on); an active item id it kept (a
     // level's record or a save named the item in the hands) goes into the
-    // hands once the level runs.
+    // hands once the level runs, and the wish it kept (kept_hands: a
+    // save's, or the one deinit left) is the wish again, its devices worn.
     using inventory::init;
     void init(const inventory* from);
-    // Hands over to the plain inventory that follows; the active item id
-    // goes with it only while the hands still wait for it.
+    // Hands over to the plain inventory that follows: the wish in its
+    // saveable form and the step mode (kept_hands), and the active item
+    // id only while the hands still wait for it.
     void deinit(inventory* to) override;
 
     // The current state (the newest applied) and the target state.
@@ -482,6 +490,9 @@ public:
     bool transient_item(inventory_state& s, u32 slot, int flag);
     // Slot 4 lets the target's gas mask go (255), slot 5 its night vision.
     void update_target_state(u32 slot);
+    // The owner body's fast step is (re)armed: the quick-throw slot follows
+    // what is carried (human::on_fast_cb).
+    void update_fast_call();
 
     // ---- the state machine's preparation and application (inventory/state_application.cpp) ----
     // The wish in `target` (a copy of the real target) made what may be met

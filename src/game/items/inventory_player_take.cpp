@@ -266,7 +266,7 @@ void inventory_player::item_taken(inventory_item& item)
     item.force_item_take(&m_holder, false);
     // A throwable may become the quick-throw slot (the owner's fast step).
     if (is_fast_slot_kind(item.item_slot()) && !is_fast_slot_kind(fast_slot()))
-        m_holder.on_fast_cb();
+        update_fast_call();
     // A save's or a level's items come back quietly: only what the
     // level's player takes in a running level is clamped and announced.
     if (!g_level || g_level->player() != &m_holder || !level_running())

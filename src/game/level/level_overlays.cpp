@@ -21,7 +21,7 @@ bool in_view(const matrix_43T& transform, const urender::model* model)
 {
     const _matrix world = urender::from_43T(transform);
     const _aabb3 local = model ? model->bounding_box : _aabb3{};
-    const frustum& view = engine.camera().view;
+    const frustum& view = engine.frame_view().view;
     u32 mask = (1u << view.count) - 1;
     return view.test_overlap_aabb(carried_box(world, local), mask) != overlap_outside;
 }

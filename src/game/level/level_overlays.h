@@ -6,7 +6,8 @@
 // Callers add or refresh an overlay every frame with a time to live; an
 // overlay is identified by (key, model, object), so adding the same one
 // again refreshes it, and only to a later expiry. Each add tests the model's
-// world box against the engine's view frustum: an overlay out of view is not
+// world box against the frame's published view (cengine::frame_view: adds
+// come from jobs beside the camera's commit): an overlay out of view is not
 // made, or is dropped at the next draw. With fade the overlay goes from its
 // start scale (a) to its end scale (b) over its life and carries a fade
 // value falling from 65535 to 0.

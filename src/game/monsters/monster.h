@@ -23,6 +23,7 @@
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
+#include "game/npc/net_npc.h"
 #include "objects/base/base_npc.h"
 
 class dynamite;
@@ -42,7 +43,7 @@ public:
     virtual void do_check(const gtl::weak_ptr<uobject>& object) = 0;
 };
 
-class monster : public base_npc {
+class monster : public net_npc<base_npc> {
 public:
     // The body's record, then the monster's 25 fields in file order (no
     // version test: every version reads every field). The three angles are

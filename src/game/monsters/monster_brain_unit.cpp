@@ -137,7 +137,7 @@ void monster_brain_unit::on_after_load_dynamic()
 {
     ai_brain_unit::on_after_load_dynamic();
     if (owner_monster)
-        owner_monster->add_shell().add_shell_active(0);
+        owner_monster->add_shell().add_shell_active(0, owner_monster);
     if (owner_monster) {
         param_passive = owner_monster->anim_param_index(::params()->passive);
         param_turn_on_place = owner_monster->anim_param_index(::params()->turn_on_place);
@@ -495,13 +495,13 @@ int monster_brain_unit::on_move_jump_step(const ucover::link& link, int near_end
 {
     constexpr int attack_leap = 1;
     if (owner_monster)
-        owner_monster->add_shell().add_shell_active(0);
+        owner_monster->add_shell().add_shell_active(0, owner_monster);
     if (!ai_brain_unit::on_move_jump_step(link, near_end, mode, flag))
         return 0;
     if (mode == attack_leap) {
         play_attack_sound();
         if (owner_monster)
-            owner_monster->add_shell().add_shell_active(1);
+            owner_monster->add_shell().add_shell_active(1, owner_monster);
     }
     return 1;
 }

@@ -182,11 +182,11 @@ bool monster_scripted_task::snarl_draw(const monster_brain_unit& brain)
 
 namespace {
 
-// The enemy's own brain holds precond_not_on_map.
+// The enemy's own brain found itself off its map (its copy for others).
 bool enemy_off_map(const uobject* foe)
 {
     const base_brain_unit* theirs = foe ? foe->base_brains() : nullptr;
-    return theirs && theirs->preconds.test(ai::precond_not_on_map);
+    return theirs && theirs->off_map();
 }
 
 float squared_distance(const _vector& a, const _vec3<float>& b)

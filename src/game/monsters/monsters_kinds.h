@@ -7,6 +7,7 @@
 #include "game/monsters/ameba.h"
 #include "game/monsters/plain_bodies.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/rat.h"
 #include "game/monsters/ziruver/ziruver.h"
 #include "game/monsters/ziruver_female.h"
 #include "game/npc/simple.h"

@@ -16,6 +16,7 @@
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
+#include "game/weapons/weapon.h"
 #include "objects/base/ai_engine.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/object_scripts.h"
@@ -125,6 +126,16 @@ void base_npc::on_delete_model()
     on_scripted(nullptr, skeleton(), nullptr, nullptr);
     control = nullptr;
     centity::on_delete_model();
+}
+
+void base_npc::notify_is_fire(weapon* gun, dynamite* grenade)
+{
+    is_fire_triggers.tell([&](vs::itrigger_is_fire& t) {
+        const bool shot = gun && gun->check_triggered(int(t.enabled_weapons_primary()), int(t.enabled_weapons_secondary()),
+                                                      t.enabled_launcher(), t.enabled_shotgun());
+        if (shot || (grenade && t.enabled_dynamite()))
+            t.trigger();
+    });
 }
 
 void base_npc::vs_make_ghost(bool on)
@@ -267,6 +278,7 @@ void base_npc::on_load_static_data()
         wall_blood_dispersion = record.wall_blood_dispersion;
         wall_blood_animate = record.wall_blood_animate;
         hill_orientation = record.correct_hill_orient != 0;
+        m_add_shell.params = &record.monster;
     }
     if (m_body)
         give_body_its_record();

@@ -227,6 +227,7 @@ bool base_npc::die(const hit_info& h)
     m_killer = h.initiator;
     const bool died = centity::die(h);
     physics_body()->die(h);
+    m_add_shell.destroy_add_shell();
     end_dying_once();
     if (died && !dcast_cplayer())
         if (cgame* game = g_game ? g_game->dcast_cgame() : nullptr)
@@ -251,11 +252,28 @@ bool base_npc::resurrect()
 {
     if (is_alive())
         return false;
-    health = 1.0f;
+    store_health(1.0f);
     dying_mask = 0;
     fully_dead = false;
     m_killer = {};
     hit_processor.reset();
     dying_from = 0;
+    m_add_shell.create_add_shell_ex(this);
     return true;
+}
+
+void base_npc::destroy_physics()
+{
+    m_add_shell.destroy_add_shell();
+    centity::destroy_physics();
+}
+
+void base_npc::collision_hit_params(u16 bone, float& power, float& impulse) const
+{
+    if (!is_alive()) {
+        power = 0;
+        impulse = 0;
+        return;
+    }
+    m_add_shell.collision_hit_params(bone, power, impulse);
 }

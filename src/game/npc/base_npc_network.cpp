@@ -103,6 +103,21 @@ bool base_npc::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _v
     return true;
 }
 
+bool base_npc::network_physics(float dt, _matrix& out, const network_params& target)
+{
+    (void)dt;
+    const _vec4<float>& p = target.position.position;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return false;
+    out.set_angles_xyz_preserve_pos_scale(0, target.yaw, 0);
+    out.c = {p.x, p.y, p.z, 1};
+    body_angles.y = target.yaw;
+    head.x = target.pitch;
+    if (m_body)
+        m_body->force_position({p.x, p.y, p.z});
+    return true;
+}
+
 bool base_npc::network_speed_angle(const _matrix& m, float& speed, float& yaw, float& angle)
 {
     const u32 now = engine.timing().engine_time();

@@ -144,6 +144,7 @@ void base_npc::load_dynamic(u_archive& in, u16 version)
             unit->target_action_request(actions()->do_not_disturb, 0, 0);
     }
     physics_body()->load_dynamic(in, version);
+    m_add_shell.load_dynamic(in, this);
     if (force_visible_for_ai()) {
         type_flags.fetch_or(query_flag::visible_for_ai, std::memory_order_relaxed);
         update_spatial_flags();
@@ -180,6 +181,7 @@ void base_npc::save_dynamic(u_archive& out)
     if (base_brain_unit* unit = base_brains())
         unit->save_dynamic(out);
     physics_body()->save_dynamic(out);
+    m_add_shell.save_dynamic(out);
 }
 
 void base_npc::load_dynamic_dhps(u_archive& in)
@@ -196,6 +198,7 @@ void base_npc::unload_dynamic()
 {
     centity::unload_dynamic();
     physics_body()->unload_dynamic();
+    m_add_shell.unload_dynamic();
     // The brain is destroyed with the body (brain()).
     if (base_brain_unit* unit = base_brains())
         unit->unload_dynamic();

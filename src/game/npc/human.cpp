@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "ai/ai_brain_unit.h"
 #include "game/npc/human_brain_unit.h"
@@ -341,9 +342,21 @@ human::property_data* human::find_property(const str_shared& name)
 bool human::set_property(const str_shared& name, s32 value)
 {
     property_data* entry = find_property(name);
-    if (entry)
-        entry->value = value;
-    return entry != nullptr;
+    if (!entry)
+        return false;
+    const s32 old_value = std::exchange(entry->value, value);
+    if (old_value == value || property_triggers.empty())
+        return true;
+    // A trigger may leave from its call: the walk goes over the list as it
+    // stood and tells only those still listed.
+    const u_vector16<vs::itrigger_property*> listed = property_triggers;
+    for (vs::itrigger_property* trigger : listed) {
+        const bool still = std::find(property_triggers.begin(), property_triggers.end(), trigger) != property_triggers.end();
+        const char* watched = still ? trigger->property_name() : nullptr;
+        if (watched && name == str_shared(watched))
+            trigger->on_changed(old_value, value);
+    }
+    return true;
 }
 
 bool human::get_property(const str_shared& name, s32& value)

@@ -440,6 +440,8 @@ void human_brain_unit::finish_reload()
     reload_finish = 0;
     (void)part_weapon_reload();
     reloading = 0;
+    if (human* who = object())
+        who->on_finish_reload();
 }
 
 bool human_brain_unit::suppress_fire() const

@@ -16,7 +16,7 @@
 #include "ai/tasks/patrol_path_task.h"
 #include "ai/tasks/scripted_task.h"
 
-class simple_brain_unit final : public base_brain_unit {
+class simple_brain_unit : public base_brain_unit {
 public:
     ~simple_brain_unit() override;
 

@@ -422,6 +422,12 @@ void cplayer::die_end()
     for (die_end_listener* listener : listed)
         if (std::find(die_end_listeners.begin(), die_end_listeners.end(), listener) != die_end_listeners.end())
             listener->on_player_die_end(*this);
+    // A listener's graph may raise the player at once: the death is over,
+    // and nothing of it ends (the living player keeps its inventory).
+    if (is_alive()) {
+        reviving = false;
+        return;
+    }
     reviving = !die_end_listeners.empty();
     if (!reviving)
         die_end_final();

@@ -52,8 +52,10 @@
 #include "objects/base/npc_commands.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/npc_hit_processor.h"
+#include "objects/motion/monster_base.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
+#include "objects/vs/player_triggers.h"
 #include "sound/sound_event.h"
 
 class ai_script;
@@ -96,25 +98,6 @@ inline constexpr u16 survival = 0x0200;
 // target by more than `max_lag`.
 float angle_lerp(float current, float target, float speed, float max_lag, float dt);
 
-// monster_base: the part of every NPC body that carries its additional
-// physics shell, the one the brains switch on for melee attacks and leaps
-// and off again afterwards. The shell is built from a name the skeleton's
-// data gives, which no skeleton here carries yet: the part keeps whether
-// it is switched on, the state a shell takes up once it is built.
-//
-//   body.add_shell().add_shell_active(1);   // a leap in attack mode
-//
-// Threads: the thread that updates the body and runs its brain's steps.
-class monster_base {
-public:
-    // On (non-zero) or off; the same state again changes nothing.
-    void add_shell_active(int on) { m_active = on != 0 ? 1 : 0; }
-    bool add_shell_on() const { return m_active != 0; }
-
-private:
-    int m_active = 0;
-};
-
 class base_npc : public centity,
                  public npc_body_owner,
                  public ik,
@@ -137,6 +120,8 @@ public:
         void save(u_archive& out) const;
 
         npc_physics::static_params physics;
+        // The collision-attack bounds, after the physics block.
+        monster_base::static_params monster;
         // Bones of the body's skeleton by name: the head, the bone blasts
         // hit and the bone hits on the movement capsule land on.
         str_shared bone_head, bone_explosion_hit, bone_capsule_hit;
@@ -223,9 +208,11 @@ public:
     u16 bone_capsule_hit() const override { return m_capsule_bone; }
 
     // Told that the body fired: a shot of `gun` (null for a thrown or
-    // special hit) or the blast of `grenade`. The body's brain listens; the
-    // base hears nothing.
-    virtual void notify_is_fire(weapon* gun, dynamite* grenade) { (void)gun, (void)grenade; }
+    // special hit) or the blast of `grenade`. The script's is-fire triggers
+    // linked to the body hear it (game/npc/base_npc.cpp): a shot when the
+    // gun lets their masks through, a dynamite when they ask for it.
+    virtual void notify_is_fire(weapon* gun, dynamite* grenade);
+    vs::listener_list<vs::itrigger_is_fire> is_fire_triggers;
     // Told that the body's blade begins a melee attack (the machete's
     // first blow). The body's brain listens; the base hears nothing.
     virtual void notify_melee_src() {}
@@ -476,7 +463,7 @@ public:
     // its entities); a brain it held before is destroyed first.
     void brain(std::unique_ptr<ibrain_unit> unit);
     ibrain_unit* brain_link() const { return m_brain.get(); }
-    // The additional physics shell's part (monster_base above).
+    // The additional physics shell's part (objects/motion/monster_base.h).
     monster_base& add_shell() { return m_add_shell; }
     const monster_base& add_shell() const { return m_add_shell; }
     base_brain_unit* base_brains() override { return m_brain ? m_brain->base_brain() : nullptr; }
@@ -570,6 +557,11 @@ public:
     // A dead body lives again at full health (false while it lives); its
     // next death ends again.
     bool resurrect() override;
+    // Drops the additional shell with the body's physics.
+    void destroy_physics() override;
+    // A living body's contact strikes with its class's collision-attack
+    // bounds (monster_base); a dead one strikes nothing.
+    void collision_hit_params(u16 bone, float& power, float& impulse) const override;
     // The initiator of the hit that killed the body; empty while it lives.
     object_ref killer() const override { return m_killer; }
     // The entity's step; the zombie bit (4) of the dying state follows
@@ -759,6 +751,8 @@ public:
         fallback_script,
         interest_script,
         cover_escape_script,
+        // The open-fire block's script (human::vs_fire); not saved either.
+        fire_script,
         script_slot_count
     };
     static constexpr u32 saved_script_count = cover_escape_script;
@@ -911,6 +905,11 @@ public:
     // position.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
+    // A client's step to the received record over dt seconds: the
+    // transform and the capsule take its position, the body its heading,
+    // the head its pitch. False, nothing moved, for a record that is no
+    // place.
+    bool network_physics(float dt, _matrix& xform, const network_params& target);
     // A remote copy's motion from its recent transforms: the horizontal
     // speed (m/s), the direction of the motion relative to the body's
     // heading and the heading's turn rate (rad/s). False on the first

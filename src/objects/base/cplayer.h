@@ -241,7 +241,12 @@ public:
     // A picked-up box merged `count` cartridges into `carried`: the HUD
     // shows it (game/player/player_hud_hooks.cpp).
     virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count);
-    virtual void on_ammo_check() {}
+    // The ammunition check: the active magazine weapon's cartridges carried
+    // and loaded, to the ammunition listeners (nothing without one).
+    virtual void on_ammo_check();
+    // The active magazine weapon's cartridges: of its ammunition carried
+    // (0 when it takes none) and loaded; false without such a weapon.
+    bool active_ammo_counts(u32& carried, u32& loaded) const;
     virtual void on_money_changed();
     // Ammunition was taken while the active item uses ammunition: the
     // ammunition-ready listeners hear it when golden ammunition is ready.
@@ -486,7 +491,8 @@ public:
     // boost, the damage lists, the health tracks.
     bool die(const hit_info& h) override;
     // The die-end listeners once each, then the final step when none is
-    // left (else when the last has gone, from update_state).
+    // left (else when the last has gone, from update_state); nothing more
+    // when a listener raised the player.
     void die_end() override;
     // The kill's helpers go to the game's assist triggers: every enemy
     // besides the killer in the received damage, with its share of it

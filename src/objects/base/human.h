@@ -195,8 +195,12 @@ public:
     // The entry, made with 0 when missing (the player keeps only profile
     // properties, game/player/script/cplayer_stats.cpp).
     virtual property_data* find_property(const str_shared& name);
-    // Stores the value in the entry found or made; false without one.
+    // Stores the value in the entry found or made; false without one. A
+    // changed value is told to the property triggers of that name.
     virtual bool set_property(const str_shared& name, s32 value);
+    // The script's property triggers (vs_blocks' property-bit trigger),
+    // which leave when they unlink or go.
+    u_vector16<vs::itrigger_property*> property_triggers;
     // Through find_property (reading makes a missing entry with 0).
     bool get_property(const str_shared& name, s32& value);
     // Removes the entry when there is one; always true.
@@ -216,6 +220,41 @@ public:
     void auto_aim(_vector& point, _vector& direction, _vector& side) override;
     // The active weapon is of the shotgun set.
     bool aim_to() const;
+
+    // ---- what level scripts make it shoot (game/npc/human_fire.cpp) ----
+    // The block's burst values to the brain and the weapon in the hands
+    // (its trigger pressed or released); then, unless weapon_only, a start
+    // has the brain stop, face the block's object and fire (the fire
+    // script), a stop drops that script. True when that happened.
+    int vs_fire(const vs::iaction_fire* action, int start, int weapon_only) override;
+    // The burst values after the brain's own rules (a first 0 gives the
+    // body's), the ignore-ammo flag and the trigger, to the magazine weapon
+    // in the hands.
+    void weapon_state(bool start, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool ignore_ammo);
+    // While set ("human_flags" bit 0), every "shoot" time tag of its
+    // motions fires one shot of the weapon in the hands.
+    bool scripted_fire = false;
+    // Clear: the next shot it traces skips its recoil motion, once.
+    bool shot_animation = true;
+    // The free-gun and animated-gun modes, also the skeleton parameters
+    // "freegun_mode" and "animated_gunmode" (1 or 0); a change of the
+    // free-gun mode notes the engine time plus 3000 ms.
+    void freegun_mode(bool on);
+    void animated_gunmode(bool on);
+    bool freegun = false;
+    bool animated_gun = false;
+    u32 freegun_until = 0;
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // A script's reload of the magazine weapon in the hands: nothing
+    // without one, nor with if_need while the magazine is full; else the
+    // brain reloads and stops firing, and `on_end` is called once when the
+    // reload ends while the human lives. A later request forgets it.
+    void vs_reload(bool if_need, const serializable_vs_callback& on_end);
+    // The brain's reload ended.
+    void on_finish_reload();
+    serializable_vs_callback vs_finish_reload;
+    // A block that goes takes its callbacks back.
+    void vs_unlink(const serializable_callback& callback) override;
 
     // ---- a thrown bundle of loot (heap) ----
     // The human threw a bundle (its network throw): the network player body

@@ -1,6 +1,7 @@
 #pragma once
-// The movement commands a level script hands an NPC body: the block
-// interfaces the body reads (vs::iaction_goto_target, vs::iaction_play_path)
+// The movement and fire commands a level script hands an NPC body: the
+// block interfaces the body reads (vs::iaction_goto_target,
+// vs::iaction_play_path, vs::iaction_fire)
 // and the body's hooks that take them (base_npc::vs_goto_target and kin,
 // base_npc.h). The blocks live in the block library (vs_blocks/npc); the
 // body and its brain carry the movement out and call the block back
@@ -93,6 +94,25 @@ public:
 
 protected:
     ~iaction_play_patrol_path() = default;
+};
+
+// The open-fire block as the firing entity reads it when the block starts
+// or stops it (centity::vs_fire): the object to fire at and the burst
+// values. Never owned through the interface.
+class iaction_fire {
+public:
+    // The first object of the block's "object" output while it exists,
+    // else its "target" link's object; may be empty.
+    virtual gtl::weak_ptr<uobject> target_object() const = 0;
+    virtual u32 min_queue_size() const = 0;
+    virtual u32 max_queue_size() const = 0;
+    // Milliseconds.
+    virtual u32 min_queue_interval() const = 0;
+    virtual u32 max_queue_interval() const = 0;
+    virtual bool ignore_ammo() const = 0;
+
+protected:
+    ~iaction_fire() = default;
 };
 
 } // namespace vs

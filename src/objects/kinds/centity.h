@@ -33,6 +33,9 @@
 #include <atomic>
 
 class cphysics_shell;
+namespace vs {
+class iaction_fire;
+}
 
 // The bits of centity::entity_flags.
 namespace entity_flag {
@@ -131,7 +134,13 @@ public:
     virtual int on_mouse_interest();
     virtual bool on_mouse_interest_timer(u32& ms) const;
     virtual bool on_mouse_interest_end();
-    virtual int vs_fire(const void* action, int, int) { return (void)action, 0; }
+    // A level script's open fire (start 1) or cease fire (0); weapon_only
+    // keeps whatever the body does. Nothing here: false.
+    virtual int vs_fire(const vs::iaction_fire* action, int start, int weapon_only)
+    {
+        return (void)action, (void)start, (void)weapon_only, 0;
+    }
+    // One shot at once (weapons); nothing here.
     virtual int vs_one_shot(int, int) { return 0; }
     virtual const gtl::weak_ptr<cplayer>& vs_user() const;
     virtual void vs_cap_health(float low, float high, int a, int b);

@@ -160,7 +160,7 @@ void centity::gain_health(float value, const str_shared&)
     const float old = health;
     const float high = vs_high_health_border;
     const float now = high >= 0 && value > high && old <= high ? high : value;
-    std::atomic_ref<float>(health).store(now, std::memory_order_relaxed);
+    store_health(now);
     if (now >= 0 && now > old)
         notify_health_threshold();
 }
@@ -182,7 +182,7 @@ bool centity::die(const hit_info& h)
     for (vs::trigger_die* listener : die_listeners)
         listener->begin(h.initiator);
     dying_mask &= ~1u;
-    health = -1.0f;
+    store_health(-1.0f);
     type_flags.fetch_and(u16(~query_flag::transient), std::memory_order_relaxed);
     create_physics_shell_on_death();
     return uobject::die(h);

@@ -13,7 +13,11 @@
 // pipeline on the game thread and by the kinds' die, which the registry's
 // death job runs on a worker holding its serial-job claim alone; a task-pool
 // job that reads it (through is_alive) holds a share of that claim, as the
-// level's use-flag pass does, so the two never meet.
+// level's use-flag pass does, so the two never meet. The main thread's HUD
+// reads it while the pipeline runs: once an object lives, every write goes
+// through store_health, a relaxed atomic store.
+
+#include <atomic>
 
 #include "core/math/constants.h"
 #include "core/strings/str_shared.h"
@@ -38,7 +42,7 @@ public:
     virtual void gain_health(float value, const str_shared& reason)
     {
         (void)reason;
-        health = value;
+        store_health(value);
     }
     virtual void reduce_health(const hit_info& h) { reduce_health(h, health); }
     virtual void reduce_health(const hit_info& h, float& value) { value -= h.power; }
@@ -52,6 +56,12 @@ public:
     void scripted_hit(const vs::iaction_hit* action);
 
     float health = 0;
+
+protected:
+    // Every write of the health once an object lives: other objects'
+    // updates and the main thread's HUD read it (is_alive) while the
+    // object's hits and its own update change it.
+    void store_health(float value) { std::atomic_ref<float>(health).store(value, std::memory_order_relaxed); }
 
 private:
     T& kind() { return static_cast<T&>(*this); }
@@ -106,7 +116,7 @@ void uobject_hit<T>::decide_death(hit_info& h, float old)
             return;
         }
         if (old > 0 && health <= 0) {
-            health = condemned_health;
+            store_health(condemned_health);
             object.network_hit(h, 1);
         }
         return;
@@ -117,6 +127,6 @@ void uobject_hit<T>::decide_death(hit_info& h, float old)
             if (g_entities)
                 g_entities->register_death(typename T::object_ref(&object), h);
         }
-        health = condemned_health;
+        store_health(condemned_health);
     }
 }

@@ -73,4 +73,31 @@ public:
     virtual void clear_saved_weapon_item_ids() = 0;
 };
 
+// The ammunition exchange's older trigger as a screen would query it: its
+// numbered objects (no entities behind them), a selection and three
+// outcomes. Nothing opens a screen for it; the trade trigger of trade type
+// 1 opens the exchange screen.
+class itrigger_bullet_ex {
+public:
+    // The outputs activate_signal names (not the trade trigger's order).
+    enum signal : u32 {
+        signal_success = 0,
+        signal_nomoney = 1,
+        signal_toomany = 2,
+    };
+
+    virtual ~itrigger_bullet_ex() = default;
+
+    virtual u32 get_objects_count() = 0;
+    // Always empty: the objects are numbers.
+    virtual gtl::weak_ptr<uobject> get_object(u32 index) = 0;
+    virtual u32 get_selected_object() = 0;
+    // Nothing for an index at or past the count.
+    virtual void select_object(u32 index) = 0;
+    virtual void deactivate_trigger() = 0;
+    virtual void activate_signal(u32 code) = 0;
+    // Always 0.
+    virtual u32 get_object_course(u32 index) = 0;
+};
+
 } // namespace vs

@@ -167,6 +167,21 @@ public:
     virtual void trigger(const hit_info& h) = 0;
 };
 
+// A body's listener (base_npc::notify_is_fire): told of a shot of a
+// weapon whose kind and mode the masks let through, or of a thrown
+// dynamite when it asks for those.
+class itrigger_is_fire : public linked_listener {
+public:
+    virtual void trigger() = 0;
+    // Bit i: the weapon kind i (the weapons' token order) in its primary,
+    // or its secondary, fire.
+    virtual u32 enabled_weapons_primary() const = 0;
+    virtual u32 enabled_weapons_secondary() const = 0;
+    virtual bool enabled_dynamite() const = 0;
+    virtual bool enabled_launcher() const = 0;
+    virtual bool enabled_shotgun() const = 0;
+};
+
 class itrigger_low_ammo : public linked_listener {
 public:
     virtual void trigger() = 0;
@@ -260,6 +275,17 @@ class itrigger_ammo_spend : public linked_listener {
 public:
     // The cartridges left loaded after the shot.
     virtual void trigger(u32 cartridges_left) = 0;
+};
+
+// A human's property listener (human::property_triggers): told when the
+// value of the property it names changes. A trigger may listen to several
+// humans, so it is a plain interface that each human lists.
+class itrigger_property {
+public:
+    virtual ~itrigger_property() = default;
+    // The property's name; null for none.
+    virtual const char* property_name() const = 0;
+    virtual void on_changed(s32 old_value, s32 new_value) = 0;
 };
 
 class itrigger_ammo_ready : public linked_listener {

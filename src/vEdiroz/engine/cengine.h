@@ -263,6 +263,9 @@ public:
     // job of the frame is queued, and not written again until every job
     // of the frame has run (engine_camera.h).
     const camera_view& frame_view() const { return m_frame_view; }
+    // Publishes the camera as it stands: the serial half's first step, and
+    // a test's after it placed the camera.
+    void publish_frame_view() { m_frame_view = m_camera.published(); }
     engine_material_factory& materials() { return *m_materials; }
     threading::taskpool& pool() { return m_pool; }
     // The objects drawn this frame that asked to be reported

@@ -148,7 +148,7 @@ void cengine::run_serial()
     next_frame();
     // The last frame's jobs have all run and the game half waits: the one
     // point of the frame where the view other threads read may change.
-    m_frame_view = m_camera.published();
+    publish_frame_view();
     if (xbox_state::instance) {
         xbox_state::instance->peek_message();
         xbox_state::instance->update();

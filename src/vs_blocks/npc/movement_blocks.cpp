@@ -13,21 +13,6 @@
 
 namespace vs {
 
-namespace {
-
-base_npc* npc_of(const gtl::weak_ptr<uobject>& object)
-{
-    uobject* found = object.get();
-    return found ? found->dcast_base_npc() : nullptr;
-}
-
-void log_damaged(const block& item, const char* what)
-{
-    rlog("!G script [%s]: damaged %s, defaults kept", item.dbg_script(), what);
-}
-
-} // namespace
-
 // ---- goto target ----
 
 void action_goto_target_base::enumerate_output_pins(output_enumerator each)

@@ -9,6 +9,23 @@
 
 namespace vs {
 
+base_npc* npc_of(const gtl::weak_ptr<uobject>& object)
+{
+    uobject* found = object.get();
+    return found ? found->dcast_base_npc() : nullptr;
+}
+
+human* human_of(const gtl::weak_ptr<uobject>& object)
+{
+    uobject* found = object.get();
+    return found ? found->dcast_human() : nullptr;
+}
+
+void log_damaged(const block& item, const char* what)
+{
+    rlog("!G script [%s]: damaged %s, defaults kept", item.dbg_script(), what);
+}
+
 void withdraw_from_targets(const pin_output& target, std::initializer_list<serializable_callback> callbacks)
 {
     const int count = target_ref::get_targets_count(target, 1);

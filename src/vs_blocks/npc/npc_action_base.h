@@ -12,6 +12,11 @@
 //                       object: "_attack_type", "_set_enemy", the yaw
 //                       difference) and the callback withdrawal of unlink.
 //   movement_blocks.h   goto target, fallback, play path, check movement.
+//   fire_blocks.h       open fire (vs::iaction_fire), one shot, scripted
+//                       fire, freegun, animated gunmode.
+//   set_enemy_block.h   set enemy.
+//   weapon_blocks.h     dispersion, hit power, reload, the ammo-spend
+//                       trigger.
 //
 // A block that hands callbacks to NPCs takes them back in unlink
 // (withdraw_from_targets): every object the "target" output named when it
@@ -31,8 +36,15 @@
 #include "objects/vs/vs_action.h"
 
 class base_npc;
+class human;
 
 namespace vs {
+
+// The object as an NPC body or a human; null for anything else or none.
+base_npc* npc_of(const gtl::weak_ptr<uobject>& object);
+human* human_of(const gtl::weak_ptr<uobject>& object);
+// "!G script [graph]: damaged <what>, defaults kept".
+void log_damaged(const block& item, const char* what);
 
 // Tells every object the pin named when last resolved (the reference
 // blocks' caches, not refreshed) to forget each callback.

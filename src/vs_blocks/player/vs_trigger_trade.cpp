@@ -27,6 +27,22 @@ trigger_trade::trigger_trade()
     enabled.fill(true);
 }
 
+namespace {
+
+// The screens hold a plain pointer: a trigger that goes is taken from them
+// first.
+void release_screens(const itrigger_trade* trigger)
+{
+    if (chudmanager* hud = game_hud()) {
+        hud->trade_deal().drop_trigger(trigger);
+        hud->bullet_exchange().drop_trigger(trigger);
+    }
+}
+
+} // namespace
+
+trigger_trade::~trigger_trade() { release_screens(this); }
+
 void trigger_trade::enumerate_input_pins(input_enumerator each)
 {
     trigger_abstract::enumerate_input_pins(each);
@@ -159,6 +175,12 @@ void trigger_trade::deactivate_trigger()
         on_deactivate();
 }
 
+void trigger_trade::unlink()
+{
+    release_screens(this);
+    trigger_abstract::unlink();
+}
+
 void trigger_trade::link()
 {
     if (is_on())
@@ -251,7 +273,7 @@ void trigger_trade::load_dynamic(u_archive& in, u16 version)
     if (version >= trade_type_version) {
         const u8 type = in.r_u8(0, "trade_type");
         if (type >= 2 && !in.failed())
-            rlog("! trade trigger: trade type %u reads as 0 (the weapon trade)", type);
+            rlog("!G trade trigger [%s]: trade type %u reads as 0 (the weapon trade)", dbg_script(), type);
         trade_type = type < 2 ? type : 0;
     }
     current_object = in.r_u32(0, "current_object");

@@ -65,6 +65,8 @@ public:
 
     trigger_trade();
     trigger_trade(const trigger_trade& other) = default;
+    // The screen that holds it lets it go.
+    ~trigger_trade() override;
 
     // "activate", "deactivate", "Trade preset +", "Trade preset -", then
     // "Enable Object %d", "Disable Object %d" for each object.
@@ -79,6 +81,8 @@ public:
     // While on: closes the screen; the trigger stays on.
     void on_deactivate() override;
     void link() override;
+    // The screen that holds it lets it go (closing it).
+    void unlink() override;
 
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;

@@ -61,7 +61,8 @@ void trigger_abstract_oe::load_active(u_archive& in, u16 version)
         log_damaged_event_trigger(*this, "event trigger state");
         return;
     }
-    allow_end = saved;
+    if (!fixed_end)
+        allow_end = saved;
 }
 
 void trigger_abstract_oe::save_active(u_archive& out) const

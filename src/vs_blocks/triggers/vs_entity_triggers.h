@@ -48,6 +48,9 @@ public:
     bool player = true;
     // Set by kinds whose event has an end.
     bool allow_end = false;
+    // Set by kinds whose outputs never change: a saved "allow_end" is then
+    // read and left, so that the pins the graph's links count stay.
+    bool fixed_end = false;
 
     // "Begin" and "End", or "Event" alone.
     void enumerate_output_pins(output_enumerator each) override;

@@ -148,12 +148,19 @@ TEST_F(enemy_threat, the_rules_name_the_first_that_fails)
     foe->safe = false;
     EXPECT_FALSE(enemies.useful_reason(foe.get(), info, 0, reason));
     EXPECT_STREQ(reason, "cannot find memory object");
-    see(foe.get(), 1, 0, 0);
     info.visual = true;
+    EXPECT_FALSE(enemies.useful_reason(foe.get(), info, 0, reason));
+    EXPECT_STREQ(reason, "cannot find memory object") << "seen only, but known to no sense";
+    see(foe.get(), 1, 0, 0);
     EXPECT_FALSE(enemies.useful_reason(foe.get(), info, 0, reason));
     EXPECT_STREQ(reason, "vision but not visible");
     info.sound = true;
     EXPECT_TRUE(enemies.useful_reason(foe.get(), info, 0, reason)) << "also heard";
+    info.sound = false;
+    see(foe.get(), 1, 1, 0);
+    EXPECT_TRUE(enemies.useful_reason(foe.get(), info, 0, reason)) << "seen only and visible";
+    see(foe.get(), 1, 0, 0);
+    info.sound = true;
     brain.graph = false;
     EXPECT_FALSE(enemies.useful_reason(foe.get(), info, 0, reason));
     EXPECT_STREQ(reason, "object's graph is not valid");
@@ -184,6 +191,22 @@ TEST_F(enemy_threat, a_script_locks_an_enemy_but_never_a_friend)
     EXPECT_STREQ(reason, "enemy is locked by VS");
     clock.advance(200);
     EXPECT_FALSE(enemies.should_remove(far_foe.get(), 0, info)) << "never removed while alive";
+}
+
+// A record goes once its time is more than enemy_remember_time old; a
+// remember time longer than the clock has run keeps everything.
+TEST_F(enemy_threat, records_older_than_the_remember_time_go_and_a_longer_time_keeps_all)
+{
+    const u32 now = memory_now();
+    memory_space::memory_info info;
+    const struct {
+        u32 remember, time;
+        bool removed;
+    } cases[] = {{1000, now - 1001, true}, {1000, now - 1000, false}, {0xFFFFFFFF, 0, false}, {now, 0, false}};
+    for (const auto& c : cases) {
+        enemies.enemy_remember_time = c.remember;
+        EXPECT_EQ(enemies.should_remove(foe.get(), c.time, info), c.removed) << c.remember << " " << c.time;
+    }
 }
 
 TEST_F(enemy_threat, an_enemy_holding_the_npc_locked_shuts_out_every_other)

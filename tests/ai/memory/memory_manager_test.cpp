@@ -167,6 +167,12 @@ TEST_F(memory_hub, the_cached_enemy_answers_until_asked_past_the_cache)
     put(memory.visual.own_visibles, a.get(), now, now + 50, 2);
     update();
     ASSERT_EQ(memory.enemy_info().object.get(), a.get());
+    memory_space::memory_info refreshed;
+    refreshed.object = a.get();
+    memory.update_object_data(a.get(), refreshed);
+    EXPECT_TRUE(refreshed.visual);
+    EXPECT_EQ(refreshed.object.get(), a.get());
+    EXPECT_EQ(refreshed.valid_time, now + 50) << "the record's fields";
     clock.advance(100);
     const memory_space::memory_info cached = memory.memory_object(a.get(), 0, 1);
     EXPECT_TRUE(cached.visual) << "the cache checks no validity";
@@ -177,6 +183,7 @@ TEST_F(memory_hub, the_cached_enemy_answers_until_asked_past_the_cache)
     memory_space::memory_info info = cached;
     memory.update_object_data(a.get(), info);
     EXPECT_FALSE(info.remembered());
+    EXPECT_EQ(info.object.get(), a.get()) << "the candidate keeps its object";
     EXPECT_FLOAT_EQ(info.feel_pos.x, 5) << "the rest keeps its last values";
 }
 

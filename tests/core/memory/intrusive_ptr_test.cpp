@@ -255,6 +255,29 @@ TEST(weak_ptr, survives_the_object_and_reads_null_after_its_death)
     EXPECT_EQ(fresh.get(), next.get());
 }
 
+// Assigning a weak pointer the part it already holds (itself, a copy, the
+// object, before and after its death) leaves the part's count as it was.
+TEST(weak_ptr, assigning_its_own_part_keeps_the_count)
+{
+    ledger book;
+    tracked_ptr strong(new tracked(&book));
+    tracked_weak weak(strong);
+    const tracked_weak copy = weak;
+    gtl::intrusive_base::shared_part_mt* part = weak.shared_part();
+    ASSERT_EQ(part->count.load(), 3);
+    tracked_weak& same = weak;
+    weak = same;
+    weak = copy;
+    weak = strong.get();
+    EXPECT_EQ(weak.shared_part(), part);
+    EXPECT_EQ(part->count.load(), 3);
+
+    strong.reset();
+    weak = copy;
+    EXPECT_EQ(part->count.load(), 2) << "the dead object's part, still held twice";
+    EXPECT_EQ(weak.get(), nullptr);
+}
+
 TEST(weak_ptr, dying_part_carries_the_mark_until_reused)
 {
     ledger book;

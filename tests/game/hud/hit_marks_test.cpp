@@ -16,6 +16,7 @@
 #include "game/name_tables.h"
 #include "game_data/hud_config_writer.h"
 #include "menu/menu_manager.h"
+#include "spatial/spatial_db.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"
@@ -446,6 +447,48 @@ TEST_F(hit_feedback, a_marker_turns_toward_its_source_and_draws_its_own_colour_w
     gone.hitmarker().hit({}, {0, 0, 5, 1});
     gone.hitmarker().draw(camera);
     EXPECT_EQ(gone.hitmarker().count(), 0u) << "a lifetime of 0 ends the marker at once";
+}
+
+TEST_F(hit_feedback, a_marker_points_at_its_source_as_the_spatial_database_last_placed_it)
+{
+    // The draw runs on the main thread while the source's update moves its
+    // transform: the marker follows the placed sphere, the copy every
+    // thread may read, and an unplaced source's marker its hit's point.
+    chudmanager hud;
+    load_config(hud, vfx::hud_config_file(hit_config(), 0));
+    cui_hitmarker& marker = hud.hitmarker();
+    engine_camera camera;
+    camera.position = {0, 0, 0, 1};
+    camera.direction = {0, 0, 1, 0};
+    gtl::intrusive_ptr<standing_object> unplaced(new standing_object);
+    unplaced->at = {-5, 0, 0, 1};
+    uSpatialDB* previous = g_spatial_space;
+    g_spatial_space = database_create();
+    gtl::intrusive_ptr<standing_object> source(new standing_object);
+    uspatial::entity& entry = *source;
+    entry.db = g_spatial_space;
+    entry.center = {5, 0, 0};
+    entry.radius = 1;
+    source->spatial_entity::spatial_register();
+    g_spatial_space->commit();
+    source->at = {-5, 0, 0, 1};  // moved since, not placed again
+
+    marker.hit(gtl::weak_ptr<uobject>(source.get()), {0, 0, 5, 1});
+    marker.draw(camera);
+    ASSERT_EQ(marker.last_drawn().size(), 1u);
+    EXPECT_NEAR(marker.last_drawn()[0].angle, 1.5707964f, 1e-5f) << "toward the placed sphere at +x";
+
+    marker.clear();
+    marker.hit(gtl::weak_ptr<uobject>(unplaced.get()), {0, 0, 5, 1});
+    marker.draw(camera);
+    ASSERT_EQ(marker.last_drawn().size(), 1u);
+    EXPECT_NEAR(marker.last_drawn()[0].angle, 0.0f, 1e-5f) << "toward the hit's point ahead";
+
+    source->uspatial::entity::spatial_unregister(0);
+    g_spatial_space->commit();
+    entry.db = nullptr;
+    database_destroy(&g_spatial_space);
+    g_spatial_space = previous;
 }
 
 // ---- the sections ---------------------------------------------------------------------

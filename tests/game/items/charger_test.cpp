@@ -18,6 +18,7 @@
 #include "game/items/battery/charger.h"
 #include "game/items/battery/nightvision.h"
 #include "game/items/inventory.h"
+#include "game/world/torchlight.h"
 #include "game_data/device_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -436,6 +437,18 @@ TEST_F(battery_fixture, the_toggle_asks_for_the_switch_on_or_off_state)
     dressed->on_animation_end(str_shared("dress"), -1);
     EXPECT_EQ(dressed->current_state(), device::state_activated);
     EXPECT_TRUE(dressed->switched());
+
+    // Taken off switched on, it lets the wearer's torch go.
+    gtl::intrusive_ptr<uobject_t<torchlight, 0, 25>> torch = new uobject_t<torchlight, 0, 25>;
+    torch->health = 1;
+    torch->light = new urender::light;
+    hero->links[cplayer::torch].object = torch.get();
+    hero->nv_civil_torch(1);
+    ASSERT_TRUE(hero->torch_nv_suppressed());
+    dressed->deactivate();
+    EXPECT_FALSE(dressed->switched());
+    EXPECT_FALSE(hero->torch_nv_suppressed()) << "the torch is allowed again";
+    hero->links[cplayer::torch].object = nullptr;
 }
 
 TEST_F(battery_fixture, under_the_off_threshold_the_effects_are_held_off_and_come_back_with_the_charge)

@@ -810,11 +810,75 @@ TEST_F(player_inventory, the_base_formats_keep_the_active_item_id_and_read_the_w
         plain.load_active(*active, 1);
         EXPECT_FALSE(active->failed());
         EXPECT_EQ(active->unread(), 0) << "the base reads the layout whole";
-        const vfx::bytes neutral = vfx::archive_bytes(options, [&](u_archive& out) { plain.save_active(out); });
-        EXPECT_EQ(neutral, vfx::archive_bytes(options, [](u_archive& out) {
-                      vfx::write_inventory_active(out, {.fast_slot = 3});
-                  })) << "neutral but for the fast slot, which every inventory keeps";
+        const vfx::bytes kept = vfx::archive_bytes(options, [&](u_archive& out) { plain.save_active(out); });
+        EXPECT_EQ(kept, saved) << "the base writes back what it read, the player's wish included";
     }
+    inventory fresh;
+    const vfx::bytes never = vfx::archive_bytes(0, [&](u_archive& out) { fresh.save_active(out); });
+    EXPECT_EQ(never, vfx::archive_bytes(0, [](u_archive& out) { vfx::write_inventory_active(out, {}); }))
+        << "one that never held a wish writes zeros";
+    const vfx::bytes cut = vfx::archive_bytes(0, [](u_archive& out) { out.w_u16(0, "item", "u16", 2); });
+    auto short_data = create_u_archive_stream(support::owning_reader(cut.data(), cut.size()));
+    fresh.load_active(*short_data, 1);
+    EXPECT_FALSE(fresh.kept_hands().held) << "a cut record keeps nothing";
+}
+
+// The player's wish (hand item, worn devices, civil stack) outlives a gap
+// in the control: the plain inventory keeps it (and the step mode, for its
+// save), saves and loads it, and the player's inventory takes it back with
+// three items and the fast slot untouched.
+TEST_F(player_inventory, the_wish_outlives_a_gap_in_control_and_a_save_made_in_it)
+{
+    using phase = inventory_player::phase;
+    std::vector<weapon_object*> held = carry({eslot::secondary, eslot::primary_1, eslot::knife});
+    settle();
+    items().fast_slot(eslot::knife);
+    inventory_player::inventory_state& wish = items().target_state();
+    wish.gasmask = phase::starting;
+    wish.nightvision = phase::switching_off;
+    (void)wish.civil.push_back({.civil = inventory_player::civil_bit::secondary});
+    items().fsm_update_mode(inventory_player::fsm_wait);
+    const s32 item = wish.item;
+    player->deinit_control();
+    const inventory& plain = player->dcast_inventory_owner()->installed_inventory();
+    ASSERT_TRUE(plain.kept_hands().held);
+    const vfx::bytes gap = vfx::archive_bytes(0, [&](u_archive& out) { plain.save_active(out); });
+    inventory_player::inventory_state saveable;
+    {
+        auto in = create_u_archive_stream(support::owning_reader(gap.data(), gap.size()));
+        saveable.load(*in);
+    }
+    EXPECT_EQ(saveable.gasmask, phase::done) << "kept in its saveable form";
+    EXPECT_EQ(saveable.nightvision, phase::worn_off);
+
+    // The body saved in the gap is loaded into a fresh plain inventory.
+    inventory loaded;
+    {
+        auto in = create_u_archive_stream(support::owning_reader(gap.data(), gap.size()));
+        loaded.load_active(*in, 1);
+    }
+    EXPECT_EQ(loaded.kept_hands().fsm_update_mode, inventory_player::fsm_wait);
+    EXPECT_EQ(vfx::archive_bytes(0, [&](u_archive& out) { loaded.save_active(out); }), gap);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "a second gap" : "the first gap");
+        player->init_control();
+        const inventory_player::inventory_state& back = items().target_state();
+        EXPECT_EQ(back.item, item);
+        EXPECT_EQ(back.gasmask, phase::done);
+        EXPECT_EQ(back.nightvision, phase::worn_off);
+        ASSERT_EQ(back.civil.size(), 1u);
+        EXPECT_EQ(back.civil[0].civil, inventory_player::civil_bit::secondary);
+        EXPECT_EQ(items().state().gasmask, phase::done) << "the device stayed worn on the body";
+        EXPECT_EQ(items().fsm_update_mode(), inventory_player::fsm_none) << "no wait from before the gap";
+        EXPECT_EQ(items().fast_slot(), u32(eslot::knife));
+        for (weapon_object* gun : held) {
+            EXPECT_EQ(gun->parent.get(), player.get());
+            EXPECT_EQ(gun->holding_inventory(), player->player_inventory());
+        }
+        player->deinit_control();
+    }
+    player->init_control();
+    let_go(held);
 }
 
 // A civil stack round-trips its masks; a stored array longer than a stack

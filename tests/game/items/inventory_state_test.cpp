@@ -285,7 +285,7 @@ TEST_F(player_inventory, a_finished_item_clears_its_one_shot_by_slot)
 // The inventory's saved game: the target state in its saveable form, the
 // fast slot and the step mode; a fast slot that is no slot and a mode past
 // 2 read as none; the charger is let go outside gamepad mode; the worn
-// devices wait for their quiet restore.
+// devices carried wait for their quiet restore.
 TEST_F(player_inventory, the_saved_game_keeps_the_wish_the_fast_slot_and_the_step_mode)
 {
     state_t& wish = items().target_state();
@@ -303,6 +303,15 @@ TEST_F(player_inventory, the_saved_game_keeps_the_wish_the_fast_slot_and_the_ste
     std::copy(std::begin(phases), std::end(phases), expected.phases);
     EXPECT_EQ(saved, vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_inventory_active(out, expected); }));
 
+    wish.reset_state();
+    items().fast_slot(0);
+    {
+        // Carried none, the worn devices are dropped by the preparation of
+        // the loaded wish: none waits for its restore.
+        items().load_active(*reader_of(saved), 1);
+        EXPECT_EQ(items().silent_slots(), 0u) << "no device carried";
+    }
+    std::vector<weapon_object*> devices = carry({eslot::gasmask, eslot::nightvision});
     wish.reset_state();
     items().fast_slot(0);
     auto in = reader_of(saved);
@@ -325,6 +334,7 @@ TEST_F(player_inventory, the_saved_game_keeps_the_wish_the_fast_slot_and_the_ste
     EXPECT_EQ(log.count("fast slot 99"), 1u);
     EXPECT_EQ(log.count("step mode 200"), 1u);
     EXPECT_EQ(items().silent_slots(), 0u);
+    let_go(devices);
 }
 
 // The level data resets the wish and the scheduling; a load's moved ids

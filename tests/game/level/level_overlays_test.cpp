@@ -56,6 +56,7 @@ protected:
     {
         g_render = previous;
         engine.camera() = engine_camera();
+        engine.publish_frame_view();
     }
     uobject::object_ref ref() const { return uobject::object_ref(owner.get()); }
     // One forward pass; how many overlays it drew.
@@ -127,6 +128,7 @@ TEST_F(overlays_test, an_overlay_out_of_view_is_dropped_at_the_next_draw)
 {
     // Everything beyond x = 10 is out of view.
     engine.camera().view._add(_plane{{1, 0, 0}, -10});
+    engine.publish_frame_view();
     add(0, 1000);
     add(20, 1000, 2);  // out of view: never made
     EXPECT_EQ(overlays.live_count(), 1u);

@@ -441,7 +441,7 @@ TEST(monster_leaps, a_leap_switches_the_additional_shell_off_and_an_attack_leap_
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         brain->sounds = 0;
-        body->add_shell().add_shell_active(c.on_before);
+        body->add_shell().add_shell_active(c.on_before, body);
         int mode = c.mode;
         const ucover::link link;
         EXPECT_EQ(brain->on_move_jump_step(link, 0, mode, 1), 1);
@@ -450,7 +450,7 @@ TEST(monster_leaps, a_leap_switches_the_additional_shell_off_and_an_attack_leap_
     }
 
     // After the level's load the shell starts off.
-    body->add_shell().add_shell_active(1);
+    body->add_shell().add_shell_active(1, body);
     brain->on_after_load_dynamic();
     EXPECT_FALSE(body->add_shell().add_shell_on());
     g_level = nullptr;

@@ -220,8 +220,7 @@ TEST_F(monster_task, generic_scripts_become_the_monster_ones)
         task().commit_scr(c.current);
         set_bits(c.bits);
         foe->base_brains()->preconds = {};
-        if (c.enemy_off_map)
-            foe->base_brains()->preconds.set(ai::precond_not_on_map);
+        foe->base_brains()->set_off_map(c.enemy_off_map);
         EXPECT_EQ(task().trans_script(c.requested), c.expected);
     }
 }

@@ -16,6 +16,7 @@
 #include "game/npc/human_brain_unit.h"
 #include "game_data/human_brain_writer.h"
 #include "objects/base/human.h"
+#include "objects/base/npc_commands.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "support/level_doubles.h"
@@ -616,6 +617,103 @@ TEST_F(human_brain, the_death_animation_follows_the_wound_and_its_timer)
     }
     brain->combat_action_deadline = now() + 100;
     EXPECT_STREQ(brain->die_spec_request(), "die_ragdoll") << "in a combat action's timed phase";
+}
+
+} // namespace human_brain_cases
+
+namespace human_brain_cases {
+
+// An open-fire block's values as a body reads them.
+struct fire_values final : vs::iaction_fire {
+    gtl::weak_ptr<uobject> target_object() const override { return {}; }
+    u32 min_queue_size() const override { return sizes[0]; }
+    u32 max_queue_size() const override { return sizes[1]; }
+    u32 min_queue_interval() const override { return pauses[0]; }
+    u32 max_queue_interval() const override { return pauses[1]; }
+    bool ignore_ammo() const override { return no_ammo; }
+    u32 sizes[2] = {0, 0};
+    u32 pauses[2] = {0, 0};
+    bool no_ammo = false;
+};
+
+TEST_F(human_brain, a_scripts_open_fire_hands_its_bursts_to_the_brain_after_the_brains_rules)
+{
+    vfx::human_brain_settings s;
+    load_settings(s);
+    const struct {
+        const char* what;
+        u8 wounded;
+        float health;
+        u32 sizes[2], pauses[2];
+        int weapon_only;
+        u32 want[4];
+        int answer;
+    } cases[] = {
+        {"a first 0 takes the body's own four", 0, 100, {0, 9}, {100, 200}, 1,
+         {s.min_queue_size, s.max_queue_size, s.min_queue_interval, s.max_queue_interval}, 1},
+        {"wounded: the lying four", 5, 100, {0, 9}, {100, 200}, 1, {3, 5, 500, 1000}, 1},
+        {"the block's own", 0, 100, {5, 5}, {400, 800}, 1, {5, 5, 400, 800}, 1},
+        // Without weapon only the brain would run the fire script: this
+        // brain has no scripted task, so nothing is installed.
+        {"no scripted task: no script", 0, 100, {3, 4}, {400, 800}, 0, {3, 4, 400, 800}, 0},
+        {"a dead body still hands the values", 0, 0, {3, 4}, {400, 800}, 0, {3, 4, 400, 800}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->wounded_value = c.wounded;
+        body->health = c.health;
+        enemy_at(20);
+        fire_values block;
+        block.sizes[0] = c.sizes[0], block.sizes[1] = c.sizes[1];
+        block.pauses[0] = c.pauses[0], block.pauses[1] = c.pauses[1];
+        EXPECT_EQ(body->vs_fire(&block, 1, c.weapon_only), c.answer);
+        EXPECT_EQ(brain->weapon.values[0], 1u) << "the trigger's wish";
+        for (u32 i = 0; i < 4; ++i)
+            EXPECT_EQ(brain->weapon.values[i + 1], c.want[i]) << "value " << i;
+    }
+    EXPECT_EQ(body->vs_fire(nullptr, 1, 1), 0) << "no block, nothing";
+}
+
+TEST_F(human_brain, a_scripted_reload_needs_a_magazine_weapon_and_calls_back_once_while_alive)
+{
+    struct heard {
+        void done() { ++count; }
+        int count = 0;
+    } ears;
+    const serializable_vs_callback back = serializable_callback::bind<&heard::done>(&ears, 0);
+    body->vs_reload(false, back);
+    EXPECT_TRUE(body->vs_finish_reload.empty()) << "no weapon in the hands: nothing kept";
+    EXPECT_FALSE(brain->reloading_now());
+
+    body->vs_finish_reload = back;
+    brain->finish_reload();
+    brain->finish_reload();
+    EXPECT_EQ(ears.count, 1) << "once";
+
+    body->vs_finish_reload = back;
+    body->vs_unlink(back);
+    brain->finish_reload();
+    EXPECT_EQ(ears.count, 1) << "a block that unlinked is not called";
+
+    body->vs_finish_reload = back;
+    body->health = 0;
+    brain->finish_reload();
+    EXPECT_EQ(ears.count, 1) << "not for the dead";
+}
+
+TEST_F(human_brain, the_gun_modes_and_scripted_fire_are_the_bodys)
+{
+    body->freegun_mode(true);
+    EXPECT_TRUE(body->freegun);
+    EXPECT_EQ(body->freegun_until, now() + 3000) << "a change notes the time";
+    pass(500);
+    const u32 noted = body->freegun_until;
+    body->freegun_mode(true);
+    EXPECT_EQ(body->freegun_until, noted) << "no change, no new time";
+    body->animated_gunmode(true);
+    EXPECT_TRUE(body->animated_gun);
+    body->animated_gunmode(false);
+    EXPECT_FALSE(body->animated_gun);
 }
 
 } // namespace human_brain_cases

@@ -121,10 +121,14 @@ struct revive final : cplayer::die_end_listener {
             player.remove_die_end_listener(this);
         if (unlink_other)
             player.remove_die_end_listener(unlink_other);
+        if (raise)
+            (void)player.resurrect();
     }
     const char* name;
     int calls = 0;
     bool unlink_self = false;
+    // Raises the player from its call, as a graph wired to "resurrect".
+    bool raise = false;
     cplayer::die_end_listener* unlink_other = nullptr;
 };
 
@@ -349,6 +353,21 @@ TEST_F(player_hits, revive_triggers_are_each_called_once_and_the_final_step_wait
     player->health = 0.01f;
     ASSERT_TRUE(player->die(blow(1)));
     EXPECT_EQ(player->final_steps, 2) << "the next death ends again";
+}
+
+TEST_F(player_hits, a_revive_trigger_that_raises_the_player_ends_nothing_of_the_death)
+{
+    revive raiser("raiser");
+    raiser.raise = true;
+    ASSERT_TRUE(player->die_end_listeners.push_back(&raiser));
+    player->health = 0.01f;
+    ASSERT_TRUE(player->die(blow(1)));
+    EXPECT_EQ(raiser.calls, 1);
+    EXPECT_TRUE(player->is_alive());
+    EXPECT_FALSE(player->reviving) << "alive again: nothing to wait for";
+    player->update_state(16);
+    EXPECT_EQ(player->final_steps, 0) << "a living player keeps its inventory";
+    player->remove_die_end_listener(&raiser);
 }
 
 // A ziruver female's special attack, when it lands, slows the player for

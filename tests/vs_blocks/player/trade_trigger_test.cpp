@@ -56,7 +56,8 @@ TEST(trigger_trade, record_rows)
     EXPECT_EQ(trigger.reserved_values[2], 6u);
 
     // 30 objects: the table holds 24, one "!G" line; the records beyond
-    // are read, so the fields after them are found. Type 9 reads as 0.
+    // are read, so the fields after them are found. Type 9 reads as 0,
+    // with a "!G" line of its own.
     vfx::trade_trigger_settings crowded;
     crowded.objects_count = 30;
     crowded.trade_type = 9;
@@ -69,7 +70,7 @@ TEST(trigger_trade, record_rows)
     EXPECT_FALSE(trigger.is_charity_mode());
     EXPECT_EQ(trigger.camera_track_falloff(), 2.5f);
     EXPECT_EQ(trigger.trade_type, 0);
-    EXPECT_EQ(log.count("!G trade trigger"), 1);
+    EXPECT_EQ(log.count("!G trade trigger"), 2);
     EXPECT_EQ(log.count("more than its 24 objects"), 1);
     EXPECT_EQ(log.count("trade type 9 reads as 0"), 1);
 }

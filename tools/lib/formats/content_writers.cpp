@@ -301,6 +301,16 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"trade_change_question", "Trade <current_w> in for <trader_w>: <ammo_price>?"},
         {"trade_buy", "Enter: buy"},
         {"trade_change", "Enter: trade in"},
+        // The exchange screen's goods groups.
+        {"trade_group_ammo", "Ammunition"},
+        {"trade_group_fastdrop", "Grenades and knives"},
+        {"trade_group_survival", "Medkits and filters"},
+        // The customisation bars: the sight's group and the questions
+        // (the value the price, or what a replacement leaves to pay).
+        {"trade_group_sight", "Sights"},
+        {"trade_attach_buy_question", "Fit <addon> to <current_w> for <ammo_price>?"},
+        {"trade_attach_replace_question", "Replace <old_addon> by <new_addon>: <ammo_price>?"},
+        {"trade_attach_uninstall_question", "Remove <addon> for <ammo_price>?"},
         // The news ticker's hints: the one with markup is never shown; the
         // others fit inside the ticker's zone at its font size
         // (hud_config_writer.cpp).

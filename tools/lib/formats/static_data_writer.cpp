@@ -277,8 +277,17 @@ bytes npc_body_active_record(const npc_body_active_fields& fields)
     return archive_bytes(0, [&](u_archive& out) { write_npc_body_active(out, fields); });
 }
 
+void write_collision_attack(u_archive& out, const collision_attack_fields& fields)
+{
+    out.w_fp32(0, "coll_attack_power_lb", "fp32", fields.power_lb);
+    out.w_fp32(0, "coll_attack_power_ub", "fp32", fields.power_ub);
+    out.w_fp32(0, "coll_attack_impulse_lb", "fp32", fields.impulse_lb);
+    out.w_fp32(0, "coll_attack_impulse_ub", "fp32", fields.impulse_ub);
+}
+
 void write_body_bones(u_archive& out, const body_bone_fields& fields)
 {
+    write_collision_attack(out, fields.collision_attack);
     out.w_str(0, "bone_head", "bone_str", str_shared(fields.head.c_str()));
     out.w_str(0, "bone_explosion_hit", "bone_str", str_shared(fields.explosion_hit.c_str()));
     out.w_str(0, "bone_capsule_hit", "bone_str", str_shared(fields.capsule_hit.c_str()));

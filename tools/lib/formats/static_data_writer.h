@@ -130,13 +130,22 @@ struct camera_class_fields {
     float limit_pitch_factor = 1;
     float limit_pitch_min_ratio = 0.2f;
 };
-// A body's bone names, written before its camera sections: "bone_head",
-// "bone_explosion_hit" and "bone_capsule_hit" (stringz, empty for none),
-// then "camera_height_factor" (fp32: the eye's share of the physics box's
+// The collision-attack bounds of a body that strikes by contact, in file
+// order: "coll_attack_power_lb", "coll_attack_power_ub",
+// "coll_attack_impulse_lb", "coll_attack_impulse_ub" (fp32).
+struct collision_attack_fields {
+    float power_lb = 0, power_ub = 0, impulse_lb = 0, impulse_ub = 0;
+};
+void write_collision_attack(u_archive& out, const collision_attack_fields& fields);
+// What follows a body's physics block, written before its camera sections:
+// its collision-attack bounds, then "bone_head", "bone_explosion_hit" and
+// "bone_capsule_hit" (stringz, empty for none), then
+// "camera_height_factor" (fp32: the eye's share of the physics box's
 // height).
 struct body_bone_fields {
     std::string head = {}, explosion_hit = {}, capsule_hit = {};
     float camera_height_factor = 0;
+    collision_attack_fields collision_attack = {};
 };
 void write_body_bones(u_archive& out, const body_bone_fields& fields);
 // A body's six camera sections in order: "actor_firsteye_cam",

@@ -270,6 +270,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         if (u_archive_ptr bar = s.do_w_section(0, "base_wpn_bar_single", "section"))
             write_single_bar(*bar, c.single_bar);
         write_trade_deal_bars(s, c.deal_bars);
+    } else if (name == "ui.ui_bullet_exchange") {
+        write_bullet_exchange(s, c.bullet_exchange);
     } else if (name == "ui.ui_pause_label") {
         s.w_u32(0, "x", "u32", c.pause_x);
         s.w_u32(0, "y", "u32", c.pause_y);
@@ -1015,6 +1017,7 @@ hud_config demo_hud_config()
     c.trade_deal = demo_trade_base();
     c.single_bar = demo_single_bar();
     c.deal_bars = demo_trade_deal_bars();
+    c.bullet_exchange = demo_bullet_exchange();
     c.cursor_icon = atlas_item(hud_atlas_cursor, {0, 0, 16, 16}, demo_cursor_colour);
     return c;
 }

@@ -462,6 +462,8 @@ struct hud_config {
     single_bar_record single_bar;
     // The rest of its section: the trader and customisation bars, the bands.
     trade_deal_bars_record deal_bars;
+    // The exchange screen ("ui.ui_bullet_exchange").
+    bullet_exchange_record bullet_exchange;
     // A section of this name is not written.
     std::string left_out;
 };

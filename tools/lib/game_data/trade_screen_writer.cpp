@@ -230,11 +230,82 @@ void write_trade_deal_bars(u_archive& out, const trade_deal_bars_record& r)
     if (u_archive_ptr s = out.do_w_section(0, "change_wpn_bar", "section"))
         write_change_bar(*s, r.change);
     if (u_archive_ptr s = out.do_w_section(0, "customization_wpn_bar", "section"))
-        write_trade_bar(*s, r.customization);
+        write_customization_bar(*s, r.customization);
     if (u_archive_ptr s = out.do_w_section(0, "customize_bar", "section"))
-        write_trade_bar(*s, r.customize);
+        write_customize_bar(*s, r.customize);
     item_section(out, "background_top", r.background_top);
     item_section(out, "background_bottom", r.background_bottom);
+}
+
+void write_customization_bar(u_archive& out, const customization_bar_record& r)
+{
+    write_trade_bar(out, r.bar);
+    {
+        auto rows = out.w_array(0, "customization_slots", "rec_%04d", u32(r.groups.size()));
+        for (const customization_group_record& group : r.groups) {
+            u_archive& row = **rows->next();
+            row.w_u8(0, "id", "u8", group.id);
+            item_section(row, "icon", group.icon);
+            tagged(row, "slot_caption", "choose", group.slot_caption);
+        }
+    }
+    out.w_vec2f(0, "change_wpn_slot_pos", "vec2f", r.change_wpn_slot_pos);
+}
+
+void write_customize_bar(u_archive& out, const customize_bar_record& r)
+{
+    write_trade_bar(out, r.bar);
+    const std::pair<const char*, const trade_dialog_record*> dialogs[] = {
+        {"buy_dialog", &r.buy_dialog}, {"replace_dialog", &r.replace_dialog}, {"change_dialog", &r.change_dialog}};
+    for (const auto& [name, dialog] : dialogs)
+        if (u_archive_ptr s = out.do_w_section(0, name, "section"))
+            write_trade_dialog(*s, *dialog);
+    {
+        auto rows = out.w_array(0, "desc_array", "rec_%04d", u32(r.descriptions.size()));
+        for (const customize_desc_record& d : r.descriptions) {
+            u_archive& row = **rows->next();
+            row.w_u8(0, "id", "u8", d.id);
+            tagged(row, "caption", "choose", d.caption);
+            row.w_bool(0, "mixed", "bool", d.mixed);
+        }
+    }
+    out.w_vec2f(0, "change_wpn_slot_pos", "vec2f", r.change_wpn_slot_pos);
+    auto rows = out.w_array(0, "change_def_att", "rec_%04d", u32(r.default_rules.size()));
+    for (const default_attach_record& rule : r.default_rules) {
+        u_archive& row = **rows->next();
+        row.w_u8(0, "att_group", "u8", rule.att_group);
+        row.w_u32(0, "att_check", "u32", rule.att_check);
+        row.w_u32(0, "att_set", "u32", rule.att_set);
+    }
+}
+
+void write_bullet_exchange(u_archive& out, const bullet_exchange_record& r)
+{
+    write_trade_base(out, r.base);
+    if (u_archive_ptr s = out.do_w_section(0, "base_trader_bar", "section")) {
+        write_trade_bar(*s, r.group_bar);
+        auto rows = s->w_array(0, "group_slots", "rec_%04d", u32(r.groups.size()));
+        for (const exchange_group_record& group : r.groups) {
+            u_archive& row = **rows->next();
+            row.w_u32(0, "id", "u32", group.id);
+            item_section(row, "icon", group.icon);
+            tagged(row, "slot_caption", "choose", group.slot_caption);
+        }
+    }
+    if (u_archive_ptr s = out.do_w_section(0, "ammo_trader_bar", "section")) {
+        write_trade_bar(*s, r.ammo_bar);
+        if (u_archive_ptr weapons = s->do_w_section(0, "ammo_wpn_bar", "section"))
+            write_trade_bar(*weapons, r.ammo_wpn_bar);
+        s->w_u32(0, "ammo_bue_delay", "u32", r.ammo_bue_delay);
+    }
+    if (u_archive_ptr s = out.do_w_section(0, "fast_trader_bar", "section"))
+        write_trade_bar(*s, r.fast_bar);
+    if (u_archive_ptr s = out.do_w_section(0, "surv_trader_bar", "section"))
+        write_trade_bar(*s, r.surv_bar);
+    item_section(out, "background_top", r.background_top);
+    item_section(out, "background_bottom", r.background_bottom);
+    out.w_str(0, "sell_label_hint", "stringz", str_shared(r.sell_label_hint.c_str()));
+    out.w_str(0, "buy_label_hint", "stringz", str_shared(r.buy_label_hint.c_str()));
 }
 
 trade_bar_record demo_trade_bar()
@@ -317,10 +388,32 @@ trade_deal_bars_record demo_trade_deal_bars()
     r.change.bar = demo_trade_bar();
     r.change.dialog = demo_question("trade_change_question");
     r.change.change_wpn_slot_pos = {120, 600};
-    r.customization = demo_trade_bar();
-    r.customize = demo_trade_bar();
+    r.customization.bar = demo_trade_bar();
+    r.customization.groups = {{1, atlas(hud_atlas_rifle, {0, 0, 64, 16}, 0xFFFFFFFF), "trade_group_sight"}};
+    r.customization.change_wpn_slot_pos = {120, 600};
+    r.customize.bar = demo_trade_bar();
+    r.customize.buy_dialog = demo_question("trade_attach_buy_question");
+    r.customize.replace_dialog = demo_question("trade_attach_replace_question");
+    r.customize.change_dialog = demo_question("trade_attach_uninstall_question");
+    r.customize.descriptions = {{1, "trade_group_sight", false}};
+    r.customize.change_wpn_slot_pos = {120, 600};
     r.background_top = atlas(hud_atlas_band, {0, 0, 1024, 512}, 0x60000000);
     r.background_bottom = atlas(hud_atlas_band, {0, 0, 1024, 160}, 0xA0000000);
+    return r;
+}
+
+bullet_exchange_record demo_bullet_exchange()
+{
+    bullet_exchange_record r;
+    r.base = demo_trade_base();
+    r.group_bar = r.ammo_bar = r.ammo_wpn_bar = r.fast_bar = r.surv_bar = demo_trade_bar();
+    r.ammo_bar.has_add_info = r.fast_bar.has_add_info = r.surv_bar.has_add_info = true;
+    r.groups = {{0, atlas(hud_atlas_ammo_b, {0, 0, 32, 64}, 0xFFFFD040), "trade_group_ammo"},
+                {1, atlas(hud_atlas_grenade, {0, 0, 32, 32}, 0xFFFFFFFF), "trade_group_fastdrop"},
+                {2, atlas(hud_atlas_medkit, {0, 0, 32, 32}, 0xFFFFFFFF), "trade_group_survival"}};
+    const trade_deal_bars_record deal = demo_trade_deal_bars();
+    r.background_top = deal.background_top;
+    r.background_bottom = deal.background_bottom;
     return r;
 }
 

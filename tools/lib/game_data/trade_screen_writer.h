@@ -23,6 +23,10 @@
 //                       "context_menu", "context_menu_charity" and
 //                       "sell_dialog" (the weapon trade screen writes it as
 //                       its section "base_wpn_bar_single")
+//   write_bullet_exchange  the exchange screen's record ("ui.ui_bullet_
+//                       exchange"): the common record, the group bar with
+//                       its "group_slots", the three goods bars, the bands
+//                       and the two hint keys
 //
 // Colours are 0xAARRGGBB written as "vec4i" r, g, b, a unless a test gives
 // the raw components (`raw_*`: components outside 0..255).
@@ -151,12 +155,75 @@ struct offer_bar_record {
     _vec2<float> change_wpn_slot_pos{0, 0};
 };
 
+// The customisation bar's record: the bar, "customization_slots" (one
+// attachment group each), "change_wpn_slot_pos".
+struct customization_group_record {
+    u8 id = 0;
+    ui_item_record icon;
+    std::string slot_caption;
+};
+struct customization_bar_record {
+    trade_bar_record bar;
+    std::vector<customization_group_record> groups;
+    _vec2<float> change_wpn_slot_pos{0, 0};
+};
+
+// The customize bar's record: the bar, its three questions, "desc_array"
+// (a caption and the mixed flag per group), "change_wpn_slot_pos" and
+// "change_def_att" (the default attachment rules).
+struct customize_desc_record {
+    u8 id = 0;
+    std::string caption;
+    bool mixed = false;
+};
+struct default_attach_record {
+    u8 att_group = 0;
+    u32 att_check = 0, att_set = 0;
+};
+struct customize_bar_record {
+    trade_bar_record bar;
+    trade_dialog_record buy_dialog, replace_dialog, change_dialog;
+    std::vector<customize_desc_record> descriptions;
+    _vec2<float> change_wpn_slot_pos{0, 0};
+    std::vector<default_attach_record> default_rules;
+};
+
 // What the weapon trade screen's section holds after its player bar: the
 // trader bars, the customisation bars, the two bands.
 struct trade_deal_bars_record {
     offer_bar_record trader, change;
-    trade_bar_record customization, customize;
+    customization_bar_record customization;
+    customize_bar_record customize;
     ui_item_record background_top, background_bottom;
+};
+
+// One of the exchange screen's goods groups ("group_slots").
+struct exchange_group_record {
+    u32 id = 0;
+    ui_item_record icon;
+    std::string slot_caption;
+};
+
+struct bullet_exchange_record {
+    trade_base_record base;
+    // "base_trader_bar".
+    trade_bar_record group_bar;
+    std::vector<exchange_group_record> groups;
+    // "ammo_trader_bar" with its "ammo_wpn_bar" and "ammo_bue_delay";
+    // "fast_trader_bar", "surv_trader_bar". The goods bars show their
+    // description panel whatever the layout says, so their records say so.
+    trade_bar_record ammo_bar = with_add_info(), ammo_wpn_bar;
+    u32 ammo_bue_delay = 250;
+    trade_bar_record fast_bar = with_add_info(), surv_bar = with_add_info();
+
+    static trade_bar_record with_add_info()
+    {
+        trade_bar_record bar;
+        bar.has_add_info = true;
+        return bar;
+    }
+    ui_item_record background_top, background_bottom;
+    std::string sell_label_hint = "trade_sell_hint", buy_label_hint = "trade_buy_hint";
 };
 
 // The hint labels' record names, in the record's order.
@@ -174,6 +241,9 @@ void write_change_bar(u_archive& out, const offer_bar_record& record);
 // "customization_wpn_bar", "customize_bar", "background_top",
 // "background_bottom".
 void write_trade_deal_bars(u_archive& out, const trade_deal_bars_record& record);
+void write_bullet_exchange(u_archive& out, const bullet_exchange_record& record);
+void write_customization_bar(u_archive& out, const customization_bar_record& record);
+void write_customize_bar(u_archive& out, const customize_bar_record& record);
 
 // The demo's screen: the money plate at the top right with the demo
 // atlas's plate, the exit hint at the bottom, the cursor.
@@ -190,5 +260,10 @@ single_bar_record demo_single_bar();
 // and "trade_change_question", the player's weapon shown at the left) and
 // the demo atlas's bands along the top and the bottom.
 trade_deal_bars_record demo_trade_deal_bars();
+// The demo's exchange screen: the demo screen and rows, the groups
+// ammunition, quick-throw and survival (the cartridge, grenade and medkit
+// pictures; captions "trade_group_ammo", "trade_group_fastdrop",
+// "trade_group_survival") and the weapon screen's bands.
+bullet_exchange_record demo_bullet_exchange();
 
 } // namespace vfx

@@ -20,9 +20,11 @@
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
+#include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
 #include "level/demo/demo_monster.h"
+#include "level/demo/demo_rat.h"
 #include "level/demo/demo_ziruvers.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_hurt_zone.h"
@@ -30,6 +32,7 @@
 #include "level/station_writer.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "level/demo/demo_map_texts.h"
+#include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_magnet.h"
@@ -136,6 +139,7 @@ void add_demo_level_static_data(chunk_file& config)
                      npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
     }
     add_demo_monster_static_data(config);
+    add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
@@ -506,6 +510,9 @@ script_graph demo_logic_graph()
     add_demo_hurt_zone(graph);
     add_demo_map_texts(graph);
     add_demo_stall(graph);
+    add_demo_weapon_triggers(graph);
+    add_demo_open_fire(graph, demo_soldier_b_id, u16(demo_row_first_id + 1));
+    add_demo_ammo_trader(graph);
     return graph;
 }
 
@@ -857,6 +864,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_ragdoll_entity(),
         demo_simple_entity(),
         demo_monster_entity(),
+        demo_rat_entity(),
         demo_statue_entity(),
         demo_trader_entity(),
         demo_pool_entity(),
@@ -879,6 +887,7 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
+    entities.push_back(demo_gunner_mark_entity());
     for (entity_fields& ziruver : demo_ziruver_entities())
         entities.push_back(std::move(ziruver));
     for (entity_fields& firearm : demo_firearm_entities())
@@ -944,6 +953,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(loot));
     for (entity_fields& stall : demo_stall_entities())
         entities.push_back(std::move(stall));
+    for (entity_fields& trade : demo_ammo_trader_entities())
+        entities.push_back(std::move(trade));
     rest_on_floor(entities);
     return entities;
 }

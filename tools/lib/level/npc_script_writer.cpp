@@ -40,4 +40,60 @@ script_block check_movement_block(float dist, float angle, bool check_npc)
             }};
 }
 
+script_block open_fire_block(const open_fire_record& record)
+{
+    return {"actions/open fire", [record](u_archive& out) {
+                out.w_entity_link(0, "target", "entity_link", record.target);
+                out.w_u32(0, "min_queue_size", "u32", record.min_queue_size);
+                out.w_u32(0, "max_queue_size", "u32", record.max_queue_size);
+                out.w_u32(0, "min_queue_interval", "u32", record.min_queue_interval);
+                out.w_u32(0, "max_queue_interval", "u32", record.max_queue_interval);
+                out.w_bool8_bits(0, "flags0", "bool8", record.flags0);
+            }};
+}
+
+script_block one_shot_block(u8 flags0)
+{
+    return {"actions/one shot", [=](u_archive& out) { out.w_bool8_bits(0, "flags0", "bool8", flags0); }};
+}
+
+script_block set_enemy_block(const set_enemy_record& record)
+{
+    return {"actions/set enemy", [record](u_archive& out) {
+                out.w_entity_link(0, "enemy", "entity_link", record.enemy);
+                out.w_entity_link(0, "point", "entity_link", record.point);
+                out.w_bool(0, "threat", "bool", record.threat);
+                out.w_bool(0, "lock", "bool", record.lock);
+            }};
+}
+
+script_block dispersion_block(float amount)
+{
+    return {"actions/npc/dispersion", [=](u_archive& out) { out.w_fp32(0, "amount", "fp32", amount); }};
+}
+
+script_block hit_power_block(float power)
+{
+    return {"actions/npc/hit_power", [=](u_archive& out) { out.w_fp32(0, "power", "fp32", power); }};
+}
+
+script_block ammo_spend_block(bool active, u32 min_cnt, u32 max_cnt)
+{
+    return {"trigger/ammo spend", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u32(0, "min_cnt", "u32", min_cnt);
+                out.w_u32(0, "max_cnt", "u32", max_cnt);
+            }};
+}
+
+script_block npc_reload_block(bool if_need)
+{
+    return {"actions/npc/reload", [=](u_archive& out) { out.w_bool(0, "if_need", "bool", if_need); }};
+}
+
+script_block plain_npc_block(const std::string& type)
+{
+    return {type, {}};
+}
+
 } // namespace vfx

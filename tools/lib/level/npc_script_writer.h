@@ -10,8 +10,22 @@
 //                       "start_from_nearest"
 //   check_movement_block "actions/npc/check_movement": "dist", "angle",
 //                       "check_npc"
+//   open_fire_block     "actions/open fire": "target" (entity link), the
+//                       four burst values, "flags0" (bit 0 weapon only,
+//                       bit 1 ignore ammo)
+//   one_shot_block      "actions/one shot": "flags0"
+//   set_enemy_block     "actions/set enemy": "enemy", "point" (entity
+//                       links), "threat", "lock"
+//   dispersion_block    "actions/npc/dispersion": "amount"
+//   hit_power_block     "actions/npc/hit_power": "power"
+//   ammo_spend_block    "trigger/ammo spend": "active", "min_cnt", "max_cnt"
+//   npc_reload_block    "actions/npc/reload": "if_need"
+//   plain_npc_block     a block of this family with no fields of its own
+//                       (scripted fire, freegun, animated gunmode, throws)
 //
 // Tools code: plain values in, records out; single-threaded.
+
+#include <string>
 
 #include "core/types.h"
 #include "level/script_writer.h"
@@ -31,5 +45,24 @@ script_block goto_target_block(const goto_target_record& record);
 script_block fallback_block(u32 min_radius, u32 max_radius);
 script_block play_path_block(u16 start_point, bool start_from_nearest);
 script_block check_movement_block(float dist, float angle, bool check_npc);
+
+struct open_fire_record {
+    u16 target = 0xFFFF;
+    u32 min_queue_size = 0, max_queue_size = 0;
+    u32 min_queue_interval = 0, max_queue_interval = 0;
+    u8 flags0 = 0;
+};
+script_block open_fire_block(const open_fire_record& record);
+script_block one_shot_block(u8 flags0);
+struct set_enemy_record {
+    u16 enemy = 0xFFFF, point = 0xFFFF;
+    bool threat = false, lock = false;
+};
+script_block set_enemy_block(const set_enemy_record& record);
+script_block dispersion_block(float amount);
+script_block hit_power_block(float power);
+script_block ammo_spend_block(bool active, u32 min_cnt, u32 max_cnt);
+script_block npc_reload_block(bool if_need);
+script_block plain_npc_block(const std::string& type);
 
 } // namespace vfx

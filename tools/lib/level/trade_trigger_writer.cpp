@@ -1,5 +1,7 @@
 #include "level/trade_trigger_writer.h"
 
+#include <cstdio>
+
 #include "core/archive/u_archive.h"
 
 namespace vfx {
@@ -22,6 +24,31 @@ script_block trade_trigger_block(const trade_trigger_settings& s)
                 out.w_bool(0, "allow_exchange", "bool", s.allow_exchange);
                 out.w_fp32(0, "cam_track_accrue", "fp32", s.cam_track_accrue);
                 out.w_fp32(0, "cam_track_falloff", "fp32", s.cam_track_falloff);
+            }};
+}
+
+script_block bullet_exchange_block(const bullet_exchange_settings& s)
+{
+    return {"trade/bullet exchange", [s](u_archive& out) {
+                out.w_bool(0, "active", "bool", s.active);
+                out.w_u32(0, "current_object", "u32", s.current_object);
+                out.w_u32(0, "objects_count_pre", "u32", s.objects_count);
+                const u32 records = s.version == 12 ? 0 : s.records.value_or(s.objects_count);
+                char name[40];
+                for (u32 i = 0; i < records; ++i) {
+                    if (s.version >= 13) {
+                        std::snprintf(name, sizeof name, "object_%u_reserved", i + 1);
+                        out.w_u32(0, name, "u32", 100 + i);
+                        continue;
+                    }
+                    std::snprintf(name, sizeof name, "object_%u_descr", i + 1);
+                    out.w_str(0, name, "stringz", str_shared("box of rounds"));
+                    std::snprintf(name, sizeof name, "object_%u_name", i + 1);
+                    out.w_str(0, name, "stringz", str_shared("rounds"));
+                    std::snprintf(name, sizeof name, "object_%u_cost", i + 1);
+                    out.w_u16(0, name, "u16", u16(10 + i));
+                }
+                out.w_u32(0, "objects_count", "u32", s.objects_count);
             }};
 }
 

@@ -60,6 +60,26 @@ struct trade_trigger_pins {
 
 script_block trade_trigger_block(const trade_trigger_settings& settings);
 
+// The ammunition exchange's older trigger ("trade/bullet exchange") as a
+// graph of `version` stores it: before 12 each object's description, name
+// and cost, from 13 its reserved u32, at 12 nothing per object. `records`
+// writes fewer per-object records than the counts promise.
+struct bullet_exchange_settings {
+    bool active = true;
+    u16 version = 13;
+    u32 current_object = 0xFFFFFFFFu;
+    u32 objects_count = 0;
+    std::optional<u32> records;
+};
+// Outputs "nomoney" 0, "success" 1, "toomany" 2, "finish" 3, "no buy" 4,
+// "no sell" 5, then each object's activate and deactivate, then "target".
+struct bullet_exchange_pins {
+    static constexpr s16 success = 1;
+    static s16 object_activate(u32 n) { return s16(6 + 2 * n); }
+    static s16 object_deactivate(u32 n) { return s16(7 + 2 * n); }
+};
+script_block bullet_exchange_block(const bullet_exchange_settings& settings);
+
 // Inputs "activate" 0, "commit" 1; outputs "reference" 0, "nomoney" 1,
 // "success" 2, "toomany" 3.
 struct trade_deal_pins {

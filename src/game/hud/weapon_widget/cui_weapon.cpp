@@ -380,8 +380,13 @@ void cui_weapon::update(human* player)
     m_ammo.update(player);
     m_ammo.update_ammo(player);
     m_fastdrop.update();
-    if (map_popup_shown())
+    // The closed ribbons' slots are read from the inventory here, not in
+    // the draw: the main thread draws beside the weapons' updates, which
+    // change what the inventory holds.
+    if (map_popup_shown() || !m_shown)
         m_fastdrop.update_slots(this, player);
+    if (!m_shown)
+        m_ammo.update_slots(this, player);
     m_info.update(player);
     if (!m_shown)
         update_active();

@@ -38,10 +38,12 @@
 // the ribbons' slots and fades, the cross, the info table, the pop-ups'
 // data), the input operations, activate, the pop-ups' and notices' starts,
 // on_map and the draw each hold m_frame_lock; whether the widget is active
-// and opened is also read by other draws without it (atomic bytes). The closed draw applies the player's
-// pending quick-throw placement (two bytes the game thread's scripts
-// write). The
-// widget keeps a plain pointer to the player's human and never owns it.
+// and opened is also read by other draws without it (atomic bytes). The
+// draw reads no inventory: the update fills the closed ribbons' slots, as
+// the weapons change the inventory on workers while the main thread draws.
+// The closed draw applies the player's pending quick-throw placement (two
+// bytes the game thread's scripts write). The widget keeps a plain pointer
+// to the player's human and never owns it.
 
 #include <atomic>
 #include <string>

@@ -42,8 +42,6 @@ void cui_weapon::draw_closed()
     human* player = m_player;
     if (!player)
         return;
-    m_fastdrop.update_slots(this, player);
-    m_ammo.update_slots(this, player);
     m_ammo.draw_actions(player);
     if (cplayer* part = player->dcast_cplayer())
         m_fastdrop.apply_placement(part->fast_drop_place, part->vs_new_fast_drop_slot);

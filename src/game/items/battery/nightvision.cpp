@@ -536,6 +536,7 @@ void nightvision::activate_on_load()
 
 void nightvision::deactivate()
 {
+    const bool was_on = switched();
     device::deactivate();
     if (const static_params* record = vision_params(); record && effects_for_player()) {
         stop_track(record->camera_track_fade_in);
@@ -543,6 +544,10 @@ void nightvision::deactivate()
     }
     stop_effects();
     switch_bit(false);
+    // Taken off switched on, it fades out no more: the torch it held off
+    // is the wearer's again.
+    if (cplayer* player = was_on ? holder_player() : nullptr)
+        player->nv_civil_torch(0);
 }
 
 void nightvision::play_idle()

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <utility>
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -14,6 +15,8 @@
 #include "game/hud/cui_weapon_background.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
+#include "game/items/trade/trade_wpn_bar.h"
+#include "menu/menu_manager.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/itrigger_trade.h"
@@ -300,6 +303,14 @@ void trade_base::activate(vs::itrigger_trade* trigger, cui_weapon_background* ba
     subtitle_manager::subtitle_visible(0, 0);
 }
 
+void trade_base::drop_trigger(const vs::itrigger_trade* gone)
+{
+    if (!gone || m_trigger != gone)
+        return;
+    forget_trigger();
+    deactivate(false);
+}
+
 void trade_base::clear_take_permission()
 {
     const u32 count = m_trigger->get_objects_count();
@@ -479,6 +490,41 @@ void trade_base::remove_custom_price()
         }
     while (m_prices.size() > kept)
         m_prices.pop_back();
+}
+
+u_vector<trade_base::wms_price> trade_base::prices_copy()
+{
+    threading::scoped_lock<threading::spin_lock> locked(m_prices_lock);
+    return m_prices;
+}
+
+void trade_base::replace_prices(u_vector<wms_price>& list)
+{
+    threading::scoped_lock<threading::spin_lock> locked(m_prices_lock);
+    m_prices = std::move(list);
+}
+
+void trade_base::close_by_key()
+{
+    if (g_level)
+        g_level->on_menu_event(umainmenu::emenu_events(menu_event_trade_end), {});
+    if (g_mainmenu && g_mainmenu->is_default_active())
+        deactivate(false);
+    else
+        close_requested = 1;
+}
+
+void trade_base::route_key_press(trade_wpn_bar* bar, int action, int key, int shift, int repeat)
+{
+    if (action == action_console) {
+        if (g_level)
+            g_level->r_on_key_press(action, key, shift, repeat);
+        return;
+    }
+    if (repeat || (bar && bar->r_on_key_press(action, key, shift)))
+        return;
+    if (key == key_escape || key == key_mouse1 || key == key_pad_b)
+        close_by_key();
 }
 
 u32 trade_base::price_count()

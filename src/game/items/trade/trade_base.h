@@ -36,6 +36,7 @@
 
 class coloranim;
 class cui_weapon_background;
+class trade_wpn_bar;
 class u_archive;
 class uobject;
 struct engine_camera;
@@ -89,6 +90,11 @@ public:
     static constexpr u32 label_text_size = 32;
     // The design space the world prices are laid out in.
     static constexpr float design_width = 1024, design_height = 768;
+    // Keys that close a screen, and the menu event the level then hears.
+    static constexpr int key_escape = 1, key_mouse1 = 241, key_pad_b = 268;
+    static constexpr int menu_event_trade_end = 68;
+    // The console's action, which the level's own receiver gets unchanged.
+    static constexpr int action_console = 39;
 
     // One price drawn in the scene at the priced object's `text_locator`.
     struct wms_price {
@@ -241,6 +247,10 @@ public:
     const str_shared& track() const { return m_track; }
     const str_shared& text_locator() const { return m_text_locator; }
     vs::itrigger_trade* trigger() const { return m_trigger; }
+    // A trigger that goes (destroyed or unlinked) is forgotten at once and
+    // its screen closes, so that no frame calls into it again; nothing for
+    // another trigger.
+    void drop_trigger(const vs::itrigger_trade* gone);
     player_money& money_plate() { return m_player_ammo; }
     wpn_desc& description() { return m_wpn_desc; }
     bool charity_mode() const { return m_charity_mode != 0; }
@@ -259,6 +269,22 @@ public:
 protected:
     // Draws one label of the row at its place for this frame.
     virtual void draw_queued_label(umainmenu::ui_local_label& label);
+    // Escape and its kin: the level hears menu event 68 ("trade end"), then
+    // the screen closes at once in the main menu's default state, else by
+    // the next update (`close_requested`).
+    void close_by_key();
+    // A press on the open screen: the console's action goes to the level's
+    // own receiver, another repeat is ignored, the bar takes the rest
+    // first, and a close key it leaves closes the screen.
+    void route_key_press(trade_wpn_bar* bar, int action, int key, int shift, int repeat);
+    // The open screen's frame: the bands, the bar (its name panel up to the
+    // previous frame's money plate outside charity mode), the exit label,
+    // the money plate, the cursor last.
+    void draw_screen(trade_wpn_bar* bar, u32 screen_width, ui_item& top, ui_item& bottom);
+    // The price list, copied under its lock; and a whole new list put in
+    // its place under the lock.
+    u_vector<wms_price> prices_copy();
+    void replace_prices(u_vector<wms_price>& list);
     // The prices' models and transforms from their objects (game thread).
     void refresh_price_places();
     // The derived screen's state flags around the common steps.

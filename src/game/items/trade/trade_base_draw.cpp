@@ -11,6 +11,7 @@
 #include "game/hud/hud_fade.h"
 #include "game/items/trade/trade_base.h"
 #include "game/items/trade/trade_local.h"
+#include "game/items/trade/trade_wpn_bar.h"
 #include "objects/base/uobject.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/font.h"
@@ -102,6 +103,19 @@ void trade_base::commit_labels()
 }
 
 // ---- the money plate ---------------------------------------------------------------------------
+
+void trade_base::draw_screen(trade_wpn_bar* bar, u32 screen_width, ui_item& top, ui_item& bottom)
+{
+    draw_forward();
+    trade_local::draw_bands(top, bottom);
+    const u32 right = charity_mode() ? screen_width : u32(std::max(money_plate().left_edge, 0.0f));
+    if (bar)
+        bar->draw(right);
+    draw_label(label_exit);
+    commit_labels();
+    draw_finally();
+    ui_mouse_cursor::draw(1.0f);
+}
 
 void trade_base::draw_finally()
 {

@@ -1,12 +1,17 @@
 #pragma once
 // Shared by the trade room's files only: how the screens place a ui_item
-// of their own in screen pixels (its fit mode and alignment bits),
-// string-table keys as texts, and the level's player the bars trade with.
+// of their own in screen pixels (its fit mode and alignment bits), their
+// named sub-records and bands, string-table keys as texts, and the level's
+// player the bars trade with.
 
+#include <algorithm>
+
+#include "core/archive/u_archive.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 #include "core/strings/str_shared.h"
 #include "game/items/inventory.h"
+#include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -40,6 +45,47 @@ inline void place_pixels(ui_item& item, float x, float y, float w, float h, bool
     set_flags(item, placement_mask, centred ? centred_pixels : fit_pixels);
 }
 
+// A named sub-record of a screen's layout (a bar, a band): a missing one
+// leaves the part as it was.
+template <class Part>
+void load_section(u_archive& archive, const char* name, Part& part)
+{
+    if (u_archive_ptr section = archive.do_r_section(0, name))
+        part.load(*section);
+}
+
+template <class Part>
+void save_section(u_archive& archive, const char* name, const Part& part)
+{
+    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
+        part.save(*section);
+}
+
+// The item drawn at a rectangle in pixels, its own rectangle and flags kept.
+inline void draw_at(ui_item& item, float x, float y, float w, float h)
+{
+    const ui_rect configured = item.rect;
+    const u16 flags = item.flags;
+    place_pixels(item, x, y, w, h, false);
+    // A band at the bottom hangs from its bottom edge.
+    set_flags(item, 0x30, flags & 0x30);
+    item.draw(1.0f);
+    item.rect = configured;
+    item.flags = flags;
+}
+
+// The two bands of a screen: across the top, 512 pixels high, and across
+// the bottom hanging from it at its own height scaled to the screen (its
+// alignment bits set so for good).
+inline void draw_bands(ui_item& top, ui_item& bottom)
+{
+    const float w = ui_item::screen_width(), h = ui_item::screen_height();
+    const float s = std::min(w / 1024, h / 768);
+    draw_at(top, 0, 0, w, 512);
+    set_flags(bottom, 0x30, 0x10);
+    draw_at(bottom, 0, h, w, s * bottom.rect.height);
+}
+
 // A colour channel from 0..255 (a NaN, from a damaged record, gives 0).
 inline u8 byte_of(float v)
 {
@@ -62,6 +108,25 @@ inline inventory* player_inventory()
 {
     cplayer* who = player();
     return who ? who->player_inventory() : nullptr;
+}
+
+// A value truncated toward zero into u32 (negative and NaN give 0).
+inline u32 truncated(float v)
+{
+    return v >= 4294967295.0f ? 0xFFFFFFFFu : v > 0 ? u32(v) : 0;
+}
+
+using balance_set = cplayer::static_params::balance_set_rec;
+
+// A factor of the player's balance set for the current difficulty (1
+// without a player or without balance sets).
+inline float balance_factor(u16 balance_set::*field)
+{
+    const cplayer* who = player();
+    const cplayer::static_params* record = who ? who->player_params() : nullptr;
+    const u16 steps = record && !record->balance_sets.empty() ? record->balance_set(who->difficulty_id()).*field
+                                                              : balance_set::one;
+    return balance_set::factor(steps);
 }
 
 inline gtl::weak_ptr<uobject> reference_of(inventory_item* item)

@@ -34,62 +34,34 @@ const bool s_single_bar_registered = [] {
 
 } // namespace
 
-namespace {
-
-template <class Bar>
-void load_bar(u_archive& archive, const char* name, Bar& bar)
-{
-    if (u_archive_ptr section = archive.do_r_section(0, name))
-        bar.load(*section);
-}
-
-template <class Bar>
-void save_bar(u_archive& archive, const char* name, const Bar& bar)
-{
-    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
-        bar.save(*section);
-}
-
-// The item drawn at a rectangle in pixels, its own rectangle and flags kept.
-void draw_at(ui_item& item, float x, float y, float w, float h)
-{
-    const ui_rect configured = item.rect;
-    const u16 flags = item.flags;
-    trade_local::place_pixels(item, x, y, w, h, false);
-    // A band at the bottom hangs from its bottom edge.
-    trade_local::set_flags(item, 0x30, flags & 0x30);
-    item.draw(1.0f);
-    item.rect = configured;
-    item.flags = flags;
-}
-
-} // namespace
+using trade_local::load_section;
+using trade_local::save_section;
 
 void cui_trade_deal::load(u_archive& archive, chudmanager*)
 {
     trade_base::load(archive);
-    load_bar(archive, "base_wpn_bar_single", single_bar);
-    load_bar(archive, "single_trader_bar", trader_bar);
-    load_bar(archive, "change_wpn_bar", change_bar);
-    load_bar(archive, "customization_wpn_bar", customization_bar);
-    load_bar(archive, "customize_bar", customize_bar);
+    load_section(archive, "base_wpn_bar_single", single_bar);
+    load_section(archive, "single_trader_bar", trader_bar);
+    load_section(archive, "change_wpn_bar", change_bar);
+    load_section(archive, "customization_wpn_bar", customization_bar);
+    load_section(archive, "customize_bar", customize_bar);
     current_bar = nullptr;
     forget_trigger();
     reserve_label_queue(label_room);
-    load_bar(archive, "background_top", background_top);
-    load_bar(archive, "background_bottom", background_bottom);
+    load_section(archive, "background_top", background_top);
+    load_section(archive, "background_bottom", background_bottom);
 }
 
 void cui_trade_deal::save(u_archive& archive) const
 {
     trade_base::save(archive);
-    save_bar(archive, "base_wpn_bar_single", single_bar);
-    save_bar(archive, "single_trader_bar", trader_bar);
-    save_bar(archive, "change_wpn_bar", change_bar);
-    save_bar(archive, "customization_wpn_bar", customization_bar);
-    save_bar(archive, "customize_bar", customize_bar);
-    save_bar(archive, "background_top", background_top);
-    save_bar(archive, "background_bottom", background_bottom);
+    save_section(archive, "base_wpn_bar_single", single_bar);
+    save_section(archive, "single_trader_bar", trader_bar);
+    save_section(archive, "change_wpn_bar", change_bar);
+    save_section(archive, "customization_wpn_bar", customization_bar);
+    save_section(archive, "customize_bar", customize_bar);
+    save_section(archive, "background_top", background_top);
+    save_section(archive, "background_bottom", background_bottom);
 }
 
 void cui_trade_deal::activate(vs::itrigger_trade* trigger, cui_weapon_background* background)
@@ -136,44 +108,16 @@ gtl::weak_ptr<uobject> cui_trade_deal::storage()
     return offer ? offer->get_storage_entity() : gtl::weak_ptr<uobject>();
 }
 
-void cui_trade_deal::draw_bands()
-{
-    const float w = ui_item::screen_width(), h = ui_item::screen_height();
-    const float s = std::min(w / 1024, h / 768);
-    draw_at(background_top, 0, 0, w, 512);
-    trade_local::set_flags(background_bottom, 0x30, 0x10);
-    draw_at(background_bottom, 0, h, w, s * background_bottom.rect.height);
-}
-
 void cui_trade_deal::draw(u32 screen_width)
 {
-    if (!active())
-        return;
-    draw_forward();
-    draw_bands();
-    const u32 right = charity_mode() ? screen_width : u32(std::max(money_plate().left_edge, 0.0f));
-    if (current_bar)
-        current_bar->draw(right);
-    draw_label(label_exit);
-    commit_labels();
-    draw_finally();
-    ui_mouse_cursor::draw(1.0f);
+    if (active())
+        draw_screen(current_bar, screen_width, background_top, background_bottom);
 }
 
 void cui_trade_deal::draw_wms_int(const engine_camera& camera)
 {
     if (current_bar)
         current_bar->draw_wms(camera);
-}
-
-void cui_trade_deal::close_by_key()
-{
-    if (g_level)
-        g_level->on_menu_event(umainmenu::emenu_events(menu_event_trade_end), {});
-    if (g_mainmenu && g_mainmenu->is_default_active())
-        deactivate(false);
-    else
-        close_requested = 1;
 }
 
 void cui_trade_deal::r_on_key_press(int action, int key, int shift, int repeat)
@@ -184,19 +128,8 @@ void cui_trade_deal::r_on_key_press(int action, int key, int shift, int repeat)
             (void)current_bar->r_on_key_press(0, key_escape, shift);
         return;
     }
-    if (!active())
-        return;
-    if (action == action_console) {
-        if (g_level)
-            g_level->r_on_key_press(action, key, shift, repeat);
-        return;
-    }
-    if (repeat)
-        return;
-    if (current_bar && current_bar->r_on_key_press(action, key, shift))
-        return;
-    if (key == key_escape || key == key_mouse1 || key == key_pad_b)
-        close_by_key();
+    if (active())
+        route_key_press(current_bar, action, key, shift, repeat);
 }
 
 void cui_trade_deal::r_on_key_release(int action, int key, int shift, int repeat)
@@ -224,21 +157,4 @@ void cui_trade_deal::r_on_pad(float lx, float ly, float rx, float ry, float lt, 
 {
     if (active())
         ui_gamepad_analog_event::r_on_pad(lx, ly, rx, ry, lt, rt);
-}
-
-// ---- the exchange screen ------------------------------------------------------------------------
-
-void cui_bullet_exchange::activate(vs::itrigger_trade* trigger, cui_weapon_background* background)
-{
-    (void)background;
-    if (vs::itrigger_trade* shown = std::exchange(m_trigger, nullptr))
-        shown->deactivate_trigger();
-    m_trigger = trigger;
-    m_active = true;
-}
-
-void cui_bullet_exchange::deactivate()
-{
-    m_trigger = nullptr;
-    m_active = false;
 }

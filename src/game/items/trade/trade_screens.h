@@ -14,11 +14,14 @@
 //                         reported to its context_menu_handler (the bar)
 //   trade_wpn_bar_single  (trade_wpn_bar_single.h) the player's weapons,
 //                         the weapon trade screen's home bar
+//   trade_customize_bars  (trade_customize_bars.h) the weapon's attachment
+//                         groups and one group's attachments at the bench
 //   weapon_attach_codes   (weapon_attach_codes.h) attachments by trade
 //                         group, the defaults, the rounds put back
 //   cui_trade_deal        the weapon trade screen (here)
-//   cui_bullet_exchange   the ammunition and equipment exchange (here; it
-//                         keeps the scene it shows, draws nothing yet)
+//   trade_exchange_bar    (trade_exchange_bar.h) the exchange's goods groups
+//   trade_goods_bars      (trade_goods_bars.h) the exchange's goods rows
+//   cui_bullet_exchange   the ammunition and equipment exchange (here)
 //
 // A level script's trade trigger (vs::itrigger_trade, objects/vs/) asks the
 // HUD manager to show a screen and hands itself over. From then on the
@@ -41,6 +44,9 @@
 
 #include "core/types.h"
 #include "game/items/trade/trade_base.h"
+#include "game/items/trade/trade_customize_bars.h"
+#include "game/items/trade/trade_exchange_bar.h"
+#include "game/items/trade/trade_goods_bars.h"
 #include "game/items/trade/trade_wpn_bar_single.h"
 #include "game/items/trade/trade_wpn_bar_trader.h"
 #include "menu/ui_mouse_cursor.h"
@@ -57,11 +63,6 @@ class chudmanager;
 
 class cui_trade_deal : public trade_base {
 public:
-    // Keys that close the screen.
-    static constexpr int key_escape = 1, key_mouse1 = 241, key_pad_b = 268;
-    // The console's action, which the level's own receiver gets unchanged.
-    static constexpr int action_console = 39;
-    static constexpr int menu_event_trade_end = 68;
     // Room of the hint label queue.
     static constexpr u32 label_room = 8;
 
@@ -97,40 +98,61 @@ public:
     trade_wpn_bar_trader trader_bar;
     trade_wpn_bar_change change_bar;
     // The customisation bars: loaded and saved, not opened yet.
-    trade_wpn_bar customization_bar, customize_bar;
+    trade_bar_customizes customization_bar;
+    trade_bar_customize customize_bar;
     trade_wpn_bar* current_bar = nullptr;
     ui_item background_top, background_bottom;
 
 private:
     using trade_base::load;
-    void draw_bands();
-    // Escape and its kin: menu event 68, then closed at once in the main
-    // menu's default state, else by the next update.
-    void close_by_key();
     // The cursor's design position as last logged (the window check follows
     // the cursor by these lines).
     _vec2<float> m_cursor_logged{-1, -1};
 };
 
-// The exchange screen as far as the scenes need it: opened for a trade
-// trigger (or none), it keeps that trigger until it closes and answers
-// whether it is open; a trigger it showed before is told
-// deactivate_trigger first, as the weapon trade screen does. Its bars are
-// not built: it draws and takes no input.
-class cui_bullet_exchange : public ui_gamepad_analog_event {
+// The ammunition and equipment exchange: a trade trigger in exchange mode
+// (trade type 1) opens it. Its group bar lists the goods groups the
+// trigger has something of; choosing one opens that group's goods bar
+// (trade_goods_bars.h) as the group bar's child. Escape in a goods bar goes
+// back to the groups, in the groups it closes the screen (the level hears
+// menu event 68). The mouse is ignored in gamepad mode.
+class cui_bullet_exchange : public trade_base {
 public:
-    bool active() const { return m_active; }
-    vs::itrigger_trade* trigger() const { return m_trigger; }
-    void update() {}
-    void draw(u32 screen_width) { (void)screen_width; }
-    void draw_wms(const engine_camera& camera) { (void)camera; }
-    void activate(vs::itrigger_trade* trigger, cui_weapon_background* background);
-    void deactivate();
-    void on_map() {}
+    // The common record inline, then sections "base_trader_bar",
+    // "ammo_trader_bar", "fast_trader_bar", "surv_trader_bar",
+    // "background_top", "background_bottom", then "sell_label_hint" and
+    // "buy_label_hint".
+    void load(u_archive& archive) override;
+    void save(u_archive& archive) const override;
+    // Opens on the group bar (a screen open already: its trigger is told
+    // deactivate_trigger first).
+    void activate(vs::itrigger_trade* trigger, cui_weapon_background* background) override;
+    // Closes (the flag is not used); the goods bars keep their state, the
+    // group bar's next activation forgets an open one.
+    void deactivate(bool keep_objects) override;
+    void deactivate() { deactivate(false); }
+    void update() override;
+    void draw(u32 screen_width) override;
+    void draw_wms_int(const engine_camera& camera) override;
+    str_shared buy_hint() const override { return m_buy_hint; }
+    str_shared sell_hint() const override { return m_sell_hint; }
+    // Replaces the visible price of the same object; a price for an object
+    // without a visible one is not added.
+    void add_custom_price(const wms_price& price) override;
+    // 0 the ammunition bar, 1 the quick-throw bar, 2 the survival bar; null
+    // for any other.
+    void* bar(u8 index) override;
+    void r_on_key_press(int action, int key, int shift, int repeat) override;
+    void r_on_key_release(int action, int key, int shift, int repeat) override;
+    void r_on_mouse_move(float dx, float dy, int wheel, int shift) override;
+    void r_on_pad(float lx, float ly, float rx, float ry, float lt, float rt) override;
 
-    ui_mouse_cursor cursor;
+    trade_exchange_bar group_bar;
+    trade_ammo_bar ammo_bar;
+    trade_fastdrop_bar fastdrop_bar;
+    trade_survival_bar survival_bar;
+    ui_item background_top, background_bottom;
 
 private:
-    vs::itrigger_trade* m_trigger = nullptr;
-    bool m_active = false;
+    str_shared m_sell_hint, m_buy_hint;
 };

@@ -38,6 +38,7 @@ namespace {
 using hud_items::load_item;
 using hud_items::save_item;
 using trade_local::key_text;
+using trade_local::truncated;
 
 uconsole::cmd_integer s_scroll_blink("d_scroll_blink", uconsole::command::flag_enabled, &g_scroll_blink, 0,
                                      2147483647);
@@ -60,12 +61,6 @@ _vec2<float> hud_cursor_pixels(const _vec2<float>& k)
         return {-1e30f, -1e30f};
     const _vec2<float> cursor = g_game->hud->get_cursor_pos_i();
     return {cursor.x * k.x, cursor.y * k.y};
-}
-
-// A value truncated toward zero into u32 (negative and NaN give 0).
-u32 truncated(float v)
-{
-    return v >= 4294967295.0f ? 0xFFFFFFFFu : v > 0 ? u32(v) : 0;
 }
 
 } // namespace
@@ -547,13 +542,7 @@ u32 trade_wpn_bar::calc_weapon_cost(trade_base*, inventory_item* weapon_item_par
 {
     if (!weapon_item_part || !g_game)
         return 0;
-    uobject* player_object = g_level ? g_level->player() : nullptr;
-    const cplayer* player = player_object ? player_object->dcast_cplayer() : nullptr;
-    const cplayer::static_params* record = player ? player->player_params() : nullptr;
-    const u16 steps = record && !record->balance_sets.empty()
-                          ? record->balance_set(player->difficulty_id()).weapon_price
-                          : cplayer::static_params::balance_set_rec::one;
-    const float f = cplayer::static_params::balance_set_rec::factor(steps);
+    const float f = trade_local::balance_factor(&trade_local::balance_set::weapon_price);
     constexpr u32 most = 1 + 64;
     s32 costs[most];
     u32 n = 0;

@@ -120,6 +120,27 @@ void cplayer::nofify_ammo_absent(u32 a, u32 b)
     script_triggers.ammo_absent.tell([&](itrigger_ammo_absent& t) { t.trigger(a, b); });
 }
 
+bool cplayer::active_ammo_counts(u32& carried, u32& loaded) const
+{
+    weapon* held = active_weapon(0);
+    weapon_magazined* gun = held ? held->dcast_weapon_magazined() : nullptr;
+    const inventory* items = player_inventory();
+    if (!gun || !items)
+        return false;
+    constexpr u32 no_ammo = 0xFFFFFFFF;
+    const u32 key = gun->ammo_sdata_key();
+    carried = key == no_ammo ? 0 : items->ammo_count(int(key), 0, nullptr);
+    loaded = gun->ammo_loaded();
+    return true;
+}
+
+void cplayer::on_ammo_check()
+{
+    u32 carried = 0, loaded = 0;
+    if (!script_triggers.ammo_absent.empty() && active_ammo_counts(carried, loaded))
+        nofify_ammo_absent(carried, loaded);
+}
+
 void cplayer::notify_money(u32 value)
 {
     script_triggers.money.tell([&](itrigger_money& t) { t.trigger(value); });

@@ -460,7 +460,7 @@ public:
     }
     bool check_triggered(int a, int b, int tube, int gun) const override;
     // Script fire on or off; while on, the fire step runs in any state.
-    int vs_fire(const void* action, int on, int unused) override;
+    int vs_fire(const vs::iaction_fire* action, int on, int unused) override;
     // One shot at once, loading one cartridge into an empty weapon.
     int vs_one_shot(int flag, int silent) override;
 

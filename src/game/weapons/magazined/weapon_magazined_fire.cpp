@@ -145,6 +145,9 @@ void weapon_magazined::state_fire(float)
         const u32 pause = drawn_between(pause_min, pause_max);
         const u64 next = u64(engine.timing().engine_time()) + pause;
         next_burst_time = next > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(next);
+        // A request taken before the burst ended would fire one shot
+        // through the pause.
+        shot_request = false;
     }
     gen_queue_size();
     shot_num = 0;
@@ -274,7 +277,7 @@ bool weapon_magazined::check_triggered(int a, int b, int tube, int gun) const
     return is_triggered(a, b);
 }
 
-int weapon_magazined::vs_fire(const void*, int on, int)
+int weapon_magazined::vs_fire(const vs::iaction_fire*, int on, int)
 {
     script_fire = on != 0;
     update_once();

@@ -199,6 +199,7 @@ TEST_F(stepping, with_the_hud_disabled_the_whole_wish_is_applied_in_one_step)
 TEST_F(stepping, a_quiet_restores_report_for_the_gas_mask_ends_the_silent_mode)
 {
     (void)take(eslot::secondary);
+    (void)take(eslot::gasmask);
     state_t saved = hands(inventory_player::secondary_kind, phase::done);
     saved.gasmask = phase::done;
     const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
@@ -210,7 +211,7 @@ TEST_F(stepping, a_quiet_restores_report_for_the_gas_mask_ends_the_silent_mode)
     ASSERT_EQ(items().silent_slots(), 1u << eslot::gasmask);
     items().state(hands(inventory_player::no_kind, phase::none));
     report(eslot::gasmask, 1);
-    EXPECT_EQ(items().state().action, phase::starting) << "the step applied a change";
+    EXPECT_EQ(items().state().gasmask, phase::starting) << "the step applied a change: the carried mask goes on first";
     EXPECT_EQ(items().silent_slots(), 0u);
     EXPECT_EQ(items().silent_mode(), inventory_player::silent_none);
 }

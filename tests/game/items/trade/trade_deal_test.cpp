@@ -313,6 +313,9 @@ TEST_F(trade_deal, the_layout_reads_every_bar_and_the_bands_and_opens_closed)
     EXPECT_EQ(screen.trader_bar.wpn_group, 300u);
     EXPECT_EQ(screen.change_bar.change_wpn_slot_pos.x, 120.0f);
     EXPECT_EQ(screen.change_bar.offer_dialog.format_string, str_shared("trade_change_question"));
+    ASSERT_EQ(screen.customization_bar.groups.size(), 1u);
+    EXPECT_EQ(screen.customization_bar.groups[0].id, 1);
+    EXPECT_EQ(screen.customize_bar.buy_dialog.format_string, str_shared("trade_attach_buy_question"));
     EXPECT_EQ(screen.background_bottom.rect.height, 160.0f);
     EXPECT_EQ(screen.current_bar, nullptr);
     EXPECT_FALSE(screen.active());

@@ -342,10 +342,16 @@ entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3])
 
 entity_fields demo_filter_entity(u16 parent_id, const float (&position)[3])
 {
-    entity_fields fields = gameplay_entity(demo_carried_filter_id, demo_carried_filter_name, "", position, {}, "FILTER");
+    return demo_filter_entity(demo_carried_filter_id, demo_carried_filter_name, parent_id, position, 0x46);
+}
+
+entity_fields demo_filter_entity(u16 id, const std::string& name, u16 parent_id, const float (&position)[3],
+                                 u8 flags0)
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, "FILTER");
     fields.spawn.static_id = demo_filter_static_id;
     fields.spawn.parent_id = parent_id;
-    put_item_level_part(fields, {.flags0 = 0x46});
+    put_item_level_part(fields, {.flags0 = flags0});
     fields.kind_data = [](u_archive& out) {
         write_device_level_part(out, false);
         write_filter_level_part(out, demo_filter_stock);

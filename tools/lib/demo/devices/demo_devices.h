@@ -125,6 +125,10 @@ inline constexpr u32 demo_filter_change_frames = 40;
 filter_record demo_filter_record();
 entity_fields demo_gasmask_entity(u16 parent_id, const float (&position)[3]);
 entity_fields demo_filter_entity(u16 parent_id, const float (&position)[3]);
+// Another filter: its own id and name, its item flags (bit 1 the take
+// permission).
+entity_fields demo_filter_entity(u16 id, const std::string& name, u16 parent_id, const float (&position)[3],
+                                 u8 flags0);
 
 // demo_wear_gasmask: action 42 puts the mask on; the frames run until it
 // is worn; the mask's time is set to demo_gasmask_left and action 42

@@ -171,10 +171,16 @@ bool write_demo_medkit_model(const std::filesystem::path& tree)
 
 entity_fields demo_medkit_entity(u16 parent_id, const float (&position)[3])
 {
-    entity_fields fields = gameplay_entity(demo_carried_medkit_id, demo_carried_medkit_name, "", position, {}, "MEDKIT");
+    return demo_medkit_entity(demo_carried_medkit_id, demo_carried_medkit_name, parent_id, position, 0x46);
+}
+
+entity_fields demo_medkit_entity(u16 id, const std::string& name, u16 parent_id, const float (&position)[3],
+                                 u8 flags0)
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, "MEDKIT");
     fields.spawn.static_id = demo_medkit_static_id;
     fields.spawn.parent_id = parent_id;
-    put_item_level_part(fields, {.flags0 = 0x46});
+    put_item_level_part(fields, {.flags0 = flags0});
     fields.kind_data = [](u_archive& out) {
         write_device_level_part(out, false);
         write_medkit_level_part(out, demo_medkit_ampoules);

@@ -44,6 +44,10 @@ void add_demo_medkit_static_data(chunk_file& config);
 // The view model's files and its injections.
 bool write_demo_medkit_model(const std::filesystem::path& tree);
 entity_fields demo_medkit_entity(u16 parent_id, const float (&position)[3]);
+// Another kit: its own id and name, its item flags (bit 1 the take
+// permission).
+entity_fields demo_medkit_entity(u16 id, const std::string& name, u16 parent_id, const float (&position)[3],
+                                 u8 flags0);
 
 struct demo_heal_result {
     std::string missing;

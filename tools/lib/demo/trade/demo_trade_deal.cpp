@@ -35,14 +35,16 @@ constexpr u32 traded_slot = 2;
 // The trader graph's echoes, as the log has them (any thread), and the
 // first warnings of the deal, which a deal that went wrong prints (under
 // their lock).
-std::atomic<int> s_successes{0}, s_finishes{0};
+std::atomic<int> s_starts{0}, s_successes{0}, s_finishes{0};
 constexpr std::size_t warnings_kept = 8;
 std::mutex s_warnings_lock;
 std::vector<std::string> s_warnings;
 
 void count_trade_echoes(const char* line)
 {
-    if (std::strstr(line, "demo: trade success"))
+    if (std::strstr(line, "demo: trade start"))
+        ++s_starts;
+    else if (std::strstr(line, "demo: trade success"))
         ++s_successes;
     else if (std::strstr(line, "demo: trade finish"))
         ++s_finishes;
@@ -261,7 +263,7 @@ bool demo_trade_deal(cplayer& player, void (*frame)(), void (*press_use)(bool do
         return false;
     }
     print_trader_objects(run.screen);
-    s_successes = 0, s_finishes = 0;
+    s_starts = 0, s_successes = 0, s_finishes = 0;
     {
         std::lock_guard<std::mutex> hold(s_warnings_lock);
         s_warnings.clear();
@@ -273,8 +275,9 @@ bool demo_trade_deal(cplayer& player, void (*frame)(), void (*press_use)(bool do
     const bool closed = run.frames_until([&] { return !hud->is_trade_show(); });
     frame();
     log_rem_callback(count_trade_echoes);
-    std::printf("demo_trade: Escape %s the screen; 'demo: trade success' x%d, 'demo: trade finish' x%d\n",
-                closed ? "closed" : "did not close", s_successes.load(), s_finishes.load());
+    std::printf("demo_trade: Escape %s the screen; 'demo: trade start' x%d, 'demo: trade success' x%d, 'demo: trade "
+                "finish' x%d\n",
+                closed ? "closed" : "did not close", s_starts.load(), s_successes.load(), s_finishes.load());
     return bought && traded && closed && s_successes == 2 && s_finishes == 2;
 }
 

@@ -1,5 +1,7 @@
 #include "level/demo/demo_equipment_triggers.h"
 
+#include "level/player_trigger_writer.h"
+
 namespace vfx {
 
 namespace {
@@ -35,6 +37,15 @@ void add_demo_nightvision_echo(script_graph& graph)
     constexpr s16 activate = 0, event = 0;
     const s16 vision = graph.add(wear_trigger_block("triggers/nightvision", true, true));
     graph.link(vision, event, echo_of(graph, demo_nightvision_worn_line), activate);
+}
+
+void add_demo_weapon_triggers(script_graph& graph)
+{
+    constexpr s16 activate = 0, event = 0;
+    const s16 fired = graph.add(is_fire_trigger_block({.dynamite = true}));
+    graph.link(fired, event, echo_of(graph, demo_player_fired_line), activate);
+    const s16 low = graph.add(low_ammo_trigger_block(true, false));
+    graph.link(low, event, echo_of(graph, demo_low_ammo_line), activate);
 }
 
 } // namespace vfx

@@ -17,6 +17,13 @@
 // from the start that echoes demo_nightvision_worn_line each time night
 // vision goes on (N in the window: scripts/window_check.sh waits for it).
 //
+// And add_demo_weapon_triggers: an is-fire trigger on the level's player
+// (every weapon kind and its dynamite) echoes demo_player_fired_line at
+// each shot the weapon lets through and each blast of a dynamite it threw,
+// a low-ammunition trigger (every time)
+// demo_low_ammo_line after each shot that leaves a magazine at or below
+// its low mark (tools/demo_combat counts both over its throws and shots).
+//
 // Tools code: plain values in, records out; single-threaded.
 
 #include "core/types.h"
@@ -30,10 +37,13 @@ inline constexpr const char* demo_nightvision_line = "demo: nightvision 1";
 inline constexpr const char* demo_charger_line = "demo: charger above 0.5";
 inline constexpr const char* demo_filters_line = "demo: filters at 30";
 inline constexpr const char* demo_nightvision_worn_line = "demo: night vision on";
+inline constexpr const char* demo_player_fired_line = "demo: player fired";
+inline constexpr const char* demo_low_ammo_line = "demo: low ammo";
 inline constexpr float demo_charger_border = 0.5f;
 inline constexpr u32 demo_filters_border = 30;
 
 void add_demo_equipment_triggers(script_graph& graph);
 void add_demo_nightvision_echo(script_graph& graph);
+void add_demo_weapon_triggers(script_graph& graph);
 
 } // namespace vfx
