@@ -411,7 +411,7 @@ public:
     base_visual_memory_manager* visual() { return has(visual_part) ? &m_visual : nullptr; }
     base_sound_memory_manager* sound() { return has(sound_part) ? &m_sound : nullptr; }
     const base_sound_memory_manager* sound() const { return has(sound_part) ? &m_sound : nullptr; }
-    hit_memory_manager* hit() { return has(hit_part) ? &m_hit : nullptr; }
+    base_hit_memory_manager* hit() { return has(hit_part) ? &m_hit : nullptr; }
     base_enemy_memory_manager* enemy() { return has(enemy_part) ? &m_enemy : nullptr; }
     base_threat_memory_manager* threat() { return has(threat_part) ? &m_threat : nullptr; }
     object_memory_manager* object() { return has(object_part) ? &m_object : nullptr; }
@@ -440,6 +440,7 @@ public:
     {
         m_sound.pool = squad_pool;
         m_visual.pool = squad_pool;
+        m_hit.pool = squad_pool;
     }
     u8 mental_state() const { return m_mental_state; }
 
@@ -455,7 +456,8 @@ public:
     using memory_manager::memory_is_alive;
     // The merged record of an object (an empty one for an object in no
     // memory; the sound and hit memories add nothing yet, so the record is
-    // the visual memory's own, not a copy) and of a threat's record.
+    // the visual memory's own, not a copy) and of a threat's record (the
+    // sight's, else the senses' threat lists', else the threat's own).
     const memory_space::memory_info& memory_object(const uobject* object) const;
     memory_space::memory_info memory_threat(const memory_space::object_data& data) const;
     // Whether the memory believes the object alive (false when it does not
@@ -470,10 +472,38 @@ public:
         mask(bit);
     }
 
+    // Makes the NPC aware of `object` at `position`: with `lock` a forced
+    // sound of type 4 valid an hour, and the enemy locked (a refusal logged
+    // with both names and the reason); without, a sound valid 2.5 s when
+    // `power` is above 0.001 (type 3 in mental state 40, 4 in 50, else 2),
+    // else a hit valid an hour (0.001, the threat record alone, with
+    // `threat_only`; 0.01 otherwise).
+    void add_memory(const _vec3<float>& position, uobject* object, bool threat_only, bool lock, float power);
+    // Obstacles added or removed: nothing to do.
+    void on_restrictions_change() {}
+
+    // Level data: the visual, sound, threat and enemy memories' parameters
+    // in that order; then vision and hearing take the free state's sets.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // Save game: "valid" (all six parts present); when set, the visual,
+    // threat and enemy memories' active data (hearing, hits and objects
+    // keep none), then "_sight_records" and the sight's records (the
+    // memory_object, "sight" flags: visible, strictly, line of sight) with
+    // "_sight_enemy", the sight's choice. A record of an entity that no
+    // longer exists loads as none; a damaged list loads empty with a "!"
+    // line.
+    void load_active(u_archive& in, u32 now);
+    void save_active(u_archive& out, u32 now) const;
+
 private:
+    void load_sight(u_archive& in, u32 now);
+    void save_sight(u_archive& out, u32 now) const;
+    const char* owner_name() const;
+
     base_visual_memory_manager m_visual;
     base_sound_memory_manager m_sound;
-    hit_memory_manager m_hit;
+    base_hit_memory_manager m_hit;
     base_enemy_memory_manager m_enemy;
     base_threat_memory_manager m_threat;
     object_memory_manager m_object;

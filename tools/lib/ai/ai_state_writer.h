@@ -118,6 +118,21 @@ struct enemy_fields {
 };
 void write_enemy_memory(u_archive& out, const enemy_fields& fields);
 
+// A brain memory's active data (base_memory_manager): "valid", then, when
+// set, an empty visual memory with its parameters in force and their
+// destination (the default vision set), the threat and enemy memories, and
+// `stored_sight` as the "_sight_records" count with `sight` records after
+// it (objects `sight_object`, flags `sight_flags`), the sight's enemy.
+struct brain_memory_fields {
+    bool valid = true;
+    threat_fields threat;
+    enemy_fields enemy;
+    u32 stored_sight = 1, sight = 1;
+    u16 sight_object = 0xFFFF, sight_enemy = 0xFFFF;
+    u8 sight_flags = 7;
+};
+void write_brain_memory(u_archive& out, const brain_memory_fields& fields);
+
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // The fuzz target's seeds: good positions, one without its "cell" and one
@@ -132,7 +147,9 @@ std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // which is none; a gone enemy), the last three followed by a squad pool's
 // lists (whole, a count of 40, a count past the data), and registries of
 // squads after a pool (a known squad and an unknown name; a short bit array;
-// a count of squads past the data).
+// a count of squads past the data), and brain memories after a registry
+// (without parts, whole, unknown ids, more sight records than the sight
+// holds, a count past the data).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state

@@ -46,6 +46,7 @@ void write_brain_fields(u_archive& out)
     driver_fields idle;
     idle.path.goaltype = 0;
     write_driver(out, idle);
+    out.w_bool(0, "valid", "bool", false);
 }
 
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id)
