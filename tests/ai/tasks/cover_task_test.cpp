@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "ai/cover/ucover.h"
 #include "ai/tasks/cover_task.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
