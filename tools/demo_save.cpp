@@ -22,8 +22,9 @@
 // An animation graph never rests (its looped motions run on): the game is
 // held paused under a reason of this tool's own while the save is built and
 // the objects' state taken, and an object that runs a graph, plays
-// sequences or was saved with its motions playing is compared as the load
-// restored it, under the load's own pause, not frames later.
+// sequences, was saved with its motions playing or is an NPC remembering
+// what it perceived is compared as the load restored it, under the load's
+// own pause, not frames later.
 //
 // The level graph's scheduler registration must come back registered and
 // finished ("_do_register", "finish_sig").
@@ -202,6 +203,10 @@ struct object_state {
     // An NPC whose scripted task has parts of its script left: it steps on
     // through them after the load, so it is compared as the load restored it.
     bool runs_script = false;
+    // An NPC whose memory holds what it perceived: the records' ages and
+    // the threat's timers run on with every frame after the load, so it is
+    // compared as the load restored it.
+    bool remembers = false;
     // An over-pumped pneumatic weapon or a warm overheating rifle: its
     // pressure leaks, or its barrel cools, every frame, so it is compared
     // as the load restored it.
@@ -294,6 +299,16 @@ bool runs_script(uobject* object)
     return task && task->script() && task->part_index() < task->script()->parts.size();
 }
 
+bool remembers(uobject* object)
+{
+    base_npc* body = object->dcast_base_npc();
+    const base_brain_unit* brain = body ? body->base_brains() : nullptr;
+    if (!brain || !brain->memory.complete())
+        return false;
+    const base_memory_manager& memory = brain->memory;
+    return memory.visual()->count != 0 || memory.threat()->state != 0 || memory.enemy()->chosen.get();
+}
+
 bool plays_sequences(uobject* object)
 {
     const animated_planned* mixin = object->dcast_animated_planned();
@@ -321,6 +336,7 @@ level_snapshot snapshot()
         state.runs_graph = object->skeleton() && object->skeleton()->is_scripted();
         state.plays_sequences = plays_sequences(object);
         state.runs_script = runs_script(object);
+        state.remembers = remembers(object);
         const direct_player* motions = motion_player(object);
         state.plays_motions = motions && !motions->at_rest();
         weapon_magazined* firearm = object->dcast_weapon_magazined();
@@ -1959,7 +1975,7 @@ int run()
         if (const auto found = restored.find(id);
             found != restored.end() &&
             (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks ||
-             found->second.runs_script))
+             found->second.runs_script || found->second.remembers))
             state = found->second;
     for (const auto& [id, state] : restored)
         if (state.flies)

@@ -385,6 +385,9 @@ void base_brain_unit::load_active(u_archive& in, u16 version)
     load_enemy(in);
     // A part waiting on the walk resumes only with its goal and route.
     animation.load_active(in, version);
+    // The memory as saved: its enemy known, no enemy appears after the load.
+    remove_update_mem_job();
+    memory.load_active(in, memory_now());
 }
 
 void base_brain_unit::save_active(u_archive& out)
@@ -394,6 +397,8 @@ void base_brain_unit::save_active(u_archive& out)
     out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
     save_enemy(out);
     animation.save_active(out);
+    settle_memory_job();
+    memory.save_active(out, memory_now());
 }
 
 // ---- the frame ----------------------------------------------------------------------
@@ -630,6 +635,12 @@ _vec3<float> base_brain_unit::group_pos() const
     return self ? _vec3<float>{self->xform.c.x, self->xform.c.y, self->xform.c.z} : _vec3<float>{0, 0, 0};
 }
 
+void base_brain_unit::on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type)
+{
+    if (memory.complete())
+        memory.hit()->on_hit(who, from, amount, type);
+}
+
 void base_brain_unit::vs_force_free_state()
 {
     if (!memory.complete())
@@ -847,6 +858,14 @@ void base_brain_unit::update_mem_mt()
     m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
     if (g_entities)
         g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
+}
+
+void base_brain_unit::settle_memory_job()
+{
+    remove_update_mem_job();
+    // A job withdrawn before it ran gives its step back to the next one.
+    mem_update_step += m_job_step;
+    m_job_step = 0;
 }
 
 void base_brain_unit::remove_update_mem_job()

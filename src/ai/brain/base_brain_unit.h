@@ -158,14 +158,19 @@ public:
     virtual u32 on_role(u32 old_role, u32 new_role) { return (void)old_role, new_role; }
     virtual void on_cover_blocked() {}
     virtual void on_danger_location_add() {}
+    // A hit the body took (by `who`, none for nobody, from `from`): the hit
+    // memory keeps the attacker, or the place, for 2 s. Any thread: the
+    // memory's lists have their locks.
+    void on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type);
 
     // ---- 3. persistence and life ----
     virtual void unload_dynamic();
     virtual void load_dynamic(u_archive& in, u16 version);
     // The task manager's "_cur_task", the two precondition sets, the enemy
-    // ("_prv_enemy", "_enemy", then its node and places when there is one)
-    // and the locomotion layer's state (goal, route, motors); the brain's
-    // other fields come with the brain's persistence.
+    // ("_prv_enemy", "_enemy", then its node and places when there is one),
+    // the locomotion layer's state (goal, route, motors) and the memory's
+    // active data (base_memory_manager); the brain's other fields come with
+    // the brain's persistence.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     void load_enemy(u_archive& in);
@@ -587,6 +592,9 @@ public:
     void update_mem_mt();
     // The queued memory job blanked and a running one waited for.
     void remove_update_mem_job();
+    // The memory as of its last finished job: a queued job is withdrawn
+    // (its step left for the next), a running one waited for.
+    void settle_memory_job();
     bool memory_job_in_flight() const { return m_mem_jobs.load(std::memory_order_acquire) != 0; }
 
     // Debug descriptions into the caller's buffer (never a shared one:
