@@ -398,6 +398,27 @@ TEST_F(brain_perception, a_hit_by_the_unseen_player_is_felt_as_a_hit_threat_of_t
     brain.remove_from_group();
 }
 
+TEST_F(brain_perception, a_hit_the_body_takes_reaches_its_squads_hit_memory)
+{
+    gtl::intrusive_ptr<body_type> hurt = make_body(2, {0, 0, 0});
+    hurt->brain(std::make_unique<test_brain>());
+    base_brain_unit& mind = *hurt->base_brains();
+    mind.group_name_value = str_shared("hurt_squad");
+    mind.add_to_group();
+    ASSERT_NE(mind.group_ptr(), nullptr);
+    hit_info h;
+    h.power = 0.25f;
+    h.type = hit_info::type_bullet;
+    h.initiator = uobject::object_ref(player.get());
+    EXPECT_TRUE(hurt->hit(h));
+    bool felt = false;
+    for (const memory_space::hit_object& r : mind.group_ptr()->memory().hit_objects)
+        felt |= r.level_time != 0 && r.object.get() == player.get();
+    EXPECT_TRUE(felt);
+    mind.remove_from_group();
+    hurt->brain(nullptr);
+}
+
 TEST_F(brain_perception, the_feel_position_follows_the_eye_for_500_to_999_ms_after_strict_sight)
 {
     // Seen at the edge of the field of view, then a step out of it.
