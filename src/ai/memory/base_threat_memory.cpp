@@ -311,11 +311,27 @@ void base_threat_memory_manager::save_dynamic(u_archive& out) const
     out.w_u32(0, "a_free_inertia_time", "u32", a_free_inertia_time);
 }
 
+namespace {
+
+// A timer as saved: 0 not running; one saved past its deadline is due at
+// once (as it was: not 0, which would start its wait anew).
+void load_state_timer(u_archive& in, const char* name, u32 now, u32& timer)
+{
+    const u32 stored = in.r_u32(0, name);
+    timer = 0;
+    if (stored == archive_fields::never)
+        timer = now != 0 ? now : 1;
+    else
+        decode_timer(stored, now, timer);
+}
+
+} // namespace
+
 void base_threat_memory_manager::load_active(u_archive& in, u32 now)
 {
-    load_timer(in, "_la_free_timer", now, la_free_timer);
-    load_timer(in, "_la_alert_timer", now, la_alert_timer);
-    load_timer(in, "_a_free_timer", now, a_free_timer);
+    load_state_timer(in, "_la_free_timer", now, la_free_timer);
+    load_state_timer(in, "_la_alert_timer", now, la_alert_timer);
+    load_state_timer(in, "_a_free_timer", now, a_free_timer);
     sounds_count = in.r_u32(0, "_sounds_count");
     vision_value = in.r_u32(0, "_vision_value");
     sound_value = in.r_u32(0, "_sound_value");

@@ -416,7 +416,8 @@ TEST_F(enemy_threat, saved_states_come_back_and_damaged_ones_start_free)
     loaded.threat.load_active(*in, memory_now());
     EXPECT_EQ(loaded.threat.state, 20);
     EXPECT_EQ(loaded.threat.la_free_timer, memory_now() + 300) << "300 ms left from the load";
-    EXPECT_EQ(loaded.threat.la_alert_timer, 0u) << "a passed timer does not run";
+    EXPECT_EQ(loaded.threat.la_alert_timer, memory_now()) << "a passed timer is due at once, not started anew";
+    EXPECT_EQ(loaded.threat.a_free_timer, 0u) << "one not running stays so";
     EXPECT_EQ(loaded.threat.disturb_time, memory_now() - 50);
 
     vfx::bytes bad = vfx::archive_bytes(0, [&](u_archive& out) {
