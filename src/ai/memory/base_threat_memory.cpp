@@ -350,13 +350,16 @@ void base_threat_memory_manager::load_active(u_archive& in, u32 now)
 
 void base_threat_memory_manager::save_active(u_archive& out, u32 now) const
 {
-    save_timer(out, "_la_free_timer", la_free_timer, now);
-    save_timer(out, "_la_alert_timer", la_alert_timer, now);
-    save_timer(out, "_a_free_timer", a_free_timer, now);
-    out.w_u32(0, "_sounds_count", "u32", sounds_count);
-    out.w_u32(0, "_vision_value", "u32", vision_value);
-    out.w_u32(0, "_sound_value", "u32", sound_value);
-    save_time(out, "_disturb_time", disturb_time, now);
+    // A free state is saved as its load resets it: the timers and counters
+    // a past alert left behind would not come back.
+    const bool free = state == 0;
+    save_timer(out, "_la_free_timer", free ? 0 : la_free_timer, now);
+    save_timer(out, "_la_alert_timer", free ? 0 : la_alert_timer, now);
+    save_timer(out, "_a_free_timer", free ? 0 : a_free_timer, now);
+    out.w_u32(0, "_sounds_count", "u32", free ? 0 : sounds_count);
+    out.w_u32(0, "_vision_value", "u32", free ? 0 : vision_value);
+    out.w_u32(0, "_sound_value", "u32", free ? 0 : sound_value);
+    save_time(out, "_disturb_time", free ? none : disturb_time, now);
     out.w_u8(0, "_mental_state", "u8", u8(state));
     out.w_bool(0, "_survival_mode", "bool", survival_mode);
 }

@@ -367,7 +367,9 @@ public:
     void save_dynamic(u_archive& out) const;
     // Save game: the three timers, the three counters, "_disturb_time",
     // "_mental_state", "_survival_mode". A state other than 0, 10, 20, 30
-    // or 40 loads as 0 with a "!" line.
+    // or 40 loads as 0 with a "!" line; a free state saves its timers and
+    // counters reset, as its load takes them; a timer saved past its
+    // deadline loads due.
     void load_active(u_archive& in, u32 now);
     void save_active(u_archive& out, u32 now) const;
 
