@@ -519,7 +519,11 @@ void human_brain_unit::update_preconds(u32 step)
         u32 delay = 0;
         if (check_combat(verdict, delay))
             (void)uprise_priority_ai(0);
-        check_timeout = now() + delay;
+        // Without a delay the check runs again at the next step: that is the
+        // unset deadline, as the signals set it. A deadline of now would
+        // already have passed, and a save keeps a passed deadline only as
+        // passed, which its load reads as unset.
+        check_timeout = delay ? now() + delay : 0;
     }
 }
 
