@@ -376,9 +376,9 @@ bool simple_npc()
         return false;
     const u32 given = engine.timing().engine_time();
     brain->scripted_task()->cur_scr(&script);
-    const bool took = current() == "scripted";
+    const bool took = current() == "script";
     u32 ran = 0;
-    for (int frame = 0; frame < 400 && current() == "scripted"; ++frame) {
+    for (int frame = 0; frame < 400 && current() == "script"; ++frame) {
         vfx::demo_frame();
         ran = engine.timing().engine_time() - given;
     }
