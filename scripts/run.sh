@@ -127,7 +127,11 @@ fi
 # The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
+    'demo: torch named demo_torch' 'demo: soldier weapon demo_soldier_b_ak74' 'demo: statue named demo_statue'
+    'demo: statue resting' 'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
+# The props' graph: the scale, the health cap and the cover mover finished.
+script_lines+=('demo: scaled' 'demo: capped' 'demo: moved to cover')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -236,13 +240,28 @@ fi
 # the tag of the camera track the level starts with. Level start also echoes
 # the names of the two script holders, whose end raises a signal that the
 # lamp's graph echoes, and a velocity check sees the root walker move, then
-# stand.
+# stand. The run-time references echo what they name at level start: the
+# player's torch (after two turn-light actions flipped it through the
+# reference), soldier B's active weapon and the statue found by its name,
+# whose velocity trigger reports it at rest.
 for line in "${script_lines[@]}"; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
         exit 1
     fi
 done
+# The looks logic blends the colour grading to the dusk cube, which the
+# renderer loads, and its achievement, completed on the third "add", is
+# kept by the offline platform service in the user data folder.
+if ! sed -n "/$loaded/,\$p" "$log" | grep -F '* loading colorgrade: content\cc\demo_dusk' > /dev/null; then
+    echo "run.sh: the renderer did not load the demo's dusk colour cube" >&2
+    exit 1
+fi
+stats=$(find "$XDG_DATA_HOME" -path '*platform_service/stats.bin' 2> /dev/null | head -n 1)
+if [ -z "$stats" ] || ! grep -aqF demo_border "$stats"; then
+    echo "run.sh: the offline service did not store the achievement demo_border (${stats:-no stats.bin})" >&2
+    exit 1
+fi
 
 # The demo tools wait for what they need by the engine's frames; this limit
 # only ends one that hangs, generous enough for a slow machine. SDL makes
@@ -377,6 +396,10 @@ expect "$save_log" "the level graph's player triggers did not hear the loaded pl
 # queue, and explodes at its deadline out of the player's reach.
 expect "$save_log" "the grenade saved in flight did not come back flying and explode on time" 'demo_save: the grenade' \
     -E '^demo_save: the grenade in flight came back flying, its fuse re-based \(([0-9]+) ms left, saved with \1\) and due on the timer queue, and exploded at its deadline out of the player.s reach$'
+# The looks logic's pool is saved while it rises: after the load it rises
+# on to its half metre and its end, due on the restored timer queue, fires.
+expect "$save_log" "the looks' pool saved while it rose did not rise on and finish after the load" "demo_save: the looks' pool" \
+    -xF "demo_save: the looks' pool rose on after the load: 0.50 m up, its end queued at the load, finish fired"
 # "nextlevel" carries the demo player to the second demo level: the player
 # save's reset puts the torch a script moved off it back on it, and the
 # carried player takes the place of the yard's own.
@@ -387,6 +410,16 @@ expect "$save_log" "the demo handcar's go-to saved on its way did not arrive aft
 expect "$save_log" "the demo player was not carried to the second demo level as it left" 'demo_save: carried' \
     -xF "demo_save: carried: !G nextlevel: players' torch is not attached to player" \
     -xF "demo_save: carried to 'l02_demo_yard': the demo player stands where 'yard_player' stood, its torch on it, the firearm in its hands"
+# The level graph's session blocks: a crate held in the air by "set
+# physics props" falls once "kinematic" 2 reaches it, a cut scene's skip
+# key (E, bound to "use") fires "skipped" once and gives the input back,
+# and a quick-save block's save is loaded by a quick-load block.
+expect "$save_log" "the demo's hovering crate was not held in the air or did not fall" 'demo_save: the hovering crate' \
+    -E '^demo_save: the hovering crate hung at 2\.[0-9]+ m \(kinematic\) and fell once dynamic \((0|-)?[0-9.]+ m\)$'
+expect "$save_log" "the demo cut scene's skip key did not fire 'skipped' once and give the input back" \
+    'demo_save: the cut scene' -xF "demo_save: the cut scene's skip key fired 'skipped' once and gave the input back"
+expect "$save_log" "the level graph's quick save was not loaded by its quick-load block" 'demo_save: the quick' \
+    -xF 'demo_save: quick save demo_quick loaded'
 
 # A character walked over the demo level's step, ramp and wall: each walk
 # must stop where it should, with a fresh user data folder again.
@@ -463,6 +496,11 @@ fi
 # pushes the player, was not pushed either.
 expect "$walk_log" "the demo rat gave way to the player" 'demo_walk: the rat' \
     -xF 'demo_walk: the rat stayed (moved 0.00 m)'
+# The soldier walked its cover path into the nearer of its two covers and
+# held it; soldier B was refused it until the soldier's reservation ended.
+expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: soldier:' \
+    -xE '^demo_walk: soldier: in cover [0-9]+$' \
+    -xF 'demo_walk: soldier: soldier B was refused the cover until its reservation ended'
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \
@@ -687,6 +725,10 @@ check_demo_combat() {
     expect "$combat_log" 'the simple NPC was not killed inside the demo zone, or the kill zone did not say so once' \
         'demo_combat: ' -E '^demo_combat: inside the demo zone the player.s rifle killed the simple NPC' \
         -F 'demo_combat: the kill zone reported the simple NPC'"'"'s death once: killer inside, victim inside'
+    # The level graph's falling threshold of 0.5 on the simple NPC echoed on
+    # the shot that crossed it, once.
+    expect "$combat_log" "the simple NPC's health threshold did not echo once" "demo_combat: the simple NPC's threshold" \
+        -xF "demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at half health' x1"
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \
@@ -1065,6 +1107,10 @@ expect "$capture_log" "the HUD's weapon selection or crosshair did not show (hud
 expect "$capture_log" "the HUD prop did not show at its HUD point or stay on the HUD after 'deactivate' (hud_frame.png)" \
     'frame_capture: the HUD prop' \
     -E "^frame_capture: the HUD prop shows at 'pt_compass' in hud_frame.png .*; deactivated, the HUD forgot it and it stays put aside$"
+# The level graph's HUD particle block plays its sparks over the carried
+# selection.
+expect "$capture_log" "the level graph's HUD particle effect did not play in hud_frame.png" \
+    "frame_capture: the level graph's HUD effect" -xF "frame_capture: hud_frame.png shows the level graph's HUD effect"
 expect "$capture_log" "the level's hint did not show the use key's name (hint.png)" '' \
     -F 'frame_capture: the hint shows the use key'
 expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \

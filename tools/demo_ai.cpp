@@ -574,8 +574,8 @@ bool guards_choose_covers(ground::holder& graph)
         brain.enemy = gtl::weak_ptr<uobject>(player);
         registered += ai_tactical_manager::instance().register_cover_find(brain.owner()) ? 1 : 0;
     }
-    (void)vfx::demo_frames_until([&] { return brains[0].cover.get() && brains[1].cover.get(); }, 200);
-    const u16 first = cover_id_of(brains[0].cover), second = cover_id_of(brains[1].cover);
+    (void)vfx::demo_frames_until([&] { return brains[0].cover().get() && brains[1].cover().get(); }, 200);
+    const u16 first = cover_id_of(brains[0].cover()), second = cover_id_of(brains[1].cover());
     const bool chosen = registered == 2 && first == 2 && second == 3;
     if (chosen)
         std::printf("demo_ai: the guards chose covers 2 and 3\n");

@@ -56,7 +56,11 @@
 // the player's grenade blasts and the shells' low magazines all along
 // ("demo_combat: the player's throws and shots echoed 'demo: player
 // fired' xN and 'demo: low ammo' xM", tools/lib/level/demo/
-// demo_equipment_triggers.h); then, the ziruvers before it held, the
+// demo_equipment_triggers.h); the level graph's threshold on the simple
+// NPC echoed once on the shot that took it to half health or below
+// ("demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at
+// half health' x1", tools/lib/demo/world/demo_refs.h); then, the ziruvers
+// before it held, the
 // hall's monster "demo_dark" wakes
 // at the sight of the player, chases it over the navigation mesh and bites
 // ("demo_combat: the monster ran scr_monster_wake_angry,
@@ -100,6 +104,7 @@
 #include "demo/npc/demo_soldier_gesture.h"
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
+#include "demo/world/demo_refs.h"
 #include "game_data/dagger_demo.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "core/log/log.h"
@@ -152,6 +157,16 @@ void count_weapon_echoes(const char* line)
         ++s_low_ammo_echoes;
 }
 
+// The logic graph's falling threshold on the simple NPC echoes on the shot
+// that takes it to half health or below (any thread).
+std::atomic<int> s_half_health_echoes{0};
+
+void count_half_health_echoes(const char* line)
+{
+    if (std::strstr(line, vfx::demo_simple_half_line))
+        ++s_half_health_echoes;
+}
+
 bool level_running()
 {
     return g_level && engine.state() == cengine::state_running && g_level->frames > 30;
@@ -174,7 +189,11 @@ int run()
     log_add_callback(count_weapon_echoes);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     print_kill_zone_report("the soldier's");
+    log_add_callback(count_half_health_echoes);
     (void)vfx::print_demo_zone_kill(vfx::shoot_demo_simple_in_zone(vfx::demo_frame, 3000));
+    log_rem_callback(count_half_health_echoes);
+    std::printf("demo_combat: the simple NPC's threshold echoed '%s' x%d\n", vfx::demo_simple_half_line,
+                s_half_health_echoes.load());
     print_kill_zone_report("the simple NPC's");
     log_rem_callback(count_kill_zone_lines);
     // The make-invulnerable flag turns every hit away, the monsters' bites

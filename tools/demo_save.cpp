@@ -75,6 +75,17 @@
 // handcar arrived" must still come, once ("demo_save: the loaded handcar's
 // go-to arrived").
 //
+// The level graph's session blocks (level/demo/demo_session.h): before
+// the save the crate its "set physics props" block holds in the air must
+// hang there and fall once "kinematic" 2 reaches it ("demo_save: the
+// hovering crate hung at ... (kinematic) and fell once dynamic ..."); after
+// the load a cut scene's "activate input" takes the input until a tap of E
+// (bound to "use") skips it, "skipped" echoing once ("demo_save: the cut
+// scene's skip key fired 'skipped' once and gave the input back"); then
+// the quick-save block saves as "demo_quick", whose file must be written
+// anew with the checkpoint, and the quick-load block loads it ("demo_save:
+// quick save demo_quick loaded").
+//
 // Just before the save the demo player throws one of its grenades lit
 // ("demo_grenade_0", a 15 s fuse) from the middle of the hall towards its
 // empty north-west corner, and the game is saved while it flies, beyond
@@ -125,6 +136,7 @@
 #include "demo/demo_animations.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_motion_records.h"
+#include "demo/demo_person.h"
 #include "demo/throwables/demo_blast.h"
 #include "demo/throwables/demo_throws.h"
 #include "game/items/battery/nightvision.h"
@@ -149,11 +161,16 @@
 #include "game/weapons/weapon.h"
 #include "game/world/drezina_hand.h"
 #include "game/world/lamp.h"
+#include "game/world/waterzone.h"
 #include "game_data/pneumo_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "level/demo/demo_handcar.h"
+#include "level/demo/demo_looks.h"
+#include "level/demo/demo_session.h"
 #include "level/demo/demo_swing_door.h"
 #include "level/level_writer.h"
+#include "vEdiroz/input/input.h"
+#include "vs_blocks/motion/vs_attach_actions.h"
 #include "models/door_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -211,9 +228,14 @@ struct object_state {
     // pressure leaks, or its barrel cools, every frame, so it is compared
     // as the load restored it.
     bool leaks = false;
+    // The looks logic while its water move's end waits on the timer queue:
+    // the end fires after the load and changes its graph's state, so it is
+    // compared as the load restored it.
+    bool waits = false;
     // A thrown object in flight: it falls on, or blows, after the load, so
     // it is compared as the load restored it, by what must come back: its
-    // class, name, parent and the pose of its body.
+    // class, name, parent and the pose of its body. A water zone on its way
+    // up counts the same: it rises on after the load.
     bool flies = false;
     // The dynamic ambient occlusion its record holds (the render word's
     // target bits), kept out of the spawn image: the light server recasts
@@ -315,6 +337,31 @@ bool plays_sequences(uobject* object)
     return mixin && mixin->player() && mixin->current_sequence() != animated::no_sequence;
 }
 
+// The demo looks' water move and the pool it raises, or null.
+vs::action* water_rise()
+{
+    const entities_core::object_ref looks = a_find_entity(vfx::demo_looks_id);
+    vs::core* graph = looks.get() ? looks.get()->vs_vs() : nullptr;
+    const s16 index = vfx::demo_water_rise_block();
+    if (!graph || index < 0 || graph->blocks().size() <= u32(index))
+        return nullptr;
+    vs::block* found = graph->blocks()[u32(index)];
+    return found ? found->dcast_action() : nullptr;
+}
+
+waterzone* demo_pool()
+{
+    uobject* pool = a_find_entity(vfx::demo_looks_pool_id).get();
+    return pool ? pool->dcast_waterzone() : nullptr;
+}
+
+bool water_end_queued(vs::action& rise)
+{
+    u_vector<u32> due;
+    engine.timing().queue().gettime(rise.end_callback(), due);
+    return due.size() == 1;
+}
+
 level_snapshot snapshot()
 {
     std::vector<entities_core::object_ref> objects;
@@ -345,7 +392,9 @@ level_snapshot snapshot()
         if (firearm && state.class_id == CLSID_WEAPON_UBLUDOK)
             state.leaks = static_cast<weapon_ubludok*>(firearm)->temperature > 0;
         const missile_weapon* missile = object->dcast_missile_weapon();
-        state.flies = missile && missile->missile_state() == missile_weapon::ms_flying;
+        state.waits = object->id == vfx::demo_looks_id && water_rise() && water_end_queued(*water_rise());
+        const waterzone* water = object->dcast_waterzone();
+        state.flies = (missile && missile->missile_state() == missile_weapon::ms_flying) || (water && water->moving());
         state.walks = object->slow_mov_control() != nullptr;
         if (object->slow_physics_shell() || state.walks) {
             state.physics_pose = !state.walks;
@@ -458,6 +507,48 @@ void view_from_the_middle()
 
 // The objects whose graph is not at the game time, for the line that says
 // why the game could not be held.
+// The looks' water move starts again: the game is saved while the pool
+// rises, its end waiting on the timer queue.
+bool start_the_water_rise(float& height)
+{
+    vs::action* rise = water_rise();
+    waterzone* pool = demo_pool();
+    if (!rise || !pool) {
+        std::printf("demo_save: the level has no looks' water move or no 'demo_looks_pool'\n");
+        return false;
+    }
+    height = pool->xform.c.y;
+    rise->activate();
+    if (!vfx::demo_frames_until([&] { return pool->moving() && water_end_queued(*rise); }, 200)) {
+        std::printf("demo_save: the looks' pool did not start rising\n");
+        return false;
+    }
+    return true;
+}
+
+// Right after the load: the pool moves again and its move's end waits on
+// the timer queue the save restored.
+bool water_rising_at_the_load()
+{
+    vs::action* rise = water_rise();
+    waterzone* pool = demo_pool();
+    return rise && pool && pool->moving() && water_end_queued(*rise);
+}
+
+// Later the pool has risen its half metre and the end fired "finish".
+bool water_rose_after_the_load(float height, bool rising_at_load)
+{
+    vs::action* rise = water_rise();
+    waterzone* pool = demo_pool();
+    const bool ended = rise && pool && vfx::demo_frames_until([&] { return rise->finish_sig && !pool->moving(); }, 2000);
+    const float risen = pool ? pool->xform.c.y - height : 0;
+    const bool rose = rising_at_load && ended && std::fabs(risen - vfx::demo_water_rise) < 0.01f;
+    std::printf("demo_save: the looks' pool %s: %.2f m up, its end %s at the load, finish %s\n",
+                rose ? "rose on after the load" : "did not rise on", double(risen),
+                rising_at_load ? "queued" : "not queued", ended ? "fired" : "did not fire");
+    return rose;
+}
+
 void print_graphs_behind()
 {
     const u32 now = engine.timing().engine_time();
@@ -1814,6 +1905,118 @@ bool handcar_arrives_after_the_load()
     return false;
 }
 
+// ---- the level graph's save, cut-scene and physics blocks ----
+// The quick-save and quick-load blocks and the cut scene are reached by
+// their signals (level/demo/demo_session.h), as a level's own triggers
+// would reach them; the skip key is a tap of E, the key bound to "use".
+
+std::atomic<int> s_session_lines{0};
+const char* s_session_line = nullptr;
+
+void count_session_lines(const char* line)
+{
+    if (s_session_line && std::strstr(line, s_session_line))
+        ++s_session_lines;
+}
+
+// Counts the log lines holding `line` while `step` runs.
+template <class Step>
+int lines_during(const char* line, Step step)
+{
+    s_session_lines = 0;
+    s_session_line = line;
+    log_add_callback(count_session_lines);
+    step();
+    log_rem_callback(count_session_lines);
+    s_session_line = nullptr;
+    return s_session_lines.load();
+}
+
+void signal_the_level(const char* name)
+{
+    g_level->signal(str_shared(name), nullptr, 0);
+}
+
+// The crate the graph made kinematic at the start hangs where it spawned;
+// "kinematic" 2 lets it fall to the floor and come to rest there, before
+// the save (a body falling would be saved moving).
+bool hovering_crate_falls()
+{
+    uobject* crate = demo_object(vfx::demo_hover_crate_name);
+    if (!crate) {
+        std::printf("demo_save: the level has no '%s'\n", vfx::demo_hover_crate_name);
+        return false;
+    }
+    const float before = crate->xform.c.y;
+    vfx::demo_frames_until([] { return false; }, 30);
+    const float hung = crate->xform.c.y;
+    signal_the_level(vfx::demo_drop_crate_signal);
+    const bool fell = vfx::demo_frames_until([crate] { return crate->xform.c.y < 1.0f; }, 3000);
+    const bool held = std::fabs(hung - before) < 1e-3f && hung > 2.0f;
+    std::printf("demo_save: the hovering crate hung at %.2f m (%s) and %s (%.2f m)\n", double(hung),
+                held ? "kinematic" : "not held", fell ? "fell once dynamic" : "did not fall",
+                double(crate->xform.c.y));
+    return held && fell;
+}
+
+// "activate input" takes the input; a tap of E (bound to "use", not in
+// gamepad mode) skips: "skipped" once, the input given back.
+bool cut_scene_skipped()
+{
+    vs::skip_cutscene_receiver* receiver = &vs::skip_cutscene_receiver_instance;
+    bool captured = false, released = false;
+    const int skipped = lines_during(vfx::demo_cut_scene_skipped_line, [&] {
+        signal_the_level(vfx::demo_cut_scene_signal);
+        captured = vfx::demo_frames_until([&] { return g_input->captured(receiver); }, 600);
+        if (!captured)
+            return;
+        vfx::person_tap(SDL_SCANCODE_E, 2);
+        released = vfx::demo_frames_until([&] { return !g_input->captured(receiver); }, 600);
+        // A second tap reaches no cut scene.
+        vfx::person_tap(SDL_SCANCODE_E, 2);
+        vfx::demo_frames_until([] { return false; }, 10);
+    });
+    const bool once = captured && released && skipped == 1;
+    if (once)
+        std::printf("demo_save: the cut scene's skip key fired 'skipped' once and gave the input back\n");
+    else
+        std::printf("demo_save: the cut scene %s the input, %s it back, 'skipped' %d time(s)\n",
+                    captured ? "took" : "never took", released ? "gave" : "never gave", skipped);
+    return once;
+}
+
+// The quick-save block saves as "demo_quick": the file is written anew and
+// holds the checkpoint; the quick-load block loads it back.
+bool quick_saved_and_loaded()
+{
+    const std::string file = std::string(core.edition().c_str()) + "_" + vfx::demo_quick_save_name;
+    const file_mark before = mark_of(file);
+    timespec requested{};
+    clock_gettime(CLOCK_REALTIME, &requested);
+    bool written = false;
+    const int finished = lines_during(vfx::demo_quick_saved_line, [&] {
+        signal_the_level(vfx::demo_quick_save_signal);
+        written = vfx::demo_frames_until([&] { return written_since(file, before, requested); }, 60000);
+    });
+    if (!written || finished != 1) {
+        std::printf("demo_save: the quick save '%s' was %s, its block finished %d time(s)\n", file.c_str(),
+                    written ? "written" : "not written", finished);
+        return false;
+    }
+    if (!file_holds_checkpoint(file))
+        return false;
+    signal_the_level(vfx::demo_quick_load_signal);
+    if (!vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_load_finished; }, 20000) ||
+        !vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); },
+                                20000)) {
+        std::printf("demo_save: the quick load of '%s' did not happen (save state %u)\n", file.c_str(),
+                    g_game->serial_state.load());
+        return false;
+    }
+    std::printf("demo_save: quick save %s loaded\n", vfx::demo_quick_save_name);
+    return true;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1827,6 +2030,8 @@ int run()
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
     vfx::demo_frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
+    if (!hovering_crate_falls())
+        return 1;
     // A body still moving is saved with its velocity, which the frames after
     // the load change: the level's bodies are let come to rest first.
     vfx::demo_frames_until(bodies_at_rest, 5000);
@@ -1858,6 +2063,9 @@ int run()
         return 1;
     }
     if (!grenade_out_of_reach())
+        return 1;
+    float water_height = 0;
+    if (!start_the_water_rise(water_height))
         return 1;
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
@@ -1936,6 +2144,7 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
+    const bool water_rising = water_rising_at_the_load();
     const bool npc_script_back = npc_script_came_back(ai::scr_idle_stand, saved_script_part);
     const grenade_flight grenade_restored = grenade_now();
     const bool handcar_back = handcar_came_back(handcar_at_save, handcar_now());
@@ -1975,7 +2184,7 @@ int run()
         if (const auto found = restored.find(id);
             found != restored.end() &&
             (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks ||
-             found->second.runs_script || found->second.remembers))
+             found->second.runs_script || found->second.remembers || found->second.waits))
             state = found->second;
     for (const auto& [id, state] : restored)
         if (state.flies)
@@ -1999,14 +2208,18 @@ int run()
     const bool heat_back = heat_read && heat_came_back(heat, restored_heat);
     const bool shotguns_back = shotguns_read && shotguns_came_back(shotguns, restored_shotguns);
     const bool torch_heard = torch_heard_after_the_load();
+    const bool skipped = cut_scene_skipped();
+    const bool quick = quick_saved_and_loaded();
     const bool reset = player_reset_for_next_level();
     const bool death = death_heard();
+    const bool water_back = water_rose_after_the_load(water_height, water_rising);
     const bool yard = carried_to_the_yard();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
                    !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back || !handcar_arrived
+                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back || !handcar_arrived ||
+                   !skipped || !quick || !water_back
                ? 1
                : 0;
 }

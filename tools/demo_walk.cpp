@@ -55,8 +55,12 @@
 // rifle through the trade blocks, trading that weapon in
 // (demo_deal_stall.h). Then the ammunition trader south of the weapon
 // trader opens the exchange screen with its three goods groups
-// (demo_ammo_trader.h). At the very end the player walks into the demo rat,
+// (demo_ammo_trader.h). Then the player walks into the demo rat,
 // which stays where it stands ("demo_walk: the rat stayed (moved 0.00 m)").
+// Last the soldier "demo_soldier" is given two covers and walks into the
+// nearer one, which it holds against soldier B until its reservation
+// ends ("demo_walk: soldier: in cover N", tools/lib/demo/npc/
+// demo_soldier_cover.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -92,6 +96,7 @@
 #include "demo/demo_use.h"
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
+#include "demo/npc/demo_soldier_cover.h"
 #include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
@@ -986,6 +991,7 @@ int run()
     const bool exchanged = with_player_in_control(
         "ammo trader", [](cplayer& player) { return vfx::demo_ammo_exchange(player, vfx::demo_frame, press_use); });
     const bool rat = walk_into_rat();
+    const bool soldier = vfx::print_demo_soldier_cover(vfx::run_demo_soldier_cover(3000));
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -1000,7 +1006,8 @@ int run()
                  {"simple npc", simple},   {"npc zone", npc_zoned},  {"npc hit", npc_hit},   {"statue", used},
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
-                 {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}, {"rat", rat}};
+                 {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}, {"rat", rat},
+                 {"soldier", soldier}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

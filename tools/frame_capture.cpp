@@ -50,8 +50,11 @@
 // ammunition trader south of it, whose E opens the exchange screen
 // ("exchange.png"), which Escape closes. Later it walks to the
 // abzac lying west of the row and takes it with E held, and
-// in the demo zone, the compass on the hand, Tab held opens the selection
-// that shows them ("hud_frame.png" again); key 2 puts the held firearm
+// in the demo zone, the compass on the hand, the level graph's HUD
+// particle block (reached by its signal) starts its sparks on the HUD and
+// Tab held opens the selection that shows them all ("hud_frame.png"
+// again, "hud_frame.png shows the level graph's HUD effect", else the
+// program fails); key 2 puts the held firearm
 // away and draws the one of slot 2 ("switch.png").
 //
 // What no key gives a person yet, the program still does by calls, and
@@ -125,6 +128,7 @@
 #include "demo/devices/demo_map.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
+#include "game/hud/ext_particles.h"
 #include "game/items/trade/trade_screens.h"
 #include "game/items/battery/nightvision.h"
 #include "game/items/gasmask.h"
@@ -149,6 +153,7 @@
 #include "game_data/weapon_data_writer.h"
 #include "game_data/pneumo_writer.h"
 #include "graphics/texture_writers.h"
+#include "level/demo/demo_session.h"
 #include "level/demo/demo_stand.h"
 #include "level/level_writer.h"
 #include "animation/skeleton/skeleton.h"
@@ -2210,6 +2215,31 @@ bool take_the_abzac()
            hands_idle_within(*items, 3000);
 }
 
+// The HUD effects of that name in the state (running, or not yet finished).
+u32 hud_effects_named(chudmanager& hud, const char* name, bool running)
+{
+    u32 count = 0;
+    for (const ext_particles::item& each : hud.track_particles().effects())
+        count += each.name == str_shared(name) &&
+                 (running ? each.state == ext_particles::running : each.state != ext_particles::finished);
+    return count;
+}
+
+// The level graph's HUD particle block, reached by its signal, plays
+// vfx::demo_hud_particles_effect on the HUD, over the carried selection's
+// "hud_frame.png" below.
+bool play_the_hud_effect(chudmanager& hud)
+{
+    g_level->signal(str_shared(vfx::demo_hud_particles_signal), nullptr, 0);
+    const bool started = vfx::demo_frames_until(
+        [&hud] { return hud_effects_named(hud, vfx::demo_hud_particles_effect, true) > 0; }, 600);
+    // The sparks take a few frames to fill their burst.
+    vfx::demo_frames_until([] { return false; }, 10);
+    std::printf("frame_capture: the level graph's HUD effect '%s' %s on the HUD\n", vfx::demo_hud_particles_effect,
+                started ? "plays" : "does not play");
+    return started;
+}
+
 // In the demo zone, the weapon selection opened again shows the weapons'
 // silhouettes in their slots (the picked one brighter) and the cartridges
 // and the money in the ammunition row, and the frame is written as
@@ -3665,7 +3695,14 @@ int run()
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     const bool firearms_taken = take_the_abzac();
     const compass_views compass = hud ? step_into_the_demo_zone(*hud) : compass_views{};
+    const bool hud_effect = firearms_taken && hud && play_the_hud_effect(*hud);
     const bool carried = firearms_taken && capture_carried_selection(carried_frame);
+    const bool hud_effect_shown = hud_effect && hud_effects_named(*hud, vfx::demo_hud_particles_effect, true) > 0;
+    std::printf("frame_capture: hud_frame.png %s the level graph's HUD effect\n",
+                hud_effect_shown ? "shows" : "does not show");
+    // The later pictures are taken without it.
+    if (hud)
+        hud->track_particles().stop(str_shared(vfx::demo_hud_particles_effect), true);
     const bool hud_prop = carried && hud_prop_shown_until_deactivated(compass, carried_frame);
     const bool switch_shown = carried && capture_switch();
     // After the carried selection: its firearms make the next weapon a
@@ -3686,7 +3723,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hitmark && prompt && pickup &&
+    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hud_effect_shown && hitmark && prompt && pickup &&
                              traded && exchanged && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && shield_shown && medkit_shown && map_shown && carried && switch_shown &&
                              devices &&
                              arrow_shown && stand_shown && soldiers_shown && items_shown && night_shown && mask_risen && mask_shown &&

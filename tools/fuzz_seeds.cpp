@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -86,6 +87,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "level/demo/demo_stand.h"
 #include "level/script_writer.h"
+#include "level/session_action_writer.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
 #include "models/sequence_writer.h"
@@ -2735,6 +2737,22 @@ void gameplay_entity_seeds(seed_folder& seeds)
     // block, one pair inverted.
     seeds.add("static_data", vfx::npc_static_data_record({}, {}, {},
                                                          {.collision_attack = {4, 2, 0.5f, std::nanf("")}}));
+    // The human class's record with its brain's: the demo's, then 0, 12 and
+    // 300 melee attacks with empty keys and distances that are no number.
+    seeds.add("static_data", vfx::npc_static_data_record({.caption = "HUMAN"}, {}, {}, {},
+                                                         vfx::demo_human_class_fields(),
+                                                         vfx::demo_human_brain_record()));
+    for (const u32 attacks : {0u, 12u, 300u}) {
+        ai_brain_unit_static_params brain = vfx::demo_human_brain_record();
+        if (!brain.melee_attacks.resize(attacks))
+            continue;
+        brain.optimal_melee_dist = std::nanf("");
+        brain.group_melee_dist = -std::numeric_limits<float>::infinity();
+        if (attacks != 0)
+            brain.melee_attacks[0].melee_dist = std::nanf("");
+        seeds.add("static_data", vfx::npc_static_data_record({.caption = "HUMAN"}, {}, {}, {},
+                                                             vfx::demo_human_class_fields(), brain));
+    }
 }
 
 // Level-only kinds: a script reference in its graph record; a ragdoll's
@@ -3413,8 +3431,8 @@ void entity_event_trigger_seeds(seed_folder& seeds)
     }
     blocks.push_back(vfx::die_trigger_block(true, false, true));
     blocks.push_back(vfx::collision_trigger_block(true, 0xFFFF));
-    blocks.push_back(vfx::health_threshold_block(false, true, true, 0.3f, 0, false));
-    blocks.push_back(vfx::health_threshold_block(true, true, false, nan, -1, true));
+    blocks.push_back(vfx::health_threshold_block(false, true, 0.3f, 0, false));
+    blocks.push_back(vfx::health_threshold_block(true, true, nan, -1, true));
     blocks.push_back(vfx::ameba_die_trigger_block(true, false));
     vfx::interest_trigger_settings interest;
     interest.bone = "head";
@@ -3454,6 +3472,52 @@ void entity_event_trigger_seeds(seed_folder& seeds)
             seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                    vfx::write_script_graph(out, *each);
                                                })}));
+}
+
+// The run-time references (the player's items, the active weapon, the
+// mounted gun and its hands, the user of each team, names empty, long and
+// real, roles 0 and 255, target ids 0 and all ones, each beside what it
+// links to) and the threshold, velocity, move and orientation triggers
+// with settings out of range: thresholds above 1 and negative steps,
+// velocities -1 and NaN, a range of 0, angles of 400 degrees and NaN.
+void reference_trigger_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float wide = 6.981317f;
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 player = graph.add(vfx::player_block("entities/entity player", 0));
+    for (const char* type : vfx::item_ref_types) {
+        const s16 item = graph.add(vfx::item_ref_block(type));
+        graph.link(item, 0, player, 0);
+    }
+    for (const u8 team : {u8(0), u8(5)})
+        graph.add(vfx::user_ref_block(team));
+    for (const std::string& name : {std::string(), std::string(300, 'n'), std::string("demo_crate_1")})
+        graph.add(vfx::name_ref_block(name));
+    for (const u32 role : {0u, 255u})
+        graph.add(vfx::dialogs_actor_block(role));
+    for (const u32 tid : {0u, 0xFFFFFFFFu}) {
+        const s16 target = graph.add(vfx::target_npc_block(tid));
+        graph.link(target, 0, player, 0);
+    }
+    const s16 high = graph.add(vfx::health_threshold_block(false, true, 1.5f, -0.25f, true));
+    graph.link(start, 0, high, 2);
+    graph.add(vfx::health_threshold_block(true, false, nan, -1, false));
+    for (const float velocity : {-1.0f, nan, 2.0f}) {
+        const s16 trigger = graph.add(vfx::velocity_trigger_block(true, velocity == 2.0f ? 300 : 0xFFFF, velocity));
+        graph.link(trigger, 2, player, 0);
+    }
+    for (const float range : {0.0f, nan}) {
+        const s16 move = graph.add(vfx::move_trigger_block(range));
+        graph.link(start, 0, move, 0);
+        graph.link(move, 0, player, 0);
+    }
+    graph.add(vfx::orientation_block(wide, nan, -wide, 1.0e30f));
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
 }
 
 // The flow actions: the signal blocks in both layouts (the older in a
@@ -3542,6 +3606,27 @@ void world_action_seeds(seed_folder& seeds)
         graph.link(start, 0, action, 0);
         graph.link(action, 0, target, 0);
     }
+    // The looks: texture names empty and long, blend and move times of -1,
+    // NaN's bits, 0 and all ones, offsets of NaN; achievements of goals 0
+    // and 2^31 under names no table knows, a score of -1.
+    std::vector<s16> looks;
+    u32 nan_bits = 0;
+    std::memcpy(&nan_bits, &nan, sizeof(nan_bits));
+    looks.push_back(graph.add(vfx::object_texture_block("", std::string(300, 't'))));
+    looks.push_back(graph.add(vfx::object_texture_block(std::string(300, 'n'), "")));
+    looks.push_back(graph.add(vfx::screen_texture_block(true, std::string(300, 's'))));
+    looks.push_back(graph.add(vfx::play_cc_block("", 0xFFFFFFFF, false)));
+    looks.push_back(graph.add(vfx::play_cc_block(std::string(300, 'c'), nan_bits, true)));
+    looks.push_back(graph.add(vfx::water_move_block({nan, nan, nan}, 0)));
+    looks.push_back(graph.add(vfx::water_move_block({0, 1, 0}, 0xFFFFFFFF)));
+    looks.push_back(graph.add(vfx::water_blend_block(nan_bits)));
+    looks.push_back(graph.add(vfx::achievement_block(true, "no_such_achievement", 0)));
+    looks.push_back(graph.add(vfx::achievement_block(false, "no_such_achievement", s32(0x80000000u), false)));
+    looks.push_back(graph.add(vfx::achievement_block(false, "", 0)));
+    looks.push_back(graph.add(vfx::leaderboard_block(0, u32(-1))));
+    // Linked from the start alone: some of them have no outputs.
+    for (const s16 look : looks)
+        graph.link(start, 0, look, 0);
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
@@ -3774,6 +3859,32 @@ void motion_action_seeds(seed_folder& seeds)
         graph.link(start, 0, action, 0);
         graph.link(action, 0, target, 0);
     }
+    // A play-motion ex block whose "object" (output 0; "target" is 1)
+    // reaches cover evaluators of NaN, huge and negative distances and
+    // weights, and of every kind.
+    const s16 moving = graph.add(vfx::play_motion_ex_block({"open", "door", 0, 1, 0, 0}, {}));
+    graph.link(start, 0, moving, 0);
+    graph.link(moving, 1, target, 0);
+    vfx::mp_evaluator_record odd_mp;
+    odd_mp.min_enemy_dist = odd_mp.max_enemy_dist = nan;
+    odd_mp.cover_group = "no such group";
+    const vfx::script_block evaluators[] = {
+        vfx::nearest_evaluator_block(nan, nan, nan, nan),
+        vfx::nearest_evaluator_block(1e30f),
+        vfx::nearest_evaluator_block(-5),
+        vfx::near_enemy_evaluator_block("near enemy", {nan, 0, -1, 1e30f, true, nan}),
+        vfx::near_enemy_evaluator_block("near player", {}),
+        vfx::cover_evaluator_block("dirrandom"),
+        vfx::cover_evaluator_block("hide"),
+        vfx::cover_evaluator_block("escape"),
+        vfx::cover_evaluator_block("random"),
+        vfx::mp_evaluator_block("mp/near", odd_mp),
+        vfx::mp_evaluator_block("mp/far", {}),
+        vfx::mp_evaluator_block("mp/dm", odd_mp),
+        vfx::mp_evaluator_block("mp/equidistant", odd_mp),
+    };
+    for (const vfx::script_block& each : evaluators)
+        graph.link(moving, 0, graph.add(each), 0);
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
@@ -3855,6 +3966,131 @@ void attach_clone_seeds(seed_folder& seeds)
                                              vfx::write_action_state(out, false);
                                              vfx::write_savepos_state(out, 1, 1);
                                              vfx::write_clone_state(out, {300}, last);
+                                         })}));
+}
+
+// The property, look, shape and placing blocks and the respawn blocks:
+// "dao_val" -1, 200 and a NaN's bits, "scale" 0 and NaN, empty and unknown
+// presets and colour animations, an empty "ground_holder", "max_distance"
+// 0 and NaN; the state road carries each action's "finish_sig".
+void entity_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    u32 nan_bits = 0;
+    std::memcpy(&nan_bits, &nan, sizeof nan_bits);
+    vfx::aux_value_record aux;
+    aux.coloranim = "no such animation";
+    aux.color[0] = nan;
+    aux.blend_time[2] = -1;
+    vfx::move_cover_record no_reach;
+    no_reach.max_distance = 0;
+    vfx::move_cover_record odd_reach;
+    odd_reach.min_distance = nan;
+    odd_reach.max_distance = -1;
+    odd_reach.strict_lock = odd_reach.accessibility_check = true;
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const vfx::script_block blocks[] = {
+        vfx::set_useful_block(0x3),
+        vfx::set_useful_block(0xFF),
+        vfx::set_dao_block(0xFFFFFFFF, 0x3),
+        vfx::set_dao_block(200, 0x1),
+        vfx::set_dao_block(nan_bits, 0x2),
+        vfx::set_aux_block(aux),
+        vfx::set_aux_block({}),
+        vfx::blink_block(true),
+        vfx::plain_block("actions/entity/shadowed"),
+        vfx::override_material_block(""),
+        vfx::override_material_block("no such preset"),
+        vfx::show_hitmark_block(true, true, nan),
+        vfx::cap_health_block(nan, -1, true, true),
+        vfx::plain_block("actions/stretchy_man"),
+        vfx::plain_block("actions/break_ice"),
+        vfx::scale_block({0, 1, 1}),
+        vfx::scale_block({nan, 2, nan}),
+        vfx::move_cover_block(no_reach),
+        vfx::move_cover_block(odd_reach),
+        vfx::plain_block("actions/action_move2camera"),
+        vfx::ground_holder_block(""),
+        vfx::ground_holder_block("main"),
+        vfx::nearest_evaluator_block(0, nan, 0, -1),
+    };
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [&](u_archive& out) {
+        for (size_t i = 0; i < std::size(blocks); ++i)
+            vfx::write_action_state(out, i % 2 == 0);
+    });
+
+    vfx::script_graph respawns;
+    const s16 begin = respawns.add(vfx::level_start_block(true, 0));
+    for (const char* type : {"actions/net/respawn_ex", "actions/net/respawn_multi"}) {
+        const s16 respawn = respawns.add(vfx::plain_block(type));
+        respawns.link(begin, 0, respawn, 0);
+        respawns.link(respawn, 0, respawns.add(vfx::entity_ref_block(300)), 0);
+    }
+    add_action_graph_seeds(seeds, respawns, [](u_archive& out) { vfx::write_clone_state(out, {300}, 12); });
+}
+
+// The save, load, pause, presence, cut-scene, physics, HUD particle,
+// locator particle and sound-control blocks' records: save names empty,
+// long and with command separators, line breaks, path separators and "..";
+// every "kinematic" case, "breakable" 255, preferred distances -1 and NaN,
+// HUD groups 0x0103 and 0xFFFF, a NaN lift. Then the session graph's state
+// (graph_state's graph 8): each action's "finish_sig".
+void session_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    std::vector<vfx::script_block> blocks;
+    for (const std::string& name : {std::string(), std::string(300, 'q'), std::string("a;quit"),
+                                    std::string("a\nquit"), std::string("saves/a"), std::string("../up")}) {
+        blocks.push_back(vfx::quick_save_block(name));
+        blocks.push_back(vfx::quick_load_block(name));
+    }
+    for (const u8 kinematic : {u8(0), u8(1), u8(2), u8(3), u8(255)})
+        blocks.push_back(vfx::change_physics_block(kinematic, 255));
+    const vfx::script_block rest[] = {
+        vfx::change_physics_block(255, 0),
+        vfx::kinematic_block(false),
+        vfx::block_breaking_block(true),
+        vfx::zone_type_block(255),
+        vfx::link_block("", "", true, -1),
+        vfx::link_block("bone", "", true, nan),
+        vfx::link_block("", "root", false, 3.5f),
+        vfx::game_context_block(0xFFFF, 0),
+        {"actions/engine/pause", {}},
+        {"actions/engine/start_cut_scene", {}},
+        {"actions/engine/end_cut_scene", {}},
+        {"actions/engine/wipe_hud_particles", {}},
+        vfx::play_hud_particles_block("demo\\hud_sparks", 0x0103, 0xFF),
+        vfx::play_hud_particles_block("", 0xFFFF),
+        vfx::stop_hud_particles_block(254, true),
+        vfx::stop_hud_particles_block(255, false),
+        vfx::play_particles_ex_block("sparks", 0x0F, "no such locator", true, nan),
+        vfx::play_particles_ex_block("", 0, "", false, 0, {nan, 0, 0}),
+        vfx::sound_control_block(true),
+    };
+    blocks.insert(blocks.end(), std::begin(rest), std::end(rest));
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+
+    for (const bool finished : {false, true})
+        seeds.add("graph_state", joined({{0x40}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 7);
+                                             for (int i = 0; i < 5; ++i)
+                                                 vfx::write_action_state(out, finished);
+                                             vfx::write_action_state(out, !finished);
                                          })}));
 }
 
@@ -4199,18 +4435,51 @@ void trade_block_state_seeds(seed_folder& seeds)
 
 // The use and bomb triggers of the fuzz world's eighth graph: their state
 // with the begin/end mode on and off and each flag, the bomb's team (3 is
-// no team the game knows), then the state block's.
+// no team the game knows), then the state block's and the action states of
+// its water move, water blend and colour cube.
 void use_trigger_state_seeds(seed_folder& seeds)
 {
     for (const u8 flags : {u8(0), u8(1), u8(2), u8(4), u8(7), u8(0xFF)})
         seeds.add("graph_state", joined({{0x38}, archive_bytes(0, [&](u_archive& out) {
-                                             out.w_u32(0, "blocks", "u32", 3);
+                                             out.w_u32(0, "blocks", "u32", 10);
                                              vfx::write_use_trigger_state(out, 1, flags != 2, flags);
                                              vfx::write_use_trigger_state(out, 1, true, flags);
                                              out.w_u8(0, "user_team", "u8", flags == 0 ? 3 : 1);
                                              out.w_u32(0, "value", "u32", 3);
                                              out.w_str(0, "text", "stringz", str_shared("kept"));
+                                             for (u32 action = 0; action < 3; ++action)
+                                                 vfx::write_action_state(out, (flags >> action) & 1);
                                          })}));
+}
+
+// The eighth graph's water move with ends pending as a save holds them
+// ("action:on_end", once and twice), the same end aimed at the blocks
+// around it (the blend, the colour cube, the texture, achievement and
+// leaderboard blocks, which answer it or refuse it), and the texture
+// blocks' queued activations.
+void world_look_callback_seeds(seed_folder& seeds)
+{
+    const auto aimed = [](u_archive& out, u16 block, const char* code) {
+        const icallback_targets::block_ref ref{300, str_shared("second"), 4, block};
+        out.w_bool(0, "has_data", "bool", true);
+        write_block_ref(out, ref);
+        out.w_u8(0, "type", "u8", 1);
+        write_block_ref(out, ref);
+        out.w_u32(0, "code", "u32", crc32_of(code));
+    };
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         aimed(out, 3, "action:on_end");
+                                         aimed(out, 3, "action:on_end");
+                                     })}));
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (u16 block = 3; block < 10; ++block)
+                                             aimed(out, block, "action:on_end");
+                                         for (u16 block = 6; block < 8; ++block) {
+                                             aimed(out, block, "base_action:on_activate");
+                                             aimed(out, block, "base_action:on_deactivate");
+                                             aimed(out, block, "action_screen_texture_change:on_activate");
+                                         }
+                                     })}));
 }
 
 // A saved callback by `code` aimed at `block` of the fuzz world's
@@ -4224,6 +4493,26 @@ void write_world_callback(u_archive& out, u16 block, const char* code)
     out.w_u8(0, "type", "u8", 1);
     write_block_ref(out, ref);
     out.w_u32(0, "code", "u32", crc32_of(code));
+}
+
+// The velocity trigger after the use triggers and the look actions of the
+// fuzz world's eighth graph: each state byte (4 and 255 beyond the states)
+// with each flag.
+void velocity_trigger_state_seeds(seed_folder& seeds)
+{
+    for (const u8 state : {u8(0), u8(1), u8(2), u8(3), u8(4), u8(0xFF)})
+        for (const u8 flags : {u8(0), u8(1), u8(2), u8(0xFF)})
+            seeds.add("graph_state", joined({{0x38}, archive_bytes(0, [&](u_archive& out) {
+                                                 out.w_u32(0, "blocks", "u32", 11);
+                                                 vfx::write_use_trigger_state(out, 1, true, 0);
+                                                 vfx::write_use_trigger_state(out, 1, true, 0);
+                                                 out.w_u8(0, "user_team", "u8", 1);
+                                                 out.w_u32(0, "value", "u32", 3);
+                                                 out.w_str(0, "text", "stringz", str_shared("kept"));
+                                                 for (u32 action = 0; action < 3; ++action)
+                                                     vfx::write_action_state(out, false);
+                                                 vfx::write_trigger_state(out, state, flags);
+                                             })}));
 }
 
 // The colour animations of the fuzz world's sixth graph (one that ends by
@@ -7434,8 +7723,11 @@ int main(int argc, char** argv)
     trade_trigger_seeds(seeds);
     trade_block_seeds(seeds);
     entity_event_trigger_seeds(seeds);
+    reference_trigger_seeds(seeds);
     player_state_trigger_seeds(seeds);
     use_trigger_state_seeds(seeds);
+    world_look_callback_seeds(seeds);
+    velocity_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     world_action_seeds(seeds);
@@ -7449,6 +7741,8 @@ int main(int argc, char** argv)
     motion_action_seeds(seeds);
     move_action_seeds(seeds);
     attach_clone_seeds(seeds);
+    entity_action_seeds(seeds);
+    session_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

@@ -1,7 +1,8 @@
 // The cover searches. near_point: find_cover_near_point with the nearest
 // evaluator within 15 m of a point among 2,000 covers (a 200 x 40 m field,
 // 2 m apart), against a plain loop rating every cover with the same
-// evaluator, from the same 64 points. coverlink_path: find_coverlink_path
+// evaluator, from the same 64 points; near_point_30m the same within the
+// brains' 30 m. coverlink_path: find_coverlink_path
 // from the first to the last of 500 covers over 1,500 links, against a
 // std::priority_queue Dijkstra over the same links and costs (the 0.01 per
 // metre of the nearer end included). The counter "ratio" is ours over the
@@ -25,6 +26,8 @@ namespace {
 
 using body = uobject_t<uobject, 1, 25>;
 constexpr float radius = 15.0f;
+// The brains' cover search reaches 30 m (base_brain_unit::cover_search_range).
+constexpr float brain_radius = 30.0f;
 
 void load(const cover_files::level_spec& level)
 {
@@ -41,24 +44,24 @@ std::vector<_vector> points()
     return at;
 }
 
-u32 ours_near(uobject& npc, ai_cover_evaluator_nearest& rate, const std::vector<_vector>& at)
+u32 ours_near(uobject& npc, ai_cover_evaluator_nearest& rate, const std::vector<_vector>& at, float reach)
 {
     u32 found = 0;
     const ucover::cover_search_params params;
     for (const _vector& p : at) {
-        rate.init(&npc, nullptr, p, 0.0f, radius, 0);
+        rate.init(&npc, nullptr, p, 0.0f, reach, 0);
         gtl::weak_ptr<ucover::cover> out;
-        ucover_manager->find_cover_near_point(out, &npc, p, radius, rate.delegate(), params);
+        ucover_manager->find_cover_near_point(out, &npc, p, reach, rate.delegate(), params);
         found += out.get() ? 1 : 0;
     }
     return found;
 }
 
-u32 plain_near(uobject& npc, ai_cover_evaluator_nearest& rate, const std::vector<_vector>& at)
+u32 plain_near(uobject& npc, ai_cover_evaluator_nearest& rate, const std::vector<_vector>& at, float reach)
 {
     u32 found = 0;
     for (const _vector& p : at) {
-        rate.init(&npc, nullptr, p, 0.0f, radius, 0);
+        rate.init(&npc, nullptr, p, 0.0f, reach, 0);
         float best = ucover::manager::worst_rate;
         ucover::cover* chosen = nullptr;
         for (ucover::cover& c : ucover_manager->covers) {
@@ -77,7 +80,7 @@ u32 plain_near(uobject& npc, ai_cover_evaluator_nearest& rate, const std::vector
     return found;
 }
 
-void near_point(benchmark::State& state)
+void near_point_within(benchmark::State& state, float reach)
 {
     load(cover_files::row_level(2000, 0));
     const std::vector<_vector> at = points();
@@ -86,8 +89,8 @@ void near_point(benchmark::State& state)
     bench::paired_times times;
     u32 mine = 0, theirs = 0;
     for (auto _ : state) {
-        const double a = bench::wall_time([&] { mine = ours_near(*npc, rate, at); });
-        const double b = bench::wall_time([&] { theirs = plain_near(*npc, rate, at); });
+        const double a = bench::wall_time([&] { mine = ours_near(*npc, rate, at, reach); });
+        const double b = bench::wall_time([&] { theirs = plain_near(*npc, rate, at, reach); });
         times.add(a, b);
     }
     state.counters["found"] = double(mine);
@@ -95,7 +98,19 @@ void near_point(benchmark::State& state)
     state.counters["ratio"] = times.ratio();
     ucover_manager->unload_dynamic();
 }
+
+void near_point(benchmark::State& state)
+{
+    near_point_within(state, radius);
+}
 BENCHMARK(near_point)->Unit(benchmark::kMicrosecond);
+
+// The same over the brains' 30 m.
+void near_point_30m(benchmark::State& state)
+{
+    near_point_within(state, brain_radius);
+}
+BENCHMARK(near_point_30m)->Unit(benchmark::kMicrosecond);
 
 // ---- the cover-link search -------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // Arbitrary bytes as what a save holds of scripts, against a small world:
-// objects 12 and 300, the first with two graphs, the second with four, made
+// objects 12 and 300, the first with three graphs, the second with six, made
 // by the script writer from state-keeping blocks and blocks of the game's
 // library. The first byte picks the road and the mode: bit 0 clear, the
-// rest is a graph's state (bits 3-5 pick the graph), read, then saved and
+// rest is a graph's state (bits 3-6 pick the graph), read, then saved and
 // read again to the same bytes; bit 0 set, it is a run of block references
 // and saved callbacks, each found block one of the world's and its
 // reference leading back to it, each restored callback called. Bit 1 sets
@@ -18,7 +18,9 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "level/script_writer.h"
+#include "level/session_action_writer.h"
 #include "level/trade_trigger_writer.h"
+#include "level/world_action_writer.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/uobject_t.h"
@@ -87,7 +89,7 @@ struct world {
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
                           graph(second.get(), delays()), graph(second.get(), colour_animations()),
-                          graph(second.get(), use_blocks())};
+                          graph(second.get(), use_blocks()), graph(second.get(), session_blocks())};
     }
 
     ~world()
@@ -176,13 +178,42 @@ struct world {
     }
 
     // A use trigger (begin/end mode and flags in its state), a bomb
-    // trigger (the same, then its team) and a state block.
+    // trigger (the same, then its team) and a state block; then the water
+    // move, whose end a save may hold on the timer queue, the water blend
+    // and the colour cube (an action state each), the texture,
+    // achievement and leaderboard blocks (none), and a velocity trigger
+    // watching the first object.
     static vfx::script_graph use_blocks()
     {
         vfx::script_graph record;
         vfx::use_trigger_settings use;
         use.mp_classes = {1, 2, 3};
-        record.blocks = {vfx::use_trigger_block(use), vfx::use_bomb_trigger_block(use), {"fuzz/state", {}}};
+        record.blocks = {vfx::use_trigger_block(use),
+                         vfx::use_bomb_trigger_block(use),
+                         {"fuzz/state", {}},
+                         vfx::water_move_block({0, 1, 0}, 2000),
+                         vfx::water_blend_block(1000),
+                         vfx::play_cc_block("fuzz_cube", 500, false),
+                         vfx::object_texture_block("fuzz_new", "fuzz_old"),
+                         vfx::screen_texture_block(true, "fuzz_screen"),
+                         vfx::achievement_block(false, "fuzz_achievement", 3),
+                         vfx::leaderboard_block(0, 5),
+                         vfx::velocity_trigger_block(true, 12, 1.0f)};
+        return record;
+    }
+
+    // The save, cut-scene, physics, HUD particle, locator particle and
+    // sound-control actions ("finish_sig" each, the sound control none).
+    static vfx::script_graph session_blocks()
+    {
+        vfx::script_graph record;
+        record.blocks = {vfx::quick_save_block("demo_quick"),
+                         {"actions/engine/cut_scene", {}},
+                         vfx::change_physics_block(1, 255),
+                         vfx::play_hud_particles_block("blood", 0x0103),
+                         vfx::play_particles_ex_block("sparks", 1, "loc", true, 2),
+                         vfx::sound_control_block(true),
+                         vfx::link_block("a", "b", true, 1)};
         return record;
     }
 
@@ -204,12 +235,14 @@ struct world {
         return made;
     }
 
-    static constexpr u8 graph_count = 8;
-    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5 and 7 the second's;
-    // beyond 7 counted round.
+    static constexpr u8 graph_count = 9;
+    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5, 7 and 8 the
+    // second's; beyond 8 counted round.
     vs::core* pick(u8 choice) const
     {
         choice %= graph_count;
+        if (choice == 8)
+            return second->graphs[5];
         if (choice == 6)
             return first->graphs[2];
         if (choice == 0 || choice == 4)
@@ -337,7 +370,7 @@ FUZZ_TARGET(graph_state)(const uint8_t* data, size_t size)
     if (data[0] & 1)
         references(*in, (data[0] & 4) ? 1 : 0);
     else
-        graph_state(*in, *here.pick(u8((data[0] >> 3) & 7)));
+        graph_state(*in, *here.pick(u8((data[0] >> 3) & 15)));
     here.registry.player_loading = 0;
     // Restored delays may have queued waits on the blocks of the world.
     engine.timing().queue().clear();

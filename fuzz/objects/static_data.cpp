@@ -4,13 +4,16 @@
 // device's record (the device's part, then its view model's), the gas
 // mask's (the device's, the mask's keys and stages, its view model's) and
 // the hand handcar's record through the managers' reader; then an object is made
-// over each record and its flags are recomputed from it.
+// over each record and its flags are recomputed from it. Last it is read as
+// an NPC class's record (the human's: its brain's record inline), whose
+// brain record's counts and distances are held against the data.
 #include <cstdint>
 
 #include "core/fs/reader.h"
 #include "game/items/device.h"
 #include "game/items/gasmask.h"
 #include "game/world/drezina_hand.h"
+#include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
@@ -61,5 +64,10 @@ FUZZ_TARGET(static_data)(const uint8_t* data, size_t size)
     read_and_use(device_kind.cache(), CLSID_DEVICE, data, size);
     static gasmask_records gasmask_kind(CLSID_GASMASK);
     read_and_use(gasmask_kind.cache(), CLSID_GASMASK, data, size);
+    base_npc::static_params npc;
+    npc.load(*archive_over(data, size), 0);
+    if (npc.brain.melee_attacks.size() > ai_brain_unit_static_params::max_records ||
+        npc.brain.delta_presets.size() > ai_brain_unit_static_params::max_records)
+        __builtin_trap();
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "ai/ai_brain_unit.h"
 
+#include <algorithm>
+
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
+#include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/attack_script.h"
 #include "vEdiroz/engine/cengine.h"
@@ -18,9 +21,95 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
 
 void ai_brain_unit::add_tasks()
 {
-    if (m_default_task)
-        tasks.add_task(m_default_task.get());
+    tasks.add_task(m_default_task ? m_default_task.get() : &m_scripted);
+    if (!is_player())
+        add_npc_specific_tasks();
     tasks.add_task(&m_do_nothing);
+}
+
+void ai_brain_unit::mark_as_unreachable(const gtl::weak_ptr<uobject>& object)
+{
+    const uobject* target = object.get();
+    if (!target)
+        return;
+    const u32 now = engine.timing().engine_time();
+    // Where the spatial database last placed it: the brain runs beside the
+    // target's own update, which moves its transform.
+    const uspatial::entity::sphere placed = target->entry().placed();
+    const _vector c = placed.radius > 0 ? _vector{placed.center.x, placed.center.y, placed.center.z, 1}
+                                        : target->center();
+    std::lock_guard<threading::spin_lock> hold(m_unreachable_lock);
+    for (u32 i = m_unreachable.size(); i-- > 0;) {
+        const unreachable_object& each = m_unreachable[i];
+        if (!each.object.get() || (each.until < now && each.object.get() != target))
+            m_unreachable.erase_fast(i);
+    }
+    for (unreachable_object& each : m_unreachable)
+        if (each.object.get() == target) {
+            each.until = now + unreachable_ms;
+            each.center = {c.x, c.y, c.z};
+            return;
+        }
+    (void)m_unreachable.push_back({{c.x, c.y, c.z}, object, now + unreachable_ms});
+}
+
+bool ai_brain_unit::is_unreachable(const sighted_object& foe) const
+{
+    const uobject* target = foe.object.get();
+    if (!target)
+        return false;
+    const u32 now = engine.timing().engine_time();
+    std::lock_guard<threading::spin_lock> hold(m_unreachable_lock);
+    for (const unreachable_object& each : m_unreachable) {
+        if (each.object.get() != target)
+            continue;
+        const float dx = foe.center.x - each.center.x, dy = foe.center.y - each.center.y,
+                    dz = foe.center.z - each.center.z;
+        return now <= each.until && dx * dx + dy * dy + dz * dz <= unreachable_reach_sq;
+    }
+    return false;
+}
+
+float ai_brain_unit::optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const
+{
+    const ai_brain_unit_static_params* record = brain_params();
+    if (!record)
+        return base_brain_unit::optimal_melee_dist(target);
+    uobject* foe = target.get();
+    return record->optimal_melee_dist + (foe && foe->dcast_cplayer() ? record->player_melee_dist_plus : 0.0f);
+}
+
+void ai_brain_unit::on_load_static_data()
+{
+    const ai_brain_unit_static_params* record = brain_params();
+    melee_attacks.clear();
+    if (record && !melee_attacks.resize(record->melee_attacks.size()))
+        rlog("! %s: no room for its class's %u melee attacks", owner() ? owner()->name().c_str() : "brain",
+             record->melee_attacks.size());
+}
+
+u8 ai_brain_unit::clamp_anim_state(u8 wanted) const
+{
+    const u8 low = min_anim_state, high = std::max(min_anim_state, max_anim_state);
+    u8 s = wanted;
+    if (low != 255)
+        s = std::max(s, low);
+    if (high != 255)
+        s = std::min(s, high);
+    return s;
+}
+
+void ai_brain_unit::min_max_anim_state(u8 min, u8 max)
+{
+    min_anim_state = min;
+    max_anim_state = max;
+    apply_anim_state(anim_state);
+}
+
+u32 ai_brain_unit::unreachable_count() const
+{
+    std::lock_guard<threading::spin_lock> hold(m_unreachable_lock);
+    return m_unreachable.size();
 }
 
 void ai_brain_unit::destroy()

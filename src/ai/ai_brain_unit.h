@@ -14,21 +14,33 @@
 // pause bounds and the ignore-ammo flag, then presses the trigger.
 //
 // Its memory, enemy, current action and cover are the base brain's; it
-// adds a do-nothing task (last in its list) that a station sets while it
-// seats the body as its gunner.
+// adds a scripted task (first in its list: the scripts a visual script
+// gives the NPC) unless the kind puts its own in the default-task slot,
+// and a do-nothing task (last) that a station sets while it seats the
+// body as its gunner.
+//
+// It keeps the objects it failed to reach for three seconds each
+// (mark_as_unreachable): an object is unreachable while its record lasts
+// and it stays within 7.5 m of where it was marked.
 //
 // Threads: the game frame that updates the character, never while a level
-// loads or unloads the graphs.
+// loads or unloads the graphs. The unreachable list is written by the
+// brain's thread and read by its memory job on a task-pool worker: both
+// under m_unreachable_lock.
 
 #include <memory>
+#include <mutex>
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/fire_control.h"
 #include "ai/tasks/do_nothing_task.h"
+#include "ai/tasks/scripted_task.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/math/vector.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
+#include "objects/kinds/brain_static_params.h"
 
 namespace vs {
 class core;
@@ -38,9 +50,11 @@ class ai_brain_unit : public base_brain_unit {
 public:
     ai_brain_unit* is_ai_brains() override { return this; }
     const ai_brain_unit* is_ai_brains() const override { return this; }
-    // The default task first when the slot holds one, then the do-nothing
-    // task.
+    // The default task when the slot holds one (else the scripted task),
+    // the kind's own tasks (not for the player's brain), then the
+    // do-nothing task.
     void add_tasks() override;
+    virtual void add_npc_specific_tasks() {}
     // The base's, then the default task goes (a derived brain's construct
     // fills the slot again).
     void destroy() override;
@@ -50,6 +64,46 @@ public:
     base_task* default_task() const { return m_default_task.get(); }
     void default_task(std::unique_ptr<base_task> task) { m_default_task = std::move(task); }
     class do_nothing_task* do_nothing_task() override { return &m_do_nothing; }
+    // The class's brain record (null before the body gives it one): every
+    // NPC body's record holds the AI brain's.
+    const ai_brain_unit_static_params* brain_params() const
+    {
+        return static_cast<const ai_brain_unit_static_params*>(params);
+    }
+    // The class's "optimal_melee_dist", plus "player_melee_dist_plus"
+    // against the player (1 m without a record).
+    float optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const override;
+    // One melee record for each of the class's melee attacks, each new.
+    void on_load_static_data() override;
+    // The embedded scripted task, for a kind without a default task of
+    // its own (null otherwise: the kind's default task runs the scripts).
+    class scripted_task* scripted_task() override { return m_default_task ? nullptr : &m_scripted; }
+
+    // ---- objects it could not reach ----
+    struct unreachable_object {
+        _vec3<float> center = {0, 0, 0};
+        gtl::weak_ptr<uobject> object;
+        u32 until = 0;
+    };
+    static constexpr u32 unreachable_ms = 3000;
+    static constexpr float unreachable_reach_sq = 56.25f;
+    // The record of `object` renewed (or made): now + 3 s, at its centre.
+    // Records of dead objects and run-out ones go.
+    void mark_as_unreachable(const gtl::weak_ptr<uobject>& object) override;
+    // A live record whose object is within 7.5 m of where it was marked.
+    bool is_unreachable(const sighted_object& foe) const override;
+    u32 unreachable_count() const;
+
+    // ---- animation state bounds (255: none) ----
+    // Both bounds stored, then the current animation state clamped anew.
+    void min_max_anim_state(u8 min, u8 max);
+    // The state `anim_state` takes for `wanted`: at least the lower bound,
+    // then at most the larger of the two bounds (255 in either: no upper
+    // bound).
+    u8 clamp_anim_state(u8 wanted) const;
+    void apply_anim_state(u8 wanted) { anim_state = clamp_anim_state(wanted); }
+    u8 min_anim_state = 255;
+    u8 max_anim_state = 255;
     // The base's motor, and a secondary one for the step-based locomotion.
     void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                        ai_motor*& sec) override;
@@ -108,5 +162,8 @@ private:
     int face_enemy_step(base_task& task, const char* who);
 
     std::unique_ptr<base_task> m_default_task;
+    class scripted_task m_scripted;
     class do_nothing_task m_do_nothing;
+    mutable threading::spin_lock m_unreachable_lock;
+    u_vector<unreachable_object> m_unreachable;
 };

@@ -24,7 +24,6 @@ struct net_prop_bit_trigger {};
 struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
-class trigger_velocity final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
     void signal() {}
@@ -119,10 +118,6 @@ class trigger_gamepad final : public opaque_block {};
 class check_qorn_connect final : public opaque_block {};
 class check_npc_enemy final : public opaque_block {};
 class check_peer final : public opaque_block {};
-class entity_active_weapon final : public opaque_block {};
-class entity_dialogs_actor final : public opaque_block {};
-class entity_target_npc final : public opaque_block {};
-class trigger_move final : public opaque_block {};
 class trigger_librarian_state final : public opaque_block {};
 class trigger_lian_state final : public opaque_block {};
 class trigger_aqua_male final : public opaque_block {};
@@ -133,45 +128,6 @@ public:
 };
 class trigger_group_role final : public opaque_block {};
 class trigger_watchman_group final : public opaque_block {};
-class entity_user final : public opaque_block {};
-class entity_name final : public opaque_block {};
-class entity_kulemet final : public opaque_block {};
-class entity_kulemet_hands final : public opaque_block {};
-class entity_players_hands final : public opaque_block {};
-class entity_players_knife final : public opaque_block {};
-class entity_players_torch final : public opaque_block {};
-class entity_players_heap final : public opaque_block {};
-class entity_players_timer final : public opaque_block {};
-class action_block_breacking final : public opaque_block {};
-class action_kinematic final : public opaque_block {};
-class action_change_physics final : public opaque_block {};
-class action_link final : public opaque_block {};
-class action_move2camera final : public opaque_block {};
-class action_scale final : public opaque_block {};
-class action_pause final : public opaque_block {};
-class action_start_cut_scene final : public opaque_block {};
-class action_end_cut_scene final : public opaque_block {};
-class action_quick_save final : public opaque_block {};
-class action_quick_load final : public opaque_block {};
-class action_game_context final : public opaque_block {};
-class action_game_achievement final : public opaque_block {};
-class action_achievement final : public opaque_block {};
-class action_leaderboard final : public opaque_block {};
-class action_screen_texture_change final : public opaque_block {
-public:
-    void on_activate() {}
-    void on_deactivate() {}
-    void on_call_slot(call_slot slot) override
-    {
-        if (slot == call_slot::activate)
-            on_activate();
-        if (slot == call_slot::deactivate)
-            on_deactivate();
-    }
-};
-class action_object_texture_change final : public opaque_block {};
-class action_water_blend final : public opaque_block {};
-class action_water_move final : public opaque_block {};
 class action_text_hud final : public opaque_block {};
 class action_text_hud_multi final : public opaque_block {};
 class action_luminocity final : public opaque_block {};
@@ -205,7 +161,6 @@ class action_play_delta final : public opaque_block {};
 class action_make_immortal final : public opaque_block {};
 class action_make_invul final : public opaque_block {};
 class action_can_play_motion final : public opaque_block {};
-class action_change_ground_holder final : public opaque_block {};
 class action_anim_state final : public opaque_block {};
 class action_movement_type final : public opaque_block {};
 class action_body_state final : public opaque_block {};
@@ -320,20 +275,7 @@ class action_property_player_bit final : public opaque_block {};
 class action_play_hud_anim final : public opaque_block {};
 class action_disable_sprint_track final : public opaque_block {};
 class action_gasmask_filters final : public opaque_block {};
-class action_sound_control_ex final : public opaque_block {};
-class action_move_cover final : public opaque_block {};
-class action_set_useful final : public opaque_block {};
-class action_blink final : public opaque_block {};
-class action_set_dao_value final : public opaque_block {};
-class action_set_aux_value final : public opaque_block {};
-class action_override_material final : public opaque_block {};
-class action_show_hitmark final : public opaque_block {};
-class action_cap_health final : public opaque_block {};
-class action_stretchy_man final : public opaque_block {};
-class action_break_ice final : public opaque_block {};
-class action_shadowed final : public opaque_block {};
 class action_headquarter final : public opaque_block {};
-class action_zone_type final : public opaque_block {};
 class action_howl final : public opaque_block {};
 class action_throw_dynamite final : public opaque_block {};
 class action_throw_grenade final : public opaque_block {
@@ -345,11 +287,6 @@ public:
             on_throw_fail();
     }
 };
-class action_play_hud_particles final : public opaque_block {};
-class action_stop_hud_particles final : public opaque_block {};
-class action_wipe_hud_particles final : public opaque_block {};
-class action_play_particles_ex final : public opaque_block {};
-class action_play_cc final : public opaque_block {};
 class action_cover_escape final : public opaque_block {};
 class action_lead final : public opaque_block {};
 class action_follow final : public opaque_block {};
@@ -367,17 +304,6 @@ class action_cover_flags final : public opaque_block {};
 class action_cover_link final : public opaque_block {};
 class action_force_free final : public opaque_block {};
 class action_laser_control final : public opaque_block {};
-class vs_cover_evaluator_nearest final : public opaque_block {};
-class vs_cover_evaluator_dirrandom final : public opaque_block {};
-class vs_cover_evaluator_nearenemy final : public opaque_block {};
-class vs_cover_evaluator_nearplayer final : public opaque_block {};
-class vs_cover_evaluator_hide final : public opaque_block {};
-class vs_cover_evaluator_escape final : public opaque_block {};
-class vs_cover_evaluator_random final : public opaque_block {};
-class vs_cover_evaluator_mp_near final : public opaque_block {};
-class vs_cover_evaluator_mp_far final : public opaque_block {};
-class vs_cover_evaluator_mp_dm final : public opaque_block {};
-class vs_cover_evaluator_mp_equidistant final : public opaque_block {};
 class action_dialog final : public opaque_block {
 public:
     void on_activate_no_choice() {}
@@ -411,8 +337,6 @@ class entity_movement_hitter final : public opaque_block {};
 class entity_killer final : public opaque_block {};
 class best_cover_ref final : public opaque_block {};
 class action_net_respawn final : public opaque_block {};
-class action_net_respawn_ex final : public opaque_block {};
-class action_net_respawn_multi final : public opaque_block {};
 class action_net_activate_hq final : public opaque_block {};
 class action_net_ready final : public opaque_block {};
 class action_set_team final : public opaque_block {};

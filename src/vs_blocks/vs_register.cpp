@@ -2,7 +2,13 @@
 
 #include <iterator>
 
+#include "vs_blocks/actions/engine/vs_hud_particle_actions.h"
+#include "vs_blocks/actions/engine/vs_session_actions.h"
 #include "vs_blocks/actions/vs_action_force_field.h"
+#include "vs_blocks/actions/entity/vs_effect_actions.h"
+#include "vs_blocks/actions/entity/vs_place_actions.h"
+#include "vs_blocks/actions/entity/vs_property_actions.h"
+#include "vs_blocks/actions/player/vs_achievement_actions.h"
 #include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/player/vs_milestone_actions.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
@@ -13,12 +19,16 @@
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/actions/world/vs_look_actions.h"
 #include "vs_blocks/actions/world/vs_physics_actions.h"
+#include "vs_blocks/actions/world/vs_shell_actions.h"
+#include "vs_blocks/actions/world/vs_surface_actions.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
+#include "vs_blocks/motion/vs_net_respawn.h"
 #include "vs_blocks/motion/vs_play_motion.h"
+#include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/npc/fire_blocks.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/play_patrol_path.h"
@@ -53,6 +63,8 @@
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
+#include "vs_blocks/refs/item_refs.h"
+#include "vs_blocks/refs/relation_refs.h"
 #include "vs_blocks/triggers/vs_bomb_blocks.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
@@ -124,7 +136,7 @@ std::span<const vs_block_row> rows()
         row<trigger_use_bomb>("triggers/use_bomb", "triggers/entity/use bomb"),
         row<trigger_on_use>("triggers/on use", "triggers/entity/on use"),
         row<entity_events::trigger_interest>("triggers/interest", "triggers/entity/look at"),
-        row<pending::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
+        row<entity_events::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
         row<trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),
         row<entity_events::trigger_collision>("triggers/collision", "triggers/entity/collision"),
         row<entity_events::trigger_ameba_die>("triggers/ameba_die", "triggers/entity/ameba_die"),
@@ -246,12 +258,12 @@ std::span<const vs_block_row> rows()
         row<pending::check_npc_enemy>("checker/npc/enemy", same),
         row<pending::check_peer>("checker/net/peer", same),
         row<check_np_trophy>("checker/np/trophy", same),
-        row<pending::entity_active_weapon>("entities/active weapon", same),
-        row<pending::entity_dialogs_actor>("entities/entity dialog's actor", "entities/dialog's actor"),
-        row<pending::entity_target_npc>("entities/target_npc", same),
+        row<entity_active_weapon>("entities/active weapon", same),
+        row<entity_dialogs_actor>("entities/entity dialog's actor", "entities/dialog's actor"),
+        row<entity_target_npc>("entities/target_npc", same),
         row<entity_events::trigger_health_threshold>("triggers/entity/health threshold", same),
         row<entity_events::trigger_health_threshold2>("triggers/entity/health threshold2", same),
-        row<pending::trigger_move>("triggers/entity/move", same),
+        row<trigger_move>("triggers/entity/move", same),
         row<trigger_orientation>("triggers/entity/orientation", same),
         row<pending::trigger_librarian_state>("triggers/monster/librarian state", same),
         row<pending::trigger_lian_state>("triggers/lian_state", "triggers/monster/lian state"),
@@ -268,15 +280,15 @@ std::span<const vs_block_row> rows()
         row<entity_player>("entities/entity player", "entities/player"),
         row<entity_level_player>("entities/entity level player", "entities/player on start"),
         row<entity_labeled>("entities/entity labeled", "entities/labeled"),
-        row<pending::entity_user>("entities/entity user", "entities/user"),
-        row<pending::entity_name>("entities/entity name", "entities/name"),
-        row<pending::entity_kulemet>("entities/entity kulemet", "entities/kulemet"),
-        row<pending::entity_kulemet_hands>("entities/entity kulemet hands", "entities/kulemet hands"),
-        row<pending::entity_players_hands>("entities/entity player's hands", "entities/player's hands"),
-        row<pending::entity_players_knife>("entities/entity player's knife", "entities/player's knife"),
-        row<pending::entity_players_torch>("entities/entity player's torch", "entities/player's torch"),
-        row<pending::entity_players_heap>("entities/entity player's heap", "entities/player's heap"),
-        row<pending::entity_players_timer>("entities/entity player's timer", "entities/player's timer"),
+        row<entity_user>("entities/entity user", "entities/user"),
+        row<entity_name>("entities/entity name", "entities/name"),
+        row<entity_kulemet>("entities/entity kulemet", "entities/kulemet"),
+        row<entity_kulemet_hands>("entities/entity kulemet hands", "entities/kulemet hands"),
+        row<entity_players_hands>("entities/entity player's hands", "entities/player's hands"),
+        row<entity_players_knife>("entities/entity player's knife", "entities/player's knife"),
+        row<entity_players_torch>("entities/entity player's torch", "entities/player's torch"),
+        row<entity_players_heap>("entities/entity player's heap", "entities/player's heap"),
+        row<entity_players_timer>("entities/entity player's timer", "entities/player's timer"),
         // Logic.
         row<locker>("logic/locker_base", "logic/lockers[^L]/easy"),
         row<locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
@@ -329,43 +341,43 @@ std::span<const vs_block_row> rows()
         row<action_force_field>("actions/force_field", "actions/physics/force_field"),
         row<action_attraction>("actions/attraction", "actions/physics/attraction"),
         row<action_collision_group>("actions/collision_group", "actions/physics/collision_group"),
-        row<pending::action_block_breacking>("actions/block breaking", none),
-        row<pending::action_kinematic>("actions/kinematic", none),
-        row<pending::action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
-        row<pending::action_link>("actions/link", "actions/physics/link"),
+        row<action_block_breacking>("actions/block breaking", none),
+        row<action_kinematic>("actions/kinematic", none),
+        row<action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
+        row<action_link>("actions/link", "actions/physics/link"),
         row<action_graph_path>("actions/graph_path", "actions/logic/graph path"),
         row<action_console_cmd>("actions/console command", "actions/engine/console command"),
         row<action_console_echo>("actions/console echo", "actions/engine/console echo"),
         row<action_light_scale>("actions/light scale", "actions/engine/light scale"),
         row<action_viewentity>("actions/level/viewentity", "actions/engine/view entity"),
-        row<pending::action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
+        row<action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
         row<action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
         row<action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
         row<action_logical_volume>("actions/engine/volume", same),
         row<action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
         row<action_clone>("actions/engine/clone", same),
-        row<pending::action_scale>("actions/engine/scale", same),
-        row<pending::action_pause>("actions/engine/pause", same),
+        row<action_scale>("actions/engine/scale", same),
+        row<action_pause>("actions/engine/pause", same),
         row<action_measure_fps>("actions/engine/measure fps", same),
-        row<pending::action_start_cut_scene>("actions/engine/start_cut_scene", none),
-        row<pending::action_end_cut_scene>("actions/engine/end_cut_scene", none),
+        row<action_start_cut_scene>("actions/engine/start_cut_scene", none),
+        row<action_end_cut_scene>("actions/engine/end_cut_scene", none),
         row<action_cut_scene>("actions/engine/cut_scene", "actions/engine/cut scene"),
-        row<pending::action_quick_save>("actions/engine/quick_save", same),
-        row<pending::action_quick_load>("actions/engine/quick_load", same),
-        row<pending::action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
+        row<action_quick_save>("actions/engine/quick_save", same),
+        row<action_quick_load>("actions/engine/quick_load", same),
+        row<action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
         row<action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
         row<action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
         row<action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
-        row<pending::action_game_achievement>("actions/engine/achievement", same),
-        row<pending::action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
-        row<pending::action_leaderboard>("actions/engine/leaderboard", same),
+        row<action_game_achievement>("actions/engine/achievement", same),
+        row<action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
+        row<action_leaderboard>("actions/engine/leaderboard", same),
         row<action_capture_video>("actions/engine/capture_video", same),
         row<action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
         row<action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
-        row<pending::action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
-        row<pending::action_object_texture_change>("actions/object_texture", "actions/engine/object texture"),
-        row<pending::action_water_blend>("actions/water_blend", "actions/engine/water blend"),
-        row<pending::action_water_move>("actions/water_move", "actions/engine/water move"),
+        row<action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
+        row<action_object_texture_change>("actions/object_texture", "actions/engine/object texture"),
+        row<action_water_blend>("actions/water_blend", "actions/engine/water blend"),
+        row<action_water_move>("actions/water_move", "actions/engine/water move"),
         row<action_swap_model>("actions/engine/replace model", "actions/engine/swap model"),
         row<action_apply_texture_preset>("actions/engine/replace tpreset", "actions/engine/apply tpreset"),
         row<action_aura>("actions/engine/auramode", "actions/engine/aura mode"),
@@ -424,7 +436,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_make_immortal>("actions/make immortal", "actions/npc[Q]/make/immortal"),
         row<pending::action_make_invul>("actions/make invul", "actions/npc[Q]/make/invulnerable"),
         row<pending::action_can_play_motion>("actions/npc can play motion", "actions/npc[Q]/can play motion"),
-        row<pending::action_change_ground_holder>("actions/change ground holder", none),
+        row<action_change_ground_holder>("actions/change ground holder", none),
         row<pending::action_anim_state>("actions/min mental state", "actions/npc[Q]/anim state"),
         row<pending::action_movement_type>("actions/movement type", "actions/npc[Q]/movement type"),
         row<pending::action_body_state>("actions/body state", "actions/npc[Q]/body state"),
@@ -540,7 +552,7 @@ std::span<const vs_block_row> rows()
         // Actions: sound, music, motion, particles and entity.
         row<action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
         row<action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
-        row<pending::action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
+        row<action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
         row<action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
         row<action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
         row<action_stop_music>("actions/stop music", "actions/music/stop"),
@@ -556,7 +568,7 @@ std::span<const vs_block_row> rows()
         row<action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
         row<action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
         row<action_move>("actions/move", "actions/entity/move[M]"),
-        row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
+        row<action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
         row<action_hit>("actions/hit", "actions/entity/hit[H]"),
         row<action_explode>("actions/explode", "actions/entity/explode"),
         row<action_destroy>("actions/destroy", "actions/entity/destroy[D]"),
@@ -569,20 +581,20 @@ std::span<const vs_block_row> rows()
         row<action_detach_all>("actions/detach_all", "actions/entity/detach all"),
         row<action_attach_vs>("actions/attach vs", "actions/entity/attach vs"),
         row<action_HUD_attach>("actions/attach to HUD", "actions/entity/attach to HUD"),
-        row<pending::action_set_useful>("actions/entity/useful for player", same),
+        row<action_set_useful>("actions/entity/useful for player", same),
         row<action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),
-        row<pending::action_blink>("actions/entity/blink", same),
-        row<pending::action_set_dao_value>("actions/entity/set dao value", same),
-        row<pending::action_set_aux_value>("actions/entity/set aux value", same),
-        row<pending::action_override_material>("actions/entity/override-material", same),
-        row<pending::action_show_hitmark>("actions/show_hitmark", "actions/entity/show hitmark"),
-        row<pending::action_cap_health>("actions/cap_health", "actions/entity/death protection"),
-        row<pending::action_stretchy_man>("actions/stretchy_man", "actions/entity/stretchy man"),
-        row<pending::action_break_ice>("actions/break_ice", "actions/entity/break ice"),
-        row<pending::action_shadowed>("actions/entity/shadowed", "actions/lamp/shadowed"),
+        row<action_blink>("actions/entity/blink", same),
+        row<action_set_dao_value>("actions/entity/set dao value", same),
+        row<action_set_aux_value>("actions/entity/set aux value", same),
+        row<action_override_material>("actions/entity/override-material", same),
+        row<action_show_hitmark>("actions/show_hitmark", "actions/entity/show hitmark"),
+        row<action_cap_health>("actions/cap_health", "actions/entity/death protection"),
+        row<action_stretchy_man>("actions/stretchy_man", "actions/entity/stretchy man"),
+        row<action_break_ice>("actions/break_ice", "actions/entity/break ice"),
+        row<action_shadowed>("actions/entity/shadowed", "actions/lamp/shadowed"),
         row<action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
         row<pending::action_headquarter>("actions/headquarter", none),
-        row<pending::action_zone_type>("actions/zone type", "actions/zone/type"),
+        row<action_zone_type>("actions/zone type", "actions/zone/type"),
         row<action_show_bone>("actions/entity/show bone", same),
         row<pending::action_howl>("actions/howl", "actions/npc/howl"),
         row<pending::action_throw_dynamite>("actions/dynamite/throw", same),
@@ -590,11 +602,11 @@ std::span<const vs_block_row> rows()
         row<action_turn_light>("actions/turn light", "actions/entity/turn light"),
         row<action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
         row<action_motion_control>("actions/gateway", none),
-        row<pending::action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
-        row<pending::action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
-        row<pending::action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),
-        row<pending::action_play_particles_ex>("actions/ext/play_particles_ex", same),
-        row<pending::action_play_cc>("actions/play color cube", same),
+        row<action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
+        row<action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
+        row<action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),
+        row<action_play_particles_ex>("actions/ext/play_particles_ex", same),
+        row<action_play_cc>("actions/play color cube", same),
         // Actions: AI, and cover evaluators.
         row<pending::action_cover_escape>("actions/ai/cover escape", same),
         row<pending::action_lead>("actions/ai/lead", same),
@@ -614,17 +626,17 @@ std::span<const vs_block_row> rows()
         row<pending::action_cover_link>("actions/cover link", "actions/ai/cover link"),
         row<pending::action_force_free>("actions/force_free", "actions/ai/force free"),
         row<pending::action_laser_control>("actions/weapon/laser control", same),
-        row<pending::vs_cover_evaluator_nearest>("logic/ai/cover/nearest", same),
-        row<pending::vs_cover_evaluator_dirrandom>("logic/ai/cover/dirrandom", same),
-        row<pending::vs_cover_evaluator_nearenemy>("logic/ai/cover/near enemy", same),
-        row<pending::vs_cover_evaluator_nearplayer>("logic/ai/cover/near player", same),
-        row<pending::vs_cover_evaluator_hide>("logic/ai/cover/hide", same),
-        row<pending::vs_cover_evaluator_escape>("logic/ai/cover/escape", same),
-        row<pending::vs_cover_evaluator_random>("logic/ai/cover/random", same),
-        row<pending::vs_cover_evaluator_mp_near>("logic/ai/cover/mp/near", same),
-        row<pending::vs_cover_evaluator_mp_far>("logic/ai/cover/mp/far", same),
-        row<pending::vs_cover_evaluator_mp_dm>("logic/ai/cover/mp/dm", same),
-        row<pending::vs_cover_evaluator_mp_equidistant>("logic/ai/cover/mp/equidistant", same),
+        row<vs_cover_evaluator_nearest>("logic/ai/cover/nearest", same),
+        row<vs_cover_evaluator_dirrandom>("logic/ai/cover/dirrandom", same),
+        row<vs_cover_evaluator_nearenemy>("logic/ai/cover/near enemy", same),
+        row<vs_cover_evaluator_nearplayer>("logic/ai/cover/near player", same),
+        row<vs_cover_evaluator_hide>("logic/ai/cover/hide", same),
+        row<vs_cover_evaluator_escape>("logic/ai/cover/escape", same),
+        row<vs_cover_evaluator_random>("logic/ai/cover/random", same),
+        row<vs_cover_evaluator_mp_near>("logic/ai/cover/mp/near", same),
+        row<vs_cover_evaluator_mp_far>("logic/ai/cover/mp/far", same),
+        row<vs_cover_evaluator_mp_dm>("logic/ai/cover/mp/dm", same),
+        row<vs_cover_evaluator_mp_equidistant>("logic/ai/cover/mp/equidistant", same),
         // Actions: user interface; station, trade and script blocks; entity and cover references.
         row<pending::action_dialog>("actions/action_dialog", none),
         row<action_hint>("actions/hint", "actions/ui/hint"),
@@ -669,8 +681,8 @@ std::span<const vs_block_row> rows()
         row<pending::best_cover_ref>("covers/best_cover_ref", "covers/best"),
         // Network.
         row<pending::action_net_respawn>("actions/net/respawn", same),
-        row<pending::action_net_respawn_ex>("actions/net/respawn_ex", same),
-        row<pending::action_net_respawn_multi>("actions/net/respawn_multi", same),
+        row<action_net_respawn_ex>("actions/net/respawn_ex", same),
+        row<action_net_respawn_multi>("actions/net/respawn_multi", same),
         row<pending::action_net_activate_hq>("actions/net/activate_hq", same),
         row<pending::action_net_ready>("actions/net/make_ready", "actions/net/make ready"),
         row<pending::action_set_team>("actions/net/change_team", "actions/net/set team"),

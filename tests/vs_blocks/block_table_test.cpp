@@ -129,7 +129,7 @@ TEST_F(block_table, graphs_of_placeholder_blocks_keep_their_settings_or_are_refu
              out.w_fp32(0, "min", "fp32", 1.5f);
              out.w_str(0, "name", "stringz", str_shared("wait"));
          }},
-        {"triggers/velocity", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+        {"triggers/game/spectator trigger", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
     };
     struct form {
         u8 options;

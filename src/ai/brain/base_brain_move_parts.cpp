@@ -127,6 +127,7 @@ bool base_brain_unit::part_path_to_enemy(base_task& task)
     if (animation.goal(goal, ai_movement_goal::any_enemy_node))
         return true;
     rlog("~create path to enemy failed!!");
+    mark_as_unreachable(enemy);
     (void)on_part_failed(task, "part_get_path_to_enemy: no route to enemy");
     return false;
 }
@@ -163,6 +164,7 @@ bool base_brain_unit::part_path_to_enemy_lkp(base_task& task)
     check_pathfind_goal(ai::movement_ground, enemy.get(), goal.pos, goal.node);
     if (animation.goal(goal, ai_movement_goal::clear_targets))
         return true;
+    mark_as_unreachable(enemy);
     (void)on_part_failed(task, "part_get_path_to_enemy_lkp: unreachable");
     return false;
 }

@@ -105,6 +105,8 @@ int base_brain_unit::part_start(base_task& task, const ai_script_part& part)
 {
     if (const int done = part_start_move(task, part); done >= 0)
         return done;
+    if (const int done = part_start_cover(task, part); done >= 0)
+        return done;
     if (const int done = part_start_wait(task, part); done >= 0)
         return done;
     if (const int done = part_start_control(task, part); done >= 0)
@@ -328,6 +330,8 @@ int base_brain_unit::part_start_weapon(base_task& task, const ai_script_part& pa
 int base_brain_unit::part_run(base_task& task, const ai_script_part& part)
 {
     if (const int done = part_run_move(task, part); done >= 0)
+        return done;
+    if (const int done = part_run_cover(task, part); done >= 0)
         return done;
     const u32 time = now_ms();
     switch (part.code) {

@@ -127,6 +127,7 @@ void base_brain_unit::update_preconds(u32 step)
     notify_body(old);
     update_map_preconds();
     update_melee_preconds();
+    check_cover_alive();
 }
 
 void base_brain_unit::merge_memory_preconds()

@@ -77,6 +77,8 @@
 #include "objects/kinds/npc_hit_processor.h"
 
 class ai_brain_unit;
+class ai_cover_evaluator;
+struct base_brain_unit_static_params;
 namespace uskeleton {
 struct time_tag;
 }
@@ -241,6 +243,70 @@ public:
     float search_cover_near_enemy();
     static constexpr float cover_search_range = 30.0f;
     static constexpr float no_cover_weight = -1.7014117e38f;
+
+    // ---- the brain's cover (base_brain_cover.cpp) ----
+    // Each operation that changes the cover fields takes the owner's game
+    // lock (game_shared_lock); a thread that already holds it goes on
+    // without taking it. Every change clears precond_cover_is_invalid.
+    //
+    //   if (brain.find_set_cover(locker, 0, 30, any, any, 0, 1, rate, nullptr, {}, 0, 0, 0, 0))
+    //       brain.lock_cover(0);       // another NPC's lock or reservation refuses
+    //   brain.clear_cover(1000);       // reserved for this brain one more second
+    //
+    // False without a cover. Otherwise the lock is let go with the cover
+    // reserved `ms` more (cover_locker::unlock), the fields cleared.
+    bool clear_cover(u32 ms);
+    // True when the locker holds a live cover already. Otherwise the brain's
+    // cover is locked unless another live holder has it, or, with no
+    // holder, its reservation end is still ahead.
+    bool lock_cover(u32 ms);
+    // Takes `c` (the lock let go at once): its human combat cover, score
+    // and flag.
+    void cover(const gtl::weak_ptr<ucover::cover>& c, const ucover::human_combat_cover* hc, float score, int flag);
+    virtual void cover(const gtl::weak_ptr<ucover::cover>& c, float score, int flag);
+    const gtl::weak_ptr<ucover::cover>& cover() const { return held_cover; }
+    // A held cover let go with `ms` of reservation, then `c` taken.
+    void set_cover(const gtl::weak_ptr<ucover::cover>& c, u32 ms, int flag);
+    // True at once for the held cover with the same flag; otherwise a live
+    // `c` replaces the held one (locked when `lock` is set). Without a
+    // cover then, `cb` (when set) joins the pending callbacks: false.
+    bool set_hc_cover(const gtl::weak_ptr<ucover::cover>& c, const ucover::human_combat_cover* hc, float score,
+                      const serializable_callback& cb, u32 ms, int flag, int lock);
+    // A search by `eval` (prepared with the owner, the enemy or else the
+    // level's player, min and max) around the owner: the cover types, and
+    // the query's flag bits c (same shape), b (lock rules), a (ask the NPC)
+    // and ret (the NPC's flag). A found cover replaces a held one (let go
+    // with `ms`); false, `cb` queued when set, when the brain has none.
+    bool find_set_cover(ucover::cover_locker& locker, float min, float max, u8 type1, u8 type2, int a, int b,
+                        ai_cover_evaluator& eval, const float* params, const serializable_callback& cb, int c, u32 ms,
+                        int flag, int ret);
+    // The cover parts' search (part_find_cover and the locking ones):
+    // `locked_by_other` set when the found cover could not be locked.
+    bool run_part_find_lock_cover(base_task& task, const ai_script_part& part, int& locked_by_other, int c, int a);
+    // The cover evaluator of a script that names none (null: none).
+    virtual ai_cover_evaluator* dynamic_cover_eval(ai::scripts script) { return (void)script, nullptr; }
+    // The human combat cover nearest `p` (squared distances): the given
+    // one, the brain's own, its cover task's and its tracked cover when
+    // strictly closer (skipped while another thread holds the owner's
+    // lock); the manager is asked only when none lies within `radius` and
+    // `p` moved brute_force_delta or more from `last`, which it updates.
+    static void nearest_cover(const base_brain_unit* brain, const _vector& p, gtl::weak_ptr<ucover::cover>& c,
+                              const ucover::human_combat_cover*& hc, float radius, _vector& last);
+    // The cover system's position tolerance (m), 2.0 at start.
+    static float brute_force_delta;
+    // The cover the brain follows without holding it (the player's brain:
+    // the one the player stands in); false for none.
+    virtual bool tracked_cover(gtl::weak_ptr<ucover::cover>& c, const ucover::human_combat_cover*& hc)
+    {
+        return (void)c, (void)hc, false;
+    }
+    // The cover of the brain's cover task (empty: none).
+    virtual gtl::weak_ptr<ucover::cover> cover_task_cover() const { return {}; }
+    // A cover the level destroyed while the brain held it: the fields read
+    // as none and precond_cover_is_invalid is set.
+    void check_cover_alive();
+    // The brain's place on the graph refreshed at the owner's position.
+    void refresh_ground();
 
     // ---- 9. hooks ----
     virtual void on_after_load_dynamic() {}
@@ -474,6 +540,8 @@ public:
     virtual bool is_sniper() const { return false; }
     virtual bool suppress_fire() const { return false; }
     virtual bool is_unreachable(const sighted_object& foe) const { return (void)foe, false; }
+    // A path to `object` could not be built (the AI brains keep it).
+    virtual void mark_as_unreachable(const gtl::weak_ptr<uobject>& object) { (void)object; }
 
     // The enemy switched to `wp` (19 and a sooner heavy update for a new
     // valid one); the same enemy changes nothing.
@@ -733,13 +801,21 @@ public:
     callback_list memory_callbacks;
     str_shared action_attack;
     gtl::weak_ptr<uobject> owner_as_enemy;
-    gtl::weak_ptr<ucover::cover> cover;
+    // The brain's cover (base_brain_cover.cpp): the cover it holds, the
+    // locker that keeps it locked, its human combat cover (null: none), its
+    // score and flag. Written by the cover operations under the owner's
+    // game lock, on the game thread and on the task-pool worker of the
+    // body's cover search; read there under the same lock.
+    gtl::weak_ptr<ucover::cover> held_cover;
     ucover::cover_locker cover_lock;
     // Set and cleared on the game thread by the squad's news.
     obstacle_bits closed_obstacles;
-    const void* cover_hcc = nullptr;
+    const ucover::human_combat_cover* cover_hcc = nullptr;
     float cover_weight = 0;
     u32 cover_flag = 0;
+    // A cover was taken and not let go: when held_cover reads empty
+    // meanwhile, the level destroyed it (check_cover_alive).
+    bool cover_taken = false;
     u32 melee_active = 0;
     float melee_yaw_enemy = 0;
     float melee_dist_xform = 0;
@@ -754,7 +830,10 @@ public:
     // The brain's state bits ("_mem"): bit 0 turning, bit 2 a failed path
     // waiting for its rebuild.
     u32 state_bits = 0;
-    const void* params = nullptr;
+    // The class's brain record (null: none), set by the body, which then
+    // calls on_load_static_data.
+    const base_brain_unit_static_params* params = nullptr;
+    virtual void on_load_static_data() {}
 
     // Heavy updates run since construction (the demo walk reads it).
     u32 heavy_updates = 0;
@@ -857,6 +936,17 @@ private:
     int part_start_path_to_target(base_task& task);
     bool has_goal() const;
     bool path_empty() const;
+    // The cover and last-position parts (base_brain_cover_parts.cpp).
+    int part_start_cover(base_task& task, const ai_script_part& part);
+    int part_run_cover(base_task& task, const ai_script_part& part);
+    int part_start_set_lock_cover(base_task& task, const ai_script_part& part);
+    int part_start_path_to_cover(base_task& task, const ai_script_part& part);
+    int part_start_cover_path(base_task& task, const uskeleton::variant_t<6u>& from,
+                              const uskeleton::variant_t<6u>& to, bool extended);
+    int part_start_teleport_to_cover(base_task& task);
+    int part_start_path_to_last_position(base_task& task);
+    // The owner's place and mesh position as the last position.
+    void store_last_position();
     // The time the rules go by: the view's on the memory job (which never
     // reads the engine's clock), the engine's otherwise.
     u32 rules_time() const;

@@ -6,6 +6,7 @@
 
 #include "ai/cover/cover_evaluator.h"
 #include "ai/cover/cover_local.h"
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 
@@ -36,7 +37,7 @@ void ai_cover_evaluator_mp::load_dynamic(u_archive& in)
     enemy_bonus = in.r_fp32(0, "enemy_bonus");
     min_enemy_dist = in.r_fp32(0, "min_enemy_dist");
     max_enemy_dist = in.r_fp32(0, "max_enemy_dist");
-    cover_group = in.r_str(0, "cover_group");
+    cover_group = archive_fields::r_reference(in, 0, "cover_group", "choose, stringz");
     result_deviation = in.r_fp32(0, "result_deviation");
 }
 
@@ -287,7 +288,7 @@ bool ai_cover_evaluator_mp_dm::forced_cover(const ucover::cover& item, float& va
 
 void ai_cover_evaluator_mp_equidistant::load_dynamic(u_archive& in)
 {
-    cover_group = in.r_str(0, "cover_group");
+    cover_group = archive_fields::r_reference(in, 0, "cover_group", "choose, stringz");
     result_deviation = in.r_fp32(0, "result_deviation");
 }
 

@@ -172,6 +172,26 @@ cover* manager::spawn_cover_record(u_archive& in, u32 mode)
     return made;
 }
 
+gtl::weak_ptr<cover> manager::add_cover(const cover& made)
+{
+    const u16 id = id_check(u16(covers.size()));
+    if (id != covers.size()) {
+        if (id != cover::no_id)
+            ids.release(id);
+        rlog("!G covers: no id for another cover");
+        return {};
+    }
+    cover* added = covers.emplace_back(made);
+    if (!added) {
+        ids.release(id);
+        rlog("!G covers: no room for another cover");
+        return {};
+    }
+    added->cover_id = id;
+    invalidate_positions();
+    return gtl::weak_ptr<cover>(added);
+}
+
 cover_link manager::spawn_cover(u_archive& in, u32 mode)
 {
     cover* made = spawn_cover_record(in, mode);

@@ -39,6 +39,7 @@
 #include "core/memory/u_link_t.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "animation/skeleton/ground_pos.h"
 
 class uobject;
 class u_archive;
@@ -176,6 +177,8 @@ public:
     // Its type record has type class 1.
     bool human_stand() const;
     void e_ground_pos(const ground::pos& at, s32 region);
+    // Its mesh position: its point in millimetres on its ground cell.
+    ground::pos node() const { return {s32(position.x * 1000.0f), s32(position.z * 1000.0f), ground_cell}; }
     // Covers carry no display name in the game.
     const str_shared& debug_name() const { return str_shared::empty; }
     float radius_metres() const { return float(radius) * 10.0f / 255.0f; }
@@ -356,6 +359,10 @@ public:
     bool load_human_combat_covers(const u8* data, u32 size);
 
     cover_link spawn_cover(u_archive& in, u32 mode);
+    // A copy of `made` appended as a new cover, its id its place in the
+    // table (covers that later move read empty through old weak
+    // pointers); empty, with a "!G" line, when no id or room is left.
+    gtl::weak_ptr<cover> add_cover(const cover& made);
     // Moves every later cover one place down (weak pointers to them read
     // empty until resolved again by id) and drops the links that no longer
     // resolve.

@@ -32,11 +32,6 @@ constexpr u32 walk_draws = 10;
 // The stopping distance's extra of a re-find (pi / 4).
 constexpr float refind_extra = 0.7853982f;
 
-// A cover's mesh position: its point in millimetres on its ground cell.
-ground::pos cover_node(const ucover::cover& c)
-{
-    return {s32(c.position.x * 1000.0f), s32(c.position.z * 1000.0f), c.ground_cell};
-}
 
 const ucover::cover* cover_of(const uskeleton::variant_t<6>& v)
 {
@@ -303,7 +298,7 @@ int ai_animation::do_find_cover_path()
         return 0;
     if (brain.only_cover_route()) {
         waypoints_t route;
-        if (!cover_stretch(route, leave->position, cover_node(*leave), reach->position, cover_node(*reach), 1, 0,
+        if (!cover_stretch(route, leave->position, leave->node(), reach->position, reach->node(), 1, 0,
                            "cover"))
             return 0;
         pm.append_waypoints(route, 0);
@@ -315,10 +310,10 @@ int ai_animation::do_find_cover_path()
     if (!prepare_to_find_path(start, node, from_cover))
         return 0;
     waypoints_t stretches[3];
-    if (!cover_stretch(stretches[0], start, node, leave->position, cover_node(*leave), 0, from_cover, "cover") ||
-        !cover_stretch(stretches[1], leave->position, cover_node(*leave), reach->position, cover_node(*reach), 1, 0,
+    if (!cover_stretch(stretches[0], start, node, leave->position, leave->node(), 0, from_cover, "cover") ||
+        !cover_stretch(stretches[1], leave->position, leave->node(), reach->position, reach->node(), 1, 0,
                        "cover") ||
-        !cover_stretch(stretches[2], reach->position, cover_node(*reach), pm.goalpos_value, pm.goalnode_value, 0, 0,
+        !cover_stretch(stretches[2], reach->position, reach->node(), pm.goalpos_value, pm.goalnode_value, 0, 0,
                        "goal point"))
         return 0;
     for (waypoints_t& each : stretches)
@@ -341,12 +336,12 @@ int ai_animation::do_find_cover_ex_path()
         return 0;
     waypoint& w = list[0];
     const ground::holder* graph = brain.graph();
-    const ground::pos at = cover_node(*reach);
+    const ground::pos at = reach->node();
     if (graph && graph->valid(at)) {
         w.node = at;
         w.pos = graph->position(at);
     } else if (const ucover::cover* from = jump_script.back()->from.object().get()) {
-        w.node = cover_node(*from);
+        w.node = from->node();
         w.pos = from->position;
     }
     w.node.cell = ground::pos::invalid_cell;
@@ -377,7 +372,7 @@ void hold_searched(waypoint& w, const gtl::weak_ptr<ucover::cover>& c, const uob
 
 int ai_animation::search_stretch(waypoints_t& route, _vector& start, ground::pos& node, const ucover::cover& c)
 {
-    ground::pos at = cover_node(c);
+    ground::pos at = c.node();
     if (!process_goal(brain, c.position, at, "alert search"))
         return 0;
     const u32 before = route.size();

@@ -34,6 +34,14 @@ public:
                 return false;
         }
     }
+    // One attempt: true when this call took the free lock (false when any
+    // thread, the caller too, holds it).
+    bool try_lock()
+    {
+        u32 owner = 0;
+        return m_word.compare_exchange_strong(owner, gtl::intrusive_base::current_thread_id(),
+                                              std::memory_order_acquire, std::memory_order_relaxed);
+    }
     void unlock() { m_word.store(0, std::memory_order_release); }
     bool held_by_caller() const
     {

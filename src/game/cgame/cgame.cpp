@@ -39,6 +39,7 @@
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/services/xbox_state.h"
 
 namespace {
 
@@ -211,14 +212,27 @@ void cgame::load_type_tables()
 void cgame::load_late_type_tables()
 {
     types_load<achievement_type_rec>()(m_achievement_types, &m_achievement_tokens, "achievement_types", 1);
+    install_achievement_table();
     types_load<user_data_rec>()(m_location_types, &m_location_tokens, "location_types", 1);
     types_load<user_data_rec>()(m_action_types, &m_action_tokens, "action_types", 1);
     types_load_notok<diary_level_rec>()(m_diary_first, "levels", 0, "diary_Oska");
     types_load_notok<diary_level_rec>()(m_diary_second, "levels", 0, "diary_Tuvo");
 }
 
+void cgame::install_achievement_table()
+{
+    xbox_state::set_achievement_table(nullptr);
+    m_achievement_table.clear();
+    for (const u_token* t = achievement_tokens(); t && t->name; ++t)
+        if (!grown(m_achievement_table.push_back({t->name, u16(t->value)}), "achievement table"))
+            return;
+    if (grown(m_achievement_table.push_back({nullptr, 0}), "achievement table"))
+        xbox_state::set_achievement_table(m_achievement_table.data());
+}
+
 void cgame::on_app_end()
 {
+    xbox_state::set_achievement_table(nullptr);
     m_sound_types.release();
     m_sound_type_tokens.release();
     m_hit_types.release();

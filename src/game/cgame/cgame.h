@@ -33,6 +33,7 @@
 #include "game/saves/save_queue.h"
 #include "objects/spawning/object_factory.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/services/xbox_state.h"
 #include "vEdiroz/types/types_load.h"
 #include "vEdiroz/types/user_data_rec.h"
 // The query block's types.
@@ -533,6 +534,9 @@ private:
     // class list, then those after it.
     void load_type_tables();
     void load_late_type_tables();
+    // The achievement tokens as the platform state and the player look
+    // names up (xbox_state::set_achievement_table), ending in a null name.
+    void install_achievement_table();
 
     // The loading screen's parts (cgame_loading_screen.cpp, cgame_loading_draw.cpp).
     void load_maploader_datas();
@@ -570,6 +574,7 @@ private:
     u_tokens m_achievement_icon_tokens;
     u_vector<achievement_type_rec> m_achievement_types;
     u_tokens m_achievement_tokens;
+    u_vector<achievement_token> m_achievement_table;
     u_vector<user_data_rec> m_interest_types;
     u_tokens m_interest_type_tokens;
     u_vector<user_data_rec> m_ammo_types;

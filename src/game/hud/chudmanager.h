@@ -144,6 +144,10 @@ public:
     void add_hud_draw_disabled(int delta) override { add(m_hud_draw_disabled, delta); }
     void add_floating(int delta) override { add(m_floating, delta); }
     void show_hitmark(int kinds, float distance, float power) override;
+    // The scripts' screen textures (in the background or over the view):
+    // the HUD draws none, so both do nothing.
+    void vs_screen_tex_change(bool background, const str_shared& name) { (void)background, (void)name; }
+    void vs_screen_tex_deactivate(bool background) { (void)background; }
     void ui_mode(u32 mode) override;
     void prefetch_menu_textures() override { m_cursor.draw(1); }
     void on_serial() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -209,6 +210,18 @@ void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
     m_brain = std::move(unit);
     if (m_brain)
         m_brain->construct(this, g_uai_server ? g_uai_server->get_ground_holder() : nullptr);
+    give_brain_its_record();
+}
+
+// The brain reaches the class's brain record through its static
+// parameter pointer.
+void base_npc::give_brain_its_record()
+{
+    base_brain_unit* unit = base_brains();
+    if (!unit || !params)
+        return;
+    unit->params = &npc_params().brain;
+    unit->on_load_static_data();
 }
 
 void base_npc::uprise_priority_ai(const char* reason)
@@ -279,6 +292,7 @@ void base_npc::on_load_static_data()
         wall_blood_animate = record.wall_blood_animate;
         hill_orientation = record.correct_hill_orient != 0;
         m_add_shell.params = &record.monster;
+        give_brain_its_record();
     }
     if (m_body)
         give_body_its_record();

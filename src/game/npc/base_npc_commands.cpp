@@ -10,6 +10,7 @@
 #include "objects/base/npc_commands.h"
 #include "objects/kinds/patrol_point.h"
 #include "objects/vs/object_actions.h"
+#include "objects/vs/vs_block.h"
 
 namespace {
 
@@ -53,9 +54,14 @@ patrol_path_goal patrol_goal_of(vs::iaction_play_path& action)
 
 } // namespace
 
+bool base_npc::takes_motions_of(const vs::block* block) const
+{
+    return !locked_vs || (block && block->parent() == locked_vs);
+}
+
 void base_npc::vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback)
 {
-    if (!action || !is_alive())
+    if (!action || !is_alive() || !takes_motions_of(action->action_block()))
         return;
     if (action->flags & 1) {
         if (base_brain_unit* brain = base_brains())
@@ -68,7 +74,7 @@ void base_npc::vs_play_motion(const vs::iaction_play_motion* action, const seria
 
 void base_npc::vs_play_motion_detach(const vs::iaction_play_motion* action)
 {
-    if (!action)
+    if (!action || !takes_motions_of(action->action_block()))
         return;
     if (!(action->flags & 1)) {
         uobject::vs_play_motion_detach(action);

@@ -8,6 +8,7 @@
 #include "ai/brain/base_brain_unit.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
+#include "core/math/urandom.h"
 #include "game/cgame/cgame.h"
 #include "game/player/ps_actor_flags.h"
 #include "network/net_core.h"
@@ -88,6 +89,15 @@ int base_npc::check_immortal(int log) const
     if (reason && log)
         rlog("%s", reason);
     return reason ? 1 : 0;
+}
+
+str_shared base_npc::delta_motion(float angle, u32 part, int critical) const
+{
+    if (!params)
+        return {};
+    const bool player = const_cast<base_npc*>(this)->dcast_cplayer() != nullptr;
+    return npc_params().brain.delta_motion(angle, part, critical != 0, damage_handle_preset_id(), player,
+                                           [] { return float(urandom::game.draw()) / 32767.0f; });
 }
 
 bool base_npc::ai_hit_valid(const hit_info& h) const

@@ -202,6 +202,7 @@ void base_npc::static_params::load(u_archive& in, u16 version)
 {
     centity::static_params::load(in, version);
     physics.load(in, version);
+    brain.load(in, version);
     monster.load(in, version);
     bone_head = archive_fields::r_reference(in, 0, "bone_head", "bone_str");
     bone_explosion_hit = archive_fields::r_reference(in, 0, "bone_explosion_hit", "bone_str");
@@ -223,6 +224,7 @@ void base_npc::static_params::save(u_archive& out) const
 {
     centity::static_params::save(out);
     physics.save(out);
+    brain.save(out);
     monster.save(out);
     out.w_str(0, "bone_head", "bone_str", bone_head);
     out.w_str(0, "bone_explosion_hit", "bone_str", bone_explosion_hit);

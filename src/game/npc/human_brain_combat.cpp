@@ -175,7 +175,7 @@ int human_brain_unit::check_combat_rules(const char*& verdict, u32& delay, bool 
             delay = 1000;
             return 0;
         }
-        if (min_cover_weight > cover_weight && force_cover.get() != cover.get()) {
+        if (min_cover_weight > cover_weight && force_cover.get() != held_cover.get()) {
             preconds.set(ai::precond_combat_common);
             verdict = "common: invalid cover";
             return 0;
@@ -234,9 +234,9 @@ void human_brain_unit::mt_cover_find()
     if (!npc)
         return;
     threading::owner_spin_lock::holder hold(npc->body_lock);
-    const ucover::cover* held = cover.get();
+    const ucover::cover* held = held_cover.get();
     const float weight = search_cover_near_enemy();
-    settle_cover_mode(cover.get(), held, weight);
+    settle_cover_mode(held_cover.get(), held, weight);
 }
 
 void human_brain_unit::settle_cover_mode(const ucover::cover* found, const ucover::cover* held, float weight)

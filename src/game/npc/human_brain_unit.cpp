@@ -94,15 +94,18 @@ void human_brain_unit::destroy()
     search_evaluator.deinit();
 }
 
-void human_brain_unit::add_tasks()
+void human_brain_unit::add_npc_specific_tasks()
 {
-    if (is_player())
-        return ai_brain_unit::add_tasks();
     for (base_task* task : std::initializer_list<base_task*>{&m_static_combat, &m_cover_combat, &m_cover,
                                                              &m_common_combat, &m_approach, &m_search, &m_scary,
                                                              &m_move_away, &m_overpower})
         tasks.add_task(task);
-    ai_brain_unit::add_tasks();
+}
+
+float human_brain_unit::target_speed(int mode) const
+{
+    (void)mode;
+    return movement_type == 0 ? 0.0f : anim_state_speed(movement_type, 0);
 }
 
 void human_brain_unit::on_deactivate()

@@ -113,7 +113,9 @@ public:
     // ---- life ----
     void construct(uobject* owner, ground::holder* holder) override;
     void destroy() override;
-    void add_tasks() override;
+    // Its combat tasks, after the scripted task and before the do-nothing
+    // task.
+    void add_npc_specific_tasks() override;
     void on_deactivate() override;
 
     // ---- level data and saves ----
@@ -125,6 +127,10 @@ public:
 
     // ---- the frame ----
     void on_frame(u32 delta) override;
+    // A goal is walked at the class's speed of the requested movement type
+    // in the current animation state; a class without one (0) leaves it to
+    // the animation.
+    float target_speed(int mode) const override;
     void update_preconds(u32 step) override;
     void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
     // The human part of it: the five combat preconditions carried over.

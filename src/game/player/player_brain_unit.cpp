@@ -58,6 +58,18 @@ bool player_brain_unit::tracked_cover(gtl::weak_ptr<ucover::cover>& cover, gtl::
     return true;
 }
 
+bool player_brain_unit::tracked_cover(gtl::weak_ptr<ucover::cover>& cover, const ucover::human_combat_cover*& record)
+{
+    cover_update_light();
+    const ucover::cover* tracked = m_tracked.get();
+    if (!tracked)
+        return false;
+    cover = m_tracked;
+    record = nullptr;
+    (void)ucover_manager->find_corresponding_hcc(*tracked, record);
+    return true;
+}
+
 void player_brain_unit::cover_update_light()
 {
     if (const cplayer* player = object())
@@ -66,8 +78,10 @@ void player_brain_unit::cover_update_light()
 
 bool player_brain_unit::within_tolerance(const _vec3<float>& a, const _vec3<float>& b, float radius)
 {
-    return std::fabs(a.x - b.x) < brute_force_delta_v.x && std::fabs(a.z - b.z) < brute_force_delta_v.z &&
-           std::fabs(a.y - b.y) < brute_force_delta_v.y + radius;
+    // The cover system's tolerance on each axis, the height's widened by
+    // the radius.
+    const float d = brute_force_delta;
+    return std::fabs(a.x - b.x) < d && std::fabs(a.z - b.z) < d && std::fabs(a.y - b.y) < d + radius;
 }
 
 void player_brain_unit::cover_update_light(const _vec3<float>& position, float radius, bool force)
@@ -75,11 +89,11 @@ void player_brain_unit::cover_update_light(const _vec3<float>& position, float r
     if (!force) {
         if (within_tolerance(position, m_query_position, radius))
             return;
-        if (const ucover::cover* current = cover.get()) {
+        if (const ucover::cover* current = held_cover.get()) {
             const _vec3<float> at = {current->position.x, current->position.y, current->position.z};
             if (within_tolerance(position, at, radius)) {
                 m_query_position = at;
-                m_tracked = cover;
+                m_tracked = held_cover;
                 return;
             }
         }

@@ -39,9 +39,6 @@ public:
     const uobject* looked_at = nullptr;
 
     // ---- the player as the AI sees it (game/player/player_brain_unit.cpp) ----
-    // The cover system's position tolerance, on each axis.
-    static constexpr float brute_force_delta = 2.0f;
-    static constexpr _vec3<float> brute_force_delta_v = {brute_force_delta, brute_force_delta, brute_force_delta};
     static constexpr float cover_search_distance = 20.0f;
 
     // The brain's body as the player; null for another body.
@@ -52,6 +49,9 @@ public:
     // The light update at the player's position, then the tracked cover and
     // its combat cover (left as they were when none is tracked); true.
     bool tracked_cover(gtl::weak_ptr<ucover::cover>& cover, gtl::weak_ptr<ucover::cover>& combat);
+    // The same with the combat cover's record, for the NPCs' nearest-cover
+    // queries.
+    bool tracked_cover(gtl::weak_ptr<ucover::cover>& cover, const ucover::human_combat_cover*& record) override;
     void cover_update_light();
     void cover_update_light(const _vec3<float>& at, float radius, bool force);
     // True when a cover was found.

@@ -60,6 +60,26 @@ void lamp::enable(bool on)
         light->data.flags &= ~urender::light_flags::enabled;
 }
 
+void lamp::vs_shadowed(int on)
+{
+    if (!light)
+        return;
+    using namespace urender;
+    static constexpr u32 pairs[][2] = {{light_omni_normal, light_omni_shadowed},
+                                       {light_spot_normal, light_spot_shadowed},
+                                       {light_quad_normal, light_quad_shadowed},
+                                       {light_directional_normal, light_directional_shadowed}};
+    const u32 type = light->data.type();
+    for (const auto& pair : pairs) {
+        const u32 from = pair[on ? 0 : 1], to = pair[on ? 1 : 0];
+        if (type != from)
+            continue;
+        light->notify_change();
+        light->data.flags = (light->data.flags & ~light_flags::type_mask) | to;
+        return;
+    }
+}
+
 bool lamp::enabled() const
 {
     return light && (light->data.flags & urender::light_flags::enabled);

@@ -39,6 +39,10 @@ public:
     void enable(bool on);
     // The light's enabled bit; false without a light.
     bool enabled() const;
+    // Non-zero: the plain omni, spot, quad and directional kinds become
+    // their shadow-casting twins; zero: the reverse. Other kinds and a lamp
+    // without a light are left as they are.
+    void vs_shadowed(int on);
 
     gtl::intrusive_ptr<urender::light> light;
     // The playing colour animation (null: none), its owner and its start in

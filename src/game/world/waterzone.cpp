@@ -2,9 +2,31 @@
 
 #include "game/world/waterzone.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/archive/u_archive.h"
 #include "physics/forms/cform.h"
 #include "uRender/front/server.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace {
+
+u32 now_ms() { return engine.timing().engine_time(); }
+
+bool finite(const _vec3<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// How far a span that began at `start` and lasts `length` has come by
+// `now`, 0 to 1 (a span of 0 is over at once).
+float progress(u32 now, u32 start, u32 length)
+{
+    if (length == 0)
+        return 1;
+    return std::clamp(float(now - start) / float(length), 0.0f, 1.0f);
+}
+
+} // namespace
 
 waterzone::waterzone()
 {
@@ -96,20 +118,168 @@ bool waterzone::surface(_vec3<float> (&corners)[4]) const
 {
     icform_shape::shape_list shapes;
     enum_orig_shapes(shapes);
+    const _matrix place = placed();
     for (const icform_shape::shape_def& shape : shapes) {
         if (shape.kind == icform_shape::shape_def::sphere)
             continue;
         const _vec3<float>& h = shape.center;
         const _vec3<float> local[4] = {{-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}};
         for (u32 i = 0; i < 4; ++i)
-            corners[i] = transform_point(transform_point(local[i], shape.pose), xform);
+            corners[i] = transform_point(transform_point(local[i], shape.pose), place);
         return true;
     }
     return false;
 }
 
+_matrix waterzone::placed() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_placed_lock);
+    return m_placed_set ? m_placed : xform;
+}
+
+void waterzone::publish_place(const _matrix& place)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_placed_lock);
+    m_placed = place;
+    m_placed_set = true;
+}
+
+// ---- moving ----
+
+void waterzone::set_form_dynamic(bool on)
+{
+    restrictor_flags = (restrictor_flags & ~dynamic_mode_mask) |
+                       ((on ? mode_dynamic : mode_static) << dynamic_mode_shift);
+    if (cform)
+        cform->setup_as_dynamic(on);
+}
+
+void waterzone::move(const _vec3<float>& offset, u32 time_ms)
+{
+    if (!finite(offset))
+        return;
+    set_form_dynamic(true);
+    m_move.from = {xform.c.x, xform.c.y, xform.c.z};
+    m_move.to = {m_move.from.x + offset.x, m_move.from.y + offset.y, m_move.from.z + offset.z};
+    m_move_start = now_ms();
+    // A move of 0 ms still takes one update to arrive: 1 ms keeps it
+    // marked as running until then.
+    m_move_time = std::max<u32>(time_ms, 1);
+    update_once();
+}
+
+void waterzone::update_xform(u32 time, _matrix& out)
+{
+    if (!moving()) {
+        uobject_zone::update_xform(time, out);
+        return;
+    }
+    // From here on the surface's readers take the published place.
+    publish_place(out);
+    const u32 now = now_ms();
+    const float f = progress(now, m_move_start, m_move_time);
+    restrictor_flags &= ~dynamic_mode_mask;
+    uobject_zone::update_xform(time, out);
+    out.c.x = m_move.from.x + (m_move.to.x - m_move.from.x) * f;
+    out.c.y = m_move.from.y + (m_move.to.y - m_move.from.y) * f;
+    out.c.z = m_move.from.z + (m_move.to.z - m_move.from.z) * f;
+    publish_place(out);
+    restrictor_flags |= mode_dynamic << dynamic_mode_shift;
+    update_shape(false);
+    if (now - m_move_start >= m_move_time) {
+        m_move_time = 0;
+        set_form_dynamic(false);
+    }
+}
+
+u32 waterzone::update_type() const { return uobject_zone::update_type() | (moving() ? 0x100u : 0u); }
+
+void waterzone::load_active(u_archive& in, u16 version)
+{
+    uobject_zone::load_active(in, version);
+    const _vec3<float> left = in.r_vec3f(0, "offset");
+    const u32 time_left = in.r_u32(0, "move_time");
+    if (in.failed() || time_left == 0)
+        return;
+    move(left, time_left);
+}
+
+void waterzone::save_active(u_archive& out)
+{
+    uobject_zone::save_active(out);
+    _vec3<float> left = {0, 0, 0};
+    u32 time_left = 0;
+    const u32 now = now_ms();
+    if (moving() && now - m_move_start < m_move_time) {
+        left = {m_move.to.x - xform.c.x, m_move.to.y - xform.c.y, m_move.to.z - xform.c.z};
+        time_left = m_move_start + m_move_time - now;
+    }
+    out.w_vec3f(0, "offset", "vec3f", left);
+    out.w_u32(0, "move_time", "u32", time_left);
+}
+
+// ---- blending ----
+
+void waterzone::blend_begin(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& dest, u32 time_ms)
+{
+    uobject* from = source.get();
+    uobject* to = dest.get();
+    if (!from || !to || !from->dcast_waterzone() || !to->dcast_waterzone())
+        return;
+    m_blend_source = source;
+    m_blend_dest = dest;
+    m_blend_start = now_ms();
+    m_blend_time = time_ms;
+}
+
+void waterzone::blend_params(urender::water_params& out, const urender::water_params& from,
+                             const urender::water_params& to, float t)
+{
+    auto mix = [t](float a, float b) { return a * (1 - t) + b * t; };
+    out.color = {mix(from.color.x, to.color.x), mix(from.color.y, to.color.y), mix(from.color.z, to.color.z),
+                 mix(from.color.w, to.color.w)};
+    float urender::water_params::*const floats[] = {
+        &urender::water_params::opacity_near,     &urender::water_params::opacity_far,
+        &urender::water_params::cubemap_opacity,  &urender::water_params::fresnel,
+        &urender::water_params::density,          &urender::water_params::tile_x,
+        &urender::water_params::tile_y,           &urender::water_params::unused,
+        &urender::water_params::speed,            &urender::water_params::bump_intensity,
+        &urender::water_params::distort_intensity, &urender::water_params::distort_distant_fade,
+        &urender::water_params::farplane,         &urender::water_params::rdist_lim,
+        &urender::water_params::transparency_depth,
+    };
+    for (float urender::water_params::*field : floats)
+        out.*field = mix(from.*field, to.*field);
+    const urender::water_params& switches = t < 0.5f ? from : to;
+    out.reflectgeom = switches.reflectgeom;
+    out.reflectplayer = switches.reflectplayer;
+    out.sunshadow = switches.sunshadow;
+    out.envlit = switches.envlit;
+}
+
+void waterzone::step_blend()
+{
+    uobject* source = m_blend_source.get();
+    uobject* dest = m_blend_dest.get();
+    const waterzone* from = source ? source->dcast_waterzone() : nullptr;
+    const waterzone* to = dest ? dest->dcast_waterzone() : nullptr;
+    if (!from || !to)
+        return;
+    const u32 now = now_ms();
+    // Copies first: the zone may be its own source.
+    const urender::water_params a = from->water.params, b = to->water.params;
+    blend_params(water.params, a, b, progress(now, m_blend_start, m_blend_time));
+    if (now - m_blend_start > m_blend_time) {
+        m_blend_source.reset();
+        m_blend_dest.reset();
+    }
+}
+
+// ---- drawing ----
+
 void waterzone::render_water()
 {
+    step_blend();
     _vec3<float> corners[4];
     const bool drawn = surface(corners);
     // A level without sectors is one space: its sector index is 0.

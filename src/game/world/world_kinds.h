@@ -9,6 +9,7 @@
 #include "game/world/drezina_moto.h"
 #include "game/world/ladder.h"
 #include "game/world/station_stand.h"
+#include "game/world/stretchy_kinds.h"
 #include "game/world/torchlight.h"
 #include "game/world/waterzone.h"
 #include "objects/kinds/uobject_zone.h"
@@ -29,8 +30,8 @@ using siege_bomb_kind = siege_bomb;
 using headquarter_kind = placeholder_kind<centity>;
 using bush_kind = placeholder_kind<centity>;
 using bush_zone_kind = placeholder_kind<uobject_zone>;
-using stretchy_man_kind = placeholder_kind<centity>;
+using stretchy_man_kind = stretchy_man;
 using web_kind = placeholder_kind<centity>;
 using web_zone_kind = placeholder_kind<uobject_zone>;
-using breakable_ice_kind = placeholder_kind<uobject>;
+using breakable_ice_kind = breakable_ice;
 using breakable_advanced_kind = placeholder_kind<uobject>;

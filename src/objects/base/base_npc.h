@@ -50,6 +50,7 @@
 #include "core/threading/owner_spin_lock.h"
 #include "objects/base/ibrain_unit.h"
 #include "objects/base/npc_commands.h"
+#include "objects/kinds/brain_static_params.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/npc_hit_processor.h"
 #include "objects/motion/monster_base.h"
@@ -120,7 +121,10 @@ public:
         void save(u_archive& out) const;
 
         npc_physics::static_params physics;
-        // The collision-attack bounds, after the physics block.
+        // The class's brain record, after the physics block; the brain
+        // reads it through its static parameter pointer.
+        ai_brain_unit_static_params brain;
+        // The collision-attack bounds, after the brain's record.
         monster_base::static_params monster;
         // Bones of the body's skeleton by name: the head, the bone blasts
         // hit and the bone hits on the movement capsule land on.
@@ -378,7 +382,9 @@ public:
     // 0 on, 1 off, 2 toggled; under the owner-thread lock.
     void vs_action_toggle(int mode) override;
     // A script's motion (vs::iaction_play_motion), under the owner-thread
-    // lock the block holds: only a living body takes one. With the block's
+    // lock the block holds: only a living body takes one, and a body that a
+    // script graph reserves only from that graph's blocks (its detaches
+    // too). With the block's
     // flag bit 0 the motion plays through the brain's locomotion layer on
     // the block's bone part (ai_animation::play_motion, no end callback),
     // and its detach ends it there; otherwise the object handling plays it
@@ -386,9 +392,17 @@ public:
     void vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback) override;
     void vs_play_motion_detach(const vs::iaction_play_motion* action) override;
     // Whether a script block may start a motion on the body now: while it
-    // lives (no script locks a body to one graph yet, and no trigger lets a
-    // dying body take script motions).
-    bool can_play_vs_motion(const vs::block* block) const { return (void)block, is_alive(); }
+    // lives and no other graph reserves it (no trigger lets a dying body
+    // take script motions yet).
+    bool can_play_vs_motion(const vs::block* block) const { return is_alive() && takes_motions_of(block); }
+    // A body that a script graph reserves (locked_vs) takes script motions
+    // only from that graph's blocks; a free body from any.
+    bool takes_motions_of(const vs::block* block) const;
+    vs::core* lock_vs() const override { return locked_vs; }
+    // The script graph that reserves the body (not owned): set and cleared
+    // by the script lock block alone, on the game thread under the
+    // owner-thread lock; null while no graph holds the body.
+    vs::core* locked_vs = nullptr;
     // The movement commands of level scripts (npc_commands.h). The body
     // keeps the block's callbacks while it moves; a kind that walks
     // overrides these, the plain body ignores them.
@@ -531,6 +545,10 @@ public:
     // initiator that takes the living body for no enemy while the body has
     // a friend group does not count.
     bool ai_hit_valid(const hit_info& h) const;
+    // The hit reaction of the class's delta presets for a hit at `angle`
+    // (radians) on body part `part` (empty: none fits), one of several
+    // fitting ones drawn with the game's generator.
+    str_shared delta_motion(float angle, u32 part, int critical) const;
     // Whether the hit lowers the health: always with the hits-always-count
     // option; never while immortal, when the AI does not count it, or for a
     // player's shot at a body under a script's control.
@@ -607,6 +625,7 @@ public:
         float distance = 0;
         float fov = 0;
         u32 time = 0;
+        bool reload = false;
     };
     // The listener also enters the object's interest listeners (an entity
     // counts them to be seen by the AI); false, with one "!" line, when a
@@ -971,6 +990,7 @@ protected:
 
 private:
     void give_body_its_record();
+    void give_brain_its_record();
     // The level data's and save state's pieces (game/npc/base_npc_state.cpp).
     void reset_for_level();
     void load_param_values(u_archive& in);

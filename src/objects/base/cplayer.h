@@ -1332,6 +1332,9 @@ public:
     // The object a carried link names, found again by its id when the link
     // was saved before its object loaded; null for none.
     uobject* linked(link_kind kind);
+    // The wrist timer worn now (the survival game's own in that mode), as
+    // linked(); null for none.
+    uobject* wrist_timer();
     // (Its three checks are the script checks of game/player/cplayer_hits.cpp.)
     void notify_gasmask_clear(int value);
     void notify_charger(float a, float b);

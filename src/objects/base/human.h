@@ -79,6 +79,9 @@ public:
     // extra places (holster links) and the hold rules of the hands wait
     // for the bodies that have them.
     uobject* active_child(int weapons_only) const override;
+    // The object of the item in the active slot, whatever its kind; null
+    // while the slot is empty.
+    uobject* activated_weapon() const override { return active_child(0); }
 
     // A hit the body took: the weapon in the hands hears of it; a living
     // human that is not the player plays its hit gesture, the model's

@@ -429,7 +429,8 @@ public:
     virtual bool locked_as_enemy(const object_ref&) const { return false; }
     virtual void lock_as_enemy(const object_ref&) {}
     virtual void unlock_as_enemy(const object_ref&) {}
-    virtual bool lock_vs() const { return false; }
+    // The script graph that reserves the object for itself; null for none.
+    virtual vs::core* lock_vs() const { return nullptr; }
     virtual int behaviour_type() const { return -1; }
     virtual u32 damage_handle_preset_id() const { return 0; }
     virtual const interest_info* interest() const { return nullptr; }

@@ -3,6 +3,7 @@
 // centity_hit.cpp, centity_use.cpp and centity_physics.cpp.
 
 #include "objects/kinds/centity.h"
+#include "objects/kinds/centity_listeners_local.h"
 
 #include <cmath>
 
@@ -319,8 +320,7 @@ void centity::update_vs_triggers()
     if (velocity_listeners.empty())
         return;
     const float speed = std::fabs(calc_velocity());
-    for (vs::trigger_velocity* listener : velocity_listeners)
-        listener->test_velocity(speed);
+    for_each_listener(velocity_listeners, [speed](vs::trigger_velocity* listener) { listener->test_velocity(speed); });
 }
 
 u32 centity::update_type() const

@@ -248,9 +248,13 @@ public:
     void create_physics_shell_ex(int kind, u16 group, const u_vector16<str_shared>& fixed_bones, int use_saved,
                                  int has_saved, u_archive* in, u16 version);
     void on_motion_end_restore_non_kinematic();
+    // The script physics hooks: nothing happens without a physics world, a
+    // shell, or while the object is being destroyed.
     void vs_kinematic(bool on);
     void vs_block_breacking(bool block);
     void vs_change_physics(u8 kinematic, u8 block);
+    // The shell the script hooks may change, or null (see above).
+    cphysics_shell* script_shell() const;
     // Queues a force that fades with the distance from the camera; true
     // when it was queued or too weak to matter.
     bool apply_pforce(u16 bone, bool constant, bool impulse, float min, float max, const _vec3<float>& direction,

@@ -3,6 +3,7 @@
 // parent it hangs on.
 
 #include "objects/kinds/centity.h"
+#include "objects/kinds/centity_listeners_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,8 +98,7 @@ void centity::notify_collision(const object_ref& other)
 
 void centity::notify_health_threshold()
 {
-    for (vs::trigger_health_threshold* listener : health_listeners)
-        listener->trigger_out(this, true);
+    for_each_listener(health_listeners, [this](vs::trigger_health_threshold* listener) { listener->trigger_out(this, true); });
 }
 
 // ---- damage scaling ---------------------------------------------------------------

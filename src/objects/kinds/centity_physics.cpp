@@ -288,26 +288,36 @@ uskeleton::blend* centity::play_motion(const play_motion_data& data, const play_
 
 // ---- script physics actions ------------------------------------------------------------------
 
+cphysics_shell* centity::script_shell() const
+{
+    // An object on its way out hands its shell to the physics world's
+    // release queue: a script no longer reaches it.
+    if (!g_physics_world || (object_flags & object_flag::destroy_requested))
+        return nullptr;
+    return physics_shell;
+}
+
 void centity::vs_kinematic(bool on)
 {
-    if (g_physics_world && physics_shell)
-        physics_shell->kinematic(on);
+    if (cphysics_shell* shell = script_shell())
+        shell->kinematic(on);
 }
 
 void centity::vs_block_breacking(bool block)
 {
-    if (g_physics_world && physics_shell)
-        physics_shell->block_breaking(block);
+    if (cphysics_shell* shell = script_shell())
+        shell->block_breaking(block);
 }
 
 void centity::vs_change_physics(u8 kinematic, u8 block)
 {
-    if (!g_physics_world || !physics_shell)
+    cphysics_shell* shell = script_shell();
+    if (!shell)
         return;
     if (kinematic != 0xFF)
-        physics_shell->kinematic(kinematic == 1);
+        shell->kinematic(kinematic == 1);
     if (block != 0xFF)
-        physics_shell->block_breaking(block == 0);
+        shell->block_breaking(block == 0);
 }
 
 void centity::vs_clg_group_set(u8 group)

@@ -6,6 +6,7 @@
 
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
+#include "objects/kinds/centity_listeners_local.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/inventory_item.h"
 
@@ -33,25 +34,6 @@ const str_shared& attached_loot()
 {
     static const str_shared text("attached_loot");
     return text;
-}
-
-// Calls `call` on each listener of the list; a list of several is copied
-// first, so that a listener unlinking itself does not disturb the walk.
-template <class T, class F>
-void for_each_listener(const u_vector16<T*>& list, F call)
-{
-    if (list.size() <= 1) {
-        for (T* listener : list)
-            call(listener);
-        return;
-    }
-    u_vector16<T*> copy;
-    if (!copy.reserve(list.size()))
-        return;
-    for (T* listener : list)
-        (void)copy.push_back(listener);
-    for (T* listener : copy)
-        call(listener);
 }
 
 } // namespace

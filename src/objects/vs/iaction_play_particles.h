@@ -44,6 +44,10 @@ public:
 
     str_shared attp;
     matrix_43T offset = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    // The effect is lifted to the world height force_y_val (the action
+    // folds that into `offset` before it plays).
+    bool force_y = false;
+    float force_y_val = 0;
 };
 
 class iaction_play_particle_modifier {

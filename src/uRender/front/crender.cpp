@@ -209,7 +209,19 @@ void crender::get_envmap(str_shared& name, _vec4<float>& factor) const
 void crender::set_color_cube(const str_shared& name, u32 unused)
 {
     (void)unused;
-    gres_texture()->load_colorgrade(name.c_str());
+    threading::scoped_lock<threading::spin_lock> hold(m_color_cubes_lock);
+    m_color_cubes.push_back(name);
+}
+
+void crender::load_asked_color_cubes()
+{
+    std::vector<str_shared> asked;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_color_cubes_lock);
+        asked.swap(m_color_cubes);
+    }
+    for (const str_shared& name : asked)
+        gres_texture()->load_colorgrade(name.c_str());
 }
 
 int crender::quality_level() { return int(m_options.quality_level); }

@@ -44,6 +44,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/math/frustum.h"
 #include "core/strings/str_shared.h"
@@ -466,6 +467,14 @@ private:
     u32 m_loading_frames = 0;
     str_shared m_envmap;
     _vec4<float> m_envmap_factor = {0, 0, 0, 0};
+
+    // Colour cubes asked for by set_color_cube from any thread (level
+    // graphs change them on the game half); the next level frame loads
+    // them in the order asked on the main thread, which owns the grading
+    // buffers. Written under m_color_cubes_lock.
+    threading::spin_lock m_color_cubes_lock;
+    std::vector<str_shared> m_color_cubes;
+    void load_asked_color_cubes();
 };
 
 // The frame's state shared with the drawing code (main thread).

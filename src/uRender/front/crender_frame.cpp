@@ -348,6 +348,7 @@ void crender::record_scene_end()
 void crender::render_without_level()
 {
     commit_streaming();
+    load_asked_color_cubes();
     gres_texture()->update();
     {
         threading::scoped_lock<threading::mutex> hold(backend_lock);
@@ -385,6 +386,7 @@ void crender::render_level_frame()
     backend_mt.task(backend_layer::call_delegate::bind<&gather_context::gather_primary>(&context));
     model_soft::update_vbibs();
     commit_streaming();
+    load_asked_color_cubes();
     gres_texture()->update();
     m_lights->update();
     {

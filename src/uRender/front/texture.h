@@ -20,7 +20,8 @@ public:
     virtual const str_shared& handle_name() const = 0;
     // The described size and the size now resident (0: none).
     virtual void get_bounds(u32& width, u32& height, u32& resident) = 0;
-    // Shows `other` in place of this texture from now on; null changes nothing.
+    // Shows `other` in place of this texture from now on; null changes
+    // nothing, and the texture itself makes it show its own surface again.
     virtual void copy_surface(texture* other) = 0;
     // False for a name that no texture description knows (the texture
     // then shows a placeholder).

@@ -1,5 +1,6 @@
 #include "vEdiroz/services/leaderboard.h"
 
+#include <algorithm>
 #include <SDL2/SDL_timer.h>
 #include <stdio.h>
 #include <string.h>
@@ -29,6 +30,14 @@ u32 sdl_process_clock()
 }
 
 cleaderboard::clock_fn g_process_clock = &sdl_process_clock;
+
+// Scores go to the board as s32: a sum stops at the largest of them
+// rather than wrapping to a small or negative score.
+u32 saturated_score(u32 score, u32 delta)
+{
+    constexpr u32 most = 0x7FFFFFFF;
+    return delta >= most - std::min(score, most) ? most : score + delta;
+}
 
 bool scored_level_running()
 {
@@ -207,8 +216,8 @@ void cleaderboard::add_score(u32 delta)
     u32 best = 0;
     {
         guard g(m_lock);
-        m_current_score += delta;
-        m_local_score += delta;
+        m_current_score = saturated_score(m_current_score, delta);
+        m_local_score = saturated_score(m_local_score, delta);
         if (m_current_score > m_best_score)
             best = m_best_score = m_current_score;
     }

@@ -207,6 +207,16 @@ public:
     void init_post_version_chooser() {}
 
     bool gamepad_mode() const { return m_gamepad_mode; }
+    // The presence context a level graph names (location and action ids,
+    // 0xFFFF for none): the offline service shows it nowhere and keeps it
+    // for the session only.
+    void set_context(u16 location, u16 action)
+    {
+        m_context_location = location;
+        m_context_action = action;
+    }
+    u16 context_location() const { return m_context_location; }
+    u16 context_action() const { return m_context_action; }
     bool started() const { return m_started; }
     bool profile_load_requested() const { return m_profile_load_requested; }
     // "change_storage": load the profile again.
@@ -238,6 +248,8 @@ private:
     void show_message(const char* text, u32 buttons);
 
     bool m_gamepad_mode = false;
+    u16 m_context_location = 0xFFFF;
+    u16 m_context_action = 0xFFFF;
     bool m_hold = false;
     bool m_active = false;
     bool m_started = false;

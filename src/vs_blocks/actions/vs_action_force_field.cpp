@@ -17,12 +17,6 @@ void action_force_field::save_dynamic(u_archive& out) const
     record.save_dynamic(out);
 }
 
-void action_force_field::on_activate()
-{
-    action::on_activate();
-    on_end();
-}
-
 void action_force_field::execute(const gtl::weak_ptr<uobject>& object)
 {
     uobject* found = object.get();
@@ -44,6 +38,7 @@ void action_force_field::execute(const gtl::weak_ptr<uobject>& object)
         simulated->write_unlock();
     if (field)
         field->update_by_data();
+    on_end();
 }
 
 } // namespace vs

@@ -4,7 +4,8 @@
 // its activation copies the record's parameters, rotation power, animation
 // type and interaction bits (type-word bits 8-9 and 11-14) into every
 // target force-field object whose record has the same type, has the
-// object's field rewrite its kernel (update_by_data), and ends.
+// object's field rewrite its kernel (update_by_data). "finish" fires at the
+// first such field; an activation that reaches none does not finish.
 //
 // Game thread (the thread that runs the graph).
 
@@ -22,7 +23,6 @@ public:
 
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
-    void on_activate() override;
 
     // The copy into one object (none when it is no force field of the
     // record's type).

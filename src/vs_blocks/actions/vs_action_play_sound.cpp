@@ -6,6 +6,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
+#include "objects/effects/uobject_effect.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -31,6 +32,12 @@ action_play_sound::action_play_sound() : action(true)
 {
     stop_interval = 0.5f;
     flags0 = default_flags0;
+}
+
+action_play_sound::action_play_sound(const action_play_sound& other)
+    : action(other), iaction_play_sound(other), start(other.start), m_sound_name(other.m_sound_name)
+{
+    sound.feedback = nullptr;
 }
 
 void action_play_sound::enumerate_output_pins(output_enumerator each)
@@ -199,6 +206,60 @@ void action_play_sound::unlink_target(const gtl::weak_ptr<uobject>& object)
         found->vs_unlink(start_callback(form));
         found->vs_unlink(end_callback(form));
     }
+}
+
+// ---- sound control ---------------------------------------------------------------
+
+void action_sound_control_ex::enumerate_input_pins(input_enumerator each)
+{
+    each(interrupt_restart, "interrupt -> restart");
+    each(play_continue, "play -> finish");
+    each(resume, "resume");
+    each(interrupt_continue, "interrupt -> finish");
+    each(play_restart, "play -> restart");
+}
+
+void action_sound_control_ex::walk(operation each)
+{
+    struct bound {
+        action_sound_control_ex* block;
+        operation each;
+        void call(const gtl::weak_ptr<uobject>& object) { (block->*each)(object); }
+    } handler{this, each};
+    target_ref::walk(target, fastdelegate::MakeDelegate<&bound::call>(&handler), 0);
+}
+
+void action_sound_control_ex::do_pause(const gtl::weak_ptr<uobject>& object, bool interrupt, bool restart)
+{
+    uobject* found = object.get();
+    if (uobject_effect* effect = found ? found->dcast_uobject_effect() : nullptr)
+        effect->vs_sound_control_pause(interrupt, restart, interrupt_overwrite);
+}
+
+void action_sound_control_ex::do_resume(const gtl::weak_ptr<uobject>& object)
+{
+    uobject* found = object.get();
+    uobject_effect* effect = found ? found->dcast_uobject_effect() : nullptr;
+    // The objects the level's save keeps in its base keep their hold.
+    if (effect && !(effect->object_flags & object_flag::keep_in_save_base))
+        effect->vs_sound_control_resume();
+}
+
+void action_sound_control_ex::load_dynamic(u_archive& in, u16 version)
+{
+    block::load_dynamic(in, version);
+    const bool stored = in.r_bool(0, "interrupt_ovewrite");
+    if (in.failed()) {
+        rlog("!G script [%s]: damaged sound control block, defaults kept", dbg_script());
+        return;
+    }
+    interrupt_overwrite = stored;
+}
+
+void action_sound_control_ex::save_dynamic(u_archive& out) const
+{
+    block::save_dynamic(out);
+    out.w_bool(0, "interrupt_ovewrite", "bool", interrupt_overwrite);
 }
 
 } // namespace vs

@@ -39,7 +39,9 @@ public:
     pin_output start;
 
     action_play_sound();
-    action_play_sound(const action_play_sound& other) = default;
+    // A copy (a clone's) plays sounds of its own: it starts without the
+    // original's playing sound.
+    action_play_sound(const action_play_sound& other);
 
     void enumerate_output_pins(output_enumerator each) override;
     void load_dynamic(u_archive& in, u16 version) override;
@@ -98,5 +100,56 @@ public:
 
 // The saved target of the end callback: the block's end slot.
 void action_play_sound_end_target(void* target);
+
+// vs::action_sound_control_ex ("actions/play sound ex control"): holds and
+// resumes the sound a script plays on each effect object behind "target"
+// (group members one by one; other objects are skipped). Its five inputs
+// act at once:
+//
+//   "interrupt -> restart"  stop the sound now; "resume" plays it again
+//   "play -> finish"        let it play on; "resume" after its end only
+//                           calls its end callback
+//   "resume"                give the sound its callbacks back, or play it
+//                           again or end it as the hold said; objects the
+//                           level's save leaves in its base are skipped
+//   "interrupt -> finish"   stop it now; "resume" ends it
+//   "play -> restart"       let it play on; "resume" after its end plays
+//                           it again
+//
+// With "interrupt_ovewrite" (bool, the level data after the editor
+// position) a script play reaching a held object replaces the held sound.
+class action_sound_control_ex : public block {
+public:
+    pin_input interrupt_restart{this, on<&action_sound_control_ex::on_interrupt_restart>{}};
+    pin_input play_continue{this, on<&action_sound_control_ex::on_play_continue>{}};
+    pin_input resume{this, on<&action_sound_control_ex::on_resume>{}};
+    pin_input interrupt_continue{this, on<&action_sound_control_ex::on_interrupt_continue>{}};
+    pin_input play_restart{this, on<&action_sound_control_ex::on_play_restart>{}};
+    pin_output target;
+    bool interrupt_overwrite = false;
+
+    void enumerate_input_pins(input_enumerator each) override;
+    void enumerate_output_pins(output_enumerator each) override { each(target, "target"); }
+
+    void on_interrupt_restart() { walk(&action_sound_control_ex::do_interrupt_restart); }
+    void on_interrupt_continue() { walk(&action_sound_control_ex::do_interrupt_continue); }
+    void on_play_restart() { walk(&action_sound_control_ex::do_play_restart); }
+    void on_play_continue() { walk(&action_sound_control_ex::do_play_continue); }
+    void on_resume() { walk(&action_sound_control_ex::do_resume); }
+
+    void do_interrupt_restart(const gtl::weak_ptr<uobject>& object) { do_pause(object, true, true); }
+    void do_interrupt_continue(const gtl::weak_ptr<uobject>& object) { do_pause(object, true, false); }
+    void do_play_restart(const gtl::weak_ptr<uobject>& object) { do_pause(object, false, true); }
+    void do_play_continue(const gtl::weak_ptr<uobject>& object) { do_pause(object, false, false); }
+    void do_pause(const gtl::weak_ptr<uobject>& object, bool interrupt, bool restart);
+    void do_resume(const gtl::weak_ptr<uobject>& object);
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    using operation = void (action_sound_control_ex::*)(const gtl::weak_ptr<uobject>&);
+    void walk(operation each);
+};
 
 } // namespace vs

@@ -23,6 +23,8 @@
 #include "objects/vs/iaction_play_particles.h"
 #include "objects/vs/vs_action.h"
 
+class uobject_effect;
+
 namespace vs {
 
 class action_play_particles : public action, public iaction_play_particles {
@@ -38,6 +40,28 @@ public:
 
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
+};
+
+// "actions/ext/play_particles_ex": the particles above, played by effect
+// objects at the locator "locator" with "offset" (free particles, bit 0 of
+// the flags; an NPC body attaches them at the locator otherwise). With
+// "force_y" the offset is first replaced by a lift to the world height
+// "force_y_val" from the locator's height (the object's own when the
+// locator is empty or missing); the block keeps that offset, so a save
+// writes it. Objects that are no effect objects are skipped and do not
+// finish the action. Level data after the play block's: "locator" stringz,
+// "force_y" bool, "force_y_val" fp32, "offset" pose (the last two always).
+class action_play_particles_ex : public action_play_particles, public iaction_play_particles_ex {
+public:
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+    void execute_detach(const gtl::weak_ptr<uobject>& object) override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    // The world height the lift starts from.
+    float base_height(const uobject_effect& effect) const;
 };
 
 class action_particles_color : public action {

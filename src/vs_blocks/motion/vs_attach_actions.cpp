@@ -12,7 +12,6 @@
 #include "objects/kinds/centity.h"
 #include "objects/vs/entity_link_field.h"
 #include "objects/vs/vs_core.h"
-#include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vs_blocks/refs/target_ref.h"
@@ -21,8 +20,10 @@ namespace vs {
 
 namespace {
 
-// The keyboard's space bar (its scan code).
-constexpr int key_space = 57;
+// The game actions that skip a cut scene outside gamepad mode ("use",
+// "rui" of the game's action table).
+constexpr int action_use = 35;
+constexpr int action_rui = 67;
 
 } // namespace
 
@@ -258,11 +259,12 @@ void action_attach_vs::save_dynamic(u_archive& out) const
 
 skip_cutscene_receiver skip_cutscene_receiver_instance;
 
-bool skip_cutscene_receiver::skip_key(int key)
+bool skip_cutscene_receiver::skip_key(int action, int key)
 {
+    // The pad's A by its own code: a swapped circle and cross do not move it.
     if (g_input && g_input->gamepad_mode())
-        return key == subtitle_manager::adapt_key(int(uinput::key_pad_a));
-    return key == key_space || key == int(uinput::key_return);
+        return key == int(uinput::key_pad_a);
+    return action == action_use || action == action_rui;
 }
 
 void skip_cutscene_receiver::release()
@@ -274,8 +276,8 @@ void skip_cutscene_receiver::release()
 
 void skip_cutscene_receiver::r_on_key_press(int action, int key, int shift_state, int resent)
 {
-    (void)action, (void)shift_state, (void)resent;
-    if (!skip_key(key))
+    (void)shift_state, (void)resent;
+    if (!skip_key(action, key))
         return;
     action_cut_scene* held = block;
     release();

@@ -28,7 +28,7 @@
 //       block the skip receiver's and gives the receiver all input;
 //       "deactivate input" and "deactivate" take the input back and leave
 //       the receiver without a block. The skip key (the pad's A in gamepad
-//       mode, else space or return) takes the input back, deactivates the
+//       mode, else the keys bound to "use" and "rui") takes the input back, deactivates the
 //       block and signals "skipped".
 //
 // The attach requests are queued in the entity registry (attachment.h),
@@ -167,9 +167,9 @@ public:
     void r_on_mouse_move(float, float, int, int) override {}
     void r_on_pad(float, float, float, float, float, float) override {}
 
-    // The key skips: the pad's A (as the subtitles read it) in gamepad
-    // mode, else space or return.
-    static bool skip_key(int key);
+    // The press skips: the pad's A (key code 267) in gamepad mode, else a
+    // key bound to "use" or "rui".
+    static bool skip_key(int action, int key);
     // Gives the input back and forgets the block.
     void release();
 };

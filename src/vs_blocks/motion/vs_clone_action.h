@@ -91,6 +91,12 @@ public:
     void load_spawn_data(u_archive& in);
     void save_spawn_data(u_archive& out) const;
 
+    // The respawn step of the network respawn blocks (vs_net_respawn.h):
+    // a living object goes to the cover the block's cover spawn chooses,
+    // else "fail" and one "!" line.
+    template <class Respawn>
+    void on_cover_spawn(Respawn& respawn, const gtl::weak_ptr<uobject>& object, u8 selector);
+
 protected:
     // "ok" and the queued "cloned".
     void signal_made();

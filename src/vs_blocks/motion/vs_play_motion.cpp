@@ -11,7 +11,9 @@
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
+#include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
@@ -168,8 +170,33 @@ void action_play_motion_ex::move_ideal(uskeleton::variant& destination, str_shar
         return;
     }
     if (target_ref::get_covers_count(object) > 0)
-        if (const gtl::weak_ptr<ucover::cover> cover = target_ref::get_target_cover(object, 0); cover.get())
+        if (const gtl::weak_ptr<ucover::cover> cover = target_ref::get_target_cover(object, 0); cover.get()) {
             destination.assign(cover);
+            return;
+        }
+    if (const gtl::weak_ptr<ucover::cover> cover = evaluated_cover(); cover.get())
+        destination.assign(cover);
+}
+
+float action_play_motion_ex::evaluator_radius(float distance)
+{
+    // Above 10 m (or no number) the search keeps to 1 m.
+    if (!(distance <= max_evaluator_radius))
+        return min_evaluator_radius;
+    return std::max(distance, min_evaluator_radius);
+}
+
+gtl::weak_ptr<ucover::cover> action_play_motion_ex::evaluated_cover() const
+{
+    const cover_evaluator* evaluator = target_ref::get_target_evaluator(object, 0);
+    const gtl::weak_ptr<uobject> mover = target_ref::get_target(target, 0, 0, 0);
+    uobject* self = mover.get();
+    if (!evaluator || !self)
+        return {};
+    const float radius = evaluator_radius(evaluator->distance());
+    const _vector at{self->xform.c.x, self->xform.c.y, self->xform.c.z, 0};
+    return evaluator->find_near(self, g_level ? g_level->player() : nullptr, 0, radius, at, radius,
+                                ucover::cover_search_params());
 }
 
 bool action_play_motion_ex::check_movement(fastdelegate::FastDelegate0<void>& check, s32& flags) const

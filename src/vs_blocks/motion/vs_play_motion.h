@@ -11,7 +11,10 @@
 //       empty "animation" does nothing.
 //   "actions/play motion ex" action_play_motion_ex: the same with an ideal
 //       move toward the first object, else the first cover, behind
-//       "object", with the locator "object_attp_id" and "p2p_offset";
+//       "object", else the cover a cover evaluator linked first to "object"
+//       rates best near the first target (against the level's player,
+//       within the evaluator's distance: 1..10 m, 1 m above 10), with the
+//       locator "object_attp_id" and "p2p_offset"; no cover found, no move;
 //       "flags0" bit 3 asks the target to check the movement and signal
 //       "mov_fail" when it fails (bit 4 the check's mode).
 //
@@ -36,10 +39,15 @@
 // asked under its owner lock (its animation updates on worker threads).
 // The end callback runs on the thread of the target's animation update.
 
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "objects/vs/object_actions.h"
 #include "objects/vs/vs_action.h"
+
+namespace ucover {
+class cover;
+}
 
 namespace vs {
 
@@ -80,6 +88,9 @@ public:
     static constexpr u8 check_bit = 1u << 3;
     static constexpr u8 check_mode_bit = 1u << 4;
     static constexpr u8 flags0_mask = 0x3F;
+    // The search radius around the target of a linked cover evaluator.
+    static constexpr float min_evaluator_radius = 1.0f;
+    static constexpr float max_evaluator_radius = 10.0f;
 
     pin_output object;
     pin_output mov_fail;
@@ -98,8 +109,15 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
 
+    // The evaluator's distance value as the radius of its search: 1 m
+    // above 10 m, else within 1..10 m.
+    static float evaluator_radius(float distance);
+
 private:
     void on_mov_fail() { mov_fail.signal(); }
+    // The cover the evaluator linked first to "object" rates best near the
+    // first target, against the level's player; empty without either.
+    gtl::weak_ptr<ucover::cover> evaluated_cover() const;
 };
 
 } // namespace vs

@@ -28,12 +28,12 @@ entity::object_ref level_player(u8 team)
     return record && record->team() == team ? result : entity::object_ref();
 }
 
+} // namespace
+
 void log_damaged_reference(const block& item, const char* kind)
 {
     rlog("!G script [%s]: damaged %s reference, defaults kept", item.dbg_script(), kind);
 }
-
-} // namespace
 
 // ---- entity_ref ----
 

@@ -132,6 +132,9 @@ public:
     object_ref get_target_entity(pin_input* pin) const override;
 };
 
+// The one "!G" line of a reference block whose settings are damaged.
+void log_damaged_reference(const block& item, const char* kind);
+
 class entity_labeled : public entity_t<ref> {
 public:
     // Only the counted forms serve: the single target is empty.

@@ -124,10 +124,10 @@ float heading(float x, float z)
 }
 
 // The facing of the reference object: the camera's for the level's
-// controlled entity, which turns its view apart from its body.
+// player, who turns its view apart from its body.
 float facing_of(const uobject& item)
 {
-    if (g_level && g_level->controlled_entity() == &item) {
+    if (g_level && g_level->player() == &item) {
         const _vector& view = engine.camera().direction;
         return heading(view.x, view.z);
     }
@@ -240,6 +240,64 @@ void trigger_orientation::save_dynamic(u_archive& out) const
     const float widths[4] = {fwd_ang, bwd_ang, lft_ang, rgt_ang};
     for (u32 i = 0; i < 4; ++i)
         out.w_angle(0, width_names[i], "angle, fp32", widths[i]);
+}
+
+// ---- trigger_move ----
+
+void trigger_move::enumerate_input_pins(input_enumerator each)
+{
+    each(set, "set");
+    each(check, "check");
+}
+
+void trigger_move::enumerate_output_pins(output_enumerator each)
+{
+    each(target, "target");
+    each(stand, "stand");
+    each(move, "move");
+}
+
+void trigger_move::on_set()
+{
+    const gtl::weak_ptr<uobject> found = target_ref::get_target(target, 0, 0, 0);
+    const uobject* object = found.get();
+    if (!object)
+        return;
+    place = object->xform.c;
+    active_range = range;
+}
+
+void trigger_move::on_check()
+{
+    if (active_range == not_set)
+        return;
+    const gtl::weak_ptr<uobject> found = target_ref::get_target(target, 0, 0, 0);
+    const uobject* object = found.get();
+    if (!object || !object->is_alive())
+        return;
+    const _vector& now = object->xform.c;
+    const float x = now.x - place.x, y = now.y - place.y, z = now.z - place.z;
+    if (std::sqrt(x * x + y * y + z * z) > active_range)
+        move.signal();
+    else
+        stand.signal();
+}
+
+void trigger_move::load_dynamic(u_archive& in, u16 version)
+{
+    block::load_dynamic(in, version);
+    const float read = in.r_fp32(0, "range");
+    if (in.failed()) {
+        rlog("!G script [%s]: damaged move trigger, range kept", dbg_script());
+        return;
+    }
+    range = read;
+}
+
+void trigger_move::save_dynamic(u_archive& out) const
+{
+    block::save_dynamic(out);
+    out.w_fp32(0, "range", "fp32", range);
 }
 
 } // namespace vs

@@ -15,11 +15,17 @@
 // trigger_orientation ("triggers/entity/orientation") has no state: "check"
 // finds in which of eight sectors around the "target" object the "who"
 // object stands, measured from the target's facing (the camera's for the
-// level's controlled entity), and fires that sector's output at once.
+// level's player), and fires that sector's output at once.
+//
+// trigger_move ("triggers/entity/move") remembers where the "target"
+// object stood at "set"; "check" then fires "move" when the object is
+// farther than "range" metres from there, else "stand". Until the first
+// "set" after a load it answers nothing (the place is not saved).
 //
 // Threads: the thread that runs the graph.
 
 #include "ai/cover/ucover.h"
+#include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "objects/vs/vs_entity.h"
 #include "vs_blocks/refs/target_ref.h"
@@ -104,6 +110,39 @@ public:
     float bwd_ang = default_width;
     float lft_ang = default_width;
     float rgt_ang = default_width;
+};
+
+class trigger_move : public block {
+public:
+    // The range before any "set".
+    static constexpr float not_set = -1.0f;
+
+    trigger_move() = default;
+    trigger_move(const trigger_move& other) = default;
+
+    // "set", "check".
+    void enumerate_input_pins(input_enumerator each) override;
+    // "target", "stand", "move".
+    void enumerate_output_pins(output_enumerator each) override;
+
+    void on_set();
+    void on_check();
+
+    // Level data after the editor position: "range" (fp32, metres). A
+    // damaged record keeps the range held ("!G").
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+    target_ref target;
+    pin_input set{this, on<&trigger_move::on_set>{}};
+    pin_input check{this, on<&trigger_move::on_check>{}};
+    pin_output stand;
+    pin_output move;
+    float range = 1.0f;
+    // Not saved: where the target stood at "set", and the range then in
+    // force (not_set before any).
+    _vector place = {0, 0, 0, 0};
+    float active_range = not_set;
 };
 
 // A width from level data on the grid of 1/65536 of a turn: the radians

@@ -316,7 +316,7 @@ void trigger_health_threshold::enumerate_input_pins(input_enumerator each)
 
 void trigger_health_threshold::enumerate_output_pins(output_enumerator each)
 {
-    each(event, "Event");
+    trigger_abstract_oe::enumerate_output_pins(each);
     each(target, "target");
     each(step_out, "step out");
 }
@@ -374,6 +374,12 @@ void trigger_health_threshold::begin(const object_ref& object)
         trigger_out(object.get(), true);
 }
 
+void trigger_health_threshold::end(const object_ref&)
+{
+    if (is_on())
+        end_out.signal();
+}
+
 void trigger_health_threshold::on_check()
 {
     if (centity* entity = first_entity())
@@ -398,7 +404,7 @@ void trigger_health_threshold::do_unlink(const object_ref& object)
 
 void trigger_health_threshold::load_dynamic(u_archive& in, u16 version)
 {
-    trigger_ee::load_dynamic(in, version);
+    trigger_abstract::load_dynamic(in, version);
     const float read_threshold = in.r_fp32(0, "threshold");
     const float read_step = in.r_fp32(0, "threshold_step");
     const bool read_positive = in.r_bool(0, "positive");
@@ -413,7 +419,7 @@ void trigger_health_threshold::load_dynamic(u_archive& in, u16 version)
 
 void trigger_health_threshold::save_dynamic(u_archive& out) const
 {
-    trigger_ee::save_dynamic(out);
+    trigger_abstract::save_dynamic(out);
     out.w_fp32(0, "threshold", "fp32", threshold);
     out.w_fp32(0, "threshold_step", "fp32", threshold_step);
     out.w_bool(0, "positive", "bool", positive);
@@ -433,6 +439,88 @@ void trigger_health_threshold2::on_check()
 {
     if (centity* entity = first_entity())
         entity->health >= threshold ? on_threshold_above() : on_threshold_below();
+}
+
+// ---- trigger_velocity ----
+
+trigger_velocity::~trigger_velocity()
+{
+    m_listed.withdraw_all([this](uobject& object) {
+        if (centity* found = object.dcast_centity())
+            leave_list<vs::trigger_velocity>(found->velocity_listeners, this);
+    });
+}
+
+void trigger_velocity::enumerate_output_pins(output_enumerator each)
+{
+    each(event, "greater");
+    each(less_out, "less");
+    each(target, "entity");
+}
+
+void trigger_velocity::link()
+{
+    trigger_base::link();
+    if (is_on() && entity.try_link())
+        do_link(entity.object_nolink());
+}
+
+void trigger_velocity::unlink()
+{
+    trigger_base::unlink();
+    if (entity.try_link())
+        do_unlink(entity.object_nolink());
+}
+
+void trigger_velocity::do_link(const object_ref& object)
+{
+    if (centity* found = entity_of(object)) {
+        join_list<vs::trigger_velocity>(found->velocity_listeners, this, m_listed, object);
+        last_side = none;
+    }
+}
+
+void trigger_velocity::do_unlink(const object_ref& object)
+{
+    if (centity* found = entity_of(object)) {
+        leave_list<vs::trigger_velocity>(found->velocity_listeners, this);
+        m_listed.forget(object);
+    }
+}
+
+void trigger_velocity::test_velocity(float speed)
+{
+    if (speed <= velocity) {
+        if (last_side != less) {
+            last_side = less;
+            less_out.signal();
+        }
+        return;
+    }
+    if (last_side != greater) {
+        last_side = greater;
+        signal();
+    }
+}
+
+void trigger_velocity::load_dynamic(u_archive& in, u16 version)
+{
+    trigger_abstract::load_dynamic(in, version);
+    const u_link read_entity = read_entity_link(in, "entity");
+    const float read_velocity = in.r_fp32(0, "velocity");
+    if (in.failed()) {
+        log_damaged(*this, "velocity trigger settings");
+        return;
+    }
+    entity = read_entity;
+    velocity = read_velocity;
+}
+
+void trigger_velocity::save_dynamic(u_archive& out) const
+{
+    trigger_abstract::save_dynamic(out);
+    write_entity_link(out, "entity", entity);
+    out.w_fp32(0, "velocity", "fp32", velocity);
 }
 
 } // namespace vs::entity_events
@@ -519,7 +607,8 @@ void trigger_interest::link()
     uobject* looker = character();
     base_npc* body = looker ? looker->dcast_base_npc() : nullptr;
     uobject* seen = object();
-    if (!body || !seen)
+    // Only a gameplay entity can be an interest.
+    if (!body || !seen || !seen->dcast_centity())
         return;
     base_npc::interest wanted;
     wanted.listener = this;
@@ -528,6 +617,7 @@ void trigger_interest::link()
     wanted.distance = distance;
     wanted.fov = fov;
     wanted.time = time;
+    wanted.reload = reload;
     if (body->add_interest(wanted))
         m_registered_with = object_ref(looker);
 }
@@ -563,10 +653,12 @@ void trigger_interest::load_dynamic(u_archive& in, u16 version)
     const float read_distance = in.r_fp32(0, "distance");
     const float read_fov = in.r_fp32(0, "fov");
     const u32 read_time = in.r_u32(0, "time");
+    const bool read_reload = in.r_bool(0, "reload");
     if (in.failed()) {
         log_damaged(*this, "interest trigger settings");
         return;
     }
+    reload = read_reload;
     entity = read_entity;
     interest = read_interest;
     bone = read_bone;
@@ -584,6 +676,7 @@ void trigger_interest::save_dynamic(u_archive& out) const
     out.w_fp32(0, "distance", "fp32", distance);
     out.w_fp32(0, "fov", "fp32", fov);
     out.w_u32(0, "time", "u32", time);
+    out.w_bool(0, "reload", "bool", reload);
 }
 
 // ---- trigger_df_base ----

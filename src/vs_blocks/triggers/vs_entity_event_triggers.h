@@ -21,6 +21,9 @@
 //   trigger_interest          "triggers/interest": the character "who"
 //                             names has looked at the object "look at
 //                             what" names; once per activation
+//   trigger_velocity          "triggers/velocity": the entity's speed
+//                             went above "velocity" ("greater") or back to
+//                             it or below ("less"), once per change of side
 //   trigger_df_base           (not registered) the base of the
 //                             death-report triggers: the game's death
 //                             listeners, told of every non-player body
@@ -44,7 +47,11 @@
 //   interest   (after the trigger's "active") "entity", "interest" (entity
 //              links: the character and the object when the outputs name
 //              none), "bone" (locator_str), "distance", "fov" (fp32),
-//              "time" (u32, milliseconds)
+//              "time" (u32, milliseconds), "reload" (bool)
+//   velocity   (after the trigger's "active") "entity" (entity link: one
+//              more entity watched), "velocity" (fp32, metres a second)
+// The thresholds' data carries no "player": they hear every change of
+// health, whoever caused it.
 // Damaged data keeps the block's defaults with one "!G" line.
 //
 // Game thread (the thread that runs the graph and processes hits).
@@ -180,6 +187,8 @@ public:
     void trigger_out(uobject* entity, bool from_hit) override;
     // While on: the object's health as after a hit.
     void begin(const object_ref& object) override;
+    // While on: "End", whoever ended.
+    void end(const object_ref& object) override;
     virtual void on_check();
 
     void do_link(const object_ref& object) override;
@@ -241,9 +250,12 @@ public:
     mutable u_link entity;
     mutable u_link interest;
     str_shared bone;
-    float distance = 0;
-    float fov = 0;
-    u32 time = 0;
+    float distance = 10.0f;
+    // 120 degrees.
+    float fov = 2.0943952f;
+    u32 time = 10000;
+    // Passed to the character with the interest.
+    bool reload = false;
 
     trigger_interest() = default;
     trigger_interest(const trigger_interest& other) = default;
@@ -268,6 +280,40 @@ private:
     uobject* object() const;
 
     object_ref m_registered_with;
+};
+
+class trigger_velocity final : public trigger_base, public vs::trigger_velocity {
+public:
+    using object_ref = gtl::weak_ptr<uobject>;
+    enum side : u8 { none, greater, less };
+
+    pin_output less_out;
+    mutable u_link entity;
+    float velocity = 0;
+    // Not saved: each link starts with no side.
+    side last_side = none;
+
+    trigger_velocity() = default;
+    trigger_velocity(const trigger_velocity& other) = default;
+    ~trigger_velocity() override;
+
+    // "greater" (the event output), "less", "entity" (the target output).
+    void enumerate_output_pins(output_enumerator each) override;
+    // While on: the targets, then the entity link's object.
+    void link() override;
+    void unlink() override;
+    void e_clear_targets() override { entity.clear(); }
+    void do_link(const object_ref& object) override;
+    void do_unlink(const object_ref& object) override;
+
+    // From the entity's state update: a signal when the speed changed side.
+    void test_velocity(float speed) override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    listed_in m_listed;
 };
 
 class trigger_df_base : public trigger_abstract, public itrigger_death {

@@ -10,6 +10,7 @@
 
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
+#include "ai/brain/part_doubles.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/tasks/script_selector_task.h"
@@ -23,6 +24,9 @@
 #include "vEdiroz/engine/engine_timing.h"
 
 namespace brain_parts_cases {
+
+using part_doubles::part_of;
+using part_doubles::recording_task;
 
 using variant = uskeleton::variant_t<6u>;
 
@@ -46,17 +50,6 @@ public:
     bool jumpback = false;
 };
 
-// Reports what the brain told it.
-class recording_task final : public base_task {
-public:
-    int can_be_active(int, int) const override { return 0; }
-    void update(u32) override {}
-    const char* debug_info() const override { return "recording"; }
-    void on_part_completed(base_task&, bool) override { ++completed; }
-    void on_part_failed(base_task&, const char* why) override { reason = why; }
-    int completed = 0;
-    std::string reason;
-};
 
 class recording_weapons final : public iai_weapons {
 public:
@@ -68,14 +61,6 @@ public:
     bool magazine_item = true;
 };
 
-ai_script_part part_of(ai::parts code, const variant& a = {}, const variant& b = {})
-{
-    ai_script_part part;
-    part.code = code;
-    part._data_0 = a;
-    part._data_1 = b;
-    return part;
-}
 
 class brain_parts : public ::testing::Test {
 protected:

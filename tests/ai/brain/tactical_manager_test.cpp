@@ -165,10 +165,10 @@ TEST_F(tactical_manager, the_brains_search_holds_the_free_cover_nearest_its_enem
     }
     manager().do_process_cover_find();
     manager().do_process_cover_find();
-    ASSERT_NE(brains[0].cover.get(), nullptr);
-    ASSERT_NE(brains[1].cover.get(), nullptr);
-    EXPECT_EQ(brains[0].cover.get()->cover_id, 4) << "the nearest to the enemy beyond 1 m";
-    EXPECT_EQ(brains[1].cover.get()->cover_id, 3) << "cover 4 is held by the first";
+    ASSERT_NE(brains[0].cover().get(), nullptr);
+    ASSERT_NE(brains[1].cover().get(), nullptr);
+    EXPECT_EQ(brains[0].cover().get()->cover_id, 4) << "the nearest to the enemy beyond 1 m";
+    EXPECT_EQ(brains[1].cover().get()->cover_id, 3) << "cover 4 is held by the first";
     EXPECT_EQ(ucover_manager->covers[4].owner.get(), bodies[0].get());
     for (searching_brain& b : brains)
         b.cover_lock.unlock(0);

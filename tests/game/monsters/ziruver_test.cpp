@@ -409,7 +409,7 @@ protected:
     }
     void TearDown() override
     {
-        brain->cover = {};
+        brain->held_cover = {};
         ucover_manager->cover_types.clear();
         ziruver_brain::TearDown();
     }
@@ -421,7 +421,7 @@ protected:
             held = new ucover::cover;
             held->cover_type_id = u8(index);
         }
-        brain->cover = gtl::weak_ptr<ucover::cover>(held.get());
+        brain->held_cover = gtl::weak_ptr<ucover::cover>(held.get());
     }
     gtl::intrusive_ptr<ucover::cover> held;
 };

@@ -28,13 +28,14 @@ u_archive_ptr reader_of(const vfx::bytes& bytes)
 }
 
 // A body's class data: the object's and entity's fields, the body's
-// movement record, the bones, the cameras, then the record's own fields.
+// movement record, the brain's record, the bones, the cameras, then the record's own fields.
 vfx::bytes body_record(const vfx::body_bone_fields& bones, u8 options)
 {
     return vfx::archive_bytes(options, [&](u_archive& out) {
         vfx::write_object_fields(out, {});
         vfx::write_entity_fields(out, {});
         npc_physics::static_params().save(out);
+        ai_brain_unit_static_params().save(out);
         vfx::write_body_bones(out, bones);
         vfx::write_body_camera_sections(out, vfx::demo_body_cameras());
         vfx::write_npc_class_fields(out, {});

@@ -1,7 +1,8 @@
 // A script's motion on an NPC body: a parameter of the body's graph takes
 // the packed motion value its motion nodes play (an unknown parameter
 // takes nothing); a dead body takes no script motion either way, and a
-// living one without a brain ignores the locomotion layer's motions.
+// living one without a brain ignores the locomotion layer's motions; a
+// body that a script graph reserves takes motions only from its blocks.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "models/skeleton_writer.h"
 #include "objects/base/base_npc.h"
 #include "objects/vs/object_actions.h"
+#include "objects/vs/vs_block.h"
+#include "objects/vs/vs_core.h"
 
 namespace base_npc_script_motion_cases {
 
@@ -67,6 +70,29 @@ TEST(npc_script_motion, only_a_living_body_takes_a_script_motion_and_a_brainless
         body->vs_play_motion_detach(&asked);
         body->vs_play_motion(nullptr, {});
         body->vs_play_motion_detach(nullptr);
+    }
+}
+
+TEST(npc_script_motion, a_body_reserved_by_a_graph_takes_motions_only_from_that_graphs_blocks)
+{
+    vs::core own, other;
+    vs::block mine, foreign, loose;
+    mine.parent(&own);
+    foreign.parent(&other);
+    gtl::intrusive_ptr<plain_body> body(new plain_body);
+    body->health = 1;
+    struct row {
+        const vs::block* asking;
+        bool without_graph, with_graph;
+    };
+    for (const row& each : {row{&mine, true, true}, row{&foreign, true, false}, row{&loose, true, false},
+                            row{nullptr, true, false}}) {
+        body->locked_vs = nullptr;
+        EXPECT_EQ(body->takes_motions_of(each.asking), each.without_graph);
+        body->locked_vs = &own;
+        EXPECT_EQ(body->takes_motions_of(each.asking), each.with_graph);
+        EXPECT_EQ(body->can_play_vs_motion(each.asking), each.with_graph);
+        EXPECT_EQ(body->lock_vs(), &own);
     }
 }
 

@@ -662,9 +662,9 @@ TEST_F(human_brain, a_scripts_open_fire_hands_its_bursts_to_the_brain_after_the_
          {s.min_queue_size, s.max_queue_size, s.min_queue_interval, s.max_queue_interval}, 1},
         {"wounded: the lying four", 5, 100, {0, 9}, {100, 200}, 1, {3, 5, 500, 1000}, 1},
         {"the block's own", 0, 100, {5, 5}, {400, 800}, 1, {5, 5, 400, 800}, 1},
-        // Without weapon only the brain would run the fire script: this
-        // brain has no scripted task, so nothing is installed.
-        {"no scripted task: no script", 0, 100, {3, 4}, {400, 800}, 0, {3, 4, 400, 800}, 0},
+        // Without weapon only the brain's scripted task takes the fire
+        // script.
+        {"the scripted task runs the fire script", 0, 100, {3, 4}, {400, 800}, 0, {3, 4, 400, 800}, 1},
         {"a dead body still hands the values", 0, 0, {3, 4}, {400, 800}, 0, {3, 4, 400, 800}, 0},
     };
     for (const auto& c : cases) {

@@ -156,7 +156,7 @@ TEST_F(player_brain, the_brains_current_cover_is_taken_when_the_player_stands_at
     stand_at(0, 0, 0);
     unit->cover_update_light();
     ASSERT_EQ(tracked(), &ucover_manager->covers[0]);
-    unit->cover = gtl::weak_ptr<ucover::cover>(&ucover_manager->covers[1]);
+    unit->held_cover = gtl::weak_ptr<ucover::cover>(&ucover_manager->covers[1]);
     stand_at(29, 0, 1);
     unit->cover_update_light();
     EXPECT_EQ(tracked(), &ucover_manager->covers[1]);

@@ -557,6 +557,8 @@ TEST_F(player_script, achievements_saturate_and_unknown_names_are_never_kept)
     player->achievement_data[0].border = 10;
     EXPECT_FALSE(player->update_achievement(name, 10, 0));
     EXPECT_EQ(player->achievement_data[0].value, 0) << "increment 0 resets an unfinished one";
+    EXPECT_FALSE(player->update_achievement(name, 10, -1));
+    EXPECT_EQ(player->achievement_data[0].value, 0) << "a step back stops at no progress";
     xbox_state::set_achievement_table(nullptr);
 }
 

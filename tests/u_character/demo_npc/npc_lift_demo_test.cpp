@@ -324,6 +324,11 @@ TEST_F(npc_demo, an_npc_rides_a_rising_turning_lift_through_a_save_and_dies_into
     cphysics_shell::destroy(platform->shell, 0);
     g_entities->e_unregister(uobject::object_ref(platform.get()), 1);
     support::frames(2);
+    // The bodies go with the simulation held: its last step, which read
+    // their contacts, is ordered before their destruction.
+    const simulation_hold still(world);
+    first.reset();
+    second.reset();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "objects/base/object_doubles.h"
 #include "../trigger_world.h"
+#include "action_world.h"
 #include "block_round_trip.h"
 #include "game/hud/chudmanager.h"
 #include "objects/base/attachment.h"
@@ -44,29 +45,21 @@ public:
 
 constexpr int key_space = 57;
 constexpr int key_a = 30;
+// Game actions of the keys pressed: "use", "rui", "wpn_reload".
+constexpr int use = 35, rui = 67, reload = 31;
 
-class attach_actions : public trigger_test::trigger_world {
+class attach_actions : public action_test::action_world {
 protected:
     void SetUp() override
     {
-        trigger_world::SetUp();
+        action_world::SetUp();
         previous_input = std::exchange(g_input, &input);
     }
     void TearDown() override
     {
         skip_cutscene_receiver_instance.release();
         g_input = previous_input;
-        trigger_world::TearDown();
-    }
-    template <class Block>
-    Block& block(const vfx::script_block& record)
-    {
-        return add(graph(), trigger_test::loaded<Block>(record));
-    }
-    void activate(vs::base_action& action)
-    {
-        action.activate();
-        queue().process();
+        action_world::TearDown();
     }
     bool held() const { return input.captured(&skip_cutscene_receiver_instance); }
 
@@ -301,15 +294,19 @@ TEST_F(attach_actions, the_skip_key_releases_the_input_and_signals_skipped)
     struct row {
         const char* what;
         bool pad;
+        int action;
         int key;
         bool skips;
     };
     const row rows[] = {
-        {"space", false, key_space, true},
-        {"return", false, int(uinput::key_return), true},
-        {"another key", false, key_a, false},
-        {"the pad's A in gamepad mode", true, int(uinput::key_pad_a), true},
-        {"space in gamepad mode", true, key_space, false},
+        {"a key bound to use", false, use, key_space, true},
+        {"a key bound to rui", false, rui, int(uinput::key_return), true},
+        {"another key", false, reload, key_a, false},
+        {"an unbound key", false, 0, key_space, false},
+        {"the pad's A outside gamepad mode", false, 0, int(uinput::key_pad_a), false},
+        {"the pad's A in gamepad mode", true, 0, int(uinput::key_pad_a), true},
+        {"the pad's B in gamepad mode", true, 0, int(uinput::key_pad_b), false},
+        {"use in gamepad mode", true, use, key_space, false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -322,7 +319,7 @@ TEST_F(attach_actions, the_skip_key_releases_the_input_and_signals_skipped)
         queue().process();
         ASSERT_TRUE(held());
         EXPECT_EQ(skip_cutscene_receiver_instance.block, &scene);
-        skip_cutscene_receiver_instance.r_on_key_press(0, r.key, 0, 0);
+        skip_cutscene_receiver_instance.r_on_key_press(r.action, r.key, 0, 0);
         EXPECT_EQ(skipped.count, r.skips ? 1 : 0);
         EXPECT_EQ(held(), !r.skips);
         EXPECT_EQ(skip_cutscene_receiver_instance.block, r.skips ? nullptr : &scene);
@@ -348,7 +345,7 @@ TEST_F(attach_actions, the_cut_scene_gives_the_input_back_on_each_way_out)
     scene.activate_input();
     scene.activate_input();
     queue().process();
-    skip_cutscene_receiver_instance.r_on_key_press(0, key_space, 0, 0);
+    skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
     EXPECT_FALSE(held());
     EXPECT_EQ(skipped.count, 1);
 
@@ -366,6 +363,26 @@ TEST_F(attach_actions, the_cut_scene_gives_the_input_back_on_each_way_out)
         EXPECT_EQ(skip_cutscene_receiver_instance.block, nullptr);
     }
     EXPECT_EQ(skipped.count, 1) << "only the skip key signals";
+}
+
+TEST_F(attach_actions, a_newer_cut_scene_becomes_current_and_one_skip_gives_the_input_back)
+{
+    auto& first = add(graph(), new vs::action_cut_scene);
+    auto& second = add(graph(), new vs::action_cut_scene);
+    trigger_test::counter& first_skipped = listen(first.skipped);
+    trigger_test::counter& second_skipped = listen(second.skipped);
+    run(graph());
+    first.activate_input();
+    queue().process();
+    second.activate_input();
+    queue().process();
+    EXPECT_EQ(skip_cutscene_receiver_instance.block, &second);
+    skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
+    EXPECT_FALSE(held());
+    EXPECT_EQ(second_skipped.count, 1);
+    EXPECT_EQ(first_skipped.count, 0) << "only the current block skips";
+    skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
+    EXPECT_EQ(second_skipped.count, 1) << "a second press reaches no block";
 }
 
 TEST_F(attach_actions, a_cut_scene_unlinked_or_destroyed_while_held_leaves_no_receiver_behind)
@@ -386,7 +403,7 @@ TEST_F(attach_actions, a_cut_scene_unlinked_or_destroyed_while_held_leaves_no_re
             scene->unlink();
         EXPECT_FALSE(held());
         EXPECT_EQ(skip_cutscene_receiver_instance.block, nullptr);
-        skip_cutscene_receiver_instance.r_on_key_press(0, key_space, 0, 0);
+        skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
     }
     // A pending "activate input" goes with its block.
     std::unique_ptr<vs::action_cut_scene> pending(new vs::action_cut_scene);

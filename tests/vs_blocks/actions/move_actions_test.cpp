@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../trigger_world.h"
+#include "action_world.h"
 #include "block_round_trip.h"
 #include "core/fs/compression.h"
 #include "core/math/matrix4.h"
@@ -46,37 +47,19 @@ _matrix placed_at(float x, float y, float z)
     return pose;
 }
 
-class move_actions : public trigger_test::trigger_world {
+class move_actions : public action_test::action_world {
 protected:
     void TearDown() override
     {
         the_level.the_player = nullptr;
-        for (auto& each : objects)
-            registry->e_unregister(uobject::object_ref(each.get()), 0);
-        objects.clear();
-        trigger_world::TearDown();
+        action_world::TearDown();
     }
     mover& object_at(u16 id, const _matrix& pose = m4f_identity)
     {
-        gtl::intrusive_ptr<mover> made(new mover);
-        made->name(str_shared("crate"));
-        made->xform = pose;
-        EXPECT_TRUE(registry->e_register(made.get(), id));
-        objects.push_back(made);
-        return *made;
+        mover& made = object<mover>(id, "crate");
+        made.xform = pose;
+        return made;
     }
-    template <class Block>
-    Block& block(const vfx::script_block& record)
-    {
-        return add(graph(), trigger_test::loaded<Block>(record));
-    }
-    void activate(vs::action& action)
-    {
-        action.activate();
-        queue().process();
-    }
-
-    std::vector<gtl::intrusive_ptr<uobject>> objects;
 };
 
 TEST_F(move_actions, a_move_goes_onto_the_destination_object_else_the_cover_else_fails)

@@ -2,8 +2,9 @@
 // blend and speed, looping, switches), "finish" only when linked and once
 // per activation, an empty motion doing nothing, unlink taking the end
 // callback back from every target, the ideal move of the ex block toward
-// an object with its switches and "mov_fail", and the level data's
-// clamping, NaN and round trip.
+// an object with its switches and "mov_fail", or toward the cover a linked
+// cover evaluator chooses near the target within its clamped distance, and
+// the level data's clamping, NaN and round trip.
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "ai/cover/ucover.h"
+#include "ai/cover_writer.h"
 #include "objects/base/object_doubles.h"
 #include "../trigger_world.h"
 #include "block_round_trip.h"
 #include "core/strings/u_identifier.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vs_blocks/motion/vs_play_motion.h"
+#include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/refs/entity_refs.h"
 
 namespace {
@@ -211,6 +215,50 @@ TEST_F(play_motion, the_ex_block_moves_toward_the_object_and_reports_a_failed_mo
     EXPECT_EQ(defaults.bone_part, str_shared("default"));
     EXPECT_EQ(defaults.timing, 0u);
     EXPECT_EQ(defaults.options, 0u);
+}
+
+TEST_F(play_motion, an_evaluator_radius_is_its_distance_within_1_to_10_m_and_1_m_above)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> rows[] = {{25, 1}, {10, 10}, {10.5f, 1}, {5, 5}, {0.5f, 1},
+                                            {0, 1},  {-3, 1},  {nan, 1},   {inf, 1}};
+    for (const auto& [distance, radius] : rows)
+        EXPECT_EQ(vs::action_play_motion_ex::evaluator_radius(distance), radius) << distance;
+}
+
+// Covers at x 0, 2, 4 (the cover writer's chain); the actor 1.5 m before
+// the first. A linked evaluator's distance 25 searches within 1 m and finds
+// nothing; 5 finds the first cover; a cover reference linked first wins.
+TEST_F(play_motion, the_ex_block_moves_toward_the_cover_a_linked_evaluator_chooses_near_the_target)
+{
+    const std::vector<u8> file = cover_files::level_file(cover_files::chain_level(3, false, 3));
+    ASSERT_TRUE(ucover_manager->load_level_file(file.data(), u32(file.size())));
+    auto& actor = object_at(337);
+    actor.xform.c = {-1.5f, 0, 0, 1};
+    auto& action = block<vs::action_play_motion_ex>(vfx::play_motion_ex_block(wave(), {}), {337});
+    auto& evaluator = add(graph(), new vs::vs_cover_evaluator_nearest);
+    ASSERT_TRUE(action.object.link(&evaluator.in));
+    run(graph());
+    struct row {
+        float distance;
+        u16 cover;
+    };
+    for (const row& each : {row{25, 0xFFFF}, row{5, 0}, row{0, 0xFFFF}}) {
+        SCOPED_TRACE(each.distance);
+        evaluator.rating.max_distance = each.distance;
+        action.activate();
+        ASSERT_FALSE(actor.plays.empty());
+        const uskeleton::variant& destination = actor.plays.back().destination;
+        if (each.cover == 0xFFFF) {
+            EXPECT_EQ(destination.kind(), uskeleton::variant_empty) << "no cover: no ideal move, still played";
+        } else {
+            ASSERT_EQ(destination.kind(), uskeleton::variant_cover);
+            EXPECT_EQ(destination.cover().get()->cover_id, each.cover);
+        }
+        EXPECT_EQ(evaluator.distance(), each.distance) << "the search leaves the evaluator's own distance";
+    }
+    ucover_manager->unload_dynamic();
 }
 
 TEST_F(play_motion, level_data_clamps_blend_and_speed_reads_nan_as_zero_and_reads_back)

@@ -206,6 +206,9 @@ TEST(orientation, the_nine_ranges_are_tested_in_order_with_both_ends_included)
         // Forward and left together wider than a half turn: no forward-left.
         {{2.5f, 0.5f, 1.0f, 0.5f}, 1.2f, trigger_orientation::fwd},
         {{2.5f, 0.5f, 1.0f, 0.5f}, 1.26f, trigger_orientation::lft},
+        // Sixty-degree front and left: 50 degrees front-left, 75 left.
+        {{1.0471976f, q, 1.0471976f, q}, 0.87266463f, trigger_orientation::fwd_lft},
+        {{1.0471976f, q, 1.0471976f, q}, 1.3089969f, trigger_orientation::lft},
         // Widths of nothing leave gaps where nothing fires.
         {{0.0f, 0.0f, 0.0f, 0.0f}, 0.5f, trigger_orientation::fwd_lft},
         {{0.0f, 0.0f, 0.0f, 0.0f}, -1.0f, trigger_orientation::fwd_rgt},
@@ -214,15 +217,6 @@ TEST(orientation, the_nine_ranges_are_tested_in_order_with_both_ends_included)
         EXPECT_EQ(with_widths(each.set).sector_of(each.u), each.expected) << each.u;
     EXPECT_EQ(with_widths({0.5f, 0.5f, 0.5f, 0.5f}).sector_of(4.0f), trigger_orientation::no_sector);
 }
-
-// A level that names the entity it controls.
-class controlling_level final : public igame_level {
-public:
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    support::quiet_dialog m_dialog;
-};
 
 class orientation_checks : public trigger_test::trigger_world {
 protected:
@@ -275,9 +269,9 @@ TEST_F(orientation_checks, the_bearing_of_who_from_the_target_picks_the_sector)
         EXPECT_EQ(check(trigger), each.fired) << each.x << ", " << each.z;
     }
 
-    // The controlled entity faces where the camera looks, not where its body does.
-    controlling_level level;
-    level.controlled = target.get();
+    // The level's player faces where the camera looks, not where its body does.
+    support::player_level level;
+    level.the_player = target.get();
     igame_level* previous = std::exchange(g_level, &level);
     const _vector camera_was = engine.camera().direction;
     engine.camera().direction = {1.0f, 0.0f, 0.0f, 0.0f};
@@ -305,6 +299,7 @@ TEST(orientation, widths_are_read_on_a_grid_of_a_65536th_turn_and_any_value_redu
         {"a whole turn wraps to nothing", 6.2831855f, 0.0f},
         {"one step below zero wraps to the top", -step * 1.5f, 65535 * step},
         {"beyond one turn", 70000 / 10430.378f, 4464 * step},
+        {"400 degrees: about 40", 6.981317f, 7281 * step},
         {"not a number", nan, 0.0f},
         {"infinite", inf, 0.0f},
         {"minus infinite", -inf, 0.0f},
@@ -342,6 +337,56 @@ TEST(orientation, level_data_keeps_quantised_widths_and_damage_keeps_the_held_on
     damaged->load_dynamic(*ref_test::reader_of(cut), 20);
     EXPECT_EQ(damaged->fwd_ang, trigger_orientation::default_width);
     EXPECT_TRUE(log.has("!G"));
+}
+
+// "range" 1: "set", then 0.5 m away "stand", 1.5 m away "move". Nothing
+// before a "set", for a gone target, or with a range of -1 set.
+class move_checks : public trigger_test::trigger_world {
+protected:
+    static void place(uobject& item, float x) { item.xform.c = {x, 0.0f, 0.0f, 1.0f}; }
+};
+
+TEST_F(move_checks, a_move_trigger_answers_stand_or_move_after_a_set)
+{
+    auto crate = spawn(301, "crate");
+    auto& trigger = add(graph(), new vs::trigger_move);
+    auto& crate_ref = add(graph(), new vs::entity_ref);
+    crate_ref.e_set_target(301);
+    link(trigger.target, crate_ref);
+    auto& stood = listen(trigger.stand);
+    auto& moved = listen(trigger.move);
+    run(graph());
+    EXPECT_EQ(alignof(vs::trigger_move) % 16, 0u);
+    EXPECT_EQ(trigger.active_range, vs::trigger_move::not_set);
+    place(*crate, 2.0f);
+    trigger.on_check();
+    EXPECT_EQ(stood.count + moved.count, 0) << "no set yet";
+    trigger.on_set();
+    const struct {
+        float x;
+        int stand, move;
+    } steps[] = {{2.5f, 1, 0}, {3.5f, 1, 1}, {3.0f, 2, 1}};
+    for (const auto& each : steps) {
+        place(*crate, each.x);
+        trigger.on_check();
+        EXPECT_EQ(stood.count, each.stand) << each.x;
+        EXPECT_EQ(moved.count, each.move) << each.x;
+    }
+    trigger.range = -1.0f;
+    trigger.on_set();
+    trigger.on_check();
+    EXPECT_EQ(stood.count + moved.count, 3) << "a range of -1 answers nothing";
+
+    using trigger_test::loaded;
+    std::unique_ptr<vs::trigger_move> read(loaded<vs::trigger_move>(vfx::move_trigger_block(0.0f)));
+    EXPECT_EQ(read->range, 0.0f);
+    EXPECT_EQ(ref_test::block_record(vfx::move_trigger_block(0.0f)),
+              vfx::archive_bytes(0, [&](u_archive& out) { read->save_dynamic(out); }));
+    support::log_capture log;
+    std::unique_ptr<vs::trigger_move> damaged(new vs::trigger_move);
+    damaged->load_dynamic(*ref_test::reader_of(ref_test::block_record({"position only", {}})), 20);
+    EXPECT_EQ(damaged->range, 1.0f);
+    EXPECT_TRUE(log.has("!G script [unknown]: damaged move trigger"));
 }
 
 } // namespace

@@ -405,13 +405,160 @@ TEST_F(entity_listeners, the_second_threshold_tells_above_from_below)
 
     ee::trigger_health_threshold2 read;
     archive_test::reading in(
-        ref_test::block_record(vfx::health_threshold_block(true, true, false, 0.4f, 0.1f, true)));
+        ref_test::block_record(vfx::health_threshold_block(true, true, 0.4f, 0.1f, true)));
     read.load_dynamic(*in, 20);
     EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0) << "no player filter in a threshold's data";
     EXPECT_FLOAT_EQ(read.threshold, 0.4f);
     EXPECT_FLOAT_EQ(read.threshold_step, 0.1f);
     EXPECT_TRUE(read.positive);
-    EXPECT_FALSE(read.player);
+    EXPECT_EQ(ref_test::block_record(vfx::health_threshold_block(true, true, 0.4f, 0.1f, true)),
+              vfx::archive_bytes(0, [&](u_archive& out) { read.save_dynamic(out); }));
+}
+
+// A rising threshold of 0.8 on an entity at 0.5: healed to 0.9 it fires
+// once; to 1.0 no more. With an end allowed (a saved "allow_end") its
+// first pins are "Begin" and "End", and an end is signalled whoever ended.
+TEST_F(entity_listeners, a_rising_threshold_fires_once_and_shows_an_end_when_allowed)
+{
+    entity->health = 0.5f;
+    vs::core& graph = graph_of(nullptr);
+    auto* made = new ee::trigger_health_threshold;
+    made->positive = true;
+    made->threshold = 0.8f;
+    auto& trigger = linked(made, graph);
+    tally& event = tally_on(graph, trigger.event);
+    for (const float health : {0.9f, 1.0f}) {
+        entity->gain_health(health, str_shared());
+        EXPECT_EQ(event.hits, 1) << health;
+    }
+    trigger.allow_end = true;
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "in check", "out Begin", "out End",
+                                           "out target", "out step out"}));
+    tally& ended = tally_on(graph, trigger.end_out);
+    trigger.end(ref(stranger.get()));
+    EXPECT_EQ(ended.hits, 1);
+    trigger.state = vs::trigger_abstract::state_off;
+    trigger.end(ref(stranger.get()));
+    EXPECT_EQ(ended.hits, 1);
+}
+
+// A listener whose signal destroys another listener of the same entity:
+// the entity's walk never calls the destroyed one.
+class destroyer : public vs::block {
+public:
+    void enumerate_input_pins(input_enumerator each) override { each(in, "in"); }
+    void fire()
+    {
+        delete victim;
+        victim = nullptr;
+    }
+    vs::pin_input in{this, vs::on<&destroyer::fire>{}};
+    vs::block* victim = nullptr;
+};
+
+TEST_F(entity_listeners, a_threshold_destroyed_by_another_ones_signal_is_not_called)
+{
+    entity->health = 0.5f;
+    vs::core& graph = graph_of(nullptr);
+    auto& first = *new ee::trigger_health_threshold;
+    first.positive = true;
+    first.threshold = 0.6f;
+    first.do_link(ref(entity.get()));
+    auto* second = new ee::trigger_health_threshold;
+    second->positive = true;
+    second->do_link(ref(entity.get()));
+    auto& kill = add(graph, new destroyer);
+    kill.victim = second;
+    link(first.event, kill);
+    ASSERT_EQ(entity->health_listeners.size(), 2u);
+    entity->gain_health(0.9f, str_shared());
+    EXPECT_EQ(kill.victim, nullptr);
+    EXPECT_EQ(entity->health_listeners.size(), 1u);
+    delete &first;
+    EXPECT_TRUE(entity->health_listeners.empty());
+}
+
+// An entity of a set speed, as its physics would report it.
+class moving_kind : public centity {
+public:
+    float calc_velocity() const override { return speed; }
+    float speed = 0;
+};
+using moving_entity = uobject_t<moving_kind, 0, 25>;
+
+// "velocity" 2: at 1 m/s "less", at 3 "greater", staying at 3 nothing
+// more; the entity link's object is watched beside the targets; a relink
+// starts with no side; unlinking, destroying the block and a NaN limit.
+TEST_F(entity_listeners, a_velocity_trigger_fires_once_per_change_of_side)
+{
+    auto crate = place<moving_entity>(812, "moving");
+    auto other = place<moving_entity>(813, "other");
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new ee::trigger_velocity);
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out greater", "out less", "out entity"}));
+    trigger.velocity = 2.0f;
+    trigger.entity = u_link(813);
+    link(trigger.target, ref_to(graph, 812));
+    tally& greater = tally_on(graph, trigger.event);
+    tally& less = tally_on(graph, trigger.less_out);
+    run(graph);
+    ASSERT_EQ(crate->velocity_listeners.size(), 1u);
+    ASSERT_EQ(other->velocity_listeners.size(), 1u) << "the entity link's object";
+    const struct {
+        float speed;
+        int greater, less;
+    } steps[] = {{1, 0, 1}, {3, 1, 1}, {3, 1, 1}, {2, 1, 2}, {2.5f, 2, 2}};
+    for (const auto& each : steps) {
+        SCOPED_TRACE(each.speed);
+        crate->speed = each.speed;
+        crate->update_vs_triggers();
+        EXPECT_EQ(greater.hits, each.greater);
+        EXPECT_EQ(less.hits, each.less);
+    }
+    trigger.unlink();
+    EXPECT_TRUE(crate->velocity_listeners.empty());
+    EXPECT_TRUE(other->velocity_listeners.empty());
+    trigger.link();
+    EXPECT_EQ(trigger.last_side, ee::trigger_velocity::none);
+    crate->update_vs_triggers();
+    EXPECT_EQ(greater.hits, 3) << "the first call after a link always reports";
+
+    trigger.velocity = std::numeric_limits<float>::quiet_NaN();
+    crate->speed = 0;
+    crate->update_vs_triggers();
+    EXPECT_EQ(greater.hits, 3) << "no speed is at most NaN: still greater";
+
+    ee::trigger_velocity read;
+    archive_test::reading in(ref_test::block_record(vfx::velocity_trigger_block(false, 813, -1)));
+    read.load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(read.state, vs::trigger_abstract::state_off);
+    EXPECT_FLOAT_EQ(read.velocity, -1);
+    EXPECT_EQ(read.entity.id(), 813);
+    EXPECT_EQ(ref_test::block_record(vfx::velocity_trigger_block(false, 813, -1)),
+              vfx::archive_bytes(0, [&](u_archive& out) { read.save_dynamic(out); }));
+
+    graph.unload();
+    EXPECT_TRUE(crate->velocity_listeners.empty()) << "the unloaded block left";
+    EXPECT_TRUE(other->velocity_listeners.empty());
+}
+
+TEST_F(entity_listeners, a_velocity_trigger_outlives_its_entity_and_leaves_when_destroyed)
+{
+    auto crate = place<moving_entity>(812, "moving");
+    auto* trigger = new ee::trigger_velocity;
+    trigger->do_link(ref(crate.get()));
+    trigger->do_link(ref(crate.get()));
+    EXPECT_EQ(crate->velocity_listeners.size(), 2u);
+    delete trigger;
+    EXPECT_TRUE(crate->velocity_listeners.empty());
+
+    trigger = new ee::trigger_velocity;
+    trigger->do_link(ref(crate.get()));
+    registry->e_unregister(ref(crate.get()), 0);
+    crate.reset();
+    delete trigger;  // the entity went first: nothing to leave
 }
 
 TEST_F(entity_listeners, destroyed_triggers_leave_the_entity_lists)
@@ -711,6 +858,7 @@ TEST_F(entity_listeners, an_interest_trigger_fires_once_per_activation_when_the_
     EXPECT_FLOAT_EQ(read.distance, 12);
     EXPECT_FLOAT_EQ(read.fov, 45);
     EXPECT_EQ(read.time, 1500u);
+    EXPECT_FALSE(read.reload);
     trigger.on_activate();
     process();
     ASSERT_EQ(looker->interests().size(), 1u);

@@ -57,7 +57,7 @@ void add_statue_triggers(script_graph& graph)
     const s16 died = graph.add(die_trigger_block(true, false, false));
     graph.link(died, 0, echo(graph, "demo: statue died"), 0);
     graph.link(died, 1, statue, 0);
-    const s16 low = graph.add(health_threshold_block(false, true, false, demo_statue_health_threshold, 0, false));
+    const s16 low = graph.add(health_threshold_block(false, true, demo_statue_health_threshold, 0, false));
     graph.link(low, 0, echo(graph, "demo: statue health low"), 0);
     graph.link(low, 1, statue, 0);
     graph.link(low, 2, echo(graph, "demo: statue health step"), 0);

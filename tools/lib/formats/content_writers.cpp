@@ -30,6 +30,7 @@
 #include "level/camera_track_writer.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_stand.h"
+#include "level/demo/demo_looks.h"
 #include "level/demo/demo_magnet.h"
 #include "graphics/color_anim_writer.h"
 #include "models/face_writer.h"
@@ -424,7 +425,7 @@ bool write_demo_content(const std::string& folder)
            write_demo_filter_model(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
            write_demo_door(root) && write_demo_hud_prop(root) && write_demo_cargo(root) && write_demo_handcar(root) && write_demo_stand(root) && write_demo_yard_level(root) &&
-           write_demo_shotgun_view_model(root) &&
+           write_demo_shotgun_view_model(root) && write_demo_looks_crate(root) &&
            write_file(root / "content" / "sounds" / "sounds.bin", sound_metadata_bytes(demo_sounds(), 0)) &&
            write_demo_sound_files(root) && write_demo_game_level(root);
 }

@@ -178,10 +178,11 @@ void write_npc_class_motions(u_archive& out, const npc_class_fields& f)
     write_zero_fp32(out, {"fall_snd_min_impulse", "fall_snd_max_impulse"});
 }
 
-void write_npc_class_movement(u_archive& out)
+void write_npc_class_movement(u_archive& out, const npc_class_fields& fields)
 {
-    for (const char* key : {"walk_slowly_speed", "walk_speed", "run_slowly_speed", "run_speed", "sprint_speed"})
-        out.w_vec3f(0, key, "vec3f", {0, 0, 0});
+    const char* const keys[5] = {"walk_slowly_speed", "walk_speed", "run_slowly_speed", "run_speed", "sprint_speed"};
+    for (u32 i = 0; i < 5; ++i)
+        out.w_vec3f(0, keys[i], "vec3f", fields.speeds[i]);
     write_zero_fp32(out, {"strafe_coef", "backward_coef", "nostrafe_speed", "free_accel", "alert_accel",
                           "danger_accel", "sprint_accel"});
     write_zero_u32(out, {"move_shape_type", "pathfind_shape_type"});
@@ -241,18 +242,20 @@ void write_npc_class_combat(u_archive& out, const npc_class_fields& f)
 void write_npc_class_fields(u_archive& out, const npc_class_fields& fields)
 {
     write_npc_class_motions(out, fields);
-    write_npc_class_movement(out);
+    write_npc_class_movement(out, fields);
     write_npc_class_behaviour(out, fields);
     write_npc_class_combat(out, fields);
 }
 
 bytes npc_static_data_record(const static_params_fields& object, const entity_static_fields& entity,
-                             const npc_body_fields& body, const body_bone_fields& bones, const npc_class_fields& npc)
+                             const npc_body_fields& body, const body_bone_fields& bones, const npc_class_fields& npc,
+                             const ai_brain_unit_static_params& brain)
 {
     return archive_bytes(0, [&](u_archive& out) {
         write_object_params(out, object);
         write_entity_fields(out, entity);
         write_npc_body_static(out, body);
+        brain.save(out);
         write_body_bones(out, bones);
         write_body_camera_sections(out, demo_body_cameras());
         write_npc_class_fields(out, npc);

@@ -15,6 +15,7 @@
 
 #include "formats/content_writers.h"
 #include "core/math/vector.h"
+#include "objects/kinds/brain_static_params.h"
 
 namespace vfx {
 
@@ -174,6 +175,8 @@ struct npc_class_fields {
     float min_pforce_coef = 0, max_pforce_coef = 0;
     std::string death_init_anim = {};
     u32 sound_types[6] = {};  // file order: walk, run, sprint, crouch, jump, landing
+    // "walk_slowly_speed" .. "sprint_speed" (m/s), by animation state.
+    _vec3<float> speeds[5] = {};
     float wall_blood_distance = 1.5f;
     float wall_blood_dispersion = 0.52359879f;
     bool wall_blood_animate = false;
@@ -187,10 +190,12 @@ struct npc_class_fields {
 void write_npc_class_fields(u_archive& out, const npc_class_fields& fields);
 
 // An NPC body's class record (base_npc's, the simple NPC's): the object's
-// and the entity's fields, the physics body's, the bones, the demo body's
-// camera sections, then the record's own fields.
+// and the entity's fields, the physics body's, the brain's record (written
+// as given, unrepaired: the class record fuzz seeds hold damaged ones),
+// the bones, the demo body's camera sections, then the record's own
+// fields.
 bytes npc_static_data_record(const static_params_fields& object, const entity_static_fields& entity,
                              const npc_body_fields& body, const body_bone_fields& bones,
-                             const npc_class_fields& npc = {});
+                             const npc_class_fields& npc = {}, const ai_brain_unit_static_params& brain = {});
 
 } // namespace vfx

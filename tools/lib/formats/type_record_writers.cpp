@@ -410,7 +410,7 @@ void add_demo_type_tables(chunk_file& config)
                                   write_achievement_icon));
     add("dlc_tokens", user_data_table("dlc_tokens", {{"base", 0}, {"tower_pack", 1}}));
     add("achievement_types", records_table<achievement_type_record>(
-                                 "achievement_types", {{"first_blood", 0, 1}, {"explorer", 1, 2}},
+                                 "achievement_types", {{"first_blood", 0, 1}, {"explorer", 1, 2}, {"demo_border", 2, 3}},
                                  write_achievement_type));
     add("location_types", user_data_table("location_types", {{"station", 0}, {"tunnel", 1}, {"surface", 2}}));
     add("action_types", user_data_table("action_types", {{"walk", 0}, {"fight", 1}, {"talk", 2}}));

@@ -83,4 +83,40 @@ void write_human_brain_settings(u_archive& out, const human_brain_settings& s)
     section(out, "scary", [](u_archive&) {});
 }
 
+npc_class_fields demo_human_class_fields()
+{
+    npc_class_fields fields;
+    const float speeds[5] = {0.8f, 1.4f, 1.4f, 3.0f, 4.5f};
+    for (u32 i = 0; i < 5; ++i)
+        fields.speeds[i] = {speeds[i], speeds[i], speeds[i]};
+    return fields;
+}
+
+ai_brain_unit_static_params demo_human_brain_record()
+{
+    ai_brain_unit_static_params brain;
+    brain.crit_damage_falloff = 50;
+    brain.silent_death_interval = 200;
+    brain.silent_death_restore_time = 5000;
+    for (u32 s = 0; s < 3; ++s) {
+        brain.look_head_clamp_x[s] = {0.6f, 0.6f};
+        brain.look_head_clamp_y[s] = {1.2f, 1.2f};
+    }
+    ai_brain_unit_static_params::melee_attack punch;
+    punch.key = str_shared("demo_punch");
+    punch.caption = str_shared("punch");
+    punch.initial_dist = 1.2f;
+    punch.melee_dist = 1.2f;
+    punch.action = str_shared("hit");
+    (void)brain.melee_attacks.push_back(punch);
+    ai_brain_unit_static_params::delta_preset hit;
+    hit.dh_preset = 0;
+    hit.motion = str_shared("hit");
+    hit.body_part1 = 1;
+    (void)brain.delta_presets.push_back(hit);
+    brain.optimal_melee_dist = 1.0f;
+    brain.player_melee_dist_plus = 0.5f;
+    return brain;
+}
+
 } // namespace vfx

@@ -10,7 +10,9 @@
 // Tools code: plain values in, bytes out.
 
 #include "core/types.h"
+#include "formats/static_data_writer.h"
 #include "game_data/common_combat_writer.h"
+#include "objects/kinds/brain_static_params.h"
 
 class u_archive;
 
@@ -54,5 +56,13 @@ void write_human_brain_settings(u_archive& out, const human_brain_settings& s);
 // (no covers, no grenades), the wounded state allowed, combat type 1,
 // bursts of 3 to 5 (5 to 8 within 6 m).
 human_brain_settings demo_soldier_brain_settings();
+
+// The human class ("HUMAN") of the demo: its record's walking speeds
+// (walk slowly 0.8, walk 1.4, run 3 and sprint 4.5 m/s in every animation
+// state), and its brain's record: the head's limits by animation state,
+// one melee attack "demo_punch" within 1.2 m, a hit reaction "hit" on any
+// body part, an optimal melee distance of 1 m (1.5 m from the player).
+npc_class_fields demo_human_class_fields();
+ai_brain_unit_static_params demo_human_brain_record();
 
 } // namespace vfx

@@ -5,6 +5,7 @@
 #include "core/containers/u_vector.h"
 #include "core/math/constants.h"
 #include "core/strings/str_shared.h"
+#include "objects/kinds/brain_static_params.h"
 
 namespace vfx {
 
@@ -25,6 +26,7 @@ void write_body_record(u_archive& out, const static_params_fields& object, const
     write_object_fields(out, object);
     write_entity_fields(out, entity);
     write_npc_body_static(out, {});
+    ai_brain_unit_static_params{}.save(out);
     write_body_bones(out, bones);
     write_body_camera_sections(out, demo_body_cameras());
     write_npc_class_fields(out, {});

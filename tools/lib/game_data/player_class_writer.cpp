@@ -214,6 +214,7 @@ void write_player_class_fields(u_archive& out, const player_class_fields& f)
     write_object_fields(out, f.object);
     write_entity_fields(out, f.entity);
     f.body.save(out);
+    f.brain.save(out);
     write_body_bones(out, f.bones);
     write_body_camera_sections(out, f.cameras);
     write_npc_class_fields(out, f.npc);

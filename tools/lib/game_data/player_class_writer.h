@@ -27,6 +27,7 @@
 
 #include "formats/content_writers.h"
 #include "core/math/vector.h"
+#include "objects/kinds/brain_static_params.h"
 #include "objects/motion/npc_physics.h"
 #include "formats/static_data_writer.h"
 #include "models/arms_writer.h"
@@ -62,6 +63,7 @@ struct player_class_fields {
     static_params_fields object = {};
     entity_static_fields entity = {};
     npc_physics::static_params body = {};
+    ai_brain_unit_static_params brain = {};
     body_bone_fields bones = {};
     body_camera_fields cameras = {};
     npc_class_fields npc = {};

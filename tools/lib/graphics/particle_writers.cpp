@@ -667,6 +667,15 @@ particles_file_record demo_particles()
         }
         file.systems.push_back(timed_system(name, 1, std::move(items)));
     }
+    // The level graph's HUD effect, drawn a third of a metre before the
+    // eye: a slow cloud of small sparks around the view's centre, some
+    // 10 cm across, drifting down, for ten seconds.
+    particle_effect_record hud_sparks = flash_effect("demo\\hud_sparks", 60, 0.08f, 0.012f);
+    hud_sparks.max_particles = 80;
+    hud_sparks.particles_life_time = 1.2f;
+    hud_sparks.actions.back() = particle_force_action(7, {0, -0.05f, 0});
+    file.effects.push_back(hud_sparks);
+    file.systems.push_back(timed_system("demo\\hud_sparks", 10, {item_of("demo\\hud_sparks", 9.0f)}));
     file.modifs.push_back({"demo\\wind", {{7, true, "wind"}}, std::nullopt});
     return file;
 }

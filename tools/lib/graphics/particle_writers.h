@@ -193,6 +193,8 @@ particle_system_record particle_single_system(const std::string& name);
 // damping and a little gravity, over "particles\demo_smoke" (alpha-blended,
 // "particles"); the flashes and sparks burst from a point source and fall
 // with gravity over "particles\demo_flash" (added, "particles_add").
+// "demo\hud_sparks" (an effect and its system, ten seconds of slow small
+// sparks around the view's centre) is the level graph's HUD effect.
 particles_file_record demo_particles();
 
 } // namespace vfx

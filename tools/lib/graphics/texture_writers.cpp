@@ -1114,7 +1114,11 @@ bool write_demo_textures(const std::string& folder)
     for (const demo_streamed& t : streamed)
         if (!write_streamed(textures, t))
             return false;
+    // The level's cube and the warmer one its looks logic blends to.
+    const s32 dusk[3] = {-48, -8, 40};
+    const std::string dusk_file = std::string(demo_dusk_cube) + ".cc";
     return write_demo_sky(textures) && write_file(root / "content" / "cc" / "default.cc", colorgrade_file({0, 0, 0})) &&
+           write_file(root / "content" / "cc" / dusk_file, colorgrade_file(dusk)) &&
            write_file(root / "content" / "scripts" / "texture_aliases.bin",
                       texture_aliases_file({{"demo\\stone", "demo\\rock"}}));
 }

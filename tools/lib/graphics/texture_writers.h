@@ -248,10 +248,12 @@ void demo_sky_coefficients(float (&channels)[3][9]);
 // Writes the demo's textures below `folder` ("content/textures/..."): the
 // static ones as descriptions and DDS files, streamable ones with all their
 // slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its
-// ".dc" coefficients), the colour grade "content/cc/default.cc" and
-// "content/scripts/texture_aliases.bin".
+// ".dc" coefficients), the colour grades "content/cc/default.cc" and the
+// warmer "content/cc/<demo_dusk_cube>.cc" (blue down 48, green 8, red up
+// 40), and "content/scripts/texture_aliases.bin".
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_textures(const std::string& folder);
+inline constexpr const char* demo_dusk_cube = "demo_dusk";
 
 // ---- damage ----
 bytes truncated(const bytes& data, size_t size);

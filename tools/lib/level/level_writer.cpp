@@ -18,6 +18,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/throwables/demo_grenade.h"
 #include "demo/throwables/demo_kulemet.h"
+#include "demo/world/demo_refs.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/trade/demo_ammo_trader.h"
@@ -34,8 +35,11 @@
 #include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
+#include "level/demo/demo_session.h"
 #include "level/demo/demo_stand.h"
+#include "level/demo/demo_looks.h"
 #include "level/demo/demo_magnet.h"
+#include "level/demo/demo_props.h"
 #include "level/demo/demo_swing_door.h"
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
@@ -138,6 +142,10 @@ void add_demo_level_static_data(chunk_file& config)
         config.chunk(static_data_chunk_id(id, id, 0),
                      npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
     }
+    const u32 human_id = class_id_of("HUMAN");
+    config.chunk(static_data_chunk_id(human_id, human_id, 0),
+                 npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
+                                        demo_human_class_fields(), demo_human_brain_record()));
     add_demo_monster_static_data(config);
     add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
@@ -513,6 +521,8 @@ script_graph demo_logic_graph()
     add_demo_weapon_triggers(graph);
     add_demo_open_fire(graph, demo_soldier_b_id, u16(demo_row_first_id + 1));
     add_demo_ammo_trader(graph);
+    add_demo_session(graph, level_start);
+    add_demo_references(graph, level_start);
     return graph;
 }
 
@@ -734,6 +744,24 @@ std::vector<entity_fields> demo_soldier_entities()
     return soldiers;
 }
 
+std::vector<entity_fields> demo_human_soldier_entities()
+{
+    entity_spawn_fields entity{.physics_flags = 0x40};
+    entity.friend_type = demo_enemy_friend_type;
+    npc_level_fields npc;
+    npc.brain = [](u_archive& out) { write_human_brain_settings(out, demo_soldier_brain_settings()); };
+    npc.active_item = demo_soldier_rifle_id;
+    entity_fields soldier = human_npc_entity(demo_soldier_id, "demo_soldier", demo_soldier_model,
+                                             demo_soldier_position, entity, npc, "HUMAN");
+    soldier.object.oflags |= oflag::fixed_sector;
+    // Facing -z: a half turn about the vertical axis.
+    soldier.object.pose[0][0] = -1, soldier.object.pose[2][2] = -1;
+    entity_fields rifle = firearm_entity(demo_soldier_rifle_id, "demo_soldier_ak74", "WEAPON_AK_74",
+                                         demo_soldier_position, demo_soldier_rifle_static_id);
+    rifle.spawn.parent_id = demo_soldier_id;
+    return {std::move(soldier), std::move(rifle)};
+}
+
 entity_fields demo_statue_entity()
 {
     entity_fields statue = gameplay_entity(demo_statue_id, "demo_statue", demo_statue_model, demo_statue_position,
@@ -885,6 +913,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(trade));
     for (entity_fields& soldier : demo_soldier_entities())
         entities.push_back(std::move(soldier));
+    for (entity_fields& soldier : demo_human_soldier_entities())
+        entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
     entities.push_back(demo_gunner_mark_entity());
@@ -904,11 +934,14 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(rifle));
     for (entity_fields& pulled : demo_magnet_entities())
         entities.push_back(std::move(pulled));
+    for (entity_fields& prop : demo_props_entities())
+        entities.push_back(std::move(prop));
     for (entity_fields& mounted : demo_kulemet_entities())
         entities.push_back(std::move(mounted));
     for (entity_fields& handcar : demo_handcar_entities())
         entities.push_back(std::move(handcar));
     entities.push_back(demo_stand_entity());
+    entities.push_back(demo_hover_crate_entity());
     entities.push_back(demo_ladder_entity());
     // What the player's crosshair and lean are shown on.
     entities.push_back(demo_enemy_entity());
@@ -955,6 +988,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(stall));
     for (entity_fields& trade : demo_ammo_trader_entities())
         entities.push_back(std::move(trade));
+    for (entity_fields& looks : demo_looks_entities())
+        entities.push_back(std::move(looks));
     rest_on_floor(entities);
     return entities;
 }
@@ -1045,6 +1080,8 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,
                         .spawn_data = level_bin_data(level_startup({.track = demo_start_track,
+                                                                    // The cube the looks logic blends from.
+                                                                    .color_cube = "default",
                                                                     .view_distance = 150,
                                                                     .items = {demo_scope_id, demo_laser_id, demo_noobgun_id},
                                                                     .environment = demo_environment_state()}),

@@ -221,6 +221,16 @@ inline const play_motion_record demo_soldier_gesture = {"hit", "upper", 0, 0, 2,
 inline constexpr u32 demo_soldier_gesture_ms = 1500;
 s16 demo_soldier_gesture_block();
 std::vector<entity_fields> demo_soldier_entities();
+// The soldier "demo_soldier" ("HUMAN", the soldiers' model and brain
+// settings, of the demo enemy's friend type) stands in the hall's
+// south-east quarter facing the south wall (-z), the rifle
+// "demo_soldier_ak74" (soldier B's rifle record) in its active slot.
+// tools/demo_walk gives the level's cover manager two covers beside it
+// (demo_soldier_covers: the nearer first) and sends it into the nearer.
+inline constexpr u16 demo_soldier_id = 3020, demo_soldier_rifle_id = 3021;
+inline constexpr float demo_soldier_position[3] = {10, 0, -12};
+inline constexpr float demo_soldier_covers[2][3] = {{10.5f, 0, -14.5f}, {7, 0, -17}};
+std::vector<entity_fields> demo_human_soldier_entities();
 // The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
 // skeletal model of that name at demo_statue_position: a physics entity
 // whose shell, one element of the ragdoll's 15 bones, breaks along the

@@ -110,6 +110,35 @@ script_block labeled_block(const std::string& label)
             [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label.c_str())); }};
 }
 
+const char* const item_ref_types[8] = {
+    "entities/entity player's hands", "entities/entity player's knife", "entities/entity player's torch",
+    "entities/entity player's heap",  "entities/entity player's timer", "entities/active weapon",
+    "entities/entity kulemet",        "entities/entity kulemet hands",
+};
+
+script_block item_ref_block(const std::string& type) { return {type, {}}; }
+
+script_block user_ref_block(u8 team)
+{
+    return {"entities/entity user", [team](u_archive& out) { out.w_u8(0, "team", "u8", team); }};
+}
+
+script_block name_ref_block(const std::string& name)
+{
+    return {"entities/entity name",
+            [name](u_archive& out) { out.w_str(0, "name", "stringz", str_shared(name.c_str())); }};
+}
+
+script_block dialogs_actor_block(u32 role)
+{
+    return {"entities/entity dialog's actor", [role](u_archive& out) { out.w_u32(0, "role", "u32", role); }};
+}
+
+script_block target_npc_block(u32 tid)
+{
+    return {"entities/target_npc", [tid](u_archive& out) { out.w_u32(0, "tid", "u32", tid); }};
+}
+
 script_block cover_ref_block(u16 index)
 {
     return {"covers/ref", [index](u_archive& out) { out.w_cover_link(0, "target", "cover_link", index); }};
@@ -119,6 +148,55 @@ script_block cover_name_block(const std::string& name)
 {
     return {"covers/covers name",
             [name](u_archive& out) { out.w_str(0, "name", "choose", str_shared(name.c_str())); }};
+}
+
+script_block cover_evaluator_block(const std::string& kind)
+{
+    return {"logic/ai/cover/" + kind, [](u_archive&) {}};
+}
+
+script_block nearest_evaluator_block(float max_distance, float dist, float dir, float direct_path)
+{
+    return {"logic/ai/cover/nearest", [=](u_archive& out) {
+                out.w_fp32(0, "dist_coef", "fp32", dist);
+                out.w_fp32(0, "dir_coef", "fp32", dir);
+                out.w_fp32(0, "direct_path_coef", "fp32", direct_path);
+                out.w_fp32(0, "max_distance", "fp32", max_distance);
+            }};
+}
+
+script_block near_enemy_evaluator_block(const std::string& kind, const near_enemy_evaluator_record& record)
+{
+    return {"logic/ai/cover/" + kind, [record](u_archive& out) {
+                out.w_fp32(0, "dist_coef", "fp32", record.dist_coef);
+                out.w_fp32(0, "dir_coef", "fp32", record.dir_coef);
+                out.w_fp32(0, "back_coef", "fp32", record.back_coef);
+                out.w_fp32(0, "fwd_coef", "fp32", record.fwd_coef);
+                out.w_bool(0, "check_enemy_accessibility", "bool", record.check_enemy_accessibility);
+                out.w_fp32(0, "enemy_dir_coef", "fp32", record.enemy_dir_coef);
+            }};
+}
+
+script_block mp_evaluator_block(const std::string& kind, const mp_evaluator_record& record)
+{
+    return {"logic/ai/cover/" + kind, [kind, record](u_archive& out) {
+                const bool equidistant = kind == "mp/equidistant";
+                if (!equidistant) {
+                    out.w_fp32(0, "friend_bonus", "fp32", record.friend_bonus);
+                    out.w_fp32(0, "min_friend_dist", "fp32", record.min_friend_dist);
+                    out.w_fp32(0, "max_friend_dist", "fp32", record.max_friend_dist);
+                    out.w_fp32(0, "enemy_bonus", "fp32", record.enemy_bonus);
+                    out.w_fp32(0, "min_enemy_dist", "fp32", record.min_enemy_dist);
+                    out.w_fp32(0, "max_enemy_dist", "fp32", record.max_enemy_dist);
+                }
+                out.w_str(0, "cover_group", "choose, stringz", str_shared(record.cover_group.c_str()));
+                out.w_fp32(0, "result_deviation", "fp32", record.result_deviation);
+                if (kind == "mp/near") {
+                    out.w_fp32(0, "group_bonus", "fp32", record.group_bonus);
+                    out.w_fp32(0, "min_group_dist", "fp32", record.min_group_dist);
+                    out.w_fp32(0, "max_group_dist", "fp32", record.max_group_dist);
+                }
+            }};
 }
 
 script_block trigger_block(const std::string& type, bool active)
@@ -232,6 +310,11 @@ void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_reg
 script_block console_action_block(const std::string& type, const std::string& cmd)
 {
     return {type, [=](u_archive& out) { out.w_str(0, "cmd", "stringz", str_shared(cmd.c_str())); }};
+}
+
+script_block echo_block(const std::string& line)
+{
+    return console_action_block("actions/console echo", line);
 }
 
 script_block civil_mode_block(u8 flags0, u32 allowed, u32 choices)
@@ -778,6 +861,105 @@ void write_clone_state(u_archive& out, const std::vector<u16>& cached, u16 last_
     out.w_u16(0, "_last_cloned", "u16", last_cloned);
 }
 
+// ---- entity property, effect and placing actions ----
+
+script_block property_block(const std::string& type, const std::string& name, s32 value)
+{
+    return {type, [=](u_archive& out) {
+                out.w_str(0, "name", "stringz", str_shared(name.c_str()));
+                out.w_s32(0, "value", "s32", value);
+            }};
+}
+
+script_block set_useful_block(u8 flags0)
+{
+    return {"actions/entity/useful for player",
+            [=](u_archive& out) { out.w_bool8_bits(0, "flags0", "bool8", flags0); }};
+}
+
+script_block set_dao_block(u32 dao_val, u8 flags)
+{
+    return {"actions/entity/set dao value", [=](u_archive& out) {
+                out.w_u32(0, "dao_val", "u32", dao_val);
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+            }};
+}
+
+script_block set_aux_block(const aux_value_record& record)
+{
+    return {"actions/entity/set aux value", [=](u_archive& out) {
+                out.w_str(0, "coloranim", "ref_coloranim", str_shared(record.coloranim.c_str()));
+                out.w_bool(0, "looped", "bool", record.looped);
+                out.w_bool(0, "enabled_x", "bool", record.enabled[0]);
+                out.w_bool(0, "enabled_y", "bool", record.enabled[1]);
+                out.w_bool(0, "enabled_z", "bool", record.enabled[2]);
+                out.w_color_vec4f(0, "color", "color, vec4f",
+                                  {record.color[0], record.color[1], record.color[2], record.color[3]});
+                out.w_vec3i(0, "blend_time", "vec3i",
+                            {record.blend_time[0], record.blend_time[1], record.blend_time[2]});
+            }};
+}
+
+script_block blink_block(bool blink_prevent)
+{
+    return {"actions/entity/blink", [=](u_archive& out) { out.w_bool(0, "blink_prevent", "bool", blink_prevent); }};
+}
+
+script_block override_material_block(const std::string& preset)
+{
+    return {"actions/entity/override-material",
+            [=](u_archive& out) { out.w_str(0, "preset", "choose", str_shared(preset.c_str())); }};
+}
+
+script_block show_hitmark_block(bool attach, bool friendly, float power)
+{
+    return {"actions/show_hitmark", [=](u_archive& out) {
+                out.w_bool(0, "_hit_attach", "bool", attach);
+                out.w_bool(0, "_hit_friend", "bool", friendly);
+                out.w_fp32(0, "_hit_power", "fp32", power);
+            }};
+}
+
+script_block cap_health_block(float low, float high, bool full_protection, bool exclude_collision)
+{
+    return {"actions/cap_health", [=](u_archive& out) {
+                out.w_fp32(0, "low_health_border", "fp32", low);
+                out.w_fp32(0, "high_health_border", "fp32", high);
+                out.w_bool(0, "full_protection", "bool", full_protection);
+                out.w_bool(0, "exclude_collision", "bool", exclude_collision);
+            }};
+}
+
+script_block scale_block(const _vec3<float>& scale)
+{
+    return {"actions/engine/scale", [=](u_archive& out) { out.w_vec3f(0, "scale", "vec3f", scale); }};
+}
+
+script_block move_cover_block(const move_cover_record& record)
+{
+    return {"actions/move2cover", [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", record.flags);
+                out.w_vec3f(0, "offset", "vec3f", record.offset);
+                out.w_fp32(0, "min_distance", "fp32", record.min_distance);
+                out.w_fp32(0, "max_distance", "fp32", record.max_distance);
+                out.w_u8(0, "cover_type", "u8", record.cover_type);
+                out.w_u8(0, "follow_link", "u8", record.follow_link);
+                out.w_bool(0, "strict_lock", "bool", record.strict_lock);
+                out.w_bool(0, "accessibility_check", "bool", record.accessibility_check);
+            }};
+}
+
+script_block ground_holder_block(const std::string& name)
+{
+    return {"actions/change ground holder",
+            [=](u_archive& out) { out.w_str(0, "ground_holder", "stringz", str_shared(name.c_str())); }};
+}
+
+script_block plain_block(const std::string& type)
+{
+    return {type, {}};
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)
@@ -1169,6 +1351,18 @@ std::vector<script_block> default_blocks()
         // The team zone triggers.
         ctf_block(true, unlimited, no_link, 0xFFFFFFFF),
         hq_block(true, unlimited, no_link, 0),
+        // The cover evaluators.
+        nearest_evaluator_block(0),
+        cover_evaluator_block("dirrandom"),
+        near_enemy_evaluator_block("near enemy", {}),
+        near_enemy_evaluator_block("near player", {}),
+        cover_evaluator_block("hide"),
+        cover_evaluator_block("escape"),
+        cover_evaluator_block("random"),
+        mp_evaluator_block("mp/near", {}),
+        mp_evaluator_block("mp/far", {}),
+        mp_evaluator_block("mp/dm", {}),
+        mp_evaluator_block("mp/equidistant", {}),
     };
 }
 
@@ -1182,20 +1376,33 @@ script_block interest_trigger_block(const interest_trigger_settings& settings)
                 out.w_fp32(0, "distance", "fp32", settings.distance);
                 out.w_fp32(0, "fov", "fp32", settings.fov);
                 out.w_u32(0, "time", "u32", settings.time);
+                out.w_bool(0, "reload", "bool", settings.reload);
             }};
 }
 
-script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
-                                    bool positive)
+script_block health_threshold_block(bool second, bool active, float threshold, float step, bool positive)
 {
     const char* type = second ? "triggers/entity/health threshold2" : "triggers/entity/health threshold";
-    return {type, [active, player, threshold, step, positive](u_archive& out) {
+    return {type, [active, threshold, step, positive](u_archive& out) {
                 out.w_bool(0, "active", "bool", active);
-                out.w_bool(0, "player", "bool", player);
                 out.w_fp32(0, "threshold", "fp32", threshold);
                 out.w_fp32(0, "threshold_step", "fp32", step);
                 out.w_bool(0, "positive", "bool", positive);
             }};
+}
+
+script_block velocity_trigger_block(bool active, u16 entity, float velocity)
+{
+    return {"triggers/velocity", [active, entity, velocity](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_entity_link(0, "entity", "entity_link", entity);
+                out.w_fp32(0, "velocity", "fp32", velocity);
+            }};
+}
+
+script_block move_trigger_block(float range)
+{
+    return {"triggers/entity/move", [range](u_archive& out) { out.w_fp32(0, "range", "fp32", range); }};
 }
 
 namespace {

@@ -84,10 +84,46 @@ script_block entity_ref_block(u16 id, bool level_player = false);
 // "entities/entity self not player" with its "team".
 script_block player_block(const std::string& type, u8 team);
 script_block labeled_block(const std::string& label);
+// The references with no settings of their own: the player's hands, knife,
+// torch, heap and timer, the active weapon, the mounted gun and its hands.
+extern const char* const item_ref_types[8];
+script_block item_ref_block(const std::string& type);
+// "entities/entity user" ("team"), "entities/entity name" ("name"),
+// "entities/entity dialog's actor" ("role") and "entities/target_npc"
+// ("tid").
+script_block user_ref_block(u8 team);
+script_block name_ref_block(const std::string& name);
+script_block dialogs_actor_block(u32 role);
+script_block target_npc_block(u32 tid);
 // "covers/ref" naming a cover index ("target", 0xFFFF for none).
 script_block cover_ref_block(u16 index);
 // "covers/covers name" with its "name" (tagged "choose").
 script_block cover_name_block(const std::string& name);
+
+// ---- cover evaluators ("logic/ai/cover/..."), at their construction defaults unless set ----
+// A kind that stores nothing: "dirrandom", "hide", "escape", "random".
+script_block cover_evaluator_block(const std::string& kind);
+// "nearest": "dist_coef", "dir_coef", "direct_path_coef", "max_distance".
+script_block nearest_evaluator_block(float max_distance, float dist = 1, float dir = 1, float direct_path = 1);
+struct near_enemy_evaluator_record {
+    float dist_coef = 1, dir_coef = 1, back_coef = 1, fwd_coef = 1;
+    bool check_enemy_accessibility = false;
+    float enemy_dir_coef = 0;
+};
+// "near enemy" or "near player".
+script_block near_enemy_evaluator_block(const std::string& kind, const near_enemy_evaluator_record& record);
+struct mp_evaluator_record {
+    float friend_bonus = 10, min_friend_dist = 0, max_friend_dist = 10;
+    float enemy_bonus = 10, min_enemy_dist = 10, max_enemy_dist = 20;
+    std::string cover_group;
+    float result_deviation = 1;
+    // "mp/near" only.
+    float group_bonus = 10, min_group_dist = 0, max_group_dist = 10;
+};
+// "mp/near", "mp/far", "mp/dm" (the eight shared fields, "mp/near" its
+// three group fields after them) or "mp/equidistant" ("cover_group" and
+// "result_deviation" only).
+script_block mp_evaluator_block(const std::string& kind, const mp_evaluator_record& record);
 
 // ---- triggers and actions ----
 // A trigger of the type with its "active" and no fields of its own (the
@@ -141,6 +177,8 @@ void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_reg
 // ---- console, render-setting and object-switch actions ----
 // "actions/console command" or "actions/console echo" (`type`) with "cmd".
 script_block console_action_block(const std::string& type, const std::string& cmd);
+// "actions/console echo" logging `line`.
+script_block echo_block(const std::string& line);
 // "actions/player/civil mode" with "flags0" and the section "slots" of
 // the slot choices named by the slot tokens: bit i of `allowed` is the
 // i-th choice; `choices` of them are written (22, all; fewer for a short
@@ -546,11 +584,16 @@ struct interest_trigger_settings {
     float distance = 10;
     float fov = 60;
     u32 time = 1000;
+    bool reload = false;
 };
 script_block interest_trigger_block(const interest_trigger_settings& settings);
 // "triggers/entity/health threshold" (or "... threshold2" when `second`).
-script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
-                                    bool positive);
+script_block health_threshold_block(bool second, bool active, float threshold, float step, bool positive);
+// "triggers/velocity": its "active", the watched "entity" (0xFFFF for
+// none) and the "velocity" in metres a second.
+script_block velocity_trigger_block(bool active, u16 entity, float velocity);
+// "triggers/entity/move" with its "range" in metres.
+script_block move_trigger_block(float range);
 // "triggers/use": its level data; "mp_classes" as bytes, or (graphs below
 // version 20) as 32-bit values. `class_count` set stores that count in
 // place of the list's.
@@ -677,6 +720,58 @@ script_block delay_hq_ex_block(const delay_hq_ex_settings& settings);
 // The reporting countdown's save-game fields after the boosted one's: a
 // "done_%d" per record.
 void write_delay_hq_ex_done(u_archive& out, const std::vector<bool>& done);
+
+// ---- entity property, effect and placing actions ----
+// A human-property block of `type` (its base registers none) with "name"
+// and "value".
+script_block property_block(const std::string& type, const std::string& name, s32 value);
+// "actions/entity/useful for player" with "flags0" (bit 0 useful, bit 1
+// require loot).
+script_block set_useful_block(u8 flags0);
+// "actions/entity/set dao value" with "dao_val" (as stored, whatever its
+// range) and "flags" (bit 0 auto, bit 1 immediate).
+script_block set_dao_block(u32 dao_val, u8 flags);
+// "actions/entity/set aux value": "coloranim", "looped", the three
+// "enabled_*", "color" (four floats), "blend_time".
+struct aux_value_record {
+    std::string coloranim;
+    bool looped = true;
+    bool enabled[3] = {true, true, true};
+    float color[4] = {0, 0, 0, 0};
+    s32 blend_time[3] = {0, 0, 0};
+};
+script_block set_aux_block(const aux_value_record& record);
+// "actions/entity/blink" with "blink_prevent".
+script_block blink_block(bool blink_prevent);
+// "actions/entity/override-material" with "preset".
+script_block override_material_block(const std::string& preset);
+// "actions/show_hitmark" with "_hit_attach", "_hit_friend", "_hit_power".
+script_block show_hitmark_block(bool attach, bool friendly, float power);
+// "actions/cap_health" with the two borders and the two flags.
+script_block cap_health_block(float low, float high, bool full_protection, bool exclude_collision);
+// "actions/engine/scale" with "scale" as stored.
+script_block scale_block(const _vec3<float>& scale);
+// "actions/move2cover": the move's "flags" and "offset", then
+// "min_distance", "max_distance", "cover_type", "follow_link",
+// "strict_lock", "accessibility_check".
+struct move_cover_record {
+    u8 flags = 0;
+    _vec3<float> offset{0, 0, 0};
+    float min_distance = 0.0f;
+    float max_distance = 5.0f;
+    u8 cover_type = 255;
+    u8 follow_link = 255;
+    bool strict_lock = false;
+    bool accessibility_check = false;
+};
+script_block move_cover_block(const move_cover_record& record);
+// "actions/change ground holder" with "ground_holder".
+script_block ground_holder_block(const std::string& name);
+// The blocks of this family without settings of their own:
+// "actions/entity/shadowed", "actions/stretchy_man", "actions/break_ice",
+// "actions/action_move2camera", "actions/clear_user",
+// "actions/arm_seige_bomb".
+script_block plain_block(const std::string& type);
 
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);

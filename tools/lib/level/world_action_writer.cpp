@@ -127,6 +127,63 @@ script_block texture_prestream_block(const std::vector<std::string>& textures)
             }};
 }
 
+// ---- textures, colour cubes, water, achievements ----
+
+script_block object_texture_block(const std::string& texture_name, const std::string& old_texture_name)
+{
+    return {"actions/object_texture", [=](u_archive& out) {
+                out.w_str(0, "texture_name", "texture", shared(texture_name));
+                out.w_str(0, "old_texture_name", "texture", shared(old_texture_name));
+            }};
+}
+
+script_block screen_texture_block(bool background, const std::string& texture_name)
+{
+    return {"actions/screen_texture", [=](u_archive& out) {
+                out.w_bool(0, "background", "bool", background);
+                out.w_str(0, "scr_texture_name", "texture", shared(texture_name));
+            }};
+}
+
+script_block play_cc_block(const std::string& color_cube, u32 blend_time, bool reset)
+{
+    return {"actions/play color cube", [=](u_archive& out) {
+                out.w_str(0, "color_cube", "choose", shared(color_cube));
+                out.w_u32(0, "blend_time", "u32", blend_time);
+                out.w_bool(0, "reset", "bool", reset);
+            }};
+}
+
+script_block water_move_block(const _vec3<float>& offset, u32 move_time)
+{
+    return {"actions/water_move", [=](u_archive& out) {
+                out.w_vec3f(0, "offset", "vec3f", offset);
+                out.w_u32(0, "move_time", "u32", move_time);
+            }};
+}
+
+script_block water_blend_block(u32 blend_time)
+{
+    return {"actions/water_blend", [=](u_archive& out) { out.w_u32(0, "blend_time", "u32", blend_time); }};
+}
+
+script_block achievement_block(bool check, const std::string& name, s32 border, bool enabled)
+{
+    return {check ? "actions/engine/check_achievement" : "actions/engine/achievement", [=](u_archive& out) {
+                out.w_str(0, "name", "stringz", shared(name));
+                out.w_s32(0, "border", "s32", border);
+                out.w_bool(0, "enabled", "bool", enabled);
+            }};
+}
+
+script_block leaderboard_block(u32 property, u32 value)
+{
+    return {"actions/engine/leaderboard", [=](u_archive& out) {
+                out.w_u32(0, "property", "u32", property);
+                out.w_u32(0, "value", "u32", value);
+            }};
+}
+
 // ---- the trolley blocks ----
 
 namespace {

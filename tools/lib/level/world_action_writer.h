@@ -53,6 +53,18 @@ script_block texture_preset_block(const std::string& tex_preset);
 script_block swap_model_block(const std::string& model);
 script_block texture_prestream_block(const std::vector<std::string>& textures);
 
+// "actions/object_texture", "actions/screen_texture", "actions/play color
+// cube", "actions/water_move" and "actions/water_blend".
+script_block object_texture_block(const std::string& texture_name, const std::string& old_texture_name);
+script_block screen_texture_block(bool background, const std::string& texture_name);
+script_block play_cc_block(const std::string& color_cube, u32 blend_time, bool reset);
+script_block water_move_block(const _vec3<float>& offset, u32 move_time);
+script_block water_blend_block(u32 blend_time);
+// "actions/engine/check_achievement" (`check`) or "actions/engine/
+// achievement", and "actions/engine/leaderboard".
+script_block achievement_block(bool check, const std::string& name, s32 border, bool enabled = true);
+script_block leaderboard_block(u32 property, u32 value);
+
 // The trolley blocks that drive the rail handcars.
 struct drezina_start_settings {
     std::string animation = "track";

@@ -378,14 +378,16 @@ void cui_weapon::update(human* player)
     m_weapons.update();
     m_weapons.update_ammo(player);
     m_ammo.update(player);
-    m_ammo.update_ammo(player);
     m_fastdrop.update();
     // The closed ribbons' slots are read from the inventory here, not in
     // the draw: the main thread draws beside the weapons' updates, which
-    // change what the inventory holds.
+    // change what the inventory holds. A closed ribbon's slot refresh
+    // counts its ammunition too, so only the open one counts it alone.
     if (map_popup_shown() || !m_shown)
         m_fastdrop.update_slots(this, player);
-    if (!m_shown)
+    if (m_shown)
+        m_ammo.update_ammo(player);
+    else
         m_ammo.update_slots(this, player);
     m_info.update(player);
     if (!m_shown)

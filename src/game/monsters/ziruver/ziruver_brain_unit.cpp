@@ -227,7 +227,7 @@ gtl::intrusive_ptr<brain_unit_group> ziruver_brain_unit::create_group()
 bool ziruver_brain_unit::escape_return_cov() const
 {
     constexpr u8 escape = 3, back = 4;
-    const ucover::cover* held = cover.get();
+    const ucover::cover* held = held_cover.get();
     const ucover::cover_type* type = held && ucover_manager ? ucover_manager->type_of(*held) : nullptr;
     return type && (type->type == escape || type->type == back);
 }

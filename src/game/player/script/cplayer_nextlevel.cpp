@@ -121,6 +121,11 @@ uobject* cplayer::linked(link_kind kind)
     return link.object.get();
 }
 
+uobject* cplayer::wrist_timer()
+{
+    return linked(watch_link());
+}
+
 int cplayer::nl_player_resets(int carry)
 {
     if (camera_manager* tracks = g_game ? g_game->cameras : nullptr)

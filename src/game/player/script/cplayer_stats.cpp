@@ -166,8 +166,9 @@ bool cplayer::update_achievement(const str_shared& name, s32 border, s32 increme
         record->value = 0;
         return false;
     }
-    // Saturates instead of wrapping past the s32 range.
-    record->value = saturating_add(record->value, increment);
+    // Saturates instead of wrapping past the s32 range, and a step back
+    // stops at no progress.
+    record->value = std::max(saturating_add(record->value, increment), 0);
     if (record->value < record->border)
         return false;
     if (xbox_state::instance && known.found)

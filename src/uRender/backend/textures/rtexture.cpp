@@ -197,6 +197,7 @@ void rtexture::unload()
     {
         threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
         m_frames.clear();
+        m_own = {};
     }
     gpu_resources_release();
     set_hook(&rtexture::apply_load);
@@ -235,13 +236,56 @@ void rtexture::copy_surface(urender::texture* other)
 {
     if (!other)
         return;
+    if (other == this) {
+        show_own_surface();
+        return;
+    }
     threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
+    keep_own_surface();
     m_frames.clear();
     // Without room for the frame the texture keeps the surface it has.
     if (!grown(m_frames.push_back(urender::texture_ptr(other)), "texture frames"))
         return;
     set_hook(&rtexture::apply_seq);
     set_period(2);
+}
+
+// What a loaded texture showed of its own before it first became an alias,
+// so that it can show it again (the frames' copies replace the device
+// texture). Under the sequence lock.
+void rtexture::keep_own_surface()
+{
+    if (!m_frames.empty() || m_own.kept || !(m_flags & flag_loaded))
+        return;
+    m_own = {m_device, m_render_target, true};
+}
+
+// A texture made to show itself would be a cycle that shows nothing: it
+// shows its own surface again instead, the one it kept, or loads it at the
+// next bind when it had none.
+void rtexture::show_own_surface()
+{
+    if (m_flags & flag_bound_externally)
+        return;
+    own_surface own;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
+        if (m_frames.empty())
+            return;
+        m_frames.clear();
+        own = static_cast<own_surface&&>(m_own);
+        m_own = {};
+    }
+    if (own.kept) {
+        m_device = own.device;
+        m_render_target = own.target;
+        set_hook(&rtexture::apply_normal);
+        return;
+    }
+    m_flags &= ~flag_loaded;
+    gpu_resources_release();
+    leave_slot();
+    set_hook(&rtexture::apply_load);
 }
 
 void rtexture::gpu_resources_copy(const rtexture& other)

@@ -58,6 +58,7 @@ public:
     const str_shared& surface_name() const override { return m_surface_name; }
     const str_shared& handle_name() const override { return m_handle->name; }
     void get_bounds(u32& width, u32& height, u32& resident) override;
+    // Itself: shows its own surface again (see show_own_surface).
     void copy_surface(urender::texture* other) override;
     bool described() const override { return (m_flags & flag_no_description) == 0; }
     u32 average_color() const override { return m_handle->average_color; }
@@ -130,6 +131,8 @@ public:
 private:
     void set_hook(void (rtexture::*)(float));
     void load_sequence();
+    void keep_own_surface();
+    void show_own_surface();
     void set_period(u32 milliseconds) { m_flags = (m_flags & ~period_mask) | ((milliseconds >> 1) << period_shift); }
     void leave_slot();
 
@@ -148,6 +151,12 @@ private:
     float m_detail_intensity = 1.0f;
     float m_displacement_height = 0;
     u_vector<urender::texture_ptr> m_frames;
+    // The texture's own surface while it shows another (copy_surface).
+    struct own_surface {
+        urender::texture_ref device;
+        urender::texture_ref target;
+        bool kept = false;
+    } m_own;
     u32 m_rt_number = 0;
     // A render target's request as asked (its width may be a size code) and
     // the size it was made at.

@@ -45,10 +45,13 @@ float length_to_ground(float top_y, float ground, float k)
 
 action_lightning_base::action_lightning_base() = default;
 
-// A copy shares nothing its graph linked: it links its own.
+// A copy shares the model its source made when linked (counted, so either
+// may let go first) and takes the colour animation it found; its own link
+// makes them anew.
 action_lightning_base::action_lightning_base(const action_lightning_base& other)
     : simple_action(other), model_name(other.model_name), coloranim_name(other.coloranim_name),
-      var_life_time_from(other.var_life_time_from), var_life_time_to(other.var_life_time_to)
+      var_life_time_from(other.var_life_time_from), var_life_time_to(other.var_life_time_to), model(other.model),
+      color_anim(other.color_anim)
 {
 }
 

@@ -265,6 +265,7 @@ TEST_F(game_queries, lookups_by_position_answer_inside_the_table_and_log_beyond_
     ASSERT_NE(game.damage_handle_preset(1), nullptr);
     EXPECT_EQ(game.damage_handle_preset(1)->name, str_shared("heavy"));
     EXPECT_EQ(game.achievement_trophy_id(1), 2u);
+    EXPECT_EQ(game.achievement_trophy_id(2), 3u);
     EXPECT_EQ(game.get_trade_presets().size(), 3u);
     EXPECT_TRUE(log.lines().empty());
 
@@ -282,7 +283,7 @@ TEST_F(game_queries, lookups_by_position_answer_inside_the_table_and_log_beyond_
         {"shape_type_inner_type", game.shape_type_inner_type(3) == 0xFFFFFFFFu},
         {"behaviour_type", game.behaviour_type(2) == nullptr},
         {"damage_handle_preset", game.damage_handle_preset(2) == nullptr},
-        {"achievement_trophy_id", game.achievement_trophy_id(2) == 0},
+        {"achievement_trophy_id", game.achievement_trophy_id(3) == 0},
     };
     for (const beyond& row : rows) {
         EXPECT_TRUE(row.neutral) << row.query;

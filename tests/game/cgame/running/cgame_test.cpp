@@ -40,6 +40,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/services/xbox_state.h"
 #include "physics/world/hit_info.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
 
@@ -662,7 +663,11 @@ TEST_F(cgame_test, start_up_loads_the_type_tables_and_the_weapon_class_list)
     EXPECT_EQ(names(game.zone_type_tokens()), (list{"common=0", "radiation=1", "fire=2"}));
     EXPECT_EQ(names(game.achievements_icons_tokens()), (list{"first_blood=0", "explorer=1"}));
     EXPECT_EQ(names(game.dlc_tokens()), (list{"base=0", "tower_pack=1"}));
-    EXPECT_EQ(names(game.achievement_tokens()), (list{"explorer=1", "first_blood=0"}));
+    EXPECT_EQ(names(game.achievement_tokens()), (list{"demo_border=2", "explorer=1", "first_blood=0"}));
+    ASSERT_NE(xbox_state::achievement_table(), nullptr) << "the player and the platform state find achievements";
+    EXPECT_STREQ(xbox_state::achievement_table()[0].name, "demo_border");
+    EXPECT_EQ(xbox_state::achievement_table()[0].id, 2);
+    EXPECT_EQ(xbox_state::achievement_table()[3].name, nullptr);
     EXPECT_EQ(names(game.location_tokens()), (list{"station=0", "surface=2", "tunnel=1"}));
     EXPECT_EQ(names(game.action_tokens()), (list{"fight=1", "talk=2", "walk=0"}));
     EXPECT_GE(names(game.sound_type_tokens()).size(), 23u);
@@ -675,6 +680,7 @@ TEST_F(cgame_test, start_up_loads_the_type_tables_and_the_weapon_class_list)
     EXPECT_EQ(renderer.flare_notes, (list{"made", "load"})) << "the renderer's flares manager, loaded";
     EXPECT_NE(game.flares, nullptr);
     game.on_app_end();
+    EXPECT_EQ(xbox_state::achievement_table(), nullptr);
     EXPECT_EQ(game.sound_type_tokens(), nullptr);
     EXPECT_EQ(game.hit_type_tokens_ext(), nullptr);
     EXPECT_EQ(renderer.flare_notes, (list{"made", "load", "unload", "deleted"}));

@@ -307,6 +307,27 @@ TEST_F(texture_server_test, sequences_step_through_their_frames)
     EXPECT_EQ(alias->device_texture(), rock->device_texture());
     EXPECT_NE(rock->slot(), nullptr);
     EXPECT_FLOAT_EQ(rock->priority(), 7.0f);
+    // An alias told to show itself shows its own surface again: it loads
+    // itself at the next bind instead of cycling through itself.
+    const rtexture_ref swapped = gres_texture()->create_texture("swapped_to_rock");
+    swapped->copy_surface(rock.get());
+    swapped->apply(7);
+    swapped->copy_surface(swapped.get());
+    EXPECT_EQ(swapped->frame_count(), 0u);
+    EXPECT_EQ(swapped->flags() & rtexture::flag_loaded, 0u);
+    swapped->apply(7);
+    EXPECT_NE(swapped->flags() & rtexture::flag_loaded, 0u);
+    // A loaded texture shows the device texture it had again, at once.
+    urender::ogl_tex* const rock_own = rock->device_texture();
+    ASSERT_NE(rock_own, nullptr);
+    const rtexture_ref frame = gres_texture()->create_texture("$frame0");
+    rock->copy_surface(frame.get());
+    rock->apply(1);
+    EXPECT_EQ(rock->device_texture(), devices[0].get());
+    rock->copy_surface(rock.get());
+    EXPECT_EQ(rock->device_texture(), rock_own);
+    rock->apply(1);
+    EXPECT_EQ(rock->device_texture(), rock_own);
 
     // Aliases that show each other, or a texture showing itself, are applied
     // without hanging on their own locks.

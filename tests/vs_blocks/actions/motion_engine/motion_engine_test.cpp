@@ -257,7 +257,8 @@ TEST_F(motion_engine, the_skip_key_signals_skipped_and_gives_the_input_back)
     vs::skip_cutscene_receiver& receiver = vs::skip_cutscene_receiver_instance;
     scene->activate_input();
     ASSERT_TRUE(support::frames_until([&] { return g_input->captured(&receiver); }, 600));
-    receiver.r_on_key_press(0, int(uinput::key_return), 0, 0);
+    // The key bound to "use".
+    receiver.r_on_key_press(35, int(uinput::key_return), 0, 0);
     EXPECT_FALSE(g_input->captured(&receiver));
     EXPECT_TRUE(support::frames_until([] { return logged("probe: skipped") == 1; }, 600));
 }

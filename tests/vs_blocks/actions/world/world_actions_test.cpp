@@ -15,6 +15,8 @@
 
 #include "../../trigger_world.h"
 #include "../block_round_trip.h"
+#include "../action_world.h"
+#include "environment_double.h"
 #include "core/fs/compression.h"
 #include "core/math/urandom.h"
 #include "game/monsters/ameba.h"
@@ -67,49 +69,9 @@ public:
 };
 using recorder = uobject_t<world_recorder, 1, 25>;
 
-// The environment's presets "dusk" and "dawn"; notes each change.
-class environment_double final : public ienvironment {
-public:
-    void load() override {}
-    void unload() override {}
-    void on_frame() override {}
-    void on_serial() override {}
-    bool desc_exist(const str_shared& name) const override
-    {
-        return name == str_shared("dusk") || name == str_shared("dawn");
-    }
-    void set_desc(const str_shared& name, float seconds, bool immediate, const serializable_callback& done) override
-    {
-        changes.push_back({name.c_str(), seconds, immediate, !done.empty()});
-    }
-    void set_color_cube(const str_shared&, u32) override {}
-    bool color_cube_blend(str_shared&, str_shared&, u32&) const override { return false; }
-    void clear_color_cube() override {}
-    blend_state blend_status() const override { return {}; }
-    bool stroke_lightning(const gtl::intrusive_ptr<urender::model>&, const coloranim*, const _matrix&,
-                          float) override
-    {
-        return true;
-    }
-    bool stroke_lightning(const gtl::intrusive_ptr<urender::model>&, const coloranim*, float, float,
-                          const gtl::weak_ptr<uobject>&, const gtl::weak_ptr<uobject>&) override
-    {
-        return true;
-    }
-    void load_dynamic(u_archive&) override {}
-    void save_dynamic(u_archive&) const override {}
-    void render_sun() override {}
-    void render_lightning() override {}
+using world_test::environment_double;
 
-    struct change {
-        std::string name;
-        float seconds;
-        bool immediate, with_callback;
-    };
-    std::vector<change> changes;
-};
-
-class world_actions : public trigger_test::trigger_world {
+class world_actions : public action_test::action_world {
 protected:
     void TearDown() override
     {
@@ -128,21 +90,6 @@ protected:
         EXPECT_TRUE(registry->e_register(made.get(), id));
         objects.push_back(made);
         return *made;
-    }
-    template <class Block>
-    Block& block(const vfx::script_block& record)
-    {
-        return add(graph(), trigger_test::loaded<Block>(record));
-    }
-    void activate(vs::base_action& action)
-    {
-        action.activate();
-        queue().process();
-    }
-    void deactivate(vs::base_action& action)
-    {
-        action.deactivate();
-        queue().process();
     }
 
     std::vector<gtl::intrusive_ptr<recorder>> objects;

@@ -1,0 +1,96 @@
+// The AI brain's layer: its scripted task first and the do-nothing task
+// last, the objects it could not reach, and the animation state bounds.
+
+#include <gtest/gtest.h>
+
+#include "ai/ai_brain_unit.h"
+#include "ai/memory/perception_view.h"
+#include "objects/base/base_npc.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/level_doubles.h"
+#include "support/test_clock.h"
+
+namespace ai_brain_unit_cases {
+
+using body_type = uobject_t<base_npc, 0, 25>;
+
+class ai_brains : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.advance(100);
+        g_level = &level;
+        body->health = 100;
+        other->health = 100;
+        brain.construct(body.get(), nullptr);
+    }
+    void TearDown() override
+    {
+        brain.destroy();
+        g_level = nullptr;
+    }
+    void wait(u32 ms)
+    {
+        for (; ms > 100; ms -= 100)
+            clock.advance(100);
+        clock.advance(ms);
+    }
+    sighted_object seen(const uobject& what) const
+    {
+        sighted_object s;
+        s.object = gtl::weak_ptr<uobject>(const_cast<uobject*>(&what));
+        const _vector c = what.center();
+        s.center = {c.x, c.y, c.z};
+        return s;
+    }
+
+    level_test::manual_clock clock;
+    support::frame_level level;
+    gtl::intrusive_ptr<body_type> body{new body_type};
+    gtl::intrusive_ptr<body_type> other{new body_type};
+    ai_brain_unit brain;
+};
+
+TEST_F(ai_brains, the_scripted_task_comes_first_and_runs_the_scripts)
+{
+    ASSERT_NE(brain.scripted_task(), nullptr);
+    EXPECT_EQ(brain.tasks.size(), 2u);
+    EXPECT_EQ(brain.tasks.task(0), static_cast<base_task*>(brain.scripted_task()));
+    EXPECT_EQ(brain.tasks.task(1), static_cast<base_task*>(brain.do_nothing_task()));
+}
+
+TEST_F(ai_brains, an_object_is_unreachable_for_three_seconds_near_where_it_was_marked)
+{
+    EXPECT_FALSE(brain.is_unreachable(seen(*other)));
+    brain.mark_as_unreachable(gtl::weak_ptr<uobject>(other.get()));
+    EXPECT_TRUE(brain.is_unreachable(seen(*other)));
+    other->xform.c = {8, 0, 0, 1};
+    EXPECT_FALSE(brain.is_unreachable(seen(*other))) << "moved more than 7.5 m";
+    other->xform.c = {0, 0, 0, 1};
+    wait(2900);
+    EXPECT_TRUE(brain.is_unreachable(seen(*other)));
+    wait(200);
+    EXPECT_FALSE(brain.is_unreachable(seen(*other))) << "three seconds passed";
+    brain.mark_as_unreachable(gtl::weak_ptr<uobject>(other.get()));
+    EXPECT_EQ(brain.unreachable_count(), 1u) << "renewed, not added";
+    other.reset();
+    brain.mark_as_unreachable(gtl::weak_ptr<uobject>(body.get()));
+    EXPECT_EQ(brain.unreachable_count(), 1u) << "a dead object's record went";
+}
+
+TEST_F(ai_brains, the_animation_state_keeps_within_its_bounds)
+{
+    struct row {
+        u8 min, max, wanted, got;
+    };
+    const row rows[] = {{255, 255, 2, 2}, {1, 0, 0, 1}, {1, 0, 2, 1}, {255, 0, 2, 2}, {0, 1, 2, 1}};
+    for (const row& r : rows) {
+        brain.min_max_anim_state(r.min, r.max);
+        EXPECT_EQ(brain.clamp_anim_state(r.wanted), r.got) << int(r.min) << " " << int(r.max) << " " << int(r.wanted);
+    }
+    brain.anim_state = 2;
+    brain.min_max_anim_state(0, 1);
+    EXPECT_EQ(brain.anim_state, 1) << "applied at once";
+}
+
+} // namespace ai_brain_unit_cases

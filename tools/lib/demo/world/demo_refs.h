@@ -1,0 +1,34 @@
+#pragma once
+// The demo level's run-time references and the triggers that hear speed
+// and health, in the level's logic graph:
+//
+//   - at level start two turn-light actions flip the player's torch through
+//     the player's-torch reference (on, then back), and an echo names the
+//     torch: demo_torch_named_line;
+//   - an echo names soldier B's active weapon through an active-weapon
+//     reference: demo_soldier_weapon_line;
+//   - a name reference finds the statue, the level's physics entity,
+//     echoed as demo_statue_named_line; a velocity trigger on it echoes
+//     demo_statue_resting_line when it first hears it (at rest),
+//     demo_statue_moving_line when a shot pushes it faster than
+//     demo_statue_speed, and the rest line again when it slows;
+//   - a falling health threshold of demo_simple_half on the simple NPC
+//     echoes demo_simple_half_line on the hit that crosses it.
+
+#include "level/script_writer.h"
+
+namespace vfx {
+
+inline constexpr const char* demo_named_statue = "demo_statue";
+inline constexpr float demo_statue_speed = 0.05f;
+inline constexpr float demo_simple_half = 0.5f;
+inline constexpr const char* demo_torch_named_line = "demo: torch named demo_torch";
+inline constexpr const char* demo_soldier_weapon_line = "demo: soldier weapon demo_soldier_b_ak74";
+inline constexpr const char* demo_statue_named_line = "demo: statue named demo_statue";
+inline constexpr const char* demo_statue_moving_line = "demo: statue moving";
+inline constexpr const char* demo_statue_resting_line = "demo: statue resting";
+inline constexpr const char* demo_simple_half_line = "demo: simple NPC at half health";
+
+void add_demo_references(script_graph& graph, s16 level_start);
+
+} // namespace vfx
