@@ -61,10 +61,7 @@ u32 base_brain_unit::now()
     return engine.timing().engine_time();
 }
 
-base_brain_unit::base_brain_unit() : tasks(*this), animation(*this)
-{
-    memory.brain(&memory_brain_side);
-}
+base_brain_unit::base_brain_unit() : tasks(*this), animation(*this) {}
 
 base_brain_unit::~base_brain_unit()
 {

@@ -700,7 +700,7 @@ public:
 
     // ---- the brain's data, in this order ----
     memory_side memory_brain_side{*this};
-    base_memory_manager memory;
+    base_memory_manager memory{&memory_brain_side};
     u32 last_enemy_visible_strict_time = 0;
     _vec3<float> last_enemy_visible_strict_pos = {0, 0, 0};
     u32 light_damage_time = 0;
@@ -889,7 +889,8 @@ private:
     void start_job() override;
     void take_view();
     // The owner's bit in its squad now: 1 shifted by its index (by the
-    // member count when it is not listed); 1 without a squad.
+    // member count, modulo 32, when it is not listed); 1 without a squad
+    // or in an empty one.
     u32 current_group_mask() const;
     // The steps of the memory stage.
     void update_player_preconds(const ai::preconds& before);

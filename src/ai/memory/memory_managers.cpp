@@ -197,14 +197,14 @@ memory_manager* base_memory_manager::construct(uobject* owner)
 
 void base_memory_manager::destroy()
 {
-    if (attached()) {
-        m_visual.destroy();
-        m_sound.destroy();
-        m_hit.destroy();
-        m_enemy.destroy();
-        m_threat.destroy();
-        m_object.destroy();
-    }
+    if (!attached())
+        return;
+    m_visual.destroy();
+    m_sound.destroy();
+    m_hit.destroy();
+    m_enemy.destroy();
+    m_threat.destroy();
+    m_object.destroy();
     memory_manager::destroy();
     m_parts = 0;
     m_visual.clear();
@@ -260,8 +260,10 @@ void base_memory_manager::update(u32 delta, u_hvector<serializable_callback, 2>&
         return;
     m_visual.update(view, line);
     m_visual.job_view = &view;
+    m_object.job_view = &view;
     memory_manager::update(delta, out, 0);
     m_visual.job_view = nullptr;
+    m_object.job_view = nullptr;
     m_enemy.update(view, m_visual);
 }
 

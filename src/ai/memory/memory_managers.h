@@ -25,7 +25,9 @@
 // lost enemy for its post-enemy wait; while the vision has no lists it
 // takes the nearest remembered living hostile object of its own sight. The
 // threat one grades the threats and drives the threat state (free,
-// disturbed, light alert, alert, danger). A brain's memory counts as present only while all six
+// disturbed, light alert, alert, danger). The object one watches burning
+// explosives and hands each to the squad's explosive watch
+// (memory_brain.h). A brain's memory counts as present only while all six
 // exist: construct(owner) makes them, destroy() takes them away (a brain
 // leaving its squad), and every operation that needs the memory asks
 // complete() first.
@@ -41,7 +43,8 @@
 // game thread reads and changes it only while no job of the brain is in
 // flight (the brain waits for the job before it changes or destroys the
 // memory), and other brains' views read it at the frame's safe point, when
-// no job runs; no lock.
+// no job runs; no lock. The object memory's hand-over to the squad's
+// explosive watch happens inside the job; the watch locks its own list.
 
 #include "ai/memory/memory_brain.h"
 #include "ai/memory/memory_manager.h"
@@ -378,26 +381,55 @@ private:
     void step_state(u32 now);
 };
 
+// The object memory's game side: it watches burning explosives. An object
+// is useful while its fuse burns, as the memory job's view saw it (an
+// object outside the view, unlit or gone is not), so a lying unlit one
+// never enters and a record goes with the removal pass of the first update
+// after its fuse ended. Each time an explosive is found useful (every
+// update that perceives it) it is handed to the squad's explosive watch
+// the brain names.
+class base_object_memory_manager : public object_memory_manager {
+public:
+    // What the watch is told of each explosive.
+    static constexpr unsigned explosive_delay = 1000;
+    static constexpr float explosive_radius = 10.0f;
+    static constexpr float explosive_weight = 10000.0f;
+
+    memory_brain* brain = nullptr;
+    // The view of the memory job in progress (base_memory_manager::update
+    // sets it around the hub's cycle on the job's thread; null between
+    // jobs).
+    const perception_view* job_view = nullptr;
+
+    bool useful(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+};
+
 class base_memory_manager : public memory_manager {
 public:
     enum part : u8 { visual_part, sound_part, hit_part, enemy_part, threat_part, object_part, part_count };
     static constexpr u8 all_parts = (1u << part_count) - 1;
 
-    // Made with all six parts (the brain constructs it for its body when
-    // it joins its squad, destroys it when it leaves).
-    base_memory_manager()
+    // Made with all six parts for the brain (the brain constructs it for
+    // its body when it joins its squad, destroys it when it leaves).
+    explicit base_memory_manager(memory_brain* owner_brain = nullptr)
     {
         m_visual.threat_side = &m_threat;
         m_sound.threat_side = &m_threat;
+        brain(owner_brain);
     }
     base_memory_manager(const base_memory_manager&) = delete;
     base_memory_manager& operator=(const base_memory_manager&) = delete;
-    // The visual memory's subscription goes with it.
+    // The visual memory's subscription goes with it; then the parts go in
+    // the reverse of their order (object first, visual last).
     ~base_memory_manager() override { destroy(); }
     // All six parts for `owner`, handed to the hub and constructed with
-    // it, the memory mask set (a second construct starts over).
+    // it in their order, the memory mask set (a second construct starts
+    // over).
     memory_manager* construct(uobject* owner) override;
-    // No part left: the memory is absent until the next construct.
+    // The six parts destroyed in their order, then the hub's references:
+    // the memory is absent until the next construct. A memory whose hub
+    // does not hold all six (never constructed, or destroyed already) is
+    // left as it is.
     void destroy() override;
     base_visual_memory_manager* create_visual_memory_manager(memory_manager* memory) override;
     base_sound_memory_manager* create_sound_memory_manager(memory_manager* memory) override;
@@ -416,16 +448,18 @@ public:
     base_hit_memory_manager* hit() { return has(hit_part) ? &m_hit : nullptr; }
     base_enemy_memory_manager* enemy() { return has(enemy_part) ? &m_enemy : nullptr; }
     base_threat_memory_manager* threat() { return has(threat_part) ? &m_threat : nullptr; }
-    object_memory_manager* object() { return has(object_part) ? &m_object : nullptr; }
+    base_object_memory_manager* object() { return has(object_part) ? &m_object : nullptr; }
+    const base_object_memory_manager* object() const { return has(object_part) ? &m_object : nullptr; }
     const base_visual_memory_manager* visual() const { return has(visual_part) ? &m_visual : nullptr; }
     const base_enemy_memory_manager* enemy() const { return has(enemy_part) ? &m_enemy : nullptr; }
     const base_threat_memory_manager* threat() const { return has(threat_part) ? &m_threat : nullptr; }
 
-    // The brain the enemy and threat memories ask (null: none).
+    // The brain the enemy, threat and object memories ask (null: none).
     void brain(memory_brain* b)
     {
         m_enemy.brain = b;
         m_threat.brain = b;
+        m_object.brain = b;
     }
 
     // A change of mental state: the vision parameters switch or start
@@ -508,7 +542,7 @@ private:
     base_hit_memory_manager m_hit;
     base_enemy_memory_manager m_enemy;
     base_threat_memory_manager m_threat;
-    object_memory_manager m_object;
+    base_object_memory_manager m_object;
     u32 m_group_mask = 1;
     u8 m_parts = all_parts;
     u8 m_mental_state = 0;

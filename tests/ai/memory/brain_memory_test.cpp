@@ -71,6 +71,26 @@ TEST_F(brain_memory, a_memory_short_of_a_part_saves_only_its_flag)
     EXPECT_EQ(in->r_u32(0, "after"), 6u) << "nothing more read";
 }
 
+// destroy takes the six parts only from a memory that holds them all: a
+// memory never constructed has none, and is left as it is.
+TEST_F(brain_memory, only_a_whole_memory_is_destroyed_and_it_is_absent_until_built_again)
+{
+    base_memory_manager unbuilt;
+    unbuilt.destroy();
+    EXPECT_FALSE(unbuilt.attached());
+    EXPECT_TRUE(unbuilt.complete()) << "its part marks left as they were";
+
+    ASSERT_TRUE(memory.complete());
+    memory.destroy();
+    EXPECT_FALSE(memory.complete());
+    EXPECT_EQ(memory.owner(), nullptr);
+    EXPECT_EQ(memory.object_memory(), nullptr);
+    memory.destroy();
+    memory.construct(self.get());
+    EXPECT_TRUE(memory.complete());
+    EXPECT_EQ(memory.object_memory(), memory.object());
+}
+
 TEST_F(brain_memory, the_sights_records_come_back_and_damaged_lists_load_empty)
 {
     const struct {
