@@ -13,8 +13,9 @@
 // free; a squad pool's six lists (a count past a list keeps its count,
 // a count past the data reads what is there); last the squad registry's
 // records over one squad (unknown names read past and dropped, bit arrays
-// of any count); last a brain memory's (sight records past the sight or
-// the data, entities gone).
+// of any count); then a brain memory's (sight records past the sight or
+// the data, entities gone); last an initiator's (an entity gone loads as
+// none).
 
 #include <cstddef>
 #include <cstdint>
@@ -142,5 +143,9 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
     for (u32 i = 0; i < memory.visual()->count; ++i)
         check(memory.visual()->records[i].identity != nullptr);
     check_saves([&](u_archive& out) { memory.save_active(out, now); });
+
+    initiator_info who;
+    who.load(*input.archive, 0);
+    check_saves([&](u_archive& out) { who.save(out); });
     return 0;
 }

@@ -250,6 +250,14 @@ void write_brain_memory(u_archive& out, const brain_memory_fields& f)
     out.w_u16(0, "_sight_enemy", "u16", f.sight_enemy);
 }
 
+void write_initiator(u_archive& out, const initiator_fields& f)
+{
+    out.w_u16(0, "obj", "u16", f.object);
+    out.w_vec3f(0, "feel_pos", "vec3f", f.feel);
+    out.w_vec3f(0, "real_pos", "vec3f", f.real);
+    out.w_u32(0, "time", "u32", f.time);
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;
@@ -437,6 +445,23 @@ std::vector<std::vector<u8>> fuzz_seeds()
             write_squad_registry(out, 1, {"fuzz_squad"});
             write_brain_memory(out, memory);
         });
+    // After a whole brain memory, an initiator: of nobody, of an unknown
+    // entity, one of for ever, one cut short.
+    initiator_fields unknown_initiator;
+    unknown_initiator.object = 4321;
+    initiator_fields for_ever;
+    for_ever.time = 0xFFFFFFFF;
+    for (const initiator_fields& who : {initiator_fields{}, unknown_initiator, for_ever})
+        registry([&](u_archive& out) {
+            write_squad_registry(out, 1, {"fuzz_squad"});
+            write_brain_memory(out, whole);
+            write_initiator(out, who);
+        });
+    registry([&](u_archive& out) {
+        write_squad_registry(out, 1, {"fuzz_squad"});
+        write_brain_memory(out, whole);
+        out.w_u16(0, "obj", "u16", 4321);
+    });
     return seeds;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/skeleton/ground_pos.h"
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class u_archive;
@@ -132,6 +133,17 @@ struct brain_memory_fields {
     u8 sight_flags = 7;
 };
 void write_brain_memory(u_archive& out, const brain_memory_fields& fields);
+
+// Who caused a perception (initiator_info): "obj" (an entity id, 0xFFFF
+// none), "feel_pos", "real_pos" (the largest float in x for none) and
+// "time" in its saved form (0 unset, 0xFFFFFFFF for ever, else an age).
+struct initiator_fields {
+    u16 object = 0xFFFF;
+    _vec3<float> feel = {1, 2, 3};
+    _vec3<float> real = {3.4028235e38f, 0, 0};
+    u32 time = 100;
+};
+void write_initiator(u_archive& out, const initiator_fields& fields);
 
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
