@@ -344,6 +344,32 @@ TEST_F(brain_perception, a_group_change_skips_the_stage_and_hurries_the_heavy_up
     brain.remove_from_group();
 }
 
+// The memory mask is the owner's bit in its squad's member list: third in
+// the list gives 4; left out of a full list of 32, the count wraps to bit 1.
+TEST_F(brain_perception, the_memory_mask_is_the_owners_place_in_its_squad)
+{
+    brain.group_name_value = str_shared("mask_squad");
+    brain.add_to_group();
+    ASSERT_NE(brain.group_ptr(), nullptr);
+    agent_manager_member& members = brain.group_ptr()->members();
+    std::vector<gtl::intrusive_ptr<body_type>> others;
+    for (u32 i = 0; i < agent_manager_member::max_members; ++i)
+        others.push_back(make_body(2, {0, 0, 0}));
+    members.remove_member(npc.get());
+    ASSERT_TRUE(members.add(others[0].get()) && members.add(others[1].get()) && members.add(npc.get()));
+    think();
+    EXPECT_EQ(brain.memory.group_mask(), 4u) << "third in the list";
+    members.remove_member(npc.get());
+    for (u32 i = 2; i < agent_manager_member::max_members; ++i)
+        ASSERT_TRUE(members.add(others[i].get()));
+    think();
+    EXPECT_EQ(brain.memory.group_mask(), 1u) << "not in a full list";
+    for (const gtl::intrusive_ptr<body_type>& other : others)
+        members.remove_member(other.get());
+    (void)members.add(npc.get());
+    brain.remove_from_group();
+}
+
 TEST_F(brain_perception, a_new_event_of_the_jobs_sight_hurries_the_heavy_update_once_merged)
 {
     think();
