@@ -683,6 +683,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the hall has 4 covers in 1 group with 3 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
     -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
+    -xF "demo_ai: the guard felt the player's hit (a hit threat of type 4 and a hit record) and its squad mate knows the attacker" \
     -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it' \
     -xF 'demo_ai: the guards chose covers 2 and 3' \
     -xF 'demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2' \
@@ -807,6 +808,10 @@ check_demo_combat() {
     # window: the HUD draws a direction marker for the hits it takes.
     expect "$combat_log" "the HUD did not mark soldier B's hits on the player" 'demo_combat: the HUD marked' \
         -E "^demo_combat: the HUD marked soldier B's hits on the player \([1-9][0-9]* direction markers at most\)$"
+    # With the player 8 m before it in the open, soldier B's common combat
+    # task chooses and runs its scripts.
+    expect "$combat_log" 'demo soldier B ran no open-combat scripts' 'demo_combat: open combat' \
+        -E '^demo_combat: open combat ran [1-9][0-9]* scripts \(scr_cc_[a-z_]+(, scr_cc_[a-z_]+)*\)$'
 }
 check_demo_combat
 

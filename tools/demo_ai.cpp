@@ -17,7 +17,9 @@
 // 3,000 ms reuse delay: another locker is refused until the engine's time
 // has passed it. Last two guards join "demo_squad": the first hears the
 // player's shot at the alert grade and the squad's sharing step has the
-// second, which heard nothing, know where the player is; then a squad
+// second, which heard nothing, know where the player is; the first of a
+// new one feels the player's bullet as a hit threat of type 4 and a hit
+// record, which the sharing step gives the second; then a squad
 // member stands in the hall's fixed crate and the squad cannot close the
 // crate's obstacle id (with the check set) until the member steps away.
 // Last two guards see the player: each takes it for its enemy and asks
@@ -79,6 +81,7 @@
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -372,6 +375,60 @@ bool squad_hears_the_shot()
         return false;
     }
     std::printf("demo_ai: demo_squad heard the shot and both guards know where the player is\n");
+    return true;
+}
+
+// The first guard of a new "demo_squad" takes the player's bullet as the
+// body's hit pipeline hands it to the brain: its hit memory writes a hit
+// threat and a hit record with its bit; the threat comes out as type 4
+// (felt, from an enemy), and the registry's frame step shares the record,
+// so the second guard knows the attacker too.
+bool squad_feels_the_hit()
+{
+    uobject* player = g_level->player();
+    if (!player)
+        return false;
+    gtl::intrusive_ptr<squad_guard> hurt(new squad_guard(player)), mate(new squad_guard(player));
+    hurt->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
+    mate->xform.c = {player->xform.c.x + 6.8f, player->xform.c.y, player->xform.c.z, 1};
+    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    if (!group_storage().add(squad) || !squad->members().add(hurt.get()) || !squad->members().add(mate.get())) {
+        std::printf("demo_ai: demo_squad could not be formed for the hit\n");
+        return false;
+    }
+    base_memory_manager first, second;
+    first.pool(&squad->memory());
+    second.pool(&squad->memory());
+    first.construct(hurt.get());
+    second.construct(mate.get());
+    first.group_mask(1);
+    second.group_mask(2);
+    const _vec3<float> from = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
+    first.hit()->on_hit(gtl::weak_ptr<uobject>(player), from, 0.25f, hit_info::type_bullet);
+    memory_space::object_data attacker;
+    attacker.object = player;
+    attacker.real_pos = from;
+    const memory_space::memory_info felt = first.memory_manager::memory_threat(attacker, 1, 1);
+    const int type = first.threat()->threat_type(felt);
+    const auto knows = [&](base_memory_manager& memory) {
+        memory_space::memory_info info;
+        memory.hit()->update_object(info, gtl::weak_ptr<uobject>(player), 1);
+        return info.hit;
+    };
+    const bool recorded = knows(first), mate_before = knows(second);
+    const u32 start = memory_now();
+    bool shared = false;
+    (void)vfx::demo_frames_until([&] { return (shared = knows(second)) || memory_now() - start > 1000; }, 200);
+    first.destroy();
+    second.destroy();
+    (void)group_storage().remove(squad->name);
+    if (!felt.hit || type != 4 || !recorded || mate_before || !shared) {
+        std::printf("demo_ai: the guard's hit: felt %d, threat type %d, recorded %d, mate before %d, after %d\n",
+                    felt.hit, type, recorded, mate_before, shared);
+        return false;
+    }
+    std::printf("demo_ai: the guard felt the player's hit (a hit threat of type 4 and a hit record) and its squad "
+                "mate knows the attacker\n");
     return true;
 }
 
@@ -734,6 +791,7 @@ int run()
     whole = report_vision_schedule() && whole;
     whole = hold_cover_2() && whole;
     whole = squad_hears_the_shot() && whole;
+    whole = squad_feels_the_hit() && whole;
     if (graph && graph->mesh) {
         whole = squad_closes_the_crate(*graph) && whole;
         whole = guards_choose_covers(*graph) && whole;

@@ -30,7 +30,10 @@
 // demo_soldier_b turned to the player, fired N bursts and reloaded once")
 // and whose bullets hurt him ("demo_combat: demo_soldier_b saw the player
 // and fired N bursts (M hits), reloaded once": the player wears the
-// soldier's body for it, and bullets fly through him outside that fight), tools/lib/demo/npc/demo_soldier_fight.h; then the player throws a hand
+// soldier's body for it, and bullets fly through him outside that fight), tools/lib/demo/npc/demo_soldier_fight.h;
+// then the player stands 8 m before soldier B in the open, where its
+// common combat task runs its scripts ("demo_combat: open combat ran N
+// scripts (scr_cc_..., ...)", tools/lib/demo/npc/demo_open_combat.h); then the player throws a hand
 // grenade by the statue ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
@@ -96,6 +99,7 @@
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
+#include "demo/npc/demo_open_combat.h"
 #include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldier_gesture.h"
 #include "demo/npc/demo_soldiers.h"
@@ -215,6 +219,7 @@ int run()
     // The player is placed before soldier B while it lives: the throws
     // and blasts below may kill it.
     (void)vfx::print_demo_soldier_fight(vfx::meet_demo_soldier_b(vfx::demo_frame, 600));
+    (void)vfx::print_demo_open_combat(vfx::fight_demo_soldier_b_in_the_open(vfx::demo_frame, 300));
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
     // The trip mine.

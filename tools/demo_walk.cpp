@@ -380,10 +380,10 @@ bool simple_npc()
     if (!script.parts.add(ai::part_wait, 600) || !brain->scripted_task())
         return false;
     const u32 given = engine.timing().engine_time();
-    brain->scripted_task()->set_script(&script);
-    const bool took = current() == "scripted";
+    brain->scripted_task()->cur_scr(&script);
+    const bool took = current() == "script";
     u32 ran = 0;
-    for (int frame = 0; frame < 400 && current() == "scripted"; ++frame) {
+    for (int frame = 0; frame < 400 && current() == "script"; ++frame) {
         vfx::demo_frame();
         ran = engine.timing().engine_time() - given;
     }
@@ -667,7 +667,7 @@ bool simple_npc_sight()
         !script.parts.add(ai::part_weapon_idle))
         return false;
     const u8 first_part = brain->part_counter;
-    brain->scripted_task()->set_script(&script);
+    brain->scripted_task()->cur_scr(&script);
     npc_sight_report report = npc_sees_player(*brain, *player);
     vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
     report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;

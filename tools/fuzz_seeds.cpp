@@ -117,6 +117,7 @@
 #include "ai/npc_data_writer.h"
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
+#include "ai/task_writer.h"
 
 namespace {
 
@@ -799,12 +800,39 @@ void ai_script_seeds(seed_folder& seeds)
                       }));
 }
 
+// The script-running tasks' records, plain and tagged: a selector's (a
+// running cover script at part 3, a part index of 70000, a part status of
+// 9, ages never and the time 0, a script no longer known, none), then the
+// move-away task's and the do-nothing task's.
+void task_state_seeds(seed_folder& seeds)
+{
+    const ai_state::task_fields rows[] = {
+        {.id = ai::scr_cover_attack, .part_idx = 3},
+        {.id = ai::scr_cover_attack, .part_idx = 70000},
+        {.id = ai::scr_idle_stand, .partstatus = 9},
+        {.id = ai::scr_idle_stand, .started_age = 0xFFFFFFFF},
+        {.id = ai::scr_idle_stand, .partstatus = 4, .started_age = 0xFFFFFFFE, .locked = true},
+        {.id = 0xFFFF},
+        {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE},
+    };
+    const ai_state::task_fields idle = {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE};
+    for (u8 options : {u8(0), u8(0x01)})
+        for (const auto& row : rows)
+            seeds.add("task_state", archive_bytes(options, [&](u_archive& out) {
+                          ai_state::write_selector_task(out, row, row.id, 0, ai::scr_fail);
+                          ai_state::write_selector_task(out, idle, 0, 0, 0);
+                          out.w_u32(0, "_part_stage", "u32", 0);
+                          out.w_bool(0, "_enabled", "bool", true);
+                      }));
+}
+
 // The common combat task's records, plain and tagged: the "common"
 // sub-section, then the scripted task's record (no script) and the task's
 // own, with deadlines unset, past and running, state 2 with a direction, a
 // forced movement and a grenade source id.
 void common_combat_state_seeds(seed_folder& seeds)
 {
+    const ai_state::task_fields no_script = {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE};
     const vfx::common_combat_active rows[] = {
         {},
         {.crouch_left = 0xFFFFFFFF, .moving_dir_state = 2, .moving_dir = {1, 0, 0}, .next_movement = 3,
@@ -816,9 +844,7 @@ void common_combat_state_seeds(seed_folder& seeds)
         for (const auto& row : rows)
             seeds.add("common_combat_state", archive_bytes(options, [&](u_archive& out) {
                           vfx::write_common_combat_params(out, {});
-                          out.w_u32(0, "_part_stage", "u32", 0);
-                          vfx::write_ai_script_position(out, {}, 0);
-                          out.w_bool(0, "_locked", "bool", false);
+                          ai_state::write_selector_task(out, no_script, 0, 0, 0);
                           vfx::write_common_combat_active(out, row);
                       }));
 }
@@ -7639,6 +7665,7 @@ int main(int argc, char** argv)
     ai_state_seeds(seeds);
     ai_script_seeds(seeds);
     common_combat_state_seeds(seeds);
+    task_state_seeds(seeds);
     human_brain_state_seeds(seeds);
     npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);

@@ -13,7 +13,9 @@
 // free; a squad pool's six lists (a count past a list keeps its count,
 // a count past the data reads what is there); last the squad registry's
 // records over one squad (unknown names read past and dropped, bit arrays
-// of any count).
+// of any count); then a brain memory's (sight records past the sight or
+// the data, entities gone); last an initiator's (an entity gone loads as
+// none).
 
 #include <cstddef>
 #include <cstdint>
@@ -133,5 +135,17 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
     registry.load_active(*input.archive, 0);
     check(registry.size() == 1 && squad->memory().sound_objects.count <= 32);
     check_saves([&](u_archive& out) { registry.save_active(out); });
+
+    base_memory_manager memory;
+    memory.construct(body.get());
+    memory.load_active(*input.archive, now);
+    check(memory.visual()->count <= base_visual_memory_manager::capacity);
+    for (u32 i = 0; i < memory.visual()->count; ++i)
+        check(memory.visual()->records[i].identity != nullptr);
+    check_saves([&](u_archive& out) { memory.save_active(out, now); });
+
+    initiator_info who;
+    who.load(*input.archive, 0);
+    check_saves([&](u_archive& out) { who.save(out); });
     return 0;
 }

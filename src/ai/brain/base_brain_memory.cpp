@@ -74,7 +74,7 @@ u32 base_brain_unit::current_group_mask() const
         return 1;
     const u32 index = group->members().index_of(owner());
     const u32 shift = index == agent_manager_member::no_index ? group->members().size() : index;
-    return shift < 32 ? 1u << shift : 0;
+    return 1u << (shift % 32);
 }
 
 void base_brain_unit::take_view()

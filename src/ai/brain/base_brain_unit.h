@@ -160,14 +160,23 @@ public:
     virtual u32 on_role(u32 old_role, u32 new_role) { return (void)old_role, new_role; }
     virtual void on_cover_blocked() {}
     virtual void on_danger_location_add() {}
+    // A hit the body took (by `who`, none for nobody, from `from`): the hit
+    // memory keeps the attacker, or the place, for 2 s. Any thread: the
+    // memory's lists have their locks.
+    void on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type);
 
     // ---- 3. persistence and life ----
     virtual void unload_dynamic();
     virtual void load_dynamic(u_archive& in, u16 version);
-    // The task manager's "_cur_task"; the brain's own fields come with the
-    // brain's persistence.
+    // The task manager's "_cur_task", the two precondition sets, the enemy
+    // ("_prv_enemy", "_enemy", then its node and places when there is one),
+    // the locomotion layer's state (goal, route, motors) and the memory's
+    // active data (base_memory_manager); the brain's other fields come with
+    // the brain's persistence.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
+    void load_enemy(u_archive& in);
+    void save_enemy(u_archive& out) const;
     // The base's, then the layers bound to the body, capability bit 8 and
     // the kind's tasks (add_tasks).
     void construct(uobject* owner, ground::holder* holder) override;
@@ -210,6 +219,9 @@ public:
     virtual void on_deactivate() {}
     // A scripted task began `script` (null: it holds none now).
     virtual void on_new_scr(const ai_script* script) { (void)script; }
+    // The action system's step, which the scripted tasks call around their
+    // parts; the bodies' action graph is not here yet, so it does nothing.
+    virtual void update_actions() {}
 
     // ---- 7. combat distances ----
     virtual float attack_min_distance() const { return 0; }
@@ -452,6 +464,12 @@ public:
     virtual float default_mov_goal_tolerance() const;
     // The state bit of a failed path waiting to be rebuilt (the driver's).
     static constexpr u32 state_rebuilding = 0x4;
+    // The state bits the scripted tasks use: the body turns (bit 0), a
+    // script was set in the step loop's pass (bit 3); and the inner-state
+    // bit that asks the selector for a new choice.
+    static constexpr u32 state_turning = 0x1;
+    static constexpr u32 state_script_set = 0x8;
+    static constexpr u8 inner_reselect = 0x1;
     // Whether another object's agent blocks this brain's path queries (the
     // route filter asks once the general rules have not decided).
     virtual bool check_pathfind_agent(const uobject& owner) const { return (void)owner, true; }
@@ -642,6 +660,9 @@ public:
     void update_mem_mt();
     // The queued memory job blanked and a running one waited for.
     void remove_update_mem_job();
+    // The memory as of its last finished job: a queued job is withdrawn
+    // (its step left for the next), a running one waited for.
+    void settle_memory_job();
     bool memory_job_in_flight() const { return m_mem_jobs.load(std::memory_order_acquire) != 0; }
 
     // Debug descriptions into the caller's buffer (never a shared one:
@@ -679,7 +700,7 @@ public:
 
     // ---- the brain's data, in this order ----
     memory_side memory_brain_side{*this};
-    base_memory_manager memory;
+    base_memory_manager memory{&memory_brain_side};
     u32 last_enemy_visible_strict_time = 0;
     _vec3<float> last_enemy_visible_strict_pos = {0, 0, 0};
     u32 light_damage_time = 0;
@@ -868,7 +889,8 @@ private:
     void start_job() override;
     void take_view();
     // The owner's bit in its squad now: 1 shifted by its index (by the
-    // member count when it is not listed); 1 without a squad.
+    // member count, modulo 32, when it is not listed); 1 without a squad
+    // or in an empty one.
     u32 current_group_mask() const;
     // The steps of the memory stage.
     void update_player_preconds(const ai::preconds& before);

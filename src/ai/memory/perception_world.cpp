@@ -5,6 +5,8 @@
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
 
+iai_fuses* g_ai_fuses = nullptr;
+
 namespace {
 
 _vec3<float> xyz(const _vector& v)
@@ -12,9 +14,17 @@ _vec3<float> xyz(const _vector& v)
     return {v.x, v.y, v.z};
 }
 
+u32 fuse_of(const uobject& object)
+{
+    return g_ai_fuses ? g_ai_fuses->fuse_end(object) : sighted_object::no_fuse;
+}
+
+// A burning explosive counts whatever its flags: the object memory watches
+// it from the view.
 bool perceivable(uobject& object)
 {
-    return object.dcast_base_npc() || (object.query_flags() & query_flag::visible_for_ai) != 0;
+    return object.dcast_base_npc() || (object.query_flags() & query_flag::visible_for_ai) != 0 ||
+           fuse_of(object) != sighted_object::no_fuse;
 }
 
 } // namespace
@@ -105,6 +115,7 @@ sighted_object perception_world::sight_of(const uobject& object)
         seen.ground = brain->ground_position();
     if (!seen.alive)
         seen.killer = object.killer();
+    seen.fuse_end = fuse_of(object);
     return seen;
 }
 

@@ -353,7 +353,7 @@ void run_script(monster_brain_unit& brain, ai::scripts id)
     for (u32 i = 0; i < 32 && brain.tasks.cur_task() != &brain.task(); ++i)
         brain.tasks.cur_task_idx(i);
     ASSERT_EQ(brain.tasks.cur_task(), &brain.task());
-    brain.task().commit_scr(id);
+    brain.task().cur_scr_id(id);
 }
 
 TEST_F(ziruver_brain, a_clamped_step_takes_the_maps_height_on_the_map_and_the_ziruvers_in_its_melee_too)

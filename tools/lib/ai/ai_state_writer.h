@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/skeleton/ground_pos.h"
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class u_archive;
@@ -118,6 +119,32 @@ struct enemy_fields {
 };
 void write_enemy_memory(u_archive& out, const enemy_fields& fields);
 
+// A brain memory's active data (base_memory_manager): "valid", then, when
+// set, an empty visual memory with its parameters in force and their
+// destination (the default vision set), the threat and enemy memories, and
+// `stored_sight` as the "_sight_records" count with `sight` records after
+// it (objects `sight_object`, flags `sight_flags`), the sight's enemy.
+struct brain_memory_fields {
+    bool valid = true;
+    threat_fields threat;
+    enemy_fields enemy;
+    u32 stored_sight = 1, sight = 1;
+    u16 sight_object = 0xFFFF, sight_enemy = 0xFFFF;
+    u8 sight_flags = 7;
+};
+void write_brain_memory(u_archive& out, const brain_memory_fields& fields);
+
+// Who caused a perception (initiator_info): "obj" (an entity id, 0xFFFF
+// none), "feel_pos", "real_pos" (the largest float in x for none) and
+// "time" in its saved form (0 unset, 0xFFFFFFFF for ever, else an age).
+struct initiator_fields {
+    u16 object = 0xFFFF;
+    _vec3<float> feel = {1, 2, 3};
+    _vec3<float> real = {3.4028235e38f, 0, 0};
+    u32 time = 100;
+};
+void write_initiator(u_archive& out, const initiator_fields& fields);
+
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // The fuzz target's seeds: good positions, one without its "cell" and one
@@ -132,7 +159,9 @@ std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // which is none; a gone enemy), the last three followed by a squad pool's
 // lists (whole, a count of 40, a count past the data), and registries of
 // squads after a pool (a known squad and an unknown name; a short bit array;
-// a count of squads past the data).
+// a count of squads past the data), and brain memories after a registry
+// (without parts, whole, unknown ids, more sight records than the sight
+// holds, a count past the data).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state

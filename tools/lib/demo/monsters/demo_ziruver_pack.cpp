@@ -289,7 +289,7 @@ void hold_demo_pack(bool held)
         return;
     for (u32 i = 0; i < 2; ++i)
         if (const member m = find_member(i); m.brain)
-            m.brain->ziruver_task().set_script(held ? &wait : nullptr);
+            m.brain->ziruver_task().cur_scr(held ? &wait : nullptr);
 }
 
 demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)
