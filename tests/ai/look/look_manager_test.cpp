@@ -235,7 +235,10 @@ TEST_F(look_lists, a_list_comes_back_from_a_save_and_damaged_counts_load_nothing
     ASSERT_TRUE(list.add(_vector{1, 2, 3, 1}, create_interest(0.25f, 3000, 0.5f, 0.4f, "p", 0.3f, 0.1f, 0.7f, 0.002f, now()),
                          now()));
     ASSERT_TRUE(list.add(ref(b.get()), create_interest(0.5f, 2000, 0, 0, "t", 0, 0, 1, -1, now()), now()));
-    clock.advance(300);
+    const u32 made = now();
+    clock.advance(150);
+    const u32 age = now() - made;
+    ASSERT_GT(age, 0u);
     const std::vector<u8> saved = vfx::archive_bytes(0, [&](u_archive& out) { list.save_active(out, now()); });
     clock.advance(1000);
     ai_interests loaded;
@@ -248,7 +251,7 @@ TEST_F(look_lists, a_list_comes_back_from_a_save_and_damaged_counts_load_nothing
     ASSERT_TRUE(loaded.get(0, p));
     ASSERT_TRUE(loaded.get(1, t));
     EXPECT_EQ(p.pos.y, 2.0f);
-    EXPECT_EQ(now() - p.start_time, 300u) << "times kept as their age at the save";
+    EXPECT_EQ(now() - p.start_time, age) << "times kept as their age at the save";
     EXPECT_EQ(p.end_time - p.start_time, 3000u);
     EXPECT_NEAR(p.speed_coef, 0.4f, 1e-6f);
     EXPECT_NEAR(p.eyes_speed_coef, 0.002f, 1e-6f);
