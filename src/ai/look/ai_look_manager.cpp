@@ -63,6 +63,7 @@ void ai_look_manager::construct(base_npc* body)
 
 void ai_look_manager::destroy()
 {
+    receiver.withdraw();
     for (ai_interests& each : m_lists)
         each.clear();
     m_look_target = {};
@@ -181,10 +182,13 @@ void ai_look_manager::update_random_targets(u32 interval, u32 now)
     const u32 duration = interval > 0 ? interval - 1 : 0;
     const float ramp = 0.2f + 0.2f * unit_draw();
     const u32 k = 1 + urandom::game.draw() % 99;
+    ai_interest made = create_interest(0.3f + 0.2f * unit_draw(), duration, ramp, -1.0f, "", 0, 0, 1, -1, now);
     if (m_brain->enemy.get() && k <= 80) {
-        ai_interest made = create_interest(0.3f + 0.2f * unit_draw(), duration, ramp, -1.0f,
-                                           "in combat look forward 80% of the time", 0, 0, 1, -1, now);
+        made.name = "in combat look forward 80% of the time";
         (void)m_lists[random].add(gtl::weak_ptr<uobject>(m_body), made, now);
+    } else if (pick_random(m_body->eye_position(), m_body->eye_direction(), made)) {
+        made.name = "_mt_picker.pick_random";
+        (void)m_lists[random].add(made.target, made, now);
     }
     // A weak look a little off straight ahead.
     const _matrix& x = m_body->xform;
@@ -208,6 +212,62 @@ void ai_look_manager::add_locator_interests(const ai_interest& made, u32 now)
         each.name = name;
         (void)m_lists[random].add(at.c, each, now);
     }
+}
+
+bool ai_look_manager::receiver_accepts(const uobject& object, const ai_interest& record, u32 now) const
+{
+    const interest_info* info = object.interest();
+    if (!info || (info->last_used != 0 && now - info->last_used < 8500))
+        return false;
+    _vector at;
+    object.eye_position_simple(at);
+    if (length(minus(at, receiver.center())) > info->distance())
+        return false;
+    for (const uobject* up = object.parent.get(); up; up = up->parent.get())
+        if (const_cast<uobject*>(up)->dcast_base_npc())
+            return false;
+    for (u32 i = 0; i < m_lists[random].size(); ++i) {
+        ai_interest each;
+        if (m_lists[random].get(i, each) && each.target.get() == &object)
+            return false;
+    }
+    (void)record;
+    if (!m_body->is_valid_for_ai(&object))
+        return m_brain->is_interested();
+    return m_body->test_visible(&object, 1000) || m_brain->mental_state == 0;
+}
+
+bool ai_look_manager::pick_random(const _vector& center, const _vector& dir, ai_interest& record)
+{
+    const u32 now = engine_now();
+    bool chosen = false;
+    for (const gtl::weak_ptr<uobject>& each : receiver.objects()) {
+        uobject* object = each.get();
+        if (!object || !object->is_alive() || !receiver_accepts(*object, record, now))
+            continue;
+        const interest_info* info = object->interest();
+        const float weight = float(info->importance) / 1000.0f;
+        _vector at;
+        object->eye_position_simple(at);
+        if (!valid_head_target(at, center, dir))
+            continue;
+        const bool player = object->dcast_cplayer() != nullptr;
+        if (!player && weight <= record.interest)
+            continue;
+        record.target = each;
+        record.end_time = deadline(record.start_time, info->duration);
+        record.interest = weight;
+        chosen = true;
+        if (player)
+            break;
+    }
+    return chosen;
+}
+
+void ai_look_manager::start_object_query(u32 now)
+{
+    heavy_update_time = deadline(now, 3500 + urandom::game.draw() % 1000);
+    receiver.start(gtl::weak_ptr<uobject>(m_body), m_body->eye_position());
 }
 
 void ai_look_manager::light_update(u32 now)
@@ -337,6 +397,8 @@ void ai_look_manager::update(u32 delta)
             view_target = {view_target.x + v.x * s, view_target.y + v.y * s, view_target.z + v.z * s, 1};
         }
     }
+    if (now >= heavy_update_time)
+        start_object_query(now);
 }
 
 void ai_look_manager::turn(u32 delta, const _vector& eye, const _vector& dir, bool looking, float clamp,

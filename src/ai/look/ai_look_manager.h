@@ -25,6 +25,7 @@
 // callbacks run with no lock held.
 
 #include "ai/look/ai_interest.h"
+#include "ai/look/look_receiver.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -155,8 +156,16 @@ public:
     bool facing = false;
     // The mental state last heard (not saved).
     u8 mental_state = 0;
+    // The objects of interest near the NPC (look_receiver.h).
+    look_receiver receiver;
 
 private:
+    // The receiver's best object for a random look from `center` along
+    // `dir`: the player's body at once, else the heaviest valid one above
+    // the record's weight; false for none.
+    bool pick_random(const _vector& center, const _vector& dir, ai_interest& record);
+    bool receiver_accepts(const uobject& object, const ai_interest& record, u32 now) const;
+    void start_object_query(u32 now);
     bool skip_far_update() const;
     void light_update(u32 now);
     void update_tactical_targets(u32 interval, u32 now);

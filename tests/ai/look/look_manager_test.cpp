@@ -13,6 +13,8 @@
 #include "ai/look/ai_interest.h"
 #include "ai/look/ai_look_manager.h"
 #include "ai/look/look_angles.h"
+#include "ai/memory/perception_world.h"
+#include "core/threading/taskpool.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
@@ -477,6 +479,29 @@ TEST_F(look_manager, the_manager_comes_back_from_a_save_and_a_bad_index_names_no
 
     other.look.look_target_index = 7;
     EXPECT_FALSE(other.look.current_interest(current)) << "an index past the lists";
+}
+
+TEST_F(look_manager, the_object_query_goes_with_its_look_manager_deferred_or_queued)
+{
+    frames(1);
+    EXPECT_TRUE(look().receiver.in_flight()) << "the first update asks for the nearby objects";
+    const u32 next = look().heavy_update_time - now();
+    EXPECT_GE(next, 3500u);
+    EXPECT_LT(next, 4500u);
+    look().destroy();
+    EXPECT_FALSE(look().receiver.in_flight()) << "taken back from the safe point's list";
+    perception_world::instance().flush();
+    EXPECT_TRUE(engine.pool().idle());
+
+    look().construct(body.get());
+    look().heavy_update_time = 0;
+    frames(1);
+    perception_world::instance().flush();
+    look().destroy();
+    EXPECT_FALSE(look().receiver.in_flight()) << "blanked on the pool, or waited for";
+    while (engine.pool().help()) {
+    }
+    EXPECT_TRUE(engine.pool().idle());
 }
 
 } // namespace look_cases
