@@ -19,6 +19,12 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
     sec = (new ai_motor(brain, driver))->construct(body);
 }
 
+void ai_brain_unit::construct(uobject* owner, ground::holder* holder)
+{
+    base_brain_unit::construct(owner, holder);
+    capabilities |= ai_look_manager::look_capability | ai_look_manager::head_capability;
+}
+
 void ai_brain_unit::add_tasks()
 {
     tasks.add_task(m_default_task ? m_default_task.get() : &m_scripted);

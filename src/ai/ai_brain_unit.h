@@ -54,6 +54,9 @@ public:
     // the kind's own tasks (not for the player's brain), then the
     // do-nothing task.
     void add_tasks() override;
+    // The base's, then the look manager runs each frame and turns the head
+    // (capability bits 10 and 11).
+    void construct(uobject* owner, ground::holder* holder) override;
     virtual void add_npc_specific_tasks() {}
     // The base's, then the default task goes (a derived brain's construct
     // fills the slot again).

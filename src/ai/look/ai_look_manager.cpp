@@ -388,7 +388,7 @@ void ai_look_manager::update(u32 delta)
         last_look_dir = dir;
         last_look_dir_time = now;
     }
-    if (m_brain->capabilities & (1u << 11))
+    if (m_brain->capabilities & head_capability)
         turn(delta, eye, dir, looking, clamp, head_limit);
     if (uobject* followed = target.get()) {
         const _vec3<float> v = followed->lin_vel();

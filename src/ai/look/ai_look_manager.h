@@ -55,6 +55,10 @@ struct set_interest_request {
 class ai_look_manager {
 public:
     static constexpr u32 no_index = 0xFFFFFFFF;
+    // The brain's capability bits: the look runs each frame, and turns the
+    // head.
+    static constexpr u32 look_capability = 1u << 10;
+    static constexpr u32 head_capability = 1u << 11;
     enum list_id : u32 { tactical, random, synthetic, list_count };
 
     explicit ai_look_manager(base_brain_unit& brain) : m_brain(&brain) {}

@@ -293,7 +293,7 @@ void ai_look_manager::turn_head(u32 delta, const _vector& dir, float speed, int 
 
 void ai_look_manager::update_eye_direction(u32 delta, const _vector& dir, int eyes_forward)
 {
-    if (!m_body || !(m_brain->capabilities & (1u << 10)))
+    if (!m_body || !(m_brain->capabilities & look_capability))
         return;
     const _vec2<float> current = m_brain->animation.get_eyes_angles();  // yaw, pitch
     float ty = 0, tp = 0;

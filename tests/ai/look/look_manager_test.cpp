@@ -288,7 +288,7 @@ protected:
         target->health = 100;
         body->xform.c = {0, 0, 0, 1};
         brain.construct(body.get(), nullptr);
-        brain.capabilities |= (1u << 10) | (1u << 11);
+        brain.capabilities |= ai_look_manager::look_capability | ai_look_manager::head_capability;
         brain.preconds.set(ai::precond_in_pvs);
     }
     void TearDown() override
