@@ -8,6 +8,7 @@
 #include "ai/look/ai_look_manager.h"
 #include "core/math/matrix.h"
 #include "level/level_writer.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -61,6 +62,11 @@ void walk_across(cplayer& player, base_brain_unit& brain, void (*frame)(), demo_
 
 void look_at_crate(base_brain_unit& brain, uobject& crate, void (*frame)(), demo_soldier_look_run& run)
 {
+    // As a level script does: the soldier in scripted mode, so that the
+    // script's interest outweighs the enemy it has seen.
+    base_npc& body = *brain.body();
+    const u16 flags = body.npc_flags;
+    body.npc_flags |= base_npc_flag::scripted;
     vs::set_interest_request asked;
     asked.mode = 2;
     asked.aim_mode = 2;
@@ -83,6 +89,7 @@ void look_at_crate(base_brain_unit& brain, uobject& crate, void (*frame)(), demo
             run.crate_after = run.crate_after || on_crate;
     }
     run.crate_during = always && run.crate_frames > 0;
+    body.npc_flags = flags;
 }
 
 } // namespace

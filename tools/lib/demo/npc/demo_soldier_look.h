@@ -3,9 +3,10 @@
 // player walks across its view 4 m ahead of it, from its left to its
 // right; the soldier's look manager takes the player as its look target
 // and turns the head toward it, the eyes within their limits (25 degrees
-// of yaw, 10 of pitch). Then a "set interest" on the crate
-// "demo_soldier_crate" for demo_soldier_interest_ms makes the crate its
-// look target for that long, and the soldier looks elsewhere once it ended.
+// of yaw, 10 of pitch). Then, the soldier in scripted mode as a level
+// script puts it, a "set interest" on the crate "demo_soldier_crate" for
+// demo_soldier_interest_ms makes the crate its look target for that long
+// (over the enemy it has seen), and it looks elsewhere once it ended.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
