@@ -47,7 +47,7 @@ public:
 
 _vector spot(int npc, int k)
 {
-    return {float(npc % 8) * 3 + float(k) * 0.5f, 1.5f, float(npc / 8) * 3 + 6, 1};
+    return {float(npc % 8) * 3 + 2 + float(k) * 0.5f, 1.5f, float(npc / 8) * 3 + 6, 1};
 }
 
 class managers {

@@ -145,13 +145,17 @@ int ai_look_manager::current_interest_speed(float& out) const
     return 1;
 }
 
-bool ai_look_manager::current_is(list_id id) const
+ai_look_manager::list_id ai_look_manager::list_of(u32 index) const
 {
-    u32 first = 0;
-    for (u32 i = 0; i < u32(id); ++i)
-        first += m_lists[i].size();
-    return look_target_index != no_index && look_target_index >= first &&
-           look_target_index < first + m_lists[id].size();
+    if (index == no_index)
+        return list_count;
+    for (u32 id = 0; id < list_count; ++id) {
+        const u32 n = m_lists[id].size();
+        if (index < n)
+            return list_id(id);
+        index -= n;
+    }
+    return list_count;
 }
 
 // ---- tactical and random targets ----------------------------------------------------
@@ -326,6 +330,7 @@ void ai_look_manager::update(u32 delta)
         light_update_time = 0;
     if (!m_body || skip_far_update())
         return;
+    cache_forward();
     if (now >= light_update_time)
         light_update(now);
     if (m_lists[tactical].empty() && m_lists[random].empty() && m_lists[synthetic].empty()) {
@@ -334,6 +339,8 @@ void ai_look_manager::update(u32 delta)
     }
     ai_interest current;
     const bool have = current_interest(current);
+    m_current_list = have ? list_of(look_target_index) : list_count;
+    m_current_aimed = have && !current.on_aimed.empty();
     if (have && (tactical_mode == 0 || (!current_is(tactical) && !m_brain->enemy.get())) &&
         m_brain->preconds.test(ai::precond_see_enemy) && current.target.get() != m_brain->enemy.get())
         light_update_time = 0;
@@ -361,8 +368,9 @@ void ai_look_manager::update(u32 delta)
         if (current_is(random))
             w *= head_target_validity(view, 0);
     }
+    static const str_shared nervous("alert_nervous"), melee("melee_attack");
     const str_shared& action = m_brain->target_action;
-    const bool looking = w > 0 && action != str_shared("alert_nervous") && action != str_shared("melee_attack");
+    const bool looking = w > 0 && action != nervous && action != melee;
     float clamp = look_angles::half_pi;
     if (!looking) {
         view_target = view;
@@ -406,7 +414,7 @@ void ai_look_manager::turn(u32 delta, const _vector& eye, const _vector& dir, bo
 {
     _vector d = dir;
     const _vector to_view = minus(view_target, m_body->xform.c);
-    const float heading = std::fabs(look_angles::difference(look_angles::yaw_of(to_view), look_angles::yaw_of(body_forward())));
+    const float heading = std::fabs(look_angles::difference(look_angles::yaw_of(to_view), m_fwd_yaw));
     clamp_look_dir(d, clamp < heading ? clamp : 0.0f);
     const bool free = looking && !look_hold && !interest_none;
     const int no_aim = !(free && mode != 0 && mode != 4);
@@ -417,7 +425,26 @@ void ai_look_manager::turn(u32 delta, const _vector& eye, const _vector& dir, bo
 
 _vector ai_look_manager::body_forward() const
 {
-    return m_body ? unit_or_zero(m_body->xform.k) : _vector{0, 0, 1, 0};
+    return m_fwd;
+}
+
+void ai_look_manager::cache_forward()
+{
+    m_fwd = m_body ? unit_or_zero(m_body->xform.k) : _vector{0, 0, 1, 0};
+    m_fwd_pitch = look_angles::pitch_of(m_fwd);
+    m_fwd_yaw = look_angles::yaw_of(m_fwd);
+}
+
+void ai_look_manager::local_to_body(const _vector& dir, float& pitch, float& yaw)
+{
+    if (dir.x != m_dir.x || dir.y != m_dir.y || dir.z != m_dir.z) {
+        const _vector d = unit_or_zero(dir);
+        m_dir = dir;
+        m_dir_pitch = look_angles::pitch_of(d);
+        m_dir_yaw = look_angles::yaw_of(d);
+    }
+    pitch = look_angles::wrap(m_dir_pitch - m_fwd_pitch);
+    yaw = look_angles::wrap(m_dir_yaw - m_fwd_yaw);
 }
 
 _vector ai_look_manager::body_eye() const
@@ -438,6 +465,7 @@ void ai_look_manager::vs_set_interest(const vs::set_interest_request& action, co
     m_lists[synthetic].call_and_clear();
     light_update_time = 0;
     look_target_index = no_index;
+    m_current_list = list_count;
     const float eyes = action.eyes_speed == 0 ? -1.0f : (action.eyes_speed == 1 ? 0.002f : 0.0f);
     if (action.mode == 2) {
         interest_none = false;

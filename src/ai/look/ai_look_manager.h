@@ -189,12 +189,27 @@ private:
     // A head yaw behind the NPC kept on the side it first turned to.
     float keep_head_side(float yh);
     void turn_head(u32 delta, const _vector& dir, float speed, int no_aim, float head_limit);
-    bool current_is(list_id id) const;
+    bool current_is(list_id id) const { return m_current_list == id; }
+    list_id list_of(u32 index) const;
     _vector body_forward() const;
     _vector body_eye() const;
 
+    // The body's forward direction and its angles, taken once an update.
+    void cache_forward();
+    // The angles of the look direction `dir` (kept for the update's
+    // further steps on the same direction), relative to the body's forward.
+    void local_to_body(const _vector& dir, float& pitch, float& yaw);
+
     base_brain_unit* m_brain;
     base_npc* m_body = nullptr;
+    // Which list the current interest is on (list_count: none), and whether
+    // it still has an on_aimed to call; taken once an update.
+    list_id m_current_list = list_count;
+    bool m_current_aimed = false;
+    _vector m_fwd = {0, 0, 1, 0};
+    float m_fwd_pitch = 0, m_fwd_yaw = 0;
+    _vector m_dir = {0, 0, 0, 0};
+    float m_dir_pitch = 0, m_dir_yaw = 0;
     ai_interests m_lists[list_count];
     gtl::weak_ptr<uobject> m_look_target;
 };

@@ -118,7 +118,7 @@ void ai_look_manager::clamp_look_dir(_vector& dir, float angle) const
     if (angle < 0.001f)
         return;
     const _vector fwd = body_forward();
-    const float g = std::fabs(difference(yaw_of(dir), yaw_of(fwd)));
+    const float g = std::fabs(difference(yaw_of(dir), m_fwd_yaw));
     if (angle > g)
         return;
     const float t = angle / g;
@@ -151,9 +151,17 @@ int ai_look_manager::aim_at(_vec2<float>& out, const _vector& eye, const _vector
             a = minus(p, from.c);
         }
     }
-    const _vector fwd = body_forward();
-    out.x = std::clamp(difference(pitch_of(a), pitch_of(fwd)) + goal_aim_corr.x, -pi, pi);
-    out.y = std::clamp(difference(yaw_of(a), yaw_of(fwd)) + goal_aim_corr.y, -pi, pi);
+    float pa = 0, ya = 0;
+    if (aimed_from_weapon) {
+        pa = difference(pitch_of(a), m_fwd_pitch);
+        ya = difference(yaw_of(a), m_fwd_yaw);
+    } else {
+        local_to_body(a, pa, ya);
+        pa = difference(pa, 0);
+        ya = difference(ya, 0);
+    }
+    out.x = std::clamp(pa + goal_aim_corr.x, -pi, pi);
+    out.y = std::clamp(ya + goal_aim_corr.y, -pi, pi);
     if ((mode != 1 && mode != 3) || look_hold || interest_none)
         return 0;
     return m_brain->can_aim() || !(current_is(tactical) || current_is(random)) ? 1 : 0;
@@ -184,15 +192,17 @@ void ai_look_manager::update_head_body(u32 delta, const _vector& eye, const _vec
 
 void ai_look_manager::check_aimed(int from_weapon)
 {
-    // The weapon's angles relative to the body, as the aim goal is.
+    // The weapon's angles relative to the body, as the aim goal is (0, 0
+    // for a body that holds it along its own axes).
     _matrix weapon;
-    if (!m_body->locator_world(m_body->weapon_attp, weapon) && !m_body->locator_world(m_body->head_attp, weapon))
-        weapon = m_body->xform;
-    const _vector fwd = body_forward();
-    const float pw = difference(pitch_of(weapon.k), pitch_of(fwd)), yw = difference(yaw_of(weapon.k), yaw_of(fwd));
+    float pw = 0, yw = 0;
+    if (m_body->locator_world(m_body->weapon_attp, weapon) || m_body->locator_world(m_body->head_attp, weapon)) {
+        pw = difference(pitch_of(weapon.k), m_fwd_pitch);
+        yw = difference(yaw_of(weapon.k), m_fwd_yaw);
+    }
     const float ep = std::clamp(difference(goal_aim.x, pw), -pi / 4, pi / 4);
     const float ey = std::clamp(difference(goal_aim.y, yw), -pi / 4, pi / 4);
-    if (std::fabs(ep) < aimed_within && std::fabs(ey) < aimed_within)
+    if (m_current_aimed && std::fabs(ep) < aimed_within && std::fabs(ey) < aimed_within)
         call_on_aimed();
     if (from_weapon)
         goal_aim_corr = {0.2f * ep + 0.8f * goal_aim_corr.x, 0.2f * ey + 0.8f * goal_aim_corr.y};
@@ -200,6 +210,7 @@ void ai_look_manager::check_aimed(int from_weapon)
 
 void ai_look_manager::call_on_aimed()
 {
+    m_current_aimed = false;
     if (look_target_index == no_index)
         return;
     serializable_callback taken;
@@ -264,7 +275,7 @@ void ai_look_manager::turn_head(u32 delta, const _vector& dir, float speed, int 
 {
     float ph = 0, yh = 0;
     if (!no_aim) {
-        calculate_local_angles(m_body->xform, dir, ph, yh);
+        local_to_body(dir, ph, yh);
         yh = keep_head_side(yh);
         ph = std::clamp(ph, -half_pi, half_pi);
     }
@@ -302,7 +313,7 @@ void ai_look_manager::update_eye_direction(u32 delta, const _vector& dir, int ey
         if (!m_body->locator_world(m_body->eye_left_attp, left))
             return;
         float p = 0, y = 0;
-        calculate_local_angles(m_body->xform, dir, p, y);
+        local_to_body(dir, p, y);
         ty = std::clamp(wrap(y - goal_head.y), -eye_yaw_limit, eye_yaw_limit);
         tp = std::clamp(wrap(p - goal_head.x), -eye_pitch_limit, eye_pitch_limit);
     }
