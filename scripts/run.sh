@@ -501,6 +501,9 @@ expect "$walk_log" "the demo rat gave way to the player" 'demo_walk: the rat' \
 expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: soldier:' \
     -xE '^demo_walk: soldier: in cover [0-9]+$' \
     -xF 'demo_walk: soldier: soldier B was refused the cover until its reservation ended'
+expect "$walk_log" "the demo soldier did not look at the player walking by, or at the crate of its set interest" \
+    'demo_walk: soldier:' -xF 'demo_walk: soldier: looked at the player' \
+    -xF "demo_walk: soldier: looked at the crate for its interest's 1500 ms: yes, not after: yes"
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \

@@ -60,7 +60,10 @@
 // Last the soldier "demo_soldier" is given two covers and walks into the
 // nearer one, which it holds against soldier B until its reservation
 // ends ("demo_walk: soldier: in cover N", tools/lib/demo/npc/
-// demo_soldier_cover.h).
+// demo_soldier_cover.h). Then the player walks across its view, which the
+// soldier follows with its head, and a "set interest" makes it look at a
+// crate for a while ("demo_walk: soldier: looked at the player",
+// tools/lib/demo/npc/demo_soldier_look.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -97,6 +100,7 @@
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
 #include "demo/npc/demo_soldier_cover.h"
+#include "demo/npc/demo_soldier_look.h"
 #include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
@@ -992,6 +996,9 @@ int run()
         "ammo trader", [](cplayer& player) { return vfx::demo_ammo_exchange(player, vfx::demo_frame, press_use); });
     const bool rat = walk_into_rat();
     const bool soldier = vfx::print_demo_soldier_cover(vfx::run_demo_soldier_cover(3000));
+    const bool soldier_look = with_player_in_control("soldier look", [](cplayer& player) {
+        return vfx::print_demo_soldier_look(vfx::run_demo_soldier_look(player, vfx::demo_frame));
+    });
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -1007,7 +1014,7 @@ int run()
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
                  {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}, {"rat", rat},
-                 {"soldier", soldier}};
+                 {"soldier", soldier}, {"soldier look", soldier_look}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

@@ -57,6 +57,7 @@
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
+#include "ai/look_writer.h"
 #include "level/camera_state_writer.h"
 #include "level/drezina_writer.h"
 #include "level/camera_track_writer.h"
@@ -847,6 +848,39 @@ void common_combat_state_seeds(seed_folder& seeds)
                           ai_state::write_selector_task(out, no_script, 0, 0, 0);
                           vfx::write_common_combat_active(out, row);
                       }));
+}
+
+// A look manager's records, plain and tagged: empty lists, interests with
+// equal start and end times, ramps of 0, 1 and not a number, a target that
+// names nothing, an index past the lists, a synthetic count above the
+// list's room and one above the data, aim mode 3 with its two timers.
+void look_active_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    look_state::interest_fields equal, ramp_one, ramp_nan, ghost;
+    equal.start_age = equal.end_age = 500;
+    ramp_one.ramp = 1;
+    ramp_nan.ramp = nan;
+    ghost.target = 0x7777;
+    ghost.look_at_target = true;
+    look_state::manager_fields full;
+    full.tactical = {equal};
+    full.random = {ramp_one, ramp_nan, {}};
+    full.synthetic = {ghost};
+    full.look_target_index = 2;
+    look_state::manager_fields past = full;
+    past.look_target_index = 40;
+    look_state::manager_fields roomless = full;
+    roomless.synthetic_count = 70000;
+    look_state::manager_fields short_data = full;
+    short_data.synthetic_count = 9;
+    look_state::manager_fields timers = full;
+    timers.aim_mode = 3;
+    timers.ignore_angle_timeout = 2000;
+    timers.ignore_angle_timer = 0xFFFFFFFF;
+    for (u8 options : {u8(0), u8(0x01)})
+        for (const look_state::manager_fields& row : {look_state::manager_fields{}, full, past, roomless, short_data, timers})
+            seeds.add("look_active", archive_bytes(options, [&](u_archive& out) { look_state::write_look_manager(out, row); }));
 }
 
 // A human brain's records, plain and tagged: its settings (the demo
@@ -7666,6 +7700,7 @@ int main(int argc, char** argv)
     ai_script_seeds(seeds);
     common_combat_state_seeds(seeds);
     task_state_seeds(seeds);
+    look_active_seeds(seeds);
     human_brain_state_seeds(seeds);
     npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);

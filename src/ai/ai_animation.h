@@ -208,6 +208,16 @@ public:
     void end_motion(const str_shared& name, const str_shared& bone_part);
     u16 param_slot(param_id id) const { return params[id]; }
 
+    // ---- look angles (radians; the look manager's goals) ----
+    // Kept here and written to the skeleton's "aim_*", "head_*" and
+    // "eye_*" parameters (degrees) where the skeleton has them.
+    void aim_angles(const _vec2<float>& pitch_yaw);
+    void head_angles(float yaw, float pitch, float roll);
+    void eyes_angles(float yaw, float pitch);
+    _vec2<float> get_aim_angles() const { return m_aim; }
+    _vec3<float> get_head_angles() const { return m_head; }  // yaw, pitch, roll
+    _vec2<float> get_eyes_angles() const { return m_eyes; }  // yaw, pitch
+
     // ---- persistence ----
     void load_dynamic(u_archive& in, u16 version);
     void save_dynamic(u_archive& out) { (void)out; }
@@ -407,6 +417,9 @@ public:
     u32 time_path_rebuild_delay = 0;
     u32 process_ideal = 0;
     u16 params[param_count];
+    _vec2<float> m_aim = {0, 0};
+    _vec3<float> m_head = {0, 0, 0};
+    _vec2<float> m_eyes = {0, 0};
     uskeleton::move_ideal p2p_move_ideal;
     float move_time_left = 0;
     _vector cur_vel = {0, 0, 0, 0};
@@ -427,6 +440,8 @@ public:
     int automove = 0;
 
 private:
+    // The angle parameter `id` set to `radians` (in degrees) when present.
+    void write_angle(param_id id, float radians);
     // The brain's node re-anchored at the body's place.
     const ground::pos& anchored_node() const;
     anim_params graph() const;

@@ -545,6 +545,12 @@ bool base_brain_unit::is_scripted() const
     return npc && (npc->npc_flags & base_npc_flag::scripted) != 0;
 }
 
+bool base_brain_unit::can_aim()
+{
+    class scripted_task* task = scripted_task();
+    return !task || !task->can_be_active(controlled(), dead());
+}
+
 int base_brain_unit::controlled() const
 {
     const uobject* self = owner();

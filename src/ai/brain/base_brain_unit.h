@@ -2,7 +2,7 @@
 // This room, ai/brain/, holds the brain of every non-player character and
 // monster (base_brain_unit, below) and the parts it owns by value that
 // are its own: the voice (base_sound_player.h), the look manager
-// (ai_look_manager.h), the hit record (objects/kinds/npc_hit_processor.h,
+// (ai/look/ai_look_manager.h), the hit record (objects/kinds/npc_hit_processor.h,
 // the body's burning count is one too) and the asynchronous line-of-sight
 // query (is_visible_mt.h). Its tasks are in ai/tasks/, its memory and
 // squad in ai/memory/, its locomotion layer in ai/ai_animation.h.
@@ -55,7 +55,7 @@
 #include "ai/scripts/ai_parts.h"
 #include "ai/scripts/ai_scripts.h"
 #include "ai/ai_types.h"
-#include "ai/brain/ai_look_manager.h"
+#include "ai/look/ai_look_manager.h"
 #include "ai/brain/base_sound_player.h"
 #include "ai/brain/is_visible_mt.h"
 #include "ai/cover/ucover.h"
@@ -633,6 +633,9 @@ public:
     // The body is driven from outside the brain (scripted, attached, the
     // player's, dying); the body no longer lives.
     int controlled() const;
+    // Whether the look manager may aim the weapon: without a scripted task,
+    // or while the scripted task cannot become active.
+    bool can_aim();
     int dead() const;
 
     // Squads.
@@ -784,7 +787,7 @@ public:
     gtl::weak_ptr<uobject> target;
     _vec3<float> target_pos = {0, 0, 0};
     ai_animation animation;
-    ai_look_manager look;
+    ai_look_manager look{*this};
     _vec3<float> last_position = {0, 0, 0};
     ground::pos last_node = ground::pos::invalid();
     // Engine ms: when the running movement part started.

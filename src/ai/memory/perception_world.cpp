@@ -1,9 +1,11 @@
 #include "ai/memory/perception_world.h"
 
 #include "ai/brain/base_brain_unit.h"
+#include "core/threading/taskpool.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
+#include "vEdiroz/engine/cengine.h"
 
 iai_fuses* g_ai_fuses = nullptr;
 
@@ -149,4 +151,23 @@ u32 perception_world::include(perception_view& view, const uobject* object)
         return perception_view::none;
     view.objects[view.count] = sight_of(*object);
     return view.count++;
+}
+
+void perception_world::withdraw_job(safe_point_job* job, const fastdelegate::FastDelegate<void()>& run,
+                                    std::atomic<u32>& in_flight)
+{
+    if (in_flight.load(std::memory_order_acquire) == 0)
+        return;
+    if (withdraw(job)) {
+        in_flight.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+    const u32 blanked = g_entities ? g_entities->remove_ser_task(run) : engine.pool().blank(run);
+    if (blanked) {
+        in_flight.fetch_sub(blanked, std::memory_order_acq_rel);
+        if (g_entities)
+            g_entities->ser_jobs.fetch_sub(s32(blanked), std::memory_order_release);
+    }
+    while (in_flight.load(std::memory_order_acquire) != 0)
+        engine.pool().help();
 }

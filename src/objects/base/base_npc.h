@@ -857,6 +857,13 @@ public:
     _matrix cached_head_matrix() const;
     // Refreshes the cache when it dates from an earlier engine frame.
     void update_cache() const;
+    // The world transform of the locator `attp` (or of the locator named
+    // `name`) as the skeleton last computed it; false when the body has no
+    // skeleton or no such locator.
+    bool locator_world(u16 attp, _matrix& out) const;
+    bool locator_world(const str_shared& name, _matrix& out) const;
+    // Told when the brain's look manager takes a new look target.
+    virtual void on_new_interest(const gtl::weak_ptr<uobject>& target) { (void)target; }
     // The refreshes themselves, without lock or frame test.
     void update_cache_light() const;
     void update_cache_heavy() const;

@@ -21,6 +21,7 @@
 #include "demo/world/demo_refs.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
+#include "demo/npc/demo_soldier_look.h"
 #include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
@@ -915,6 +916,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(soldier));
     for (entity_fields& soldier : demo_human_soldier_entities())
         entities.push_back(std::move(soldier));
+    // What the soldier's "set interest" looks at.
+    entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
     entities.push_back(demo_gunner_mark_entity());
