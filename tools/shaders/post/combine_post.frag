@@ -5,10 +5,11 @@
 // over it; bend and overlay grow with the smoothed effect amount, which
 // pp_gasmask.w carries as 0.025 + 0.975 x amount.
 //
-// Last, the colour grade: the 16 x 16 x 16 volume holds, at each colour, the
-// offset to add to it (127 none, 127 per unit). Its tables are laid out
-// blue fastest, so the volume's x runs with blue and its z with red; its
-// texels come back in red, green, blue order.
+// Last, in the final image only (the presentation modes show what the
+// frame holds), the colour grade: the 16 x 16 x 16 volume holds, at each
+// colour, the offset to add to it (127 none, 127 per unit). Its tables are
+// laid out blue fastest, so the volume's x runs with blue and its z with
+// red; its texels come back in red, green, blue order.
 uniform sampler2D t_image_nomsaa_srcdof;
 uniform sampler2D t_bloom;
 uniform sampler3D t_grade;
@@ -39,5 +40,8 @@ void main()
     vec4 overlay = texture(t_gm_base, texcoord);
     image.rgb = mix(image.rgb, overlay.rgb, overlay.a * glass);
 #endif
-    colour = vec4(graded(image.rgb), image.a);
+#if defined(pm_final)
+    image.rgb = graded(image.rgb);
+#endif
+    colour = image;
 }

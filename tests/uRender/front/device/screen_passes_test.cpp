@@ -150,10 +150,11 @@ vfx::bytes graded_volume(const vfx::bytes& table)
     return volume;
 }
 
-TEST_F(screen_passes, the_post_process_adds_the_colour_grade_and_starts_neutral)
+TEST_F(screen_passes, the_final_image_takes_the_colour_grade_which_starts_neutral)
 {
     shader_test::cache_folder folder;
-    ASSERT_TRUE(folder.load(urender::g_shader_cache, vfx::shader_cache_with(0, {"combine/pm_final=1/nogi=1"})));
+    ASSERT_TRUE(folder.load(urender::g_shader_cache,
+                            vfx::shader_cache_with(0, {"combine/pm_final=1/nogi=1", "combine/pm_normals=1"})));
     urender::rtx_server_pc targets;
     targets._construct();
     ASSERT_NE(targets.combiner().combiner(), nullptr);
@@ -180,6 +181,15 @@ TEST_F(screen_passes, the_post_process_adds_the_colour_grade_and_starts_neutral)
     EXPECT_NEAR(rgba[0], 191, 3);
     EXPECT_NEAR(rgba[1], 128, 2);
     EXPECT_NEAR(rgba[2], 64, 3);
+
+    // A presentation mode shows the frame as it is.
+    const urender::server::presentation_mode saved = urender::g_presentation_mode;
+    urender::g_presentation_mode = 9;
+    targets.combiner().recompile_combiner(false);
+    rgba = post_processed(targets, image);
+    EXPECT_NEAR(rgba[0], 64, 2);
+    EXPECT_NEAR(rgba[2], 191, 2);
+    urender::g_presentation_mode = saved;
 
     const vfx::bytes neutral = graded_volume(vfx::colorgrade_file({0, 0, 0}));
     backend_OGL.load_surface_from_RAM(volume, 0, 0, neutral.data(), u32(neutral.size()));
