@@ -1131,8 +1131,9 @@ bool write_demo_textures(const std::string& folder)
         if (!write_streamed(textures, t))
             return false;
     // The level's cube and the warmer one its looks logic blends to.
-    // By byte: blue, green, red.
-    const float dusk[3] = {0.75f, 0.95f, 1.1f};
+    // By byte: blue, green, red. Blue is kept: the bolt's and the shield's
+    // checks read it.
+    const float dusk[3] = {1.0f, 0.97f, 1.12f};
     const std::string dusk_file = std::string(demo_dusk_cube) + ".cc";
     return write_demo_sky(textures) && write_file(root / "content" / "cc" / "default.cc", colorgrade_file({0, 0, 0})) &&
            write_file(root / "content" / "cc" / dusk_file, colorgrade_gain_file(dusk)) &&

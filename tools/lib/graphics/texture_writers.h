@@ -253,8 +253,8 @@ void demo_sky_coefficients(float (&channels)[3][9]);
 // static ones as descriptions and DDS files, streamable ones with all their
 // slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its
 // ".dc" coefficients), the colour grades "content/cc/default.cc" and the
-// warmer "content/cc/<demo_dusk_cube>.cc" (an evening light: red up by a
-// tenth, green down by a twentieth, blue down by a quarter), and
+// warmer "content/cc/<demo_dusk_cube>.cc" (an evening light: red up by an
+// eighth, green down by a thirtieth, blue as it was), and
 // "content/scripts/texture_aliases.bin".
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_textures(const std::string& folder);
