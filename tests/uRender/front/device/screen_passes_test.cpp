@@ -95,6 +95,32 @@ TEST_F(screen_passes, a_scene_binds_the_targets_in_the_frames_order)
     EXPECT_EQ(recorder.binds, expected);
 }
 
+// The resolve of "$ssao" to the window, read back at one pixel.
+std::array<u8, 4> resolved_pixel(urender::rtx_server_pc& targets)
+{
+    targets.post_end();
+    backend_mt.kickoff(false);
+    std::array<u8, 4> rgba = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+// The post-process of "$tmp0" (no bloom) through the resolve, read back
+// at one pixel.
+std::array<u8, 4> post_processed(urender::rtx_server_pc& targets, const std::array<float, 4>& image)
+{
+    backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::tmp0)->render_target(), nullptr, nullptr, nullptr);
+    backend_mt.clear_color({image[0], image[1], image[2], image[3]});
+    backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::blm1)->render_target(), nullptr, nullptr, nullptr);
+    backend_mt.clear_color({0.0f, 0.0f, 0.0f, 0.0f});
+    targets.post_begin();
+    const str_shared technique("combine_post");
+    backend_mt.set_shader(targets.combiner().combiner(), &technique);
+    backend_mt.draw_squad(0);
+    return resolved_pixel(targets);
+}
+
 // The post-process writes the frame's image into "$ssao"; the resolve
 // takes it from there to the window ("$clr" holds the surfaces' colour).
 TEST_F(screen_passes, the_post_processed_image_reaches_the_back_buffer_through_the_resolve)
@@ -110,34 +136,10 @@ TEST_F(screen_passes, the_post_processed_image_reaches_the_back_buffer_through_t
     backend_mt.clear_color({1.0f, 0.0f, 0.0f, 1.0f});
     backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::ssao)->render_target(), nullptr, nullptr, nullptr);
     backend_mt.clear_color({0.25f, 0.5f, 0.75f, 1.0f});
-    targets.post_end();
-    backend_mt.kickoff(false);
-    u8 rgba[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const std::array<u8, 4> rgba = resolved_pixel(targets);
     EXPECT_NEAR(rgba[0], 64, 2);
     EXPECT_NEAR(rgba[1], 128, 2);
     EXPECT_NEAR(rgba[2], 191, 2);
-}
-
-// The post-process of "$tmp0" (no bloom) through the resolve, read back
-// at one pixel.
-std::array<u8, 4> post_processed(urender::rtx_server_pc& targets, const std::array<float, 4>& image)
-{
-    backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::tmp0)->render_target(), nullptr, nullptr, nullptr);
-    backend_mt.clear_color({image[0], image[1], image[2], image[3]});
-    backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::blm1)->render_target(), nullptr, nullptr, nullptr);
-    backend_mt.clear_color({0.0f, 0.0f, 0.0f, 0.0f});
-    targets.post_begin();
-    const str_shared technique("combine_post");
-    backend_mt.set_shader(targets.combiner().combiner(), &technique);
-    backend_mt.draw_squad(0);
-    targets.post_end();
-    backend_mt.kickoff(false);
-    std::array<u8, 4> rgba = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
 }
 
 // The volume graded from one table with the camera's neutral adjustments.
