@@ -27,6 +27,8 @@ skeleton_file handcar_skeleton()
     file.crc = handcar_skeleton_crc;
     file.motions = demo_handcar_model;
     file.bones = {{.name = "root", .parent = ""}};
+    // The driver's view turns about the handcar's own z axis.
+    file.locators = {{.name = "forward", .parent = "root"}};
     file.partitions = {{"default", {255}}};
     return file;
 }
@@ -170,7 +172,7 @@ std::vector<entity_fields> demo_handcar_entities()
     entity_fields car = gameplay_entity(demo_handcar_id, demo_handcar_name, demo_handcar_model, demo_handcar_position,
                                         {.physics_flags = 0x40}, "DREZINA_HAND");
     car.spawn.static_id = demo_handcar_static_id;
-    car.kind_data = [](u_archive& out) { write_drezina_level_part(out, {}); };
+    car.kind_data = [](u_archive& out) { write_drezina_level_part(out, {.locator_forward = "forward"}); };
     entity_fields hands;
     hands.spawn = {.class_id = CLSID_HANDS_FOR_DREZINA, .id = demo_handcar_hands_id};
     hands.spawn.parent_id = demo_handcar_id;
