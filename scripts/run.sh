@@ -1188,6 +1188,10 @@ known_alerts=(
     # squad, which the level's NPCs do not yet, so the lock is refused (the
     # block counts it a success).
     '!G cannot lock enemy [demo_player] for [demo_soldier_b] - [memory has no owner]'
+    # demo_combat's player mans the mounted gun hanging on it, so the gun
+    # seats it as its gunner and sets its aim parameters on it through the
+    # NPC animation driver, which the player has not (said once a crew).
+    '!G [demo_kulemet]: anim param [kulemet_yaw] is missing for [demo_player]'
 )
 # Each "!" line once, after the number of times it was said.
 alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |

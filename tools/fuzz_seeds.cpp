@@ -2574,11 +2574,11 @@ void station_seeds(seed_folder& seeds)
                                            })}));
 
     vfx::script_graph modes;
-    modes.blocks = {vfx::station_stand_mode_block({}, {}),
-                    vfx::station_stand_mode_block({.limit_factor = std::nanf(""), .npc = 9999},
-                                                  {.rotation_speed = std::nanf(""), .accel_time = 4000000000u,
-                                                   .dec_coef = 0})};
-    modes.links = {{0, 2, 1, 6}, {1, 3, 0, 2}};
+    modes.blocks = {vfx::station_stand_mode_block({}),
+                    vfx::station_stand_mode_block({.rotation_speed = std::nanf(""), .accel_time = 4000000000u,
+                                                   .dec_coef = 0}),
+                    vfx::kulemet_mode_block({.limit_factor = std::nanf(""), .npc = 9999})};
+    modes.links = {{0, 1, 1, 6}, {1, 0, 0, 2}, {2, 2, 2, 2}, {2, 3, 0, 1}};
     for (const u8 options : {u8(0), u8(archive_def::inline_sections)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, modes);
