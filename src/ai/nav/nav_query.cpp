@@ -89,6 +89,26 @@ float dist_to_footprint(const iAgent& agent, vec2 a, vec2 b, collision_line* edg
     return best;
 }
 
+// The height of a cell whose polygon and detail vertices all share one
+// height; false for a cell that slopes.
+bool level_cell_height(const iMesh::detour& d, u32 cell, float& height)
+{
+    const dtPoly& poly = d.poly(cell);
+    const float first = d.vertex(poly.verts[0])[1];
+    for (u32 i = 1; i < poly.vertCount; ++i)
+        if (d.vertex(poly.verts[i])[1] != first)
+            return false;
+    if (d.tile->detailMeshes) {
+        const dtPolyDetail& detail = d.tile->detailMeshes[cell];
+        const float* verts = &d.tile->detailVerts[detail.vertBase * 3];
+        for (u32 i = 0; i < detail.vertCount; ++i)
+            if (verts[i * 3 + 1] != first)
+                return false;
+    }
+    height = first;
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -199,7 +219,13 @@ float iMesh::heightAtPositionF(const cPosition& p) const
 {
     if (p.cell < 0 || u32(p.cell) >= m_detour->ground_count())
         return 0.0f;
-    float pos[3], height = 0.0f;
+    float height = 0.0f;
+    // Most of the ground is level: there every way of taking the height
+    // (the detail triangles, their edges, the polygon's boundary) gives
+    // the one height of its vertices, without the point-in-polygon test.
+    if (level_cell_height(*m_detour, u32(p.cell), height))
+        return height * 1000.0f;
+    float pos[3];
     to_detour(p.x, p.y, 0.0f, pos);
     if (dtStatusFailed(m_detour->query->getPolyHeight(m_detour->ref(u32(p.cell)), pos, &height))) {
         float closest[3];
