@@ -1,8 +1,9 @@
 // The pathfinding kit on small meshes Recast builds from floor triangles: a
 // 10 m square room and two rooms joined by an off-mesh connection. Shapes
 // keep their radius from the walls, obstacles block or cost, filters,
-// budgets and connection costs steer the search, and a mesh block that is
-// short, of another version or holds a broken tile loads as no mesh.
+// budgets and connection costs steer the search, heights follow floors
+// and ramps, and a mesh block that is short, of another version or holds
+// a broken tile loads as no mesh.
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,31 @@ TEST_F(nav_kit, obstacle_sets_move_and_changes_are_refused_while_the_mesh_is_clo
     EXPECT_EQ(errors.lines.size(), 1u);
     set->removeAgent(agent);
     EXPECT_EQ(set->getNumberOfAgents(), 0u);
+}
+
+// Level cells take their height from a table made with the mesh, sloping
+// ones from their detail triangles: the floors keep their heights and the
+// ramp between them rises with x.
+TEST_F(nav_kit, heights_follow_the_floors_and_the_ramp_between_them)
+{
+    iMesh* mesh = load(nav_map::ramp_room());
+    ASSERT_NE(mesh, nullptr);
+    // Recast lays the whole mesh a little above the triangles it was built
+    // from; the far corner of the lower floor gives that offset.
+    const float offset = mesh->heightAtPositionF(mesh->positionNear3DPoint(-5500, -2500, 0, 200, 1000));
+    int found = 0;
+    for (s32 x = -5500; x <= 9500; x += 250)
+        for (s32 y = -2500; y <= 2500; y += 625) {
+            // Recast rounds the bends where the ramp meets the floors.
+            if (std::abs(x) < 1000 || std::abs(x - 6000) < 1000)
+                continue;
+            const s32 ground = x <= 0 ? 0 : x >= 6000 ? 1500 : x / 4;
+            const cPosition p = mesh->positionNear3DPoint(x, y, ground, 200, 1000);
+            ASSERT_GE(p.cell, 0) << x << ", " << y;
+            EXPECT_NEAR(mesh->heightAtPositionF(p) - offset, float(ground), 60.0f) << x << ", " << y;
+            ++found;
+        }
+    EXPECT_EQ(found, 47 * 9);
 }
 
 TEST_F(nav_kit, damaged_mesh_blocks_load_as_no_mesh_with_one_line)
