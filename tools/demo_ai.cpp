@@ -57,10 +57,11 @@
 #include "ai/ai_animation.h"
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/brain/base_brain_unit.h"
+#include "ai/brain/base_group_brain_unit.h"
 #include "ai/brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/ground/ground_graph.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/vision_schedule.h"
 #include "ai/memory/visibility.h"
@@ -338,7 +339,7 @@ bool squad_hears_the_shot()
     gtl::intrusive_ptr<squad_guard> hearing(new squad_guard(player)), deaf(new squad_guard(player));
     hearing->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
     deaf->xform.c = {player->xform.c.x + 6.8f, player->xform.c.y, player->xform.c.z, 1};
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
     if (!group_storage().add(squad) || !squad->members().add(hearing.get()) || !squad->members().add(deaf.get())) {
         std::printf("demo_ai: demo_squad could not be formed\n");
         return false;
@@ -391,7 +392,7 @@ bool squad_feels_the_hit()
     gtl::intrusive_ptr<squad_guard> hurt(new squad_guard(player)), mate(new squad_guard(player));
     hurt->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
     mate->xform.c = {player->xform.c.x + 6.8f, player->xform.c.y, player->xform.c.z, 1};
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
     if (!group_storage().add(squad) || !squad->members().add(hurt.get()) || !squad->members().add(mate.get())) {
         std::printf("demo_ai: demo_squad could not be formed for the hit\n");
         return false;
@@ -474,7 +475,7 @@ bool squad_closes_the_crate(const ground::holder& graph)
     gtl::intrusive_ptr<grounded_guard> guard(new grounded_guard(player, graph));
     guard->xform.c = point_of(nav_map::demo_crate_obstacle);
     squad_brain_news news(&graph);
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
     if (!squad->members().add(guard.get(), &news))
         return false;
     const int refused = squad->add_obstacle(id, 1);
@@ -539,7 +540,7 @@ bool report_cover_path(const ground::holder& graph, const uobject& guard)
 // until the guard's squad closes the door's obstacle id.
 bool report_door(ground::holder& graph, cover_guard_brain& brain)
 {
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_guards")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_guards"));
     if (!squad->members().add(brain.owner(), &brain))
         return false;
     const u8 door = u8(nav_map::demo_door_obstacle);

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 #include "thread_clock.h"
 
 namespace {

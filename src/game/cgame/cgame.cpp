@@ -8,7 +8,7 @@
 
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/ground/ground_graph.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/perception_world.h"
 #include "core/containers/shell_sort.h"
 #include "core/fs/package_registry.h"

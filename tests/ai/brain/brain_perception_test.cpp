@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/perception_world.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "ai/brain/base_group_brain_unit.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/object_manager.h"
 #include "ai/scripts/ai_script.h"
