@@ -19,7 +19,9 @@
 // player's shot at the alert grade and the squad's sharing step has the
 // second, which heard nothing, know where the player is; the first of a
 // new one feels the player's bullet as a hit threat of type 4 and a hit
-// record, which the sharing step gives the second; then a squad
+// record, which the sharing step gives the second; the first of another
+// dies of the bullet, and its mate, which has the body in view, records
+// the corpse within 200 ms (the squad brain's corpse reaction); then a squad
 // member stands in the hall's fixed crate and the squad cannot close the
 // crate's obstacle id (with the check set) until the member steps away.
 // Last two guards see the player: each takes it for its enemy and asks
@@ -63,6 +65,7 @@
 #include "ai/ground/ground_graph.h"
 #include "ai/squads/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
+#include "ai/memory/sense_lists.h"
 #include "ai/memory/vision_schedule.h"
 #include "ai/memory/visibility.h"
 #include "ai/motors/ai_motor.h"
@@ -73,6 +76,7 @@
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/tasks/patrol_path_task.h"
 #include "core/log/log.h"
+#include "core/threading/mutex.h"
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "demo/npc/demo_scripted_fire.h"
@@ -430,6 +434,76 @@ bool squad_feels_the_hit()
     }
     std::printf("demo_ai: the guard felt the player's hit (a hit threat of type 4 and a hit record) and its squad "
                 "mate knows the attacker\n");
+    return true;
+}
+
+// A squad guard that can die.
+class mortal_guard final : public squad_guard {
+public:
+    using squad_guard::squad_guard;
+    bool is_alive() const override { return alive; }
+    bool alive = true;
+};
+
+// The first guard of a new "demo_squad" takes the player's bullet and dies:
+// its squad keeps its corpse and avoids the place (as the guard's brain
+// tells it at death). Its mate, two metres away, has the body in view (its
+// vision's record of it in the squad's pool, with its bit), and within
+// 200 ms the registry's frame step runs the squad brain's fast step, whose
+// corpse reaction records the corpse in the mate's member entry, once.
+bool squad_finds_the_body()
+{
+    uobject* player = g_level->player();
+    if (!player)
+        return false;
+    gtl::intrusive_ptr<mortal_guard> hurt(new mortal_guard(player)), mate(new mortal_guard(player));
+    hurt->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
+    mate->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z + 2, 1};
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
+    if (!group_storage().add(squad) || !squad->members().add(hurt.get()) || !squad->members().add(mate.get())) {
+        std::printf("demo_ai: demo_squad could not be formed for the body\n");
+        return false;
+    }
+    base_memory_manager first, second;
+    first.pool(&squad->memory());
+    second.pool(&squad->memory());
+    first.construct(hurt.get());
+    second.construct(mate.get());
+    first.group_mask(1);
+    second.group_mask(2);
+    const _vec3<float> from = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
+    first.hit()->on_hit(gtl::weak_ptr<uobject>(player), from, 1.0f, hit_info::type_bullet);
+    hurt->alive = false;
+    const _vec3<float> fell = {hurt->xform.c.x, hurt->xform.c.y, hurt->xform.c.z};
+    squad->corpses().register_corpse(hurt.get());
+    squad->locations().add(gtl::intrusive_ptr<danger_location>(
+        new danger_point_location(memory_now(), 30000, 5, 100, 0xFFFFFFFF, 1, fell)));
+    {
+        agent_manager_memory::visibles& seen = squad->memory().visible_objects;
+        threading::scoped_lock hold(seen.lock);
+        memory_space::visible_object& body = memory_space::take_slot(seen, memory_now());
+        body.object = hurt.get();
+        body.real_pos = body.feel_pos = fell;
+        body.owner_mask = body.squad_mask = 2;
+        body.valid_time = memory_now() + 5000;
+    }
+    const squad_member& entry = squad->members().members[1];
+    const u32 start = memory_now();
+    (void)vfx::demo_frames_until([&] { return entry.corpse.get() || memory_now() - start > 1000; }, 200);
+    const u32 took = memory_now() - start;
+    const bool found = entry.corpse.get() == hurt.get() && entry.corpse_news == 1;
+    const u32 reacted = squad->corpses().size() ? squad->corpses().at(0).mask : 0;
+    const _vector near = {fell.x + 1, fell.y, fell.z, 1};
+    const float avoid = squad->locations().penalty(near, mate.get());
+    first.destroy();
+    second.destroy();
+    (void)group_storage().remove(squad->name);
+    if (!found || took > 200 || reacted != 2 || avoid <= 0) {
+        std::printf("demo_ai: demo_squad's body: found %d after %u ms, reacted mask %u, penalty %.1f\n", found, took,
+                    reacted, avoid);
+        return false;
+    }
+    std::printf("demo_ai: demo_squad keeps its dead guard's corpse; the mate that sees it recorded it within 200 ms\n");
     return true;
 }
 
@@ -793,6 +867,7 @@ int run()
     whole = hold_cover_2() && whole;
     whole = squad_hears_the_shot() && whole;
     whole = squad_feels_the_hit() && whole;
+    whole = squad_finds_the_body() && whole;
     if (graph && graph->mesh) {
         whole = squad_closes_the_crate(*graph) && whole;
         whole = guards_choose_covers(*graph) && whole;
