@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/memory/object_manager.h"
 #include "ai/squads/agent_location.h"
 #include "ai/squads/agent_memory.h"
 #include "thread_clock.h"
@@ -185,13 +186,15 @@ float plain_penalty(const std::vector<plain_danger>& dangers, const _vec3<float>
 void BM_danger_penalty(benchmark::State& state)
 {
     constexpr u32 covers = 200, dangers = 16;
+    // Both ask at the engine's time, 1 s into the locations' 10 s.
+    const u32 now = memory_now(), start = now - 1000;
     agent_manager_location places;
     std::vector<plain_danger> plain;
     for (u32 i = 0; i < dangers; ++i) {
         const _vec3<float> at = {float(i % 4) * 6, 0, float(i / 4) * 6};
         const u32 mask = i % 2 ? 1u : 2u, fade = i % 3 == 0;
-        places.add(gtl::intrusive_ptr<danger_location>(new danger_point_location(0, 600000, 4, 50, mask, fade, at)));
-        plain.push_back({at, 0, 600000, 4, 50, mask, fade});
+        places.add(gtl::intrusive_ptr<danger_location>(new danger_point_location(start, 10000, 4, 50, mask, fade, at)));
+        plain.push_back({at, start, 10000, 4, 50, mask, fade});
     }
     std::vector<_vector> points(covers);
     for (u32 i = 0; i < covers; ++i)
@@ -209,7 +212,7 @@ void BM_danger_penalty(benchmark::State& state)
         const double peer = thread_time([&] {
             peer_sum = 0;
             for (const _vector& p : points)
-                peer_sum += plain_penalty(plain, {p.x, p.y, p.z}, from3, 1, 0);
+                peer_sum += plain_penalty(plain, {p.x, p.y, p.z}, from3, 1, now);
         });
         benchmark::DoNotOptimize(ours_sum);
         benchmark::DoNotOptimize(peer_sum);

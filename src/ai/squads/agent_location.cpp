@@ -128,11 +128,10 @@ float agent_manager_location::penalty(const _vector& point, const uobject* membe
     return penalty(point, from, bit);
 }
 
-float agent_manager_location::location_penalty(const danger_location& at, const _vec3<float>& to,
-                                               const _vec3<float>& from, u32 now) const
+float agent_manager_location::location_penalty(const danger_location& at, const move_to& move, u32 now) const
 {
     const _vec3<float> danger = at.position();
-    const float d2 = squad_squared(danger, to);
+    const float d2 = squad_squared(danger, move.to);
     if (d2 >= at.radius * at.radius)
         return 0;
     const float d = std::sqrt(d2);
@@ -142,10 +141,9 @@ float agent_manager_location::location_penalty(const danger_location& at, const 
         fade = fade < 0 ? 0 : (fade > 1 ? 1 : fade);
     }
     float bonus = 0;
-    if (squad_squared(from, to) > 0.1f && d > 1) {
-        const float move = heading({to.x - from.x, to.y - from.y, to.z - from.z});
-        const float way = heading({danger.x - from.x, danger.y - from.y, danger.z - from.z});
-        if (std::fabs(wrapped(move - way)) < 1.5707964f)
+    if (move.long_enough && d > 1) {
+        const float way = heading({danger.x - move.from.x, danger.y - move.from.y, danger.z - move.from.z});
+        if (std::fabs(wrapped(move.heading - way)) < 1.5707964f)
             bonus = 10 * at.weight;
     }
     return at.weight * ((at.radius - d) / at.radius) * (1 - fade) + bonus;
@@ -154,13 +152,19 @@ float agent_manager_location::location_penalty(const danger_location& at, const 
 float agent_manager_location::penalty(const _vector& to, const _vector& from, unsigned mask) const
 {
     const u32 now = memory_now();
-    const _vec3<float> target = point_of(to), start = point_of(from);
+    move_to move;
+    move.to = point_of(to);
+    move.from = point_of(from);
+    move.long_enough = squad_squared(move.from, move.to) > 0.1f;
+    // The move's heading is the same for every location.
+    if (move.long_enough)
+        move.heading = heading({move.to.x - move.from.x, move.to.y - move.from.y, move.to.z - move.from.z});
     float sum = 0;
     threading::scoped_lock hold(m_lock);
     for (const gtl::intrusive_ptr<danger_location>& at : m_locations) {
         if (!(at->mask & mask) || std::fabs(at->weight) < 1e-7f || expired(*at, now))
             continue;
-        sum += location_penalty(*at, target, start, now);
+        sum += location_penalty(*at, move, now);
     }
     return sum;
 }

@@ -105,8 +105,14 @@ public:
     void save_active(u_archive& out);
 
 private:
-    float location_penalty(const danger_location& at, const _vec3<float>& to, const _vec3<float>& from,
-                           u32 now) const;
+    // A move asked about, with its heading when it is long enough for the
+    // move-toward bonus.
+    struct move_to {
+        _vec3<float> to, from;
+        bool long_enough = false;
+        float heading = 0;
+    };
+    float location_penalty(const danger_location& at, const move_to& move, u32 now) const;
 
     mutable threading::spin_lock m_lock;
     u_vector<gtl::intrusive_ptr<danger_location>> m_locations;
