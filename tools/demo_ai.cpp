@@ -331,6 +331,46 @@ private:
     const uobject* m_player;
 };
 
+// A squad guard that can die.
+class mortal_guard final : public squad_guard {
+public:
+    using squad_guard::squad_guard;
+    bool is_alive() const override { return alive; }
+    bool alive = true;
+};
+
+// Two guards of a new "demo_squad", 6 m from the player and `apart` from
+// each other, with their memories on the squad's pool (bits 1 and 2); the
+// squad leaves the registry with them.
+struct demo_pair {
+    demo_pair(uobject& player, const _vec3<float>& apart)
+        : a(new mortal_guard(&player)), b(new mortal_guard(&player))
+    {
+        a->xform.c = {player.xform.c.x + 6, player.xform.c.y, player.xform.c.z, 1};
+        b->xform.c = {a->xform.c.x + apart.x, a->xform.c.y + apart.y, a->xform.c.z + apart.z, 1};
+        formed = group_storage().add(squad) && squad->members().add(a.get()) && squad->members().add(b.get());
+        first.pool(&squad->memory());
+        second.pool(&squad->memory());
+        first.construct(a.get());
+        second.construct(b.get());
+        first.group_mask(1);
+        second.group_mask(2);
+    }
+    ~demo_pair()
+    {
+        first.destroy();
+        second.destroy();
+        (void)group_storage().remove(squad->name);
+    }
+    demo_pair(const demo_pair&) = delete;
+    demo_pair& operator=(const demo_pair&) = delete;
+
+    gtl::intrusive_ptr<mortal_guard> a, b;
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
+    base_memory_manager first, second;
+    bool formed = false;
+};
+
 // Two guards join "demo_squad" (bits 1 and 2) with their memories on the
 // squad's pool; the first hears the player's shot at the alert grade, the
 // registry's frame step shares it, and the second, which heard nothing,
@@ -340,21 +380,12 @@ bool squad_hears_the_shot()
     uobject* player = g_level->player();
     if (!player)
         return false;
-    gtl::intrusive_ptr<squad_guard> hearing(new squad_guard(player)), deaf(new squad_guard(player));
-    hearing->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
-    deaf->xform.c = {player->xform.c.x + 6.8f, player->xform.c.y, player->xform.c.z, 1};
-    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
-    if (!group_storage().add(squad) || !squad->members().add(hearing.get()) || !squad->members().add(deaf.get())) {
+    demo_pair pair(*player, {0.8f, 0, 0});
+    if (!pair.formed) {
         std::printf("demo_ai: demo_squad could not be formed\n");
         return false;
     }
-    base_memory_manager first, second;
-    first.pool(&squad->memory());
-    second.pool(&squad->memory());
-    first.construct(hearing.get());
-    second.construct(deaf.get());
-    first.group_mask(1);
-    second.group_mask(2);
+    base_memory_manager &first = pair.first, &second = pair.second;
     sound_memory_manager::sound_descr shot;
     shot.source.object = player;
     shot.source.position = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
@@ -371,9 +402,6 @@ bool squad_hears_the_shot()
     const u32 start = memory_now();
     bool both = false;
     (void)vfx::demo_frames_until([&] { return (both = known(second)) || memory_now() - start > 1000; }, 200);
-    first.destroy();
-    second.destroy();
-    (void)group_storage().remove(squad->name);
     if (!heard || !first_knows || second_before || !both) {
         std::printf("demo_ai: demo_squad did not share the shot (heard %d, first %d, second before %d, after %d)\n",
                     heard, first_knows, second_before, both);
@@ -437,14 +465,6 @@ bool squad_feels_the_hit()
     return true;
 }
 
-// A squad guard that can die.
-class mortal_guard final : public squad_guard {
-public:
-    using squad_guard::squad_guard;
-    bool is_alive() const override { return alive; }
-    bool alive = true;
-};
-
 // The first guard of a new "demo_squad" takes the player's bullet and dies:
 // its squad keeps its corpse and avoids the place (as the guard's brain
 // tells it at death). Its mate, two metres away, has the body in view (its
@@ -456,33 +476,25 @@ bool squad_finds_the_body()
     uobject* player = g_level->player();
     if (!player)
         return false;
-    gtl::intrusive_ptr<mortal_guard> hurt(new mortal_guard(player)), mate(new mortal_guard(player));
-    hurt->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
-    mate->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z + 2, 1};
-    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
-    if (!group_storage().add(squad) || !squad->members().add(hurt.get()) || !squad->members().add(mate.get())) {
+    demo_pair pair(*player, {0, 0, 2});
+    if (!pair.formed) {
         std::printf("demo_ai: demo_squad could not be formed for the body\n");
         return false;
     }
-    base_memory_manager first, second;
-    first.pool(&squad->memory());
-    second.pool(&squad->memory());
-    first.construct(hurt.get());
-    second.construct(mate.get());
-    first.group_mask(1);
-    second.group_mask(2);
+    mortal_guard &hurt = *pair.a, &mate = *pair.b;
+    brain_unit_group* squad = pair.squad.get();
     const _vec3<float> from = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
-    first.hit()->on_hit(gtl::weak_ptr<uobject>(player), from, 1.0f, hit_info::type_bullet);
-    hurt->alive = false;
-    const _vec3<float> fell = {hurt->xform.c.x, hurt->xform.c.y, hurt->xform.c.z};
-    squad->corpses().register_corpse(hurt.get());
+    pair.first.hit()->on_hit(gtl::weak_ptr<uobject>(player), from, 1.0f, hit_info::type_bullet);
+    hurt.alive = false;
+    const _vec3<float> fell = {hurt.xform.c.x, hurt.xform.c.y, hurt.xform.c.z};
+    squad->corpses().register_corpse(&hurt);
     squad->locations().add(gtl::intrusive_ptr<danger_location>(
         new danger_point_location(memory_now(), 30000, 5, 100, 0xFFFFFFFF, 1, fell)));
     {
         agent_manager_memory::visibles& seen = squad->memory().visible_objects;
         threading::scoped_lock hold(seen.lock);
         memory_space::visible_object& body = memory_space::take_slot(seen, memory_now());
-        body.object = hurt.get();
+        body.object = &hurt;
         body.real_pos = body.feel_pos = fell;
         body.owner_mask = body.squad_mask = 2;
         body.valid_time = memory_now() + 5000;
@@ -491,13 +503,10 @@ bool squad_finds_the_body()
     const u32 start = memory_now();
     (void)vfx::demo_frames_until([&] { return entry.corpse.get() || memory_now() - start > 1000; }, 200);
     const u32 took = memory_now() - start;
-    const bool found = entry.corpse.get() == hurt.get() && entry.corpse_news == 1;
+    const bool found = entry.corpse.get() == &hurt && entry.corpse_news == 1;
     const u32 reacted = squad->corpses().size() ? squad->corpses().at(0).mask : 0;
     const _vector near = {fell.x + 1, fell.y, fell.z, 1};
-    const float avoid = squad->locations().penalty(near, mate.get());
-    first.destroy();
-    second.destroy();
-    (void)group_storage().remove(squad->name);
+    const float avoid = squad->locations().penalty(near, &mate);
     if (!found || took > 200 || reacted != 2 || avoid <= 0) {
         std::printf("demo_ai: demo_squad's body: found %d after %u ms, reacted mask %u, penalty %.1f\n", found, took,
                     reacted, avoid);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ai/brain/base_group_brain_unit.h"
+#include "ai/memory/object_manager.h"
 #include "ai/squads/agent_memory.h"
 #include "ai/squads/brain_unit_group.h"
 #include "core/archive/u_archive.h"
