@@ -651,8 +651,9 @@ public:
     agent_manager_member* group_members() { return group ? &group->members() : nullptr; }
     void group_name(const str_shared& name);
     void add_to_group();
-    // The squad this brain forms when its squad's name has none yet: a
-    // plain squad; the pack kinds make their pack brain.
+    // The squad brain this brain forms when its squad's name has none yet
+    // (the caller constructs it): a plain squad brain; the pack kinds make
+    // their pack brain.
     virtual gtl::intrusive_ptr<brain_unit_group> create_group();
     // Whether this brain may join the squad of its name that another kind
     // formed (the pack kinds join only their own packs); a refused brain

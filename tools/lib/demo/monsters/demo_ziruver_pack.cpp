@@ -67,7 +67,7 @@ bool form_pack(void (*frame)(), const member (&pack)[2], int limit)
         return false;
     pack[0].brain->group_name(str_shared(demo_pack_name));
     gtl::intrusive_ptr<brain_unit_group> squad = pack[0].brain->create_group();
-    if (!squad || !group_storage().add(squad))
+    if (!squad || !squad->construct() || !group_storage().add(squad))
         return false;
     for (const member& m : pack) {
         if (!squad->members().add(m.body, m.brain))
