@@ -654,7 +654,8 @@ fi
 # from the next frame on. The hall's covers load with the level, and a
 # locker holds cover 2, then keeps others out for its reuse delay. At the
 # level's start the simple NPC turns to face the player through its
-# locomotion driver. A squad cannot close the crate's obstacle while one of
+# locomotion driver. A squad keeps a dead member's corpse and the mate that
+# sees it records it. A squad cannot close the crate's obstacle while one of
 # its members stands in it. Two guards who see the player take covers 2 and
 # 3 through the tactical manager's one search a frame; the cover links join
 # cover 0 to cover 3 along the row, and the door joins the hall to the side
@@ -687,6 +688,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
     -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
     -xF "demo_ai: the guard felt the player's hit (a hit threat of type 4 and a hit record) and its squad mate knows the attacker" \
+    -xF "demo_ai: demo_squad keeps its dead guard's corpse; the mate that sees it recorded it within 200 ms" \
     -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it' \
     -xF 'demo_ai: the guards chose covers 2 and 3' \
     -xF 'demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2' \

@@ -13,8 +13,9 @@
 // free; a squad pool's six lists (a count past a list keeps its count,
 // a count past the data reads what is there); last the squad registry's
 // records over one squad (unknown names read past and dropped, bit arrays
-// of any count); then a brain memory's (sight records past the sight or
-// the data, entities gone); last an initiator's (an entity gone loads as
+// of any count, corpses and explosives of unknown entities or counts past
+// the data); then a brain memory's (sight records past the sight or the
+// data, entities gone); last an initiator's (an entity gone loads as
 // none).
 
 #include <cstddef>
@@ -23,13 +24,14 @@
 
 #include "ai/ai_brain_unit.h"
 #include "ai/ai_state_writer.h"
+#include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
-#include "ai/memory/agent_memory.h"
-#include "ai/memory/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/visual_memory.h"
+#include "ai/squads/agent_memory.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/vision/feel_vision.h"
 #include "animation/skeleton/ground_pos.h"
 #include "archive_input.h"
@@ -130,7 +132,7 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
     });
 
     brain_group_storage registry;
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("fuzz_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("fuzz_squad"));
     check(squad->members().add(body.get()) && registry.add(squad));
     registry.load_active(*input.archive, 0);
     check(registry.size() == 1 && squad->memory().sound_objects.count <= 32);

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/memory/brain_group_storage.h"
+#include "ai/brain/base_group_brain_unit.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/motors/ai_scripted_motor.h"
 #include "ai/scripts/ai_script.h"
@@ -531,12 +532,10 @@ void base_brain_unit::refind_path_to_goal()
 void base_brain_unit::react_on_member_death()
 {
     squad_member* record = group ? group->members().find(owner()) : nullptr;
-    if (!record || !record->member_died)
+    if (!record || !record->corpse_news)
         return;
     owner()->danger_activity(20, 0, 0);
-    record->dead_member = nullptr;
-    record->member_died_time = 0;
-    record->member_died = false;
+    record->corpse_news = 0;
 }
 
 bool base_brain_unit::is_scripted() const
@@ -638,10 +637,44 @@ _vec3<float> base_brain_unit::group_pos() const
     return self ? _vec3<float>{self->xform.c.x, self->xform.c.y, self->xform.c.z} : _vec3<float>{0, 0, 0};
 }
 
+namespace {
+
+// The places a squad avoids after a member was hurt or died there: for how
+// long (ms), how far (m) and how strongly, fading out over the time.
+constexpr u32 hurt_place_time = 10000, death_place_time = 30000;
+constexpr float hurt_place_radius = 3, death_place_radius = 5;
+constexpr float hurt_place_weight = 50, death_place_weight = 100;
+
+void add_danger_place(brain_unit_group* squad, const _vec3<float>& at, u32 time, float radius, float weight)
+{
+    if (!squad || !squad->constructed())
+        return;
+    squad->locations().add(gtl::intrusive_ptr<danger_location>(
+        new danger_point_location(memory_now(), time, radius, weight, 0xFFFFFFFF, 1, at)));
+}
+
+} // namespace
+
 void base_brain_unit::on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type)
 {
     if (memory.complete())
         memory.hit()->on_hit(who, from, amount, type);
+    add_danger_place(group.get(), group_pos(), hurt_place_time, hurt_place_radius, hurt_place_weight);
+}
+
+void base_brain_unit::on_death(const _vec3<float>& at)
+{
+    brain_unit_group* squad = group.get();
+    if (!squad || !squad->constructed())
+        return;
+    squad->corpses().register_corpse(owner());
+    add_danger_place(squad, at, death_place_time, death_place_radius, death_place_weight);
+}
+
+void base_brain_unit::on_revive()
+{
+    if (group && group->constructed())
+        group->corpses().unregister_corpse(owner());
 }
 
 void base_brain_unit::vs_force_free_state()
@@ -674,7 +707,7 @@ const char* base_brain_unit::parse_info(char (&out)[1024]) const
 
 gtl::intrusive_ptr<brain_unit_group> base_brain_unit::create_group()
 {
-    return gtl::intrusive_ptr<brain_unit_group>(new brain_unit_group(group_name_value));
+    return gtl::intrusive_ptr<brain_unit_group>(new base_group_brain_unit(group_name_value));
 }
 
 void base_brain_unit::add_to_group()
@@ -683,6 +716,7 @@ void base_brain_unit::add_to_group()
     const uobject* self = owner();
     if (!squad) {
         gtl::intrusive_ptr<brain_unit_group> made = create_group();
+        made->construct();
         group_storage().add(made);
         group = made;
     } else if (can_be_in_group(*squad)) {

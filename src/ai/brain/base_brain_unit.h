@@ -59,7 +59,7 @@
 #include "ai/brain/base_sound_player.h"
 #include "ai/brain/is_visible_mt.h"
 #include "ai/cover/ucover.h"
-#include "ai/memory/brain_unit_group.h"
+#include "ai/squads/brain_unit_group.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/perception_view.h"
@@ -202,6 +202,17 @@ public:
     void squad_obstacle_remove(u8 id) override { on_obstacle_remove(id); }
     void squad_cover_group_add(u8 id) override { on_cover_group_add(id); }
     void squad_cover_group_remove(u8 id) override { on_cover_group_remove(id); }
+    void squad_danger_location_add(danger_location& location) override
+    {
+        (void)location;
+        on_danger_location_add();
+    }
+    uai::brain_unit* squad_brain() override { return this; }
+    // The body died (at `at`): its squad
+    // keeps its corpse and avoids the place for a while. Revived: the
+    // corpse leaves the squad's list.
+    void on_death(const _vec3<float>& at);
+    void on_revive();
 
     // ---- 4. navigation queries ----
     base_visual_memory_manager* visual_memory() { return memory.complete() ? memory.visual() : nullptr; }
@@ -643,8 +654,9 @@ public:
     agent_manager_member* group_members() { return group ? &group->members() : nullptr; }
     void group_name(const str_shared& name);
     void add_to_group();
-    // The squad this brain forms when its squad's name has none yet: a
-    // plain squad; the pack kinds make their pack brain.
+    // The squad brain this brain forms when its squad's name has none yet
+    // (the caller constructs it): a plain squad brain; the pack kinds make
+    // their pack brain.
     virtual gtl::intrusive_ptr<brain_unit_group> create_group();
     // Whether this brain may join the squad of its name that another kind
     // formed (the pack kinds join only their own packs); a refused brain

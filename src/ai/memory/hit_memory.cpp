@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 #include "ai/memory/object_manager.h"
 #include "objects/base/uobject.h"
 

@@ -8,9 +8,9 @@
 
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/ground/ground_graph.h"
-#include "ai/memory/brain_group_storage.h"
 #include "ai/memory/perception_view.h"
 #include "ai/memory/perception_world.h"
+#include "ai/squads/brain_group_storage.h"
 #include "core/containers/shell_sort.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"

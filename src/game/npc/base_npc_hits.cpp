@@ -259,6 +259,9 @@ bool base_npc::die(const hit_info& h)
     if (died && !dcast_cplayer())
         if (cgame* game = g_game ? g_game->dcast_cgame() : nullptr)
             game->report_death(this, h);
+    if (died)
+        if (base_brain_unit* brain = base_brains())
+            brain->on_death({xform.c.x, xform.c.y, xform.c.z});
     return died;
 }
 
@@ -286,6 +289,8 @@ bool base_npc::resurrect()
     hit_processor.reset();
     dying_from = 0;
     m_add_shell.create_add_shell_ex(this);
+    if (base_brain_unit* brain = base_brains())
+        brain->on_revive();
     return true;
 }
 

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/cover/ucover.h"
 #include "ai/memory/perception_world.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"
 #include "core/archive/u_archive.h"
@@ -394,6 +395,29 @@ TEST_F(brain_perception, a_squad_member_reads_its_squads_cover_groups_and_is_ask
     EXPECT_EQ(brain.forbid_cover_group_set(), &brain.group_ptr()->forbidden_cover_groups);
     EXPECT_EQ(brain.group_ptr()->members().members[0].unit, static_cast<squad_unit*>(&brain));
     EXPECT_EQ(brain.group_ptr()->allow_cover_group(3, 1), 0) << "the brain stands on no graph here";
+    brain.remove_from_group();
+}
+
+TEST_F(brain_perception, a_squad_member_keeps_its_corpse_and_danger_places_with_its_squad)
+{
+    brain.group_name_value = str_shared("danger_squad");
+    brain.add_to_group();
+    brain_unit_group* squad = brain.group_ptr();
+    ASSERT_NE(squad, nullptr);
+    EXPECT_TRUE(squad->constructed()) << "made by the squad brain";
+    brain.on_hit(gtl::weak_ptr<uobject>(player.get()), {0, 0, -40}, 0.2f, hit_info::type_bullet);
+    EXPECT_EQ(squad->locations().size(), 1u) << "hurt: a danger place";
+    brain.on_death({1, 0, 1});
+    EXPECT_EQ(squad->corpses().size(), 1u);
+    EXPECT_EQ(squad->corpses().at(0).corpse.get(), npc.get());
+    EXPECT_EQ(squad->locations().size(), 2u) << "died: another";
+    brain.on_revive();
+    EXPECT_EQ(squad->corpses().size(), 0u);
+    const gtl::intrusive_ptr<ucover::cover> held{new ucover::cover};
+    brain.cover(held, 1.0f, 0);
+    EXPECT_EQ(squad->members().members[0].cover.get(), held.get()) << "the member entry keeps its cover";
+    (void)brain.clear_cover(0);
+    EXPECT_EQ(squad->members().members[0].cover.get(), nullptr);
     brain.remove_from_group();
 }
 

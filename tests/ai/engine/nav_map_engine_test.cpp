@@ -45,8 +45,9 @@
 
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
+#include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/visibility.h"
 #include "ai/memory/vision_schedule.h"
@@ -824,7 +825,7 @@ TEST_F(nav_map_engine, the_demo_squad_shares_the_players_shot_within_200_ms)
     // Two guards 0.8 m apart (no sound path asked), in one squad: bits 1
     // and 2.
     gtl::intrusive_ptr<guard_body> first(new guard_body(2, -6, player)), second(new guard_body(2.8f, -6, player));
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
     ASSERT_TRUE(group_storage().add(squad));
     ASSERT_TRUE(squad->members().add(first.get()) && squad->members().add(second.get()));
     base_memory_manager hears, shares;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 #include "ai/memory/memory_managers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 #include "ai/memory/memory_managers.h"
 #include "objects/base/uobject.h"
 #include "support/test_clock.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/cover/ucover.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/movement/movement_types.h"
 #include "ai/scripts/ai_script_manager.h"
 #include "animation/motion/time_tag.h"
@@ -306,6 +306,7 @@ TEST_F(ziruver_brain, the_brains_save_state_carries_the_jump_crits_stage)
 TEST_F(ziruver_brain, an_overfought_aggressor_holding_aloof_hands_the_role_on)
 {
     gtl::intrusive_ptr<ziruver_group_brain_unit> pack(new ziruver_group_brain_unit(str_shared("pack")));
+    pack->construct();
     gtl::intrusive_ptr<ziruver_body> other{new ziruver_body};
     other->params = &record;
     other->health = 100;

@@ -54,7 +54,23 @@ void write_squad_memory(u_archive& out, u32 stored_count, u32 records)
     }
 }
 
-void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records)
+void write_squad_dangers(u_archive& out, const squad_danger_fields& fields)
+{
+    out.w_u32(0, "_corpses", "u32", fields.stored_corpses);
+    for (u32 i = 0; i < fields.corpses; ++i) {
+        out.w_u16(0, "_corpse", "u16", fields.object);
+        out.w_u32(0, "_time", "u32", 500 + i);
+        out.w_u32(0, "_mask", "u32", 1u << i % 32);
+    }
+    out.w_u32(0, "_explosives_safe_time", "u32", 4000);
+    out.w_u32(0, "_explosives", "u32", fields.stored_explosives);
+    for (u32 i = 0; i < fields.explosives; ++i) {
+        out.w_u16(0, "_object", "u16", fields.object);
+        out.w_u32(0, "_time", "u32", 0xFFFFFFFE);
+    }
+}
+
+void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records, const squad_danger_fields& dangers)
 {
     for (const char* key : {"_allow_group_set", "_forbid_group_set", "_obstacle_items_set"}) {
         u_vector<u32> bits;
@@ -63,6 +79,7 @@ void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records
         out.w_u32_array(0, key, "u32_array", bits);
     }
     write_squad_memory(out, stored_count, records);
+    write_squad_dangers(out, dangers);
 }
 
 void write_squad_registry(u_archive& out, u32 stored_groups, const std::vector<const char*>& names)
@@ -426,6 +443,18 @@ std::vector<std::vector<u8>> fuzz_seeds()
         write_squad_active(out, 3, 40, 2);
     });
     registry([](u_archive& out) { write_squad_registry(out, 70000, {"fuzz_squad"}); });
+    // A squad's corpses and explosives: unknown entities, counts past the
+    // data.
+    registry([](u_archive& out) {
+        out.w_u32(0, "groups", "u32", 1);
+        out.w_stringz(0, "fuzz_squad");
+        write_squad_active(out, 8, 0, 0, {.stored_corpses = 3, .corpses = 3, .object = 4321});
+    });
+    registry([](u_archive& out) {
+        out.w_u32(0, "groups", "u32", 1);
+        out.w_stringz(0, "fuzz_squad");
+        write_squad_active(out, 8, 0, 0, {.stored_corpses = 90000, .corpses = 1, .stored_explosives = 0xFFFFFFFF});
+    });
     // After a whole registry, a brain memory: without its parts, whole,
     // with unknown ids, with more sight records than the sight holds, with
     // a count past the data.

@@ -35,9 +35,19 @@ void write_memory_object(u_archive& out, const memory_fields& fields);
 // the same threats), each `stored_count` as "_items" and `records`
 // records after it, one member's bit each.
 void write_squad_memory(u_archive& out, u32 stored_count, u32 records);
+// A squad's corpses and explosives: `stored_corpses` as "_corpses" and
+// `corpses` records of entity `object` after it, then a safe time of
+// 4,000 ms left, `stored_explosives` as "_explosives" and `explosives`
+// records.
+struct squad_danger_fields {
+    u32 stored_corpses = 2, corpses = 2, stored_explosives = 1, explosives = 1;
+    u16 object = 0xFFFF;
+};
+void write_squad_dangers(u_archive& out, const squad_danger_fields& fields);
 // A squad's active data: its three bit arrays (`words` u32 each, the first
-// word 0x11), then write_squad_memory's lists.
-void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records);
+// word 0x11), then write_squad_memory's lists, then the dangers.
+void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records,
+                        const squad_danger_fields& dangers = {});
 // The squad registry's: "groups" as `stored_groups`, then each of `names`
 // with a squad's active data (8 words, whole lists).
 void write_squad_registry(u_archive& out, u32 stored_groups, const std::vector<const char*>& names);

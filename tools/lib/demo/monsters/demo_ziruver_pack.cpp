@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "ai/brain/base_group_brain_unit.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/object_manager.h"
 #include "ai/scripts/ai_script.h"
@@ -67,7 +67,7 @@ bool form_pack(void (*frame)(), const member (&pack)[2], int limit)
         return false;
     pack[0].brain->group_name(str_shared(demo_pack_name));
     gtl::intrusive_ptr<brain_unit_group> squad = pack[0].brain->create_group();
-    if (!squad || !group_storage().add(squad))
+    if (!squad || !squad->construct() || !group_storage().add(squad))
         return false;
     for (const member& m : pack) {
         if (!squad->members().add(m.body, m.brain))
