@@ -583,6 +583,12 @@ void base_brain_unit::memory_side::on_threat_changed(const memory_space::object_
     m_brain.on_threat_changed(old_threat, new_threat);
 }
 
+squad_explosives* base_brain_unit::memory_side::explosive_watch() const
+{
+    const brain_unit_group* squad = m_brain.group_ptr();
+    return squad ? &squad->explosives() : nullptr;
+}
+
 // ---- script interests ----------------------------------------------------------------
 
 bool base_brain_unit::add_interest(uobject* target, u16 attp, float distance, float fov, float seconds, bool reload,

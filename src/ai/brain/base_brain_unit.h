@@ -708,6 +708,9 @@ public:
         void on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy) override;
         void on_threat_changed(const memory_space::object_data* old_threat,
                                const memory_space::object_data* new_threat) override;
+        // The squad's explosive manager (the squad changes only between
+        // the memory jobs).
+        squad_explosives* explosive_watch() const override;
 
     private:
         base_brain_unit& m_brain;

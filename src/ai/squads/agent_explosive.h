@@ -10,6 +10,7 @@
 // under the list's spin lock. The danger location is added after the lock
 // is released (the location manager takes its own).
 
+#include "ai/memory/memory_brain.h"
 #include "ai/squads/agent_manager.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -26,7 +27,8 @@ struct danger_explosive {
     u32 time = 0;
 };
 
-class agent_manager_explosive : public agent_manager {
+// The members' object memories reach it as their squad's explosive watch.
+class agent_manager_explosive : public agent_manager, public squad_explosives {
 public:
     // The time left in ms until the explosive goes off; 0 without a timer
     // or when it has passed (the squad brain's rule).
@@ -35,7 +37,7 @@ public:
     // Once per explosive: the list gains it, the safe time grows by
     // calc_interval + delay, and the squad's locations gain an object
     // location of that duration, the radius and the weight.
-    void register_explosive(uobject* explosive, unsigned delay, float radius, float weight);
+    void register_explosive(uobject* explosive, unsigned delay, float radius, float weight) override;
     // The nearest explosive an alive member sees (the first of equals); a
     // copy, the explosive empty when there is none.
     danger_explosive process_explosive(const squad_member& member) const;

@@ -9,12 +9,12 @@
 
 #include <vector>
 
-#include "ai/memory/agent_memory.h"
 #include "ai/memory/memory_brain.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/perception_view.h"
 #include "ai/memory/perception_world.h"
 #include "ai/memory/sense_lists.h"
+#include "ai/squads/agent_memory.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/test_clock.h"
