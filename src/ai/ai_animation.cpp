@@ -4,6 +4,7 @@
 #include "ai/ai_animation.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/motors/ai_motor.h"
@@ -148,6 +149,16 @@ void ai_animation::scared(int value)
         pri_motor->scared(value);
     if (sec_motor)
         sec_motor->scared(value);
+}
+
+void ai_animation::cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering)
+{
+    const std::pair<param_id, float> values[] = {{p_cover_to_enemy_yaw, yaw},     {p_cover_to_enemy_pitch, pitch},
+                                                 {p_me_to_cover_yaw, me_yaw},     {p_cover_travel_dist, travel},
+                                                 {p_cover_to_me_dist, to_me},     {p_cover_to_me_dist_entering, to_me_entering}};
+    for (const auto& [id, value] : values)
+        if (params[id] != no_index)
+            (void)set_param(params[id], value);
 }
 
 // ---- the frame ----------------------------------------------------------------------

@@ -184,6 +184,7 @@ public:
     u32 param_index(const str_shared& name) const { return graph().param_index(name); }
     float param(u32 index, float fallback) const { return graph().param(index, fallback); }
     bool param_approach(u32 index, float value, float step) { return graph().param_approach(index, value, step); }
+    bool set_param(u32 index, float value) { return graph().set_param(index, value); }
     // An angle parameter (degrees) toward `radians` by at most speed x dt
     // radians, the shorter way round.
     bool angle_approach(u32 index, float radians, float speed, float dt);
@@ -425,6 +426,21 @@ public:
     // This frame's speed source of the ground step (1: the root motion's),
     // chosen by move; not saved. The yaw is left alone while it is set.
     int automove = 0;
+    // The cover the body's cover motions use (the cover task commits it)
+    // and the posture the body holds there: crouched or standing, inside
+    // the cover or out of it, and its name ("inside_sit_left" ...).
+    gtl::weak_ptr<ucover::cover> committed_cover;
+    struct cover_posture_t {
+        bool crouched = false, inside = true;
+        str_shared name;
+    } cover_posture;
+    void body_posture(bool crouched, bool inside, const str_shared& name)
+    {
+        cover_posture = {crouched, inside, name};
+    }
+    // The cover parameters of the graph: the aim's yaw and pitch from the
+    // cover, the body's yaw to it, and the three distances.
+    void cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering);
 
 private:
     // The brain's node re-anchored at the body's place.

@@ -58,7 +58,13 @@ u32 human_brain_unit::now()
     return engine.timing().engine_time();
 }
 
-human_brain_unit::human_brain_unit() { m_common_combat.set_host(&m_combat_host); }
+human_brain_unit::human_brain_unit()
+{
+    m_common_combat.set_host(&m_combat_host);
+    m_cover.set_host(&m_combat_host);
+    m_cover_combat.set_host(&m_combat_host);
+    m_cover_combat.set_cover_task(&m_cover);
+}
 
 human_brain_unit::~human_brain_unit()
 {

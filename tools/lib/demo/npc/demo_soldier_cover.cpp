@@ -117,7 +117,7 @@ demo_soldier_cover_run run_demo_soldier_cover(int frame_limit)
     }
     const u8 first_part = brain->part_counter;
     scripted_task& task = *brain->scripted_task();
-    task.set_script(&script);
+    task.cur_scr(&script);
     (void)demo_frames_until([&] { return task.script() == nullptr || task.state() == scripted_task::part_failed; },
                             frame_limit);
     run.parts_run = u32(u8(brain->part_counter - first_part)) % 32;
