@@ -803,7 +803,9 @@ void ai_script_seeds(seed_folder& seeds)
 // The script-running tasks' records, plain and tagged: a selector's (a
 // running cover script at part 3, a part index of 70000, a part status of
 // 9, ages never and the time 0, a script no longer known, none), then the
-// move-away task's and the do-nothing task's.
+// move-away task's, the do-nothing task's and the cover task's (the same
+// selector record, then a cover id of 0xFFFE and a pose of 9 beside the
+// cover script at part 3, else none and stand_left).
 void task_state_seeds(seed_folder& seeds)
 {
     const ai_state::task_fields rows[] = {
@@ -823,6 +825,9 @@ void task_state_seeds(seed_folder& seeds)
                           ai_state::write_selector_task(out, idle, 0, 0, 0);
                           out.w_u32(0, "_part_stage", "u32", 0);
                           out.w_bool(0, "_enabled", "bool", true);
+                          ai_state::write_selector_task(out, row, row.id, 0, ai::scr_fail);
+                          out.w_u16(0, "_cover", "u16", row.part_idx == 3 ? 0xFFFE : 0xFFFF);
+                          out.w_u8(0, "_selected_pose", "u8", row.part_idx == 3 ? 9 : 2);
                       }));
 }
 

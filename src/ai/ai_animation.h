@@ -441,6 +441,18 @@ public:
     // The cover parameters of the graph: the aim's yaw and pitch from the
     // cover, the body's yaw to it, and the three distances.
     void cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering);
+    // The body's way into and out of its committed cover. The cover
+    // motions are not built, so the driver raises their signals itself: a
+    // body whose path is done within cover_entry_radius of the cover
+    // enters it ("entering_cover", then at the next frame
+    // "entering_cover_completed"); one that moves cover_exit_radius away
+    // or loses the cover leaves it ("exiting_cover", then
+    // "exiting_cover_completed"). Not saved: a loaded body in its cover
+    // stays inside without the signals again.
+    enum cover_entry_t : u8 { cover_outside, cover_entering, cover_inside, cover_exiting };
+    static constexpr float cover_entry_radius = 0.75f, cover_exit_radius = 1.5f;
+    void step_cover_entry();
+    u8 cover_entry = cover_outside;
 
 private:
     // The brain's node re-anchored at the body's place.
