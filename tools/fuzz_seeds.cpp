@@ -855,7 +855,7 @@ void common_combat_state_seeds(seed_folder& seeds)
 }
 
 // A human brain's records, plain and tagged: its settings (the demo
-// soldier's, zero and reversed timeouts), the saved state of a fixture
+// soldier's, zero and reversed timeouts, equal and reversed cover bands), the saved state of a fixture
 // human's brain (settled, lying wounded with a search in its hand-over, a
 // wounded state 200), then the two checked tails (no pairs and no forced
 // cover; a count of 0xFFFFFFFF pairs; a forced cover 0xFFFE).
@@ -864,9 +864,12 @@ void human_brain_state_seeds(seed_folder& seeds)
     vfx::human_brain_settings zero = vfx::demo_soldier_brain_settings();
     zero.timeout_min = zero.timeout_max = zero.timeout_min_see = zero.timeout_max_see = 0;
     zero.fire_enemy_min = zero.fire_enemy_max = 0;
+    zero.lookout_min = zero.lookout_max = zero.lookout_cooldown_min = zero.lookout_cooldown_max = 700;
     vfx::human_brain_settings reversed = vfx::demo_soldier_brain_settings();
     reversed.timeout_min = 5000, reversed.timeout_max = 100;
     reversed.fire_enemy_min = 20, reversed.fire_enemy_max = 2;
+    reversed.lookout_min = 9000, reversed.lookout_max = 300;
+    reversed.lookout_cooldown_min = 0xFFFFFFFF, reversed.lookout_cooldown_max = 1;
     const vfx::human_brain_settings settings[] = {vfx::demo_soldier_brain_settings(), zero, reversed};
     struct state {
         u8 wounded;
