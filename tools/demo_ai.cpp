@@ -40,8 +40,10 @@
 // cease fire, when a set-enemy block locks the player as his enemy
 // (tools/lib/demo/npc/demo_scripted_fire.h). Last the soldier fights the
 // player from the demo's human combat cover: he walks there, enters it
-// reloading, attacks and idles behind it ("demo_ai: cover: goto_cover,
-// enter_reload, attack, idle", tools/lib/demo/npc/demo_cover_fight.h).
+// reloading, attacks and idles behind it, looks out once the player has
+// gone out of sight and attacks him again when he comes back ("demo_ai:
+// cover: goto_cover, enter_reload, attack, idle, lookout, attack",
+// tools/lib/demo/npc/demo_cover_fight.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as

@@ -30,7 +30,8 @@
 //
 // Threads: the thread that updates the NPC's brain (the game frame);
 // nothing is locked, the motors, the route and the locks are touched only
-// from there.
+// from there. The one exception is committed_cover (below), which the
+// cover task writes under the body's owner-thread lock.
 
 #include "ai/cover/ucover.h"
 #include "ai/movement/ai_path_manager.h"
@@ -428,7 +429,10 @@ public:
     int automove = 0;
     // The cover the body's cover motions use (the cover task commits it)
     // and the posture the body holds there: crouched or standing, inside
-    // the cover or out of it, and its name ("inside_sit_left" ...).
+    // the cover or out of it, and its name ("inside_sit_left" ...). The
+    // cover task writes committed_cover under the body's owner-thread lock,
+    // since its cover() may run on the cover search's worker; everything
+    // else here is the brain's thread's.
     gtl::weak_ptr<ucover::cover> committed_cover;
     struct cover_posture_t {
         bool crouched = false, inside = true;

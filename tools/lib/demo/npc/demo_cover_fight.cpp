@@ -1,5 +1,6 @@
 #include "demo/npc/demo_cover_fight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -57,6 +58,15 @@ bool fought(const std::vector<u32>& scripts)
            scripts[2] == ai::scr_cover_attack && scripts[3] == ai::scr_cover_idle;
 }
 
+// Then, with the player away, a lookout, and once he is back an attack.
+bool looked_out_and_attacked(const std::vector<u32>& scripts)
+{
+    if (!fought(scripts))
+        return false;
+    const auto lookout = std::find(scripts.begin() + 4, scripts.end(), u32(ai::scr_cover_lookout));
+    return lookout != scripts.end() && std::find(lookout, scripts.end(), u32(ai::scr_cover_attack)) != scripts.end();
+}
+
 } // namespace
 
 demo_cover_fight run_demo_cover_fight(int frame_limit)
@@ -79,11 +89,15 @@ demo_cover_fight run_demo_cover_fight(int frame_limit)
     brain->set_enemy(gtl::weak_ptr<uobject>(player), player);
     brain->cover(wanted, hc, 1.0f, 0);
     brain->force_cover = wanted;
+    const auto record = [&] {
+        const u32 now = cover_script(*brain);
+        if (now != ai::scr_none && (run.scripts.empty() || run.scripts.back() != now))
+            run.scripts.push_back(now);
+        return now;
+    };
     (void)demo_frames_until(
         [&] {
-            const u32 now = cover_script(*brain);
-            if (now != ai::scr_none && (run.scripts.empty() || run.scripts.back() != now))
-                run.scripts.push_back(now);
+            const u32 now = record();
             const cover_task& task = *brain->cover_task();
             if (now == ai::scr_cover_enter_cover || now == ai::scr_cover_enter_cover_reload) {
                 run.enter_time_set = task.enter_time != 0;
@@ -93,6 +107,18 @@ demo_cover_fight run_demo_cover_fight(int frame_limit)
             return fought(run.scripts);
         },
         frame_limit);
+    // The player steps far out of sight until the soldier's memory lets him
+    // go and the soldier looks out; then he comes back and is attacked.
+    const _matrix back = player->xform;
+    if (fought(run.scripts)) {
+        _matrix away = back;
+        away.c = {demo_cover_fight_away[0], demo_cover_fight_away[1], demo_cover_fight_away[2], 1};
+        player->force_transform(away, 1);
+        (void)demo_frames_until([&] { return record() == ai::scr_cover_lookout; }, frame_limit * 3);
+        player->force_transform(back, 1);
+        if (run.scripts.back() == ai::scr_cover_lookout)
+            (void)demo_frames_until([&] { return record() == ai::scr_cover_attack; }, frame_limit);
+    }
     const float dx = wanted.get()->position.x - body->xform.c.x, dz = wanted.get()->position.z - body->xform.c.z;
     run.off = std::sqrt(dx * dx + dz * dz);
     return run;
@@ -104,13 +130,15 @@ bool print_demo_cover_fight(const demo_cover_fight& run)
         std::printf("demo_ai: cover: %s\n", run.missing);
         return false;
     }
+    if (looked_out_and_attacked(run.scripts) && run.enter_time_set && run.holds_cover && run.pose < 6 &&
+        run.off <= 0.5f) {
+        std::printf("demo_ai: cover: %s, %s, attack, idle, lookout, attack\n", name_of(run.scripts[0]),
+                    name_of(run.scripts[1]));
+        return true;
+    }
     std::string seen;
     for (u32 id : run.scripts)
         seen += std::string(seen.empty() ? "" : ", ") + name_of(id);
-    if (fought(run.scripts) && run.enter_time_set && run.holds_cover && run.pose < 6 && run.off <= 0.5f) {
-        std::printf("demo_ai: cover: %s\n", seen.c_str());
-        return true;
-    }
     std::printf("demo_ai: cover: ran %s; entered with enter_time %s, pose %u, %s the cover; %.2f m from it\n",
                 seen.empty() ? "no cover script" : seen.c_str(), run.enter_time_set ? "set" : "unset", run.pose,
                 run.holds_cover ? "holding" : "not holding", double(run.off));

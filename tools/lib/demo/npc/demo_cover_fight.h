@@ -7,9 +7,11 @@
 // (scr_combat_goto_cover), the cover's signals let the cover task enter it
 // (scr_cover_enter_cover, or scr_cover_enter_cover_reload reloading his
 // empty rifle inside), then he attacks from it in bursts and idles behind
-// it once his last shot is 2 s old, as the danger state asks. The scripts
-// are recorded as the brain's current task changes them; the run ends at
-// that first idle.
+// it once his last shot is 2 s old, as the danger state asks. Then the
+// player steps far away (demo_cover_fight_away), out of sight: once the
+// soldier's memory lets him go (30 s) the soldier looks out of the cover;
+// the player comes back and the soldier attacks again. The scripts are
+// recorded as the brain's current task changes them.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -20,6 +22,7 @@
 namespace vfx {
 
 inline constexpr u16 demo_cover_fight_cover = 1;
+inline constexpr float demo_cover_fight_away[3] = {200, 0, 200};
 
 struct demo_cover_fight {
     // Empty when the soldier, his brain and the cover were there.
@@ -36,8 +39,8 @@ struct demo_cover_fight {
 };
 
 demo_cover_fight run_demo_cover_fight(int frame_limit);
-// "demo_ai: cover: goto_cover, enter_reload, attack, idle" (the scripts it
-// saw; and true), or those and what went amiss.
+// "demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack"
+// (and true), or the scripts it saw and what went amiss.
 bool print_demo_cover_fight(const demo_cover_fight& run);
 
 } // namespace vfx
