@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr u32 mem_entering = cover_task::mem_entering, mem_in_cover = cover_task::mem_in_cover,
-              mem_forced = cover_task::mem_forced;
 constexpr u8 mental_scary = 30, mental_alert = 40, mental_danger = 50;
 // How long after the last shot an NPC counts as firing (ms), and how
 // recent an enemy's shot scares it.

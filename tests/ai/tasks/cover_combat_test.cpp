@@ -451,3 +451,23 @@ TEST_F(cover_tasks, cover_combat_waits_for_the_cover_task_and_walks_to_an_old_th
 }
 
 } // namespace cover_combat_cases
+
+namespace cover_combat_cases {
+
+TEST(cover_task_bands, a_save_evens_the_lookout_band_within_the_u32_range)
+{
+    struct row {
+        u32 min, max, evened_min, evened_max;
+    };
+    for (const row& r : {row{500, 900, 500, 900}, row{3000, 1000, 3000, 3001}, row{700, 700, 700, 701},
+                         row{0xFFFFFFFF, 5, 4, 5}, row{0, 0, 0, 1}}) {
+        cover_task task;
+        task.lookout_min = r.min;
+        task.lookout_max = r.max;
+        (void)vfx::archive_bytes(0, [&](u_archive& out) { task.save_dynamic(out); });
+        EXPECT_EQ(task.lookout_min, r.evened_min) << r.min << ".." << r.max;
+        EXPECT_EQ(task.lookout_max, r.evened_max) << r.min << ".." << r.max;
+    }
+}
+
+} // namespace cover_combat_cases
