@@ -40,7 +40,12 @@
 // Last the level's graph reloads soldier B's rifle, puts him on the
 // gunner's mark and opens fire at the crate row in bursts until told to
 // cease fire, when a set-enemy block locks the player as his enemy
-// (tools/lib/demo/npc/demo_scripted_fire.h).
+// (tools/lib/demo/npc/demo_scripted_fire.h). Last the soldier fights the
+// player from the demo's human combat cover: he walks there, enters it
+// reloading, attacks and idles behind it, looks out once the player has
+// gone out of sight and attacks him again when he comes back ("demo_ai:
+// cover: goto_cover, enter_reload, attack, idle, lookout, attack",
+// tools/lib/demo/npc/demo_cover_fight.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -79,6 +84,7 @@
 #include "core/threading/mutex.h"
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
+#include "demo/npc/demo_cover_fight.h"
 #include "demo/npc/demo_scripted_fire.h"
 #include "game/startup/startup.h"
 #include "level/demo/demo_patrol.h"
@@ -885,6 +891,7 @@ int run()
         whole = walk_the_patrol() && whole;
     }
     whole = vfx::print_demo_scripted_fire(vfx::run_demo_scripted_fire(3000)) && whole;
+    whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

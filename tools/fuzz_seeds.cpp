@@ -804,7 +804,9 @@ void ai_script_seeds(seed_folder& seeds)
 // The script-running tasks' records, plain and tagged: a selector's (a
 // running cover script at part 3, a part index of 70000, a part status of
 // 9, ages never and the time 0, a script no longer known, none), then the
-// move-away task's and the do-nothing task's.
+// move-away task's, the do-nothing task's and the cover task's (the same
+// selector record, then a cover id of 0xFFFE and a pose of 9 beside the
+// cover script at part 3, else none and stand_left).
 void task_state_seeds(seed_folder& seeds)
 {
     const ai_state::task_fields rows[] = {
@@ -824,6 +826,9 @@ void task_state_seeds(seed_folder& seeds)
                           ai_state::write_selector_task(out, idle, 0, 0, 0);
                           out.w_u32(0, "_part_stage", "u32", 0);
                           out.w_bool(0, "_enabled", "bool", true);
+                          ai_state::write_selector_task(out, row, row.id, 0, ai::scr_fail);
+                          out.w_u16(0, "_cover", "u16", row.part_idx == 3 ? 0xFFFE : 0xFFFF);
+                          out.w_u8(0, "_selected_pose", "u8", row.part_idx == 3 ? 9 : 2);
                       }));
 }
 
@@ -884,7 +889,7 @@ void look_active_seeds(seed_folder& seeds)
 }
 
 // A human brain's records, plain and tagged: its settings (the demo
-// soldier's, zero and reversed timeouts), the saved state of a fixture
+// soldier's, zero and reversed timeouts, equal and reversed cover bands), the saved state of a fixture
 // human's brain (settled, lying wounded with a search in its hand-over, a
 // wounded state 200), then the two checked tails (no pairs and no forced
 // cover; a count of 0xFFFFFFFF pairs; a forced cover 0xFFFE).
@@ -893,9 +898,12 @@ void human_brain_state_seeds(seed_folder& seeds)
     vfx::human_brain_settings zero = vfx::demo_soldier_brain_settings();
     zero.timeout_min = zero.timeout_max = zero.timeout_min_see = zero.timeout_max_see = 0;
     zero.fire_enemy_min = zero.fire_enemy_max = 0;
+    zero.lookout_min = zero.lookout_max = zero.lookout_cooldown_min = zero.lookout_cooldown_max = 700;
     vfx::human_brain_settings reversed = vfx::demo_soldier_brain_settings();
     reversed.timeout_min = 5000, reversed.timeout_max = 100;
     reversed.fire_enemy_min = 20, reversed.fire_enemy_max = 2;
+    reversed.lookout_min = 9000, reversed.lookout_max = 300;
+    reversed.lookout_cooldown_min = 0xFFFFFFFF, reversed.lookout_cooldown_max = 1;
     const vfx::human_brain_settings settings[] = {vfx::demo_soldier_brain_settings(), zero, reversed};
     struct state {
         u8 wounded;

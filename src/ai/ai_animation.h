@@ -30,7 +30,8 @@
 //
 // Threads: the thread that updates the NPC's brain (the game frame);
 // nothing is locked, the motors, the route and the locks are touched only
-// from there.
+// from there. The one exception is committed_cover (below), which the
+// cover task writes under the body's owner-thread lock.
 
 #include "ai/cover/ucover.h"
 #include "ai/movement/ai_path_manager.h"
@@ -184,6 +185,7 @@ public:
     u32 param_index(const str_shared& name) const { return graph().param_index(name); }
     float param(u32 index, float fallback) const { return graph().param(index, fallback); }
     bool param_approach(u32 index, float value, float step) { return graph().param_approach(index, value, step); }
+    bool set_param(u32 index, float value) { return graph().set_param(index, value); }
     // An angle parameter (degrees) toward `radians` by at most speed x dt
     // radians, the shorter way round.
     bool angle_approach(u32 index, float radians, float speed, float dt);
@@ -438,6 +440,36 @@ public:
     // This frame's speed source of the ground step (1: the root motion's),
     // chosen by move; not saved. The yaw is left alone while it is set.
     int automove = 0;
+    // The cover the body's cover motions use (the cover task commits it)
+    // and the posture the body holds there: crouched or standing, inside
+    // the cover or out of it, and its name ("inside_sit_left" ...). The
+    // cover task writes committed_cover under the body's owner-thread lock,
+    // since its cover() may run on the cover search's worker; everything
+    // else here is the brain's thread's.
+    gtl::weak_ptr<ucover::cover> committed_cover;
+    struct cover_posture_t {
+        bool crouched = false, inside = true;
+        str_shared name;
+    } cover_posture;
+    void body_posture(bool crouched, bool inside, const str_shared& name)
+    {
+        cover_posture = {crouched, inside, name};
+    }
+    // The cover parameters of the graph: the aim's yaw and pitch from the
+    // cover, the body's yaw to it, and the three distances.
+    void cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering);
+    // The body's way into and out of its committed cover. The cover
+    // motions are not built, so the driver raises their signals itself: a
+    // body whose path is done within cover_entry_radius of the cover
+    // enters it ("entering_cover", then at the next frame
+    // "entering_cover_completed"); one that moves cover_exit_radius away
+    // or loses the cover leaves it ("exiting_cover", then
+    // "exiting_cover_completed"). Not saved: a loaded body in its cover
+    // stays inside without the signals again.
+    enum cover_entry_t : u8 { cover_outside, cover_entering, cover_inside, cover_exiting };
+    static constexpr float cover_entry_radius = 0.75f, cover_exit_radius = 1.5f;
+    void step_cover_entry();
+    u8 cover_entry = cover_outside;
 
 private:
     // The angle parameter `id` set to `radians` (in degrees) when present.

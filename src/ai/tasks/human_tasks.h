@@ -6,12 +6,12 @@
 // and lists them with its task manager in this order, before common
 // combat.
 //
-// So far each is its task object with its level data and active data: a
-// task that the human brain's combat check selects by its precondition
-// (static combat: precond_combat_static; cover combat:
-// precond_combat_cover) can be active while that precondition holds and
-// runs no script of its own yet; the others but moving away are never
-// active. Their level
+// Cover combat and the cover itself are cover_task.h's. Of the others each
+// is so far its task object with its level data and active data: a task
+// that the human brain's combat check selects by its precondition (static
+// combat: precond_combat_static) can be active while that precondition
+// holds and runs no script of its own yet; the others but moving away are
+// never active. Their level
 // data are the sections the human brain's settings name ("static_combat",
 // "in_cover", "alert", "scary"); they hold no keys of their own yet, so a
 // task reads and writes nothing there. Active data: the part stage
@@ -48,11 +48,6 @@ public:
         idle_anim = idle, attack_anim = attack, reload_anim = reload;
     }
     str_shared idle_anim, attack_anim, reload_anim;
-};
-
-class cover_combat_task final : public human_precond_task {
-public:
-    cover_combat_task() : human_precond_task(ai::precond_combat_cover, "cover_combat") {}
 };
 
 class approach_task final : public human_precond_task {

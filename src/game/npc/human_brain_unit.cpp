@@ -58,7 +58,13 @@ u32 human_brain_unit::now()
     return engine.timing().engine_time();
 }
 
-human_brain_unit::human_brain_unit() { m_common_combat.set_host(&m_combat_host); }
+human_brain_unit::human_brain_unit()
+{
+    m_common_combat.set_host(&m_combat_host);
+    m_cover.set_host(&m_combat_host);
+    m_cover_combat.set_host(&m_combat_host);
+    m_cover_combat.set_cover_task(&m_cover);
+}
 
 human_brain_unit::~human_brain_unit()
 {
@@ -516,6 +522,9 @@ void human_brain_unit::update_preconds(u32 step)
         return;
     if (reloading && reload_finish != 0 && now() >= reload_finish)
         finish_reload();
+    // The cover the brain chose goes to its cover task, until it holds one.
+    if (cover_hcc && m_cover.hc_cover() != cover_hcc && !(state_bits & cover_task::mem_in_cover))
+        (void)m_cover.commit_cover(0);
     check_static_combat();
     if (now() >= check_timeout) {
         const char* verdict = "nothing";
