@@ -621,7 +621,9 @@ public:
     struct interest {
         vs::itrigger_interest* listener = nullptr;
         object_ref object;
-        str_shared bone;
+        // The attach point of the object's skeleton looked at (no_bone: its
+        // centre).
+        u16 attp = no_bone;
         float distance = 0;
         float fov = 0;
         u32 time = 0;
@@ -655,7 +657,7 @@ public:
                 target->interest_listeners.erase(i);
                 ++removed;
             }
-        add_interest({trigger, object_ref(target), {}, distance, fov, time_ms});
+        add_interest({trigger, object_ref(target), attp, distance, fov, time_ms, reload});
         return removed;
     }
     void vs_remove_interest(centity* target, vs::itrigger_interest* trigger)
