@@ -26,7 +26,10 @@
 # button's bursts kill it (window_npc.png), which the level's kill-zone
 # trigger reports once (where the player and the soldier stood against the
 # demo zone); it walks into the demo zone, where the level straps a compass
-# on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
+# on the back of the hand (window_watch.png), out again, and back to the start;
+# it walks up to the physics crate "demo_crate_1" and the left button's
+# bursts push it, which the level graph's velocity trigger on the crate it
+# finds by name echoes ("demo: crate moving"), and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles) whose warm light lightens the
@@ -1007,6 +1010,7 @@ play() {
     check_fire || return 1
     check_reload || return 1
     check_shoot_soldier || return 1
+    check_shoot_crate || return 1
     check_throw || return 1
     check_unbuilt_keys || return 1
     check_nightvision || return 1
@@ -1789,6 +1793,45 @@ check_shoot_soldier() {
     echo "window_check: the kill zone reported the soldier's death once: $(kill_zone_reports | tail -n 1 | sed 's/^demo: //')"
     check_watch_in_zone || return 1
     # Back to the start, looking along +z, for the walks below.
+    walk_to "$start_x" "$start_z" 0.6 || return 1
+    pointer_to 0 0
+}
+
+# ---- the named crate --------------------------------------------------------
+# The physics crate "demo_crate_1" stands in the open at (crate_x, crate_z)
+# (tools/lib/level/demo/demo_props.h); the level graph finds it by its name
+# and hears its speed. From the start the player walks to within
+# crate_near of it, the pointer turns the view onto its middle, and the
+# left button fires short bursts (as at the soldier) until the graph's
+# velocity trigger echoes "demo: crate moving" (a bullet pushed it), at
+# most 10 bursts; then back to the start, looking along +z.
+crate_x=10
+crate_z=-5
+crate_middle=0.5
+crate_near=4
+crate_moving() {
+    logged "demo: crate moving"
+}
+aim_at_crate() {
+    local pose
+    pose=$(take_pose)
+    set -- $(awk -v p="$pose" -v x="$crate_x" -v z="$crate_z" -v c="$crate_middle" 'BEGIN { split(p, v)
+        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
+    pointer_to "$1" "$2" 0.01
+}
+check_shoot_crate() {
+    walk_to "$crate_x" "$crate_z" "$crate_near" || return 1
+    for _ in $(seq 10); do
+        crate_moving && break
+        aim_at_crate || return 1
+        xdotool mousedown 1
+        at_least_frames 2 || true
+        xdotool mouseup 1
+        settle
+    done
+    crate_moving ||
+        { echo "window_check: the left button's fire did not push 'demo_crate_1' from $(take_pose)" >&2; return 1; }
+    echo "window_check: the left button's fire at 'demo_crate_1' from $(distance_to "$crate_x" "$crate_z") m pushed it: the level graph echoed 'demo: crate moving'"
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
 }
