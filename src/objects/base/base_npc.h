@@ -660,11 +660,15 @@ public:
         add_interest({trigger, object_ref(target), attp, distance, fov, time_ms, reload});
         return removed;
     }
+    // The brain drops it, then the body's and the target's lists: also when
+    // the brain forgot it already (its sight drops an interest once looked
+    // at), so that no list keeps the trigger past this call.
     void vs_remove_interest(centity* target, vs::itrigger_interest* trigger)
     {
         threading::owner_spin_lock::holder hold(body_lock);
-        if (target && m_brain && m_brain->remove_interest(target, trigger))
-            remove_interests(trigger);
+        if (target && m_brain)
+            (void)m_brain->remove_interest(target, trigger);
+        remove_interests(trigger);
     }
 
     u16 zombie_links() const override { return zombie_link_count; }

@@ -627,9 +627,6 @@ void trigger_interest::unlink()
     if (base_npc* body = looker ? looker->dcast_base_npc() : nullptr) {
         uobject* seen = m_registered_on.get();
         body->vs_remove_interest(seen ? seen->dcast_centity() : nullptr, this);
-        // The brain forgets an interest once it has been looked at: the
-        // body's and the entity's entries go whether it still held it or not.
-        body->remove_interests(this);
     }
     m_registered_with = {};
     m_registered_on = {};

@@ -24,7 +24,6 @@
 #include "game/world/web.h"
 #include "level/script_writer.h"
 #include "objects/base/base_npc.h"
-#include "objects/base/ibrain_unit.h"
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"
@@ -815,16 +814,8 @@ TEST_F(entity_listeners, a_web_burn_trigger_hears_its_webs_begin_and_end_burning
 
 // A brain that takes every look interest: the attach point and callback of
 // the last, and how many it took and dropped.
-class looking_brain final : public ibrain_unit {
+class looking_brain final : public object_test::stub_brain {
 public:
-    base_brain_unit* base_brain() override { return nullptr; }
-    void construct(uobject*, ground::holder*) override {}
-    void destroy() override {}
-    void on_frame(u32) override {}
-    void commit_update_mem() override {}
-    u32 uprise_priority_ai(u32) override { return 0; }
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) override {}
     bool add_interest(uobject*, u16 point, float, float, float, bool, bool, const serializable_callback& told,
                       const void*) override
     {
@@ -833,8 +824,10 @@ public:
         ++taken;
         return true;
     }
-    bool remove_interest(const uobject*, const void*) override { return ++dropped, true; }
+    // Once looked at, the sight has forgotten the interest.
+    bool remove_interest(const uobject*, const void*) override { return ++dropped, !forgot; }
 
+    bool forgot = false;
     u16 attp = 0;
     serializable_callback callback;
     int taken = 0, dropped = 0;
@@ -891,11 +884,14 @@ TEST_F(entity_listeners, an_interest_trigger_fires_once_per_activation_when_the_
 
     looker->looked_at(*stranger);
     EXPECT_EQ(looked.hits, 0) << "a look at something else";
+    sight.forgot = true;
     sight.callback();
     EXPECT_EQ(looked.hits, 1) << "the brain's sight calls the trigger back";
     process();
-    EXPECT_TRUE(looker->interests().empty()) << "the trigger went off and unlinked";
+    EXPECT_TRUE(looker->interests().empty()) << "the trigger went off and unlinked, though the brain had forgotten";
     EXPECT_TRUE(entity->interest_listeners.empty());
+    EXPECT_EQ(sight.dropped, 1);
+    sight.forgot = false;
     looker->looked_at(*entity);
     EXPECT_EQ(looked.hits, 1);
 
