@@ -1758,12 +1758,17 @@ kill_zone_count() {
 kill_zone_reported_after() {
     (($(kill_zone_count) > $1))
 }
-aim_at_soldier() {
+# aim_at <x> <z> <height>: the pointer turns the view from the eyes, 1.66 m
+# above the floor, onto the point <height> above the floor at (<x>, <z>).
+aim_at() {
     local pose
     pose=$(take_pose)
-    set -- $(awk -v p="$pose" -v x="$soldier_x" -v z="$soldier_z" -v c="$soldier_chest" 'BEGIN { split(p, v)
+    set -- $(awk -v p="$pose" -v x="$1" -v z="$2" -v c="$3" 'BEGIN { split(p, v)
         dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
     pointer_to "$1" "$2" 0.01
+}
+aim_at_soldier() {
+    aim_at "$soldier_x" "$soldier_z" "$soldier_chest"
 }
 check_shoot_soldier() {
     local reports
@@ -1812,18 +1817,11 @@ crate_near=4
 crate_moving() {
     logged "demo: crate moving"
 }
-aim_at_crate() {
-    local pose
-    pose=$(take_pose)
-    set -- $(awk -v p="$pose" -v x="$crate_x" -v z="$crate_z" -v c="$crate_middle" 'BEGIN { split(p, v)
-        dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
-    pointer_to "$1" "$2" 0.01
-}
 check_shoot_crate() {
     walk_to "$crate_x" "$crate_z" "$crate_near" || return 1
     for _ in $(seq 10); do
         crate_moving && break
-        aim_at_crate || return 1
+        aim_at "$crate_x" "$crate_z" "$crate_middle" || return 1
         xdotool mousedown 1
         at_least_frames 2 || true
         xdotool mouseup 1

@@ -210,8 +210,8 @@ bool print_demo_pickup(const demo_pickup_report& r)
 demo_takeable_report demo_pickup_takeable(cplayer& player, void (*frame)())
 {
     demo_takeable_report report;
-    const float from[3] = {demo_props_position[0] + demo_takeable_offset, 0,
-                           demo_props_position[2] - demo_takeable_distance};
+    const float* crate_at = demo_prop_takeable_position;
+    const float from[3] = {crate_at[0], 0, crate_at[2] - demo_takeable_distance};
     look_from(player, from, demo_takeable_distance, demo_takeable_height, 0);
     run_frames_until_nearest(player, frame, demo_takeable_name, 300);
     report.nearest = nearest_name(player);

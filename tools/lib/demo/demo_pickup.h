@@ -46,10 +46,9 @@ struct demo_take_report {
 
 // The plain crate "demo_prop_takeable", which the level graph made useful
 // for the player (tools/lib/level/demo/demo_props.h): the player stands
-// demo_takeable_distance before it (its crate's centre demo_takeable_offset
-// along +x from the props' place) looking at its middle.
+// demo_takeable_distance before it (towards -z) looking at its middle.
 inline constexpr const char* demo_takeable_name = "demo_prop_takeable";
-inline constexpr float demo_takeable_offset = 2.5f, demo_takeable_distance = 2.0f, demo_takeable_height = 0.5f;
+inline constexpr float demo_takeable_distance = 2.0f, demo_takeable_height = 0.5f;
 
 // `key(down)` presses or releases the use key.
 demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(bool down));

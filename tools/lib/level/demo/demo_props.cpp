@@ -78,7 +78,9 @@ std::vector<entity_fields> demo_props_entities()
                                                  demo_crate_1_position, {.physics_flags = 0x41});
     // The takeable crate's loot: a box of rifle cartridges inside it, taken
     // with its holder.
-    entity_fields takeable = crate(demo_prop_takeable_id, "demo_prop_takeable", 2.5f, 0);
+    const float* place = demo_prop_takeable_position;
+    entity_fields takeable = crate(demo_prop_takeable_id, "demo_prop_takeable", place[0] - demo_props_position[0],
+                                   place[2] - demo_props_position[2]);
     takeable.spawn.static_id = demo_takeable_static_id;
     // The collision form of its skeleton: the pickup's rays see an object
     // by its form.

@@ -47,7 +47,9 @@ inline constexpr u32 demo_takeable_static_id = 1;
 inline constexpr float demo_takeable_usage_distance = 2.5f;
 inline constexpr const char* demo_crate_1_name = "demo_crate_1";
 inline constexpr float demo_props_position[3] = {10, 0, -2};
-inline constexpr float demo_prop_viewed_position[3] = {14, 0, -6};
+// Out of the reach of the blasts by the east wall (tests/game/throwables).
+inline constexpr float demo_prop_takeable_position[3] = {12.5f, 0, -6};
+inline constexpr float demo_prop_viewed_position[3] = {16, 0, -8};
 inline constexpr float demo_crate_1_position[3] = {10, 0, -5};
 // Cover 0 ("demo_cover_0", at (-3, 0, 7)) lies 4.0 m from the simple NPC's
 // place, cover 1 4.7 m: only the nearer one is within reach.
