@@ -128,10 +128,11 @@ fi
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
     'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
-    'demo: torch named demo_torch' 'demo: soldier weapon demo_soldier_b_ak74' 'demo: statue named demo_statue'
-    'demo: statue resting' 'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
-# The props' graph: the scale, the health cap and the cover mover finished.
-script_lines+=('demo: scaled' 'demo: capped' 'demo: moved to cover')
+    'demo: torch named demo_torch' 'demo: soldier weapon demo_soldier_b_ak74' 'demo: crate named demo_crate_1'
+    'demo: crate resting' 'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
+# The props' graph: the scale finished (its cover move, health cap and
+# move to the camera wait for demo_combat's signals).
+script_lines+=('demo: scaled')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -242,8 +243,8 @@ fi
 # lamp's graph echoes, and a velocity check sees the root walker move, then
 # stand. The run-time references echo what they name at level start: the
 # player's torch (after two turn-light actions flipped it through the
-# reference), soldier B's active weapon and the statue found by its name,
-# whose velocity trigger reports it at rest.
+# reference), soldier B's active weapon and the crate "demo_crate_1" found
+# by its name, whose velocity trigger reports it at rest.
 for line in "${script_lines[@]}"; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
@@ -464,6 +465,10 @@ expect "$walk_log" 'the demo player did not choose, use and take the firearms in
     -xF "demo_walk: use: nearest item 'demo_pickup_ahead', turned 40 degrees: 'demo_pickup_side'" \
     -xF "demo_walk: use: short use sent mode 2 x1, held use sent mode 3 x1" \
     -E "^demo_walk: use: weapon taken 'demo_pickup_side' into slot (1|2|16), in the hands$"
+# Before the crate the level graph made useful at level start, the
+# player's pickup choice names it.
+expect "$walk_log" 'the demo player'"'"'s pickup choice did not name the takeable crate' 'demo_walk: use:' \
+    -xF "demo_walk: use: the pickup choice names 'demo_prop_takeable', which the level graph made takeable"
 # Turned 40 degrees the other way, a short use took the box there whole;
 # the firearm taken is in the hands (carrying place 0), the rifle held
 # before it carried (place 1).
@@ -737,6 +742,18 @@ check_demo_combat() {
         -F 'demo_combat: the kill zone reported the simple NPC'"'"'s death once: killer inside, victim inside'
     # The level graph's falling threshold of 0.5 on the simple NPC echoed on
     # the shot that crossed it, once.
+    # The player's shot pushes "demo_crate_1", whose velocity trigger in
+    # the level graph hears it move and come to rest; the graph's signals
+    # put a crate at the view camera's pose, send the simple NPC to the
+    # nearer cover and cap its health, which the rifle's hits do not pass
+    # until the cap is lifted.
+    expect "$combat_log" "the player's shot did not push the named crate or its velocity trigger did not hear it" \
+        "demo_combat: " -xF "demo_combat: the player's shot pushed 'demo_crate_1' and the level graph echoed 'demo: crate moving', then 'demo: crate resting'"
+    expect "$combat_log" "the level graph did not put the crate at the view camera" "demo_combat: " \
+        -xF "demo_combat: the level graph put 'demo_prop_viewed' at the view camera's pose ('demo: crate at the view')"
+    expect "$combat_log" "the level graph did not send the simple NPC to its cover or cap its health" "demo_combat: " \
+        -xF "demo_combat: the level graph sent the simple NPC to cover 0 ('demo: moved to cover')" \
+        -xF "demo_combat: the level graph capped the simple NPC's health at 50 ('demo: capped'): alive at 50 after 5 of the player's hits, then 'demo: cap lifted'"
     expect "$combat_log" "the simple NPC's health threshold did not echo once" "demo_combat: the simple NPC's threshold" \
         -xF "demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at half health' x1"
     # The firearm's own burst past the view flashes its muzzle light and the

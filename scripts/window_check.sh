@@ -26,7 +26,10 @@
 # button's bursts kill it (window_npc.png), which the level's kill-zone
 # trigger reports once (where the player and the soldier stood against the
 # demo zone); it walks into the demo zone, where the level straps a compass
-# on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
+# on the back of the hand (window_watch.png), out again, and back to the start;
+# it walks up to the physics crate "demo_crate_1" and the left button's
+# bursts push it, which the level graph's velocity trigger on the crate it
+# finds by name echoes ("demo: crate moving"), and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles) whose warm light lightens the
@@ -1007,6 +1010,7 @@ play() {
     check_fire || return 1
     check_reload || return 1
     check_shoot_soldier || return 1
+    check_shoot_crate || return 1
     check_throw || return 1
     check_unbuilt_keys || return 1
     check_nightvision || return 1
@@ -1754,12 +1758,17 @@ kill_zone_count() {
 kill_zone_reported_after() {
     (($(kill_zone_count) > $1))
 }
-aim_at_soldier() {
+# aim_at <x> <z> <height>: the pointer turns the view from the eyes, 1.66 m
+# above the floor, onto the point <height> above the floor at (<x>, <z>).
+aim_at() {
     local pose
     pose=$(take_pose)
-    set -- $(awk -v p="$pose" -v x="$soldier_x" -v z="$soldier_z" -v c="$soldier_chest" 'BEGIN { split(p, v)
+    set -- $(awk -v p="$pose" -v x="$1" -v z="$2" -v c="$3" 'BEGIN { split(p, v)
         dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
     pointer_to "$1" "$2" 0.01
+}
+aim_at_soldier() {
+    aim_at "$soldier_x" "$soldier_z" "$soldier_chest"
 }
 check_shoot_soldier() {
     local reports
@@ -1789,6 +1798,38 @@ check_shoot_soldier() {
     echo "window_check: the kill zone reported the soldier's death once: $(kill_zone_reports | tail -n 1 | sed 's/^demo: //')"
     check_watch_in_zone || return 1
     # Back to the start, looking along +z, for the walks below.
+    walk_to "$start_x" "$start_z" 0.6 || return 1
+    pointer_to 0 0
+}
+
+# ---- the named crate --------------------------------------------------------
+# The physics crate "demo_crate_1" stands in the open at (crate_x, crate_z)
+# (tools/lib/level/demo/demo_props.h); the level graph finds it by its name
+# and hears its speed. From the start the player walks to within
+# crate_near of it, the pointer turns the view onto its middle, and the
+# left button fires short bursts (as at the soldier) until the graph's
+# velocity trigger echoes "demo: crate moving" (a bullet pushed it), at
+# most 10 bursts; then back to the start, looking along +z.
+crate_x=10
+crate_z=-5
+crate_middle=0.5
+crate_near=4
+crate_moving() {
+    logged "demo: crate moving"
+}
+check_shoot_crate() {
+    walk_to "$crate_x" "$crate_z" "$crate_near" || return 1
+    for _ in $(seq 10); do
+        crate_moving && break
+        aim_at "$crate_x" "$crate_z" "$crate_middle" || return 1
+        xdotool mousedown 1
+        at_least_frames 2 || true
+        xdotool mouseup 1
+        settle
+    done
+    crate_moving ||
+        { echo "window_check: the left button's fire did not push 'demo_crate_1' from $(take_pose)" >&2; return 1; }
+    echo "window_check: the left button's fire at 'demo_crate_1' from $(distance_to "$crate_x" "$crate_z") m pushed it: the level graph echoed 'demo: crate moving'"
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
 }
@@ -2061,4 +2102,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the ammunition trader opens the exchange screen with its three groups, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, its bursts push the crate the level graph names and hears moving, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the ammunition trader opens the exchange screen with its three groups, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"

@@ -10,7 +10,18 @@
 // and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h), which
 // the level's kill-zone trigger reports once ("demo_combat: the kill zone
 // reported the soldier's death once: killer outside, victim outside" and
-// kin: where the two stood against the demo zone); the simple NPC and the
+// kin: where the two stood against the demo zone); the rifle pushes the
+// physics crate "demo_crate_1", whose velocity trigger in the level graph
+// hears it move and rest ("demo_combat: the player's shot pushed
+// 'demo_crate_1' ..."); a signal has the graph put the crate
+// "demo_prop_viewed" at the view camera's pose ("demo_combat: the level
+// graph put 'demo_prop_viewed' at the view camera's pose ..."); another
+// has it send the simple NPC to the nearer cover and cap its health, which
+// stays at the cap through the rifle's hits until a third signal lifts it
+// ("demo_combat: the level graph sent the simple NPC to cover 0 ...",
+// "demo_combat: the level graph capped the simple NPC's health at 50 ...",
+// tools/lib/demo/npc/demo_soldiers.h, tools/lib/demo/world/
+// demo_view_crate.h); the simple NPC and the
 // player are put inside the demo zone and the rifle kills the NPC there
 // ("demo_combat: inside the demo zone the player's rifle killed the simple
 // NPC ..."), which the kill zone reports once as "killer inside, victim
@@ -105,6 +116,7 @@
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "demo/world/demo_refs.h"
+#include "demo/world/demo_view_crate.h"
 #include "game_data/dagger_demo.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "core/log/log.h"
@@ -189,7 +201,10 @@ int run()
     log_add_callback(count_weapon_echoes);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     print_kill_zone_report("the soldier's");
+    (void)vfx::print_demo_crate_push(vfx::push_demo_crate(vfx::demo_frame, 1200));
+    (void)vfx::print_demo_view_crate(vfx::move_demo_crate_to_view(vfx::demo_frame, 60));
     log_add_callback(count_half_health_echoes);
+    (void)vfx::print_demo_npc_cover_cap(vfx::cover_and_cap_demo_simple(vfx::demo_frame, 600));
     (void)vfx::print_demo_zone_kill(vfx::shoot_demo_simple_in_zone(vfx::demo_frame, 3000));
     log_rem_callback(count_half_health_echoes);
     std::printf("demo_combat: the simple NPC's threshold echoed '%s' x%d\n", vfx::demo_simple_half_line,

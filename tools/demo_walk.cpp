@@ -13,8 +13,9 @@
 // wall, its crosshair ray says what it meets and how far, then it looks at
 // the enemy body alive and dead (tools/lib/demo/demo_sight.h); it then uses the two firearms in front of
 // another place, a short use of the one ahead and a held one of the other,
-// which it takes, and takes the box beside them by a short use
-// (tools/lib/demo/demo_pickup.h), and leans with it at the
+// which it takes, and takes the box beside them by a short use, then looks
+// at the crate the level graph made takeable, which its pickup choice
+// names (tools/lib/demo/demo_pickup.h), and leans with it at the
 // pillar's edge (demo_sight.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
@@ -315,7 +316,8 @@ bool use_items()
 {
     return with_player_in_control("use the firearms", [](cplayer& player) {
         const bool picked = vfx::print_demo_pickup(vfx::demo_pickup(player, vfx::demo_frame, press_use));
-        return vfx::print_demo_take(vfx::demo_take_box(player, vfx::demo_frame, press_use)) && picked;
+        const bool taken = vfx::print_demo_take(vfx::demo_take_box(player, vfx::demo_frame, press_use));
+        return vfx::print_demo_pickup_takeable(vfx::demo_pickup_takeable(player, vfx::demo_frame)) && taken && picked;
     });
 }
 

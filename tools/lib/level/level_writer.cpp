@@ -147,6 +147,7 @@ void add_demo_level_static_data(chunk_file& config)
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
                                         demo_human_class_fields(), demo_human_brain_record()));
+    add_demo_props_static_data(config);
     add_demo_monster_static_data(config);
     add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
