@@ -4,6 +4,7 @@
 #include "ai/look/ai_look_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ai/brain/base_brain_unit.h"
@@ -41,6 +42,19 @@ float unit_draw()
 _vector to_vector(const _vec3<float>& v)
 {
     return {v.x, v.y, v.z, 1};
+}
+
+// Where another object's eyes are as the spatial database last placed it
+// (the top of its sphere): the brain runs on a pool worker beside that
+// object's own update, which moves its transform. False for an object the
+// database never placed, which the caller reads from its transform.
+bool placed_top(const uobject& object, _vector& out)
+{
+    const uspatial::entity::sphere placed = object.entry().placed();
+    if (placed.radius <= 0)
+        return false;
+    out = {placed.center.x, placed.center.y + placed.radius, placed.center.z, 1};
+    return true;
 }
 
 } // namespace
@@ -221,10 +235,14 @@ void ai_look_manager::add_locator_interests(const ai_interest& made, u32 now)
 bool ai_look_manager::receiver_accepts(const uobject& object, const ai_interest& record, u32 now) const
 {
     const interest_info* info = object.interest();
-    if (!info || (info->last_used != 0 && now - info->last_used < 8500))
+    if (!info)
+        return false;
+    const u32 last_used = std::atomic_ref<u32>(const_cast<u32&>(info->last_used)).load(std::memory_order_relaxed);
+    if (last_used != 0 && now - last_used < 8500)
         return false;
     _vector at;
-    object.eye_position_simple(at);
+    if (!placed_top(object, at))
+        object.eye_position_simple(at);
     if (length(minus(at, receiver.center())) > info->distance())
         return false;
     for (const uobject* up = object.parent.get(); up; up = up->parent.get())
@@ -252,7 +270,8 @@ bool ai_look_manager::pick_random(const _vector& center, const _vector& dir, ai_
         const interest_info* info = object->interest();
         const float weight = float(info->importance) / 1000.0f;
         _vector at;
-        object->eye_position_simple(at);
+        if (!placed_top(*object, at))
+            object->eye_position_simple(at);
         if (!valid_head_target(at, center, dir))
             continue;
         const bool player = object->dcast_cplayer() != nullptr;
@@ -301,7 +320,9 @@ void ai_look_manager::follow_target(ai_interest& interest, float& blend) const
     uobject* object = interest.target.get();
     if (!object || !interest.look_at_target)
         return;
-    const _vector p = object->eye_position();
+    _vector p;
+    if (!placed_top(*object, p))
+        p = object->eye_position();
     _vector q = p;
     if (object == m_brain->enemy.get())
         q = to_vector(m_brain->enemy_feel_pos());
@@ -314,7 +335,7 @@ void ai_look_manager::on_new_interest(const gtl::weak_ptr<uobject>& target)
 {
     if (uobject* object = target.get())
         if (interest_info* info = object->interest())
-            info->last_used = engine_now();
+            std::atomic_ref<u32>(info->last_used).store(engine_now(), std::memory_order_relaxed);
     m_look_target = target;
     if (m_body)
         m_body->on_new_interest(target);
