@@ -470,13 +470,16 @@ check_switch() {
 # The throw key (C) tapped (shorter than a hold, which shows the quick-throw
 # selection): the rifle is put away, the quick throw of slot 3 plays, the
 # rifle comes back into the hands, and the grenade's blast where it lands
-# makes fire and smoke: live particles in the trace (the rifle at rest makes
-# none). window_grab watches the window from a calm reference taken before
-# the tap until the blast's fire has burnt down (its particles gone, or
-# blast_watch_frames frames after they showed), and the read whose warm
-# light lit the most pixels is window_throw.png: the blast must lighten the
-# frame by at least least_throw_lit pixels.
+# makes fire and smoke: at least least_blast_particles live particles in
+# the trace, more than the level's own fires make (a soldier's shots at the
+# player and their hits keep under 200 alive). window_grab watches the
+# window from a reference taken before the tap until the blast's fire has
+# burnt down (its particles gone, or blast_watch_frames frames after it
+# showed), and the read whose warm light lit the most pixels is
+# window_throw.png: the blast must lighten the frame by at least
+# least_throw_lit pixels.
 least_throw_lit=500
+least_blast_particles=300
 blast_watch_frames=60
 check_throw() {
     local stop="$work/throw_watch_done" watcher lit
@@ -509,15 +512,20 @@ throw_and_blast() {
     echo "window_check: C threw: the hands went from $held to slot 3"
     wait_for "the rifle back in the hands" 300 hands_back "$held" || return 1
     echo "window_check: the rifle came back into the hands ($held)"
-    # The fire's smoke may still fade meanwhile: the blast's particles are
-    # those that show after a trace line without any.
-    wait_for "the fire's smoke gone" 300 traced_since "$since" ' particles 0/0 ' || return 1
-    since=$(grep -a 'player: at ' "$log" | grep -an ' particles 0/0 ' | tail -n 1 | cut -d: -f1)
-    wait_for "the grenade's blast" 300 traced_since "$since" ' particles [1-9][0-9]*/[1-9]' || return 1
+    # The fuse may burn out before the rifle is back: the blast is looked
+    # for from the tap on.
+    wait_for "the grenade's blast" 300 particles_over "$since" "$least_blast_particles" || return 1
     first=$(trace_lines)
     wait_for "the blast's fire burnt down" 300 blast_burnt_down "$first" || true
     peak=$(particles_peak "$since" "$(trace_lines)")
     echo "window_check: the grenade's blast held at most ${peak:-no} live particles (the trace)"
+}
+
+# particles_over <since> <count>: a trace line after line `since` shows at
+# least `count` live particles.
+particles_over() {
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" |
+        sed -n 's/.* particles [0-9]*\/\([0-9]*\).*/\1/p' | awk -v n="$2" '$1 >= n { found = 1 } END { exit !found }'
 }
 
 # The blast's particles are gone again after trace line `$1`, or
@@ -630,19 +638,27 @@ hold_gasmask_until() {
 # A tap of G while the mask is worn has the rifle wipe its glass, the mask
 # kept on. Pressed and let go at once, so that no slow frame between the two
 # makes it a hold; tapped again while the mask is still being put on (it
-# lets a tap go then); the wipe's few frames pass before the next hold.
+# lets a tap go then), but only once the last tap had time to answer, since
+# a second wipe still playing lets the next hold go; the wipe ends (the
+# hands at rest again) before the next hold.
 wipe_gasmask() {
     local since line="weapon demo_carried_ak74: wipes the gas mask's glass"
     for _ in $(seq 10); do
         xdotool key g
         since=$(trace_lines)
-        wait_for "frames" 300 frames_after "$since" 5 || true
+        wait_for "the wipe or 30 frames" 300 logged_or_frames "$line" "$since" 30 || true
         logged "$line" && break
     done
     logged "$line" || { echo "window_check: a tap of G did not wipe the gas mask's glass" >&2; return 1; }
     logged "gasmask demo_gasmask_0: taken off with" &&
         { echo "window_check: the tap of G took the gas mask off" >&2; return 1; }
     echo "window_check: G tapped: the program says: $line"
+    wait_for "the hands at rest after the wipe" 300 hands_shown
+}
+# logged_or_frames <line> <since> <count>: the program logged the line, or
+# `count` frames have passed since trace line `since`.
+logged_or_frames() {
+    logged "$1" || frames_after "$2" "$3"
 }
 check_gasmask() {
     local held
