@@ -43,9 +43,7 @@ void ai_brain_unit::mark_as_unreachable(const gtl::weak_ptr<uobject>& object)
     const u32 now = engine.timing().engine_time();
     // Where the spatial database last placed it: the brain runs beside the
     // target's own update, which moves its transform.
-    const uspatial::entity::sphere placed = target->entry().placed();
-    const _vector c = placed.radius > 0 ? _vector{placed.center.x, placed.center.y, placed.center.z, 1}
-                                        : target->center();
+    const _vector c = target->placed_center();
     std::lock_guard<threading::spin_lock> hold(m_unreachable_lock);
     for (u32 i = m_unreachable.size(); i-- > 0;) {
         const unreachable_object& each = m_unreachable[i];

@@ -264,10 +264,12 @@ s32 ai_animation::move_enact(ai_local_movement_goal& goal, int automove)
 
 namespace {
 
+// Both where the spatial database placed them: the player's own update
+// moves its transform beside this body's.
 bool player_near(const uobject& body)
 {
     const uobject* player = g_level ? g_level->player() : nullptr;
-    return player && squared_distance(player->xform.c, body.xform.c) <= push_range * push_range;
+    return player && squared_distance(player->placed_center(), body.placed_center()) <= push_range * push_range;
 }
 
 } // namespace

@@ -539,31 +539,16 @@ void cplayer::check_lock_camera()
 
 void cplayer::restart_locking_camera() { lock_bits |= lock_centring | lock_skip; }
 
-namespace {
-
-// The centre the view turns to: the target's own update may write its
-// transform on another pool worker while the player's update runs, so a
-// placed target's centre is the sphere the spatial database placed last
-// (the copy kept for other threads); an unplaced one's is its centre.
-_vector lock_center(const uobject& target)
-{
-    const uspatial::entity::sphere at = target.entry().placed();
-    if (at.radius <= 0)
-        return target.center();
-    return {at.center.x, at.center.y, at.center.z, 1};
-}
-
-} // namespace
-
 void cplayer::update_camera_target(float& pitch, float& yaw) const
 {
     uobject* target = view_target.target.get();
     if (!target)
         return;
     // The attach point's position, or the object's centre for none (and for
-    // a point its skeleton lacks).
+    // a point its skeleton lacks) where the spatial database placed it: its
+    // own update may move its transform on another pool worker meanwhile.
     _matrix point;
-    const _vector at = attp_world_matrix(target, view_target.attp_id, point) ? point.c : lock_center(*target);
+    const _vector at = attp_world_matrix(target, view_target.attp_id, point) ? point.c : target->placed_center();
     const _vector eye = engine.camera().position;
     const _vec3<float> d = {at.x - eye.x, at.y - eye.y, at.z - eye.z};
     if (d.x * d.x + d.y * d.y + d.z * d.z > 1e-4f)

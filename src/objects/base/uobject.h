@@ -206,6 +206,10 @@ public:
     // With a model: the model's sphere centre in world space (rotation rows
     // normalised for a scaled object); without: the position.
     _vector center() const override;
+    // The centre of the sphere the spatial database placed last: the copy
+    // other threads may read while the object's own update moves its
+    // transform. An object never placed answers center().
+    _vector placed_center() const;
     // The model's sphere radius (unscaled); 0.5 without a model.
     float radius() const override;
     // The model's local box, else the collision form's; false without both.

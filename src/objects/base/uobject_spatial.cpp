@@ -128,6 +128,14 @@ bool uobject::is_controlled_player() const
 
 // An unscaled object's transform is used where it lies: each update asks,
 // and a copy of the matrix cost as much as the product.
+_vector uobject::placed_center() const
+{
+    const uspatial::entity::sphere at = entry().placed();
+    if (!(at.radius > 0))
+        return center();
+    return {at.center.x, at.center.y, at.center.z, 1};
+}
+
 _vector uobject::center() const
 {
     if (!model)
