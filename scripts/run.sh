@@ -128,10 +128,11 @@ fi
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
     'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: motion played' 'demo: pulled'
-    'demo: torch named demo_torch' 'demo: soldier weapon demo_soldier_b_ak74' 'demo: statue named demo_statue'
-    'demo: statue resting' 'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
-# The props' graph: the scale, the health cap and the cover mover finished.
-script_lines+=('demo: scaled' 'demo: capped' 'demo: moved to cover')
+    'demo: torch named demo_torch' 'demo: soldier weapon demo_soldier_b_ak74' 'demo: crate named demo_crate_1'
+    'demo: crate resting' 'demo: crate rust' 'demo: crate texture back' 'demo: water risen' 'demo: achievement completed')
+# The props' graph: the scale finished (its cover move, health cap and
+# move to the camera wait for demo_combat's signals).
+script_lines+=('demo: scaled')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -242,8 +243,8 @@ fi
 # lamp's graph echoes, and a velocity check sees the root walker move, then
 # stand. The run-time references echo what they name at level start: the
 # player's torch (after two turn-light actions flipped it through the
-# reference), soldier B's active weapon and the statue found by its name,
-# whose velocity trigger reports it at rest.
+# reference), soldier B's active weapon and the crate "demo_crate_1" found
+# by its name, whose velocity trigger reports it at rest.
 for line in "${script_lines[@]}"; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -F "$line" > /dev/null; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
@@ -464,6 +465,10 @@ expect "$walk_log" 'the demo player did not choose, use and take the firearms in
     -xF "demo_walk: use: nearest item 'demo_pickup_ahead', turned 40 degrees: 'demo_pickup_side'" \
     -xF "demo_walk: use: short use sent mode 2 x1, held use sent mode 3 x1" \
     -E "^demo_walk: use: weapon taken 'demo_pickup_side' into slot (1|2|16), in the hands$"
+# Before the crate the level graph made useful at level start, the
+# player's pickup choice names it.
+expect "$walk_log" 'the demo player'"'"'s pickup choice did not name the takeable crate' 'demo_walk: use:' \
+    -xF "demo_walk: use: the pickup choice names 'demo_prop_takeable', which the level graph made takeable"
 # Turned 40 degrees the other way, a short use took the box there whole;
 # the firearm taken is in the hands (carrying place 0), the rifle held
 # before it carried (place 1).
@@ -501,6 +506,9 @@ expect "$walk_log" "the demo rat gave way to the player" 'demo_walk: the rat' \
 expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: soldier:' \
     -xE '^demo_walk: soldier: in cover [0-9]+$' \
     -xF 'demo_walk: soldier: soldier B was refused the cover until its reservation ended'
+expect "$walk_log" "the demo soldier did not look at the player walking by, or at the crate of its set interest" \
+    'demo_walk: soldier:' -xF 'demo_walk: soldier: looked at the player' \
+    -xF "demo_walk: soldier: looked at the crate for its interest's 1500 ms: yes, not after: yes"
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \
@@ -651,7 +659,8 @@ fi
 # from the next frame on. The hall's covers load with the level, and a
 # locker holds cover 2, then keeps others out for its reuse delay. At the
 # level's start the simple NPC turns to face the player through its
-# locomotion driver. A squad cannot close the crate's obstacle while one of
+# locomotion driver. A squad keeps a dead member's corpse and the mate that
+# sees it records it. A squad cannot close the crate's obstacle while one of
 # its members stands in it. Two guards who see the player take covers 2 and
 # 3 through the tactical manager's one search a frame; the cover links join
 # cover 0 to cover 3 along the row, and the door joins the hall to the side
@@ -683,6 +692,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the hall has 4 covers in 1 group with 3 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
     -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
+    -xF "demo_ai: the guard felt the player's hit (a hit threat of type 4 and a hit record) and its squad mate knows the attacker" \
+    -xF "demo_ai: demo_squad keeps its dead guard's corpse; the mate that sees it recorded it within 200 ms" \
     -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it' \
     -xF 'demo_ai: the guards chose covers 2 and 3' \
     -xF 'demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2' \
@@ -694,6 +705,11 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xE '^demo_ai: open fire: bursts ([2-9]|[1-9][0-9]+) of [0-9]+-[0-9]+ shots, .*reloaded yes.*' \
     -xE "^demo_ai: the ammo-spend trigger echoed 'demo: ammo low' \([1-9][0-9]* times\)$" \
     -xF 'demo_ai: the set-enemy block finished and demo_soldier_b holds the player as its enemy'
+# The soldier's fight from the human combat cover: the walk there, the
+# entry (reloading his empty rifle), an attack and the idle after it, a
+# lookout while the player is away and an attack when he is back.
+expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
+    -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.
@@ -726,6 +742,18 @@ check_demo_combat() {
         -F 'demo_combat: the kill zone reported the simple NPC'"'"'s death once: killer inside, victim inside'
     # The level graph's falling threshold of 0.5 on the simple NPC echoed on
     # the shot that crossed it, once.
+    # The player's shot pushes "demo_crate_1", whose velocity trigger in
+    # the level graph hears it move and come to rest; the graph's signals
+    # put a crate at the view camera's pose, send the simple NPC to the
+    # nearer cover and cap its health, which the rifle's hits do not pass
+    # until the cap is lifted.
+    expect "$combat_log" "the player's shot did not push the named crate or its velocity trigger did not hear it" \
+        "demo_combat: " -xF "demo_combat: the player's shot pushed 'demo_crate_1' and the level graph echoed 'demo: crate moving', then 'demo: crate resting'"
+    expect "$combat_log" "the level graph did not put the crate at the view camera" "demo_combat: " \
+        -xF "demo_combat: the level graph put 'demo_prop_viewed' at the view camera's pose ('demo: crate at the view')"
+    expect "$combat_log" "the level graph did not send the simple NPC to its cover or cap its health" "demo_combat: " \
+        -xF "demo_combat: the level graph sent the simple NPC to cover 0 ('demo: moved to cover')" \
+        -xF "demo_combat: the level graph capped the simple NPC's health at 50 ('demo: capped'): alive at 50 after 5 of the player's hits, then 'demo: cap lifted'"
     expect "$combat_log" "the simple NPC's health threshold did not echo once" "demo_combat: the simple NPC's threshold" \
         -xF "demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at half health' x1"
     # The firearm's own burst past the view flashes its muzzle light and the
@@ -807,6 +835,10 @@ check_demo_combat() {
     # window: the HUD draws a direction marker for the hits it takes.
     expect "$combat_log" "the HUD did not mark soldier B's hits on the player" 'demo_combat: the HUD marked' \
         -E "^demo_combat: the HUD marked soldier B's hits on the player \([1-9][0-9]* direction markers at most\)$"
+    # With the player 8 m before it in the open, soldier B's common combat
+    # task chooses and runs its scripts.
+    expect "$combat_log" 'demo soldier B ran no open-combat scripts' 'demo_combat: open combat' \
+        -E '^demo_combat: open combat ran [1-9][0-9]* scripts \(scr_cc_[a-z_]+(, scr_cc_[a-z_]+)*\)$'
 }
 check_demo_combat
 
@@ -1180,6 +1212,10 @@ known_alerts=(
     # squad, which the level's NPCs do not yet, so the lock is refused (the
     # block counts it a success).
     '!G cannot lock enemy [demo_player] for [demo_soldier_b] - [memory has no owner]'
+    # demo_combat's player mans the mounted gun hanging on it, so the gun
+    # seats it as its gunner and sets its aim parameters on it through the
+    # NPC animation driver, which the player has not (said once a crew).
+    '!G [demo_kulemet]: anim param [kulemet_yaw] is missing for [demo_player]'
 )
 # Each "!" line once, after the number of times it was said.
 alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |

@@ -26,7 +26,10 @@
 # button's bursts kill it (window_npc.png), which the level's kill-zone
 # trigger reports once (where the player and the soldier stood against the
 # demo zone); it walks into the demo zone, where the level straps a compass
-# on the back of the hand (window_watch.png), out again, and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
+# on the back of the hand (window_watch.png), out again, and back to the start;
+# it walks up to the physics crate "demo_crate_1" and the left button's
+# bursts push it, which the level graph's velocity trigger on the crate it
+# finds by name echoes ("demo: crate moving"), and back to the start; the throw key (C, "wpn_dynamite") tapped puts the
 # rifle away, throws a grenade of the quick-throw slot (the trace's hands
 # name slot 3), brings the rifle back, and the grenade's blast makes fire
 # and smoke (the trace's live particles) whose warm light lightens the
@@ -467,13 +470,16 @@ check_switch() {
 # The throw key (C) tapped (shorter than a hold, which shows the quick-throw
 # selection): the rifle is put away, the quick throw of slot 3 plays, the
 # rifle comes back into the hands, and the grenade's blast where it lands
-# makes fire and smoke: live particles in the trace (the rifle at rest makes
-# none). window_grab watches the window from a calm reference taken before
-# the tap until the blast's fire has burnt down (its particles gone, or
-# blast_watch_frames frames after they showed), and the read whose warm
-# light lit the most pixels is window_throw.png: the blast must lighten the
-# frame by at least least_throw_lit pixels.
+# makes fire and smoke: at least least_blast_particles live particles in
+# the trace, more than the level's own fires make (a soldier's shots at the
+# player and their hits keep under 200 alive). window_grab watches the
+# window from a reference taken before the tap until the blast's fire has
+# burnt down (its particles gone, or blast_watch_frames frames after it
+# showed), and the read whose warm light lit the most pixels is
+# window_throw.png: the blast must lighten the frame by at least
+# least_throw_lit pixels.
 least_throw_lit=500
+least_blast_particles=300
 blast_watch_frames=60
 check_throw() {
     local stop="$work/throw_watch_done" watcher lit
@@ -506,15 +512,20 @@ throw_and_blast() {
     echo "window_check: C threw: the hands went from $held to slot 3"
     wait_for "the rifle back in the hands" 300 hands_back "$held" || return 1
     echo "window_check: the rifle came back into the hands ($held)"
-    # The fire's smoke may still fade meanwhile: the blast's particles are
-    # those that show after a trace line without any.
-    wait_for "the fire's smoke gone" 300 traced_since "$since" ' particles 0/0 ' || return 1
-    since=$(grep -a 'player: at ' "$log" | grep -an ' particles 0/0 ' | tail -n 1 | cut -d: -f1)
-    wait_for "the grenade's blast" 300 traced_since "$since" ' particles [1-9][0-9]*/[1-9]' || return 1
+    # The fuse may burn out before the rifle is back: the blast is looked
+    # for from the tap on.
+    wait_for "the grenade's blast" 300 particles_over "$since" "$least_blast_particles" || return 1
     first=$(trace_lines)
     wait_for "the blast's fire burnt down" 300 blast_burnt_down "$first" || true
     peak=$(particles_peak "$since" "$(trace_lines)")
     echo "window_check: the grenade's blast held at most ${peak:-no} live particles (the trace)"
+}
+
+# particles_over <since> <count>: a trace line after line `since` shows at
+# least `count` live particles.
+particles_over() {
+    grep -a 'player: at ' "$log" | sed -n "$(($1 + 1)),\$p" |
+        sed -n 's/.* particles [0-9]*\/\([0-9]*\).*/\1/p' | awk -v n="$2" '$1 >= n { found = 1 } END { exit !found }'
 }
 
 # The blast's particles are gone again after trace line `$1`, or
@@ -627,19 +638,27 @@ hold_gasmask_until() {
 # A tap of G while the mask is worn has the rifle wipe its glass, the mask
 # kept on. Pressed and let go at once, so that no slow frame between the two
 # makes it a hold; tapped again while the mask is still being put on (it
-# lets a tap go then); the wipe's few frames pass before the next hold.
+# lets a tap go then), but only once the last tap had time to answer, since
+# a second wipe still playing lets the next hold go; the wipe ends (the
+# hands at rest again) before the next hold.
 wipe_gasmask() {
     local since line="weapon demo_carried_ak74: wipes the gas mask's glass"
     for _ in $(seq 10); do
         xdotool key g
         since=$(trace_lines)
-        wait_for "frames" 300 frames_after "$since" 5 || true
+        wait_for "the wipe or 30 frames" 300 logged_or_frames "$line" "$since" 30 || true
         logged "$line" && break
     done
     logged "$line" || { echo "window_check: a tap of G did not wipe the gas mask's glass" >&2; return 1; }
     logged "gasmask demo_gasmask_0: taken off with" &&
         { echo "window_check: the tap of G took the gas mask off" >&2; return 1; }
     echo "window_check: G tapped: the program says: $line"
+    wait_for "the hands at rest after the wipe" 300 hands_shown
+}
+# logged_or_frames <line> <since> <count>: the program logged the line, or
+# `count` frames have passed since trace line `since`.
+logged_or_frames() {
+    logged "$1" || frames_after "$2" "$3"
 }
 check_gasmask() {
     local held
@@ -1007,6 +1026,7 @@ play() {
     check_fire || return 1
     check_reload || return 1
     check_shoot_soldier || return 1
+    check_shoot_crate || return 1
     check_throw || return 1
     check_unbuilt_keys || return 1
     check_nightvision || return 1
@@ -1754,12 +1774,17 @@ kill_zone_count() {
 kill_zone_reported_after() {
     (($(kill_zone_count) > $1))
 }
-aim_at_soldier() {
+# aim_at <x> <z> <height>: the pointer turns the view from the eyes, 1.66 m
+# above the floor, onto the point <height> above the floor at (<x>, <z>).
+aim_at() {
     local pose
     pose=$(take_pose)
-    set -- $(awk -v p="$pose" -v x="$soldier_x" -v z="$soldier_z" -v c="$soldier_chest" 'BEGIN { split(p, v)
+    set -- $(awk -v p="$pose" -v x="$1" -v z="$2" -v c="$3" 'BEGIN { split(p, v)
         dx = x - v[1]; dz = z - v[2]; printf "%.4f %.4f\n", atan2(dx, dz), atan2(1.66 - c, sqrt(dx * dx + dz * dz)) }')
     pointer_to "$1" "$2" 0.01
+}
+aim_at_soldier() {
+    aim_at "$soldier_x" "$soldier_z" "$soldier_chest"
 }
 check_shoot_soldier() {
     local reports
@@ -1789,6 +1814,38 @@ check_shoot_soldier() {
     echo "window_check: the kill zone reported the soldier's death once: $(kill_zone_reports | tail -n 1 | sed 's/^demo: //')"
     check_watch_in_zone || return 1
     # Back to the start, looking along +z, for the walks below.
+    walk_to "$start_x" "$start_z" 0.6 || return 1
+    pointer_to 0 0
+}
+
+# ---- the named crate --------------------------------------------------------
+# The physics crate "demo_crate_1" stands in the open at (crate_x, crate_z)
+# (tools/lib/level/demo/demo_props.h); the level graph finds it by its name
+# and hears its speed. From the start the player walks to within
+# crate_near of it, the pointer turns the view onto its middle, and the
+# left button fires short bursts (as at the soldier) until the graph's
+# velocity trigger echoes "demo: crate moving" (a bullet pushed it), at
+# most 10 bursts; then back to the start, looking along +z.
+crate_x=10
+crate_z=-5
+crate_middle=0.5
+crate_near=4
+crate_moving() {
+    logged "demo: crate moving"
+}
+check_shoot_crate() {
+    walk_to "$crate_x" "$crate_z" "$crate_near" || return 1
+    for _ in $(seq 10); do
+        crate_moving && break
+        aim_at "$crate_x" "$crate_z" "$crate_middle" || return 1
+        xdotool mousedown 1
+        at_least_frames 2 || true
+        xdotool mouseup 1
+        settle
+    done
+    crate_moving ||
+        { echo "window_check: the left button's fire did not push 'demo_crate_1' from $(take_pose)" >&2; return 1; }
+    echo "window_check: the left button's fire at 'demo_crate_1' from $(distance_to "$crate_x" "$crate_z") m pushed it: the level graph echoed 'demo: crate moving'"
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
 }
@@ -2061,4 +2118,4 @@ fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the ammunition trader opens the exchange screen with its three groups, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"
+echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, its bursts push the crate the level graph names and hears moving, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the ammunition trader opens the exchange screen with its three groups, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"

@@ -10,7 +10,18 @@
 // and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h), which
 // the level's kill-zone trigger reports once ("demo_combat: the kill zone
 // reported the soldier's death once: killer outside, victim outside" and
-// kin: where the two stood against the demo zone); the simple NPC and the
+// kin: where the two stood against the demo zone); the rifle pushes the
+// physics crate "demo_crate_1", whose velocity trigger in the level graph
+// hears it move and rest ("demo_combat: the player's shot pushed
+// 'demo_crate_1' ..."); a signal has the graph put the crate
+// "demo_prop_viewed" at the view camera's pose ("demo_combat: the level
+// graph put 'demo_prop_viewed' at the view camera's pose ..."); another
+// has it send the simple NPC to the nearer cover and cap its health, which
+// stays at the cap through the rifle's hits until a third signal lifts it
+// ("demo_combat: the level graph sent the simple NPC to cover 0 ...",
+// "demo_combat: the level graph capped the simple NPC's health at 50 ...",
+// tools/lib/demo/npc/demo_soldiers.h, tools/lib/demo/world/
+// demo_view_crate.h); the simple NPC and the
 // player are put inside the demo zone and the rifle kills the NPC there
 // ("demo_combat: inside the demo zone the player's rifle killed the simple
 // NPC ..."), which the kill zone reports once as "killer inside, victim
@@ -30,7 +41,10 @@
 // demo_soldier_b turned to the player, fired N bursts and reloaded once")
 // and whose bullets hurt him ("demo_combat: demo_soldier_b saw the player
 // and fired N bursts (M hits), reloaded once": the player wears the
-// soldier's body for it, and bullets fly through him outside that fight), tools/lib/demo/npc/demo_soldier_fight.h; then the player throws a hand
+// soldier's body for it, and bullets fly through him outside that fight), tools/lib/demo/npc/demo_soldier_fight.h;
+// then the player stands 8 m before soldier B in the open, where its
+// common combat task runs its scripts ("demo_combat: open combat ran N
+// scripts (scr_cc_..., ...)", tools/lib/demo/npc/demo_open_combat.h); then the player throws a hand
 // grenade by the statue ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
@@ -96,11 +110,13 @@
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
+#include "demo/npc/demo_open_combat.h"
 #include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldier_gesture.h"
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "demo/world/demo_refs.h"
+#include "demo/world/demo_view_crate.h"
 #include "game_data/dagger_demo.h"
 #include "level/demo/demo_equipment_triggers.h"
 #include "core/log/log.h"
@@ -185,7 +201,10 @@ int run()
     log_add_callback(count_weapon_echoes);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     print_kill_zone_report("the soldier's");
+    (void)vfx::print_demo_crate_push(vfx::push_demo_crate(vfx::demo_frame, 1200));
+    (void)vfx::print_demo_view_crate(vfx::move_demo_crate_to_view(vfx::demo_frame, 60));
     log_add_callback(count_half_health_echoes);
+    (void)vfx::print_demo_npc_cover_cap(vfx::cover_and_cap_demo_simple(vfx::demo_frame, 600));
     (void)vfx::print_demo_zone_kill(vfx::shoot_demo_simple_in_zone(vfx::demo_frame, 3000));
     log_rem_callback(count_half_health_echoes);
     std::printf("demo_combat: the simple NPC's threshold echoed '%s' x%d\n", vfx::demo_simple_half_line,
@@ -215,6 +234,7 @@ int run()
     // The player is placed before soldier B while it lives: the throws
     // and blasts below may kill it.
     (void)vfx::print_demo_soldier_fight(vfx::meet_demo_soldier_b(vfx::demo_frame, 600));
+    (void)vfx::print_demo_open_combat(vfx::fight_demo_soldier_b_in_the_open(vfx::demo_frame, 300));
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
     // The trip mine.

@@ -22,8 +22,9 @@
 // An animation graph never rests (its looped motions run on): the game is
 // held paused under a reason of this tool's own while the save is built and
 // the objects' state taken, and an object that runs a graph, plays
-// sequences or was saved with its motions playing is compared as the load
-// restored it, under the load's own pause, not frames later.
+// sequences, was saved with its motions playing, is an NPC remembering
+// what it perceived or an item copy still locked to the player is compared
+// as the load restored it, under the load's own pause, not frames later.
 //
 // The level graph's scheduler registration must come back registered and
 // finished ("_do_register", "finish_sig").
@@ -142,6 +143,7 @@
 #include "game/items/device.h"
 #include "game/items/device_actions.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_item_object.h"
 #include "game/items/inventory_player.h"
 #include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
@@ -185,6 +187,7 @@
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 
@@ -219,6 +222,10 @@ struct object_state {
     // An NPC whose scripted task has parts of its script left: it steps on
     // through them after the load, so it is compared as the load restored it.
     bool runs_script = false;
+    // An NPC whose memory holds what it perceived: the records' ages and
+    // the threat's timers run on with every frame after the load, so it is
+    // compared as the load restored it.
+    bool remembers = false;
     // An over-pumped pneumatic weapon or a warm overheating rifle: its
     // pressure leaks, or its barrel cools, every frame, so it is compared
     // as the load restored it.
@@ -227,6 +234,12 @@ struct object_state {
     // the end fires after the load and changes its graph's state, so it is
     // compared as the load restored it.
     bool waits = false;
+    // An item copied from the one a holder threw (the grenade kept in the
+    // hand): the copy is locked to the player for a second after it is
+    // made, and the lock, saved as its time left, runs out with the frames
+    // after the load, so an item saved while locked is compared as the load
+    // restored it.
+    bool clone_locked = false;
     // A thrown object in flight: it falls on, or blows, after the load, so
     // it is compared as the load restored it, by what must come back: its
     // class, name, parent and the pose of its body. A water zone on its way
@@ -316,6 +329,16 @@ bool runs_script(uobject* object)
     return task && task->script() && task->part_index() < task->script()->parts.size();
 }
 
+bool remembers(uobject* object)
+{
+    base_npc* body = object->dcast_base_npc();
+    const base_brain_unit* brain = body ? body->base_brains() : nullptr;
+    if (!brain || !brain->memory.complete())
+        return false;
+    const base_memory_manager& memory = brain->memory;
+    return memory.visual()->count != 0 || memory.threat()->state != 0 || memory.enemy()->chosen.get();
+}
+
 bool plays_sequences(uobject* object)
 {
     const animated_planned* mixin = object->dcast_animated_planned();
@@ -368,6 +391,7 @@ level_snapshot snapshot()
         state.runs_graph = object->skeleton() && object->skeleton()->is_scripted();
         state.plays_sequences = plays_sequences(object);
         state.runs_script = runs_script(object);
+        state.remembers = remembers(object);
         const direct_player* motions = motion_player(object);
         state.plays_motions = motions && !motions->at_rest();
         weapon_magazined* firearm = object->dcast_weapon_magazined();
@@ -377,6 +401,9 @@ level_snapshot snapshot()
             state.leaks = static_cast<weapon_ubludok*>(firearm)->temperature > 0;
         const missile_weapon* missile = object->dcast_missile_weapon();
         state.waits = object->id == vfx::demo_looks_id && water_rise() && water_end_queued(*water_rise());
+        inventory_item* item = object->dcast_inventory_item();
+        const inventory_item_object* copy = item ? item->dcast_inventory_item_object() : nullptr;
+        state.clone_locked = copy && copy->clone_locked(engine.timing().engine_time());
         const waterzone* water = object->dcast_waterzone();
         state.flies = (missile && missile->missile_state() == missile_weapon::ms_flying) || (water && water->moving());
         state.walks = object->slow_mov_control() != nullptr;
@@ -839,7 +866,7 @@ bool start_the_idle_script()
         std::printf("demo_save: the simple NPC cannot run scr_idle_stand\n");
         return false;
     }
-    task->set_script(idle);
+    task->cur_scr(idle);
     return task->script() == idle;
 }
 
@@ -2168,7 +2195,8 @@ int run()
         if (const auto found = restored.find(id);
             found != restored.end() &&
             (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks ||
-             found->second.runs_script || found->second.waits))
+             found->second.runs_script || found->second.remembers || found->second.waits ||
+             found->second.clone_locked))
             state = found->second;
     for (const auto& [id, state] : restored)
         if (state.flies)

@@ -13,8 +13,9 @@
 // wall, its crosshair ray says what it meets and how far, then it looks at
 // the enemy body alive and dead (tools/lib/demo/demo_sight.h); it then uses the two firearms in front of
 // another place, a short use of the one ahead and a held one of the other,
-// which it takes, and takes the box beside them by a short use
-// (tools/lib/demo/demo_pickup.h), and leans with it at the
+// which it takes, and takes the box beside them by a short use, then looks
+// at the crate the level graph made takeable, which its pickup choice
+// names (tools/lib/demo/demo_pickup.h), and leans with it at the
 // pillar's edge (demo_sight.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
@@ -60,7 +61,10 @@
 // Last the soldier "demo_soldier" is given two covers and walks into the
 // nearer one, which it holds against soldier B until its reservation
 // ends ("demo_walk: soldier: in cover N", tools/lib/demo/npc/
-// demo_soldier_cover.h).
+// demo_soldier_cover.h). Then the player walks across its view, which the
+// soldier follows with its head, and a "set interest" makes it look at a
+// crate for a while ("demo_walk: soldier: looked at the player",
+// tools/lib/demo/npc/demo_soldier_look.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -97,6 +101,7 @@
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
 #include "demo/npc/demo_soldier_cover.h"
+#include "demo/npc/demo_soldier_look.h"
 #include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
@@ -311,7 +316,8 @@ bool use_items()
 {
     return with_player_in_control("use the firearms", [](cplayer& player) {
         const bool picked = vfx::print_demo_pickup(vfx::demo_pickup(player, vfx::demo_frame, press_use));
-        return vfx::print_demo_take(vfx::demo_take_box(player, vfx::demo_frame, press_use)) && picked;
+        const bool taken = vfx::print_demo_take(vfx::demo_take_box(player, vfx::demo_frame, press_use));
+        return vfx::print_demo_pickup_takeable(vfx::demo_pickup_takeable(player, vfx::demo_frame)) && taken && picked;
     });
 }
 
@@ -380,10 +386,10 @@ bool simple_npc()
     if (!script.parts.add(ai::part_wait, 600) || !brain->scripted_task())
         return false;
     const u32 given = engine.timing().engine_time();
-    brain->scripted_task()->set_script(&script);
-    const bool took = current() == "scripted";
+    brain->scripted_task()->cur_scr(&script);
+    const bool took = current() == "script";
     u32 ran = 0;
-    for (int frame = 0; frame < 400 && current() == "scripted"; ++frame) {
+    for (int frame = 0; frame < 400 && current() == "script"; ++frame) {
         vfx::demo_frame();
         ran = engine.timing().engine_time() - given;
     }
@@ -667,7 +673,7 @@ bool simple_npc_sight()
         !script.parts.add(ai::part_weapon_idle))
         return false;
     const u8 first_part = brain->part_counter;
-    brain->scripted_task()->set_script(&script);
+    brain->scripted_task()->cur_scr(&script);
     npc_sight_report report = npc_sees_player(*brain, *player);
     vfx::demo_frames_until([&] { return brain->scripted_task()->script() == nullptr; }, 400);
     report.parts_run = u32(u8(brain->part_counter - first_part)) % 32;
@@ -992,6 +998,9 @@ int run()
         "ammo trader", [](cplayer& player) { return vfx::demo_ammo_exchange(player, vfx::demo_frame, press_use); });
     const bool rat = walk_into_rat();
     const bool soldier = vfx::print_demo_soldier_cover(vfx::run_demo_soldier_cover(3000));
+    const bool soldier_look = with_player_in_control("soldier look", [](cplayer& player) {
+        return vfx::print_demo_soldier_look(vfx::run_demo_soldier_look(player, vfx::demo_frame));
+    });
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -1007,7 +1016,7 @@ int run()
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
                  {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}, {"rat", rat},
-                 {"soldier", soldier}};
+                 {"soldier", soldier}, {"soldier look", soldier_look}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

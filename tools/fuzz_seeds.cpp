@@ -57,6 +57,7 @@
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
+#include "ai/look_writer.h"
 #include "level/camera_state_writer.h"
 #include "level/drezina_writer.h"
 #include "level/camera_track_writer.h"
@@ -117,6 +118,7 @@
 #include "ai/npc_data_writer.h"
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
+#include "ai/task_writer.h"
 
 namespace {
 
@@ -799,12 +801,44 @@ void ai_script_seeds(seed_folder& seeds)
                       }));
 }
 
+// The script-running tasks' records, plain and tagged: a selector's (a
+// running cover script at part 3, a part index of 70000, a part status of
+// 9, ages never and the time 0, a script no longer known, none), then the
+// move-away task's, the do-nothing task's and the cover task's (the same
+// selector record, then a cover id of 0xFFFE and a pose of 9 beside the
+// cover script at part 3, else none and stand_left).
+void task_state_seeds(seed_folder& seeds)
+{
+    const ai_state::task_fields rows[] = {
+        {.id = ai::scr_cover_attack, .part_idx = 3},
+        {.id = ai::scr_cover_attack, .part_idx = 70000},
+        {.id = ai::scr_idle_stand, .partstatus = 9},
+        {.id = ai::scr_idle_stand, .started_age = 0xFFFFFFFF},
+        {.id = ai::scr_idle_stand, .partstatus = 4, .started_age = 0xFFFFFFFE, .locked = true},
+        {.id = 0xFFFF},
+        {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE},
+    };
+    const ai_state::task_fields idle = {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE};
+    for (u8 options : {u8(0), u8(0x01)})
+        for (const auto& row : rows)
+            seeds.add("task_state", archive_bytes(options, [&](u_archive& out) {
+                          ai_state::write_selector_task(out, row, row.id, 0, ai::scr_fail);
+                          ai_state::write_selector_task(out, idle, 0, 0, 0);
+                          out.w_u32(0, "_part_stage", "u32", 0);
+                          out.w_bool(0, "_enabled", "bool", true);
+                          ai_state::write_selector_task(out, row, row.id, 0, ai::scr_fail);
+                          out.w_u16(0, "_cover", "u16", row.part_idx == 3 ? 0xFFFE : 0xFFFF);
+                          out.w_u8(0, "_selected_pose", "u8", row.part_idx == 3 ? 9 : 2);
+                      }));
+}
+
 // The common combat task's records, plain and tagged: the "common"
 // sub-section, then the scripted task's record (no script) and the task's
 // own, with deadlines unset, past and running, state 2 with a direction, a
 // forced movement and a grenade source id.
 void common_combat_state_seeds(seed_folder& seeds)
 {
+    const ai_state::task_fields no_script = {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE};
     const vfx::common_combat_active rows[] = {
         {},
         {.crouch_left = 0xFFFFFFFF, .moving_dir_state = 2, .moving_dir = {1, 0, 0}, .next_movement = 3,
@@ -816,15 +850,46 @@ void common_combat_state_seeds(seed_folder& seeds)
         for (const auto& row : rows)
             seeds.add("common_combat_state", archive_bytes(options, [&](u_archive& out) {
                           vfx::write_common_combat_params(out, {});
-                          out.w_u32(0, "_part_stage", "u32", 0);
-                          vfx::write_ai_script_position(out, {}, 0);
-                          out.w_bool(0, "_locked", "bool", false);
+                          ai_state::write_selector_task(out, no_script, 0, 0, 0);
                           vfx::write_common_combat_active(out, row);
                       }));
 }
 
+// A look manager's records, plain and tagged: empty lists, interests with
+// equal start and end times, ramps of 0, 1 and not a number, a target that
+// names nothing, an index past the lists, a synthetic count above the
+// list's room and one above the data, aim mode 3 with its two timers.
+void look_active_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    look_state::interest_fields equal, ramp_one, ramp_nan, ghost;
+    equal.start_age = equal.end_age = 500;
+    ramp_one.ramp = 1;
+    ramp_nan.ramp = nan;
+    ghost.target = 0x7777;
+    ghost.look_at_target = true;
+    look_state::manager_fields full;
+    full.tactical = {equal};
+    full.random = {ramp_one, ramp_nan, {}};
+    full.synthetic = {ghost};
+    full.look_target_index = 2;
+    look_state::manager_fields past = full;
+    past.look_target_index = 40;
+    look_state::manager_fields roomless = full;
+    roomless.synthetic_count = 70000;
+    look_state::manager_fields short_data = full;
+    short_data.synthetic_count = 9;
+    look_state::manager_fields timers = full;
+    timers.aim_mode = 3;
+    timers.ignore_angle_timeout = 2000;
+    timers.ignore_angle_timer = 0xFFFFFFFF;
+    for (u8 options : {u8(0), u8(0x01)})
+        for (const look_state::manager_fields& row : {look_state::manager_fields{}, full, past, roomless, short_data, timers})
+            seeds.add("look_active", archive_bytes(options, [&](u_archive& out) { look_state::write_look_manager(out, row); }));
+}
+
 // A human brain's records, plain and tagged: its settings (the demo
-// soldier's, zero and reversed timeouts), the saved state of a fixture
+// soldier's, zero and reversed timeouts, equal and reversed cover bands), the saved state of a fixture
 // human's brain (settled, lying wounded with a search in its hand-over, a
 // wounded state 200), then the two checked tails (no pairs and no forced
 // cover; a count of 0xFFFFFFFF pairs; a forced cover 0xFFFE).
@@ -833,9 +898,12 @@ void human_brain_state_seeds(seed_folder& seeds)
     vfx::human_brain_settings zero = vfx::demo_soldier_brain_settings();
     zero.timeout_min = zero.timeout_max = zero.timeout_min_see = zero.timeout_max_see = 0;
     zero.fire_enemy_min = zero.fire_enemy_max = 0;
+    zero.lookout_min = zero.lookout_max = zero.lookout_cooldown_min = zero.lookout_cooldown_max = 700;
     vfx::human_brain_settings reversed = vfx::demo_soldier_brain_settings();
     reversed.timeout_min = 5000, reversed.timeout_max = 100;
     reversed.fire_enemy_min = 20, reversed.fire_enemy_max = 2;
+    reversed.lookout_min = 9000, reversed.lookout_max = 300;
+    reversed.lookout_cooldown_min = 0xFFFFFFFF, reversed.lookout_cooldown_max = 1;
     const vfx::human_brain_settings settings[] = {vfx::demo_soldier_brain_settings(), zero, reversed};
     struct state {
         u8 wounded;
@@ -2514,11 +2582,11 @@ void station_seeds(seed_folder& seeds)
                                            })}));
 
     vfx::script_graph modes;
-    modes.blocks = {vfx::station_stand_mode_block({}, {}),
-                    vfx::station_stand_mode_block({.limit_factor = std::nanf(""), .npc = 9999},
-                                                  {.rotation_speed = std::nanf(""), .accel_time = 4000000000u,
-                                                   .dec_coef = 0})};
-    modes.links = {{0, 2, 1, 6}, {1, 3, 0, 2}};
+    modes.blocks = {vfx::station_stand_mode_block({}),
+                    vfx::station_stand_mode_block({.rotation_speed = std::nanf(""), .accel_time = 4000000000u,
+                                                   .dec_coef = 0}),
+                    vfx::kulemet_mode_block({.limit_factor = std::nanf(""), .npc = 9999})};
+    modes.links = {{0, 1, 1, 6}, {1, 0, 0, 2}, {2, 2, 2, 2}, {2, 3, 0, 1}};
     for (const u8 options : {u8(0), u8(archive_def::inline_sections)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, modes);
@@ -7639,6 +7707,8 @@ int main(int argc, char** argv)
     ai_state_seeds(seeds);
     ai_script_seeds(seeds);
     common_combat_state_seeds(seeds);
+    task_state_seeds(seeds);
+    look_active_seeds(seeds);
     human_brain_state_seeds(seeds);
     npc_level_data_seeds(seeds);
     cover_file_seeds(seeds);

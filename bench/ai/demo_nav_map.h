@@ -1,12 +1,13 @@
 #pragma once
 // The demo hall's navigation map for the navigation benchmarks: the kit
 // started over the C heap, the mesh file and the graph's inputs with one
-// human radius for every slot.
+// human radius for every slot; the fixed places the benchmarks walk between.
 
 #include <vector>
 
 #include "ai/ground/ground_graph.h"
 #include "ai/ground/shape_pool.h"
+#include "ai/nav/nav_kit.h"
 #include "ai/nav_map_writer.h"
 
 namespace bench {
@@ -40,5 +41,25 @@ struct demo_map {
         return in;
     }
 };
+
+// `count` mesh positions from a fixed generator (seed `seed`), x from
+// x_min over x_span millimetres and y (world z) from y_min over y_span;
+// places off the mesh, or that the mesh moves, are drawn again.
+inline std::vector<nav::cPosition> fixed_points(const nav::iMesh& mesh, size_t count, u32 seed, s32 x_min,
+                                                u32 x_span, s32 y_min, u32 y_span)
+{
+    std::vector<nav::cPosition> points;
+    u32 random = seed;
+    while (points.size() < count) {
+        random = random * 214013u + 2531011u;
+        const s32 x = s32((random >> 8) % x_span) + x_min;
+        random = random * 214013u + 2531011u;
+        const s32 y = s32((random >> 8) % y_span) + y_min;
+        const nav::cPosition p = mesh.positionNear3DPoint(x, y, 0, 100, 1000);
+        if (p.cell >= 0 && p.x == x && p.y == y)
+            points.push_back(p);
+    }
+    return points;
+}
 
 } // namespace bench

@@ -38,18 +38,7 @@ constexpr int pair_count = 200;
 // side room.
 std::vector<nav::cPosition> fixed_points(const nav::iMesh& mesh)
 {
-    std::vector<nav::cPosition> points;
-    u32 random = 7;
-    while (points.size() < pair_count * 2) {
-        random = random * 214013u + 2531011u;
-        const s32 x = s32((random >> 8) % 50000) - 19000;
-        random = random * 214013u + 2531011u;
-        const s32 y = s32((random >> 8) % 38000) - 19000;
-        const nav::cPosition p = mesh.positionNear3DPoint(x, y, 0, 100, 1000);
-        if (p.cell >= 0 && p.x == x && p.y == y)
-            points.push_back(p);
-    }
-    return points;
+    return bench::fixed_points(mesh, pair_count * 2, 7, -19000, 50000, -19000, 38000);
 }
 
 // Detour's query over the kit's mesh, with the default filter.

@@ -13,7 +13,10 @@
 // free; a squad pool's six lists (a count past a list keeps its count,
 // a count past the data reads what is there); last the squad registry's
 // records over one squad (unknown names read past and dropped, bit arrays
-// of any count).
+// of any count, corpses and explosives of unknown entities or counts past
+// the data); then a brain memory's (sight records past the sight or the
+// data, entities gone); last an initiator's (an entity gone loads as
+// none).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +24,14 @@
 
 #include "ai/ai_brain_unit.h"
 #include "ai/ai_state_writer.h"
+#include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
-#include "ai/memory/agent_memory.h"
-#include "ai/memory/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/visual_memory.h"
+#include "ai/squads/agent_memory.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/vision/feel_vision.h"
 #include "animation/skeleton/ground_pos.h"
 #include "archive_input.h"
@@ -128,10 +132,22 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
     });
 
     brain_group_storage registry;
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("fuzz_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("fuzz_squad"));
     check(squad->members().add(body.get()) && registry.add(squad));
     registry.load_active(*input.archive, 0);
     check(registry.size() == 1 && squad->memory().sound_objects.count <= 32);
     check_saves([&](u_archive& out) { registry.save_active(out); });
+
+    base_memory_manager memory;
+    memory.construct(body.get());
+    memory.load_active(*input.archive, now);
+    check(memory.visual()->count <= base_visual_memory_manager::capacity);
+    for (u32 i = 0; i < memory.visual()->count; ++i)
+        check(memory.visual()->records[i].identity != nullptr);
+    check_saves([&](u_archive& out) { memory.save_active(out, now); });
+
+    initiator_info who;
+    who.load(*input.archive, 0);
+    check_saves([&](u_archive& out) { who.save(out); });
     return 0;
 }

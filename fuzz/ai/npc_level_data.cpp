@@ -4,6 +4,8 @@
 // configuration, load to whatever values the record holds (a short or
 // mistyped record to zeros; the vision sets' ranges, fov and update times
 // within their bounds), rate a cover with every evaluator and save again.
+// Last a brain memory's level data (its vision, hearing, threat and enemy
+// parameters in that order), the free state's sets in force after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,5 +85,13 @@ FUZZ_TARGET(npc_level_data)(const uint8_t* data, size_t size)
         for (const std::unique_ptr<ai_cover_evaluator>& e : evaluators)
             e->save_dynamic(out);
     });
+
+    base_memory_manager memory;
+    memory.load_dynamic(*input.archive);
+    for (const vision_parameters& set : memory.visual()->sets)
+        check(set.range >= 0.001f && set.range <= 1000 && set.bwd_range >= 1 && set.bwd_range <= 10 &&
+              set.fov >= 0.17453294f && set.fov <= 3.1241393f && set.min_update_time <= 100000);
+    check(memory.sound()->mental_state == 0);
+    check_saves([&](u_archive& out) { memory.save_dynamic(out); });
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "ai/ai_animation.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/motors/ai_motor.h"
@@ -150,6 +151,16 @@ void ai_animation::scared(int value)
         sec_motor->scared(value);
 }
 
+void ai_animation::cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering)
+{
+    const std::pair<param_id, float> values[] = {{p_cover_to_enemy_yaw, yaw},     {p_cover_to_enemy_pitch, pitch},
+                                                 {p_me_to_cover_yaw, me_yaw},     {p_cover_travel_dist, travel},
+                                                 {p_cover_to_me_dist, to_me},     {p_cover_to_me_dist_entering, to_me_entering}};
+    for (const auto& [id, value] : values)
+        if (params[id] != no_index)
+            (void)set_param(params[id], value);
+}
+
 // ---- the frame ----------------------------------------------------------------------
 
 void ai_animation::update(u32 dt)
@@ -161,6 +172,39 @@ void ai_animation::update(u32 dt)
         (void)move(dt);
     if (updated_yaw && motor)
         motor->update_yaw(float(dt) / 1000.0f, -1);
+    if (npc && npc->is_alive())
+        step_cover_entry();
+}
+
+void ai_animation::step_cover_entry()
+{
+    static const str_shared entering("entering_cover"), entered("entering_cover_completed"),
+        exiting("exiting_cover"), exited("exiting_cover_completed");
+    const ucover::cover* c = committed_cover.get();
+    const float dx = c ? c->position.x - npc->xform.c.x : 0, dz = c ? c->position.z - npc->xform.c.z : 0;
+    const float off = std::sqrt(dx * dx + dz * dz);
+    switch (cover_entry) {
+    case cover_outside:
+        if (c && off <= cover_entry_radius && path_manager.is_path_completed()) {
+            cover_entry = cover_entering;
+            brain.on_signal(entering);
+        }
+        break;
+    case cover_entering:
+        cover_entry = cover_inside;
+        brain.on_signal(entered);
+        break;
+    case cover_inside:
+        if (!c || off > cover_exit_radius) {
+            cover_entry = cover_exiting;
+            brain.on_signal(exiting);
+        }
+        break;
+    default:
+        cover_entry = cover_outside;
+        brain.on_signal(exited);
+        break;
+    }
 }
 
 void ai_animation::check_turning()

@@ -30,7 +30,8 @@
 //
 // Threads: the thread that updates the NPC's brain (the game frame);
 // nothing is locked, the motors, the route and the locks are touched only
-// from there.
+// from there. The one exception is committed_cover (below), which the
+// cover task writes under the body's owner-thread lock.
 
 #include "ai/cover/ucover.h"
 #include "ai/movement/ai_path_manager.h"
@@ -184,6 +185,7 @@ public:
     u32 param_index(const str_shared& name) const { return graph().param_index(name); }
     float param(u32 index, float fallback) const { return graph().param(index, fallback); }
     bool param_approach(u32 index, float value, float step) { return graph().param_approach(index, value, step); }
+    bool set_param(u32 index, float value) { return graph().set_param(index, value); }
     // An angle parameter (degrees) toward `radians` by at most speed x dt
     // radians, the shorter way round.
     bool angle_approach(u32 index, float radians, float speed, float dt);
@@ -207,6 +209,16 @@ public:
     // is emptied, or the body's player fades `name` out.
     void end_motion(const str_shared& name, const str_shared& bone_part);
     u16 param_slot(param_id id) const { return params[id]; }
+
+    // ---- look angles (radians; the look manager's goals) ----
+    // Kept here and written to the skeleton's "aim_*", "head_*" and
+    // "eye_*" parameters (degrees) where the skeleton has them.
+    void aim_angles(const _vec2<float>& pitch_yaw);
+    void head_angles(float yaw, float pitch, float roll);
+    void eyes_angles(float yaw, float pitch);
+    _vec2<float> get_aim_angles() const { return m_aim; }
+    _vec3<float> get_head_angles() const { return m_head; }  // yaw, pitch, roll
+    _vec2<float> get_eyes_angles() const { return m_eyes; }  // yaw, pitch
 
     // ---- persistence ----
     void load_dynamic(u_archive& in, u16 version);
@@ -407,6 +419,9 @@ public:
     u32 time_path_rebuild_delay = 0;
     u32 process_ideal = 0;
     u16 params[param_count];
+    _vec2<float> m_aim = {0, 0};
+    _vec3<float> m_head = {0, 0, 0};
+    _vec2<float> m_eyes = {0, 0};
     uskeleton::move_ideal p2p_move_ideal;
     float move_time_left = 0;
     _vector cur_vel = {0, 0, 0, 0};
@@ -425,8 +440,40 @@ public:
     // This frame's speed source of the ground step (1: the root motion's),
     // chosen by move; not saved. The yaw is left alone while it is set.
     int automove = 0;
+    // The cover the body's cover motions use (the cover task commits it)
+    // and the posture the body holds there: crouched or standing, inside
+    // the cover or out of it, and its name ("inside_sit_left" ...). The
+    // cover task writes committed_cover under the body's owner-thread lock,
+    // since its cover() may run on the cover search's worker; everything
+    // else here is the brain's thread's.
+    gtl::weak_ptr<ucover::cover> committed_cover;
+    struct cover_posture_t {
+        bool crouched = false, inside = true;
+        str_shared name;
+    } cover_posture;
+    void body_posture(bool crouched, bool inside, const str_shared& name)
+    {
+        cover_posture = {crouched, inside, name};
+    }
+    // The cover parameters of the graph: the aim's yaw and pitch from the
+    // cover, the body's yaw to it, and the three distances.
+    void cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering);
+    // The body's way into and out of its committed cover. The cover
+    // motions are not built, so the driver raises their signals itself: a
+    // body whose path is done within cover_entry_radius of the cover
+    // enters it ("entering_cover", then at the next frame
+    // "entering_cover_completed"); one that moves cover_exit_radius away
+    // or loses the cover leaves it ("exiting_cover", then
+    // "exiting_cover_completed"). Not saved: a loaded body in its cover
+    // stays inside without the signals again.
+    enum cover_entry_t : u8 { cover_outside, cover_entering, cover_inside, cover_exiting };
+    static constexpr float cover_entry_radius = 0.75f, cover_exit_radius = 1.5f;
+    void step_cover_entry();
+    u8 cover_entry = cover_outside;
 
 private:
+    // The angle parameter `id` set to `radians` (in degrees) when present.
+    void write_angle(param_id id, float radians);
     // The brain's node re-anchored at the body's place.
     const ground::pos& anchored_node() const;
     anim_params graph() const;
@@ -477,8 +524,9 @@ private:
 int process_goal(base_brain_unit& brain, const _vector& point, ground::pos& node, const char* text);
 // A copy of the waypoint's place, facing, movement type, distance and link
 // appended to `list` as a stopping point (wp_arrival | wp_stop), without
-// locks or patrol point; the new element.
-ai_path_manager::waypoint& add_waypoint(ai_path_manager::waypoints_t& list, const ai_path_manager::waypoint& from);
+// locks or patrol point; the new element, null when the list cannot grow
+// (nothing changed).
+ai_path_manager::waypoint* add_waypoint(ai_path_manager::waypoints_t& list, const ai_path_manager::waypoint& from);
 // The locker takes `cover` for `owner` (value 0, really locked), let go
 // first without delay when it held it for another owner.
 void lock_cover(ucover::cover_locker& locker, const gtl::weak_ptr<ucover::cover>& cover,

@@ -173,6 +173,34 @@ bool ai_animation::angle_approach(u32 index, float radians, float speed, float d
     return graph().set_param(index, ai_motor::fraction_wrap(current + turned) * degrees_per_radian);
 }
 
+void ai_animation::write_angle(param_id id, float radians)
+{
+    if (params[id] != no_index)
+        (void)graph().set_param(params[id], radians * degrees_per_radian);
+}
+
+void ai_animation::aim_angles(const _vec2<float>& pitch_yaw)
+{
+    m_aim = pitch_yaw;
+    write_angle(p_aim_pitch, pitch_yaw.x);
+    write_angle(p_aim_yaw, pitch_yaw.y);
+}
+
+void ai_animation::head_angles(float yaw, float pitch, float roll)
+{
+    m_head = {yaw, pitch, roll};
+    write_angle(p_head_yaw, yaw);
+    write_angle(p_head_pitch, pitch);
+    write_angle(p_head_roll, roll);
+}
+
+void ai_animation::eyes_angles(float yaw, float pitch)
+{
+    m_eyes = {yaw, pitch};
+    write_angle(p_eye_yaw, yaw);
+    write_angle(p_eye_pitch, pitch);
+}
+
 void ai_animation::on_after_load_dynamic()
 {
     const anim_params view = graph();

@@ -1,7 +1,9 @@
 #include "ai/ai_brain_unit.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "ai/look/look_angles.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "core/log/log.h"
@@ -17,6 +19,12 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
     // The step-planned motor of the humans, the base motor until it is
     // built.
     sec = (new ai_motor(brain, driver))->construct(body);
+}
+
+void ai_brain_unit::construct(uobject* owner, ground::holder* holder)
+{
+    base_brain_unit::construct(owner, holder);
+    capabilities |= ai_look_manager::look_capability | ai_look_manager::head_capability;
 }
 
 void ai_brain_unit::add_tasks()
@@ -120,16 +128,67 @@ void ai_brain_unit::destroy()
 
 int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
 {
-    if (part.code == ai::part_face_enemy)
+    switch (part.code) {
+    case ai::part_face_enemy:
         return face_enemy_step(task, "ai::part_face_enemy start, on enemy center");
-    return base_brain_unit::part_start(task, part);
+    case ai::part_announce_attack:
+        // This brain announces nothing (the base plays the attack sound).
+        return on_part_completed(task, false);
+    case ai::part_face_none: {
+        const u32 value = part._data_0.kind() == uskeleton::variant_u32 ? part._data_0.as_u32() : 0;
+        look.look_mode(value == 0 ? 1 : 0, "ai::part_face_none");
+        return on_part_completed(task, false);
+    }
+    case ai::part_face_look_target:
+        return face_look_target_start(task);
+    default:
+        return base_brain_unit::part_start(task, part);
+    }
 }
 
 int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
 {
     if (part.code == ai::part_face_enemy)
         return face_enemy_step(task, "ai::part_face_enemy run, on enemy center");
+    if (part.code == ai::part_face_look_target)
+        return face_look_target_step(task);
     return base_brain_unit::part_run(task, part);
+}
+
+bool ai_brain_unit::facing_look_target() const
+{
+    return look.mode == 3 && look.look_target().get() != nullptr;
+}
+
+int ai_brain_unit::face_look_target_start(base_task& task)
+{
+    uobject* self = owner();
+    if (!facing_look_target() || !self)
+        return on_part_completed(task, false);
+    const u32 now = engine.timing().engine_time();
+    _vec3<float> angles = {0, 0, 0};
+    self->dir_angles(angles);
+    const _vector& to = look.view_target;
+    const float yaw = look_angles::yaw_of(to.x - self->xform.c.x, to.z - self->xform.c.z);
+    const float off = std::fabs(look_angles::difference(yaw, angles.y));
+    // A target within 45 degrees is left to the head while the script's
+    // ignore-angle time runs.
+    if (off < 0.785398f && now < look.ignore_angle_timer)
+        return on_part_completed(task, false);
+    const u32 timeout = look.ignore_angle_timeout ? look.ignore_angle_timeout : 3600000u;
+    look.ignore_angle_timer = std::max(look.ignore_angle_timer, ai::deadline(now, timeout));
+    return face_look_target_step(task);
+}
+
+int ai_brain_unit::face_look_target_step(base_task& task)
+{
+    if (facing_look_target()) {
+        const _vector& to = look.view_target;
+        if (!target_yaw_update({to.x, to.y, to.z}, "ai::part_face_look_target"))
+            return 0;
+    }
+    stop_turning();
+    return on_part_completed(task, false);
 }
 
 int ai_brain_unit::face_enemy_step(base_task& task, const char* who)

@@ -54,6 +54,9 @@ public:
     // the kind's own tasks (not for the player's brain), then the
     // do-nothing task.
     void add_tasks() override;
+    // The base's, then the look manager runs each frame and turns the head
+    // (capability bits 10 and 11).
+    void construct(uobject* owner, ground::holder* holder) override;
     virtual void add_npc_specific_tasks() {}
     // The base's, then the default task goes (a derived brain's construct
     // fills the slot again).
@@ -110,7 +113,10 @@ public:
     // The script parts of this layer, as far as they are built: the
     // face-enemy part turns the body toward the enemy's felt position and
     // completes once the enemy is in the aim cone or the body faces it (at
-    // once without an enemy). Every other code is the base's.
+    // once without an enemy); the attack announcement is silent; face-none
+    // sets the look's aim mode (1 for a 0 argument, else 0); face-look-
+    // target turns to the look manager's view target. Every other code is
+    // the base's.
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
     // The danger state at once (a combat task begins): the mental state
@@ -160,6 +166,13 @@ private:
     static void stop_script(melee_attack& attack, int interrupted);
     // The face-enemy part's step: completed (1) or still turning (0).
     int face_enemy_step(base_task& task, const char* who);
+    // The face-look-target part: only in aim mode 3 with a live look
+    // target; a target within 45 degrees completes at once while the
+    // ignore-angle timer runs, else the timer moves on by its timeout (an
+    // hour for 0) and the body turns until it faces the view target.
+    bool facing_look_target() const;
+    int face_look_target_start(base_task& task);
+    int face_look_target_step(base_task& task);
 
     std::unique_ptr<base_task> m_default_task;
     class scripted_task m_scripted;

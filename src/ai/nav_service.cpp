@@ -1,6 +1,7 @@
 #include "ai/nav_service.h"
 
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/memory_records.h"
 #include "ai/nav/nav_kit.h"
 #include "core/fs/os_file.h"
 #include "core/fs/vfs.h"
@@ -73,12 +74,8 @@ navigation_service& navigation_service::instance()
 
 void navigation_service::option(const option_ids& id, const float& value)
 {
-    for (option_value& o : m_options)
-        if (o.id == id) {
-            o.value = value;
-            return;
-        }
-    m_options.push_back({id, value});
+    if (!::options().set(id, value))
+        rlog("! AI options: no room for option %u", unsigned(id));
 }
 
 void navigation_service::log_kit_error(const char* type, const char* description, const char* const* attributes)

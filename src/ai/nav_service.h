@@ -4,8 +4,10 @@
 // at exit). It owns the pathfinding kit's lifetime, holds the level's
 // navigation graph as the current holder and, while the level is torn
 // down, as the pending one; keeps the process's pool of agent shapes;
-// names and opens the three navigation map files of the level folder; and
-// forwards agent and obstacle-set changes to the current graph's queues.
+// names and opens the three navigation map files of the level folder;
+// forwards agent and obstacle-set changes to the current graph's queues;
+// and keeps the option values it is given in the AI's option list
+// (options(), ai/memory/memory_records.h).
 //
 // The level's folder and the radii of the inner shape types belong to the
 // game, above this layer: the game installs them (set_level_source) before
@@ -20,8 +22,6 @@
 #include "core/strings/str_shared.h"
 #include "objects/base/ai_engine.h"
 
-#include <vector>
-
 namespace uai {
 
 class navigation_service final : public engine_singleton {
@@ -30,11 +30,6 @@ public:
         // The level's folder, ending in a path separator.
         const char* (*folder)() = nullptr;
         float (*shape_radius)(u32 inner_type) = nullptr;
-    };
-
-    struct option_value {
-        option_ids id;
-        float value;
     };
 
     navigation_service();
@@ -79,7 +74,6 @@ public:
     // The level folder's file of the map with this extension; the file's
     // name lower-cased.
     void file_name_graph(const char* extension, char* buffer, u32 length) const;
-    const std::vector<option_value>& options() const { return m_options; }
     const shape_pool& shapes() const { return m_pool; }
     bool kit_running() const { return m_kit != nullptr; }
 
@@ -90,7 +84,6 @@ private:
     struct kit_record;
 
     level_source m_source;
-    std::vector<option_value> m_options;
     ground::holder* m_current = nullptr;
     ground::holder* m_pending = nullptr;
     kit_record* m_kit = nullptr;

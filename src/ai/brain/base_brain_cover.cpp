@@ -85,6 +85,18 @@ float base_brain_unit::search_cover_near_enemy()
 
 // ---- taking and letting go ------------------------------------------------------------
 
+namespace {
+
+// The member's entry keeps the cover its brain holds: the other members'
+// cover choices read it.
+void squad_cover(brain_unit_group* squad, const uobject* body, const gtl::weak_ptr<ucover::cover>& c)
+{
+    if (squad_member* entry = squad && squad->constructed() ? squad->members().find(body) : nullptr)
+        entry->cover = c;
+}
+
+} // namespace
+
 bool base_brain_unit::clear_cover(u32 ms)
 {
     owner_lock hold(owner());
@@ -94,6 +106,7 @@ bool base_brain_unit::clear_cover(u32 ms)
     }
     cover_lock.unlock(ms);
     held_cover = {};
+    squad_cover(group.get(), owner(), {});
     cover_hcc = nullptr;
     cover_weight = no_cover_weight;
     cover_taken = false;
@@ -129,6 +142,7 @@ void base_brain_unit::cover(const gtl::weak_ptr<ucover::cover>& c, const ucover:
     cover_flag = u32(flag);
     cover_taken = c.get() != nullptr;
     preconds.reset(ai::precond_cover_is_invalid);
+    squad_cover(group.get(), owner(), c);
 }
 
 void base_brain_unit::cover(const gtl::weak_ptr<ucover::cover>& c, float score, int flag)

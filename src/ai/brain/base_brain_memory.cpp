@@ -74,7 +74,7 @@ u32 base_brain_unit::current_group_mask() const
         return 1;
     const u32 index = group->members().index_of(owner());
     const u32 shift = index == agent_manager_member::no_index ? group->members().size() : index;
-    return shift < 32 ? 1u << shift : 0;
+    return 1u << (shift % 32);
 }
 
 void base_brain_unit::take_view()
@@ -581,6 +581,12 @@ void base_brain_unit::memory_side::on_threat_changed(const memory_space::object_
                                                      const memory_space::object_data* new_threat)
 {
     m_brain.on_threat_changed(old_threat, new_threat);
+}
+
+squad_explosives* base_brain_unit::memory_side::explosive_watch() const
+{
+    const brain_unit_group* squad = m_brain.group_ptr();
+    return squad ? &squad->explosives() : nullptr;
 }
 
 // ---- script interests ----------------------------------------------------------------

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/memory/brain_group_storage.h"
+#include "ai/brain/base_group_brain_unit.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/motors/ai_scripted_motor.h"
 #include "ai/scripts/ai_script.h"
@@ -11,6 +12,8 @@
 #include "ai/tasks/script_selector_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "animation/motion/time_tag.h"
+#include "animation/skeleton/ground_pos.h"
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/threading/taskpool.h"
@@ -59,10 +62,7 @@ u32 base_brain_unit::now()
     return engine.timing().engine_time();
 }
 
-base_brain_unit::base_brain_unit() : tasks(*this), animation(*this)
-{
-    memory.brain(&memory_brain_side);
-}
+base_brain_unit::base_brain_unit() : tasks(*this), animation(*this) {}
 
 base_brain_unit::~base_brain_unit()
 {
@@ -315,14 +315,88 @@ void base_brain_unit::load_dynamic(u_archive& in, u16 version)
     tasks.on_load_dynamic();
 }
 
+namespace {
+
+// A precondition set as its five words; a stored count of another size is
+// damage: the set loads empty and the archive is marked failed (the words
+// after it cannot be found).
+void load_precond_set(u_archive& in, const char* name, ai::preconds& set, const uobject* body)
+{
+    set = {};
+    const u32 count = in.r_u32_words(0, name, set.words, ai::preconds::word_count);
+    if (count != ai::preconds::word_count && !in.failed()) {
+        set = {};
+        in.fail("brain of [%s]: saved %s of %u words (not %u)", body ? body->name().c_str() : "", name, count,
+                ai::preconds::word_count);
+    }
+}
+
+// A "valid vector": its flag, then the vector only when the flag is set
+// (else the field keeps its value).
+void load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
+{
+    if (in.r_bool(0, flag))
+        field = in.r_vec3f(0, name);
+}
+
+void save_valid_vector(u_archive& out, const char* flag, const char* name, const _vec3<float>& field)
+{
+    out.w_bool(0, flag, "bool", true);
+    out.w_vec3f(0, name, "vec3f", field);
+}
+
+} // namespace
+
+void base_brain_unit::load_enemy(u_archive& in)
+{
+    prv_enemy = ai_path_manager::entity(in.r_u16(0, "_prv_enemy"));
+    const u16 id = in.r_u16(0, "_enemy");
+    enemy = ai_path_manager::entity(id);
+    if (id == archive_fields::no_id)
+        return;
+    load_ground_pos(in, enemy_node);
+    load_valid_vector(in, "_enemy_pos_valid", "_enemy_pos", enemy_pos);
+    load_valid_vector(in, "_enemy_valid_pos_valid", "_enemy_valid_pos", enemy_valid_pos);
+    enemy_node_valid = in.r_bool(0, "_enemy_node_valid") ? 1 : 0;
+}
+
+void base_brain_unit::save_enemy(u_archive& out) const
+{
+    out.w_u16(0, "_prv_enemy", "u16", ai_path_manager::entity_id(prv_enemy));
+    const u16 id = ai_path_manager::entity_id(enemy);
+    out.w_u16(0, "_enemy", "u16", id);
+    if (id == archive_fields::no_id)
+        return;
+    save_ground_pos(out, enemy_node);
+    save_valid_vector(out, "_enemy_pos_valid", "_enemy_pos", enemy_pos);
+    save_valid_vector(out, "_enemy_valid_pos_valid", "_enemy_valid_pos", enemy_valid_pos);
+    out.w_bool(0, "_enemy_node_valid", "bool", enemy_node_valid != 0);
+}
+
 void base_brain_unit::load_active(u_archive& in, u16 version)
 {
     tasks.load_active(in, version);
+    load_precond_set(in, "_preconds", preconds, owner());
+    load_precond_set(in, "_mem_preconds", memory_preconds, owner());
+    // A task loaded mid-script holds only while the combat check still
+    // finds the enemy it fought.
+    load_enemy(in);
+    // A part waiting on the walk resumes only with its goal and route.
+    animation.load_active(in, version);
+    // The memory as saved: its enemy known, no enemy appears after the load.
+    remove_update_mem_job();
+    memory.load_active(in, memory_now());
 }
 
 void base_brain_unit::save_active(u_archive& out)
 {
     tasks.save_active(out);
+    out.w_u32_words(0, "_preconds", "u32_array", preconds.words, ai::preconds::word_count);
+    out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
+    save_enemy(out);
+    animation.save_active(out);
+    settle_memory_job();
+    memory.save_active(out, memory_now());
 }
 
 // ---- the frame ----------------------------------------------------------------------
@@ -458,18 +532,22 @@ void base_brain_unit::refind_path_to_goal()
 void base_brain_unit::react_on_member_death()
 {
     squad_member* record = group ? group->members().find(owner()) : nullptr;
-    if (!record || !record->member_died)
+    if (!record || !record->corpse_news)
         return;
     owner()->danger_activity(20, 0, 0);
-    record->dead_member = nullptr;
-    record->member_died_time = 0;
-    record->member_died = false;
+    record->corpse_news = 0;
 }
 
 bool base_brain_unit::is_scripted() const
 {
     const base_npc* npc = body();
     return npc && (npc->npc_flags & base_npc_flag::scripted) != 0;
+}
+
+bool base_brain_unit::can_aim()
+{
+    class scripted_task* task = scripted_task();
+    return !task || !task->can_be_active(controlled(), dead());
 }
 
 int base_brain_unit::controlled() const
@@ -559,6 +637,46 @@ _vec3<float> base_brain_unit::group_pos() const
     return self ? _vec3<float>{self->xform.c.x, self->xform.c.y, self->xform.c.z} : _vec3<float>{0, 0, 0};
 }
 
+namespace {
+
+// The places a squad avoids after a member was hurt or died there: for how
+// long (ms), how far (m) and how strongly, fading out over the time.
+constexpr u32 hurt_place_time = 10000, death_place_time = 30000;
+constexpr float hurt_place_radius = 3, death_place_radius = 5;
+constexpr float hurt_place_weight = 50, death_place_weight = 100;
+
+void add_danger_place(brain_unit_group* squad, const _vec3<float>& at, u32 time, float radius, float weight)
+{
+    if (!squad || !squad->constructed())
+        return;
+    squad->locations().add(gtl::intrusive_ptr<danger_location>(
+        new danger_point_location(memory_now(), time, radius, weight, 0xFFFFFFFF, 1, at)));
+}
+
+} // namespace
+
+void base_brain_unit::on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type)
+{
+    if (memory.complete())
+        memory.hit()->on_hit(who, from, amount, type);
+    add_danger_place(group.get(), group_pos(), hurt_place_time, hurt_place_radius, hurt_place_weight);
+}
+
+void base_brain_unit::on_death(const _vec3<float>& at)
+{
+    brain_unit_group* squad = group.get();
+    if (!squad || !squad->constructed())
+        return;
+    squad->corpses().register_corpse(owner());
+    add_danger_place(squad, at, death_place_time, death_place_radius, death_place_weight);
+}
+
+void base_brain_unit::on_revive()
+{
+    if (group && group->constructed())
+        group->corpses().unregister_corpse(owner());
+}
+
 void base_brain_unit::vs_force_free_state()
 {
     if (!memory.complete())
@@ -589,7 +707,7 @@ const char* base_brain_unit::parse_info(char (&out)[1024]) const
 
 gtl::intrusive_ptr<brain_unit_group> base_brain_unit::create_group()
 {
-    return gtl::intrusive_ptr<brain_unit_group>(new brain_unit_group(group_name_value));
+    return gtl::intrusive_ptr<brain_unit_group>(new base_group_brain_unit(group_name_value));
 }
 
 void base_brain_unit::add_to_group()
@@ -598,6 +716,7 @@ void base_brain_unit::add_to_group()
     const uobject* self = owner();
     if (!squad) {
         gtl::intrusive_ptr<brain_unit_group> made = create_group();
+        made->construct();
         group_storage().add(made);
         group = made;
     } else if (can_be_in_group(*squad)) {
@@ -729,7 +848,7 @@ uobject* base_brain_unit::held_enemy(_vec3<float>& last_known, bool& combat) con
 void base_brain_unit::on_body_deactivated()
 {
     if (class scripted_task* task = scripted_task())
-        task->set_script(nullptr);
+        task->cur_scr(nullptr);
     animation.clear_goal(1, 0);
     stop_turning();
     static const str_shared idle("idle"), reset("reset");
@@ -776,6 +895,14 @@ void base_brain_unit::update_mem_mt()
     m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
     if (g_entities)
         g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
+}
+
+void base_brain_unit::settle_memory_job()
+{
+    remove_update_mem_job();
+    // A job withdrawn before it ran gives its step back to the next one.
+    mem_update_step += m_job_step;
+    m_job_step = 0;
 }
 
 void base_brain_unit::remove_update_mem_job()

@@ -2,7 +2,7 @@
 // This room, ai/brain/, holds the brain of every non-player character and
 // monster (base_brain_unit, below) and the parts it owns by value that
 // are its own: the voice (base_sound_player.h), the look manager
-// (ai_look_manager.h), the hit record (objects/kinds/npc_hit_processor.h,
+// (ai/look/ai_look_manager.h), the hit record (objects/kinds/npc_hit_processor.h,
 // the body's burning count is one too) and the asynchronous line-of-sight
 // query (is_visible_mt.h). Its tasks are in ai/tasks/, its memory and
 // squad in ai/memory/, its locomotion layer in ai/ai_animation.h.
@@ -55,11 +55,11 @@
 #include "ai/scripts/ai_parts.h"
 #include "ai/scripts/ai_scripts.h"
 #include "ai/ai_types.h"
-#include "ai/brain/ai_look_manager.h"
+#include "ai/look/ai_look_manager.h"
 #include "ai/brain/base_sound_player.h"
 #include "ai/brain/is_visible_mt.h"
 #include "ai/cover/ucover.h"
-#include "ai/memory/brain_unit_group.h"
+#include "ai/squads/brain_unit_group.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/perception_view.h"
@@ -160,14 +160,23 @@ public:
     virtual u32 on_role(u32 old_role, u32 new_role) { return (void)old_role, new_role; }
     virtual void on_cover_blocked() {}
     virtual void on_danger_location_add() {}
+    // A hit the body took (by `who`, none for nobody, from `from`): the hit
+    // memory keeps the attacker, or the place, for 2 s. Any thread: the
+    // memory's lists have their locks.
+    void on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type);
 
     // ---- 3. persistence and life ----
     virtual void unload_dynamic();
     virtual void load_dynamic(u_archive& in, u16 version);
-    // The task manager's "_cur_task"; the brain's own fields come with the
-    // brain's persistence.
+    // The task manager's "_cur_task", the two precondition sets, the enemy
+    // ("_prv_enemy", "_enemy", then its node and places when there is one),
+    // the locomotion layer's state (goal, route, motors) and the memory's
+    // active data (base_memory_manager); the brain's other fields come with
+    // the brain's persistence.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
+    void load_enemy(u_archive& in);
+    void save_enemy(u_archive& out) const;
     // The base's, then the layers bound to the body, capability bit 8 and
     // the kind's tasks (add_tasks).
     void construct(uobject* owner, ground::holder* holder) override;
@@ -193,6 +202,17 @@ public:
     void squad_obstacle_remove(u8 id) override { on_obstacle_remove(id); }
     void squad_cover_group_add(u8 id) override { on_cover_group_add(id); }
     void squad_cover_group_remove(u8 id) override { on_cover_group_remove(id); }
+    void squad_danger_location_add(danger_location& location) override
+    {
+        (void)location;
+        on_danger_location_add();
+    }
+    uai::brain_unit* squad_brain() override { return this; }
+    // The body died (at `at`): its squad
+    // keeps its corpse and avoids the place for a while. Revived: the
+    // corpse leaves the squad's list.
+    void on_death(const _vec3<float>& at);
+    void on_revive();
 
     // ---- 4. navigation queries ----
     base_visual_memory_manager* visual_memory() { return memory.complete() ? memory.visual() : nullptr; }
@@ -210,6 +230,9 @@ public:
     virtual void on_deactivate() {}
     // A scripted task began `script` (null: it holds none now).
     virtual void on_new_scr(const ai_script* script) { (void)script; }
+    // The action system's step, which the scripted tasks call around their
+    // parts; the bodies' action graph is not here yet, so it does nothing.
+    virtual void update_actions() {}
 
     // ---- 7. combat distances ----
     virtual float attack_min_distance() const { return 0; }
@@ -452,6 +475,12 @@ public:
     virtual float default_mov_goal_tolerance() const;
     // The state bit of a failed path waiting to be rebuilt (the driver's).
     static constexpr u32 state_rebuilding = 0x4;
+    // The state bits the scripted tasks use: the body turns (bit 0), a
+    // script was set in the step loop's pass (bit 3); and the inner-state
+    // bit that asks the selector for a new choice.
+    static constexpr u32 state_turning = 0x1;
+    static constexpr u32 state_script_set = 0x8;
+    static constexpr u8 inner_reselect = 0x1;
     // Whether another object's agent blocks this brain's path queries (the
     // route filter asks once the general rules have not decided).
     virtual bool check_pathfind_agent(const uobject& owner) const { return (void)owner, true; }
@@ -615,6 +644,9 @@ public:
     // The body is driven from outside the brain (scripted, attached, the
     // player's, dying); the body no longer lives.
     int controlled() const;
+    // Whether the look manager may aim the weapon: without a scripted task,
+    // or while the scripted task cannot become active.
+    bool can_aim();
     int dead() const;
 
     // Squads.
@@ -622,8 +654,9 @@ public:
     agent_manager_member* group_members() { return group ? &group->members() : nullptr; }
     void group_name(const str_shared& name);
     void add_to_group();
-    // The squad this brain forms when its squad's name has none yet: a
-    // plain squad; the pack kinds make their pack brain.
+    // The squad brain this brain forms when its squad's name has none yet
+    // (the caller constructs it): a plain squad brain; the pack kinds make
+    // their pack brain.
     virtual gtl::intrusive_ptr<brain_unit_group> create_group();
     // Whether this brain may join the squad of its name that another kind
     // formed (the pack kinds join only their own packs); a refused brain
@@ -642,6 +675,9 @@ public:
     void update_mem_mt();
     // The queued memory job blanked and a running one waited for.
     void remove_update_mem_job();
+    // The memory as of its last finished job: a queued job is withdrawn
+    // (its step left for the next), a running one waited for.
+    void settle_memory_job();
     bool memory_job_in_flight() const { return m_mem_jobs.load(std::memory_order_acquire) != 0; }
 
     // Debug descriptions into the caller's buffer (never a shared one:
@@ -672,6 +708,9 @@ public:
         void on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy) override;
         void on_threat_changed(const memory_space::object_data* old_threat,
                                const memory_space::object_data* new_threat) override;
+        // The squad's explosive manager (the squad changes only between
+        // the memory jobs).
+        squad_explosives* explosive_watch() const override;
 
     private:
         base_brain_unit& m_brain;
@@ -679,7 +718,7 @@ public:
 
     // ---- the brain's data, in this order ----
     memory_side memory_brain_side{*this};
-    base_memory_manager memory;
+    base_memory_manager memory{&memory_brain_side};
     u32 last_enemy_visible_strict_time = 0;
     _vec3<float> last_enemy_visible_strict_pos = {0, 0, 0};
     u32 light_damage_time = 0;
@@ -763,7 +802,7 @@ public:
     gtl::weak_ptr<uobject> target;
     _vec3<float> target_pos = {0, 0, 0};
     ai_animation animation;
-    ai_look_manager look;
+    ai_look_manager look{*this};
     _vec3<float> last_position = {0, 0, 0};
     ground::pos last_node = ground::pos::invalid();
     // Engine ms: when the running movement part started.
@@ -868,7 +907,8 @@ private:
     void start_job() override;
     void take_view();
     // The owner's bit in its squad now: 1 shifted by its index (by the
-    // member count when it is not listed); 1 without a squad.
+    // member count, modulo 32, when it is not listed); 1 without a squad
+    // or in an empty one.
     u32 current_group_mask() const;
     // The steps of the memory stage.
     void update_player_preconds(const ai::preconds& before);

@@ -55,18 +55,5 @@ void line_of_sight_query::update_mt()
 
 void line_of_sight_query::withdraw()
 {
-    if (!in_flight())
-        return;
-    if (perception_world::instance().withdraw(this)) {
-        m_in_flight.fetch_sub(1, std::memory_order_acq_rel);
-        return;
-    }
-    const u32 blanked = g_entities ? g_entities->remove_ser_task(job_of(*this)) : engine.pool().blank(job_of(*this));
-    if (blanked) {
-        m_in_flight.fetch_sub(blanked, std::memory_order_acq_rel);
-        if (g_entities)
-            g_entities->ser_jobs.fetch_sub(s32(blanked), std::memory_order_release);
-    }
-    while (in_flight())
-        engine.pool().help();
+    perception_world::instance().withdraw_job(this, job_of(*this), m_in_flight);
 }

@@ -1,18 +1,16 @@
 #pragma once
 // Shared by the cover folder's sources only.
 
-#include "core/memory/intrusive_ptr.h"
+#include "ai/entity_saves.h"
 #include "core/types.h"
 
 class uobject;
 
 namespace ucover {
 
-// The object model's save-skip flag test: an object kept in the save base
-// that is no copy is not saved, so a cover or locker writes it as no owner.
-bool owner_not_saved(const uobject& object);
-// The live entity with that id; empty for 0xFFFF or none.
-gtl::weak_ptr<uobject> find_entity(u16 id);
+// A cover or locker writes an owner that is not saved as no owner.
+using uai::find_entity;
+using uai::owner_not_saved;
 // The engine's game time in ms.
 u32 now_ms();
 // now + delay, 0xFFFFFFFF when that does not fit.

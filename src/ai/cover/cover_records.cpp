@@ -94,19 +94,6 @@ u32 saturated_deadline(u32 now, u32 delay)
     return until > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(until);
 }
 
-bool owner_not_saved(const uobject& object)
-{
-    const u32 flags = object.object_flags.load(std::memory_order_relaxed);
-    return (flags & object_flag::keep_in_save_base) != 0 && (flags & object_flag::clone) == 0;
-}
-
-gtl::weak_ptr<uobject> find_entity(u16 id)
-{
-    if (id == 0xFFFF || !g_entities)
-        return {};
-    return g_entities->e_find(id);
-}
-
 const cover_flag cover_flags_quadra[8] = {
     {"Stand Fire", "Combat Actions\\Stand", action::stand_fire, action::can_popup},
     {"Sit Fire", "Combat Actions\\Sit", action::sit_fire, 0},

@@ -286,6 +286,9 @@ void base_enemy_memory_manager::update(unsigned delta)
     keep_or_change(candidate, info);
     chosen = enemy;
     chosen_identity = enemy.get();
+    // The brain's last update knew the enemy: the first one after the load
+    // sees no enemy appear.
+    has_enemy = chosen_identity && chosen_identity->is_alive();
 }
 
 void base_enemy_memory_manager::force_free_state()
@@ -335,6 +338,9 @@ void base_enemy_memory_manager::load_active(u_archive& in, u32 now)
     }
     chosen = enemy;
     chosen_identity = enemy.get();
+    // The brain's last update knew the enemy: the first one after the load
+    // sees no enemy appear.
+    has_enemy = chosen_identity && chosen_identity->is_alive();
 }
 
 void base_enemy_memory_manager::save_active(u_archive& out, u32 now) const

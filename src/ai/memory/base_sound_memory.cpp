@@ -1,7 +1,7 @@
 // The game side of hearing: the squad's lists, the on/off switch and the
 // threshold sets by mental state.
 
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 #include "ai/memory/memory_managers.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"

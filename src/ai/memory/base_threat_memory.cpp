@@ -311,11 +311,27 @@ void base_threat_memory_manager::save_dynamic(u_archive& out) const
     out.w_u32(0, "a_free_inertia_time", "u32", a_free_inertia_time);
 }
 
+namespace {
+
+// A timer as saved: 0 not running; one saved past its deadline is due at
+// once (as it was: not 0, which would start its wait anew).
+void load_state_timer(u_archive& in, const char* name, u32 now, u32& timer)
+{
+    const u32 stored = in.r_u32(0, name);
+    timer = 0;
+    if (stored == archive_fields::never)
+        timer = now != 0 ? now : 1;
+    else
+        decode_timer(stored, now, timer);
+}
+
+} // namespace
+
 void base_threat_memory_manager::load_active(u_archive& in, u32 now)
 {
-    load_timer(in, "_la_free_timer", now, la_free_timer);
-    load_timer(in, "_la_alert_timer", now, la_alert_timer);
-    load_timer(in, "_a_free_timer", now, a_free_timer);
+    load_state_timer(in, "_la_free_timer", now, la_free_timer);
+    load_state_timer(in, "_la_alert_timer", now, la_alert_timer);
+    load_state_timer(in, "_a_free_timer", now, a_free_timer);
     sounds_count = in.r_u32(0, "_sounds_count");
     vision_value = in.r_u32(0, "_vision_value");
     sound_value = in.r_u32(0, "_sound_value");
@@ -334,13 +350,16 @@ void base_threat_memory_manager::load_active(u_archive& in, u32 now)
 
 void base_threat_memory_manager::save_active(u_archive& out, u32 now) const
 {
-    save_timer(out, "_la_free_timer", la_free_timer, now);
-    save_timer(out, "_la_alert_timer", la_alert_timer, now);
-    save_timer(out, "_a_free_timer", a_free_timer, now);
-    out.w_u32(0, "_sounds_count", "u32", sounds_count);
-    out.w_u32(0, "_vision_value", "u32", vision_value);
-    out.w_u32(0, "_sound_value", "u32", sound_value);
-    save_time(out, "_disturb_time", disturb_time, now);
+    // A free state is saved as its load resets it: the timers and counters
+    // a past alert left behind would not come back.
+    const bool free = state == 0;
+    save_timer(out, "_la_free_timer", free ? 0 : la_free_timer, now);
+    save_timer(out, "_la_alert_timer", free ? 0 : la_alert_timer, now);
+    save_timer(out, "_a_free_timer", free ? 0 : a_free_timer, now);
+    out.w_u32(0, "_sounds_count", "u32", free ? 0 : sounds_count);
+    out.w_u32(0, "_vision_value", "u32", free ? 0 : vision_value);
+    out.w_u32(0, "_sound_value", "u32", free ? 0 : sound_value);
+    save_time(out, "_disturb_time", free ? none : disturb_time, now);
     out.w_u8(0, "_mental_state", "u8", u8(state));
     out.w_bool(0, "_survival_mode", "bool", survival_mode);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 #include "ai/memory/memory_managers.h"
 #include "core/archive/u_archive.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// memory_brain: what the game side of an NPC's enemy and threat memories
-// asks of the NPC's brain. The brain (ai/brain/base_brain_unit.h) implements
+// memory_brain: what the game side of an NPC's enemy, threat and object
+// memories asks of the NPC's brain. The brain (ai/brain/base_brain_unit.h) implements
 // it and hands itself to its memory; a test gives a stand-in.
 //
 // Threads: called from the NPC's memory job and from its brain's thread
@@ -16,6 +16,18 @@ class uobject;
 namespace memory_space {
 struct object_data;
 }
+
+// The squad's watch over explosives about to go off near it (its explosive
+// manager): the object memory hands it each burning explosive it
+// remembers, at every memory update. Called from the members' memory jobs,
+// several at once: the watch locks its own list.
+class squad_explosives {
+public:
+    virtual ~squad_explosives() = default;
+    // The explosive endangers the squad `delay` ms beyond the time it has
+    // left, within `radius` m, with `weight` as its danger.
+    virtual void register_explosive(uobject* explosive, unsigned delay, float radius, float weight) = 0;
+};
 
 class memory_brain {
 public:
@@ -47,4 +59,6 @@ public:
     virtual void on_enemy_changed(const uobject* old_enemy, const uobject* new_enemy) = 0;
     virtual void on_threat_changed(const memory_space::object_data* old_threat,
                                    const memory_space::object_data* new_threat) = 0;
+    // The NPC's squad's explosive watch; null while its squad has none.
+    virtual squad_explosives* explosive_watch() const { return nullptr; }
 };

@@ -28,6 +28,7 @@
 #include "ai/memory/memory_records.h"
 #include "ai/memory/object_manager.h"
 #include "ai/memory/feel_manager.h"
+#include "ai/memory/hit_memory.h"
 #include "ai/memory/sense_lists.h"
 #include "ai/memory/sound_memory.h"
 #include "core/archive/serializable_callback.h"
@@ -38,19 +39,6 @@
 class uobject;
 class memory_manager;
 class visual_memory_manager;
-
-class hit_memory_manager : public sense_memory<memory_space::hit_object, 1000> {
-public:
-    void update_object(memory_space::memory_info& info, const gtl::weak_ptr<uobject>& obj, int only_valid) const
-    {
-        memory_space::merge_object(info, object_list, member_mask, obj, &memory_space::memory_object::hit, margin,
-                                   only_valid);
-    }
-    const memory_space::hit_object* threat(const memory_space::object_data& data) const
-    {
-        return memory_space::find_threat(threat_list, member_mask, data);
-    }
-};
 
 using object_candidates = base_object_manager_timed<gtl::weak_ptr<uobject>, memory_space::uobject_eq>;
 using threat_candidates = base_object_manager_timed<memory_space::object_data, memory_space::threat_comparer>;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "core/archive/u_archive.h"
+#include "core/log/log.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
 
 namespace {
@@ -193,14 +197,14 @@ memory_manager* base_memory_manager::construct(uobject* owner)
 
 void base_memory_manager::destroy()
 {
-    if (attached()) {
-        m_visual.destroy();
-        m_sound.destroy();
-        m_hit.destroy();
-        m_enemy.destroy();
-        m_threat.destroy();
-        m_object.destroy();
-    }
+    if (!attached())
+        return;
+    m_visual.destroy();
+    m_sound.destroy();
+    m_hit.destroy();
+    m_enemy.destroy();
+    m_threat.destroy();
+    m_object.destroy();
     memory_manager::destroy();
     m_parts = 0;
     m_visual.clear();
@@ -256,8 +260,10 @@ void base_memory_manager::update(u32 delta, u_hvector<serializable_callback, 2>&
         return;
     m_visual.update(view, line);
     m_visual.job_view = &view;
+    m_object.job_view = &view;
     memory_manager::update(delta, out, 0);
     m_visual.job_view = nullptr;
+    m_object.job_view = nullptr;
     m_enemy.update(view, m_visual);
 }
 
@@ -271,6 +277,11 @@ const memory_space::memory_info& base_memory_manager::memory_object(const uobjec
 memory_space::memory_info base_memory_manager::memory_threat(const memory_space::object_data& data) const
 {
     memory_space::memory_info info = memory_object(data.object.get());
+    if (info.remembered())
+        return info;
+    // Not in sight: what the senses' threat lists hold of it (a hit felt,
+    // a sound heard), else the threat's own record.
+    info = memory_manager::memory_threat(data, 1, 0);
     if (!info.remembered())
         static_cast<memory_space::object_data&>(info) = data;
     return info;
@@ -280,4 +291,131 @@ bool base_memory_manager::memory_is_alive(const uobject* object) const
 {
     const visual_record* record = has(visual_part) ? m_visual.find(object) : nullptr;
     return record && record->data.life_state == memory_space::object_data::alive;
+}
+
+// ---- planted memories -------------------------------------------------------------
+
+void base_memory_manager::add_memory(const _vec3<float>& position, uobject* object, bool threat_only, bool lock,
+                                     float power)
+{
+    constexpr u32 hour_ms = 3600000, heard_ms = 2500;
+    const gtl::weak_ptr<uobject> who(object);
+    const u32 now = memory_now();
+    if (lock || power > hit_memory_manager::token_amount) {
+        sound_memory_manager::sound_descr heard;
+        heard.source.object = who;
+        heard.source.position = position;
+        heard.source.time = now + (lock ? hour_ms : heard_ms);
+        heard.type = lock ? 4 : (m_mental_state == 40 ? 3 : (m_mental_state == 50 ? 4 : 2));
+        heard.power = lock ? 1.0f : power;
+        static const str_shared locked("base_memory_manager::add_memory(lock)");
+        static const str_shared unlocked("base_memory_manager::add_memory(no lock)");
+        (void)m_sound.on_sound(heard, lock ? 1 : 0, lock ? locked : unlocked, 0);
+    } else {
+        m_hit.on_hit(who, position, threat_only ? 0.001f : 0.01f, 5, hour_ms);
+    }
+    if (!lock)
+        return;
+    const char* reason = "";
+    if (!m_enemy.lock_enemy(who, reason))
+        rlog("!G cannot lock enemy [%s] for [%s] - [%s]", object ? object->name().c_str() : "", owner_name(),
+             reason);
+}
+
+// ---- saves ------------------------------------------------------------------------
+
+void base_memory_manager::load_dynamic(u_archive& in)
+{
+    m_visual.load_dynamic(in);
+    m_sound.load_dynamic(in);
+    m_threat.load_dynamic(in);
+    m_enemy.load_dynamic(in);
+    m_visual.on_mental_state_change(0);
+    m_sound.on_mental_state_change(0);
+}
+
+void base_memory_manager::save_dynamic(u_archive& out) const
+{
+    m_visual.save_dynamic(out);
+    m_sound.save_dynamic(out);
+    m_threat.save_dynamic(out);
+    m_enemy.save_dynamic(out);
+}
+
+void base_memory_manager::load_active(u_archive& in, u32 now)
+{
+    if (!in.r_bool(0, "valid"))
+        return;
+    m_visual.load_active(in, now);
+    m_threat.load_active(in, now);
+    m_enemy.load_active(in, now);
+    load_sight(in, now);
+}
+
+void base_memory_manager::save_active(u_archive& out, u32 now) const
+{
+    const bool valid = complete();
+    out.w_bool(0, "valid", "bool", valid);
+    if (!valid)
+        return;
+    m_visual.save_active(out, now);
+    m_threat.save_active(out, now);
+    m_enemy.save_active(out, now);
+    save_sight(out, now);
+}
+
+void base_memory_manager::save_sight(u_archive& out, u32 now) const
+{
+    out.w_u32(0, "_sight_records", "u32", m_visual.count);
+    for (u32 i = 0; i < m_visual.count; ++i) {
+        const visual_record& record = m_visual.records[i];
+        record.data.memory_object::save_active(out, now);
+        out.w_bool8_bits(0, "sight", "bool8",
+                         u8((record.visible ? 1 : 0) | (record.visible_strict ? 2 : 0) | (record.los ? 4 : 0)));
+    }
+    const uobject* chosen = m_enemy.chosen.get();
+    out.w_u16(0, "_sight_enemy", "u16", chosen ? chosen->id : uobject::no_id);
+}
+
+void base_memory_manager::load_sight(u_archive& in, u32 now)
+{
+    base_visual_memory_manager& sight = m_visual;
+    sight.count = 0;
+    const u32 count = in.r_u32(0, "_sight_records");
+    if (count > base_visual_memory_manager::capacity)
+        rlog("! memory of [%s]: %u sight records saved, more than %u; the first kept", owner_name(), count,
+             base_visual_memory_manager::capacity);
+    // Records past the capacity are read and dropped, so that what follows
+    // them still loads; reading stops where the data ends.
+    for (u32 i = 0; i < count && !in.failed(); ++i) {
+        visual_record record;
+        record.data.memory_object::load_active(in, now);
+        const u8 flags = in.r_bool8(0, "sight");
+        record.data.motion_kind = memory_space::object_data::at_real;
+        record.identity = record.data.object.get();
+        record.visible = flags & 1;
+        record.visible_strict = (flags >> 1) & 1;
+        record.los = (flags >> 2) & 1;
+        if (record.identity && sight.count < base_visual_memory_manager::capacity && !in.failed())
+            sight.records[sight.count++] = record;
+    }
+    const u16 chosen = in.r_u16(0, "_sight_enemy");
+    if (in.failed()) {
+        rlog("! memory of [%s]: the saved sight records are damaged; none loaded", owner_name());
+        sight.count = 0;
+        return;
+    }
+    // Without the sense lists the sight chooses the enemy: its choice comes
+    // back, and with it whether the brain knew an enemy.
+    if (chosen != uobject::no_id) {
+        m_enemy.chosen = a_find_entity(chosen);
+        m_enemy.chosen_identity = m_enemy.chosen.get();
+    }
+    m_enemy.has_enemy = m_enemy.chosen_identity && m_enemy.chosen_identity->is_alive();
+}
+
+const char* base_memory_manager::owner_name() const
+{
+    const uobject* self = owner();
+    return self ? self->name().c_str() : "";
 }

@@ -25,7 +25,9 @@
 // lost enemy for its post-enemy wait; while the vision has no lists it
 // takes the nearest remembered living hostile object of its own sight. The
 // threat one grades the threats and drives the threat state (free,
-// disturbed, light alert, alert, danger). A brain's memory counts as present only while all six
+// disturbed, light alert, alert, danger). The object one watches burning
+// explosives and hands each to the squad's explosive watch
+// (memory_brain.h). A brain's memory counts as present only while all six
 // exist: construct(owner) makes them, destroy() takes them away (a brain
 // leaving its squad), and every operation that needs the memory asks
 // complete() first.
@@ -41,7 +43,8 @@
 // game thread reads and changes it only while no job of the brain is in
 // flight (the brain waits for the job before it changes or destroys the
 // memory), and other brains' views read it at the frame's safe point, when
-// no job runs; no lock.
+// no job runs; no lock. The object memory's hand-over to the squad's
+// explosive watch happens inside the job; the watch locks its own list.
 
 #include "ai/memory/memory_brain.h"
 #include "ai/memory/memory_manager.h"
@@ -367,7 +370,9 @@ public:
     void save_dynamic(u_archive& out) const;
     // Save game: the three timers, the three counters, "_disturb_time",
     // "_mental_state", "_survival_mode". A state other than 0, 10, 20, 30
-    // or 40 loads as 0 with a "!" line.
+    // or 40 loads as 0 with a "!" line; a free state saves its timers and
+    // counters reset, as its load takes them; a timer saved past its
+    // deadline loads due.
     void load_active(u_archive& in, u32 now);
     void save_active(u_archive& out, u32 now) const;
 
@@ -376,26 +381,55 @@ private:
     void step_state(u32 now);
 };
 
+// The object memory's game side: it watches burning explosives. An object
+// is useful while its fuse burns, as the memory job's view saw it (an
+// object outside the view, unlit or gone is not), so a lying unlit one
+// never enters and a record goes with the removal pass of the first update
+// after its fuse ended. Each time an explosive is found useful (every
+// update that perceives it) it is handed to the squad's explosive watch
+// the brain names.
+class base_object_memory_manager : public object_memory_manager {
+public:
+    // What the watch is told of each explosive.
+    static constexpr unsigned explosive_delay = 1000;
+    static constexpr float explosive_radius = 10.0f;
+    static constexpr float explosive_weight = 10000.0f;
+
+    memory_brain* brain = nullptr;
+    // The view of the memory job in progress (base_memory_manager::update
+    // sets it around the hub's cycle on the job's thread; null between
+    // jobs).
+    const perception_view* job_view = nullptr;
+
+    bool useful(const gtl::weak_ptr<uobject>& key, const memory_space::memory_info& info) const override;
+};
+
 class base_memory_manager : public memory_manager {
 public:
     enum part : u8 { visual_part, sound_part, hit_part, enemy_part, threat_part, object_part, part_count };
     static constexpr u8 all_parts = (1u << part_count) - 1;
 
-    // Made with all six parts (the brain constructs it for its body when
-    // it joins its squad, destroys it when it leaves).
-    base_memory_manager()
+    // Made with all six parts for the brain (the brain constructs it for
+    // its body when it joins its squad, destroys it when it leaves).
+    explicit base_memory_manager(memory_brain* owner_brain = nullptr)
     {
         m_visual.threat_side = &m_threat;
         m_sound.threat_side = &m_threat;
+        brain(owner_brain);
     }
     base_memory_manager(const base_memory_manager&) = delete;
     base_memory_manager& operator=(const base_memory_manager&) = delete;
-    // The visual memory's subscription goes with it.
+    // The visual memory's subscription goes with it; then the parts go in
+    // the reverse of their order (object first, visual last).
     ~base_memory_manager() override { destroy(); }
     // All six parts for `owner`, handed to the hub and constructed with
-    // it, the memory mask set (a second construct starts over).
+    // it in their order, the memory mask set (a second construct starts
+    // over).
     memory_manager* construct(uobject* owner) override;
-    // No part left: the memory is absent until the next construct.
+    // The six parts destroyed in their order, then the hub's references:
+    // the memory is absent until the next construct. A memory whose hub
+    // does not hold all six (never constructed, or destroyed already) is
+    // left as it is.
     void destroy() override;
     base_visual_memory_manager* create_visual_memory_manager(memory_manager* memory) override;
     base_sound_memory_manager* create_sound_memory_manager(memory_manager* memory) override;
@@ -411,19 +445,21 @@ public:
     base_visual_memory_manager* visual() { return has(visual_part) ? &m_visual : nullptr; }
     base_sound_memory_manager* sound() { return has(sound_part) ? &m_sound : nullptr; }
     const base_sound_memory_manager* sound() const { return has(sound_part) ? &m_sound : nullptr; }
-    hit_memory_manager* hit() { return has(hit_part) ? &m_hit : nullptr; }
+    base_hit_memory_manager* hit() { return has(hit_part) ? &m_hit : nullptr; }
     base_enemy_memory_manager* enemy() { return has(enemy_part) ? &m_enemy : nullptr; }
     base_threat_memory_manager* threat() { return has(threat_part) ? &m_threat : nullptr; }
-    object_memory_manager* object() { return has(object_part) ? &m_object : nullptr; }
+    base_object_memory_manager* object() { return has(object_part) ? &m_object : nullptr; }
+    const base_object_memory_manager* object() const { return has(object_part) ? &m_object : nullptr; }
     const base_visual_memory_manager* visual() const { return has(visual_part) ? &m_visual : nullptr; }
     const base_enemy_memory_manager* enemy() const { return has(enemy_part) ? &m_enemy : nullptr; }
     const base_threat_memory_manager* threat() const { return has(threat_part) ? &m_threat : nullptr; }
 
-    // The brain the enemy and threat memories ask (null: none).
+    // The brain the enemy, threat and object memories ask (null: none).
     void brain(memory_brain* b)
     {
         m_enemy.brain = b;
         m_threat.brain = b;
+        m_object.brain = b;
     }
 
     // A change of mental state: the vision parameters switch or start
@@ -440,6 +476,7 @@ public:
     {
         m_sound.pool = squad_pool;
         m_visual.pool = squad_pool;
+        m_hit.pool = squad_pool;
     }
     u8 mental_state() const { return m_mental_state; }
 
@@ -455,7 +492,8 @@ public:
     using memory_manager::memory_is_alive;
     // The merged record of an object (an empty one for an object in no
     // memory; the sound and hit memories add nothing yet, so the record is
-    // the visual memory's own, not a copy) and of a threat's record.
+    // the visual memory's own, not a copy) and of a threat's record (the
+    // sight's, else the senses' threat lists', else the threat's own).
     const memory_space::memory_info& memory_object(const uobject* object) const;
     memory_space::memory_info memory_threat(const memory_space::object_data& data) const;
     // Whether the memory believes the object alive (false when it does not
@@ -470,13 +508,41 @@ public:
         mask(bit);
     }
 
+    // Makes the NPC aware of `object` at `position`: with `lock` a forced
+    // sound of type 4 valid an hour, and the enemy locked (a refusal logged
+    // with both names and the reason); without, a sound valid 2.5 s when
+    // `power` is above 0.001 (type 3 in mental state 40, 4 in 50, else 2),
+    // else a hit valid an hour (0.001, the threat record alone, with
+    // `threat_only`; 0.01 otherwise).
+    void add_memory(const _vec3<float>& position, uobject* object, bool threat_only, bool lock, float power);
+    // Obstacles added or removed: nothing to do.
+    void on_restrictions_change() {}
+
+    // Level data: the visual, sound, threat and enemy memories' parameters
+    // in that order; then vision and hearing take the free state's sets.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // Save game: "valid" (all six parts present); when set, the visual,
+    // threat and enemy memories' active data (hearing, hits and objects
+    // keep none), then "_sight_records" and the sight's records (the
+    // memory_object, "sight" flags: visible, strictly, line of sight) with
+    // "_sight_enemy", the sight's choice. A record of an entity that no
+    // longer exists loads as none; a damaged list loads empty with a "!"
+    // line.
+    void load_active(u_archive& in, u32 now);
+    void save_active(u_archive& out, u32 now) const;
+
 private:
+    void load_sight(u_archive& in, u32 now);
+    void save_sight(u_archive& out, u32 now) const;
+    const char* owner_name() const;
+
     base_visual_memory_manager m_visual;
     base_sound_memory_manager m_sound;
-    hit_memory_manager m_hit;
+    base_hit_memory_manager m_hit;
     base_enemy_memory_manager m_enemy;
     base_threat_memory_manager m_threat;
-    object_memory_manager m_object;
+    base_object_memory_manager m_object;
     u32 m_group_mask = 1;
     u8 m_parts = all_parts;
     u8 m_mental_state = 0;

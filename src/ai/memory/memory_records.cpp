@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ai/memory/object_manager.h"
+
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "objects/base/uobject.h"
@@ -136,6 +138,54 @@ void memory_object::load_active(u_archive& in, u32 now)
 }
 
 } // namespace memory_space
+
+void initiator_info::load(u_archive& in, u16 version)
+{
+    (void)version;
+    const u32 now = memory_now();
+    lock_scope hold(*this);
+    const u16 id = in.r_u16(0, "obj");
+    object = id == uobject::no_id ? gtl::weak_ptr<uobject>() : a_find_entity(id);
+    position = in.r_vec3f(0, "feel_pos");
+    source_position = in.r_vec3f(0, "real_pos");
+    time = load_time(in, "time", now);
+    ghost_time = 0xFFFFFFFF;
+}
+
+void initiator_info::save(u_archive& out) const
+{
+    const u32 now = memory_now();
+    lock_scope hold(*this);
+    const uobject* live = object.get();
+    out.w_u16(0, "obj", "u16", live ? live->id : uobject::no_id);
+    out.w_vec3f(0, "feel_pos", "vec3f", position);
+    out.w_vec3f(0, "real_pos", "vec3f", source_position);
+    save_time(out, "time", time, now);
+}
+
+bool option_holder::set(uai::option_ids id, float amount)
+{
+    for (value& v : values)
+        if (v.id == id) {
+            v.amount = amount;
+            return true;
+        }
+    return values.push_back({id, amount});
+}
+
+const float* option_holder::find(uai::option_ids id) const
+{
+    for (const value& v : values)
+        if (v.id == id)
+            return &v.amount;
+    return nullptr;
+}
+
+option_holder& options()
+{
+    static option_holder holder;
+    return holder;
+}
 
 _vec3<float> memory_position(const uobject& object)
 {

@@ -1,6 +1,7 @@
 #pragma once
-// The records a brain keeps of what it remembers (memory_space), and
-// initiator_info (who last caused danger to the brain).
+// The records a brain keeps of what it remembers (memory_space),
+// initiator_info (who last caused danger to the brain) and the AI's option
+// list (option_holder).
 //
 // object_data: one remembered object or point: where the brain believes it
 // is (feel), where it really was when perceived (real), its place on the
@@ -25,11 +26,13 @@
 
 #include "animation/skeleton/ground_pos.h"
 #include "core/math/constants.h"
+#include "core/containers/u_vector.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "objects/base/ai_engine.h"
 
 class uobject;
 class u_archive;
@@ -135,7 +138,7 @@ struct initiator_info {
     // Holds the lock for the scope.
     class lock_scope {
     public:
-        explicit lock_scope(initiator_info& info) : m_info(info)
+        explicit lock_scope(const initiator_info& info) : m_info(info)
         {
             s32 expected = 0;
             while (!m_info.lock.compare_exchange_weak(expected, -1, std::memory_order_acquire))
@@ -144,13 +147,43 @@ struct initiator_info {
         ~lock_scope() { m_info.lock.store(0, std::memory_order_release); }
 
     private:
-        initiator_info& m_info;
+        const initiator_info& m_info;
     };
 
-    std::atomic<s32> lock{0};
+    // Save game, under the lock: "obj" (the entity id, 0xFFFF for none; an
+    // entity that no longer exists loads as none), "feel_pos", "real_pos"
+    // and "time" (saved as its age, as the records' times are). The ghost
+    // time is not saved: a load leaves it none.
+    void load(u_archive& in, u16 version);
+    void save(u_archive& out) const;
+
+    mutable std::atomic<s32> lock{0};
     gtl::weak_ptr<uobject> object;
     _vec3<float> position = v3f_invalid;
     _vec3<float> source_position = {none, none, none};
     u32 time = 0;
     u32 ghost_time = 0xFFFFFFFF;
 };
+
+// The process-wide list of the AI's options (the navigation service's
+// option values, uai::option_ids with a float each, one pair an id).
+// options() makes it empty on first use (a thread-safe one-time
+// initialisation) and it lives until the process ends.
+//
+// Threads: set on the game thread (the console's AI mask commands through
+// the navigation service), read there; no lock.
+struct option_holder {
+    struct value {
+        uai::option_ids id;
+        float amount;
+    };
+    u_vector<value> values;
+
+    // Replaces the id's value or adds the pair; false when the list cannot
+    // grow.
+    bool set(uai::option_ids id, float amount);
+    // The id's value; null when it has none.
+    const float* find(uai::option_ids id) const;
+};
+
+option_holder& options();

@@ -56,7 +56,27 @@ struct sighted_object {
     // body lies (its place of death): a friend that sees the body clearly
     // takes the killer as a threat that never expires.
     gtl::weak_ptr<uobject> killer;
+    // When its burning fuse ends (an explosive's fuse start plus its fuse
+    // time), in engine time; no_fuse for no explosive or an unlit one.
+    static constexpr u32 no_fuse = 0xFFFFFFFF;
+    u32 fuse_end = no_fuse;
 };
+
+// What the perception asks of an explosive: the end of its burning fuse.
+// The explosives live above the AI; their side implements this and the
+// game installs it at start-up (g_ai_fuses, null before and after: nothing
+// burns).
+//
+// Threads: the game thread, at the perception's safe point.
+class iai_fuses {
+public:
+    virtual ~iai_fuses() = default;
+    // The engine time the object's lit fuse ends; sighted_object::no_fuse
+    // for an object that is no explosive or whose fuse is not lit.
+    virtual u32 fuse_end(const uobject& object) const = 0;
+};
+
+extern iai_fuses* g_ai_fuses;
 
 // The owner's active item as its weapon answers: a weapon at all, a
 // magazine with its cartridges and size, the muzzle and direction of fire.

@@ -1,9 +1,13 @@
 #include "ai/memory/perception_world.h"
 
 #include "ai/brain/base_brain_unit.h"
+#include "core/threading/taskpool.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
+#include "vEdiroz/engine/cengine.h"
+
+iai_fuses* g_ai_fuses = nullptr;
 
 namespace {
 
@@ -12,9 +16,17 @@ _vec3<float> xyz(const _vector& v)
     return {v.x, v.y, v.z};
 }
 
+u32 fuse_of(const uobject& object)
+{
+    return g_ai_fuses ? g_ai_fuses->fuse_end(object) : sighted_object::no_fuse;
+}
+
+// A burning explosive counts whatever its flags: the object memory watches
+// it from the view.
 bool perceivable(uobject& object)
 {
-    return object.dcast_base_npc() || (object.query_flags() & query_flag::visible_for_ai) != 0;
+    return object.dcast_base_npc() || (object.query_flags() & query_flag::visible_for_ai) != 0 ||
+           fuse_of(object) != sighted_object::no_fuse;
 }
 
 } // namespace
@@ -105,6 +117,7 @@ sighted_object perception_world::sight_of(const uobject& object)
         seen.ground = brain->ground_position();
     if (!seen.alive)
         seen.killer = object.killer();
+    seen.fuse_end = fuse_of(object);
     return seen;
 }
 
@@ -138,4 +151,23 @@ u32 perception_world::include(perception_view& view, const uobject* object)
         return perception_view::none;
     view.objects[view.count] = sight_of(*object);
     return view.count++;
+}
+
+void perception_world::withdraw_job(safe_point_job* job, const fastdelegate::FastDelegate<void()>& run,
+                                    std::atomic<u32>& in_flight)
+{
+    if (in_flight.load(std::memory_order_acquire) == 0)
+        return;
+    if (withdraw(job)) {
+        in_flight.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+    const u32 blanked = g_entities ? g_entities->remove_ser_task(run) : engine.pool().blank(run);
+    if (blanked) {
+        in_flight.fetch_sub(blanked, std::memory_order_acq_rel);
+        if (g_entities)
+            g_entities->ser_jobs.fetch_sub(s32(blanked), std::memory_order_release);
+    }
+    while (in_flight.load(std::memory_order_acquire) != 0)
+        engine.pool().help();
 }

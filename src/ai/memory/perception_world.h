@@ -6,9 +6,10 @@
 // them here (any thread), and the game thread, once the frame's object
 // updates are done and before anything else changes objects
 // (cgame::on_frame, after the entity registry's wait), calls flush(): it
-// takes the table of the world's perceivable objects (every NPC body and
-// every object visible for the AI: position, centre, eye, velocity,
-// forward axis, friend type, alive) once, then lets each deferred job take
+// takes the table of the world's perceivable objects (every NPC body,
+// every object visible for the AI and every explosive whose fuse is lit:
+// position, centre, eye, velocity, forward axis, friend type, alive, the
+// end of its fuse) once, then lets each deferred job take
 // what it needs from it and from its owner's world, and then queues every
 // job on the task pool. The jobs then run while no object updates, and the next
 // frame's updates wait for them (the registry's serial-job shares).
@@ -23,7 +24,10 @@
 // (its owner then blanks or waits for the pool job). The table is written
 // by flush only, under the same lock, and read by at_safe_point calls.
 
+#include <atomic>
+
 #include "ai/memory/perception_view.h"
+#include "core/threading/fastdelegate.h"
 #include "core/containers/u_vector.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
@@ -55,6 +59,12 @@ public:
     // True when the job was still waiting (it will not run).
     bool withdraw(safe_point_job* job);
     bool deferred(const safe_point_job* job);
+    // Takes back a job whose pool run is `run` and whose owner counts its
+    // deferred, queued and running requests in `in_flight`: from this list,
+    // else from the task pool (the entity registry's serial jobs, their
+    // share returned), then waits for one that already runs.
+    void withdraw_job(safe_point_job* job, const fastdelegate::FastDelegate<void()>& run,
+                      std::atomic<u32>& in_flight);
     void flush();
     // The jobs run one after another on the flushing thread instead of the
     // pool (the first tool for hunting a race, and the inline peer of the

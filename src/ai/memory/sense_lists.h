@@ -7,6 +7,8 @@
 // Threads: merge_object and clear_list take the list's lock; find_threat
 // expects its caller to hold it.
 
+#include <cmath>
+
 #include "ai/memory/feel_manager.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/object_manager.h"
@@ -117,6 +119,40 @@ T& take_slot(objects<T, C>& list, u32 now)
     *taken = T{};
     taken->first_time = taken->level_time = now;
     return *taken;
+}
+
+// Two points within 0.001 m on each axis: one place for a record.
+inline bool near_point(const _vec3<float>& a, const _vec3<float>& b)
+{
+    constexpr float same_point = 0.001f;
+    return std::fabs(a.x - b.x) < same_point && std::fabs(a.y - b.y) < same_point && std::fabs(a.z - b.z) < same_point;
+}
+
+// The threat list's record of `who`, or one without object where `who`
+// stands; for no object, the record at `where`. The caller holds the lock.
+template <class T, u32 C>
+T* find_threat_record(objects<T, C>& list, const gtl::weak_ptr<uobject>& who, const _vec3<float>& where)
+{
+    const uobject* live = who.get();
+    const _vec3<float> at = live ? memory_position(*live) : where;
+    for (T& record : list) {
+        if (live && record.object == who)
+            return &record;
+        if ((!live || !record.object.has_part()) && near_point(record.real_pos, at))
+            return &record;
+    }
+    return nullptr;
+}
+
+// The object list's record of `who` (for no object, the first record
+// without one, which may be a free slot). The caller holds the lock.
+template <class T, u32 C>
+T* find_sender_record(objects<T, C>& list, const gtl::weak_ptr<uobject>& who)
+{
+    for (T& record : list)
+        if (who.has_part() ? record.object == who : !record.object.has_part())
+            return &record;
+    return nullptr;
 }
 
 // Every record back to empty, for every member.

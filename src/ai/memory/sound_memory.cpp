@@ -12,44 +12,11 @@ namespace {
 
 constexpr u32 least_valid_ms = 2000;
 constexpr float absent_marker = 1.7014117e38f;
-constexpr float same_point = 0.001f;
 
 // The real position an initiator gives, or null when it has none.
 const _vec3<float>* real_of(const initiator_info& info)
 {
     return info.source_position.x < absent_marker ? &info.source_position : nullptr;
-}
-
-bool near_point(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return std::fabs(a.x - b.x) < same_point && std::fabs(a.y - b.y) < same_point && std::fabs(a.z - b.z) < same_point;
-}
-
-// The threat list's record of `who` (or of the point), the caller holding
-// the lock.
-memory_space::sound_object* find_threat_record(memory_space::objects<memory_space::sound_object>& list,
-                                               const gtl::weak_ptr<uobject>& who, const _vec3<float>& feel)
-{
-    const uobject* live = who.get();
-    const _vec3<float> at = live ? memory_position(*live) : feel;
-    for (memory_space::sound_object& record : list) {
-        if (live && record.object == who)
-            return &record;
-        if ((!live || !record.object.has_part()) && near_point(record.real_pos, at))
-            return &record;
-    }
-    return nullptr;
-}
-
-// The sound object list's record of `who` (for no object, the first record
-// without one, which may be a free slot).
-memory_space::sound_object* find_sound_record(memory_space::objects<memory_space::sound_object>& list,
-                                              const gtl::weak_ptr<uobject>& who)
-{
-    for (memory_space::sound_object& record : list)
-        if (who.has_part() ? record.object == who : !record.object.has_part())
-            return &record;
-    return nullptr;
 }
 
 // The highest grade at which the member heard the record (0 for none).
@@ -137,7 +104,7 @@ void sound_memory_manager::update_threat(const gtl::weak_ptr<uobject>& who, cons
     memory_space::sound_object written;
     {
         threading::scoped_lock hold(threat_list->lock);
-        memory_space::sound_object* found = find_threat_record(*threat_list, who, feel);
+        memory_space::sound_object* found = memory_space::find_threat_record(*threat_list, who, feel);
         memory_space::sound_object& record = found ? *found : memory_space::take_slot(*threat_list, now);
         const u32 valid = std::max(now + least_valid_ms, until);
         memory_space::fill(record, who, real, feel, motion_time, valid, member_mask, add, type, grade(power, type),
@@ -162,7 +129,7 @@ void sound_memory_manager::update_sound_object(const gtl::weak_ptr<uobject>& who
     memory_space::sound_object written;
     {
         threading::scoped_lock hold(object_list->lock);
-        memory_space::sound_object* found = find_sound_record(*object_list, who);
+        memory_space::sound_object* found = memory_space::find_sender_record(*object_list, who);
         memory_space::sound_object& record = found ? *found : memory_space::take_slot(*object_list, now);
         u8 g = grade(power, type);
         // A sound still current never lowers the grade this member heard it at.

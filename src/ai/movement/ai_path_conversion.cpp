@@ -88,21 +88,36 @@ void append(waypoints_t& list, waypoint&& w)
     (void)list.push_back(std::move(w));
 }
 
-// The height changes between the list's last waypoint and `to`.
+// The height changes between the list's last waypoint and `to`. A point
+// level with the two waypoints before it takes the last one's place; when
+// that one is a bare point of this step, only its place changes, which
+// leaves the same record as a new waypoint would.
 void add_height_changes(const ground::graph& graph, waypoints_t& list, const nav::cPosition& to)
 {
     const ground::pos& last = list.back().node;
     wp_interp line(graph, {last.x, last.y, last.cell}, to);
     const u_hvector<nav::cPosition, 10>& points = line.process();
+    bool last_is_step_point = false;
     for (u32 k = 0; k < points.size(); ++k) {
-        waypoint w = ground_waypoint(graph, points[k]);
+        const ground::pos node = {points[k].x, points[k].y, points[k].cell};
+        const _vector pos = graph.position(node);
         const u32 n = list.size();
-        const bool level = k != 0 && n >= 2 && std::fabs(w.pos.y - list[n - 1].pos.y) < height_step &&
-                           std::fabs(w.pos.y - list[n - 2].pos.y) < height_step;
-        if (level)
+        const bool level = k != 0 && n >= 2 && std::fabs(pos.y - list[n - 1].pos.y) < height_step &&
+                           std::fabs(pos.y - list[n - 2].pos.y) < height_step;
+        if (level && last_is_step_point) {
+            list.back().node = node;
+            list.back().pos = pos;
+            continue;
+        }
+        waypoint w;
+        w.node = node;
+        w.pos = pos;
+        if (level) {
             list.back().swap(w);
-        else
-            append(list, std::move(w));
+            last_is_step_point = true;
+        } else if (list.push_back(std::move(w))) {
+            last_is_step_point = true;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "ai/motors/ai_motor.h"
 #include "ai/movement/movement_math.h"
 #include "core/math/urandom.h"
+#include "core/memory/intrusive_ptr.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/patrol_point.h"
 #include "objects/kinds/uobject_aipoint.h"
@@ -441,9 +442,11 @@ int ai_animation::do_find_alert_search_path_follow()
     const _vector first = start;
     uobject* lead = const_cast<uobject*>(ai_path_manager::live(path_manager.target0.entity()));
     base_brain_unit* lead_brain = lead ? lead->base_brains() : nullptr;
-    // Every brain updates on the game frame's thread: the lead's path does
-    // not change while it is read.
+    // The lead's owner lock keeps its path from changing while it is read
+    // (its own update, which may run on another thread, holds the same
+    // word); re-entrant, so a lead this thread already holds goes on.
     if (lead_brain) {
+        const gtl::intrusive_base::owner_lock hold(*lead);
         const waypoints_t& path = lead_brain->animation.path_manager.waypoints;
         follow_lead(route, start, node, *lead, path, *task);
     }

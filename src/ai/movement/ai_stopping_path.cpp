@@ -10,6 +10,7 @@
 #include "ai/ground/ground_graph.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/movement/movement_math.h"
+#include "ai/nav/nav_kit.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
 
@@ -21,6 +22,14 @@ using waypoint = ai_path_manager::waypoint;
 // Steps and rests shorter than this are no walk.
 constexpr float least_step = 0.01f;
 
+// The stopping path's probes meet every agent but the body's own: the body
+// stands inside its agent, so a probe from its place always meets that one
+// and no stopping path could ever be cut.
+struct other_agents {
+    const void* self;
+    int blocks(nav::iAgent* agent, void* owner) { return (void)agent, owner != self; }
+};
+
 bool is_reset(const str_shared& action)
 {
     static const str_shared reset("reset");
@@ -29,11 +38,11 @@ bool is_reset(const str_shared& action)
 
 } // namespace
 
-waypoint& add_waypoint(ai_path_manager::waypoints_t& list, const waypoint& from)
+waypoint* add_waypoint(ai_path_manager::waypoints_t& list, const waypoint& from)
 {
     const u32 n = list.size();
     if (!list.resize(n + 1))
-        return list[n ? n - 1 : 0];
+        return nullptr;
     waypoint& w = list[n];
     w.pos = from.pos;
     w.node = from.node;
@@ -42,7 +51,7 @@ waypoint& add_waypoint(ai_path_manager::waypoints_t& list, const waypoint& from)
     w.dist_to_target = from.dist_to_target;
     w.link_idx = from.link_idx;
     w.flags = waypoint::wp_arrival | waypoint::wp_stop;
-    return w;
+    return &w;
 }
 
 u32 ai_animation::save_stopping_path(float extra)
@@ -60,9 +69,10 @@ u32 ai_animation::save_stopping_path(float extra)
 bool ai_animation::copy_next_for_complete_movement(_vector& start, ground::pos& node, u32& i)
 {
     waypoint& next = path_manager.waypoints[i - 1];
-    waypoint& copy = add_waypoint(clipped_waypoints, next);
-    if (clipped_waypoints.size() == 0)
+    waypoint* added = add_waypoint(clipped_waypoints, next);
+    if (!added)
         return false;
+    waypoint& copy = *added;
     if (next.cover_lock.cover.get()) {
         std::swap(copy.cover_lock, next.cover_lock);
         gtl::weak_ptr<ucover::cover> cover = copy.cover_lock.cover;
@@ -114,6 +124,8 @@ void ai_animation::walk_stopping_distance(_vector start, ground::pos node, u32 i
     const ground::holder& graph = *brain.graph();
     nav::iShape* shape = npc->move_shape();
     nav::iCollisionContext* cc = brain.slow_move_cc();
+    other_agents others = {static_cast<const uobject*>(npc)};
+    const nav::agent_filter filter = fastdelegate::MakeDelegate<&other_agents::blocks>(&others);
     while (remaining > least_step && i > 0) {
         const waypoint& w = path_manager.waypoints[i - 1];
         const _vector d = difference(w.pos, start);
@@ -127,15 +139,17 @@ void ai_animation::walk_stopping_distance(_vector start, ground::pos node, u32 i
         const _vector u = normalised(d);
         const _vector target = {start.x + u.x * step, start.y + u.y * step, start.z + u.z * step, 1};
         ground::pos reached;
-        (void)graph.try_check_direction(node, target, reached, cc, shape, nullptr, 1, {});
+        (void)graph.try_check_direction(node, target, reached, cc, shape, nullptr, 1, filter);
         if (!graph.valid(reached) || reached == node)
             return;
         const _vector at = graph.position(reached);
         if (horizontal_length(difference(at, target)) > 0.001f)
             return;
         if (whole && reached == w.node) {
-            waypoint& copy = add_waypoint(clipped_waypoints, w);
-            copy.flags = w.flags;
+            waypoint* copy = add_waypoint(clipped_waypoints, w);
+            if (!copy)
+                return;
+            copy->flags = w.flags;
             start = w.pos;
             node = w.node;
             remaining -= length;

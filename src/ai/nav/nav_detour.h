@@ -9,6 +9,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <new>
+#include <vector>
 
 namespace nav {
 
@@ -18,6 +19,10 @@ struct iMesh::detour {
     const dtMeshTile* tile = nullptr;
     dtPolyRef base = 0;
     dtQueryFilter filter;
+    // For each ground polygon, the one height of its polygon and detail
+    // vertices when they all share it, else NaN; filled with the mesh,
+    // read only after.
+    std::vector<float> level_heights;
 
     u32 poly_count() const { return u32(tile->header->polyCount); }
     // Polygons at or past this index are off-mesh connections.
@@ -26,6 +31,22 @@ struct iMesh::detour {
     u32 index(dtPolyRef r) const { return u32(r & ~base); }
     const dtPoly& poly(u32 index) const { return tile->polys[index]; }
     const float* vertex(u32 v) const { return &tile->verts[v * 3]; }
+    void find_level_heights();
+    // Whether (x, z) (Detour's axes, metres) lies in a ground polygon:
+    // Detour's crossing test read straight from the vertex table, without
+    // copying the polygon's vertices out first.
+    bool holds(u32 index, float x, float z) const
+    {
+        const dtPoly& p = poly(index);
+        bool inside = false;
+        for (u32 i = 0, j = p.vertCount - 1u; i < p.vertCount; j = i++) {
+            const float* vi = vertex(p.verts[i]);
+            const float* vj = vertex(p.verts[j]);
+            if (((vi[2] > z) != (vj[2] > z)) && (x < (vj[0] - vi[0]) * (z - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+                inside = !inside;
+        }
+        return inside;
+    }
 };
 
 // Kit millimetres (x, y world z, height) to Detour's metres and back.

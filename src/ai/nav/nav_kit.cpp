@@ -385,6 +385,7 @@ iMesh* iPathEngine::loadMeshFromStream(stream& in)
     d.base = mesh->getPolyRefBase(d.tile);
     d.query = dtAllocNavMeshQuery();
     d.query->init(mesh, 64);
+    d.find_level_heights();
     const dtPoly* polys = d.tile->polys;
     for (u32 i = 0; i < d.ground_count(); ++i)
         for (u32 j = 0; j < polys[i].vertCount; ++j)

@@ -186,20 +186,45 @@ bool iMesh::positionIsValid(const cPosition& p) const
 {
     if (p.cell < 0 || u32(p.cell) >= m_detour->ground_count())
         return false;
-    const dtPoly& poly = m_detour->poly(u32(p.cell));
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    for (u32 i = 0; i < poly.vertCount; ++i)
-        std::memcpy(&verts[i * 3], m_detour->vertex(poly.verts[i]), sizeof(float) * 3);
     float pos[3];
     to_detour(p.x, p.y, 0.0f, pos);
-    return dtPointInPolygon(pos, verts, poly.vertCount);
+    return m_detour->holds(u32(p.cell), pos[0], pos[2]);
+}
+
+void iMesh::detour::find_level_heights()
+{
+    const float sloped = std::nanf("");
+    level_heights.assign(ground_count(), sloped);
+    for (u32 cell = 0; cell < ground_count(); ++cell) {
+        const dtPoly& p = poly(cell);
+        if (p.vertCount == 0)
+            continue;
+        const float first = vertex(p.verts[0])[1];
+        bool level = true;
+        for (u32 i = 1; i < p.vertCount && level; ++i)
+            level = vertex(p.verts[i])[1] == first;
+        if (tile->detailMeshes) {
+            const dtPolyDetail& detail = tile->detailMeshes[cell];
+            const float* verts = &tile->detailVerts[detail.vertBase * 3];
+            for (u32 i = 0; i < detail.vertCount && level; ++i)
+                level = verts[i * 3 + 1] == first;
+        }
+        if (level)
+            level_heights[cell] = first;
+    }
 }
 
 float iMesh::heightAtPositionF(const cPosition& p) const
 {
     if (p.cell < 0 || u32(p.cell) >= m_detour->ground_count())
         return 0.0f;
-    float pos[3], height = 0.0f;
+    // Most of the ground is level: there every way of taking the height
+    // (the detail triangles, their edges, the polygon's boundary) gives
+    // the one height of its vertices, without the point-in-polygon test.
+    float height = m_detour->level_heights[u32(p.cell)];
+    if (!std::isnan(height))
+        return height * 1000.0f;
+    float pos[3];
     to_detour(p.x, p.y, 0.0f, pos);
     if (dtStatusFailed(m_detour->query->getPolyHeight(m_detour->ref(u32(p.cell)), pos, &height))) {
         float closest[3];
@@ -431,12 +456,12 @@ bool walk_cells(const iMesh::detour& d, s32& cell, float ax, float az, float bx,
 {
     const float a[3] = {ax, 0, az}, b[3] = {bx, 0, bz};
     for (u32 guard = 0; guard < 256; ++guard) {
+        if (d.holds(u32(cell), bx, bz))
+            return true;
         const dtPoly& poly = d.poly(u32(cell));
         float verts[DT_VERTS_PER_POLYGON * 3];
         for (u32 i = 0; i < poly.vertCount; ++i)
             std::memcpy(&verts[i * 3], d.vertex(poly.verts[i]), sizeof(float) * 3);
-        if (dtPointInPolygon(b, verts, poly.vertCount))
-            return true;
         float tmin = 0, tmax = 0;
         int enter = -1, leave = -1;
         if (!dtIntersectSegmentPoly2D(a, b, verts, poly.vertCount, tmin, tmax, enter, leave) || leave < 0)

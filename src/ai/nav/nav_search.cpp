@@ -239,6 +239,9 @@ iPath* iMesh::search(const iShape* shape, const iCollisionContext* context, cons
     first = {0.0f, none, s.stamp, false, {start[0], start[1], start[2]}};
     s.open.push_back({heuristic(start), u32(from.cell)});
     u32 found = none, expanded = 0;
+    // Whether agents cut some step: a search they stop altogether (a crate
+    // across every line out of a large polygon) goes round them instead.
+    bool agents_cut = false;
     while (!s.open.empty()) {
         std::pop_heap(s.open.begin(), s.open.end());
         const u32 at = s.open.back().poly;
@@ -266,8 +269,10 @@ iPath* iMesh::search(const iShape* shape, const iCollisionContext* context, cons
             }
             float per_metre = 0.0f;
             if (blocked_by_agents(shape, context, current.entry[0], current.entry[2], st.at[0], st.at[2], filter,
-                                  nullptr, &per_metre))
+                                  nullptr, &per_metre)) {
+                agents_cut = true;
                 return;
+            }
             const float cost = current.cost + length * (1.0f + per_metre);
             if (next.stamp == s.stamp && cost >= next.cost)
                 return;
@@ -277,7 +282,7 @@ iPath* iMesh::search(const iShape* shape, const iCollisionContext* context, cons
         });
     }
     if (found == none)
-        return nullptr;
+        return to && agents_cut ? path_around_agents(shape, context, from, *to, filter) : nullptr;
 
     s.corridor.clear();
     for (u32 p = found; p != none && s.corridor.size() < max_corridor; p = s.nodes[p].parent)
@@ -318,6 +323,48 @@ bool iMesh::path_blocked(const iShape* shape, const iCollisionContext* context, 
     return false;
 }
 
+namespace {
+
+struct plane_point {
+    float x, y;
+};
+
+// The outward normal of the footprint's edge from a to b (the footprint
+// about its own origin, either winding).
+plane_point outward_normal(plane_point a, plane_point b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y, len = std::max(1e-6f, std::hypot(dx, dy));
+    plane_point n = {dy / len, -dx / len};
+    if (n.x * (a.x + b.x) + n.y * (a.y + b.y) < 0)
+        n = {-n.x, -n.y};
+    return n;
+}
+
+// Footprint vertex v pushed out so that both of its edges move `margin`
+// outward (the corner of the footprint grown by `margin`): a corner pushed
+// along its direction from the centre alone stays nearer than `margin` to
+// the long sides of a long box.
+plane_point mitred_corner(const iShape& footprint, u32 v, float margin)
+{
+    const u32 n = footprint.size();
+    s32 x[3], y[3];
+    footprint.vertex((v + n - 1) % n, x[0], y[0]);
+    footprint.vertex(v, x[1], y[1]);
+    footprint.vertex((v + 1) % n, x[2], y[2]);
+    const plane_point prev = {float(x[0]), float(y[0])}, at = {float(x[1]), float(y[1])}, next = {float(x[2]), float(y[2])};
+    const plane_point n1 = outward_normal(prev, at), n2 = outward_normal(at, next);
+    const plane_point sum = {n1.x + n2.x, n1.y + n2.y};
+    const float len = std::hypot(sum.x, sum.y);
+    if (len < 1e-3f)
+        return {at.x + n1.x * margin, at.y + n1.y * margin};
+    const plane_point m = {sum.x / len, sum.y / len};
+    // Sharp corners are capped at four times the margin.
+    const float reach = margin / std::max(0.25f, m.x * n1.x + m.y * n1.y);
+    return {at.x + m.x * reach, at.y + m.y * reach};
+}
+
+} // namespace
+
 // The ground path round the agents that block the straight one: the
 // shortest chain of clear lines over the corners of the agents' footprints
 // (pushed out by the shape's radius), on the ground all the way.
@@ -333,12 +380,9 @@ iPath* iMesh::path_around_agents(const iShape* shape, const iCollisionContext* c
             const cPosition c = m.agent->getPosition();
             const iShape& fp = *m.agent->getShape();
             for (u32 v = 0; v < fp.size(); ++v) {
-                s32 x, y;
-                fp.vertex(v, x, y);
-                const float len = std::max(1.0f, std::hypot(float(x), float(y)));
-                const s32 px = c.x + x + s32(float(x) / len * margin);
-                const s32 py = c.y + y + s32(float(y) / len * margin);
-                const cPosition p = positionNear3DPoint(px, py, s32(heightAtPositionF(c)), 1, 2000);
+                const plane_point out = mitred_corner(fp, v, margin);
+                const cPosition p =
+                    positionNear3DPoint(c.x + s32(out.x), c.y + s32(out.y), s32(heightAtPositionF(c)), 1, 2000);
                 if (p.cell >= 0)
                     points.push_back(p);
             }

@@ -2,6 +2,7 @@
 
 #include "ai/scripts/ai_script_manager.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "objects/base/base_npc.h"
 
 namespace {
@@ -78,6 +79,8 @@ ai_script_part* ai_script_parts::add(ai::parts code)
     ai_script_part* part = m_parts.emplace_back();
     if (part)
         part->code = code;
+    else
+        rlog("! an AI script cannot take another part (%u held): part %u is left out", m_parts.size(), u32(code));
     return part;
 }
 
@@ -138,15 +141,6 @@ void ai_script_parts::add_on_exit(ai::parts code, u32 a)
 // ---- whole scripts ----------------------------------------------------------
 
 ai_script::ai_script(u32 id) : _id(id), _name(id < ai::script_count ? ai::script_tokens[id].name : nullptr) {}
-
-bool ai_script::holds_in(const ai::preconds& held) const
-{
-    for (u32 w = 0; w < ai::preconds::word_count; ++w)
-        if ((held.words[w] & _interrupts.words[w]) != 0 ||
-            (held.words[w] & _neg_interrupts.words[w]) != _neg_interrupts.words[w])
-            return false;
-    return true;
-}
 
 void ai_script::save_active(u_archive& out, const base_npc* owner) const
 {
@@ -220,12 +214,12 @@ void save_script(u_archive& out, const char* name, const ai_script* script, cons
     out.w_u32(0, "id", "u32", id);
 }
 
-void load_script(u_archive& in, const char* name, const ai_script*& script, const base_npc* owner)
+bool load_script(u_archive& in, const char* name, const ai_script*& script, const base_npc* owner)
 {
     (void)name;
     script = nullptr;
     if (!in.r_bool(0, "has_script"))
-        return;
+        return true;
     const u8 source = in.r_u8(0, "src");
     const u32 id = in.r_u32(0, "id");
     if (source == source_owner) {
@@ -234,6 +228,7 @@ void load_script(u_archive& in, const char* name, const ai_script*& script, cons
     } else if (source == source_library) {
         script = ai_script_manager::instance().scr_by_id(id);
     }
+    return script != nullptr;
 }
 
 // ---- playback positions -----------------------------------------------------
@@ -244,8 +239,9 @@ void ai_script_player::save_active(u_archive& out, const base_npc* owner) const
     out.w_u32(0, "_part_idx", "u32", part_index);
 }
 
-void ai_script_player::load_active(u_archive& in, const base_npc* owner)
+bool ai_script_player::load_active(u_archive& in, const base_npc* owner)
 {
-    load_script(in, "_script", script, owner);
+    const bool found = load_script(in, "_script", script, owner);
     part_index = in.r_u32(0, "_part_idx");
+    return found;
 }

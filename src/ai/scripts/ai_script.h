@@ -85,7 +85,8 @@ struct ai_script_part {
 // The parts of one script in execution order, at most 65,535, with the
 // builder. Each add appends one part with empty values and false flags but
 // for what it names. An append the list refuses (65,535 parts, or no
-// memory) adds nothing: the typed forms then return null, so that the
+// memory) adds nothing and says so in one "!" line: the forms then return
+// null (never a part of the list), so that the
 // builder's caller skips the part's settings. A returned part is valid until
 // the next append.
 class ai_script_parts {
@@ -132,10 +133,6 @@ public:
     ai::preconds _interrupts;
     ai::preconds _neg_interrupts;
 
-    // The script still holds in the brain's set `held`: no precondition of
-    // `_interrupts` is in it and every one of `_neg_interrupts` is.
-    bool holds_in(const ai::preconds& held) const;
-
     // The whole script. `owner` (may be null) names the NPC in log lines.
     void save_active(u_archive& out, const base_npc* owner) const;
     // Replaces everything the script holds with the stored script. A stored
@@ -150,9 +147,10 @@ public:
 // name ("_script"), not stored. A built-in script goes by its id, one of
 // the owner's own by its place in owner->enum_scripts; anything else, or a
 // reference that names nothing (an id the table lacks, an index past the
-// owner's list, another source), reads back as null.
+// owner's list, another source), reads back as null; load_script answers
+// false then (a stored null reference is true).
 void save_script(u_archive& out, const char* name, const ai_script* script, const base_npc* owner);
-void load_script(u_archive& in, const char* name, const ai_script*& script, const base_npc* owner);
+bool load_script(u_archive& in, const char* name, const ai_script*& script, const base_npc* owner);
 
 // A task's place in a script.
 struct ai_script_player {
@@ -160,5 +158,6 @@ struct ai_script_player {
     u32 part_index = 0;
 
     void save_active(u_archive& out, const base_npc* owner) const;
-    void load_active(u_archive& in, const base_npc* owner);
+    // False when the stored reference names nothing now (load_script).
+    bool load_active(u_archive& in, const base_npc* owner);
 };

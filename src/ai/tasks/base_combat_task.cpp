@@ -1,7 +1,7 @@
 #include "ai/tasks/base_combat_task.h"
 
 #include "ai/ai_brain_unit.h"
-#include "ai/memory/brain_unit_group.h"
+#include "ai/squads/brain_unit_group.h"
 #include "objects/base/uobject.h"
 
 void base_combat_task::on_activate(ai_brain_unit& brain)

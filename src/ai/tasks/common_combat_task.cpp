@@ -464,6 +464,13 @@ void common_combat_task::press_trigger(bool on, const fire_order& order)
         (void)g_ai_weapons->fire(*item, false, order);
 }
 
+void common_combat_task::on_cur_scr(const ai_script* script)
+{
+    script_selector_task::on_cur_scr(script);
+    if (script)
+        ++m_selections;
+}
+
 void common_combat_task::on_deactivate(int reason)
 {
     press_trigger(false, {});

@@ -125,6 +125,7 @@ public:
     // 0xFFFFFFFF: `timeout_goto_target`). Every other code is the base's.
     int part_start(const ai_script_part& part) override;
     int part_run(const ai_script_part& part) override;
+    void on_cur_scr(const ai_script* script) override;
     void on_deactivate(int reason) override;
     using script_selector_task::on_deactivate;
     void save_network(ai::state_data& state) const override;
@@ -135,10 +136,10 @@ public:
 
     // The next script's id by the rules of open combat, after stopping
     // looking.
-    ai::scripts select_script();
+    ai::scripts select_script() override;
     // What survives a script change: the brain's rule, then the task's own
     // common-combat preconditions (115, 116, 117, 119, 120, 121).
-    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const;
+    void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
     // The task's part of it alone.
     static void preserve_own_preconds(const ai::preconds& old, ai::preconds& now);
     // The frame's lean (`delta` ms): "cc_lean" toward `lean`, out at dt /
@@ -181,6 +182,9 @@ public:
     void set_host(common_combat_host* host) { m_host = host; }
     // The trigger is held pressed (the host's decision to fire).
     bool trigger_pressed() const { return m_trigger; }
+    // Scripts the task has started since construction (each selection, a
+    // script's own next one and the fail script).
+    u32 selections() const { return m_selections; }
     const gtl::weak_ptr<ucover::cover>& grenade_source() const { return _grenade_source; }
 
     // Parameters (level data) and state, in their order.
@@ -248,4 +252,5 @@ private:
 
     common_combat_host* m_host = nullptr;
     bool m_trigger = false;
+    u32 m_selections = 0;
 };

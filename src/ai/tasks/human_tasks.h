@@ -1,16 +1,17 @@
 #pragma once
 // The human combat tasks besides common combat (common_combat_task.h):
 // static combat (a post held, facing the enemy), cover combat, the cover
-// itself, the approach, the search of a lost enemy, the scary reaction,
+// itself (ai/tasks/cover_task.h), the approach, the search of a lost enemy, the scary reaction,
 // moving away and the overpower reaction. A human brain owns one of each
 // and lists them with its task manager in this order, before common
 // combat.
 //
-// So far each is its task object with its level data and active data: a
-// task that the human brain's combat check selects by its precondition
-// (static combat: precond_combat_static; cover combat:
-// precond_combat_cover) can be active while that precondition holds and
-// runs no script of its own yet; the others are never active. Their level
+// Cover combat and the cover itself are cover_task.h's. Of the others each
+// is so far its task object with its level data and active data: a task
+// that the human brain's combat check selects by its precondition (static
+// combat: precond_combat_static) can be active while that precondition
+// holds and runs no script of its own yet; the others but moving away are
+// never active. Their level
 // data are the sections the human brain's settings name ("static_combat",
 // "in_cover", "alert", "scary"); they hold no keys of their own yet, so a
 // task reads and writes nothing there. Active data: the part stage
@@ -20,6 +21,8 @@
 
 #include "ai/scripts/ai_preconds.h"
 #include "ai/tasks/base_task.h"
+#include "ai/tasks/cover_task.h"
+#include "ai/tasks/script_selector_task.h"
 #include "core/strings/str_shared.h"
 
 // A task that the combat check selects by one precondition (ai::precond_invalid:
@@ -47,24 +50,6 @@ public:
     str_shared idle_anim, attack_anim, reload_anim;
 };
 
-class cover_combat_task final : public human_precond_task {
-public:
-    cover_combat_task() : human_precond_task(ai::precond_combat_cover, "cover_combat") {}
-};
-
-class cover_task final : public human_precond_task {
-public:
-    // No pose selected.
-    static constexpr u32 no_pose = 6;
-    cover_task() : human_precond_task(ai::precond_invalid, "cover") {}
-    // The cover's script must run to its end before another combat mode.
-    bool must_complete_scr() const { return false; }
-    void invalidate_selected_pose() { pose = no_pose; }
-    // The cover task's state word (2: entering a cover).
-    u32 state = 0;
-    u32 pose = no_pose;
-};
-
 class approach_task final : public human_precond_task {
 public:
     approach_task() : human_precond_task(ai::precond_invalid, "approach") {}
@@ -82,9 +67,15 @@ public:
     u32 timer = 0;
 };
 
-class move_away_task final : public human_precond_task {
+// Steps the NPC out of the way while the player pushes it: active while
+// it lives, is not restricted, the brain holds precond_player_pushing and
+// need not complete its movement; it runs scr_move_away. Its active data
+// are the script selector's.
+class move_away_task final : public script_selector_task {
 public:
-    move_away_task() : human_precond_task(ai::precond_invalid, "move_away") {}
+    int can_be_active(int restricted, int dead) const override;
+    ai::scripts select_script() override { return ai::scr_move_away; }
+    const char* debug_info() const override { return "move_away"; }
 };
 
 class overpower_task final : public human_precond_task {

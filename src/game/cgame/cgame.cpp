@@ -8,8 +8,9 @@
 
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/ground/ground_graph.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/memory/perception_view.h"
 #include "ai/memory/perception_world.h"
+#include "ai/squads/brain_group_storage.h"
 #include "core/containers/shell_sort.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
@@ -23,6 +24,7 @@
 #include "game/records/type_tokens.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/weapons/ai_weapon_views.h"
 #include "game/ugame_libinit.h"
 #include "game/world/materials/game_material_manager.h"
@@ -172,6 +174,7 @@ void cgame::on_app_start()
     game_material::global_manager().load();
     game_material::install(&game_material::global_manager());
     g_ai_weapons = &ai_weapon_views();
+    g_ai_fuses = &ai_fuse_views();
     engine.materials().initialize();
     engine.loader_log("GameMTL init");
     igame::on_app_start();
@@ -240,6 +243,7 @@ void cgame::on_app_end()
     m_hit_type_tokens_ext.release();
     igame::on_app_end();
     g_ai_weapons = nullptr;
+    g_ai_fuses = nullptr;
     game_material::install(nullptr);
     game_material::global_manager().unload();
 }

@@ -1,4 +1,4 @@
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/cover/ucover.h"
 #include "core/archive/u_archive.h"
 #include "game/level/clevel.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/brain/base_group_brain_unit.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/nav_service.h"
 #include "ai/scripts/ai_script.h"

@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "ai/brain/base_brain_unit.h"
+#include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/math/object_math.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -68,6 +70,23 @@ void base_npc::update_cache_heavy() const
         m_cache_aim = locator_in_world(local, xform);
     update_head_matrix(1);
     m_cache_look = m_head_matrix.k;
+}
+
+bool base_npc::locator_world(u16 attp, _matrix& out) const
+{
+    uskeleton::skeleton* bones = skeleton();
+    matrix_43T local;
+    if (!bones || attp == 0xFFFF || !bones->attp_transform_nodeadlock(attp, local))
+        return false;
+    out = locator_in_world(local, xform);
+    return true;
+}
+
+bool base_npc::locator_world(const str_shared& name, _matrix& out) const
+{
+    const uskeleton::skeleton* bones = skeleton();
+    const uskeleton::skeleton_value* definition = bones && bones->model ? bones->model->skeleton.get() : nullptr;
+    return definition && locator_world(definition->attp_id(name), out);
 }
 
 void base_npc::update_head_matrix(int calc) const

@@ -149,10 +149,10 @@ void base_npc::vs_goto_target(const vs::iaction_goto_target* action, const seria
         (void)brain->callbacks.push_back(on_success);
         return;
     }
-    task->set_script(nullptr);
+    task->cur_scr(nullptr);
     ai_script& going = script(goto_script);
     fill_goto_script(going, target, action->params, on_success);
-    task->set_script(&going);
+    task->cur_scr(&going);
     brain->uprise_priority_script();
     scheduler_rtp_enable("base_npc::vs_goto_target");
 }
@@ -165,7 +165,7 @@ void base_npc::vs_goto_target_detach(const vs::iaction_goto_target* action)
         return;
     const threading::owner_spin_lock::holder hold(body_lock);
     if (task->script() == scripts[goto_script].get())
-        task->set_script(nullptr);
+        task->cur_scr(nullptr);
 }
 
 void base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/brain/base_brain_unit.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
@@ -154,6 +155,19 @@ u32 base_npc::hit_dir(const hit_info& h) const
     return sector_of(d, fz * travel.x - fx * travel.z, npc_params().four_square_hit);
 }
 
+namespace {
+
+// Where a hit came from: its living initiator, a blast's centre, else the
+// point it struck.
+_vec3<float> hit_source(const hit_info& h)
+{
+    if (const uobject* by = h.initiator.get(); by && by->is_alive())
+        return {by->xform.c.x, by->xform.c.y, by->xform.c.z};
+    return h.has(hit_info::explosion) ? h.explosion_center : h.point;
+}
+
+} // namespace
+
 bool base_npc::hit(hit_info& h)
 {
     const bool networked = h.has(hit_info::forced);
@@ -174,6 +188,9 @@ bool base_npc::hit(hit_info& h)
     uobject* by = h.initiator.get();
     if (!own && ai_valid && by && by->is_alive() && h.type != type_burn)
         by->on_hit_enemy(this, h);
+    if (!own && ai_valid && is_alive())
+        if (base_brain_unit* brain = base_brains())
+            brain->on_hit(h.initiator, hit_source(h), power, h.type);
     if (is_dying())
         dying_hit(h);
     physics_body()->hit(h);
@@ -242,6 +259,9 @@ bool base_npc::die(const hit_info& h)
     if (died && !dcast_cplayer())
         if (cgame* game = g_game ? g_game->dcast_cgame() : nullptr)
             game->report_death(this, h);
+    if (died)
+        if (base_brain_unit* brain = base_brains())
+            brain->on_death({xform.c.x, xform.c.y, xform.c.z});
     return died;
 }
 
@@ -269,6 +289,8 @@ bool base_npc::resurrect()
     hit_processor.reset();
     dying_from = 0;
     m_add_shell.create_add_shell_ex(this);
+    if (base_brain_unit* brain = base_brains())
+        brain->on_revive();
     return true;
 }
 

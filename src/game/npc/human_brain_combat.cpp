@@ -481,17 +481,22 @@ void human_brain_unit::on_signal(const str_shared& signal)
         signal == signal_named("combat_action_finished") || signal == signal_named("combat_action_failed")) {
         on_combat_action_signal(signal);
     } else if (signal == signal_named("entering_cover")) {
-        m_cover.state = 2;
+        m_cover.on_signal_entering_cover();
         if (wounded_value != not_wounded) {
             wounded_value = wounded_entering_cover;
             weapon_state(0, statics.wounded_lie_min_queue_size, statics.wounded_lie_max_queue_size,
                          statics.wounded_lie_min_queue_interval, statics.wounded_lie_max_queue_interval, false);
         }
     } else if (signal == signal_named("entering_cover_completed")) {
+        m_cover.on_signal_entering_cover_completed();
         if (wounded_value != not_wounded) {
             wounded_value = wounded_in_cover;
             wounded_idle_deadline = 0;
         }
+    } else if (signal == signal_named("exiting_cover")) {
+        m_cover.on_signal_exiting_cover();
+    } else if (signal == signal_named("exiting_cover_completed")) {
+        m_cover.on_signal_exiting_cover_completed();
     } else if (signal == signal_named("wounded_lie_start")) {
         wounded_value = wounded_lying_down;
         check_timeout = 0;

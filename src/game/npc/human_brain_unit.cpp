@@ -58,7 +58,13 @@ u32 human_brain_unit::now()
     return engine.timing().engine_time();
 }
 
-human_brain_unit::human_brain_unit() { m_common_combat.set_host(&m_combat_host); }
+human_brain_unit::human_brain_unit()
+{
+    m_common_combat.set_host(&m_combat_host);
+    m_cover.set_host(&m_combat_host);
+    m_cover_combat.set_host(&m_combat_host);
+    m_cover_combat.set_cover_task(&m_cover);
+}
 
 human_brain_unit::~human_brain_unit()
 {
@@ -259,7 +265,7 @@ void human_brain_unit::load_settings_sections(u_archive& in)
         if (!(fire_enemy_max >= fire_enemy_min + 0.001f))
             fire_enemy_max = fire_enemy_min + 0.001f;
         combat_type = s.r_u8(0, "combat_type");
-        in_section(s, "in_cover", [](u_archive&) {});
+        in_section(s, "in_cover", [&](u_archive& c) { m_cover.load_dynamic(c); });
         in_section(s, "common", [&](u_archive& c) { m_common_combat.load_dynamic(c); });
     });
     in_section(in, "alert", [&](u_archive& s) { search_enabled = s.r_bool(0, "search_enabled") ? 1 : 0; });
@@ -312,7 +318,7 @@ void human_brain_unit::save_settings_sections(u_archive& out)
         s.w_fp32(0, "fire_enemy_min", "fp32", fire_enemy_min);
         s.w_fp32(0, "fire_enemy_max", "fp32", fire_enemy_max);
         s.w_u8(0, "combat_type", "u8", combat_type);
-        out_section(s, "in_cover", [](u_archive&) {});
+        out_section(s, "in_cover", [&](u_archive& c) { m_cover.save_dynamic(c); });
         out_section(s, "common", [&](u_archive& c) { m_common_combat.save_dynamic(c); });
     });
     out_section(out, "alert", [&](u_archive& s) { s.w_bool(0, "search_enabled", "bool", search_enabled != 0); });
@@ -516,13 +522,20 @@ void human_brain_unit::update_preconds(u32 step)
         return;
     if (reloading && reload_finish != 0 && now() >= reload_finish)
         finish_reload();
+    // The cover the brain chose goes to its cover task, until it holds one.
+    if (cover_hcc && m_cover.hc_cover() != cover_hcc && !(state_bits & cover_task::mem_in_cover))
+        (void)m_cover.commit_cover(0);
     check_static_combat();
     if (now() >= check_timeout) {
         const char* verdict = "nothing";
         u32 delay = 0;
         if (check_combat(verdict, delay))
             (void)uprise_priority_ai(0);
-        check_timeout = now() + delay;
+        // Without a delay the check runs again at the next step: that is the
+        // unset deadline, as the signals set it. A deadline of now would
+        // already have passed, and a save keeps a passed deadline only as
+        // passed, which its load reads as unset.
+        check_timeout = delay ? now() + delay : 0;
     }
 }
 

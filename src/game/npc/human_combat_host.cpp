@@ -1,10 +1,12 @@
 #include "game/npc/human_combat_host.h"
 
 #include "game/npc/human_brain_unit.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/level/igame_level.h"
 
 bool human_combat_host::enemy_is_player() const
 {
@@ -62,4 +64,52 @@ void human_combat_host::crouch()
 {
     if (human* who = m_brain.object())
         who->on_cc_crouch();
+}
+
+bool human_combat_host::wounded() const
+{
+    return m_brain.wounded();
+}
+
+bool human_combat_host::recalc_cover()
+{
+    return m_brain.cover().get() != nullptr;
+}
+
+bool human_combat_host::grenade_target_empty() const
+{
+    const auto& target = m_brain.grenade_target;
+    return target.kind() == uskeleton::variant_empty || (target.kind() == uskeleton::variant_u32 && target.as_u32() == 0);
+}
+
+bool human_combat_host::combat_action_allowed(u32 type) const
+{
+    return m_brain.combat_actions_enabled() && m_brain.combat_action_enabled(type);
+}
+
+bool human_combat_host::combat_action(u32 type)
+{
+    return m_brain.combat_action(type) == 1;
+}
+
+bool human_combat_host::fire_now()
+{
+    return m_brain.fire_if_can(0) != 0;
+}
+
+bool human_combat_host::player_grenade_thrown() const
+{
+    uobject* player = g_level ? g_level->player() : nullptr;
+    const cplayer* who = player ? player->dcast_cplayer() : nullptr;
+    return who && who->grenade_thrown(m_brain.object());
+}
+
+bool human_combat_host::has_forced_cover() const
+{
+    return m_brain.force_cover.get() != nullptr;
+}
+
+void human_combat_host::weapon_reload()
+{
+    m_brain.reload();
 }

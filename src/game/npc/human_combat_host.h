@@ -1,6 +1,7 @@
 #pragma once
 // human_combat_host: the human brain's answers to its common combat task
-// (ai/tasks/common_combat_task.h). The fire decision is the brain's own
+// (ai/tasks/common_combat_task.h) and its two cover tasks
+// (ai/tasks/cover_task.h). The fire decision is the brain's own
 // (human_brain_unit::fire_if_can: the fire queue of the enemy's distance
 // or of the wounded lie, or a reload of an empty magazine); the cover
 // search's failure deadline, the lean settings, the suppression and the
@@ -8,15 +9,20 @@
 // damage preset, its flinch task, its skeleton's "enemy_yaw",
 // passability, squads, grenades and the brain's network replay give their
 // neutral answers until they are built: no ram, no squad rule, no grenade,
-// no replayed change.
+// no replayed change. For the cover tasks: the brain's wounded state, its
+// cover choice (the cover it holds: no new search), its combat actions
+// with the squad, its fire decision, its forced cover and the level
+// player's grenade notice; the human's "human_flags" bit 2 is not built and
+// reads clear.
 //
 // Threads: the brain's (the body's frame).
 
 #include "ai/tasks/common_combat_task.h"
+#include "ai/tasks/cover_task.h"
 
 class human_brain_unit;
 
-class human_combat_host final : public common_combat_host {
+class human_combat_host final : public common_combat_host, public cover_host {
 public:
     explicit human_combat_host(human_brain_unit& brain) : m_brain(brain) {}
 
@@ -48,6 +54,20 @@ public:
     bool client_update_parts(const ai::state_data& state) override { return (void)state, false; }
     void crouch() override;
     void client_update_weapon(u32 delta, const ai::state_data& state) override { (void)delta, (void)state; }
+
+    // ---- the cover tasks' answers ----
+    bool wounded() const override;
+    bool recalc_cover() override;
+    bool can_throw_grenade() const override { return grenade_allowed(); }
+    bool grenade_target_empty() const override;
+    bool combat_action_allowed(u32 type) const override;
+    bool combat_action(u32 type) override;
+    bool fire_now() override;
+    bool player_grenade_thrown() const override;
+    void on_enter_cover() override {}
+    bool has_forced_cover() const override;
+    bool scared_by_threats() const override { return false; }
+    void weapon_reload() override;
 
 private:
     human_brain_unit& m_brain;

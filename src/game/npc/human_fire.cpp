@@ -88,13 +88,13 @@ int human::vs_fire(const vs::iaction_fire* action, int start, int weapon_only)
     if (task->script() == &firing) {
         if (start)
             return 0;
-        task->set_script(nullptr);
+        task->cur_scr(nullptr);
         return 1;
     }
     if (!start)
         return 0;
     fill_fire_script(firing, action->target_object());
-    task->set_script(&firing);
+    task->cur_scr(&firing);
     unit->uprise_priority_script();
     return 1;
 }

@@ -9,7 +9,6 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/u_link.h"
 #include "objects/motion/play_motion.h"
@@ -146,13 +145,6 @@ void drezina::set_track(uskeleton::blend* blend)
 
 void drezina::forget_track() { set_track(nullptr); }
 
-str_shared drezina::root_point() const
-{
-    const uskeleton::skeleton* bones = skeleton();
-    const uskeleton::skeleton_value* value = bones && bones->model ? bones->model->skeleton.get() : nullptr;
-    return value && !value->bones.empty() ? value->bones[0].name : str_shared();
-}
-
 drezina_driver* drezina::driver_mode() const { return vs_control ? vs_control->dcast_drezina_driver() : nullptr; }
 
 void drezina::signal(drezina_driver::output out) const
@@ -256,19 +248,7 @@ void drezina::forget_block(const drezina_block& block)
             accels.erase(i);
 }
 
-void drezina::vs_driver_mode(drezina_driver& block, bool on)
-{
-    const gtl::weak_ptr<uobject> seated(static_cast<uobject*>(player_user().get()));
-    vs_station_mode(&block, on);
-    cplayer* driver_now = driver ? player_user().get() : nullptr;
-    // The driver rides on the handcar: attached where it stands, so that it
-    // moves with the track and its keys reach the handcar first.
-    if (driver_now && driver_now->parent.get() != this)
-        (void)::attach(gtl::weak_ptr<uobject>(static_cast<uobject*>(driver_now)),
-                     gtl::weak_ptr<uobject>(static_cast<uobject*>(this)), root_point(), nullptr);
-    else if (!driver_now && seated.get() && seated.get()->parent.get() == this)
-        (void)::detach(seated);
-}
+void drezina::vs_driver_mode(drezina_driver& block, bool on) { vs_station_mode(&block, on); }
 
 void drezina::vs_set_params(const drezina_driver_data& values)
 {

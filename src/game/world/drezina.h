@@ -187,9 +187,6 @@ private:
     void load_track(u_archive& in);
     void save_track(u_archive& out) const;
     animated_control* player() const;
-    // The name of the skeleton's first bone, where a driver rides; empty
-    // without one.
-    str_shared root_point() const;
     using saved_numbers = std::array<float*, 10>;
     // The saved numbers, "_accel" to "_slope_cooldown", in order.
     saved_numbers saved_fields();

@@ -145,6 +145,7 @@ void station::vs_unregister_control(station_control* block)
         return;
     vs_control = nullptr;
     active = false;
+    driver = false;
     switch_state(state_free);
 }
 
@@ -183,9 +184,11 @@ void station::update_state(u32 dt)
 void station::switch_state(u32 code)
 {
     state = code;
-    // A script station mode's states end by its "do_next", the landed
-    // modes' as their animation would.
-    m_state_ending = !(vs_control && vs_control->mounts_in_steps());
+    // Under a mode that mounts in steps getting on and dismounting end by
+    // the script's "do_next"; every other state (a handcar's driving ones
+    // too) ends as its animation would.
+    const bool by_script = code == state_getting_on || code == state_refuses_modes;
+    m_state_ending = !(by_script && vs_control && vs_control->mounts_in_steps());
 }
 
 void station::next_state(station_control* block)
@@ -219,6 +222,7 @@ void station::end_dismounting()
     }
     switch_state(state_free);
     active = false;
+    driver = false;
 }
 
 void station::update_xform(u32 dt, _matrix& out)
@@ -515,6 +519,7 @@ void station::mount_in_steps(station_control* block, bool on)
         return;
     }
     reset();
+    driver = block->seats_driver();
     if (inventory* carried = player->player_inventory())
         carried->civil_mode(1, serializable_callback(), civil_allows_nothing, false, 1, nullptr);
     switch_state(state_mounting);

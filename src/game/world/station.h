@@ -22,8 +22,10 @@
 // steps: civil mode and the camera lock (129), "show_hands" once the weapon
 // is away and the view turned (130), "do_next" (81); "deactivate" gives 3
 // with "hide_hands", and the next "do_next" gives the view and the weapon
-// back (0). The landed mounted-gun and handcar modes seat the level's
-// player at once (aiming allowed, or 130 then 81 for a driver).
+// back (0); every script mode (the mounted gun's, the handcars' driver
+// modes) is one of these, a driver mode's player mounting as the driver.
+// A control that is no script mode seats the level's player at once
+// (aiming allowed, or 130 then 81 for a driver).
 //
 // Level data: the entity's, a level file of version 6 or older the
 // object's own script in a section "vs", then "locator_forward" (stringz),

@@ -621,7 +621,9 @@ public:
     struct interest {
         vs::itrigger_interest* listener = nullptr;
         object_ref object;
-        str_shared bone;
+        // The attach point of the object's skeleton looked at (no_bone: its
+        // centre).
+        u16 attp = no_bone;
         float distance = 0;
         float fov = 0;
         u32 time = 0;
@@ -655,14 +657,18 @@ public:
                 target->interest_listeners.erase(i);
                 ++removed;
             }
-        add_interest({trigger, object_ref(target), {}, distance, fov, time_ms});
+        add_interest({trigger, object_ref(target), attp, distance, fov, time_ms, reload});
         return removed;
     }
+    // The brain drops it, then the body's and the target's lists: also when
+    // the brain forgot it already (its sight drops an interest once looked
+    // at), so that no list keeps the trigger past this call.
     void vs_remove_interest(centity* target, vs::itrigger_interest* trigger)
     {
         threading::owner_spin_lock::holder hold(body_lock);
-        if (target && m_brain && m_brain->remove_interest(target, trigger))
-            remove_interests(trigger);
+        if (target && m_brain)
+            (void)m_brain->remove_interest(target, trigger);
+        remove_interests(trigger);
     }
 
     u16 zombie_links() const override { return zombie_link_count; }
@@ -857,6 +863,13 @@ public:
     _matrix cached_head_matrix() const;
     // Refreshes the cache when it dates from an earlier engine frame.
     void update_cache() const;
+    // The world transform of the locator `attp` (or of the locator named
+    // `name`) as the skeleton last computed it; false when the body has no
+    // skeleton or no such locator.
+    bool locator_world(u16 attp, _matrix& out) const;
+    bool locator_world(const str_shared& name, _matrix& out) const;
+    // Told when the brain's look manager takes a new look target.
+    virtual void on_new_interest(const gtl::weak_ptr<uobject>& target) { (void)target; }
     // The refreshes themselves, without lock or frame test.
     void update_cache_light() const;
     void update_cache_heavy() const;

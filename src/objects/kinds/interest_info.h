@@ -21,6 +21,9 @@ struct interest_info {
     u8 packed_speed = 0;
     // The distance at which it draws looks: d x 19.999 / 65,535 + 0.001 m.
     u16 packed_distance = 0;
+    // When a look last took it (engine ms, 0 never). Several NPC brains
+    // read and write it from their updates on the pool's workers, each
+    // through std::atomic_ref (relaxed: a look time a frame old is as good).
     u32 last_used = 0;
 
     float distance() const { return float(packed_distance * 19.999 / 65535.0 + 0.001); }

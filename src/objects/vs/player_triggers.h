@@ -114,19 +114,29 @@ public:
 
 // ---- the interfaces, one per kind of trigger ----
 
-class itrigger_gasmask : public linked_listener {
+// What every player-state trigger answers (gas mask, night vision, medkit,
+// torch, milestone, god mode, active item, busy): the start of a state with
+// its value, a change of it, and the two answers of a yes-or-no state. Only
+// the change has no default; the others do nothing unless a trigger
+// overrides them.
+class itrigger_state {
 public:
-    virtual void trigger_begin(int value) = 0;
+    virtual ~itrigger_state() = default;
+    virtual void trigger_begin(int) {}
     virtual void trigger(int value) = 0;
+    virtual void yes() {}
+    virtual void no() {}
+};
+
+class itrigger_gasmask : public linked_listener, public itrigger_state {
+public:
+    void trigger_begin(int value) override = 0;
 };
 
 // The one-value triggers: night vision, milestone, gas-mask clear, torch,
 // medkit; god mode and active item, whose lists nothing walks (they answer
 // only their check).
-class itrigger_value : public linked_listener {
-public:
-    virtual void trigger(int value) = 0;
-};
+class itrigger_value : public linked_listener, public itrigger_state {};
 class itrigger_nightvision : public itrigger_value {};
 class itrigger_milestone : public itrigger_value {};
 class itrigger_gasmask_clear : public itrigger_value {};
@@ -143,10 +153,11 @@ public:
 class itrigger_in_flames : public itrigger_plain {};
 class itrigger_nightvision_added : public itrigger_plain {};
 
-class itrigger_player_busy : public linked_listener {
+// Told yes or no; a busy value is either.
+class itrigger_player_busy : public linked_listener, public itrigger_state {
 public:
-    virtual void yes() = 0;
-    virtual void no() = 0;
+    void yes() override = 0;
+    void no() override = 0;
 };
 
 class itrigger_weapon_taking : public linked_listener {

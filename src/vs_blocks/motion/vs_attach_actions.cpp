@@ -344,18 +344,6 @@ void action_cut_scene::let_go()
         skip_cutscene_receiver_instance.release();
 }
 
-void action_cut_scene::def_activate_input()
-{
-    if (g_game)
-        g_game->frame_callbacks.add(activate_input_callback());
-}
-
-void action_cut_scene::def_deactivate_input()
-{
-    if (g_game)
-        g_game->frame_callbacks.add(deactivate_input_callback());
-}
-
 serializable_callback action_cut_scene::activate_input_callback() const
 {
     return serializable_callback::bind<&action_cut_scene::on_activate_input>(const_cast<action_cut_scene*>(this),

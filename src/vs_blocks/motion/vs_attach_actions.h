@@ -39,11 +39,12 @@
 // back and clears the receiver first, so no later key reaches a block that
 // is gone.
 //
-// Threads: the inputs arrive on the thread that runs the graph; "activate
-// input" and "deactivate input" run from the game's frame callbacks (they
-// are saveable: "action_cut_scene:on_activate_input" and
-// "action_cut_scene:on_deactivate_input"), the skip key on the main thread
-// in the input manager's update, between game frames.
+// Threads: the inputs arrive on the thread that runs the graph, in the
+// game half; "activate input" and "deactivate input" run there at once
+// (their steps stay saveable call targets, "action_cut_scene:on_activate_input"
+// and "action_cut_scene:on_deactivate_input", which a save may hold on the
+// game's frame callbacks); the skip key comes on the main thread in the
+// input manager's update, between game frames.
 
 #include "core/math/matrix.h"
 #include "core/math/constants.h"
@@ -178,8 +179,8 @@ extern skip_cutscene_receiver skip_cutscene_receiver_instance;
 
 class action_cut_scene : public base_action {
 public:
-    pin_input activate_input{this, on<&action_cut_scene::def_activate_input>{}};
-    pin_input deactivate_input{this, on<&action_cut_scene::def_deactivate_input>{}};
+    pin_input activate_input{this, on<&action_cut_scene::on_activate_input>{}};
+    pin_input deactivate_input{this, on<&action_cut_scene::on_deactivate_input>{}};
     pin_output skipped;
 
     action_cut_scene() { has_deactivate = true; }
@@ -199,12 +200,10 @@ public:
     void unlink() override;
 
 private:
-    void def_activate_input();
-    void def_deactivate_input();
     serializable_callback activate_input_callback() const;
     serializable_callback deactivate_input_callback() const;
-    // Takes the queued input steps back, and the receiver when it holds
-    // this block.
+    // Takes back the input steps a save may have left queued, and the
+    // receiver when it holds this block.
     void let_go();
 };
 

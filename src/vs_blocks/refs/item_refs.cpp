@@ -29,10 +29,11 @@ bool absence_is_reported()
 
 cplayer* players_entities::named_player() const
 {
-    uobject* named = nullptr;
-    if (target_ref::get_targets_count(player, 0) > 0)
-        named = target_ref::get_target(player, 0, 0, 0).get();
-    else if (g_level)
+    // One resolution when "player" names someone: the count is asked only
+    // when the first target is empty, to tell an output reaching no object
+    // (the level's player stands in) from one whose object is gone.
+    uobject* named = target_ref::get_target(player, 0, 0, 0).get();
+    if (!named && g_level && target_ref::get_targets_count(player, 0) == 0)
         named = g_level->player();
     if (!named || !named->is_alive())
         return nullptr;

@@ -10,11 +10,13 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/base/attachment.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/game/igame.h"
+#include "vs_blocks/call_targets.h"
 #include "vs_blocks/triggers/entity_lists.h"
 
 namespace vs::entity_events {
@@ -607,27 +609,27 @@ void trigger_interest::link()
     uobject* looker = character();
     base_npc* body = looker ? looker->dcast_base_npc() : nullptr;
     uobject* seen = object();
-    // Only a gameplay entity can be an interest.
-    if (!body || !seen || !seen->dcast_centity())
+    // Only a gameplay entity with a skeleton can be an interest: the look
+    // aims at one of its attach points.
+    centity* entity = seen ? seen->dcast_centity() : nullptr;
+    if (!body || !entity || !entity->skeleton())
         return;
-    base_npc::interest wanted;
-    wanted.listener = this;
-    wanted.object = object_ref(seen);
-    wanted.bone = bone;
-    wanted.distance = distance;
-    wanted.fov = fov;
-    wanted.time = time;
-    wanted.reload = reload;
-    if (body->add_interest(wanted))
-        m_registered_with = object_ref(looker);
+    const serializable_callback looked =
+        vs_block_step(this, serializable_callback::function_of<&trigger_interest::trigger>());
+    (void)body->vs_add_interest(entity, attp_id_of(entity, bone), distance, fov, time, reload, false, this, looked);
+    m_registered_with = object_ref(looker);
+    m_registered_on = object_ref(seen);
 }
 
 void trigger_interest::unlink()
 {
     uobject* looker = m_registered_with.get();
-    if (base_npc* body = looker ? looker->dcast_base_npc() : nullptr)
-        body->remove_interests(this);
+    if (base_npc* body = looker ? looker->dcast_base_npc() : nullptr) {
+        uobject* seen = m_registered_on.get();
+        body->vs_remove_interest(seen ? seen->dcast_centity() : nullptr, this);
+    }
     m_registered_with = {};
+    m_registered_on = {};
 }
 
 void trigger_interest::e_clear_targets()

@@ -19,8 +19,9 @@
 //                             ("Death", by its killer) and suicide
 //                             ("Suicide", by the ameba itself)
 //   trigger_interest          "triggers/interest": the character "who"
-//                             names has looked at the object "look at
-//                             what" names; once per activation
+//                             names has looked at the attach point "bone"
+//                             of the entity "look at what" names (its
+//                             brain's sight tells it); once per activation
 //   trigger_velocity          "triggers/velocity": the entity's speed
 //                             went above "velocity" ("greater") or back to
 //                             it or below ("less"), once per change of side
@@ -279,7 +280,9 @@ private:
     uobject* character() const;
     uobject* object() const;
 
+    // The character and the entity the interest was registered with.
     object_ref m_registered_with;
+    object_ref m_registered_on;
 };
 
 class trigger_velocity final : public trigger_base, public vs::trigger_velocity {

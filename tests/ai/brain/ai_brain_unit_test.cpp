@@ -1,10 +1,12 @@
 // The AI brain's layer: its scripted task first and the do-nothing task
-// last, the objects it could not reach, and the animation state bounds.
+// last, the objects it could not reach, the animation state bounds, and
+// its look parts (the silent announcement, face-none, face-look-target).
 
 #include <gtest/gtest.h>
 
 #include "ai/ai_brain_unit.h"
 #include "ai/memory/perception_view.h"
+#include "ai/brain/part_doubles.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
@@ -91,6 +93,41 @@ TEST_F(ai_brains, the_animation_state_keeps_within_its_bounds)
     brain.anim_state = 2;
     brain.min_max_anim_state(0, 1);
     EXPECT_EQ(brain.anim_state, 1) << "applied at once";
+}
+
+TEST_F(ai_brains, the_look_parts_set_the_aim_mode_and_turn_to_the_look_target_past_the_ignored_angle)
+{
+    using part_doubles::part_of;
+    using variant = uskeleton::variant_t<6u>;
+    part_doubles::recording_task task;
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_announce_attack)), 1) << "silent, done";
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_face_none, variant::uint32(0))), 1);
+    EXPECT_EQ(brain.look.mode, 1u);
+    EXPECT_STREQ(brain.look.tag, "ai::part_face_none");
+    (void)brain.part_start(task, part_of(ai::part_face_none, variant::uint32(5)));
+    EXPECT_EQ(brain.look.mode, 0u);
+
+    // Aim mode 3 with a look target 30 degrees to the side: left to the
+    // head while the ignore-angle timer runs.
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_face_look_target)), 1) << "no look target: done";
+    other->xform.c = {std::sin(0.52f) * 5, 0, std::cos(0.52f) * 5, 1};
+    vs::set_interest_request asked;
+    asked.aim_mode = 3;
+    asked.object = gtl::weak_ptr<uobject>(other.get());
+    asked.ignore_angle_timeout = 2000;
+    brain.look.vs_set_interest(asked, {}, {});
+    brain.preconds.set(ai::precond_in_pvs);
+    clock.advance(20);
+    brain.look.update(20);
+    ASSERT_EQ(brain.look.look_target().get(), other.get());
+    const int before = task.completed;
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_face_look_target)), 1);
+    EXPECT_EQ(task.completed, before + 1);
+    const u32 timer = brain.look.ignore_angle_timer;
+    wait(2100);
+    brain.look.update(20);
+    (void)brain.part_start(task, part_of(ai::part_face_look_target));
+    EXPECT_GE(brain.look.ignore_angle_timer, timer + 2000) << "moved on by the timeout once it had passed";
 }
 
 } // namespace ai_brain_unit_cases

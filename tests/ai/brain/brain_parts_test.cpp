@@ -244,15 +244,15 @@ TEST_F(brain_parts, a_scripted_task_runs_a_script_part_by_part)
                                        part_of(ai::part_weapon_idle)})
         ASSERT_TRUE(script->parts.add(part.code, part._data_0, part._data_1, part._data_2, part._data_3));
     const u8 first = brain.part_counter;
-    brain.selector.set_script(script.get());
-    ASSERT_EQ(brain.tasks.cur_task(), &brain.selector);
+    brain.selector.cur_scr(script.get());
     u32 ran = 0;
-    for (; ran < 2000 && brain.selector.script(); ran += 20) {
+    for (; ran < 2000 && brain.selector.script() == script.get(); ran += 20) {
         clock.advance(20);
         brain.tasks.update(20, 0, 0);
     }
     EXPECT_GE(ran, 200u);
-    EXPECT_EQ(u8(brain.part_counter - first), 3) << "each part started once";
+    EXPECT_EQ(brain.tasks.cur_task(), &brain.selector);
+    EXPECT_GE(u8(brain.part_counter - first), 3) << "each part started once, then the next script's";
     EXPECT_EQ(brain.selector.fail_reason(), nullptr);
 }
 

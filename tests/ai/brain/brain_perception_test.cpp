@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/cover/ucover.h"
 #include "ai/memory/perception_world.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/weapon_queries.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "formats/content_writers.h"
 #include "game/cameras/ccamera_track_game.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
@@ -136,6 +140,49 @@ TEST_F(brain_perception, the_player_ahead_is_seen_becomes_the_enemy_and_the_stag
     think();
     EXPECT_FALSE(brain.memory_preconds.test(ai::precond_enemy_appear)) << "the same enemy appears once";
     EXPECT_TRUE(brain.preconds.test(ai::precond_see_player));
+}
+
+TEST_F(brain_perception, a_saved_memory_comes_back_whole_and_its_enemy_does_not_appear_again)
+{
+    entities_core registry;
+    g_entities = &registry;
+    ASSERT_TRUE(registry.e_register(uobject::object_ref(player.get()), 500));
+    think();
+    ASSERT_EQ(brain.enemy.get(), player.get());
+    ASSERT_TRUE(brain.memory_preconds.test(ai::precond_enemy_appear));
+    vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { brain.save_active(out); });
+    auto memory_bytes = [](const base_brain_unit& of) {
+        return vfx::archive_bytes(0, [&](u_archive& out) { of.memory.save_active(out, memory_now()); });
+    };
+
+    // A second body where the first stands, loaded from the save.
+    gtl::intrusive_ptr<body_type> copy = make_body(2, {0, 0, 0});
+    test_brain loaded;
+    loaded.construct(copy.get(), nullptr);
+    const vfx::bytes memory_saved = memory_bytes(brain);
+    // Loaded later than it was saved: every moment keeps its age.
+    clock.advance(320);
+    u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+    loaded.load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(memory_bytes(loaded), memory_saved) << "records, timers and masks as saved";
+    EXPECT_EQ(loaded.memory.enemy()->chosen.get(), player.get());
+    EXPECT_TRUE(loaded.memory.visual()->visible(player.get()));
+
+    clock.advance(20);
+    loaded.mem_update_step = 20;
+    loaded.commit_update_mem();
+    perception_world::instance().flush();
+    while (loaded.memory_job_in_flight())
+        engine.pool().help();
+    loaded.update_preconds(20);
+    EXPECT_EQ(loaded.enemy.get(), player.get());
+    EXPECT_TRUE(loaded.memory_preconds.test(ai::precond_see_enemy));
+    EXPECT_FALSE(loaded.memory_preconds.test(ai::precond_enemy_appear)) << "the enemy was known before the save";
+    loaded.destroy();
+    (void)registry.e_unregister(uobject::object_ref(player.get()), 1);
+    g_entities = nullptr;
 }
 
 TEST_F(brain_perception, sight_ends_at_the_vision_range_the_field_of_view_and_the_all_around_range)
@@ -298,6 +345,32 @@ TEST_F(brain_perception, a_group_change_skips_the_stage_and_hurries_the_heavy_up
     brain.remove_from_group();
 }
 
+// The memory mask is the owner's bit in its squad's member list: third in
+// the list gives 4; left out of a full list of 32, the count wraps to bit 1.
+TEST_F(brain_perception, the_memory_mask_is_the_owners_place_in_its_squad)
+{
+    brain.group_name_value = str_shared("mask_squad");
+    brain.add_to_group();
+    ASSERT_NE(brain.group_ptr(), nullptr);
+    agent_manager_member& members = brain.group_ptr()->members();
+    std::vector<gtl::intrusive_ptr<body_type>> others;
+    for (u32 i = 0; i < agent_manager_member::max_members; ++i)
+        others.push_back(make_body(2, {0, 0, 0}));
+    members.remove_member(npc.get());
+    ASSERT_TRUE(members.add(others[0].get()) && members.add(others[1].get()) && members.add(npc.get()));
+    think();
+    EXPECT_EQ(brain.memory.group_mask(), 4u) << "third in the list";
+    members.remove_member(npc.get());
+    for (u32 i = 2; i < agent_manager_member::max_members; ++i)
+        ASSERT_TRUE(members.add(others[i].get()));
+    think();
+    EXPECT_EQ(brain.memory.group_mask(), 1u) << "not in a full list";
+    for (const gtl::intrusive_ptr<body_type>& other : others)
+        members.remove_member(other.get());
+    (void)members.add(npc.get());
+    brain.remove_from_group();
+}
+
 TEST_F(brain_perception, a_new_event_of_the_jobs_sight_hurries_the_heavy_update_once_merged)
 {
     think();
@@ -323,6 +396,77 @@ TEST_F(brain_perception, a_squad_member_reads_its_squads_cover_groups_and_is_ask
     EXPECT_EQ(brain.group_ptr()->members().members[0].unit, static_cast<squad_unit*>(&brain));
     EXPECT_EQ(brain.group_ptr()->allow_cover_group(3, 1), 0) << "the brain stands on no graph here";
     brain.remove_from_group();
+}
+
+TEST_F(brain_perception, a_squad_member_keeps_its_corpse_and_danger_places_with_its_squad)
+{
+    brain.group_name_value = str_shared("danger_squad");
+    brain.add_to_group();
+    brain_unit_group* squad = brain.group_ptr();
+    ASSERT_NE(squad, nullptr);
+    EXPECT_TRUE(squad->constructed()) << "made by the squad brain";
+    brain.on_hit(gtl::weak_ptr<uobject>(player.get()), {0, 0, -40}, 0.2f, hit_info::type_bullet);
+    EXPECT_EQ(squad->locations().size(), 1u) << "hurt: a danger place";
+    brain.on_death({1, 0, 1});
+    EXPECT_EQ(squad->corpses().size(), 1u);
+    EXPECT_EQ(squad->corpses().at(0).corpse.get(), npc.get());
+    EXPECT_EQ(squad->locations().size(), 2u) << "died: another";
+    brain.on_revive();
+    EXPECT_EQ(squad->corpses().size(), 0u);
+    const gtl::intrusive_ptr<ucover::cover> held{new ucover::cover};
+    brain.cover(held, 1.0f, 0);
+    EXPECT_EQ(squad->members().members[0].cover.get(), held.get()) << "the member entry keeps its cover";
+    (void)brain.clear_cover(0);
+    EXPECT_EQ(squad->members().members[0].cover.get(), nullptr);
+    brain.remove_from_group();
+}
+
+TEST_F(brain_perception, a_hit_by_the_unseen_player_is_felt_as_a_hit_threat_of_type_4)
+{
+    brain.group_name_value = str_shared("hit_squad");
+    brain.add_to_group();
+    ASSERT_NE(brain.group_ptr(), nullptr);
+    place_player(0, -40);
+    const _vec3<float> from = {0, 0, -40};
+    brain.on_hit(uobject::object_ref(player.get()), from, 10, 5);
+    const agent_manager_memory& pool = brain.group_ptr()->memory();
+    bool hit_record = false, threat_record = false;
+    for (const memory_space::hit_object& r : pool.hit_objects)
+        hit_record |= r.level_time != 0 && r.object.get() == player.get() && (r.squad_mask & 1u) != 0;
+    for (const memory_space::hit_object& r : pool.hit_threats)
+        threat_record |= r.level_time != 0 && r.object.get() == player.get();
+    EXPECT_TRUE(hit_record);
+    EXPECT_TRUE(threat_record);
+    think();
+    EXPECT_FALSE(brain.memory.visual()->visible(player.get())) << "felt, not seen";
+    const memory_space::object_data* felt = brain.memory.threat()->current();
+    ASSERT_NE(felt, nullptr);
+    EXPECT_EQ(felt->object.get(), player.get());
+    const memory_space::memory_info info = brain.memory.memory_threat(*felt);
+    EXPECT_TRUE(info.hit);
+    EXPECT_EQ(brain.memory.threat()->threat_type(info), 4);
+    brain.remove_from_group();
+}
+
+TEST_F(brain_perception, a_hit_the_body_takes_reaches_its_squads_hit_memory)
+{
+    gtl::intrusive_ptr<body_type> hurt = make_body(2, {0, 0, 0});
+    hurt->brain(std::make_unique<test_brain>());
+    base_brain_unit& mind = *hurt->base_brains();
+    mind.group_name_value = str_shared("hurt_squad");
+    mind.add_to_group();
+    ASSERT_NE(mind.group_ptr(), nullptr);
+    hit_info h;
+    h.power = 0.25f;
+    h.type = hit_info::type_bullet;
+    h.initiator = uobject::object_ref(player.get());
+    EXPECT_TRUE(hurt->hit(h));
+    bool felt = false;
+    for (const memory_space::hit_object& r : mind.group_ptr()->memory().hit_objects)
+        felt |= r.level_time != 0 && r.object.get() == player.get();
+    EXPECT_TRUE(felt);
+    mind.remove_from_group();
+    hurt->brain(nullptr);
 }
 
 TEST_F(brain_perception, the_feel_position_follows_the_eye_for_500_to_999_ms_after_strict_sight)

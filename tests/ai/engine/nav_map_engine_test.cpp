@@ -30,8 +30,12 @@
 // round a scripted crate, goal last with the path's facings; an away goal
 // from the player gains its distance; a goal off the mesh fails; a route
 // into the side room jumps the door's connection (pe link 0) with the
-// link's covers held until its waypoints go. (One suite: the engine starts
-// once per binary.)
+// link's covers held until its waypoints go. Given cover 2 as its goal it
+// walks round a scripted crate and stands in the cover, the path completed
+// once; a new goal mid-walk keeps the old route's next 0.6 m (a motor's
+// stopping distance) in front of the new route; a save and a load mid-walk
+// go on through the same waypoints. (One suite: the engine starts once per
+// binary.)
 
 #include <gtest/gtest.h>
 
@@ -41,8 +45,9 @@
 
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
+#include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/visibility.h"
 #include "ai/memory/vision_schedule.h"
@@ -425,6 +430,227 @@ TEST_F(nav_map_engine, a_route_into_the_side_room_jumps_the_doors_connection_and
     driver.animmove_mode = 0;
 }
 
+// ---- the demo NPC walks its routes ---------------------------------------------------
+
+// The base motor, counting the paths it completes and needing `stopping`
+// metres to stop (as a motor with momentum does; the base motor stops at
+// once, so it cuts no stopping path of its own).
+class counting_motor final : public ai_motor {
+public:
+    using ai_motor::ai_motor;
+    float min_stopping_dist(float speed, float accel) const override
+    {
+        return (void)speed, (void)accel, stopping;
+    }
+    void on_path_completed() override { ++completions; }
+    float stopping = 0.001f;
+    int completions = 0;
+};
+
+_vector point_at(const float (&p)[3])
+{
+    return {p[0], p[1], p[2], 1};
+}
+
+float planar(const _vector& a, const _vector& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The demo NPC back where the level stands it, whatever the cases before
+// walked; its brain bound again once the frames have moved its agent.
+ai_animation& from_its_start(base_npc& npc)
+{
+    _matrix at = npc.xform;
+    at.c = point_at(vfx::demo_simple_position);
+    npc.force_transform(at, 0);
+    EXPECT_TRUE(support::frames_until([&] { return planar(npc.xform.c, at.c) < 0.01f; }, 20));
+    return bound_driver(npc);
+}
+
+// For one case the driver's primary motor is a counting one; the level's
+// own comes back at the end, the driver's route dropped.
+class counted_walk {
+public:
+    explicit counted_walk(base_npc& npc)
+        : m_driver(from_its_start(npc)), m_own(m_driver.pri_motor), motor(*npc.base_brains(), m_driver)
+    {
+        motor.construct(&npc);
+        m_driver.pri_motor = m_driver.motor = &motor;
+        m_driver.animmove_mode = 0;
+    }
+    ~counted_walk()
+    {
+        m_driver.clear_goal(1, 1);
+        m_driver.pri_motor = m_driver.motor = m_own;
+    }
+    counted_walk(const counted_walk&) = delete;
+    counted_walk& operator=(const counted_walk&) = delete;
+
+    ai_animation& driver() { return m_driver; }
+    // Frames until the driver's goal is done (at most `limit`).
+    bool until_completed(int limit)
+    {
+        return support::frames_until(
+            [&] { return m_driver.path_manager.goaltype_value == ai::goal_none && m_driver.path_manager.is_path_completed(); },
+            limit);
+    }
+
+private:
+    ai_animation& m_driver;
+    ai_motor* m_own;
+
+public:
+    // Declared after the two above, which its construction reads.
+    counting_motor motor;
+};
+
+// Frames until the body has walked `metres` from where it stood.
+bool walked(const uobject& body, float metres)
+{
+    const _vector from = body.xform.c;
+    return support::frames_until([&] { return planar(body.xform.c, from) >= metres; }, 600);
+}
+
+// The level's graph, when it has a mesh.
+ground::holder* demo_graph()
+{
+    ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
+    return graph && graph->mesh ? graph : nullptr;
+}
+
+ai_movement_goal cover_goal(const gtl::weak_ptr<ucover::cover>& cover)
+{
+    ai_movement_goal g;
+    g.type = ai::goal_cover;
+    g.pos = cover.get()->position;
+    g.target0.assign(cover);
+    g.target1.assign(cover);
+    return g;
+}
+
+TEST_F(nav_map_engine, the_demo_npc_walks_round_the_crate_to_its_cover_and_completes_the_path_once)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ground::holder* graph = demo_graph();
+    ASSERT_TRUE(npc && graph);
+    counted_walk walk(*npc);
+    const gtl::weak_ptr<ucover::cover> cover = ucover_manager->find(2);
+    ASSERT_NE(cover.get(), nullptr);
+    const _vector start = npc->xform.c, at = cover.get()->position;
+    gtl::intrusive_ptr<nav_map::walker> crate = crate_between(*graph, start, at);
+
+    ASSERT_EQ(walk.driver().goal(cover_goal(cover), 0), 1);
+    // The widest the body strays off the straight line on its way.
+    const float lx = at.x - start.x, lz = at.z - start.z, length = std::sqrt(lx * lx + lz * lz);
+    float widest = 0;
+    const bool done = support::frames_until(
+        [&] {
+            const _vector p = npc->xform.c;
+            widest = std::max(widest, std::fabs((p.x - start.x) * lz - (p.z - start.z) * lx) / length);
+            return walk.driver().path_manager.goaltype_value == ai::goal_none &&
+                   walk.driver().path_manager.is_path_completed();
+        },
+        3000);
+    ASSERT_TRUE(done) << planar(npc->xform.c, at) << " m from the cover";
+    EXPECT_LE(planar(npc->xform.c, at), std::max(0.25f, cover.get()->radius_metres())) << "stands in the cover";
+    EXPECT_GT(widest, nav_map::demo_scripted_crate_half[2] * 0.5f) << "walked round the crate";
+    support::frames(10);
+    EXPECT_EQ(walk.motor.completions, 1) << "the path completed once";
+}
+
+TEST_F(nav_map_engine, a_new_goal_mid_walk_keeps_the_stopping_path_in_front_of_the_new_route)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ASSERT_NE(npc, nullptr);
+    counted_walk walk(*npc);
+    walk.motor.stopping = 0.6f;
+    ai_animation& driver = walk.driver();
+    const _vector start = npc->xform.c;
+    const float ahead[3] = {start.x + 6, 0, start.z};
+    ASSERT_EQ(driver.goal(point_goal(ahead), 0), 1);
+    ASSERT_TRUE(walked(*npc, 1.5f));
+
+    // Back where it came from: the new route starts where the old route's
+    // next 0.6 m end (the stopping path's end takes the new route's first
+    // waypoint's place and settings), walked before it turns.
+    const _vector turned_at = npc->xform.c;
+    const float back[3] = {start.x, 0, start.z + 2};
+    ASSERT_EQ(driver.goal(point_goal(back), 0), 1);
+    const ai_path_manager::waypoints_t& route = driver.path_manager.waypoints;
+    ASSERT_GE(route.size(), 2u);
+    const ai_path_manager::waypoint& next = route.back();
+    EXPECT_NEAR(planar(next.pos, turned_at), 0.6f, 0.1f) << "cut at the motor's stopping distance";
+    EXPECT_GT(next.pos.x, turned_at.x + 0.4f) << "along the old way";
+    EXPECT_NEAR(route[0].pos.x, back[0], 0.05f);
+    EXPECT_NEAR(route[0].pos.z, back[2], 0.05f);
+    EXPECT_TRUE(route[0].flags & ai_path_manager::waypoint::wp_goal);
+
+    float farthest = 0;
+    const bool done = support::frames_until(
+        [&] {
+            farthest = std::max(farthest, npc->xform.c.x - turned_at.x);
+            return driver.path_manager.goaltype_value == ai::goal_none && driver.path_manager.is_path_completed();
+        },
+        3000);
+    ASSERT_TRUE(done);
+    EXPECT_GT(farthest, 0.45f) << "walked the stopping path before turning";
+    EXPECT_LT(planar(npc->xform.c, point_at(back)), 0.6f);
+    EXPECT_EQ(walk.motor.completions, 1) << "only the new goal completed";
+}
+
+TEST_F(nav_map_engine, a_save_and_a_load_mid_walk_go_on_along_the_same_waypoints)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ground::holder* graph = demo_graph();
+    ASSERT_TRUE(npc && graph);
+    counted_walk walk(*npc);
+    ai_animation& driver = walk.driver();
+    const gtl::weak_ptr<ucover::cover> cover = ucover_manager->find(2);
+    ASSERT_NE(cover.get(), nullptr);
+    gtl::intrusive_ptr<nav_map::walker> crate = crate_between(*graph, npc->xform.c, cover.get()->position);
+    ASSERT_EQ(driver.goal(cover_goal(cover), 0), 1);
+    ASSERT_TRUE(walked(*npc, 1.0f));
+    const ai_path_manager::waypoints_t& route = driver.path_manager.waypoints;
+    ASSERT_GE(route.size(), 2u) << "still under way";
+    std::vector<_vector> before;
+    for (const ai_path_manager::waypoint& w : route)
+        before.push_back(w.pos);
+    const u32 goal_type = driver.path_manager.goaltype_value;
+
+    const std::vector<u8> saved = vfx::archive_bytes(0, [&](u_archive& out) { driver.save_active(out); });
+    driver.clear_goal(1, 1);
+    ASSERT_EQ(route.size(), 0u);
+    const u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+    ASSERT_TRUE(in);
+    driver.load_active(*in, 0);
+    ASSERT_EQ(route.size(), before.size());
+    for (u32 i = 0; i < route.size(); ++i) {
+        EXPECT_EQ(route[i].pos.x, before[i].x) << i;
+        EXPECT_EQ(route[i].pos.z, before[i].z) << i;
+    }
+    EXPECT_EQ(driver.path_manager.goaltype_value, goal_type);
+
+    // The walk goes on through the loaded waypoints, each passed within
+    // half a metre, to the cover.
+    std::vector<float> nearest(before.size(), 1e9f);
+    const bool done = support::frames_until(
+        [&] {
+            for (size_t i = 0; i < before.size(); ++i)
+                nearest[i] = std::min(nearest[i], planar(npc->xform.c, before[i]));
+            return driver.path_manager.goaltype_value == ai::goal_none && driver.path_manager.is_path_completed();
+        },
+        3000);
+    ASSERT_TRUE(done);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_LT(nearest[i], 0.5f) << "waypoint " << i << " passed";
+    EXPECT_EQ(walk.motor.completions, 1);
+}
+
 } // namespace
 
 // ---- what a viewer sees of the demo player ---------------------------------------------
@@ -599,7 +825,7 @@ TEST_F(nav_map_engine, the_demo_squad_shares_the_players_shot_within_200_ms)
     // Two guards 0.8 m apart (no sound path asked), in one squad: bits 1
     // and 2.
     gtl::intrusive_ptr<guard_body> first(new guard_body(2, -6, player)), second(new guard_body(2.8f, -6, player));
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("demo_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
     ASSERT_TRUE(group_storage().add(squad));
     ASSERT_TRUE(squad->members().add(first.get()) && squad->members().add(second.get()));
     base_memory_manager hears, shares;

@@ -416,7 +416,8 @@ TEST_F(enemy_threat, saved_states_come_back_and_damaged_ones_start_free)
     loaded.threat.load_active(*in, memory_now());
     EXPECT_EQ(loaded.threat.state, 20);
     EXPECT_EQ(loaded.threat.la_free_timer, memory_now() + 300) << "300 ms left from the load";
-    EXPECT_EQ(loaded.threat.la_alert_timer, 0u) << "a passed timer does not run";
+    EXPECT_EQ(loaded.threat.la_alert_timer, memory_now()) << "a passed timer is due at once, not started anew";
+    EXPECT_EQ(loaded.threat.a_free_timer, 0u) << "one not running stays so";
     EXPECT_EQ(loaded.threat.disturb_time, memory_now() - 50);
 
     vfx::bytes bad = vfx::archive_bytes(0, [&](u_archive& out) {
@@ -436,6 +437,23 @@ TEST_F(enemy_threat, saved_states_come_back_and_damaged_ones_start_free)
     EXPECT_EQ(loaded.threat.state, 0);
     EXPECT_EQ(loaded.threat.la_free_timer, 0u) << "reset";
     EXPECT_TRUE(lines.has("! threat memory"));
+}
+
+TEST_F(enemy_threat, a_free_state_saves_as_its_load_resets_it)
+{
+    threats.state = 0;
+    threats.la_free_timer = memory_now() - 5;
+    threats.sounds_count = 3;
+    threats.disturb_time = memory_now() - 50;
+    vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { threats.save_active(out, memory_now()); });
+    game_memory loaded;
+    loaded.construct(self.get());
+    u_archive_ptr in = archive_of(data);
+    loaded.threat.load_active(*in, memory_now());
+    EXPECT_EQ(loaded.threat.la_free_timer, 0u);
+    EXPECT_EQ(loaded.threat.sounds_count, 0u);
+    vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) { loaded.threat.save_active(out, memory_now()); });
+    EXPECT_EQ(again, data) << "saved again, the same bytes";
 }
 
 TEST_F(enemy_threat, a_saved_enemy_whose_entity_is_gone_loads_as_none)

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/npc_data_writer.h"
 #include "core/archive/u_archive.h"

@@ -12,7 +12,9 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "objects/base/ai_engine.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -128,6 +130,75 @@ TEST(memory_records, saved_times_keep_zero_unset_and_ages)
     EXPECT_TRUE(loaded.sound);
     EXPECT_FALSE(loaded.visual);
     EXPECT_FALSE(loaded.object.get());
+}
+
+// Who caused a perception comes back from a save with the same object, its
+// two positions and the time's age; an entity gone and a damaged record
+// load as no object, and the ghost time as none.
+TEST(initiator_info, a_saved_initiator_comes_back_with_its_object_places_and_age)
+{
+    level_test::manual_clock clock;
+    clock.advance(2000);
+    entities_core registry;
+    entities_core* before = g_entities;
+    g_entities = &registry;
+    gtl::intrusive_ptr<living> kept = make_living(1, 2, 3), gone = make_living(4, 5, 6);
+    ASSERT_TRUE(registry.e_register(uobject::object_ref(kept.get()), 700));
+    ASSERT_TRUE(registry.e_register(uobject::object_ref(gone.get()), 701));
+    const struct {
+        const char* name;
+        uobject* object;
+        bool unregister, cut;
+        const uobject* loaded;
+    } cases[] = {
+        {"a living entity", kept.get(), false, false, kept.get()},
+        {"no object", nullptr, false, false, nullptr},
+        {"an entity gone before the load", gone.get(), true, false, nullptr},
+        {"a record cut short", kept.get(), false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        initiator_info saved;
+        saved.object = c.object;
+        saved.position = {1, 2, 3};
+        saved.source_position = {initiator_info::none, 0, 0};
+        saved.time = memory_now() - 300;
+        saved.ghost_time = 77;
+        vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { saved.save(out); });
+        if (c.cut)
+            data.resize(data.size() - 8);
+        if (c.unregister)
+            (void)registry.e_unregister(uobject::object_ref(gone.get()), 1);
+        clock.advance(50);
+        initiator_info loaded;
+        loaded.ghost_time = 5;
+        u_archive_ptr in = reader_of(data);
+        ASSERT_TRUE(in);
+        loaded.load(*in, 0);
+        EXPECT_EQ(in->failed(), c.cut);
+        EXPECT_EQ(loaded.ghost_time, 0xFFFFFFFFu) << "not saved";
+        if (c.cut)
+            continue;
+        EXPECT_EQ(loaded.object.get(), c.loaded);
+        EXPECT_EQ(loaded.position.z, 3.0f);
+        EXPECT_EQ(loaded.source_position.x, initiator_info::none) << "no real position";
+        EXPECT_EQ(loaded.time, memory_now() - 300) << "the same age as at the save";
+    }
+    (void)registry.e_unregister(uobject::object_ref(kept.get()), 1);
+    g_entities = before;
+}
+
+TEST(option_holder, an_option_set_again_replaces_its_value)
+{
+    option_holder& list = options();
+    EXPECT_EQ(&list, &options()) << "one list for the process";
+    const uai::option_ids id = uai::option_vision_debug_ex;
+    const u32 before = list.values.size();
+    ASSERT_TRUE(list.set(id, 2.0f));
+    ASSERT_TRUE(list.set(id, 0.0f));
+    ASSERT_TRUE(list.find(id));
+    EXPECT_EQ(*list.find(id), 0.0f);
+    EXPECT_LE(list.values.size(), before + 1) << "one pair an id";
 }
 
 // ---- candidate lists ----------------------------------------------------------------

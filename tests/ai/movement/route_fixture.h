@@ -32,7 +32,15 @@ public:
     float offmesh_penalty() const override { return penalty; }
     // A box 0.8 m deep.
     void physics_box(_aabb3& box) const override { box = {{-0.3f, 0, -0.4f, 1}, {0.3f, 1.8f, 0.4f, 1}}; }
+    // The fixture's brains are not owned by their bodies: a test that has
+    // another brain read this body's brain names it here.
+    base_brain_unit* base_brains() override { return named_brain ? named_brain : base_npc::base_brains(); }
+    const base_brain_unit* base_brains() const override
+    {
+        return named_brain ? named_brain : base_npc::base_brains();
+    }
     float penalty = 0;
+    base_brain_unit* named_brain = nullptr;
 };
 using route_body = uobject_t<route_body_kind, 0, 25>;
 

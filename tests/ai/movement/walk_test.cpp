@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "ai/movement/movement_math.h"
 #include "ai/movement/route_fixture.h"
+#include "core/memory/intrusive_ptr.h"
 #include "objects/kinds/uobject_aipoint.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -113,6 +117,23 @@ TEST_F(walking, no_stopping_path_below_the_least_step_unless_complete)
     EXPECT_EQ(driver().clipped_waypoints.size(), 0u);
 }
 
+TEST(stopping_points, a_full_list_takes_no_stopping_point_and_keeps_its_last_one)
+{
+    ai_path_manager::waypoints_t list;
+    ASSERT_TRUE(list.resize(ai_path_manager::max_waypoints));
+    list.back().flags = waypoint::wp_goal;
+    waypoint from;
+    from.pos = {1, 0, 2, 1};
+    EXPECT_EQ(add_waypoint(list, from), nullptr);
+    EXPECT_EQ(list.size(), ai_path_manager::max_waypoints);
+    EXPECT_EQ(list.back().flags, waypoint::wp_goal) << "the last point is not overwritten";
+    list.clear(true);
+    const waypoint* added = add_waypoint(list, from);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->pos.z, 2.0f);
+    EXPECT_EQ(added->flags, waypoint::wp_arrival | waypoint::wp_stop);
+}
+
 TEST_F(walking, a_stopping_path_without_a_movement_activity_is_dropped_with_its_line)
 {
     on(nav_map::square_room());
@@ -168,6 +189,59 @@ TEST_F(walking, the_follow_search_without_a_search_task_finds_nothing)
     brain(1).animation.path_manager.target0.assign(gtl::weak_ptr<uobject>(&lead));
     EXPECT_EQ(brain(1).animation.do_find_path(), 0);
     EXPECT_EQ(brain(1).animation.path_manager.waypoints.size(), 0u);
+}
+
+// A search task that places the members on the lead's own line.
+class no_offset_search final : public alert_search {
+public:
+    u32 get_timeout() const override { return 2000; }
+    _vector squad_get_role_offset(const _vector&, int, int) const override { return {0, 0, 0, 0}; }
+};
+
+TEST_F(walking, the_follow_search_reads_the_leads_path_under_its_owner_lock)
+{
+    on(nav_map::square_room());
+    route_body& lead = stand(2, 0);
+    stand(0, 0);
+    no_offset_search task;
+    brain(1).search = &task;
+    lead.named_brain = &brain(0);
+    brain(0).animation.path_manager.goaltype(ai::goal_point);
+    ai_path_manager::waypoints_t lead_route;
+    // Goal first: (2, 3), then the next waypoint (2, 1.5).
+    ASSERT_TRUE(lead_route.resize(2));
+    lead_route[0].pos = {2, 0, 3, 1};
+    lead_route[0].node = at(2, 3);
+    lead_route[1].pos = {2, 0, 1.5f, 1};
+    lead_route[1].node = at(2, 1.5f);
+    brain(0).animation.path_manager.set_waypoints(lead_route, 1, 0);
+    brain(1).animation.path_manager.goaltype(ai::goal_search_follow);
+    brain(1).animation.path_manager.target0.assign(gtl::weak_ptr<uobject>(&lead));
+
+    // Another thread holds the lead while its path changes: the follow
+    // waits for it and reads the path as it is left.
+    std::atomic<bool> held{false};
+    std::thread other([&] {
+        const gtl::intrusive_base::owner_lock hold(lead);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        path(0).waypoints[0].pos = {2, 0, 4, 1};
+        path(0).waypoints[0].node = at(2, 4);
+    });
+    while (!held)
+        std::this_thread::yield();
+    EXPECT_EQ(brain(1).animation.do_find_path(), 1);
+    other.join();
+    ASSERT_NE(path(1).waypoints.size(), 0u);
+    EXPECT_NEAR(path(1).waypoints[0].pos.z, 4, 0.1f) << "the lead's path as the other thread left it";
+
+    // Held by this thread already: the follow goes on and leaves it held.
+    {
+        const gtl::intrusive_base::owner_lock hold(lead);
+        EXPECT_EQ(brain(1).animation.do_find_path(), 1);
+    }
+    brain(1).search = nullptr;
+    lead.named_brain = nullptr;
 }
 
 TEST_F(walking, a_reuse_delay_past_16_bits_is_clamped_not_wrapped)

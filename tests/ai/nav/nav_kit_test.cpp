@@ -1,8 +1,9 @@
 // The pathfinding kit on small meshes Recast builds from floor triangles: a
 // 10 m square room and two rooms joined by an off-mesh connection. Shapes
 // keep their radius from the walls, obstacles block or cost, filters,
-// budgets and connection costs steer the search, and a mesh block that is
-// short, of another version or holds a broken tile loads as no mesh.
+// budgets and connection costs steer the search, heights follow floors
+// and ramps, and a mesh block that is short, of another version or holds
+// a broken tile loads as no mesh.
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,18 @@ protected:
     iCollisionContext* barrier(iMesh* mesh)
     {
         const s32 corners[] = {-5000, -100, -5000, 100, 3000, 100, 3000, -100};
-        iAgent* wall = mesh->placeLargeStaticObstacle(corners, at(mesh, 0, 0));
-        agents.push_back(wall);
+        return obstacle_context(mesh, corners);
+    }
+
+    // A fixed obstacle of the four corners about the origin, in a set of its
+    // own inside a new context.
+    iCollisionContext* obstacle_context(iMesh* mesh, const s32 (&corners)[8])
+    {
+        iAgent* obstacle = mesh->placeLargeStaticObstacle(corners, at(mesh, 0, 0));
+        agents.push_back(obstacle);
         iObstacleSet* set = mesh->newObstacleSet();
         sets.push_back(set);
-        set->addAgent(wall, 0);
+        set->addAgent(obstacle, 0);
         iCollisionContext* context = mesh->newContext();
         contexts.push_back(context);
         context->addObstacleSet(set);
@@ -204,6 +212,26 @@ TEST_F(nav_kit, obstacles_block_cost_or_let_through_as_filters_and_budgets_say)
     EXPECT_EQ(costly->size(), 2u) << "half a metre per metre is cheaper than the way round";
 }
 
+TEST_F(nav_kit, a_path_goes_round_a_long_box_across_its_way_clear_of_its_long_sides)
+{
+    // A crate 1 m by 3 m across the diagonal from the start to the goal:
+    // the way round passes its long side, where corners pushed out only
+    // along their direction from the box's centre stand too near to it.
+    iMesh* mesh = load(nav_map::square_room());
+    ASSERT_NE(mesh, nullptr);
+    iCollisionContext* context = obstacle_context(mesh, {-1750, -1500, -1750, 1500, -750, 1500, -750, -1500});
+    const cPosition from = at(mesh, -3500, -2000), to = at(mesh, 1000, 2000);
+    ASSERT_TRUE(mesh->testLineCollision(large, context, from, to)) << "the crate stands across the straight way";
+
+    iPath* around = keep(mesh->findShortestPathEx(large, context, from, to));
+    ASSERT_NE(around, nullptr);
+    const cPosition* p = around->getPositionArray();
+    EXPECT_EQ(p[around->size() - 1].x, to.x);
+    EXPECT_EQ(p[around->size() - 1].y, to.y);
+    for (u32 i = 0; i + 1 < around->size(); ++i)
+        EXPECT_FALSE(mesh->testLineCollision(large, context, p[i], p[i + 1])) << "step " << i << " clears the crate";
+}
+
 TEST_F(nav_kit, two_rooms_join_through_their_connection_only)
 {
     iMesh* mesh = load(nav_map::two_rooms());
@@ -257,6 +285,31 @@ TEST_F(nav_kit, obstacle_sets_move_and_changes_are_refused_while_the_mesh_is_clo
     EXPECT_EQ(errors.lines.size(), 1u);
     set->removeAgent(agent);
     EXPECT_EQ(set->getNumberOfAgents(), 0u);
+}
+
+// Level cells take their height from a table made with the mesh, sloping
+// ones from their detail triangles: the floors keep their heights and the
+// ramp between them rises with x.
+TEST_F(nav_kit, heights_follow_the_floors_and_the_ramp_between_them)
+{
+    iMesh* mesh = load(nav_map::ramp_room());
+    ASSERT_NE(mesh, nullptr);
+    // Recast lays the whole mesh a little above the triangles it was built
+    // from; the far corner of the lower floor gives that offset.
+    const float offset = mesh->heightAtPositionF(mesh->positionNear3DPoint(-5500, -2500, 0, 200, 1000));
+    int found = 0;
+    for (s32 x = -5500; x <= 9500; x += 250)
+        for (s32 y = -2500; y <= 2500; y += 625) {
+            // Recast rounds the bends where the ramp meets the floors.
+            if (std::abs(x) < 1000 || std::abs(x - 6000) < 1000)
+                continue;
+            const s32 ground = x <= 0 ? 0 : x >= 6000 ? 1500 : x / 4;
+            const cPosition p = mesh->positionNear3DPoint(x, y, ground, 200, 1000);
+            ASSERT_GE(p.cell, 0) << x << ", " << y;
+            EXPECT_NEAR(mesh->heightAtPositionF(p) - offset, float(ground), 60.0f) << x << ", " << y;
+            ++found;
+        }
+    EXPECT_EQ(found, 47 * 9);
 }
 
 TEST_F(nav_kit, damaged_mesh_blocks_load_as_no_mesh_with_one_line)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/ground/ground_graph.h"
+#include "ai/memory/memory_records.h"
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_service.h"
 #include "support/log_capture.h"
@@ -88,8 +89,14 @@ TEST_F(nav_service, holders_clear_in_two_steps_and_options_keep_one_value_per_id
     service.option(uai::option_vision_debug, 1.0f);
     service.option(uai::option_vision_debug_ex, 2.0f);
     service.option(uai::option_vision_debug, 0.0f);
-    ASSERT_EQ(service.options().size(), 2u);
-    EXPECT_EQ(service.options()[0].value, 0.0f);
+    ASSERT_TRUE(options().find(uai::option_vision_debug));
+    EXPECT_EQ(*options().find(uai::option_vision_debug), 0.0f) << "the id's value replaced";
+    ASSERT_TRUE(options().find(uai::option_vision_debug_ex));
+    EXPECT_EQ(*options().find(uai::option_vision_debug_ex), 2.0f);
+    u32 debug_pairs = 0;
+    for (const option_holder::value& pair : options().values)
+        debug_pairs += pair.id == uai::option_vision_debug ? 1 : 0;
+    EXPECT_EQ(debug_pairs, 1u) << "one pair an id, in the process's option list";
 }
 
 TEST_F(nav_service, map_file_names_and_the_kit_error_line)

@@ -13,7 +13,8 @@
 
 #include "ai/ai_brain_unit.h"
 #include "ai/brain/base_brain_unit.h"
-#include "ai/memory/brain_unit_group.h"
+#include "ai/brain/base_group_brain_unit.h"
+#include "ai/squads/brain_unit_group.h"
 #include "ai/tasks/base_combat_task.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/base_task_manager.h"
@@ -190,7 +191,7 @@ TEST(base_combat_task, the_mask_bit_follows_the_body_while_it_lives)
     first->health = second->health = 100;
     ai_brain_unit brain;
     brain.construct(second.get(), nullptr);
-    brain.group = new brain_unit_group(str_shared("squad"));
+    brain.group = base_group_brain_unit::make(str_shared("squad"));
     agent_manager_member& members = brain.group->members();
     ASSERT_TRUE(members.add(first.get()));
     ASSERT_TRUE(members.add(second.get()));

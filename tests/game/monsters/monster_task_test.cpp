@@ -127,9 +127,10 @@ TEST_F(monster_task, the_choice_follows_the_role_then_the_mental_state)
         brain->has_threat = c.threat ? 1 : 0;
         brain->threat.object = c.threat_object ? object_ref(foe.get()) : object_ref();
         record.snarl_probability = c.snarl;
+        // A commit rebuilds the brain's set: the case's bits come after it.
+        task().commit_scr(c.current);
         set_bits(c.bits);
         brain->preconds.set(ai::precond_group_role_changed);
-        task().commit_scr(c.current);
         EXPECT_EQ(task().select_script(), c.expected);
         EXPECT_FALSE(brain->preconds.test(ai::precond_group_role_changed)) << "cleared every time";
         EXPECT_EQ(brain->preconds.test(ai::precond_enemy_unreachable), c.unreachable_after);
@@ -160,7 +161,7 @@ TEST_F(monster_task, a_role_outside_the_four_answers_none_with_one_line_and_the_
     for (const std::string& line : log.lines())
         lines += line.find("! monster task: role 7") != std::string::npos ? 1 : 0;
     EXPECT_EQ(lines, 1u);
-    task().select_next();
+    (void)task().process_script_select(0, 0, 0);
     EXPECT_EQ(task().current_scr(), ai::scr_idle_stand);
 }
 
@@ -215,10 +216,11 @@ TEST_F(monster_task, generic_scripts_become_the_monster_ones)
         brain->enemy = c.enemy ? object_ref(foe.get()) : object_ref();
         brain->enemy_on_map = 0;
         brain->enemy_map_pos = {0, 0, c.enemy_dist * 0.999f};
+        // A commit rebuilds the brain's set: the case's bits come after it.
+        task().commit_scr(c.current);
         set_bits(c.bits);
         foe->base_brains()->preconds = {};
         foe->base_brains()->set_off_map(c.enemy_off_map);
-        task().commit_scr(c.current);
         EXPECT_EQ(task().trans_script(c.requested), c.expected);
     }
 }
@@ -235,7 +237,7 @@ TEST_F(monster_task, failed_wandering_and_holding_aloof_go_on_with_their_own_scr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.current);
         task().commit_scr(c.current);
-        task().fail_scr = c.fail_set;
+        task().fail_scr_id = c.fail_set;
         EXPECT_EQ(task().select_fail_script(), c.expected);
     }
 }
@@ -315,10 +317,10 @@ TEST_F(monster_task, a_movement_failure_between_updates_brings_the_fail_script)
     task().commit_scr(ai::scr_monster_chase_enemy);
     ASSERT_NE(task().script(), nullptr);
     EXPECT_TRUE(task().script_is_valid());
-    task().fail_scr = ai::scr_monster_wander_fail;
+    task().fail_scr_id = ai::scr_monster_wander_fail;
     task().on_movement_failed("no route blocked");
     EXPECT_FALSE(task().script_is_valid());
-    task().select_next();
+    (void)task().process_script_select(0, 0, 0);
     EXPECT_EQ(task().current_scr(), ai::scr_monster_wander_fail);
     EXPECT_EQ(task().state(), scripted_task::part_none);
 }

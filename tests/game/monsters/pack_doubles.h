@@ -16,7 +16,8 @@ constexpr u32 keep_role = 0xFFFF;
 
 class test_pack final : public base_group_brain_unit {
 public:
-    test_pack() : base_group_brain_unit(str_shared("pack")) {}
+    test_pack() : base_group_brain_unit(str_shared("pack")) { construct(); }
+    base_group_brain_unit* pack_brain() override { return this; }
     bool approve_pos(base_brain_unit*, const _vector&) override { return true; }
     float best_revolve_dir(base_brain_unit*, const _vector&) override { return 1; }
     void sync_role(base_brain_unit* member) override

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/cover/ucover.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/movement/movement_types.h"
 #include "ai/scripts/ai_script_manager.h"
 #include "animation/motion/time_tag.h"
@@ -306,6 +306,7 @@ TEST_F(ziruver_brain, the_brains_save_state_carries_the_jump_crits_stage)
 TEST_F(ziruver_brain, an_overfought_aggressor_holding_aloof_hands_the_role_on)
 {
     gtl::intrusive_ptr<ziruver_group_brain_unit> pack(new ziruver_group_brain_unit(str_shared("pack")));
+    pack->construct();
     gtl::intrusive_ptr<ziruver_body> other{new ziruver_body};
     other->params = &record;
     other->health = 100;
@@ -353,7 +354,7 @@ void run_script(monster_brain_unit& brain, ai::scripts id)
     for (u32 i = 0; i < 32 && brain.tasks.cur_task() != &brain.task(); ++i)
         brain.tasks.cur_task_idx(i);
     ASSERT_EQ(brain.tasks.cur_task(), &brain.task());
-    brain.task().commit_scr(id);
+    brain.task().cur_scr_id(id);
 }
 
 TEST_F(ziruver_brain, a_clamped_step_takes_the_maps_height_on_the_map_and_the_ziruvers_in_its_melee_too)

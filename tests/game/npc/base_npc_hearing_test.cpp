@@ -6,22 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "objects/base/base_npc.h"
+#include "objects/base/object_doubles.h"
 #include "objects/base/object_sounds.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace npc_hearing_test {
 
-class hearing_brain final : public ibrain_unit {
+class hearing_brain final : public object_test::stub_brain {
 public:
-    base_brain_unit* base_brain() override { return nullptr; }
-    void construct(uobject*, ground::holder*) override {}
-    void destroy() override {}
-    void on_frame(u32) override {}
-    void commit_update_mem() override {}
     u32 uprise_priority_ai(u32) override { return ++uprisen, 0; }
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) override {}
     bool hears() const override { return can_hear; }
     void on_sound(uobject* source, const _vec3<float>* real, const _vec3<float>& position, u32, u32, u32,
                   float power) override

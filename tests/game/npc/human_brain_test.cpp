@@ -221,6 +221,15 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
     }
 }
 
+TEST_F(human_brain, the_combat_checks_next_run_comes_back_from_a_save)
+{
+    brain->check_timeout = now() - 1;
+    brain->update_preconds(0);
+    ASSERT_TRUE(brain->check_timeout == 0 || brain->check_timeout > now())
+        << "a check without a delay runs again at the next step, at " << brain->check_timeout << ", now " << now();
+    EXPECT_EQ(reloaded().check_timeout, brain->check_timeout);
+}
+
 TEST_F(human_brain, a_count_of_cover_invalids_past_the_data_and_a_forced_cover_past_the_covers_read_nothing)
 {
     support::log_capture log;

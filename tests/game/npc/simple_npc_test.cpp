@@ -108,10 +108,10 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 {
     run(200);
     ASSERT_STREQ(current(), "do_nothing");
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
-    EXPECT_STREQ(current(), "scripted") << "it takes over at once";
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_wait, ai::part_invalid}, 700));
+    EXPECT_STREQ(current(), "script") << "it takes over at once";
     run(500);
-    EXPECT_STREQ(current(), "scripted") << "the wait runs";
+    EXPECT_STREQ(current(), "script") << "the wait runs";
     EXPECT_EQ(brain->scripted_task()->part_index(), 0u);
     run(1200);
     EXPECT_STREQ(current(), "do_nothing") << "the last part ended";
@@ -119,7 +119,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
     gtl::intrusive_ptr<plain_body> path{new plain_body};
     brain->patrol_path_task()->path = path.get();
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_invalid}, 0));
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_invalid}, 0));
     run(1000);
     EXPECT_STREQ(current(), "patrol_path") << "a set path comes before doing nothing";
     body->health = 0;
@@ -128,7 +128,7 @@ TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
 
 TEST_F(simple_npc, a_failing_part_ends_the_script)
 {
-    brain->scripted_task()->set_script(script_of(scripts, {ai::part_unlock_task, ai::part_wait}, 5000));
+    brain->scripted_task()->cur_scr(script_of(scripts, {ai::part_unlock_task, ai::part_wait}, 5000));
     run(600);
     EXPECT_STREQ(brain->scripted_task()->fail_reason(), "task's been already unlocked");
     EXPECT_STREQ(current(), "do_nothing");
@@ -162,7 +162,7 @@ TEST_F(simple_npc, goto_target_runs_the_goto_script_and_its_detach_stops_it)
     order.where = marker.get();
     run(200);
     body->vs_goto_target(&order, {}, {});
-    EXPECT_STREQ(current(), "scripted") << "the goto script takes over at once";
+    EXPECT_STREQ(current(), "script") << "the goto script takes over at once";
     EXPECT_EQ(codes_of(brain->scripted_task()->script()),
               (codes{ai::part_set_target, ai::part_get_path_to_target, ai::part_move_path, ai::part_wait_for_movement,
                      ai::part_call_callback}));
@@ -271,9 +271,24 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         // Field by field, with their keys checked.
         u_archive_ptr in = reader_of(storage);
         EXPECT_EQ(in->r_u32(0, "_cur_task"), 2u);
+        u32 words[5];
+        EXPECT_EQ(in->r_u32_words(0, "_preconds", words, 5), 5u);
+        EXPECT_EQ(in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
+        EXPECT_EQ(in->r_u16(0, "_prv_enemy"), 0xFFFFu);
+        EXPECT_EQ(in->r_u16(0, "_enemy"), 0xFFFFu) << "no enemy: nothing of its place follows";
+        // The locomotion layer's record, read back by another body's.
+        simple_brain_unit reader;
+        reader.animation.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+        reader.memory.load_active(*in, memory_now());
+        EXPECT_FALSE(in->failed()) << "the memory after the locomotion layer";
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         EXPECT_FALSE(in->r_bool(0, "has_script")) << "no script: the reference is its flag alone";
         EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
+        EXPECT_EQ(in->r_u8(0, "type"), 0u) << "no fail callback";
+        EXPECT_EQ(in->r_u8(0, "type"), 0u) << "no path callback";
+        EXPECT_EQ(in->r_u8(0, "_partstatus"), 255u) << "before the first script";
+        EXPECT_EQ(in->r_u32(0, "_cur_part_started_time"), 0xFFFFFFFEu) << "the time 0";
         EXPECT_FALSE(in->r_bool(0, "_locked"));
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         // The patrol task's walk: no start, no block.
@@ -307,7 +322,68 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
     }
     u_archive_ptr short_in = reader_of(short_data);
     EXPECT_EQ(short_in->r_u32(0, "_cur_task"), base_task_manager::no_task);
+    u32 words[5];
+    EXPECT_EQ(short_in->r_u32_words(0, "_preconds", words, 5), 5u);
+    EXPECT_EQ(short_in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
+    (void)short_in->r_u16(0, "_prv_enemy"), (void)short_in->r_u16(0, "_enemy");
+    simple_brain_unit reader;
+    reader.animation.load_active(*short_in, 30);
+    reader.memory.load_active(*short_in, memory_now());
     EXPECT_EQ(short_in->r_u32(0, "after"), 6u) << "not an NPC body: the base brain's fields only";
+}
+
+// The body's own goto slot holding a walk's wait, then a long wait.
+ai_script& walk_script_of(base_npc& npc)
+{
+    ai_script& own = npc.script(base_npc::goto_script);
+    own.parts.clear();
+    EXPECT_TRUE(own.parts.add(ai::part_wait_for_movement, 0));
+    EXPECT_TRUE(own.parts.add(ai::part_wait, 60000));
+    return own;
+}
+
+TEST_F(simple_npc, a_body_saved_waiting_for_its_walk_waits_on_after_the_load)
+{
+    brain->scripted_task()->cur_scr(&walk_script_of(*body));
+    ai_path_manager& route = brain->animation.path_manager;
+    route.goalpos({4, 0, -2, 1});
+    route.goaltype(ai::goal_point);
+    ai_path_manager::waypoints_t way;
+    ASSERT_TRUE(way.resize(2));
+    way[1].pos = {4, 0, -2, 1};
+    route.set_waypoints(way, 1, 0);
+    run(100);
+    ASSERT_EQ(brain->scripted_task()->part_index(), 0u) << "the walk's goal holds the wait";
+    ASSERT_EQ(brain->scripted_task()->fail_reason(), nullptr) << brain->scripted_task()->fail_reason();
+    gtl::intrusive_ptr<vfs::istorage> storage = new vfs::istorage;
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0x30);
+        brain->save_active(*out);
+    }
+    // The copy's own scripts come back before its brain, as the body's
+    // save holds them.
+    gtl::intrusive_ptr<simple_body> copy{new simple_body};
+    copy->health = 100;
+    copy->_construct();
+    (void)walk_script_of(*copy);
+    auto* other = static_cast<simple_brain_unit*>(copy->base_brains());
+    other->load_active(*reader_of(storage), 30);
+    const ai_path_manager& loaded = other->animation.path_manager;
+    EXPECT_EQ(loaded.goaltype_value, u32(ai::goal_point));
+    EXPECT_EQ(loaded.goalpos_value.x, 4.0f);
+    EXPECT_EQ(loaded.goalpos_value.z, -2.0f);
+    EXPECT_EQ(loaded.waypoints.size(), route.waypoints.size());
+    auto frames = [&](u32 total) {
+        for (u32 t = 0; t < total; t += 20) {
+            clock.advance(20);
+            other->on_frame(20);
+        }
+    };
+    frames(100);
+    ASSERT_EQ(other->tasks.cur_task(), other->scripted_task());
+    EXPECT_EQ(other->scripted_task()->script(), &copy->script(base_npc::goto_script));
+    EXPECT_EQ(other->scripted_task()->part_index(), 0u) << "the loaded wait goes on";
+    EXPECT_EQ(other->scripted_task()->state(), brain->scripted_task()->state());
 }
 
 TEST_F(simple_npc, mental_states_start_their_speech_activities)

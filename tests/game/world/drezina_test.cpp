@@ -121,7 +121,17 @@ protected:
     }
     static test_skeleton& bones_of(const uobject& o) { return *static_cast<test_skeleton*>(o.skeleton()); }
 
-    // A driver mode of the kind over the car, activated: the player drives.
+    // The player hangs on the car, as the level graph's attach block
+    // leaves it (and off the car it hung on before).
+    void hang_player_on(station& car)
+    {
+        if (uobject* before = player->parent.get())
+            before->children.clear();
+        EXPECT_TRUE(car.children.push_back(gtl::weak_ptr<uobject>(static_cast<uobject*>(player.get()))));
+        player->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(&car));
+    }
+    // A driver mode of the kind over the car, linked and activated, its
+    // steps taken: the player hanging on the car drives.
     template <class Mode>
     Mode& drive(u16 id, float tuk_len = 1.0f)
     {
@@ -133,8 +143,18 @@ protected:
         mode.tuk_tuk_len = tuk_len;
         mode.tuk_tuk_my_len = 0.5f;
         aim(mode.target, id);
+        mode.link();
+        station* car = mode.registered();
+        EXPECT_NE(car, nullptr);
+        if (!car)
+            return mode;
+        hang_player_on(*car);
         mode.activate();
         queue().process();
+        player->stop_locking_camera(false);
+        car->station::update_state(0);
+        mode.do_next_in();
+        EXPECT_EQ(car->state, station::state_seated);
         return mode;
     }
     vs::drezina_start_drezina& start(u16 id, float speed, float offset = 0)
@@ -504,13 +524,39 @@ TEST_F(handcars, a_driver_mode_is_a_station_mode_registered_at_link_with_its_rec
     EXPECT_EQ(hand->driver_mode(), &mode);
     mode.activate();
     queue().process();
-    EXPECT_TRUE(hand->driver) << "seated at once";
-    EXPECT_EQ(finished.count, 1);
+    EXPECT_FALSE(hand->active) << "no player hangs on the handcar";
+    hang_player_on(*hand);
+    mode.activate();
+    queue().process();
+    EXPECT_TRUE(hand->driver) << "mounting as the driver";
+    EXPECT_EQ(hand->state, station::state_mounting);
+    EXPECT_EQ(finished.count, 2);
+    player->stop_locking_camera(false);
+    hand->station::update_state(0);
+    EXPECT_EQ(hand->state, station::state_getting_on);
+    mode.do_next_in();
+    EXPECT_EQ(hand->state, drezina::state_neutral);
     mode.deactivate();
     queue().process();
-    EXPECT_EQ(finished.count, 1) << "no finish on deactivation";
+    EXPECT_EQ(finished.count, 2) << "no finish on deactivation";
+    EXPECT_EQ(hand->state, station::state_refuses_modes);
+    mode.do_next_in();
+    EXPECT_FALSE(hand->driver);
+    EXPECT_FALSE(hand->active);
+    EXPECT_EQ(hand->state, station::state_free);
     mode.unlink();
     EXPECT_EQ(hand->vs_control, nullptr);
+}
+
+TEST_F(handcars, a_driver_mode_unlinked_while_driving_lets_the_driver_go)
+{
+    auto& mode = drive<vs::drezina_driver_mode_hand>(700);
+    ASSERT_TRUE(hand->driver);
+    mode.unlink();
+    EXPECT_EQ(hand->vs_control, nullptr);
+    EXPECT_FALSE(hand->driver);
+    EXPECT_FALSE(hand->active);
+    EXPECT_EQ(hand->state, station::state_free);
 }
 
 // ---- the go-to --------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 // linked and only one lives there; activation needs an attached player and
 // walks 129 -> 130 ("show_hands") -> 81 by "do_next"; deactivation gives 3
 // ("hide_hands") and the next "do_next" frees the station; the input
-// table; the rest angles without a locator; the hit initiator. The stand
-// mode's pins and its speed coefficient; the stand's ramped turning, its
+// table; the rest angles without a locator; the hit initiator (the
+// station mode here is a mounted gun's, over the stand). The stand mode
+// (a plain action on the first stand behind its target): its pins and its
+// speed coefficient; the stand's ramped turning, its
 // side switching and wrap; the angle functions; the parameter on the
 // stand's skeleton; the saved state's keys, its references and its
 // parameter count.
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -21,11 +24,13 @@
 #include "formats/content_writers.h"
 #include "game/world/station_stand.h"
 #include "level/station_writer.h"
+#include "level/world_action_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "vs_blocks/actions/station/vs_kulemet_actions.h"
 #include "vs_blocks/actions/station/vs_station_mode.h"
 #include "vs_blocks/trigger_world.h"
 
@@ -63,12 +68,19 @@ protected:
         g_level = nullptr;
         trigger_world::TearDown();
     }
-    // The stand mode over the stand, linked (registered).
-    vs::station_stand_mode& mode_over_stand()
+    // A station mode over the stand, linked (registered).
+    vs::kulemet_mode& mode_over_stand()
+    {
+        auto& mode = add(graph(), new vs::kulemet_mode);
+        aim(mode.target, 700);
+        mode.link();
+        return mode;
+    }
+    // The stand mode over the stand.
+    vs::station_stand_mode& turner_over_stand()
     {
         auto& mode = add(graph(), new vs::station_stand_mode);
         aim(mode.target, 700);
-        mode.link();
         return mode;
     }
     void seat_player()
@@ -121,7 +133,7 @@ TEST_F(stations, one_mode_registers_and_only_it_unregisters)
 
 TEST_F(stations, a_mode_that_goes_leaves_no_pointer_behind)
 {
-    auto* mode = new vs::station_stand_mode;
+    auto* mode = new vs::kulemet_mode;
     add(graph(), mode);
     aim(mode->target, 700);
     mode->link();
@@ -309,12 +321,16 @@ TEST_F(stations, hits_are_the_players_then_the_stations)
 
 TEST_F(stations, the_stand_mode_turns_its_stand_at_its_coefficient_within_bounds)
 {
-    auto& mode = mode_over_stand();
-    const std::vector<std::string> inputs = {"in activate", "in deactivate", "in do_next", "in + npc", "in - npc",
-                                             "in input left idle", "in input left", "in input right idle",
-                                             "in input right", "in input inc", "in input dec"};
-    const std::vector<std::string> names = trigger_test::pin_names(mode);
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 11), inputs);
+    auto& mode = turner_over_stand();
+    const std::vector<std::string> pins = {"in activate",       "in input left idle", "in input left",
+                                           "in input right idle", "in input right",   "in input inc",
+                                           "in input dec",      "out target",         "out finish"};
+    EXPECT_EQ(trigger_test::pin_names(mode), pins);
+    auto& finished = listen(mode.finish);
+    mode.activate();
+    queue().process();
+    EXPECT_EQ(finished.count, 0) << "its activation does nothing";
+    EXPECT_EQ(stand->vs_control, nullptr) << "it is no station mode";
     mode.rotation_speed = 30;
     mode.accel_time = 0;
     mode.inc_coef = 4;
@@ -348,7 +364,7 @@ TEST_F(stations, the_stand_coefficient_steps_within_its_bounds_and_ignores_bad_f
         {"dec by 0 leaves it", 3, 1, 0, false, 1, 3},
         {"dec by no number leaves it", 3, 1, nan, false, 1, 3},
     };
-    auto& mode = mode_over_stand();
+    auto& mode = turner_over_stand();
     for (const row& each : rows) {
         SCOPED_TRACE(each.what);
         mode.spd_coef = each.from;
@@ -358,6 +374,36 @@ TEST_F(stations, the_stand_coefficient_steps_within_its_bounds_and_ignores_bad_f
             each.up ? mode.inc_in() : mode.dec_in();
         EXPECT_FLOAT_EQ(mode.spd_coef, each.expected);
     }
+}
+
+// Its record is its six keys; a record cut short keeps the defaults; only
+// the first stand behind "target" turns.
+TEST_F(stations, the_stand_mode_reads_its_record_and_turns_only_its_first_stand)
+{
+    std::unique_ptr<vs::station_stand_mode> read(trigger_test::loaded<vs::station_stand_mode>(
+        vfx::station_stand_mode_block({.rotation_speed = 45, .accel_time = 250, .spd_coef = 2, .inc_coef = 3,
+                                       .dec_coef = 4, .mouse_input = true})));
+    EXPECT_FLOAT_EQ(read->rotation_speed, 45);
+    EXPECT_EQ(read->accel_time, 250u);
+    EXPECT_FLOAT_EQ(read->spd_coef, 2);
+    EXPECT_FLOAT_EQ(read->inc_coef, 3);
+    EXPECT_FLOAT_EQ(read->dec_coef, 4);
+    EXPECT_TRUE(read->mouse_input);
+    log_capture log;
+    std::unique_ptr<vs::station_stand_mode> cut(trigger_test::loaded<vs::station_stand_mode>(
+        {"trolley/station stand mode", [](u_archive& out) { out.w_fp32(0, "_rotation_speed", "fp32", 45); }}));
+    EXPECT_TRUE(log.has("damaged station stand mode block, defaults kept"));
+    EXPECT_FLOAT_EQ(cut->rotation_speed, 100);
+    EXPECT_EQ(cut->accel_time, 2000u);
+
+    gtl::intrusive_ptr<stand_object> second = new stand_object;
+    EXPECT_TRUE(registry->e_register(second.get(), 701));
+    auto& mode = turner_over_stand();
+    aim(mode.target, 701);
+    mode.accel_time = 0;
+    mode.left_in();
+    EXPECT_FLOAT_EQ(stand->turn_speed, 100);
+    EXPECT_FLOAT_EQ(second->turn_speed, 0) << "the second target does not turn";
 }
 
 // ---- the stand's turning -------------------------------------------------------------------------

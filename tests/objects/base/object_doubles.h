@@ -22,6 +22,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
+#include "objects/base/ibrain_unit.h"
 #include "physics/world/physics_world.h"
 #include "support/level_doubles.h"
 #include "uRender/front/server.h"
@@ -241,5 +242,19 @@ u_archive_ptr round_trip(gtl::intrusive_ptr<vfs::istorage>& storage, Write write
 
 // The dialog mode of level doubles: nothing happens.
 using support::quiet_dialog;
+
+// A brain that does nothing; a test derives it and answers the parts it
+// watches.
+class stub_brain : public ibrain_unit {
+public:
+    base_brain_unit* base_brain() override { return nullptr; }
+    void construct(uobject*, ground::holder*) override {}
+    void destroy() override {}
+    void on_frame(u32) override {}
+    void commit_update_mem() override {}
+    u32 uprise_priority_ai(u32) override { return 0; }
+    void load_active(u_archive&, u16) override {}
+    void save_active(u_archive&) override {}
+};
 
 } // namespace object_test

@@ -165,6 +165,10 @@ TEST_F(shell_hits, ragdolls_built_while_the_scene_steps_deliver_their_first_touc
             ++steps;
         }
     });
+    // The builds must meet a stepping scene: a busy machine may start the
+    // stepper only after six quick builds.
+    while (steps.load() == 0)
+        std::this_thread::yield();
     constexpr int piled = 6;
     for (int i = 0; i < piled; ++i)
         ASSERT_NE(build(ragdoll(vfx::demo_ragdoll_model, {0, 0.05f, 0})), nullptr);

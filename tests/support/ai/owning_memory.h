@@ -63,6 +63,14 @@ public:
     void set_vs_params(u8, float, float, float, float) override {}
 };
 
+class owning_hit_memory : public hit_memory_manager {
+public:
+    list* create_hits() override { return object_list; }
+    void destroy_hits() override {}
+    list* create_threats() override { return threat_list; }
+    void destroy_threats() override {}
+};
+
 // Threats count while valid, the earliest-seen first.
 class valid_threats : public threat_memory_manager {
 public:
@@ -146,7 +154,7 @@ public:
 
     owning_visual_memory visual;
     owning_sound_memory sound;
-    hit_memory_manager hit;
+    owning_hit_memory hit;
     Enemy enemy;
     Threat threat;
     object_memory_manager object;

@@ -65,6 +65,7 @@ public:
     void on_pathfind_failed() override { ++pathfind_failures; }
     void on_path_found() override { ++paths_found; }
     void on_path_completed() override { ++paths_completed; }
+    alert_search* search_task() const override { return search; }
     void stop_turning() override
     {
         ++turning_stops;
@@ -76,6 +77,8 @@ public:
     std::vector<std::string> failures;
     int pathfind_failures = 0, paths_found = 0, paths_completed = 0;
     int turning_stops = 0;
+    // The brain's search task, none unless a test gives one.
+    alert_search* search = nullptr;
 
 private:
     bool m_test_motors;

@@ -23,6 +23,7 @@
 #include "objects/kinds/centity.h"
 #include "support/log_capture.h"
 #include "vEdiroz/input/input.h"
+#include "vs_blocks/call_targets.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
@@ -315,9 +316,7 @@ TEST_F(attach_actions, the_skip_key_releases_the_input_and_signals_skipped)
         trigger_test::counter& skipped = listen(scene.skipped);
         run(graph());
         scene.activate_input();
-        EXPECT_FALSE(held()) << "deferred to the frame's callbacks";
-        queue().process();
-        ASSERT_TRUE(held());
+        ASSERT_TRUE(held()) << "at once, not at the game's next frame";
         EXPECT_EQ(skip_cutscene_receiver_instance.block, &scene);
         skip_cutscene_receiver_instance.r_on_key_press(r.action, r.key, 0, 0);
         EXPECT_EQ(skipped.count, r.skips ? 1 : 0);
@@ -337,14 +336,12 @@ TEST_F(attach_actions, the_cut_scene_gives_the_input_back_on_each_way_out)
     run(graph());
 
     scene.deactivate_input();
-    queue().process();
     EXPECT_FALSE(held()) << "nothing was captured";
     EXPECT_EQ(skip_cutscene_receiver_instance.block, nullptr);
 
     // Twice "activate input": one capture, so one skip gives the input back.
     scene.activate_input();
     scene.activate_input();
-    queue().process();
     skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
     EXPECT_FALSE(held());
     EXPECT_EQ(skipped.count, 1);
@@ -352,13 +349,14 @@ TEST_F(attach_actions, the_cut_scene_gives_the_input_back_on_each_way_out)
     for (const bool by_deactivate : {false, true}) {
         SCOPED_TRACE(by_deactivate);
         scene.activate_input();
-        queue().process();
         ASSERT_TRUE(held());
-        if (by_deactivate)
+        if (by_deactivate) {
             scene.deactivate();
-        else
+            queue().process();
+        } else {
             scene.deactivate_input();
-        queue().process();
+            EXPECT_FALSE(held()) << "\"deactivate input\" at once";
+        }
         EXPECT_FALSE(held());
         EXPECT_EQ(skip_cutscene_receiver_instance.block, nullptr);
     }
@@ -373,9 +371,7 @@ TEST_F(attach_actions, a_newer_cut_scene_becomes_current_and_one_skip_gives_the_
     trigger_test::counter& second_skipped = listen(second.skipped);
     run(graph());
     first.activate_input();
-    queue().process();
     second.activate_input();
-    queue().process();
     EXPECT_EQ(skip_cutscene_receiver_instance.block, &second);
     skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
     EXPECT_FALSE(held());
@@ -393,7 +389,6 @@ TEST_F(attach_actions, a_cut_scene_unlinked_or_destroyed_while_held_leaves_no_re
         auto& other = add(graph(), new vs::action_cut_scene);
         run(graph());
         scene->activate_input();
-        queue().process();
         ASSERT_TRUE(held());
         other.unlink();
         EXPECT_TRUE(held()) << "a block the receiver does not hold changes nothing";
@@ -405,9 +400,10 @@ TEST_F(attach_actions, a_cut_scene_unlinked_or_destroyed_while_held_leaves_no_re
         EXPECT_EQ(skip_cutscene_receiver_instance.block, nullptr);
         skip_cutscene_receiver_instance.r_on_key_press(use, key_space, 0, 0);
     }
-    // A pending "activate input" goes with its block.
+    // A step a save left on the frame's callbacks goes with its block.
     std::unique_ptr<vs::action_cut_scene> pending(new vs::action_cut_scene);
-    pending->activate_input();
+    queue().add(vs_block_step(pending.get(),
+                              serializable_callback::function_of<&vs::action_cut_scene::on_activate_input>()));
     pending.reset();
     queue().process();
     EXPECT_FALSE(held());

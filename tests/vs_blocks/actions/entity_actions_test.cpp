@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ using item_body = uobject_t<inventory_item_object, 1, 25>;
 class npc_property final : public vs::action_property {
 public:
     vs::pin_output target;
+    std::span<const char* const> names() const override
+    {
+        static const char* const offered[] = {"mood", "kept"};
+        return offered;
+    }
     void enumerate_output_pins(output_enumerator each) override
     {
         action_property::enumerate_output_pins(each);

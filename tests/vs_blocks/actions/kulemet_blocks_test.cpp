@@ -1,5 +1,7 @@
-// The mounted gun's blocks: the mode block seats the level's player at its
-// guns, hears their signals on its outputs, reloads them and lets them go;
+// The mounted gun's blocks: the mode block registers with its gun when
+// linked, mounts the player hanging on it in steps, hears the gun's
+// signals on its outputs, reloads it and lets the player go (also when it
+// is unlinked while manned);
 // the lock block aims its guns at the objects it runs for and releases
 // them; the one-shot block fires once and says so only when a shot went
 // out; the blocks' options go through their level data.
@@ -60,30 +62,59 @@ protected:
 
     kulemet::static_params record;
     support::frame_level level;
+    // The mode over the gun, linked (registered), and the player hanging
+    // on the gun as an attach block leaves it.
+    vs::kulemet_mode& mode_over_gun()
+    {
+        auto& mode = add(graph(), new vs::kulemet_mode);
+        aim(mode.target, 700);
+        mode.link();
+        EXPECT_TRUE(gun->children.push_back(gtl::weak_ptr<uobject>(static_cast<uobject*>(player.get()))));
+        player->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(gun.get()));
+        return mode;
+    }
+    // Activated, the view turned, "show_hands" taken on to "do_next".
+    void mount(vs::kulemet_mode& mode)
+    {
+        mode.activate();
+        queue().process();
+        player->stop_locking_camera(false);
+        gun->update_state(10);
+        mode.do_next_in();
+    }
+
     gtl::intrusive_ptr<gun_object> gun = new gun_object;
     gtl::intrusive_ptr<uobject_t<test_player, 0, 25>> player = new uobject_t<test_player, 0, 25>;
 };
 
-TEST_F(kulemet_blocks, the_mode_seats_the_player_passes_the_signals_on_and_lets_go)
+TEST_F(kulemet_blocks, the_mode_mounts_the_player_in_steps_passes_the_signals_on_and_lets_go)
 {
-    auto& mode = add(graph(), new vs::kulemet_mode);
+    auto& mode = mode_over_gun();
     const strings pins = {"in activate",     "in deactivate",   "in do_next",     "in + npc",        "in - npc",
                           "in reload",       "in + detach",     "in - detach",    "out target",      "out finish",
                           "out show_hands",  "out hide_hands",  "out crouch_in",  "out crouch_out",  "out pump_npc",
                           "out fire_start",  "out fire_end",    "out on_shot",    "out no_ammo",     "out overheat",
                           "out empty_click", "out cooled_down", "out cannot_fire"};
     EXPECT_EQ(trigger_test::pin_names(mode), pins);
-    aim(mode.target, 700);
+    EXPECT_EQ(gun->vs_control, &mode) << "registered when linked";
+    auto& shown = listen(mode.show_hands_out);
+    auto& hidden = listen(mode.hide_hands_out);
     auto& started = listen(mode.fire_start_out);
     auto& clicked = listen(mode.empty_click_out);
     auto& finished = listen(mode.finish);
     mode.activate();
     queue().process();
     EXPECT_EQ(finished.count, 1);
-    EXPECT_EQ(gun->vs_control, &mode);
+    EXPECT_EQ(gun->state, station::state_mounting);
     EXPECT_TRUE(gun->in_use());
     EXPECT_TRUE(gun->player_gunner);
     EXPECT_EQ(gun->player_user().get(), player.get());
+    player->stop_locking_camera(false);
+    gun->update_state(10);
+    EXPECT_EQ(gun->state, station::state_getting_on);
+    EXPECT_EQ(shown.count, 1);
+    mode.do_next_in();
+    EXPECT_EQ(gun->state, station::state_seated);
     gun->fire_start();
     EXPECT_EQ(started.count, 1);
     gun->fire_end();
@@ -99,21 +130,26 @@ TEST_F(kulemet_blocks, the_mode_seats_the_player_passes_the_signals_on_and_lets_
     mode.deactivate();
     queue().process();
     EXPECT_EQ(finished.count, 1) << "no finish on deactivation";
+    EXPECT_EQ(hidden.count, 1);
+    EXPECT_EQ(gun->state, station::state_refuses_modes);
+    EXPECT_FALSE(gun->player_gunner);
+    mode.do_next_in();
+    EXPECT_EQ(gun->state, station::state_free);
+    EXPECT_FALSE(gun->in_use());
+    EXPECT_EQ(gun->vs_control, &mode) << "still registered for the next mounting";
+}
+
+TEST_F(kulemet_blocks, a_mode_block_unlinked_while_manned_lets_the_player_go_and_leaves_its_gun)
+{
+    auto& mode = mode_over_gun();
+    mount(mode);
+    ASSERT_EQ(gun->state, station::state_seated);
+    ASSERT_TRUE(gun->player_gunner);
+    mode.unlink();
     EXPECT_EQ(gun->vs_control, nullptr);
     EXPECT_FALSE(gun->in_use());
     EXPECT_FALSE(gun->player_gunner);
-}
-
-TEST_F(kulemet_blocks, a_mode_block_that_goes_unseats_its_guns)
-{
-    auto* mode = new vs::kulemet_mode;
-    add(graph(), mode);
-    aim(mode->target, 700);
-    mode->activate();
-    queue().process();
-    ASSERT_EQ(gun->vs_control, mode);
-    mode->unlink();
-    EXPECT_EQ(gun->vs_control, nullptr);
+    EXPECT_EQ(gun->state, station::state_free);
 }
 
 TEST_F(kulemet_blocks, the_lock_aims_its_guns_at_what_it_runs_for_and_releases_them)

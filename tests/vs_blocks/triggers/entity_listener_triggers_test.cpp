@@ -24,6 +24,7 @@
 #include "game/world/web.h"
 #include "level/script_writer.h"
 #include "objects/base/base_npc.h"
+#include "objects/base/object_doubles.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"
 #include "physics/world/hit_info.h"
@@ -811,9 +812,54 @@ TEST_F(entity_listeners, a_web_burn_trigger_hears_its_webs_begin_and_end_burning
     graph.unload();
 }
 
+// A brain that takes every look interest: the attach point and callback of
+// the last, and how many it took and dropped.
+class looking_brain final : public object_test::stub_brain {
+public:
+    bool add_interest(uobject*, u16 point, float, float, float, bool, bool, const serializable_callback& told,
+                      const void*) override
+    {
+        attp = point;
+        callback = told;
+        ++taken;
+        return true;
+    }
+    // Once looked at, the sight has forgotten the interest.
+    bool remove_interest(const uobject*, const void*) override { return ++dropped, !forgot; }
+
+    bool forgot = false;
+    u16 attp = 0;
+    serializable_callback callback;
+    int taken = 0, dropped = 0;
+};
+
+TEST_F(entity_listeners, an_interest_trigger_needs_a_looking_brain_and_an_entity_with_a_skeleton)
+{
+    auto looker = place<test_npc>(811, "looker");
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new ee::trigger_interest);
+    link(trigger.who, ref_to(graph, 811));
+    link(trigger.what, ref_to(graph, 800));
+    run(graph);
+    EXPECT_TRUE(looker->interests().empty()) << "no brain to look with";
+    trigger.unlink();
+    auto brain = std::make_unique<looking_brain>();
+    looking_brain& sight = *brain;
+    looker->brain(std::move(brain));
+    trigger.link();
+    EXPECT_TRUE(looker->interests().empty()) << "the entity has no skeleton";
+    EXPECT_EQ(sight.taken, 0);
+    graph.unload();
+}
+
 TEST_F(entity_listeners, an_interest_trigger_fires_once_per_activation_when_the_character_has_looked)
 {
     auto looker = place<test_npc>(811, "looker");
+    auto brain = std::make_unique<looking_brain>();
+    looking_brain& sight = *brain;
+    looker->brain(std::move(brain));
+    entity->model = new object_test::test_model(
+        "crate", std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root", "head"}));
     vs::core& graph = graph_of(nullptr);
     auto& trigger = add(graph, new ee::trigger_interest);
     EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out Event", "out who", "out look at what"}));
@@ -828,7 +874,9 @@ TEST_F(entity_listeners, an_interest_trigger_fires_once_per_activation_when_the_
     ASSERT_EQ(looker->interests().size(), 1u);
     const base_npc::interest& wanted = looker->interests()[0];
     EXPECT_EQ(wanted.object.get(), entity.get());
-    EXPECT_EQ(wanted.bone, str_shared("head"));
+    EXPECT_EQ(wanted.attp, 1u) << "the attach point of that name";
+    EXPECT_EQ(sight.attp, 1u) << "the brain looks at it";
+    EXPECT_EQ(sight.taken, 1);
     EXPECT_FLOAT_EQ(wanted.distance, 12);
     EXPECT_FLOAT_EQ(wanted.fov, 45);
     EXPECT_EQ(wanted.time, 1500u);
@@ -836,11 +884,14 @@ TEST_F(entity_listeners, an_interest_trigger_fires_once_per_activation_when_the_
 
     looker->looked_at(*stranger);
     EXPECT_EQ(looked.hits, 0) << "a look at something else";
-    looker->looked_at(*entity);
-    EXPECT_EQ(looked.hits, 1);
+    sight.forgot = true;
+    sight.callback();
+    EXPECT_EQ(looked.hits, 1) << "the brain's sight calls the trigger back";
     process();
-    EXPECT_TRUE(looker->interests().empty()) << "the trigger went off and unlinked";
+    EXPECT_TRUE(looker->interests().empty()) << "the trigger went off and unlinked, though the brain had forgotten";
     EXPECT_TRUE(entity->interest_listeners.empty());
+    EXPECT_EQ(sight.dropped, 1);
+    sight.forgot = false;
     looker->looked_at(*entity);
     EXPECT_EQ(looked.hits, 1);
 

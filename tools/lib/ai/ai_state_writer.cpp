@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "ai/npc_data_writer.h"
+
 #include "animation/graph/as_block.h"
 #include "animation/motion/motion.h"
 #include "animation/skeleton/variant.h"
@@ -52,7 +54,23 @@ void write_squad_memory(u_archive& out, u32 stored_count, u32 records)
     }
 }
 
-void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records)
+void write_squad_dangers(u_archive& out, const squad_danger_fields& fields)
+{
+    out.w_u32(0, "_corpses", "u32", fields.stored_corpses);
+    for (u32 i = 0; i < fields.corpses; ++i) {
+        out.w_u16(0, "_corpse", "u16", fields.object);
+        out.w_u32(0, "_time", "u32", 500 + i);
+        out.w_u32(0, "_mask", "u32", 1u << i % 32);
+    }
+    out.w_u32(0, "_explosives_safe_time", "u32", 4000);
+    out.w_u32(0, "_explosives", "u32", fields.stored_explosives);
+    for (u32 i = 0; i < fields.explosives; ++i) {
+        out.w_u16(0, "_object", "u16", fields.object);
+        out.w_u32(0, "_time", "u32", 0xFFFFFFFE);
+    }
+}
+
+void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records, const squad_danger_fields& dangers)
 {
     for (const char* key : {"_allow_group_set", "_forbid_group_set", "_obstacle_items_set"}) {
         u_vector<u32> bits;
@@ -61,6 +79,7 @@ void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records
         out.w_u32_array(0, key, "u32_array", bits);
     }
     write_squad_memory(out, stored_count, records);
+    write_squad_dangers(out, dangers);
 }
 
 void write_squad_registry(u_archive& out, u32 stored_groups, const std::vector<const char*>& names)
@@ -224,6 +243,36 @@ void write_enemy_memory(u_archive& out, const enemy_fields& f)
     out.w_u16(0, "_locked_enemy", "u16", f.locked);
     out.w_u16(0, "_enemy", "u16", f.enemy);
     write_memory_object(out, f.memory);
+}
+
+void write_brain_memory(u_archive& out, const brain_memory_fields& f)
+{
+    out.w_bool(0, "valid", "bool", f.valid);
+    if (!f.valid)
+        return;
+    write_visual_memory(out, 0, 0, 0, 0);
+    out.w_bool(0, "_survival_mode", "bool", false);
+    npc_data::write_vision_set(out, "_parameters_", npc_data::vision_set{});
+    npc_data::write_vision_set(out, "_dest_parameters_", npc_data::vision_set{});
+    out.w_fp32(0, "_transition_speed", "fp32", 0.5f);
+    write_threat_memory(out, f.threat);
+    write_enemy_memory(out, f.enemy);
+    out.w_u32(0, "_sight_records", "u32", f.stored_sight);
+    memory_fields record;
+    record.object = f.sight_object;
+    for (u32 i = 0; i < f.sight; ++i) {
+        write_memory_object(out, record);
+        out.w_bool8_bits(0, "sight", "bool8", f.sight_flags);
+    }
+    out.w_u16(0, "_sight_enemy", "u16", f.sight_enemy);
+}
+
+void write_initiator(u_archive& out, const initiator_fields& f)
+{
+    out.w_u16(0, "obj", "u16", f.object);
+    out.w_vec3f(0, "feel_pos", "vec3f", f.feel);
+    out.w_vec3f(0, "real_pos", "vec3f", f.real);
+    out.w_u32(0, "time", "u32", f.time);
 }
 
 std::vector<std::vector<u8>> fuzz_seeds()
@@ -394,6 +443,54 @@ std::vector<std::vector<u8>> fuzz_seeds()
         write_squad_active(out, 3, 40, 2);
     });
     registry([](u_archive& out) { write_squad_registry(out, 70000, {"fuzz_squad"}); });
+    // A squad's corpses and explosives: unknown entities, counts past the
+    // data.
+    registry([](u_archive& out) {
+        out.w_u32(0, "groups", "u32", 1);
+        out.w_stringz(0, "fuzz_squad");
+        write_squad_active(out, 8, 0, 0, {.stored_corpses = 3, .corpses = 3, .object = 4321});
+    });
+    registry([](u_archive& out) {
+        out.w_u32(0, "groups", "u32", 1);
+        out.w_stringz(0, "fuzz_squad");
+        write_squad_active(out, 8, 0, 0, {.stored_corpses = 90000, .corpses = 1, .stored_explosives = 0xFFFFFFFF});
+    });
+    // After a whole registry, a brain memory: without its parts, whole,
+    // with unknown ids, with more sight records than the sight holds, with
+    // a count past the data.
+    brain_memory_fields none;
+    none.valid = false;
+    brain_memory_fields whole;
+    brain_memory_fields unknown;
+    unknown.sight_object = unknown.sight_enemy = 4321;
+    unknown.enemy.enemy = 4322;
+    brain_memory_fields crowded;
+    crowded.stored_sight = crowded.sight = 20;
+    brain_memory_fields cut;
+    cut.stored_sight = 70000;
+    cut.sight = 2;
+    for (const brain_memory_fields& memory : {none, whole, unknown, crowded, cut})
+        registry([&](u_archive& out) {
+            write_squad_registry(out, 1, {"fuzz_squad"});
+            write_brain_memory(out, memory);
+        });
+    // After a whole brain memory, an initiator: of nobody, of an unknown
+    // entity, one of for ever, one cut short.
+    initiator_fields unknown_initiator;
+    unknown_initiator.object = 4321;
+    initiator_fields for_ever;
+    for_ever.time = 0xFFFFFFFF;
+    for (const initiator_fields& who : {initiator_fields{}, unknown_initiator, for_ever})
+        registry([&](u_archive& out) {
+            write_squad_registry(out, 1, {"fuzz_squad"});
+            write_brain_memory(out, whole);
+            write_initiator(out, who);
+        });
+    registry([&](u_archive& out) {
+        write_squad_registry(out, 1, {"fuzz_squad"});
+        write_brain_memory(out, whole);
+        out.w_u16(0, "obj", "u16", 4321);
+    });
     return seeds;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/skeleton/ground_pos.h"
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class u_archive;
@@ -34,9 +35,19 @@ void write_memory_object(u_archive& out, const memory_fields& fields);
 // the same threats), each `stored_count` as "_items" and `records`
 // records after it, one member's bit each.
 void write_squad_memory(u_archive& out, u32 stored_count, u32 records);
+// A squad's corpses and explosives: `stored_corpses` as "_corpses" and
+// `corpses` records of entity `object` after it, then a safe time of
+// 4,000 ms left, `stored_explosives` as "_explosives" and `explosives`
+// records.
+struct squad_danger_fields {
+    u32 stored_corpses = 2, corpses = 2, stored_explosives = 1, explosives = 1;
+    u16 object = 0xFFFF;
+};
+void write_squad_dangers(u_archive& out, const squad_danger_fields& fields);
 // A squad's active data: its three bit arrays (`words` u32 each, the first
-// word 0x11), then write_squad_memory's lists.
-void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records);
+// word 0x11), then write_squad_memory's lists, then the dangers.
+void write_squad_active(u_archive& out, u32 words, u32 stored_count, u32 records,
+                        const squad_danger_fields& dangers = {});
 // The squad registry's: "groups" as `stored_groups`, then each of `names`
 // with a squad's active data (8 words, whole lists).
 void write_squad_registry(u_archive& out, u32 stored_groups, const std::vector<const char*>& names);
@@ -118,6 +129,32 @@ struct enemy_fields {
 };
 void write_enemy_memory(u_archive& out, const enemy_fields& fields);
 
+// A brain memory's active data (base_memory_manager): "valid", then, when
+// set, an empty visual memory with its parameters in force and their
+// destination (the default vision set), the threat and enemy memories, and
+// `stored_sight` as the "_sight_records" count with `sight` records after
+// it (objects `sight_object`, flags `sight_flags`), the sight's enemy.
+struct brain_memory_fields {
+    bool valid = true;
+    threat_fields threat;
+    enemy_fields enemy;
+    u32 stored_sight = 1, sight = 1;
+    u16 sight_object = 0xFFFF, sight_enemy = 0xFFFF;
+    u8 sight_flags = 7;
+};
+void write_brain_memory(u_archive& out, const brain_memory_fields& fields);
+
+// Who caused a perception (initiator_info): "obj" (an entity id, 0xFFFF
+// none), "feel_pos", "real_pos" (the largest float in x for none) and
+// "time" in its saved form (0 unset, 0xFFFFFFFF for ever, else an age).
+struct initiator_fields {
+    u16 object = 0xFFFF;
+    _vec3<float> feel = {1, 2, 3};
+    _vec3<float> real = {3.4028235e38f, 0, 0};
+    u32 time = 100;
+};
+void write_initiator(u_archive& out, const initiator_fields& fields);
+
 // A root archive of the options holding the position.
 std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // The fuzz target's seeds: good positions, one without its "cell" and one
@@ -132,7 +169,9 @@ std::vector<u8> ground_pos_record(const ground::pos& at, u8 options = 0);
 // which is none; a gone enemy), the last three followed by a squad pool's
 // lists (whole, a count of 40, a count past the data), and registries of
 // squads after a pool (a known squad and an unknown name; a short bit array;
-// a count of squads past the data).
+// a count of squads past the data), and brain memories after a registry
+// (without parts, whole, unknown ids, more sight records than the sight
+// holds, a count past the data).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace ai_state

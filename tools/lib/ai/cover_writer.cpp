@@ -122,7 +122,8 @@ std::vector<u8> level_file(const level_spec& level, u32 magic, u32 version, u8 o
     return out;
 }
 
-std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16>& combat, u32 version, u8 axis)
+std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16>& combat, u32 version, u8 axis,
+                                  u8 poses)
 {
     std::vector<u8> out;
     vfx::put_le32(out, version);
@@ -130,6 +131,7 @@ std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16
     for (u16 index : combat) {
         ucover::human_combat_cover record{};
         record.cover_id = id_of(level, index);
+        record.body[0] = poses;
         const u8* bytes = reinterpret_cast<const u8*>(&record);
         out.insert(out.end(), bytes, bytes + sizeof record);
     }
@@ -187,7 +189,7 @@ bool write_demo_covers(const std::filesystem::path& level_folder)
     const level_spec level = demo_level();
     return vfx::write_file(level_folder / "nav_map.covers", level_file(level)) &&
            vfx::write_file(level_folder / "nav_map.human_combat_covers.pc",
-                           human_combat_file(level, demo_combat_covers()));
+                           human_combat_file(level, demo_combat_covers(), 8, 1, demo_combat_poses));
 }
 
 level_spec row_level(u32 covers, u32 links)

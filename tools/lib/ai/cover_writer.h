@@ -72,18 +72,20 @@ std::vector<u8> type_file(const type_spec& types, u8 options = 0);
 // them, so the loader walks them without a section per record.
 std::vector<u8> level_file(const level_spec& level, u32 magic = 0x63767273, u32 version = 8, u8 options = 0x10);
 // The human combat cover file: a record and an index entry for each of the
-// level's covers named in `combat` (ids into level.covers).
+// level's covers named in `combat` (ids into level.covers), each record
+// allowing the poses of `poses` (bit n for combat pose n).
 std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16>& combat, u32 version = 8,
-                                  u8 axis = 1);
+                                  u8 axis = 1, u8 poses = 0);
 
 // The demo: four covers at the row of crates, named "demo_cover_0" to
 // "demo_cover_3", in the group "demo_hall", with links 0 -> 1, 2 -> 3 and
 // 1 -> 2 (a chain along the row, cost 10 each), pe links 0 -> 2 and 1 -> 3
 // with a distance table of their pairs; covers 1 and 2 are human combat
-// covers.
+// covers whose poses are "sit_left", "sit_right" and "up_left".
 type_spec demo_types();
 level_spec demo_level();
 std::vector<u16> demo_combat_covers();
+inline constexpr u8 demo_combat_poses = 0x13;
 // The two level files into the level folder.
 bool write_demo_covers(const std::filesystem::path& level_folder);
 

@@ -37,25 +37,29 @@ void write_enemy_dynamic(u_archive& out, const enemy_params& p)
     out.w_u32(0, "enemy_remember_time", "u32", p.enemy_remember_time);
 }
 
-void write_vision_dynamic(u_archive& out, const vision_params& p)
+void write_vision_set(u_archive& out, const std::string& prefix, const vision_set& set)
 {
-    static const char* const moods[] = {"free_vision_", "alert_vision_", "danger_vision_"};
     static const char* const factors[] = {
         "luminocity_fac",        "luminocity_factor",     "velocity_fac",          "decrease_value",
         "min_lum_threshold",     "min_threshold",         "threat_threshold",      "light_alert_threshold",
         "vis_threshold",         "lum_min_distance",      "surv_threat_threshold", "surv_light_alert_threshold",
         "surv_vis_threshold",    "surv_lum_min_distance"};
+    out.w_fp32(0, (prefix + "range").c_str(), "fp32", set.range);
+    out.w_fp32(0, (prefix + "bwd_range").c_str(), "fp32", set.bwd_range);
+    out.w_angle(0, (prefix + "fov").c_str(), "angle, fp32", set.fov);
+    out.w_u32(0, (prefix + "min_update_time").c_str(), "u32", set.min_update_time);
+    for (u32 i = 0; i < 14; ++i)
+        out.w_fp32(0, (prefix + factors[i]).c_str(), "fp32", set.factors[i]);
+}
+
+void write_vision_dynamic(u_archive& out, const vision_params& p)
+{
+    static const char* const moods[] = {"free_vision_", "alert_vision_", "danger_vision_"};
     out.w_bool(0, "vision_enabled", "bool", p.enabled);
     for (u32 m = 0; m < 3; ++m) {
-        const vision_set& set = p.sets[m];
         const std::string mood = moods[m];
-        out.w_fp32(0, (mood + "range").c_str(), "fp32", set.range);
-        out.w_fp32(0, (mood + "bwd_range").c_str(), "fp32", set.bwd_range);
-        out.w_angle(0, (mood + "fov").c_str(), "angle, fp32", set.fov);
-        out.w_u32(0, (mood + "min_update_time").c_str(), "u32", set.min_update_time);
-        for (u32 i = 0; i < 14; ++i)
-            out.w_fp32(0, (mood + factors[i]).c_str(), "fp32", set.factors[i]);
-        out.w_u32(0, (mood + "transition_time").c_str(), "u32", set.transition_time);
+        write_vision_set(out, mood, p.sets[m]);
+        out.w_u32(0, (mood + "transition_time").c_str(), "u32", p.sets[m].transition_time);
     }
 }
 
@@ -122,6 +126,16 @@ void write_evaluators_dynamic(u_archive& out, const evaluator_params& p)
     out.w_fp32(0, "result_deviation", "fp32", p.result_deviation);
 }
 
+void write_brain_memory_dynamic(u_archive& out, const vision_params& vision, bool whole)
+{
+    write_vision_dynamic(out, vision);
+    if (!whole)
+        return;
+    write_hearing_dynamic(out, {});
+    write_threat_dynamic(out, {});
+    write_enemy_dynamic(out, {});
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;
@@ -146,6 +160,17 @@ std::vector<std::vector<u8>> fuzz_seeds()
     wild.cover_group = "";
     wild.result_deviation = 1e30f;
     seeds.push_back(memories_then(wild));
+    // The same, then a brain memory's level data: good, and one cut after
+    // its vision.
+    for (const bool whole : {true, false})
+        seeds.push_back(vfx::archive_bytes(0, [&](u_archive& out) {
+            write_threat_dynamic(out, {});
+            write_enemy_dynamic(out, {});
+            write_vision_dynamic(out, {});
+            write_hearing_dynamic(out, {});
+            write_evaluators_dynamic(out, {});
+            write_brain_memory_dynamic(out, {}, whole);
+        }));
     seeds.push_back(vfx::archive_bytes(0, [](u_archive& out) {
         write_threat_dynamic(out, {});
         write_enemy_dynamic(out, {});

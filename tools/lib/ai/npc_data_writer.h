@@ -6,6 +6,7 @@
 // which reads the threat memory's, the enemy memory's, the visual
 // memory's, then the hearing's.
 
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -75,12 +76,20 @@ void write_threat_dynamic(u_archive& out, const threat_params& p);
 void write_evaluators_dynamic(u_archive& out, const evaluator_params& p);
 void write_hearing_dynamic(u_archive& out, const hearing_params& p);
 void write_vision_dynamic(u_archive& out, const vision_params& p);
+// A brain memory's level data (base_memory_manager::load_dynamic): the
+// vision's, then, when `whole`, the default hearing's, threat's and
+// enemy's.
+void write_brain_memory_dynamic(u_archive& out, const vision_params& vision, bool whole);
+// One set's eighteen fields under `prefix` (no transition time): the
+// saved game's parameters in force and their destination.
+void write_vision_set(u_archive& out, const std::string& prefix, const vision_set& set);
 void write_enemy_dynamic(u_archive& out, const enemy_params& p);
 
 // The fuzz target's seeds: both records whole (one with every value 0,
 // one with all ones), the threat record cut after four keys, the enemy
 // record alone, one whose keys carry floats, and the memories followed by
-// the cover evaluators' records (defaults, NaN and infinite coefficients).
+// the cover evaluators' records (defaults, NaN and infinite coefficients),
+// those followed by a brain memory's level data (whole, cut after vision).
 std::vector<std::vector<u8>> fuzz_seeds();
 
 } // namespace npc_data

@@ -35,7 +35,8 @@ void count_handcar_lines(const char* line)
         }
 }
 
-constexpr int car_choice_frame_limit = 120, car_seat_frame_limit = 60, car_ride_frame_limit = 3000,
+// Seating takes the graph's attach, its wait and the mounting's steps.
+constexpr int car_choice_frame_limit = 120, car_seat_frame_limit = 600, car_ride_frame_limit = 3000,
               car_arrival_frame_limit = 600;
 constexpr u32 ride_brake_ms = 1000, ride_pump_ms = 3000;
 

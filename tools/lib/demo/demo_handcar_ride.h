@@ -1,8 +1,9 @@
 #pragma once
 // A ride on the demo level's hand handcar ("demo_handcar",
 // tools/lib/level/demo/demo_handcar.h) by its player, with real key events:
-// standing beside it the player uses it (the use key), which seats it
-// through the hand driver mode; it pumps with the strafe keys in turn for
+// standing beside it the player uses it (the use key), which hangs it on
+// the handcar and mounts it through the hand driver mode in its steps; it
+// pumps with the strafe keys in turn for
 // three seconds of game time, brakes with jump for one second and pumps on
 // to the end of the track (coasting, a slow machine's long frames may leave
 // it short of the end). The handcar's track position and speed are taken

@@ -15,6 +15,7 @@
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game_data/weapon_data_writer.h"
+#include "level/demo/demo_props.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
@@ -35,16 +36,23 @@ void count_applied_uses(const char* line)
         ++s_mode3;
 }
 
+// The eye over `from` looks at the point `height` over the floor
+// `distance` away, `degrees` from +z towards +x.
+void look_from(cplayer& player, const float* from, float distance, float height, float degrees)
+{
+    _matrix at = m4f_identity;
+    at.c = {from[0], from[1], from[2], 1};
+    player.force_transform(at, 0);
+    constexpr float eye_height = 1.66f;
+    const float turn = degrees * 3.14159265f / 180.0f;
+    player.head_angles(std::atan2(eye_height - height, distance), turn, 0);
+}
+
 // The eye over demo_pickup_from looks at the point on the floor
 // demo_pickup_distance away, `degrees` from +z towards +x.
 void look_at_pickup(cplayer& player, float degrees)
 {
-    _matrix at = m4f_identity;
-    at.c = {demo_pickup_from[0], demo_pickup_from[1], demo_pickup_from[2], 1};
-    player.force_transform(at, 0);
-    constexpr float eye_height = 1.66f;
-    const float turn = degrees * 3.14159265f / 180.0f;
-    player.head_angles(std::atan2(eye_height, demo_pickup_distance), turn, 0);
+    look_from(player, demo_pickup_from, demo_pickup_distance, 0, degrees);
 }
 
 std::string nearest_name(const cplayer& player)
@@ -197,6 +205,39 @@ bool print_demo_pickup(const demo_pickup_report& r)
     if (ok)
         std::printf("demo_walk: use: the player chose what lies ahead and took the firearm it held the key on\n");
     return ok;
+}
+
+demo_takeable_report demo_pickup_takeable(cplayer& player, void (*frame)())
+{
+    demo_takeable_report report;
+    const float* crate_at = demo_prop_takeable_position;
+    const float from[3] = {crate_at[0], 0, crate_at[2] - demo_takeable_distance};
+    look_from(player, from, demo_takeable_distance, demo_takeable_height, 0);
+    run_frames_until_nearest(player, frame, demo_takeable_name, 300);
+    report.nearest = nearest_name(player);
+    const uobject* crate = g_entities->e_find(str_shared(demo_takeable_name)).get();
+    if (!crate)
+        return report;
+    report.found = true;
+    report.useful = (crate->object_flags.load() & object_flag::useful) != 0;
+    int useless = 0;
+    report.takeable = crate->can_be_taken(&player, 1, useless, 0, 0);
+    report.reach = crate->usage_distance(&player);
+    return report;
+}
+
+bool print_demo_pickup_takeable(const demo_takeable_report& report)
+{
+    if (report.nearest == demo_takeable_name) {
+        std::printf("demo_walk: use: the pickup choice names '%s', which the level graph made takeable\n",
+                    demo_takeable_name);
+        return true;
+    }
+    std::printf("demo_walk: use: before '%s' the pickup choice named '%s' (found %d, pickup flag %d, takeable %d, "
+                "reach %.2f m)\n",
+                demo_takeable_name, report.nearest.c_str(), report.found, report.useful, report.takeable,
+                double(report.reach));
+    return false;
 }
 
 } // namespace vfx

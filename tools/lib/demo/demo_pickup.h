@@ -44,6 +44,12 @@ struct demo_take_report {
     bool player_has_skeleton = false;
 };
 
+// The plain crate "demo_prop_takeable", which the level graph made useful
+// for the player (tools/lib/level/demo/demo_props.h): the player stands
+// demo_takeable_distance before it (towards -z) looking at its middle.
+inline constexpr const char* demo_takeable_name = "demo_prop_takeable";
+inline constexpr float demo_takeable_distance = 2.0f, demo_takeable_height = 0.5f;
+
 // `key(down)` presses or releases the use key.
 demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(bool down));
 // "demo_walk: use: ..." lines; true when the one ahead was chosen, the
@@ -56,5 +62,18 @@ demo_take_report demo_take_box(cplayer& player, void (*frame)(), void (*key)(boo
 // "demo_walk: take: ..." lines; true when the box went into the inventory
 // whole and the firearms are in the hands and carried.
 bool print_demo_take(const demo_take_report& report);
+// The player looks at the takeable crate; frames until its pickup names
+// it (at most 300): the name of the nearest item then, and what the crate
+// offers the pickup.
+struct demo_takeable_report {
+    std::string nearest;
+    bool found = false, useful = false, takeable = false;
+    float reach = 0;
+};
+demo_takeable_report demo_pickup_takeable(cplayer& player, void (*frame)());
+// "demo_walk: use: the pickup choice names 'demo_prop_takeable', which the
+// level graph made takeable" (and true), or what it named and what the
+// crate offers.
+bool print_demo_pickup_takeable(const demo_takeable_report& report);
 
 } // namespace vfx

@@ -23,6 +23,16 @@ void write_static_combat(u_archive& out, const human_brain_settings& s)
     out.w_vec3f(0, "point_dir", "vec3f", {s.point_dir[0], s.point_dir[1], s.point_dir[2]});
 }
 
+void write_cover_task(u_archive& out, const human_brain_settings& s)
+{
+    out.w_u32(0, "enemy_seen_timeout", "u32", s.enemy_seen_timeout);
+    out.w_u32(0, "lookout_min", "u32", s.lookout_min);
+    out.w_u32(0, "lookout_max", "u32", s.lookout_max);
+    out.w_u32(0, "aim_while_lookout_timeout", "u32", s.aim_while_lookout_timeout);
+    out.w_u32(0, "lookout_cooldown_min", "u32", s.lookout_cooldown_min);
+    out.w_u32(0, "lookout_cooldown_max", "u32", s.lookout_cooldown_max);
+}
+
 void write_common_combat(u_archive& out, const human_brain_settings& s)
 {
     out.w_bool8_bits(0, "flags", "bool8", s.common_flags);
@@ -38,7 +48,7 @@ void write_common_combat(u_archive& out, const human_brain_settings& s)
     out.w_fp32(0, "fire_enemy_min", "fp32", s.fire_enemy_min);
     out.w_fp32(0, "fire_enemy_max", "fp32", s.fire_enemy_max);
     out.w_u8(0, "combat_type", "u8", s.combat_type);
-    section(out, "in_cover", [](u_archive&) {});
+    section(out, "in_cover", [&](u_archive& c) { write_cover_task(c, s); });
     section(out, "common", [&](u_archive& c) { write_common_combat_params(c, s.common); });
 }
 

@@ -44,6 +44,9 @@ struct human_brain_settings {
     float fire_enemy_min = 2, fire_enemy_max = 20;
     u8 combat_type = 1;
     common_combat_params common = {};
+    // "in_cover": the cover task's waits (ms).
+    u32 enemy_seen_timeout = 5000, lookout_min = 1500, lookout_max = 3000, aim_while_lookout_timeout = 4000,
+        lookout_cooldown_min = 3000, lookout_cooldown_max = 6000;
     // "alert".
     bool search_enabled = false;
 };

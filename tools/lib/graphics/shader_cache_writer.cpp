@@ -259,7 +259,7 @@ void add_combiners(shader_cache_def& cache, u32 quality, u16 vs_screen)
         const u16 combine = add_shader(cache, glsl_source("combine.frag", quality, defines), true);
         const u16 post = add_shader(cache, glsl_source("combine_post.frag", quality, defines), true);
         // The gas mask's variants draw its overlay and its distortion map.
-        std::vector<std::string> post_samplers = {"t_image_nomsaa_srcdof", "t_bloom"};
+        std::vector<std::string> post_samplers = {"t_image_nomsaa_srcdof", "t_bloom", "t_grade"};
         if (name.find("/use_gasmask=1") != std::string::npos)
             post_samplers.insert(post_samplers.end(), {"t_gm_base", "t_gm_dist"});
         cache.effects.push_back(

@@ -370,6 +370,22 @@ bytes colorgrade_file(const s32 (&shift)[3])
     return out;
 }
 
+bytes colorgrade_gain_file(const float (&gain)[3])
+{
+    bytes out(16 * 16 * 16 * 4, 128);
+    for (size_t at = 0; at < out.size(); at += 4) {
+        const size_t texel = at / 4;
+        const size_t axes[3] = {texel % 16, texel / 16 % 16, texel / 256};
+        for (size_t b = 0; b < 3; ++b) {
+            const float identity = (float(axes[b]) + 0.5f) / 16;
+            // The reader's offset is byte x 2/255 - 1.
+            const float byte = ((gain[b] - 1) * identity + 1) * 127.5f;
+            out[at + b] = u8(std::clamp(std::lround(byte), 0L, 255L));
+        }
+    }
+    return out;
+}
+
 bytes lightmap_file(u32 edge, u8 value) { return bytes(size_t(edge) * edge, value); }
 
 bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>>& aliases)
@@ -1115,10 +1131,12 @@ bool write_demo_textures(const std::string& folder)
         if (!write_streamed(textures, t))
             return false;
     // The level's cube and the warmer one its looks logic blends to.
-    const s32 dusk[3] = {-48, -8, 40};
+    // By byte: blue, green, red. Blue is kept: the bolt's and the shield's
+    // checks read it.
+    const float dusk[3] = {1.0f, 0.97f, 1.12f};
     const std::string dusk_file = std::string(demo_dusk_cube) + ".cc";
     return write_demo_sky(textures) && write_file(root / "content" / "cc" / "default.cc", colorgrade_file({0, 0, 0})) &&
-           write_file(root / "content" / "cc" / dusk_file, colorgrade_file(dusk)) &&
+           write_file(root / "content" / "cc" / dusk_file, colorgrade_gain_file(dusk)) &&
            write_file(root / "content" / "scripts" / "texture_aliases.bin",
                       texture_aliases_file({{"demo\\stone", "demo\\rock"}}));
 }

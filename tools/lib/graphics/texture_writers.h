@@ -125,6 +125,10 @@ bytes sky_coefficients_file(const float (&channels)[3][9]);
 // stored as the offset from identity (128: none). `shift` is added to bytes
 // 0, 1 and 2 of every texel.
 bytes colorgrade_file(const s32 (&shift)[3]);
+// The same, a table that scales: byte b of every texel offsets the texel's
+// own colour c (its identity, (i + 0.5) / 16 on that axis) by
+// (gain[b] - 1) x c, so black stays black.
+bytes colorgrade_gain_file(const float (&gain)[3]);
 // "level.lmap_pc": the light map, edge x edge bytes of one channel.
 bytes lightmap_file(u32 edge, u8 value);
 
@@ -249,8 +253,9 @@ void demo_sky_coefficients(float (&channels)[3][9]);
 // static ones as descriptions and DDS files, streamable ones with all their
 // slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its
 // ".dc" coefficients), the colour grades "content/cc/default.cc" and the
-// warmer "content/cc/<demo_dusk_cube>.cc" (blue down 48, green 8, red up
-// 40), and "content/scripts/texture_aliases.bin".
+// warmer "content/cc/<demo_dusk_cube>.cc" (an evening light: red up by an
+// eighth, green down by a thirtieth, blue as it was), and
+// "content/scripts/texture_aliases.bin".
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_textures(const std::string& folder);
 inline constexpr const char* demo_dusk_cube = "demo_dusk";

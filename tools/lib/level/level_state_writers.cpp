@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/task_writer.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
@@ -93,10 +94,15 @@ void write_patrol_task_active(u_archive& out, const patrol_task_active_fields& f
 void write_simple_brain_active(u_archive& out, const simple_brain_active_fields& fields)
 {
     out.w_u32(0, "_cur_task", "u32", fields.cur_task);
+    ai_state::write_brain_fields(out);
     if (!fields.tasks)
         return;
     out.w_u32(0, "_part_stage", "u32", fields.scripted_stage);
     write_ai_script_position(out, fields.script, fields.part_index);
+    out.w_u8(0, "type", "u8", 0);
+    out.w_u8(0, "type", "u8", 0);
+    out.w_u8(0, "_partstatus", "u8", fields.partstatus);
+    out.w_u32(0, "_cur_part_started_time", "u32", fields.started_age);
     out.w_bool(0, "_locked", "bool", fields.locked);
     write_patrol_task_active(out, fields.patrol);
     out.w_u32(0, "_part_stage", "u32", fields.idle_stage);
@@ -212,7 +218,10 @@ void write_player_active(u_archive& out, const player_active_fields& f)
     npc_active_fields body = f.npc;
     // The player's brain runs no tasks: its record is the task list's.
     if (!body.brain)
-        body.brain = [](u_archive& brain) { brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF); };
+        body.brain = [](u_archive& brain) {
+            brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF);
+            ai_state::write_brain_fields(brain);
+        };
     write_npc_active(out, body);
     if (!f.dlc) {
         out.w_bool(0, "_survival_mode", "bool", f.survival);

@@ -208,7 +208,9 @@ void write_player_active(u_archive& out, const player_active_fields& fields);
 // A simple NPC's brain state, after its body's (object, effect, entity):
 // "_cur_task" (its task index, 0xFFFFFFFF for none), then, in the tasks'
 // order, the scripted task's "_part_stage", its playback position
-// (write_ai_script_position: `script`, then "_part_idx") and "_locked",
+// (write_ai_script_position: `script`, then "_part_idx"), two empty
+// callbacks ("type" 0 each), "_partstatus" u8, "_cur_part_started_time"
+// (an age; 0xFFFFFFFE the time 0) and "_locked",
 // the patrol path task's record (write_patrol_task_active) and the
 // do-nothing task's
 // "_part_stage" and "_enabled". `tasks` false writes the base brain's
@@ -235,6 +237,8 @@ struct simple_brain_active_fields {
     u32 scripted_stage = 0;
     ai_script_ref script = {};
     u32 part_index = 0;
+    u8 partstatus = 255;
+    u32 started_age = 0xFFFFFFFE;
     bool locked = false;
     patrol_task_active_fields patrol = {};
     u32 idle_stage = 0;

@@ -21,6 +21,7 @@
 #include "demo/world/demo_refs.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
+#include "demo/npc/demo_soldier_look.h"
 #include "demo/trade/demo_ammo_trader.h"
 #include "demo/trade/demo_trade.h"
 #include "demo/demo_use.h"
@@ -146,6 +147,7 @@ void add_demo_level_static_data(chunk_file& config)
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
                                         demo_human_class_fields(), demo_human_brain_record()));
+    add_demo_props_static_data(config);
     add_demo_monster_static_data(config);
     add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
@@ -915,6 +917,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(soldier));
     for (entity_fields& soldier : demo_human_soldier_entities())
         entities.push_back(std::move(soldier));
+    // What the soldier's "set interest" looks at.
+    entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
     entities.push_back(demo_gunner_mark_entity());

@@ -266,10 +266,9 @@ void write_station_mode_settings(u_archive& out, const station_mode_settings& s)
     out.w_entity_link(0, "npc", "entity_link", s.npc);
 }
 
-script_block station_stand_mode_block(const station_mode_settings& mode, const stand_mode_settings& stand)
+script_block station_stand_mode_block(const stand_mode_settings& stand)
 {
     return {"trolley/station stand mode", [=](u_archive& out) {
-                write_station_mode_settings(out, mode);
                 out.w_fp32(0, "_rotation_speed", "fp32", stand.rotation_speed);
                 out.w_u32(0, "_accel_time", "u32", stand.accel_time);
                 out.w_fp32(0, "_spd_coef", "fp32", stand.spd_coef);

@@ -97,7 +97,7 @@ script_block drezina_check_pumping_block();
 // "trolley/drezina debug": no fields of its own.
 script_block drezina_debug_block();
 
-// A station mode's data ("limit_yaw" ... "npc"), then for the stand mode
+// A station mode's data ("limit_yaw" ... "npc"); the stand mode's
 // "_rotation_speed" ... "_mouse_input".
 struct station_mode_settings {
     _vec2<float> limit_yaw = {-1.5f, 1.5f};
@@ -113,8 +113,8 @@ struct stand_mode_settings {
     bool mouse_input = false;
 };
 void write_station_mode_settings(u_archive& out, const station_mode_settings& settings);
-// "trolley/station stand mode".
-script_block station_stand_mode_block(const station_mode_settings& mode, const stand_mode_settings& stand);
+// "trolley/station stand mode": the stand mode's data alone.
+script_block station_stand_mode_block(const stand_mode_settings& stand);
 // "trolley/kulemet mode": the station mode's data alone.
 script_block kulemet_mode_block(const station_mode_settings& mode);
 // "trolley/lock on target" with its "open_fire".

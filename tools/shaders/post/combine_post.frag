@@ -4,8 +4,15 @@
 // it, and the overlay (t_gm_base: fog, rim and cracks in its alpha) lies
 // over it; bend and overlay grow with the smoothed effect amount, which
 // pp_gasmask.w carries as 0.025 + 0.975 x amount.
+//
+// Last, in the final image only (the presentation modes show what the
+// frame holds), the colour grade: the 16 x 16 x 16 volume holds, at each
+// colour, the offset to add to it (127 none, 127 per unit). Its tables are
+// laid out blue fastest, so the volume's x runs with blue and its z with
+// red; its texels come back in red, green, blue order.
 uniform sampler2D t_image_nomsaa_srcdof;
 uniform sampler2D t_bloom;
+uniform sampler3D t_grade;
 #if defined(use_gasmask)
 uniform sampler2D t_gm_base;
 uniform sampler2D t_gm_dist;
@@ -13,6 +20,12 @@ uniform sampler2D t_gm_dist;
 
 in vec2 texcoord;
 out vec4 colour;
+
+vec3 graded(vec3 image)
+{
+    vec3 offset = texture(t_grade, clamp(image, 0.0, 1.0).bgr).rgb * (255.0 / 127.0) - 1.0;
+    return image + offset;
+}
 
 void main()
 {
@@ -26,6 +39,9 @@ void main()
     image.rgb = mix(image.rgb, image.rgb * pp_gasmask_c.rgb, pp_gasmask.w);
     vec4 overlay = texture(t_gm_base, texcoord);
     image.rgb = mix(image.rgb, overlay.rgb, overlay.a * glass);
+#endif
+#if defined(pm_final)
+    image.rgb = graded(image.rgb);
 #endif
     colour = image;
 }

@@ -24,6 +24,7 @@ class ziruver_group_brain_unit : public base_group_brain_unit {
 public:
     using base_group_brain_unit::base_group_brain_unit;
 
+    base_group_brain_unit* pack_brain() override { return this; }
     ziruver_group_brain_unit* is_ziruver_group_brain() override { return this; }
     bool approve_pos(base_brain_unit* member, const _vector& pos) override;
     float best_revolve_dir(base_brain_unit* member, const _vector& centre) override;

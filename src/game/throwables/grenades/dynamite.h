@@ -383,3 +383,10 @@ private:
     void play_throw_track();
     void play_idle(u8 state);
 };
+
+class iai_fuses;
+
+// The grenades' fuses as the AI's perception reads them
+// (ai/memory/perception_view.h): the end of a dynamite's burning fuse, its
+// deadline. Installed by the game at start-up as g_ai_fuses.
+iai_fuses& ai_fuse_views();

@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "ai/memory/perception_view.h"
 #include "core/fs/compression.h"
 #include "core/math/urandom.h"
 #include "game/throwables/grenades/dynamite.h"
@@ -235,4 +236,25 @@ void dynamite::on_before_child(const object_ref& up, const parent_context& conte
 {
     missile_weapon::on_before_child();
     weapon::on_before_child(up, context);
+}
+
+// ---- the fuse as the AI's perception reads it ------------------------------
+
+namespace {
+
+class fuse_views final : public iai_fuses {
+public:
+    u32 fuse_end(const uobject& object) const override
+    {
+        const dynamite* lit = const_cast<uobject&>(object).dcast_dynamite();
+        return lit ? lit->explode_time() : sighted_object::no_fuse;
+    }
+};
+
+} // namespace
+
+iai_fuses& ai_fuse_views()
+{
+    static fuse_views views;
+    return views;
 }

@@ -204,15 +204,30 @@ void server::create_device_textures()
     m_colorgrade = device_texture(2, 16, 16, 16, false);
 }
 
+// Until the first table arrives the grade changes nothing: both tables hold
+// 128 (no offset) and the volume 127, what grading them gives. Buffers kept
+// over a device reset keep their tables, and the volume graded last goes up
+// again.
+void server::allocate_grading_buffers()
+{
+    for (u32 i = 0; i < 3; ++i) {
+        if (m_work_buffers[i])
+            continue;
+        m_work_buffers[i] = static_cast<u8*>(memory().main_realloc(nullptr, work_buffer_size, 16, texgen_tag));
+        if (m_work_buffers[i])
+            std::memset(m_work_buffers[i], i == 0 ? 127 : 128, work_buffer_size);
+    }
+    if (m_colorgrade && m_work_buffers[0])
+        backend_OGL.load_surface_from_RAM(m_colorgrade.get(), 0, 0, m_work_buffers[0], colorgrade_bytes);
+}
+
 void server::hw_initialize()
 {
     g_texture_manager->load_all();
     open_sky_coefficients();
     reload_handles();
     create_device_textures();
-    for (u8*& buffer : m_work_buffers)
-        if (!buffer)
-            buffer = static_cast<u8*>(memory().main_realloc(nullptr, work_buffer_size, 16, texgen_tag));
+    allocate_grading_buffers();
     static_rebind();
     for (u32 index : {0u, 1u, 2u}) {
         m_dxt5[index].allocate();

@@ -205,6 +205,8 @@ private:
     void report_static_sizes();
     void open_sky_coefficients();
     void create_device_textures();
+    // The grading tables and volume, neutral when new, and the volume up.
+    void allocate_grading_buffers();
     // An empty sky cube (1024, one level): its staging copy and storage
     // come with the first sky streamed into it.
     static urender::texture_ref sky_cube();

@@ -36,6 +36,8 @@
 // Game thread (the thread that runs the graph); each target is changed
 // with its owner lock held.
 
+#include <span>
+
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "objects/vs/iaction_set_aux_value.h"
@@ -55,6 +57,9 @@ public:
     str_shared name;
     s32 value = 1;
 
+    // The property names the level editor offers for "name"; each subclass
+    // gives its own. Nothing at run time asks for them.
+    virtual std::span<const char* const> names() const = 0;
     void enumerate_input_pins(input_enumerator each) override;
     void enumerate_output_pins(output_enumerator each) override;
 

@@ -197,20 +197,11 @@ void drezina_add_accel::save_dynamic(u_archive& out) const
 
 // ---- drezina_driver_mode ----
 
-drezina_driver_mode::~drezina_driver_mode() { unseat_all(); }
-
 void drezina_driver_mode::unlink()
 {
-    unseat_all();
+    if (station* car = registered(); car && car->in_use() && car->vs_control == this)
+        car->vs_station_mode(this, false);
     station_mode::unlink();
-}
-
-void drezina_driver_mode::unseat_all()
-{
-    m_reached.release([this](drezina& car) {
-        if (car.vs_control == this)
-            car.vs_driver_mode(*this, false);
-    });
 }
 
 void drezina_driver_mode::enumerate_output_pins(output_enumerator each)
@@ -230,12 +221,8 @@ void drezina_driver_mode::enumerate_output_pins(output_enumerator each)
 
 void drezina_driver_mode::execute(const gtl::weak_ptr<uobject>& object)
 {
-    drezina* car = handcar_of(object);
-    if (car) {
+    if (drezina* car = handcar_of(object))
         car->vs_driver_mode(*this, true);
-        if (car->vs_control == this)
-            m_reached.note(object);
-    }
     on_end();
 }
 

@@ -14,8 +14,8 @@
 //   drezina_driver_mode    the driver modes "trolley/driver mode hand" and
 //   (_hand, _moto)         "trolley/driver mode moto": station modes
 //                          (vs_station_mode.h: their pins, fields and record
-//                          first) that seat the level's player as the
-//                          driver at once; their driving data,
+//                          first) that mount the player hanging on the
+//                          handcar as its driver in steps; their driving data,
 //                          "tuk_tuk_len", "tuk_tuk_my_len", and the outputs
 //                          the handcar signals.
 //   drezina_driver_params  "trolley/drezina params": its driving data over
@@ -117,13 +117,11 @@ public:
 
     drezina_driver_mode() = default;
     drezina_driver_mode(const drezina_driver_mode& other) : station_mode(other), drezina_driver(other) {}
-    ~drezina_driver_mode() override;
 
-    // The driver is seated at once (getting on, then at rest).
-    bool mounts_in_steps() const override { return false; }
     void enumerate_output_pins(output_enumerator each) override;
     void execute(const gtl::weak_ptr<uobject>& object) override;
     void execute_detach(const gtl::weak_ptr<uobject>& object) override;
+    // A handcar driven under this block lets its driver go first.
     void unlink() override;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
@@ -137,10 +135,6 @@ protected:
         return nullptr;
     }
 
-private:
-    void unseat_all();
-
-    drezina_reached m_reached;
 };
 
 class drezina_driver_mode_hand final : public drezina_driver_mode {

@@ -23,12 +23,6 @@ kulemet* gun_of(const gtl::weak_ptr<uobject>& object)
     return found ? found->dcast_kulemet() : nullptr;
 }
 
-station* station_of(const gtl::weak_ptr<uobject>& object)
-{
-    uobject* found = object.get();
-    return found ? found->dcast_station() : nullptr;
-}
-
 // A block's bool property: the read value, or `keep` with a line when the
 // data is damaged.
 bool read_flag(u_archive& in, const char* key, bool keep, const block& item)
@@ -43,22 +37,6 @@ bool read_flag(u_archive& in, const char* key, bool keep, const block& item)
 } // namespace
 
 // ---- kulemet_mode ----
-
-kulemet_mode::~kulemet_mode() { unseat_all(); }
-
-void kulemet_mode::unlink()
-{
-    unseat_all();
-    station_mode::unlink();
-}
-
-void kulemet_mode::unseat_all()
-{
-    for (const gtl::weak_ptr<uobject>& each : m_seated)
-        if (station* seat = station_of(each); seat && seat->vs_control == this)
-            seat->vs_station_mode(this, false);
-    m_seated.release();
-}
 
 void kulemet_mode::enumerate_input_pins(input_enumerator each)
 {
@@ -81,26 +59,11 @@ void kulemet_mode::enumerate_output_pins(output_enumerator each)
     each(cannot_fire_out, "cannot_fire");
 }
 
-void kulemet_mode::execute(const gtl::weak_ptr<uobject>& object)
+void kulemet_mode::unlink()
 {
-    station* seat = station_of(object);
-    if (seat)
-        seat->vs_station_mode(this, true);
-    on_end();
-    if (!seat || seat->vs_control != this)
-        return;
-    for (const gtl::weak_ptr<uobject>& each : m_seated)
-        if (each.get() == object.get())
-            return;
-    // Without room to note it the station still unseats itself when it
-    // deactivates; only the block's own release misses it.
-    (void)m_seated.push_back(object);
-}
-
-void kulemet_mode::execute_detach(const gtl::weak_ptr<uobject>& object)
-{
-    if (station* seat = station_of(object))
-        seat->vs_station_mode(this, false);
+    if (station* gun = registered(); gun && gun->in_use() && gun->vs_control == this)
+        gun->vs_station_mode(this, false);
+    station_mode::unlink();
 }
 
 void kulemet_mode::reload()

@@ -3,11 +3,11 @@
 //
 //   kulemet_mode         "station/kulemet/kulemet mode": the station mode
 //                        of a gun (a station_mode, vs_station_mode.h, with
-//                        its pins, fields and record). Its activation seats
-//                        the level's player at each target station under
-//                        this block at once (the block becomes the
-//                        station's control block), its deactivation lets
-//                        the player go. The gun's signals come out of the
+//                        its pins, fields and record, and its mounting in
+//                        steps: the player attached to the gun mounts,
+//                        "show_hands" and "do_next" put it in control,
+//                        "deactivate", "hide_hands" and "do_next" let it
+//                        go). The gun's signals come out of the
 //                        outputs after the station mode's: "fire_start",
 //                        "fire_end", "on_shot", "no_ammo", "overheat",
 //                        "empty_click", "cooled_down", "cannot_fire".
@@ -25,10 +25,8 @@
 // Level data after the action's: the lock's "open_fire" (bool); the mode's are
 // the station mode's. Damaged data keeps the defaults with one "!G" line.
 //
-// The mode block keeps the stations it seated (weak references) and
-// unseats them when it goes. Game thread (the thread that runs the graph).
+// Game thread (the thread that runs the graph).
 
-#include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "game/world/station.h"
 #include "objects/vs/vs_action.h"
@@ -48,25 +46,18 @@ public:
 
     kulemet_mode() = default;
     kulemet_mode(const kulemet_mode& other) : station_mode(other) {}
-    ~kulemet_mode() override;
 
     void enumerate_input_pins(input_enumerator each) override;
     void enumerate_output_pins(output_enumerator each) override;
-    void execute(const gtl::weak_ptr<uobject>& object) override;
-    void execute_detach(const gtl::weak_ptr<uobject>& object) override;
+    // A gun manned under this block lets its player go first.
     void unlink() override;
 
     void station_signal(signal_t signal) override;
-    // The gun seats its player at once, with aiming allowed.
-    bool mounts_in_steps() const override { return false; }
 
 private:
     void reload();
     void detach_on() { deactivate_on_use_flag = true; }
     void detach_off() { deactivate_on_use_flag = false; }
-    void unseat_all();
-
-    u_vector<gtl::weak_ptr<uobject>> m_seated;
 };
 
 class kulemet_lock_target final : public action {

@@ -168,14 +168,14 @@ void station_mode::save_dynamic(u_archive& out) const
 // ---- station_stand_mode ----
 
 station_stand_mode::station_stand_mode(const station_stand_mode& other)
-    : station_mode(other), rotation_speed(other.rotation_speed), accel_time(other.accel_time),
-      spd_coef(other.spd_coef), inc_coef(other.inc_coef), dec_coef(other.dec_coef), mouse_input(other.mouse_input)
+    : action(other), rotation_speed(other.rotation_speed), accel_time(other.accel_time), spd_coef(other.spd_coef),
+      inc_coef(other.inc_coef), dec_coef(other.dec_coef), mouse_input(other.mouse_input)
 {
 }
 
 void station_stand_mode::enumerate_input_pins(input_enumerator each)
 {
-    station_mode::enumerate_input_pins(each);
+    action::enumerate_input_pins(each);
     each(left_idle_in, "input left idle");
     each(left_in, "input left");
     each(right_idle_in, "input right idle");
@@ -184,27 +184,37 @@ void station_stand_mode::enumerate_input_pins(input_enumerator each)
     each(dec_in, "input dec");
 }
 
-template <class Call>
-void station_stand_mode::each_stand(Call call) const
+station_stand* station_stand_mode::first_stand() const
 {
-    const int count = target_ref::get_targets_count(target, 0);
-    for (int i = 0; i < count; ++i) {
-        uobject* found = target_ref::get_target(target, u32(i), 0, 0).get();
-        if (station_stand* stand = found ? found->dcast_station_stand() : nullptr)
-            call(*stand);
-    }
+    if (target_ref::get_targets_count(target, 0) < 1)
+        return nullptr;
+    uobject* found = target_ref::get_target(target, 0, 0, 0).get();
+    return found ? found->dcast_station_stand() : nullptr;
 }
 
-void station_stand_mode::left() { each_stand([this](station_stand& s) { s.vs_left(spd_coef * rotation_speed, accel_time); }); }
+void station_stand_mode::left()
+{
+    if (station_stand* stand = first_stand())
+        stand->vs_left(spd_coef * rotation_speed, accel_time);
+}
 
 void station_stand_mode::right()
 {
-    each_stand([this](station_stand& s) { s.vs_right(spd_coef * rotation_speed, accel_time); });
+    if (station_stand* stand = first_stand())
+        stand->vs_right(spd_coef * rotation_speed, accel_time);
 }
 
-void station_stand_mode::left_idle() { each_stand([](station_stand& s) { s.vs_idle(false, true); }); }
+void station_stand_mode::left_idle()
+{
+    if (station_stand* stand = first_stand())
+        stand->vs_idle(false, true);
+}
 
-void station_stand_mode::right_idle() { each_stand([](station_stand& s) { s.vs_idle(true, false); }); }
+void station_stand_mode::right_idle()
+{
+    if (station_stand* stand = first_stand())
+        stand->vs_idle(true, false);
+}
 
 namespace {
 
@@ -228,7 +238,7 @@ void station_stand_mode::dec()
 
 void station_stand_mode::load_dynamic(u_archive& in, u16 version)
 {
-    station_mode::load_dynamic(in, version);
+    action::load_dynamic(in, version);
     const float speed = in.r_fp32(0, "_rotation_speed");
     const u32 ramp = in.r_u32(0, "_accel_time");
     const float coef = in.r_fp32(0, "_spd_coef");
@@ -236,7 +246,7 @@ void station_stand_mode::load_dynamic(u_archive& in, u16 version)
     const float dec_by = in.r_fp32(0, "_dec_coef");
     const bool mouse = in.r_bool(0, "_mouse_input");
     if (in.failed()) {
-        log_damaged();
+        rlog("!G script [%s]: damaged station stand mode block, defaults kept", dbg_script());
         return;
     }
     rotation_speed = speed, accel_time = ramp, spd_coef = coef, inc_coef = inc_by, dec_coef = dec_by;
@@ -245,7 +255,7 @@ void station_stand_mode::load_dynamic(u_archive& in, u16 version)
 
 void station_stand_mode::save_dynamic(u_archive& out) const
 {
-    station_mode::save_dynamic(out);
+    action::save_dynamic(out);
     out.w_fp32(0, "_rotation_speed", "fp32", rotation_speed);
     out.w_u32(0, "_accel_time", "u32", accel_time);
     out.w_fp32(0, "_spd_coef", "fp32", spd_coef);

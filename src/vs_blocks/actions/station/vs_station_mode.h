@@ -18,17 +18,19 @@
 //                       candidate). Data: "limit_yaw", "limit_pitch"
 //                       (vec2f), "limit_factor" (fp32), "deactivate_on_use"
 //                       (bool), "npc" (entity link).
-//   station_stand_mode  "trolley/station stand mode": a station mode that
-//                       turns its stand: "input left" / "input right" turn
-//                       it at the speed coefficient times "_rotation_speed"
-//                       with the ramp "_accel_time" (ms), "input left idle"
-//                       / "input right idle" let a side go, "input inc" /
+//   station_stand_mode  "trolley/station stand mode": a plain action (not
+//                       a station mode: the stand is mounted by a mode of
+//                       its own) that turns the first stand behind
+//                       "target": "input left" / "input right" turn it at
+//                       the speed coefficient times "_rotation_speed" with
+//                       the ramp "_accel_time" (ms), "input left idle" /
+//                       "input right idle" let a side go, "input inc" /
 //                       "input dec" multiply / divide the coefficient by
-//                       "_inc_coef" / "_dec_coef" within [0.01, 10]. Data
-//                       after the station mode's: "_rotation_speed"
+//                       "_inc_coef" / "_dec_coef" within [0.01, 10];
+//                       "activate" changes nothing. Data: "_rotation_speed"
 //                       (fp32), "_accel_time" (u32), "_spd_coef",
 //                       "_inc_coef", "_dec_coef" (fp32), "_mouse_input"
-//                       (bool).
+//                       (bool, kept and saved only).
 //
 // Damaged data keeps the defaults with one "!G" line. The station holds a
 // plain pointer to its block: the block clears it before it goes (unlinked
@@ -97,7 +99,7 @@ private:
     gtl::weak_ptr<uobject> m_station;
 };
 
-class station_stand_mode final : public station_mode {
+class station_stand_mode final : public action {
 public:
     pin_input left_idle_in{this, on<&station_stand_mode::left_idle>{}};
     pin_input left_in{this, on<&station_stand_mode::left>{}};
@@ -127,8 +129,8 @@ private:
     void right();
     void inc();
     void dec();
-    template <class Call>
-    void each_stand(Call call) const;
+    // The first object behind "target" when it is a stand; null otherwise.
+    station_stand* first_stand() const;
 };
 
 } // namespace vs

@@ -111,6 +111,7 @@ public:
     // At once: the trigger is listed only while it is on.
     void yes() override { busy_now.signal(); }
     void no() override { free_now.signal(); }
+    void trigger(int busy) override { busy != 0 ? yes() : no(); }
     void on_check();
     serializable_callback check_callback();
 };

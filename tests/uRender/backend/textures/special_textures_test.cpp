@@ -405,4 +405,19 @@ TEST(colour_grading, full_grey_gives_equal_channels_and_extremes_clamp)
     EXPECT_EQ(dark.at(15, 15, 15, 1), 0);
 }
 
+// The writers' scaling table (the demo's evening cube is one): the graded
+// offset grows with the colour, none at black.
+TEST(colour_grading, a_gain_table_offsets_in_proportion_to_the_colour)
+{
+    grading warm;
+    warm.current = vfx::colorgrade_gain_file({0.5f, 1.0f, 1.5f});
+    warm.run();
+    for (u32 at : {0u, 7u, 15u}) {
+        const float c0 = (float(at) + 0.5f) / 16;
+        EXPECT_NEAR(warm.at(at, at, at, 0), -0.5f * c0 * 127 + 127, 1.0) << at;
+        EXPECT_NEAR(warm.at(at, at, at, 1), 127, 1.0) << at;
+        EXPECT_NEAR(warm.at(at, at, at, 2), 0.5f * c0 * 127 + 127, 1.0) << at;
+    }
+}
+
 } // namespace

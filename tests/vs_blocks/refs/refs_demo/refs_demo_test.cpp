@@ -2,11 +2,11 @@
 // engine on the demo level: the player's hands, knife, torch, heap and
 // timer as the player links them, the torch the level graph switched and
 // named at its start, soldier B's rifle through its active weapon and none
-// for the simple NPC's body, the statue found by name, nothing for the
+// for the simple NPC's body, the crate found by name, nothing for the
 // mounted gun of a player at no station, the user of the statue, the
-// target of a has-target listener by its id; the statue's velocity
-// trigger finding it at rest, and the simple NPC's falling threshold at
-// half health on the hit that crosses it.
+// target of a has-target listener by its id; the crate's velocity trigger
+// finding it at rest, then hearing a shot's push move it, and the simple
+// NPC's falling threshold at half health on the hit that crosses it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 
 #include "demo/demo_use.h"
 #include "demo/world/demo_refs.h"
+#include "level/demo/demo_props.h"
+#include "core/fs/compression.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
@@ -131,8 +133,8 @@ TEST_F(refs_demo, an_active_weapon_reference_names_a_soldiers_rifle_and_nothing_
 TEST_F(refs_demo, the_name_user_mounted_gun_and_target_references_follow_their_relations)
 {
     auto& named = add(new vs::entity_name);
-    named.name = str_shared(vfx::demo_named_statue);
-    EXPECT_EQ(name_of(named.get_target_entity(nullptr)), vfx::demo_named_statue);
+    named.name = str_shared(vfx::demo_crate_1_name);
+    EXPECT_EQ(name_of(named.get_target_entity(nullptr)), vfx::demo_crate_1_name);
 
     vs::core owned_by_player(player);
     auto* gun = new vs::entity_kulemet;
@@ -166,18 +168,35 @@ TEST_F(refs_demo, the_user_reference_names_the_player_using_the_graphs_owner_wha
     used->user = {};
 }
 
-// The statue, the level's physics entity, found by its name: its velocity
+// The physics crate "demo_crate_1", found by its name: its velocity
 // trigger is in its listeners and reported it at rest when it first heard
-// it; speeds of either side are heard as the listener cases show.
-TEST_F(refs_demo, the_statues_velocity_trigger_listens_to_it_and_found_it_at_rest)
+// it; a bullet's push on its body (a hit with an impulse, on the bone the
+// shot met) sets it moving, which the trigger hears once, and it comes to
+// rest again.
+TEST_F(refs_demo, a_shot_pushes_the_named_crate_and_its_velocity_trigger_hears_it_move_and_rest)
 {
-    uobject* statue = found(vfx::demo_statue_id);
-    centity* body = statue ? statue->dcast_centity() : nullptr;
+    uobject* crate = found(vfx::demo_crate_1_id);
+    centity* body = crate ? crate->dcast_centity() : nullptr;
     ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->physics_shell, nullptr);
     EXPECT_EQ(body->velocity_listeners.size(), 1u);
-    EXPECT_GE(support::logged(vfx::demo_statue_named_line), 1);
-    EXPECT_EQ(support::logged(vfx::demo_statue_resting_line), 1) << "once, at the first report after the link";
-    EXPECT_EQ(support::logged(vfx::demo_statue_moving_line), 0);
+    EXPECT_GE(support::logged(vfx::demo_crate_named_line), 1);
+    EXPECT_EQ(support::logged(vfx::demo_crate_resting_line), 1) << "once, at the first report after the link";
+    EXPECT_EQ(support::logged(vfx::demo_crate_moving_line), 0);
+    hit_info h;
+    h.type = hit_info::type_bullet;
+    h.power = 0.5f;
+    h.impulse = 50;
+    h.bone = 0;
+    h.point = {0, 0.3f, 0};
+    h.direction = compression::compress::normal({1, 0, 0});
+    h.initiator = gtl::weak_ptr<uobject>(player);
+    body->ph_hit(h);
+    EXPECT_TRUE(support::frames_until([] { return support::logged(vfx::demo_crate_moving_line) > 0; }, 120))
+        << "the push did not move the crate";
+    EXPECT_TRUE(support::frames_until([] { return support::logged(vfx::demo_crate_resting_line) > 1; }, 600))
+        << "the crate did not come to rest";
+    EXPECT_EQ(support::logged(vfx::demo_crate_moving_line), 1);
 }
 
 TEST_F(refs_demo, the_simple_npcs_threshold_fires_on_the_hit_that_crosses_half_health)

@@ -25,6 +25,7 @@
 #include "vs_blocks/triggers/player/vs_checkers.h"
 #include "vs_blocks/triggers/player/vs_equipment_triggers.h"
 #include "vs_blocks/triggers/player/vs_player_state_triggers.h"
+#include "vs_blocks/triggers/player/vs_player_triggers.h"
 
 namespace player_state_cases {
 
@@ -173,6 +174,42 @@ TEST_F(state_triggers, the_busy_trigger_signals_at_once_and_its_check_adds_the_h
     busy.on_check();
     EXPECT_EQ(free_now.hits, 4);
     EXPECT_EQ(ui_off.hits + ui_on.hits, 1) << "the HUD part only while on";
+}
+
+// The eight player-state triggers answer one interface: a busy value told
+// through it is the busy trigger's yes or no, and the parts a trigger does
+// not answer itself (a milestone's yes, no and start) signal nothing.
+TEST_F(state_triggers, the_player_state_triggers_share_one_state_interface)
+{
+    vs::core& graph = graph_of(nullptr);
+    auto& busy = linked(new vs::trigger_player_busy, graph);
+    auto& milestone = linked(new vs::trigger_milestone, graph);
+    const vs::itrigger_state* states[] = {&busy,
+                                          &milestone,
+                                          &add(graph, new vs::trigger_god_mode),
+                                          &add(graph, new vs::trigger_active_item),
+                                          &add(graph, new vs::trigger_gasmask),
+                                          &add(graph, new vs::trigger_nightvision),
+                                          &add(graph, new vs::trigger_medkit),
+                                          &add(graph, new vs::trigger_torch)};
+    for (const vs::itrigger_state* each : states)
+        EXPECT_NE(each, nullptr);
+    tally& busy_now = tally_on(graph, busy.busy_now);
+    tally& free_now = tally_on(graph, busy.free_now);
+    vs::itrigger_state& told = busy;
+    told.trigger(1);
+    told.trigger(0);
+    EXPECT_EQ(busy_now.hits, 1);
+    EXPECT_EQ(free_now.hits, 1);
+    vs::itrigger_state& plain = milestone;
+    tally& is = tally_on(graph, milestone.is_fire);
+    tally& isnt = tally_on(graph, milestone.no_fire);
+    plain.trigger_begin(1);
+    plain.yes();
+    plain.no();
+    EXPECT_EQ(is.hits + isnt.hits, 0) << "the interface's own start, yes and no";
+    plain.trigger(1);
+    EXPECT_EQ(is.hits, 1);
 }
 
 TEST_F(state_triggers, weapon_taking_fires_each_group_for_a_true_answer_and_slots_outside_signal_nothing)

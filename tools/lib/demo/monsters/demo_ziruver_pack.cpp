@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "ai/brain/base_group_brain_unit.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/object_manager.h"
 #include "ai/scripts/ai_script.h"
@@ -67,7 +67,7 @@ bool form_pack(void (*frame)(), const member (&pack)[2], int limit)
         return false;
     pack[0].brain->group_name(str_shared(demo_pack_name));
     gtl::intrusive_ptr<brain_unit_group> squad = pack[0].brain->create_group();
-    if (!squad || !group_storage().add(squad))
+    if (!squad || !squad->construct() || !group_storage().add(squad))
         return false;
     for (const member& m : pack) {
         if (!squad->members().add(m.body, m.brain))
@@ -289,7 +289,7 @@ void hold_demo_pack(bool held)
         return;
     for (u32 i = 0; i < 2; ++i)
         if (const member m = find_member(i); m.brain)
-            m.brain->ziruver_task().set_script(held ? &wait : nullptr);
+            m.brain->ziruver_task().cur_scr(held ? &wait : nullptr);
 }
 
 demo_pack_hunt hunt_with_demo_pack(void (*frame)(), int frame_limit)

@@ -95,11 +95,16 @@ demo_soldier_cover_run run_demo_soldier_cover(int frame_limit)
         return run;
     }
     run.nearer = near.get()->cover_id;
-    // The cover nearest the soldier.
+    // The cover nearest the soldier's post, by distance alone: by the
+    // time the walk gets here the soldier may have left its post to fight
+    // the player, and the facing and straight-path terms would rate a
+    // level cover that happens to face the point.
+    const _vector post = {demo_soldier_position[0], demo_soldier_position[1], demo_soldier_position[2], 0};
     ai_cover_evaluator_nearest nearest;
-    nearest.init(body, nullptr, body->xform.c, 0, 30, 0);
+    nearest.init(body, nullptr, post, 0, 30, 0);
+    nearest.set_params(1, 0, 0);
     gtl::weak_ptr<ucover::cover> chosen;
-    ucover_manager->find_cover_near_point(chosen, body, body->xform.c, 30, nearest.delegate(), {});
+    ucover_manager->find_cover_near_point(chosen, body, post, 30, nearest.delegate(), {});
     if (!chosen.get()) {
         run.missing = "the cover search near it found none";
         return run;
@@ -117,7 +122,7 @@ demo_soldier_cover_run run_demo_soldier_cover(int frame_limit)
     }
     const u8 first_part = brain->part_counter;
     scripted_task& task = *brain->scripted_task();
-    task.set_script(&script);
+    task.cur_scr(&script);
     (void)demo_frames_until([&] { return task.script() == nullptr || task.state() == scripted_task::part_failed; },
                             frame_limit);
     run.parts_run = u32(u8(brain->part_counter - first_part)) % 32;

@@ -1,9 +1,9 @@
 #pragma once
 // The soldier "demo_soldier" takes cover (tools/lib/level/level_writer.h:
 // demo_human_soldier_entities). Two covers are added to the level's cover
-// manager beside it, each on the navigation mesh under its place; the
-// cover search near the soldier (nearest to it) names the nearer, and the
-// soldier's scripted task runs a script of four parts: the cover path to
+// manager beside its post, each on the navigation mesh under its place;
+// the cover search near the post (nearest to it) names the nearer, and the
+// soldier's scripted task, wherever the soldier stands then, runs a script of four parts: the cover path to
 // it, the walk, the wait for the movement and the cover's lock. Once the
 // soldier stands in it and holds it, soldier B asks for the same cover and
 // is refused; the soldier lets it go with a reservation of

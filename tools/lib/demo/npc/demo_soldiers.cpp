@@ -5,13 +5,17 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "game/throwables/bullets/bullet_server.h"
 #include "demo/demo_player_walk.h"
+#include "demo/world/demo_refs.h"
+#include "level/demo/demo_props.h"
 #include "level/level_writer.h"
 #include "game/weapons/weapon.h"
 #include "physics/world/hit_info.h"
 #include "game/weapons/weapon_ammo.h"
+#include "core/log/log.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
@@ -139,19 +143,57 @@ void fire_until_dead(const player_rifle& rifle, human& target, const _vector& ey
 // registry's hit queue instead, one a frame, each as strong as the health
 // it has left (the full health of a figure is 100, where a soldier's is
 // 1), until it dies or most_shots have been dealt.
-void hit_until_dead(const player_rifle& rifle, base_npc& target, void (*frame)(), int frame_limit, int& frames,
-                    u32& dealt)
+void hit_while_alive(const player_rifle& rifle, base_npc& target, u32 most, void (*frame)(), int frame_limit,
+                     int& frames, u32& dealt)
 {
     hit_info h;
     h.initiator = uobject::object_ref(rifle.player);
     h.type = hit_info::type_bullet;
     h.weapon_class = rifle.gun->params ? rifle.gun->params->info.class_id : 0;
-    while (target.is_alive() && dealt < most_shots && frames++ < frame_limit) {
+    while (target.is_alive() && dealt < most && frames++ < frame_limit) {
         h.power = target.health + 1;
         target.ph_hit(h);
         ++dealt;
         frame();
     }
+}
+
+void hit_until_dead(const player_rifle& rifle, base_npc& target, void (*frame)(), int frame_limit, int& frames,
+                    u32& dealt)
+{
+    hit_while_alive(rifle, target, most_shots, frame, frame_limit, frames, dealt);
+}
+
+// The level graph's echoes of the crate's speed (any thread).
+std::atomic<int> s_crate_moving{0}, s_crate_resting{0};
+
+void count_crate_echoes(const char* line)
+{
+    if (std::strstr(line, demo_crate_moving_line))
+        ++s_crate_moving;
+    else if (std::strstr(line, demo_crate_resting_line))
+        ++s_crate_resting;
+}
+
+// The level graph's echoes about the simple NPC (any thread).
+std::atomic<int> s_moved{0}, s_no_cover{0}, s_capped{0}, s_uncapped{0};
+
+void count_npc_echoes(const char* line)
+{
+    if (std::strstr(line, demo_moved_line))
+        ++s_moved;
+    else if (std::strstr(line, demo_no_cover_line))
+        ++s_no_cover;
+    else if (std::strstr(line, demo_uncapped_line))
+        ++s_uncapped;
+    else if (std::strstr(line, demo_capped_line))
+        ++s_capped;
+}
+
+float cover_gap(const _vector& a, const float* b)
+{
+    const float dx = a.x - b[0], dz = a.z - b[2];
+    return std::sqrt(dx * dx + dz * dz);
 }
 
 } // namespace
@@ -235,6 +277,119 @@ demo_zone_kill shoot_demo_simple_in_zone(void (*frame)(), int frame_limit)
     player->head_angles(head_was.x, head_was.y, head_was.z);
     frame();
     return kill;
+}
+
+demo_crate_push push_demo_crate(void (*frame)(), int frame_limit)
+{
+    demo_crate_push push;
+    uobject* crate = named(demo_crate_1_name);
+    const player_rifle rifle = the_player_rifle();
+    if (!crate || !rifle.missing.empty()) {
+        push.missing = !crate ? std::string("crate '") + demo_crate_1_name + "'" : rifle.missing;
+        return push;
+    }
+    s_crate_moving = s_crate_resting = 0;
+    log_add_callback(count_crate_echoes);
+    gtl::intrusive_ptr<soldier_listener> listener = new soldier_listener;
+    listener->soldier = crate;
+    weapon_params params;
+    rifle.gun->on_get_shot_params(params);
+    const float* at = demo_crate_1_position;
+    const _vector eye = {at[0], eye_height, at[2] - demo_crate_shot_distance, 1};
+    int frames = 0;
+    while (s_crate_moving.load() == 0 && push.fired < demo_crate_shots && frames < frame_limit) {
+        rifle.gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, crate->center()), 0.0f, rifle.ammo->cartridge(),
+                               params, gtl::weak_ptr<uobject>(rifle.player), gtl::weak_ptr<uobject>(listener.get()),
+                               false, true, false);
+        ++push.fired;
+        while (frames++ < frame_limit && (listener->ended.load() < push.fired || bullet_pending_for(listener.get())))
+            frame();
+        for (int i = 0; i < 10 && s_crate_moving.load() == 0 && frames++ < frame_limit; ++i)
+            frame();
+    }
+    const float x = crate->xform.c.x - at[0], z = crate->xform.c.z - at[2];
+    push.pushed_by = std::sqrt(x * x + z * z);
+    while (s_crate_resting.load() == 0 && frames++ < frame_limit)
+        frame();
+    log_rem_callback(count_crate_echoes);
+    push.hits = listener->hits.load();
+    push.moving = s_crate_moving.load();
+    push.resting = s_crate_resting.load();
+    return push;
+}
+
+bool print_demo_crate_push(const demo_crate_push& push)
+{
+    if (!push.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", push.missing.c_str());
+        return false;
+    }
+    const bool heard = push.hits > 0 && push.moving >= 1 && push.resting >= 1;
+    if (heard)
+        std::printf("demo_combat: the player's shot pushed '%s' and the level graph echoed '%s', then '%s'\n",
+                    demo_crate_1_name, demo_crate_moving_line, demo_crate_resting_line);
+    else
+        std::printf("demo_combat: '%s': %u of %u bullets hit, moved %.2f m, '%s' x%d, '%s' x%d\n", demo_crate_1_name,
+                    push.hits, push.fired, double(push.pushed_by), demo_crate_moving_line, push.moving,
+                    demo_crate_resting_line, push.resting);
+    return heard;
+}
+
+demo_npc_cover_cap cover_and_cap_demo_simple(void (*frame)(), int frame_limit)
+{
+    demo_npc_cover_cap run;
+    uobject* body = g_entities->e_find(demo_simple_id).get();
+    base_npc* simple = body ? body->dcast_base_npc() : nullptr;
+    const player_rifle rifle = the_player_rifle();
+    if (!simple || !rifle.missing.empty()) {
+        run.missing = !simple ? "simple NPC 'demo_simple'" : rifle.missing;
+        return run;
+    }
+    s_moved = s_no_cover = s_capped = s_uncapped = 0;
+    log_add_callback(count_npc_echoes);
+    g_level->signal(str_shared(demo_npc_cover_signal), nullptr, 0);
+    int frames = 0;
+    while ((s_moved.load() + s_no_cover.load() == 0 || s_capped.load() == 0) && frames++ < frame_limit)
+        frame();
+    const float cover_0[3] = {demo_row_position[0], 0, demo_row_position[2] - 1};
+    run.cover_off = cover_gap(simple->xform.c, cover_0);
+    hit_while_alive(rifle, *simple, demo_capped_hits, frame, frame_limit, frames, run.hits);
+    run.alive = simple->is_alive();
+    run.health = simple->health;
+    g_level->signal(str_shared(demo_npc_uncap_signal), nullptr, 0);
+    while (s_uncapped.load() == 0 && frames++ < frame_limit)
+        frame();
+    log_rem_callback(count_npc_echoes);
+    run.moved = s_moved.load();
+    run.no_cover = s_no_cover.load();
+    run.capped = s_capped.load();
+    run.uncapped = s_uncapped.load();
+    return run;
+}
+
+bool print_demo_npc_cover_cap(const demo_npc_cover_cap& run)
+{
+    if (!run.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", run.missing.c_str());
+        return false;
+    }
+    const bool covered = run.moved == 1 && run.no_cover == 0 && run.cover_off < 0.3f;
+    const bool capped = run.capped == 1 && run.alive && run.hits == demo_capped_hits &&
+                        std::fabs(run.health - demo_npc_cap) < 1e-3f && run.uncapped == 1;
+    if (covered)
+        std::printf("demo_combat: the level graph sent the simple NPC to cover 0 ('%s')\n", demo_moved_line);
+    else
+        std::printf("demo_combat: the simple NPC's cover move: '%s' x%d, '%s' x%d, %.2f m from cover 0\n",
+                    demo_moved_line, run.moved, demo_no_cover_line, run.no_cover, double(run.cover_off));
+    if (capped)
+        std::printf("demo_combat: the level graph capped the simple NPC's health at %.0f ('%s'): alive at %.0f after "
+                    "%u of the player's hits, then '%s'\n",
+                    double(demo_npc_cap), demo_capped_line, double(run.health), run.hits, demo_uncapped_line);
+    else
+        std::printf("demo_combat: the simple NPC's cap: '%s' x%d, %s at %.2f after %u hits, '%s' x%d\n",
+                    demo_capped_line, run.capped, run.alive ? "alive" : "dead", double(run.health), run.hits,
+                    demo_uncapped_line, run.uncapped);
+    return covered && capped;
 }
 
 bool print_demo_zone_kill(const demo_zone_kill& kill)

@@ -55,6 +55,39 @@ struct demo_zone_kill {
     bool died = false;
 };
 
+// The push: the player's rifle fires at the physics crate "demo_crate_1"
+// from a standing eye demo_crate_shot_distance before it, a bullet at a
+// time (at most demo_crate_shots), each flown to its end, until the level
+// graph's velocity trigger on it echoes its moving line; then frames run
+// until it echoes its resting line (tools/lib/demo/world/demo_refs.h).
+inline constexpr float demo_crate_shot_distance = 3.5f;
+inline constexpr u32 demo_crate_shots = 5;
+struct demo_crate_push {
+    std::string missing;
+    u32 fired = 0, hits = 0;
+    // How far the crate had moved when the shots ended.
+    float pushed_by = 0;
+    int moving = 0, resting = 0;
+};
+
+// The level graph's cover move and health cap on the simple NPC: the
+// signal demo_npc_cover_signal (tools/lib/level/demo/demo_props.h), frames
+// until the graph echoed both, demo_capped_hits of the player's rifle
+// hits (each as strong as the health it has left, as the zone kill's),
+// then demo_npc_uncap_signal and frames until the cap is lifted.
+inline constexpr u32 demo_capped_hits = 5;
+struct demo_npc_cover_cap {
+    std::string missing;
+    // The graph's echoes of the move, of no cover, of the cap and of its end.
+    int moved = 0, no_cover = 0, capped = 0, uncapped = 0;
+    // How far (horizontally) the NPC stood from cover 0 after the move.
+    float cover_off = -1;
+    u32 hits = 0;
+    // After the hits.
+    bool alive = false;
+    float health = 0;
+};
+
 // A living human of the level of that name, or null.
 human* demo_soldier(const char* name);
 demo_soldier_shot shoot_demo_soldier(void (*frame)(), int frame_limit);
@@ -65,6 +98,15 @@ void demo_soldier_rests(const human& soldier, void (*frame)(), int frame_limit, 
 // "demo_combat: demo_soldier_a took N hits, played its hit gesture and died
 // into its ragdoll" (and true), or a line saying what it did not.
 bool print_demo_soldier_shot(const demo_soldier_shot& shot);
+demo_crate_push push_demo_crate(void (*frame)(), int frame_limit);
+// "demo_combat: the player's shot pushed 'demo_crate_1' ..." (and true), or
+// a line saying what it did not.
+bool print_demo_crate_push(const demo_crate_push& push);
+demo_npc_cover_cap cover_and_cap_demo_simple(void (*frame)(), int frame_limit);
+// "demo_combat: the level graph sent the simple NPC to cover 0 ..." and
+// "demo_combat: the level graph capped the simple NPC's health at N ..."
+// (and true), or lines saying what it did not.
+bool print_demo_npc_cover_cap(const demo_npc_cover_cap& run);
 demo_zone_kill shoot_demo_simple_in_zone(void (*frame)(), int frame_limit);
 // "demo_combat: inside the demo zone the player's rifle killed the simple
 // NPC (N bullet hits)" (and true), or a line saying what went amiss.

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/log/log.h"
+#include "core/math/constants.h"
+#include "core/math/matrix4.h"
 #include "formats/static_data_writer.h"
 #include "level/level_writer.h"
 #include "level/script_writer.h"
@@ -15,8 +18,11 @@
 #include "models/motion_writer.h"
 #include "models/sequence_writer.h"
 #include "models/skeleton_writer.h"
+#include "objects/base/attachment.h"
+#include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
 
@@ -113,16 +119,20 @@ void count_kulemet_lines(const char* line)
         ++s_overheats;
 }
 
-// The gun's graph: its mode block over the gun, two outputs echoed.
+// The gun's graph: its mode block over the gun, its steps taken as they
+// come, two outputs echoed.
 script_graph demo_kulemet_graph()
 {
-    // The mode's outputs: "target", "finish", the station mode's five, then
-    // the gun's, "on_shot" third and "overheat" fifth.
-    constexpr s16 on_shot_pin = 9, overheat_pin = 11;
+    // The mode's outputs: "target", "finish", the station mode's five
+    // ("show_hands" and "hide_hands" first), then the gun's, "on_shot"
+    // third and "overheat" fifth. Its third input is "do_next".
+    constexpr s16 show_hands_pin = 2, hide_hands_pin = 3, on_shot_pin = 9, overheat_pin = 11, do_next_pin = 2;
     script_graph graph;
     const s16 self = graph.add({"entities/entity self", {}});
     const s16 mode = graph.add(kulemet_mode_block({}));
     graph.link(mode, 0, self, 0);  // "target"
+    graph.link(mode, show_hands_pin, mode, do_next_pin);
+    graph.link(mode, hide_hands_pin, mode, do_next_pin);
     graph.link(mode, on_shot_pin, graph.add(console_action_block("actions/console echo", demo_kulemet_shot_line)), 0);
     graph.link(mode, overheat_pin,
                graph.add(console_action_block("actions/console echo", demo_kulemet_overheat_line)), 0);
@@ -210,26 +220,66 @@ std::vector<entity_fields> demo_kulemet_entities()
             demo_kulemet_gauge_entity(demo_kulemet_gauge_id, demo_kulemet_id, demo_kulemet_position)};
 }
 
+namespace {
+
+// The player hangs on the gun's root, half a metre behind its post, as a
+// level graph's attach block would hang it (carried out in the registry's
+// next attach pass).
+bool attach_to_gun(cplayer& player, kulemet& gun, void (*frame)())
+{
+    _matrix place = m4f_identity;
+    place.c = {0, 0, -0.5f, 1};
+    const matrix_43T behind = matrix4::to_43T(place);
+    if (!attach(gtl::weak_ptr<uobject>(&player), gtl::weak_ptr<uobject>(&gun), str_shared("root"), &behind))
+        return false;
+    for (int i = 0; i < 60 && player.parent.get() != &gun; ++i)
+        frame();
+    return player.parent.get() == &gun;
+}
+
+bool frames_until_state(kulemet& gun, u32 state, void (*frame)(), int limit)
+{
+    for (int i = 0; i < limit && gun.state != state; ++i)
+        frame();
+    return gun.state == state;
+}
+
+void let_go(cplayer& player, void (*frame)())
+{
+    unparent(gtl::weak_ptr<uobject>(&player), player.xform);
+    for (int i = 0; i < 60 && player.parent.get(); ++i)
+        frame();
+}
+
+} // namespace
+
 demo_kulemet_result fire_demo_kulemet(void (*frame)(), int frame_limit)
 {
     demo_kulemet_result result;
     uobject* found = g_entities ? g_entities->e_find(str_shared(demo_kulemet_name)).get() : nullptr;
     kulemet* gun = found ? found->dcast_kulemet() : nullptr;
-    if (!gun) {
-        result.missing = demo_kulemet_name;
+    cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!gun || !player) {
+        result.missing = gun ? "player" : demo_kulemet_name;
         return result;
     }
     // The mode block of the gun's graph, registered when the graph linked;
-    // manned as its activation does.
+    // manned as its activation does, in its steps.
     station_control* mode = gun->vs_control;
     if (!mode) {
         result.missing = "mode block at the mounted gun";
         return result;
     }
+    if (!attach_to_gun(*player, *gun, frame)) {
+        result.missing = "player attached to the mounted gun";
+        return result;
+    }
     gun->vs_station_mode(mode, true);
-    if (!gun->player_user().get()) {
+    if (!frames_until_state(*gun, station::state_seated, frame, frame_limit) || !gun->player_user().get()) {
+        result.missing = "player in control of the mounted gun (state " + std::to_string(gun->state) + ")";
         gun->vs_station_mode(mode, false);
-        result.missing = "player at the mounted gun";
+        (void)frames_until_state(*gun, station::state_free, frame, frame_limit);
+        let_go(*player, frame);
         return result;
     }
     s_shots = 0, s_overheats = 0;
@@ -238,12 +288,16 @@ demo_kulemet_result fire_demo_kulemet(void (*frame)(), int frame_limit)
     for (int i = 0; i < frame_limit && s_overheats.load() == 0; ++i)
         frame();
     gun->vs_station_mode(mode, false);
-    // The last echoes come with the next frame's deferred actions.
+    // The last echoes come with the next frame's deferred actions, the
+    // dismounting's end with "hide_hands".
     for (int i = 0; i < 3; ++i)
         frame();
     log_rem_callback(count_kulemet_lines);
     result.shots = s_shots.load();
     result.overheated = s_overheats.load() > 0;
+    if (!frames_until_state(*gun, station::state_free, frame, frame_limit))
+        result.missing = "mounted gun let go (state " + std::to_string(gun->state) + ")";
+    let_go(*player, frame);
     return result;
 }
 

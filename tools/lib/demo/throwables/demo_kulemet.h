@@ -13,10 +13,13 @@
 //
 // The placed gun's graph holds its mode block ("trolley/kulemet mode"),
 // which registers with the gun as its control when the graph links; its
-// "on_shot" echoes demo_kulemet_shot_line, its "overheat"
-// demo_kulemet_overheat_line. tools/demo_combat mans the demo level's gun
-// through that block and fires it until it overheats, counting the echoes:
-// "demo_combat: the mounted gun fired 4 shots and overheated".
+// "show_hands" and "hide_hands" go on to its "do_next" (in control once
+// mounted, free once dismounted), its "on_shot" echoes
+// demo_kulemet_shot_line, its "overheat" demo_kulemet_overheat_line.
+// tools/demo_combat hangs the player on the gun, mans it through that
+// block in its steps and fires it until it overheats, counting the echoes:
+// "demo_combat: the mounted gun fired 4 shots and overheated"; then the
+// player dismounts and is let go.
 //
 // Tools code: the writers are plain values in, bytes out; the firing runs
 // on the game thread of a running engine whose level has loaded.
@@ -65,8 +68,9 @@ struct demo_kulemet_result {
     bool overheated = false;
 };
 
-// The level's player mans the demo level's gun, holds fire until it has
-// overheated (at most `frame_limit` frames) and leaves it.
+// The level's player, attached to the demo level's gun, mans it, holds
+// fire until it has overheated (at most `frame_limit` frames), leaves it
+// and is detached.
 demo_kulemet_result fire_demo_kulemet(void (*frame)(), int frame_limit);
 // Its line; true when the gun fired 4 shots and overheated.
 bool print_demo_kulemet(const demo_kulemet_result& result);

@@ -1,5 +1,6 @@
 #include "demo/world/demo_refs.h"
 
+#include "level/demo/demo_props.h"
 #include "level/level_writer.h"
 
 namespace vfx {
@@ -39,16 +40,16 @@ void add_soldier_weapon(script_graph& graph, s16 level_start)
 }
 
 // The velocity trigger's pins: "greater", "less", "entity".
-void add_statue_speed(script_graph& graph, s16 level_start)
+void add_crate_speed(script_graph& graph, s16 level_start)
 {
-    const s16 statue = graph.add(name_ref_block(demo_named_statue));
-    const s16 named = echo(graph, "demo: statue named");
+    const s16 crate = graph.add(name_ref_block(demo_crate_1_name));
+    const s16 named = echo(graph, "demo: crate named");
     link_in_save_order(graph, level_start, 0, named, activate);
-    graph.link(named, target, statue, 0);
-    const s16 speed = graph.add(velocity_trigger_block(true, 0xFFFF, demo_statue_speed));
-    graph.link(speed, 0, echo(graph, demo_statue_moving_line), activate);
-    graph.link(speed, 1, echo(graph, demo_statue_resting_line), activate);
-    graph.link(speed, 2, statue, 0);
+    graph.link(named, target, crate, 0);
+    const s16 speed = graph.add(velocity_trigger_block(true, 0xFFFF, demo_crate_speed));
+    graph.link(speed, 0, echo(graph, demo_crate_moving_line), activate);
+    graph.link(speed, 1, echo(graph, demo_crate_resting_line), activate);
+    graph.link(speed, 2, crate, 0);
 }
 
 // The threshold's pins: "Event", "target", "step out".
@@ -65,7 +66,7 @@ void add_demo_references(script_graph& graph, s16 level_start)
 {
     add_torch_flips(graph, level_start);
     add_soldier_weapon(graph, level_start);
-    add_statue_speed(graph, level_start);
+    add_crate_speed(graph, level_start);
     add_simple_half_health(graph);
 }
 

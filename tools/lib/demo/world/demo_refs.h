@@ -7,11 +7,11 @@
 //     torch: demo_torch_named_line;
 //   - an echo names soldier B's active weapon through an active-weapon
 //     reference: demo_soldier_weapon_line;
-//   - a name reference finds the statue, the level's physics entity,
-//     echoed as demo_statue_named_line; a velocity trigger on it echoes
-//     demo_statue_resting_line when it first hears it (at rest),
-//     demo_statue_moving_line when a shot pushes it faster than
-//     demo_statue_speed, and the rest line again when it slows;
+//   - a name reference finds the physics crate "demo_crate_1"
+//     (tools/lib/level/demo/demo_props.h), echoed as demo_crate_named_line;
+//     a velocity trigger on it echoes demo_crate_resting_line when it first
+//     hears it (at rest), demo_crate_moving_line when a shot pushes it
+//     faster than demo_crate_speed, and the rest line again when it slows;
 //   - a falling health threshold of demo_simple_half on the simple NPC
 //     echoes demo_simple_half_line on the hit that crosses it.
 
@@ -19,14 +19,13 @@
 
 namespace vfx {
 
-inline constexpr const char* demo_named_statue = "demo_statue";
-inline constexpr float demo_statue_speed = 0.05f;
+inline constexpr float demo_crate_speed = 0.1f;
 inline constexpr float demo_simple_half = 0.5f;
 inline constexpr const char* demo_torch_named_line = "demo: torch named demo_torch";
 inline constexpr const char* demo_soldier_weapon_line = "demo: soldier weapon demo_soldier_b_ak74";
-inline constexpr const char* demo_statue_named_line = "demo: statue named demo_statue";
-inline constexpr const char* demo_statue_moving_line = "demo: statue moving";
-inline constexpr const char* demo_statue_resting_line = "demo: statue resting";
+inline constexpr const char* demo_crate_named_line = "demo: crate named demo_crate_1";
+inline constexpr const char* demo_crate_moving_line = "demo: crate moving";
+inline constexpr const char* demo_crate_resting_line = "demo: crate resting";
 inline constexpr const char* demo_simple_half_line = "demo: simple NPC at half health";
 
 void add_demo_references(script_graph& graph, s16 level_start);

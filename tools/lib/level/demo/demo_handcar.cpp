@@ -4,6 +4,7 @@
 
 #include "formats/static_data_writer.h"
 #include "level/level_writer.h"
+#include "level/script_writer.h"
 #include "level/entity_list_writer.h"
 #include "level/world_action_writer.h"
 #include "models/model_writer.h"
@@ -26,6 +27,8 @@ skeleton_file handcar_skeleton()
     file.crc = handcar_skeleton_crc;
     file.motions = demo_handcar_model;
     file.bones = {{.name = "root", .parent = ""}};
+    // The driver's view turns about the handcar's own z axis.
+    file.locators = {{.name = "forward", .parent = "root"}};
     file.partitions = {{"default", {255}}};
     return file;
 }
@@ -132,10 +135,27 @@ script_graph demo_handcar_graph()
     use.use_action = demo_handcar_use_action;
     use.usage_distance = 2.5f;
     const s16 used = graph.add(use_trigger_block(use));
-    const s16 mode = graph.add(drezina_driver_block(driver_settings(), true));
-    graph.link(used, 0, mode, 0);  // "Begin": activate
     graph.link(used, 2, self, 0);  // "target"
+    // The player rides on the handcar, hung where it stands; the mode finds
+    // it among the handcar's children once the registry's attach pass has
+    // run, and mounts it in steps, "do_next" taking each on.
+    const s16 player = graph.add(entity_ref_block(demo_player_id, true));
+    const s16 attach = graph.add(attach_block(demo_handcar_id, "root", {0, 0, 0}, true));
+    graph.link(used, 0, attach, 0);  // "Begin"
+    graph.link(attach, 0, player, 0);  // "target"
+    graph.link(attach, 2, self, 0);  // "owner"
+    const s16 settle = graph.add(delay_block({demo_handcar_attach_ms, 0, false, true}));
+    graph.link(attach, 1, settle, 0);
+    const s16 mode = graph.add(drezina_driver_block(driver_settings(), true));
+    graph.link(settle, 0, mode, 0);  // activate
     graph.link(mode, 0, self, 0);  // "target"
+    constexpr s16 do_next_pin = 2, show_hands_pin = 2, hide_hands_pin = 3;
+    graph.link(mode, show_hands_pin, mode, do_next_pin);
+    graph.link(mode, hide_hands_pin, mode, do_next_pin);
+    const s16 detach = graph.add(detach_block(demo_handcar_id));
+    graph.link(mode, hide_hands_pin, detach, 0);
+    graph.link(detach, 0, player, 0);  // "target"
+    graph.link(detach, 2, self, 0);  // "owner"
     // The driver mode's outputs after "target", "finish" and the station
     // mode's five.
     constexpr s16 tuk_start_pin = 9, track_end_pin = 16;
@@ -152,7 +172,7 @@ std::vector<entity_fields> demo_handcar_entities()
     entity_fields car = gameplay_entity(demo_handcar_id, demo_handcar_name, demo_handcar_model, demo_handcar_position,
                                         {.physics_flags = 0x40}, "DREZINA_HAND");
     car.spawn.static_id = demo_handcar_static_id;
-    car.kind_data = [](u_archive& out) { write_drezina_level_part(out, {}); };
+    car.kind_data = [](u_archive& out) { write_drezina_level_part(out, {.locator_forward = "forward"}); };
     entity_fields hands;
     hands.spawn = {.class_id = CLSID_HANDS_FOR_DREZINA, .id = demo_handcar_hands_id};
     hands.spawn.parent_id = demo_handcar_id;

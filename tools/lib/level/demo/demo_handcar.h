@@ -4,8 +4,11 @@
 // carries the root demo_handcar_travel metres along +x over
 // demo_handcar_track_s seconds. Its graph starts the track at level start
 // (speed 0: it stands until pumped) and, when the player uses the handcar
-// ("use" trigger, action "drive"), seats the player through the hand driver
-// mode: pumping with the strafe keys (alternating), braking with jump. The
+// ("use" trigger, action "drive"), hangs the player on it and,
+// demo_handcar_attach_ms later, mounts it through the hand driver mode in
+// its steps ("show_hands" and "hide_hands" go on to "do_next"; the player
+// is let go with "hide_hands"): pumping with the strafe keys (alternating),
+// braking with jump. The
 // mode's "tuk_start" echoes demo_handcar_tuk_line at each rail joint (a
 // metre apart), its "track_end" demo_handcar_end_line. The hands object
 // "demo_handcar_hands" ("HANDS_FOR_DREZINA") rides on it.
@@ -32,6 +35,9 @@ inline constexpr float demo_handcar_position[3] = {-20, 0, 16};
 inline constexpr float demo_handcar_travel = 6;
 inline constexpr float demo_handcar_track_s = 6;
 inline constexpr const char* demo_handcar_use_action = "drive";
+// From the use to the driver mode's activation: the player is hung on the
+// handcar first.
+inline constexpr u32 demo_handcar_attach_ms = 500;
 inline constexpr const char* demo_handcar_tuk_line = "demo: handcar tuk";
 inline constexpr const char* demo_handcar_end_line = "demo: handcar track end";
 inline constexpr u16 demo_handcar_marker_id = 752;

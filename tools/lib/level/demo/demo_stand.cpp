@@ -60,10 +60,12 @@ render_model_file stand_mesh()
     return skin_mesh_file({post, yoke, arm}, stand_skeleton_crc);
 }
 
-// Block pins of the stand mode (after the station mode's).
+// Block pins of the station mode that mounts the stand (a mounted gun's
+// mode over it) and of the stand mode that turns it.
 namespace pin {
-constexpr s16 activate = 0, deactivate = 1, do_next = 2, left_idle = 5, left = 6;
+constexpr s16 activate = 0, deactivate = 1, do_next = 2;
 constexpr s16 target = 0, show_hands = 2, hide_hands = 3;
+constexpr s16 left_idle = 1, left = 2;
 } // namespace pin
 
 } // namespace
@@ -128,17 +130,19 @@ script_graph demo_stand_graph()
     graph.link(attach, 2, self, 0); // "owner"
     const s16 settle = graph.add(delay_block({demo_stand_attach_ms, 0, false, true}));
     graph.link(attach, 1, settle, 0);
-    const s16 mode = graph.add(station_stand_mode_block({}, {.rotation_speed = demo_stand_speed}));
+    const s16 mode = graph.add(kulemet_mode_block({}));
     graph.link(mode, pin::target, self, 0);
     graph.link(settle, 0, mode, pin::activate);
+    const s16 turner = graph.add(station_stand_mode_block({.rotation_speed = demo_stand_speed}));
+    graph.link(turner, pin::target, self, 0);
     // Hands shown: in control, then a turn to the left and off again.
     graph.link(mode, pin::show_hands, mode, pin::do_next);
     graph.link(mode, pin::show_hands, graph.add(console_action_block("actions/console echo", demo_stand_control_line)),
                0);
-    graph.link(mode, pin::show_hands, mode, pin::left);
+    graph.link(mode, pin::show_hands, turner, pin::left);
     const s16 turn = graph.add(delay_block({demo_stand_turn_ms, 0, false, true}));
     graph.link(mode, pin::show_hands, turn, 0);
-    graph.link(turn, 0, mode, pin::left_idle);
+    graph.link(turn, 0, turner, pin::left_idle);
     graph.link(turn, 0, mode, pin::deactivate);
     // Hands hidden: the station is let go and the player with it.
     graph.link(mode, pin::hide_hands, mode, pin::do_next);

@@ -5,12 +5,13 @@
 // whose motions turn the yoke's bone, so the yoke's arm swings with the
 // stand's angle (to the left as it grows). Its graph, when the
 // player uses it ("use" trigger, action demo_stand_use_action), attaches
-// the player to it and activates the stand mode demo_stand_attach_ms
-// later; once the hands are shown
-// it moves on ("do_next"), echoes demo_stand_control_line, turns the
-// stand left for demo_stand_turn_ms at demo_stand_speed degrees a second,
-// then deactivates; on "hide_hands" it moves on again (the station is
-// free), detaches the player and echoes demo_stand_free_line.
+// the player to it and activates its station mode (a mounted gun's mode
+// over the stand) demo_stand_attach_ms later; once the hands are shown
+// it moves on ("do_next"), echoes demo_stand_control_line, has its stand
+// mode turn the stand left for demo_stand_turn_ms at demo_stand_speed
+// degrees a second, then deactivates; on "hide_hands" it moves on again
+// (the station is free), detaches the player and echoes
+// demo_stand_free_line.
 //
 // tools/demo_walk uses it and checks the turn; tools/frame_capture sees
 // the yoke turned ("stand.png").

@@ -16,12 +16,14 @@
 // Threads: the members' memory jobs and sound and hit deliveries write the
 // lists, each record only under its list's spin lock; share_data runs in
 // the squad's update job and takes one list's lock at a time, never two.
-// visible() reads the visible object list without its lock (a member's
-// own query of a record the members' jobs may be writing: the answer is
-// as of some moment of that write). update_memory_masks runs on the game
-// thread while the squad's member table changes.
+// visible() reads the visible object list under its lock (the squad's
+// corpse and explosive reactions ask it while the members' jobs write the
+// records; the lock is a leaf: nothing else is taken under it).
+// update_memory_masks runs on the game thread while the squad's member
+// table changes.
 
 #include "ai/memory/memory_records.h"
+#include "ai/squads/agent_manager.h"
 #include "core/types.h"
 
 class brain_unit_group;
@@ -35,7 +37,7 @@ inline u32 close_member_gap(u32 mask, u32 bit)
     return (mask & (bit - 1)) | ((mask >> 1) & ~(bit - 1));
 }
 
-class agent_manager_memory {
+class agent_manager_memory : public agent_manager {
 public:
     using visibles = memory_space::objects<memory_space::visible_object>;
     using sounds = memory_space::objects<memory_space::sound_object>;
@@ -50,15 +52,10 @@ public:
 
     // The lists start with all 32 records free.
     agent_manager_memory();
-    virtual ~agent_manager_memory() = default;
-    agent_manager_memory(const agent_manager_memory&) = delete;
-    agent_manager_memory& operator=(const agent_manager_memory&) = delete;
 
-    virtual agent_manager_memory* construct(brain_unit_group* squad);
-    virtual void destroy() { m_squad = nullptr; }
+    agent_manager_memory* construct(brain_unit_group* squad) override;
     // Whether a threat counts as an uber threat (the squad brain's rule).
     virtual bool is_uber_threat(const memory_space::memory_info& info) const = 0;
-    brain_unit_group* squad() const { return m_squad; }
 
     // The squad mask bits of obj's visible record that `mask` holds (0
     // without a record). The member form asks with the member's bit.
@@ -103,9 +100,6 @@ public:
     // The chaining and the three passes over members already collected
     // (at most 32, sorted here), with the given ranges and distance.
     void share_among(share_member* members, u32 count, const share_ranges& ranges, distance_fn distance, u32 now);
-
-private:
-    brain_unit_group* m_squad = nullptr;
 };
 
 // A squad memory that knows no uber threats (the squads of the engine's

@@ -1,4 +1,4 @@
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 
 #include <atomic>
 
@@ -27,6 +27,27 @@ bool saved(brain_unit_group& group)
     const s32 mode = engine.network_mode;
     return mode == 0 || mode == saves_every_squad || !led_by_player(group);
 }
+
+// A saved squad whose members did not load: its data is read into one of
+// these, which no one keeps, so that the next squad's is found.
+class dropped_squad final : public brain_unit_group {
+public:
+    explicit dropped_squad(const str_shared& name) : brain_unit_group(name) { construct(); }
+    bool visible(const squad_member&, uobject*) const override { return false; }
+    bool alive(const squad_member&, uobject*) const override { return false; }
+    bool force_detect_corpse(const squad_member&, uobject*) const override { return false; }
+
+private:
+    class timeless_explosives final : public agent_manager_explosive {
+    public:
+        u32 calc_interval(uobject*) const override { return 0; }
+    };
+    agent_manager_memory* create_memory_manager() override { return made_for(this, new plain_squad_memory); }
+    agent_manager_member* create_member_manager() override { return made_for(this, new agent_manager_member); }
+    agent_manager_location* create_location_manager() override { return made_for(this, new agent_manager_location); }
+    agent_manager_corpse* create_corpse_manager() override { return made_for(this, new agent_manager_corpse); }
+    agent_manager_explosive* create_explosive_manager() override { return made_for(this, new timeless_explosives); }
+};
 
 } // namespace
 
@@ -116,10 +137,8 @@ void brain_group_storage::load_active(u_archive& in, u16 version)
             group->load_active(in, version);
             continue;
         }
-        // Its members did not load: the data is read into a squad of that
-        // name that no one keeps, so that the next squad's is found.
         rlog("! squad %s in the save has no members in the level; its data is dropped", name.c_str());
-        gtl::intrusive_ptr<brain_unit_group> orphan(new brain_unit_group(name));
+        gtl::intrusive_ptr<brain_unit_group> orphan(new dropped_squad(name));
         orphan->load_active(in, version);
     }
 }

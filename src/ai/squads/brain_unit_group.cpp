@@ -1,11 +1,11 @@
-#include "ai/memory/brain_unit_group.h"
+#include "ai/squads/brain_unit_group.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
 #include "ai/ground/ground_graph.h"
-#include "ai/memory/brain_group_storage.h"
+#include "ai/squads/brain_group_storage.h"
 #include "ai/memory/object_manager.h"
 #include "ai/nav/nav_kit.h"
 #include "core/archive/archive_fields.h"
@@ -73,14 +73,14 @@ void agent_manager_member::remove_member(const uobject* owner)
     if (at == no_index)
         return;
     const u32 bit = 1u << at;
-    const u32 mask = close_member_gap(combat_mask, bit);
-    if (memory)
-        memory->update_memory_masks(bit);
+    combat_mask &= ~bit;
+    if (m_squad)
+        m_squad->memory().update_memory_masks(bit);
+    combat_mask = close_member_gap(combat_mask, bit);
+    if (m_squad)
+        m_squad->corpses().update_masks(bit);
     members.erase(at);
-    if (mask != combat_mask) {
-        combat_mask = mask;
-        combat_members_valid = false;
-    }
+    combat_members_valid = false;
 }
 
 void agent_manager_member::combat_member(const uobject* owner, bool on)
@@ -95,19 +95,55 @@ void agent_manager_member::combat_member(const uobject* owner, bool on)
     combat_members_valid = false;
 }
 
-brain_unit_group::brain_unit_group(const str_shared& name) : name(name), m_memory(new plain_squad_memory)
+brain_unit_group* brain_unit_group::construct()
 {
-    m_memory->construct(this);
-    m_members.memory = m_memory.get();
+    destroy();
+    m_memory = create_memory_manager();
+    m_members = create_member_manager();
+    m_locations = create_location_manager();
+    m_corpses = create_corpse_manager();
+    m_explosives = create_explosive_manager();
+    last_slow_update = last_fast_update = 0;
+    allowed_cover_groups = {};
+    forbidden_cover_groups = {};
+    return this;
+}
+
+namespace {
+
+template <class manager>
+void delete_manager(manager*& pointer)
+{
+    manager* gone = pointer;
+    pointer = nullptr;
+    if (gone)
+        gone->destroy();
+    delete gone;
+}
+
+} // namespace
+
+void brain_unit_group::destroy()
+{
+    release();
+}
+
+void brain_unit_group::release()
+{
+    delete_manager(m_memory);
+    delete_manager(m_members);
+    delete_manager(m_locations);
+    delete_manager(m_corpses);
+    delete_manager(m_explosives);
+    // A graph no longer current is gone or going and frees what it made.
+    if (m_cc_graph && g_uai_server && g_uai_server->get_ground_holder() == m_cc_graph)
+        destroy_ccs();
 }
 
 brain_unit_group::~brain_unit_group()
 {
-    m_members.memory = nullptr;
-    m_memory->destroy();
-    // A graph no longer current is gone or going and frees what it made.
-    if (m_cc_graph && g_uai_server && g_uai_server->get_ground_holder() == m_cc_graph)
-        destroy_ccs();
+    // The squad brain's part is gone by now: no virtual destroy.
+    release();
 }
 
 void agent_manager_member::notify_members_removed()
@@ -125,12 +161,12 @@ u32 brain_unit_group::queued_removals()
 
 void brain_unit_group::remove_now(uobject* member)
 {
-    const u32 before = m_members.size();
-    m_members.remove_member(member);
-    if (m_members.size() == before)
+    const u32 before = m_members->size();
+    m_members->remove_member(member);
+    if (m_members->size() == before)
         return;
-    if (m_members.size())
-        m_members.notify_members_removed();
+    if (m_members->size())
+        m_members->notify_members_removed();
     else
         (void)group_storage().remove(name);
 }
@@ -158,9 +194,9 @@ bool brain_unit_group::pre_update()
     }
     if (!leaving.empty()) {
         for (uobject* member : leaving)
-            m_members.remove_member(member);
-        if (m_members.size())
-            m_members.notify_members_removed();
+            m_members->remove_member(member);
+        if (m_members->size())
+            m_members->notify_members_removed();
     }
     const u32 now = memory_now();
     return now >= last_fast_update + fast_period || now >= last_slow_update + slow_period;
@@ -181,14 +217,15 @@ void brain_unit_group::update()
         g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
 }
 
-void brain_unit_group::update5()
+void brain_unit_group::update1()
 {
-    m_memory->share_data();
+    m_locations->update();
+    m_members->update();
 }
 
 const ground::holder* brain_unit_group::first_member_holder() const
 {
-    const squad_unit* first = m_members.members.empty() ? nullptr : m_members.members[0].unit;
+    const squad_unit* first = m_members->members.empty() ? nullptr : m_members->members[0].unit;
     return first ? first->squad_ground_holder() : nullptr;
 }
 
@@ -200,7 +237,7 @@ int brain_unit_group::cover_group(id_bits& set, u8 id, int on, bool allowed)
         set.set(id);
     else
         set.reset(id);
-    for (squad_member& each : m_members.members) {
+    for (squad_member& each : m_members->members) {
         if (!each.unit)
             continue;
         if (allowed)
@@ -360,7 +397,7 @@ bool brain_unit_group::obstacle_blocked(const ground::holder& holder, u8 id) con
     for (const uai::obstacle_record& record : holder.static_obstacles) {
         if (!has_id(record, id))
             continue;
-        for (const squad_member& each : m_members.members) {
+        for (const squad_member& each : m_members->members) {
             const uobject* member = each.object.get();
             ground::pos at;
             int region = -1;
@@ -413,7 +450,7 @@ int brain_unit_group::obstacle_update(const ground::holder* holder, u8 id, int a
 
 void brain_unit_group::tell_obstacle(u8 id, bool add)
 {
-    for (squad_member& each : m_members.members) {
+    for (squad_member& each : m_members->members) {
         if (!each.unit)
             continue;
         if (add)
@@ -448,16 +485,21 @@ void brain_unit_group::save_active(u_archive& out)
     save_bits(out, "_forbid_group_set", forbidden_cover_groups);
     save_bits(out, "_obstacle_items_set", closed_obstacles);
     m_memory->save_active(out, memory_now());
+    m_locations->save_active(out);
+    m_corpses->save_active(out);
+    m_explosives->save_active(out);
 }
 
 void brain_unit_group::load_active(u_archive& in, u16 version)
 {
-    (void)version;
     load_bits(in, "_allow_group_set", allowed_cover_groups);
     load_bits(in, "_forbid_group_set", forbidden_cover_groups);
     load_bits(in, "_obstacle_items_set", closed_obstacles);
     reclose_obstacles();
     m_memory->load_active(in, memory_now());
+    m_locations->load_active(in, version);
+    m_corpses->load_active(in, version);
+    m_explosives->load_active(in, version);
 }
 
 void brain_unit_group::reclose_obstacles()

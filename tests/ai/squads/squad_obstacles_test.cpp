@@ -9,11 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "ai/brain/base_group_brain_unit.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/ground/shape_pool.h"
-#include "ai/memory/brain_unit_group.h"
 #include "ai/nav/nav_kit.h"
 #include "ai/nav_map_writer.h"
+#include "ai/squads/brain_unit_group.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -116,7 +117,7 @@ protected:
     // A squad whose members stand at the given places on `graph`.
     brain_unit_group& squad(const ground::holder* graph, const std::vector<std::pair<float, float>>& places)
     {
-        squads.emplace_back(new brain_unit_group(str_shared("obstacle_squad")));
+        squads.emplace_back(base_group_brain_unit::make(str_shared("obstacle_squad")));
         brain_unit_group& made = *squads.back();
         for (auto [x, z] : places) {
             bodies.emplace_back(new standing_body(x, z));

@@ -10,15 +10,17 @@
 // mask, so that the list is rebuilt from it. A member's bit is 1 shifted
 // by its index: a member leaving closes the gap (the later members move
 // down one), and the combat mask and every mask of the squad's pooled
-// memory (agent_memory.h) close it too. The squad's other managers
-// (location, corpse, explosive) come with the squad brain.
+// memory (agent_memory.h) and every corpse's mask (agent_corpse.h) close
+// it too.
 //
 // Threads: the member table on the game thread that updates the members;
 // no lock. The pooled memory as agent_memory.h says.
 
-#include <memory>
-
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_corpse.h"
+#include "ai/squads/agent_explosive.h"
+#include "ai/squads/agent_location.h"
+#include "ai/squads/agent_manager.h"
+#include "ai/squads/agent_memory.h"
 #include "core/containers/sbitarray.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -36,11 +38,18 @@ namespace nav {
 class iCollisionContext;
 class iObstacleSet;
 } // namespace nav
+namespace uai {
+class brain_unit;
+} // namespace uai
+namespace ucover {
+class cover;
+} // namespace ucover
 
 // What a squad asks of a member's brain (the brain gives itself when it
-// joins): the navigation graph it stands on (null: none), and the news of
-// the obstacles the squad closes or opens and of the cover groups it
-// allows or forbids.
+// joins): the navigation graph it stands on (null: none), the news of
+// the obstacles the squad closes or opens, of the cover groups it allows
+// or forbids and of the danger locations meant for it, and the brain that
+// answers for its covers (null: none).
 class squad_unit {
 public:
     virtual const ground::holder* squad_ground_holder() const = 0;
@@ -48,26 +57,34 @@ public:
     virtual void squad_obstacle_remove(u8 id) = 0;
     virtual void squad_cover_group_add(u8 id) = 0;
     virtual void squad_cover_group_remove(u8 id) = 0;
+    virtual void squad_danger_location_add(danger_location& location) { (void)location; }
+    virtual uai::brain_unit* squad_brain() { return nullptr; }
 
 protected:
     ~squad_unit() = default;
 };
 
 // One member of a squad: the member's body and brain first, then what the
-// squad tells it: a member died (when and who) and a grenade fell near
-// (when and which).
+// squad tells it: the nearest corpse of a squad mate it noticed (the time
+// of that death, set when it is news), the nearest explosive it sees (its
+// registration time, set every step it sees one), the cover its brain
+// holds, and its search role and slot.
 struct squad_member {
     gtl::weak_ptr<uobject> object;
     squad_unit* unit = nullptr;
-    u32 member_died_time = 0;
-    bool member_died = false;
-    gtl::weak_ptr<uobject> dead_member;
-    u32 grenade_time = 0;
-    bool grenade = false;
-    gtl::weak_ptr<uobject> grenade_object;
+    gtl::weak_ptr<uobject> corpse;
+    u32 corpse_time = 0;
+    u8 corpse_news = 0;
+    gtl::weak_ptr<uobject> explosive;
+    u32 explosive_time = 0;
+    u8 explosive_news = 0;
+    gtl::weak_ptr<ucover::cover> cover;
+    u32 search_role = 0;
+    u32 search_slot = 0;
+    u32 spare = 0;
 };
 
-class agent_manager_member {
+class agent_manager_member : public agent_manager {
 public:
     static constexpr u32 max_members = 32;
     static constexpr u32 no_index = 0xFFFFFFFF;
@@ -75,8 +92,8 @@ public:
     // False when the table is full or the object is a member already.
     bool add(uobject* owner, squad_unit* unit = nullptr);
     // The member's record leaves and the later ones move down one; the
-    // combat mask and the pooled memory's masks close the gap. An object
-    // that is not a member changes nothing.
+    // combat mask, the pooled memory's masks and the corpses' masks close
+    // the gap. An object that is not a member changes nothing.
     void remove_member(const uobject* owner);
     // The index of the member's record, or no_index.
     u32 index_of(const uobject* owner) const;
@@ -89,11 +106,12 @@ public:
     // combat_members_valid. A body that is not a member changes nothing.
     void combat_member(const uobject* owner, bool on);
 
+    // Nothing: the squad's slow step asks it.
+    void update() {}
+
     u_vector<squad_member> members;
     u32 combat_mask = 0;
     bool combat_members_valid = false;
-    // The squad's pooled memory, told of each member leaving (null: none).
-    agent_manager_memory* memory = nullptr;
 };
 
 // The squad: its members, its pooled memory, the cover groups it allows
@@ -124,14 +142,33 @@ public:
     static constexpr u32 fast_period = 200, slow_period = 1000;
     using id_bits = sbitarray<256>;
 
-    // With its pooled memory (one that knows no uber threats: the species'
-    // squad brains give their own rule).
-    explicit brain_unit_group(const str_shared& name);
+    explicit brain_unit_group(const str_shared& name) : name(name) {}
+    // destroy() when construct was not undone.
     virtual ~brain_unit_group();
 
+    // The five managers made through the factories in the order memory,
+    // members, locations, corpses, explosives; both update times and both
+    // cover-group sets zeroed. A second construct starts over.
+    brain_unit_group* construct();
+    // The managers deleted in the same order (each pointer cleared first),
+    // then the collision contexts released.
+    virtual void destroy();
+    bool constructed() const { return m_members != nullptr; }
+
+    // The squad brain's answers for member `member`: whether it sees obj,
+    // whether obj counts as alive for it, whether it notices the corpse
+    // obj unseen.
+    virtual bool visible(const squad_member& member, uobject* obj) const = 0;
+    virtual bool alive(const squad_member& member, uobject* obj) const = 0;
+    virtual bool force_detect_corpse(const squad_member& member, uobject* obj) const = 0;
+
     str_shared name;
-    agent_manager_member& members() { return m_members; }
-    agent_manager_memory& memory() { return *m_memory; }
+    // The managers; only between construct and destroy.
+    agent_manager_member& members() const { return *m_members; }
+    agent_manager_memory& memory() const { return *m_memory; }
+    agent_manager_location& locations() const { return *m_locations; }
+    agent_manager_corpse& corpses() const { return *m_corpses; }
+    agent_manager_explosive& explosives() const { return *m_explosives; }
 
     // Engine times of the last steps (0: never).
     u32 last_slow_update = 0, last_fast_update = 0;
@@ -148,12 +185,14 @@ public:
     // The job: update5 when 200 ms passed since the last, then update1
     // when 1,000 ms did; then the registry's pending-job count drops.
     void update();
-    virtual void update1() {}
+    // The slow step: the danger locations' update, then the members'.
+    virtual void update1();
+    // The fast step: nothing here (the squad brain shares memory and
+    // reacts to explosives and corpses).
+    virtual void update5() {}
     // The pack brain a monster squad is (base_group_brain_unit); null for
     // any other squad.
     virtual class base_group_brain_unit* pack_brain() { return nullptr; }
-    // The memory's sharing step.
-    virtual void update5();
 
     // Sets (on) or clears the cover group's bit and tells every member's
     // brain; 1, or 0 without a first member whose brain stands on a
@@ -195,7 +234,8 @@ public:
     id_bits obstacle_agents;
 
     // Save game: "_allow_group_set", "_forbid_group_set",
-    // "_obstacle_items_set" (8 words each), then the pooled memory. A saved
+    // "_obstacle_items_set" (8 words each), then the pooled memory, the
+    // locations (nothing), the corpses and the explosives. A saved
     // array of another count reads the words it has (the rest 0) with a
     // "!" line. Loading closes the saved obstacle ids again on the first
     // member's graph (without the blocking test).
@@ -204,7 +244,16 @@ public:
 
     u32 queued_removals();
 
+protected:
+    virtual agent_manager_memory* create_memory_manager() = 0;
+    virtual agent_manager_member* create_member_manager() = 0;
+    virtual agent_manager_location* create_location_manager() = 0;
+    virtual agent_manager_corpse* create_corpse_manager() = 0;
+    virtual agent_manager_explosive* create_explosive_manager() = 0;
+
 private:
+    // The managers deleted and the contexts released.
+    void release();
     void remove_now(uobject* member);
     int cover_group(id_bits& set, u8 id, int on, bool allowed);
     const ground::holder* first_member_holder() const;
@@ -225,8 +274,11 @@ private:
     // The graph the set and contexts came from.
     const ground::graph* m_cc_graph = nullptr;
 
-    agent_manager_member m_members;
-    std::unique_ptr<agent_manager_memory> m_memory;
+    agent_manager_memory* m_memory = nullptr;
+    agent_manager_member* m_members = nullptr;
+    agent_manager_location* m_locations = nullptr;
+    agent_manager_corpse* m_corpses = nullptr;
+    agent_manager_explosive* m_explosives = nullptr;
     threading::spin_lock m_removal_lock;
     u_vector<uobject*> m_removals;
 };

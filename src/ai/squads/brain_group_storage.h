@@ -17,7 +17,7 @@
 // Threads: the game thread (brains join and leave on it, update runs on
 // it); saved and loaded with the level between game frames.
 
-#include "ai/memory/brain_unit_group.h"
+#include "ai/squads/brain_unit_group.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"

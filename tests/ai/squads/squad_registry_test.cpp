@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/memory/brain_group_storage.h"
+#include "ai/brain/base_group_brain_unit.h"
+#include "ai/squads/brain_group_storage.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -19,9 +20,9 @@
 namespace squad_registry_cases {
 
 // Counts its steps in order.
-class counting_group : public brain_unit_group {
+class counting_group : public base_group_brain_unit {
 public:
-    using brain_unit_group::brain_unit_group;
+    explicit counting_group(const str_shared& name) : base_group_brain_unit(name) { construct(); }
     void update1() override { steps.push_back(1); }
     void update5() override { steps.push_back(5); }
     std::vector<int> steps;
@@ -67,7 +68,7 @@ TEST_F(squad_registry, names_are_kept_in_identity_order_and_found_by_halving)
         ASSERT_NE(storage.brain(str_shared(name)), nullptr) << name;
     EXPECT_EQ(storage.brain(str_shared("foxtrot")), nullptr);
 
-    gtl::intrusive_ptr<brain_unit_group> again(new brain_unit_group(str_shared("alpha")));
+    gtl::intrusive_ptr<brain_unit_group> again = base_group_brain_unit::make(str_shared("alpha"));
     EXPECT_FALSE(storage.add(again)) << "a second squad of a kept name";
     EXPECT_NE(storage.brain(str_shared("alpha")), again.get());
 
@@ -119,7 +120,7 @@ TEST_F(squad_registry, saves_keep_each_squads_sets_and_memory_and_drop_unknown_n
     vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { storage.save_active(out); });
 
     brain_group_storage other;
-    gtl::intrusive_ptr<brain_unit_group> loaded(new brain_unit_group(str_shared("saved_squad")));
+    gtl::intrusive_ptr<brain_unit_group> loaded = base_group_brain_unit::make(str_shared("saved_squad"));
     ASSERT_TRUE(loaded->members().add(c.get()));
     ASSERT_TRUE(other.add(loaded));
     support::log_capture log;
@@ -161,7 +162,7 @@ public:
 
 TEST_F(squad_registry, cover_groups_need_a_first_member_on_a_graph_and_tell_every_member)
 {
-    gtl::intrusive_ptr<brain_unit_group> squad(new brain_unit_group(str_shared("cover_squad")));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("cover_squad"));
     EXPECT_EQ(squad->allow_cover_group(5, 1), 0) << "no member";
     told_unit first, second;
     first.on_graph = false;

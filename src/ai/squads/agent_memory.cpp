@@ -1,8 +1,8 @@
-#include "ai/memory/agent_memory.h"
+#include "ai/squads/agent_memory.h"
 
 #include <algorithm>
 
-#include "ai/memory/brain_unit_group.h"
+#include "ai/squads/brain_unit_group.h"
 #include "ai/memory/object_manager.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -218,7 +218,7 @@ agent_manager_memory::agent_manager_memory()
 
 agent_manager_memory* agent_manager_memory::construct(brain_unit_group* squad)
 {
-    m_squad = squad;
+    agent_manager::construct(squad);
     return this;
 }
 
@@ -239,6 +239,7 @@ u32 agent_manager_memory::visible(const unsigned& mask, uobject* obj) const
 {
     if (!obj)
         return 0;
+    threading::scoped_lock hold(visible_objects.lock);
     for (const memory_space::visible_object& record : visible_objects)
         if (record.object.get() == obj)
             return record.squad_mask & mask;

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/memory/agent_memory.h"
-#include "ai/memory/brain_unit_group.h"
+#include <cmath>
+
+#include "ai/brain/base_group_brain_unit.h"
+#include "ai/memory/object_manager.h"
+#include "ai/squads/agent_memory.h"
+#include "ai/squads/brain_unit_group.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -167,7 +171,7 @@ TEST_F(squad_memory, a_leaving_member_closes_its_bit_in_every_mask_of_every_list
 TEST_F(squad_memory, the_member_table_keeps_its_order_and_the_squad_of_one_never_shares)
 {
     gtl::intrusive_ptr<uobject> a{new uobject}, b{new uobject}, c{new uobject};
-    gtl::intrusive_ptr<brain_unit_group> squad{new brain_unit_group(str_shared("squad_memory_test"))};
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("squad_memory_test"));
     agent_manager_member& table = squad->members();
     ASSERT_TRUE(table.add(a.get()) && table.add(b.get()) && table.add(c.get()));
     table.combat_mask = 0b101;

@@ -1,0 +1,91 @@
+// Arbitrary bytes as the active data of a brain's script-running and idle
+// tasks (the archive's own options byte first, so both the plain and the
+// tagged form are met): a script selector's record, then the move-away
+// task's, the do-nothing task's and the cover task's (a selector's record
+// and its cover and pose), read into the tasks of a fixture NPC's brain. Whatever loads, a task holds no script or a part index within its
+// script and a part status of the table; it saves, and one update steps it.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ai/brain/base_brain_unit.h"
+#include "ai/tasks/base_task_manager.h"
+#include "ai/tasks/cover_task.h"
+#include "ai/tasks/do_nothing_task.h"
+#include "ai/tasks/human_tasks.h"
+#include "ai/tasks/script_selector_task.h"
+#include "archive_input.h"
+#include "fuzz_check.h"
+#include "fuzz_target.h"
+#include "objects/kinds/centity.h"
+#include "objects/spawning/uobject_t.h"
+
+namespace task_state_fuzz {
+
+class plain_brain final : public base_brain_unit {};
+
+using body_type = uobject_t<centity, 0, 25>;
+
+struct fixture {
+    fixture()
+    {
+        body->health = 100;
+        brain.construct(body.get(), nullptr);
+        for (base_task* task : {static_cast<base_task*>(&selector), static_cast<base_task*>(&away),
+                                static_cast<base_task*>(&idle), static_cast<base_task*>(&cover)})
+            (void)brain.tasks.add_task(task);
+    }
+    gtl::intrusive_ptr<body_type> body{new body_type};
+    plain_brain brain;
+    script_selector_task selector;
+    move_away_task away;
+    do_nothing_task idle;
+    cover_task cover;
+};
+
+fixture& npc()
+{
+    static fixture* made = new fixture;
+    return *made;
+}
+
+void check_place(const scripted_task& task)
+{
+    const ai_script* s = task.script();
+    check(!s || task.part_index() <= s->parts.size());
+    const u32 status = task.partstatus();
+    check(status <= scripted_task::part_failed || status == scripted_task::part_initial);
+}
+
+} // namespace task_state_fuzz
+
+FUZZ_TARGET(task_state)(const uint8_t* data, size_t size)
+{
+    using namespace task_state_fuzz;
+    archive_input input(data, size);
+    if (!input.archive)
+        return 0;
+    fixture& f = npc();
+    uobject* body = f.body.get();
+    f.brain.tasks.on_load_dynamic();
+    f.selector.load_active(*input.archive, body, 30);
+    f.away.load_active(*input.archive, body, 30);
+    f.idle.load_active(*input.archive, body, 30);
+    f.cover.load_active(*input.archive, body, 30);
+    check_place(f.selector);
+    check_place(f.away);
+    check_place(f.cover);
+    check(f.cover.selected_pose <= cover_task::pose_none);
+    const std::vector<u8> saved = saved_bytes([&](u_archive& out) {
+        f.selector.save_active(out, body);
+        f.away.save_active(out, body);
+        f.idle.save_active(out, body);
+        f.cover.save_active(out, body);
+    });
+    check(!saved.empty());
+    f.brain.tasks.update(20, 0, 0);
+    check_place(f.selector);
+    check_place(f.cover);
+    return 0;
+}

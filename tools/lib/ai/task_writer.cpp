@@ -1,0 +1,60 @@
+#include "ai/task_writer.h"
+
+#include "ai/ai_state_writer.h"
+#include "ai/scripts/ai_script.h"
+#include "core/archive/u_archive.h"
+
+namespace ai_state {
+
+bool build_script(ai_script& script, std::initializer_list<script_part> parts)
+{
+    for (const script_part& each : parts) {
+        const ai::parts code = ai::parts(each.code);
+        ai_script_part* part = each.has_value ? script.parts.add(code, each.value) : script.parts.add(code);
+        if (!part)
+            return false;
+        part->_on_enter = (each.flags & enter_part) != 0;
+        part->_on_exit = (each.flags & exit_part) != 0;
+    }
+    return true;
+}
+
+void write_scripted_task(u_archive& out, const task_fields& f)
+{
+    out.w_u32(0, "_part_stage", "u32", f.part_stage);
+    out.w_bool(0, "has_script", "bool", f.has_script);
+    if (f.has_script) {
+        out.w_u8(0, "src", "u8", f.src);
+        out.w_u32(0, "id", "u32", f.id);
+    }
+    out.w_u32(0, "_part_idx", "u32", f.part_idx);
+    // Two empty callbacks (type 0).
+    out.w_u8(0, "type", "u8", 0);
+    out.w_u8(0, "type", "u8", 0);
+    out.w_u8(0, "_partstatus", "u8", f.partstatus);
+    out.w_u32(0, "_cur_part_started_time", "u32", f.started_age);
+    out.w_bool(0, "_locked", "bool", f.locked);
+}
+
+void write_brain_fields(u_archive& out)
+{
+    const u32 clear[5] = {0, 0, 0, 0, 0};
+    out.w_u32_words(0, "_preconds", "u32_array", clear, 5);
+    out.w_u32_words(0, "_mem_preconds", "u32_array", clear, 5);
+    out.w_u16(0, "_prv_enemy", "u16", 0xFFFF);
+    out.w_u16(0, "_enemy", "u16", 0xFFFF);
+    driver_fields idle;
+    idle.path.goaltype = 0;
+    write_driver(out, idle);
+    out.w_bool(0, "valid", "bool", false);
+}
+
+void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id)
+{
+    write_scripted_task(out, fields);
+    out.w_u32(0, "_cur_scr_id", "u32", cur_id);
+    out.w_u32(0, "_dest_scr_id", "u32", dest_id);
+    out.w_u32(0, "_fail_scr_id", "u32", fail_id);
+}
+
+} // namespace ai_state

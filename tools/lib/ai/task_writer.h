@@ -1,0 +1,56 @@
+#pragma once
+// Scripts of given parts, built through the engine's own builder
+// (ai_script_parts), and the saved active data of the script-running
+// tasks, as their loaders read them: the tests' fixtures and the seeds of
+// the task state fuzz target.
+//
+//   ai_script script;
+//   ai_state::build_script(script, {{ai::part_wait, 200}, {ai::part_set_fail_scr, 0, exit_part}});
+
+#include <initializer_list>
+
+#include "core/types.h"
+
+class ai_script;
+class u_archive;
+
+namespace ai_state {
+
+// One part: its code, its first value as a u32 (none when `has_value` is
+// false) and its flags.
+struct script_part {
+    u32 code = 0;
+    u32 value = 0;
+    u8 flags = 0;
+    bool has_value = true;
+};
+constexpr u8 enter_part = 1;
+constexpr u8 exit_part = 2;
+
+// Appends the parts to `script` in order; false when one was refused.
+bool build_script(ai_script& script, std::initializer_list<script_part> parts);
+
+// A scripted task's active data. The reference: `src` 1 a built-in script
+// (`id`), 2 one of the owner's own, 0 none (has_script false writes only
+// the flag). Times are the stored values (ages: 0xFFFFFFFF never,
+// 0xFFFFFFFE the time 0).
+struct task_fields {
+    u32 part_stage = 0;
+    bool has_script = true;
+    u8 src = 1;
+    u32 id = 1;
+    u32 part_idx = 0;
+    u8 partstatus = 1;
+    u32 started_age = 10;
+    bool locked = false;
+};
+void write_scripted_task(u_archive& out, const task_fields& fields);
+// A brain's own records after its "_cur_task": "_preconds" and
+// "_mem_preconds", five words each (a u32 count, then the words), clear;
+// no enemy ("_prv_enemy", "_enemy" 0xFFFF); a driver without a goal or
+// motors; no memory ("valid" false).
+void write_brain_fields(u_archive& out);
+// A scripted task's record, then a script selector's three ids.
+void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id);
+
+} // namespace ai_state

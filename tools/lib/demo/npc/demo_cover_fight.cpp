@@ -1,0 +1,148 @@
+#include "demo/npc/demo_cover_fight.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ai/cover/ucover.h"
+#include "ai/tasks/cover_task.h"
+#include "demo/demo_frames.h"
+#include "game/npc/human_brain_unit.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+
+namespace {
+
+struct script_name {
+    u32 id;
+    const char* name;
+};
+constexpr script_name names[] = {
+    {ai::scr_combat_goto_cover, "goto_cover"}, {ai::scr_combat_walkto_cover, "walkto_cover"},
+    {ai::scr_combat_change_cover_ex, "change_cover"}, {ai::scr_cover_goto_cover, "goto_cover"},
+    {ai::scr_cover_enter_cover, "enter"}, {ai::scr_cover_enter_cover_reload, "enter_reload"},
+    {ai::scr_cover_lookout, "lookout"}, {ai::scr_cover_attack, "attack"}, {ai::scr_cover_idle, "idle"},
+    {ai::scr_cover_wait, "wait"}, {ai::scr_cover_wait_for_exit, "wait_for_exit"}, {ai::scr_cover_reload, "reload"},
+    {ai::scr_cover_ambush, "ambush"}, {ai::scr_cover_exit_cover, "exit_cover"}, {ai::scr_cover_exit, "exit"},
+};
+
+const char* name_of(u32 id)
+{
+    for (const script_name& n : names)
+        if (n.id == id)
+            return n.name;
+    return "other";
+}
+
+// The cover script the brain's current task plays, scr_none for another task.
+u32 cover_script(human_brain_unit& brain)
+{
+    const base_task* current = brain.tasks.cur_task();
+    if (current == brain.cover_task())
+        return brain.cover_task()->current_scr();
+    if (current == brain.cover_combat_task())
+        return brain.cover_combat_task()->current_scr();
+    return ai::scr_none;
+}
+
+// The first scripts: the walk there, the entry, an attack and the idle
+// after it.
+bool fought(const std::vector<u32>& scripts)
+{
+    return scripts.size() >= 4 && scripts[0] == ai::scr_combat_goto_cover &&
+           (scripts[1] == ai::scr_cover_enter_cover || scripts[1] == ai::scr_cover_enter_cover_reload) &&
+           scripts[2] == ai::scr_cover_attack && scripts[3] == ai::scr_cover_idle;
+}
+
+// Then, with the player away, a lookout, and once he is back an attack.
+bool looked_out_and_attacked(const std::vector<u32>& scripts)
+{
+    if (!fought(scripts))
+        return false;
+    const auto lookout = std::find(scripts.begin() + 4, scripts.end(), u32(ai::scr_cover_lookout));
+    return lookout != scripts.end() && std::find(lookout, scripts.end(), u32(ai::scr_cover_attack)) != scripts.end();
+}
+
+} // namespace
+
+demo_cover_fight run_demo_cover_fight(int frame_limit)
+{
+    demo_cover_fight run;
+    uobject* body = g_entities->e_find(str_shared("demo_soldier")).get();
+    human_brain_unit* brain = body && body->is_alive() && body->base_brains() ? body->base_brains()->is_human_brains()
+                                                                             : nullptr;
+    uobject* player = g_level ? g_level->player() : nullptr;
+    if (!brain || !brain->cover_task() || !player) {
+        run.missing = "no living 'demo_soldier' with a human brain, or no player";
+        return run;
+    }
+    const gtl::weak_ptr<ucover::cover> wanted = ucover_manager->find(demo_cover_fight_cover);
+    const ucover::human_combat_cover* hc = nullptr;
+    if (!wanted.get() || !ucover_manager->find_corresponding_hcc(*wanted.get(), hc)) {
+        run.missing = "the demo's human combat cover is missing";
+        return run;
+    }
+    brain->set_enemy(gtl::weak_ptr<uobject>(player), player);
+    brain->cover(wanted, hc, 1.0f, 0);
+    brain->force_cover = wanted;
+    const auto record = [&] {
+        const u32 now = cover_script(*brain);
+        if (now != ai::scr_none && (run.scripts.empty() || run.scripts.back() != now))
+            run.scripts.push_back(now);
+        return now;
+    };
+    (void)demo_frames_until(
+        [&] {
+            const u32 now = record();
+            const cover_task& task = *brain->cover_task();
+            if (now == ai::scr_cover_enter_cover || now == ai::scr_cover_enter_cover_reload) {
+                run.enter_time_set = task.enter_time != 0;
+                run.pose = task.selected_pose;
+                run.holds_cover = task.held_cover().get() == wanted.get() && task.hc_cover() == hc;
+            }
+            return fought(run.scripts);
+        },
+        frame_limit);
+    // The player steps far out of sight until the soldier's memory lets him
+    // go and the soldier looks out; then he comes back and is attacked.
+    const _matrix back = player->xform;
+    if (fought(run.scripts)) {
+        _matrix away = back;
+        away.c = {demo_cover_fight_away[0], demo_cover_fight_away[1], demo_cover_fight_away[2], 1};
+        player->force_transform(away, 1);
+        (void)demo_frames_until([&] { return record() == ai::scr_cover_lookout; }, frame_limit * 3);
+        player->force_transform(back, 1);
+        if (run.scripts.back() == ai::scr_cover_lookout)
+            (void)demo_frames_until([&] { return record() == ai::scr_cover_attack; }, frame_limit);
+    }
+    const float dx = wanted.get()->position.x - body->xform.c.x, dz = wanted.get()->position.z - body->xform.c.z;
+    run.off = std::sqrt(dx * dx + dz * dz);
+    return run;
+}
+
+bool print_demo_cover_fight(const demo_cover_fight& run)
+{
+    if (run.missing) {
+        std::printf("demo_ai: cover: %s\n", run.missing);
+        return false;
+    }
+    if (looked_out_and_attacked(run.scripts) && run.enter_time_set && run.holds_cover && run.pose < 6 &&
+        run.off <= 0.5f) {
+        std::printf("demo_ai: cover: %s, %s, attack, idle, lookout, attack\n", name_of(run.scripts[0]),
+                    name_of(run.scripts[1]));
+        return true;
+    }
+    std::string seen;
+    for (u32 id : run.scripts)
+        seen += std::string(seen.empty() ? "" : ", ") + name_of(id);
+    std::printf("demo_ai: cover: ran %s; entered with enter_time %s, pose %u, %s the cover; %.2f m from it\n",
+                seen.empty() ? "no cover script" : seen.c_str(), run.enter_time_set ? "set" : "unset", run.pose,
+                run.holds_cover ? "holding" : "not holding", double(run.off));
+    return false;
+}
+
+} // namespace vfx

@@ -1,0 +1,46 @@
+#pragma once
+// The soldier "demo_soldier" fights the player from a cover: his brain
+// takes the level's player as its enemy and the demo's human combat cover
+// 1 (poses "sit_left", "sit_right", "up_left", in front of the crates) as
+// its cover and as the forced cover, and frames run while his brain's
+// cover tasks play their scripts: cover combat walks him there
+// (scr_combat_goto_cover), the cover's signals let the cover task enter it
+// (scr_cover_enter_cover, or scr_cover_enter_cover_reload reloading his
+// empty rifle inside), then he attacks from it in bursts and idles behind
+// it once his last shot is 2 s old, as the danger state asks. Then the
+// player steps far away (demo_cover_fight_away), out of sight: once the
+// soldier's memory lets him go (30 s) the soldier looks out of the cover;
+// the player comes back and the soldier attacks again. The scripts are
+// recorded as the brain's current task changes them.
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include <vector>
+
+#include "core/types.h"
+
+namespace vfx {
+
+inline constexpr u16 demo_cover_fight_cover = 1;
+inline constexpr float demo_cover_fight_away[3] = {200, 0, 200};
+
+struct demo_cover_fight {
+    // Empty when the soldier, his brain and the cover were there.
+    const char* missing = nullptr;
+    // The cover scripts in the order they began (a script again after
+    // another counts again).
+    std::vector<u32> scripts;
+    // The cover task's state once it entered: the ambush delay was set and
+    // a pose taken; the cover it holds is the demo's.
+    bool enter_time_set = false, holds_cover = false;
+    u32 pose = 6;
+    // Where the soldier stands (horizontal metres from the cover).
+    float off = -1;
+};
+
+demo_cover_fight run_demo_cover_fight(int frame_limit);
+// "demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack"
+// (and true), or the scripts it saw and what went amiss.
+bool print_demo_cover_fight(const demo_cover_fight& run);
+
+} // namespace vfx

@@ -1,0 +1,136 @@
+#include "demo/npc/demo_soldier_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ai/brain/base_brain_unit.h"
+#include "ai/look/ai_look_manager.h"
+#include "core/math/matrix.h"
+#include "level/level_writer.h"
+#include "objects/base/base_npc.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace vfx {
+
+namespace {
+
+constexpr float eye_yaw_limit = 0.43633232f;
+constexpr float eye_pitch_limit = 0.17453294f;
+constexpr float crate_size[3] = {0.6f, 0.6f, 0.6f};
+// The walk: 4 m ahead of the soldier, from 4 m on its left to 4 m on its
+// right at 2 m a second.
+constexpr float walk_ahead = 4, walk_half = 4, walk_speed = 2;
+
+void place(cplayer& player, const _vector& at)
+{
+    _matrix m = m4f_identity;
+    m.c = at;
+    player.force_transform(m, 0);
+}
+
+void walk_across(cplayer& player, base_brain_unit& brain, void (*frame)(), demo_soldier_look_run& run)
+{
+    const uobject& body = *brain.owner();
+    const _matrix x = body.xform;
+    const auto spot = [&](float side) {
+        return _vector{x.c.x + walk_ahead * x.k.x + side * x.i.x, x.c.y, x.c.z + walk_ahead * x.k.z + side * x.i.z, 1};
+    };
+    const u32 start = engine.timing().engine_time();
+    place(player, spot(-walk_half));
+    for (int i = 0; i < 2000; ++i) {
+        const float walked = float(engine.timing().engine_time() - start) / 1000.0f * walk_speed;
+        if (walked > 2 * walk_half)
+            break;
+        place(player, spot(-walk_half + walked));
+        frame();
+        const _vec3<float> head = brain.animation.get_head_angles();
+        const _vec2<float> eyes = brain.animation.get_eyes_angles();
+        run.eye_yaw = std::max(run.eye_yaw, std::fabs(eyes.x));
+        run.eye_pitch = std::max(run.eye_pitch, std::fabs(eyes.y));
+        if (brain.look.look_target().get() == &player) {
+            run.looked_at_player = true;
+            if (std::fabs(head.x) > std::fabs(run.head_yaw))
+                run.head_yaw = head.x;
+        }
+    }
+}
+
+void look_at_crate(base_brain_unit& brain, uobject& crate, void (*frame)(), demo_soldier_look_run& run)
+{
+    // As a level script does: the soldier in scripted mode, so that the
+    // script's interest outweighs the enemy it has seen.
+    base_npc& body = *brain.body();
+    const u16 flags = body.npc_flags;
+    body.npc_flags |= base_npc_flag::scripted;
+    vs::set_interest_request asked;
+    asked.mode = 2;
+    asked.aim_mode = 2;
+    asked.object = gtl::weak_ptr<uobject>(&crate);
+    asked.duration_ms = demo_soldier_interest_ms;
+    brain.look.vs_set_interest(asked, {}, {});
+    const u32 start = engine.timing().engine_time();
+    bool always = true;
+    for (int i = 0; i < 4000 && engine.timing().engine_time() - start < demo_soldier_interest_ms + 1000; ++i) {
+        frame();
+        const u32 since = engine.timing().engine_time() - start;
+        const bool on_crate = brain.look.look_target().get() == &crate;
+        // The first frames choose the target; the last ones of its life
+        // may already ramp out.
+        if (since > 200 && since + 100 < demo_soldier_interest_ms) {
+            always = always && on_crate;
+            run.crate_frames += on_crate ? 1 : 0;
+        }
+        if (since > demo_soldier_interest_ms + 600)
+            run.crate_after = run.crate_after || on_crate;
+    }
+    run.crate_during = always && run.crate_frames > 0;
+    body.npc_flags = flags;
+}
+
+} // namespace
+
+entity_fields demo_soldier_crate_entity()
+{
+    return crate_prop(demo_soldier_crate_id, "demo_soldier_crate", demo_soldier_crate_position, crate_size);
+}
+
+demo_soldier_look_run run_demo_soldier_look(cplayer& player, void (*frame)())
+{
+    demo_soldier_look_run run;
+    uobject* found = g_entities->e_find(str_shared("demo_soldier")).get();
+    base_brain_unit* brain = found && found->is_alive() ? found->base_brains() : nullptr;
+    uobject* crate = g_entities->e_find(str_shared("demo_soldier_crate")).get();
+    if (!brain || !crate) {
+        run.missing = "no living 'demo_soldier' or no 'demo_soldier_crate'";
+        return run;
+    }
+    walk_across(player, *brain, frame, run);
+    look_at_crate(*brain, *crate, frame, run);
+    return run;
+}
+
+bool print_demo_soldier_look(const demo_soldier_look_run& run)
+{
+    if (run.missing) {
+        std::printf("demo_walk: soldier: %s\n", run.missing);
+        return false;
+    }
+    const bool eyes = run.eye_yaw <= eye_yaw_limit + 1e-3f && run.eye_pitch <= eye_pitch_limit + 1e-3f;
+    if (run.looked_at_player && std::fabs(run.head_yaw) > 0.1f && eyes)
+        std::printf("demo_walk: soldier: looked at the player\n");
+    else
+        std::printf("demo_walk: soldier: did not look at the player walking by (look target %s, head %.2f, eyes "
+                    "%.2f %.2f)\n",
+                    run.looked_at_player ? "the player" : "never the player", double(run.head_yaw),
+                    double(run.eye_yaw), double(run.eye_pitch));
+    std::printf("demo_walk: soldier: looked at the crate for its interest's %u ms: %s, not after: %s\n",
+                demo_soldier_interest_ms, run.crate_during ? "yes" : "no", run.crate_after ? "no" : "yes");
+    return run.looked_at_player && std::fabs(run.head_yaw) > 0.1f && eyes && run.crate_during && !run.crate_after;
+}
+
+} // namespace vfx

@@ -1,0 +1,44 @@
+#pragma once
+// Where the soldier "demo_soldier" looks (after its cover step): the level's
+// player walks across its view 4 m ahead of it, from its left to its
+// right; the soldier's look manager takes the player as its look target
+// and turns the head toward it, the eyes within their limits (25 degrees
+// of yaw, 10 of pitch). Then, the soldier in scripted mode as a level
+// script puts it, a "set interest" on the crate "demo_soldier_crate" for
+// demo_soldier_interest_ms makes the crate its look target for that long
+// (over the enemy it has seen), and it looks elsewhere once it ended.
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include "core/types.h"
+#include "level/entity_list_writer.h"
+
+class cplayer;
+
+namespace vfx {
+
+inline constexpr u16 demo_soldier_crate_id = 3200;
+inline constexpr u32 demo_soldier_interest_ms = 1500;
+// A small crate ahead of the soldier in its cover, to its right.
+inline constexpr float demo_soldier_crate_position[3] = {13.5f, 0, -17};
+entity_fields demo_soldier_crate_entity();
+
+struct demo_soldier_look_run {
+    const char* missing = nullptr;
+    // The player was the look target, with the head's yaw toward it
+    // (radians, the largest seen) and the eyes' largest angles.
+    bool looked_at_player = false;
+    float head_yaw = 0;
+    float eye_yaw = 0, eye_pitch = 0;
+    // The crate was the look target while its interest lasted, and not
+    // once it had ended.
+    bool crate_during = false, crate_after = false;
+    u32 crate_frames = 0;
+};
+
+demo_soldier_look_run run_demo_soldier_look(cplayer& player, void (*frame)());
+// "demo_walk: soldier: looked at the player" and the crate's line, true
+// when both held.
+bool print_demo_soldier_look(const demo_soldier_look_run& run);
+
+} // namespace vfx
