@@ -24,10 +24,10 @@
 // job on a pool worker while the frame gathers, reading the form and the
 // configuration. The surface is read from the place the zone's last update
 // published under m_placed_lock (the render job and the main thread's
-// sector search read it beside a move's update writing the transform). The game thread writes the configuration only through a
-// blend, which the render job itself steps (the job is the blend's only
-// writer while it runs; blend_begin sets the blend's fields between
-// frames).
+// sector search read it beside a move's update writing the transform).
+// The game thread writes the configuration only through a blend, which
+// the render job itself steps (the job is the blend's only writer while it
+// runs; blend_begin sets the blend's fields between frames).
 
 #include "core/math/constants.h"
 #include "core/math/vector.h"
