@@ -659,8 +659,10 @@ fi
 # from the next frame on. The hall's covers load with the level, and a
 # locker holds cover 2, then keeps others out for its reuse delay. At the
 # level's start the simple NPC turns to face the player through its
-# locomotion driver. A squad keeps a dead member's corpse and the mate that
-# sees it records it. A squad cannot close the crate's obstacle while one of
+# locomotion driver. The level's squad, its two guards joined by their
+# level data, shares the shot one of them heard; the guard the player's
+# bullet hits feels it, and once a second kills it the mate that sees it
+# records its corpse. A squad cannot close the crate's obstacle while one of
 # its members stands in it. Two guards who see the player take covers 2 and
 # 3 through the tactical manager's one search a frame; the cover links join
 # cover 0 to cover 3 along the row, and the door joins the hall to the side
@@ -692,8 +694,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the hall has 4 covers in 1 group with 3 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
     -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
-    -xF "demo_ai: the guard felt the player's hit (a hit threat of type 4 and a hit record) and its squad mate knows the attacker" \
-    -xF "demo_ai: demo_squad keeps its dead guard's corpse; the mate that sees it recorded it within 200 ms" \
+    -xF 'demo_ai: the guard felt the hit; its squad mate found the body' \
     -xF 'demo_ai: demo_squad cannot close the crate'"'"'s obstacle while a member stands in it' \
     -xF 'demo_ai: the guards chose covers 2 and 3' \
     -xF 'demo_ai: the cover-link path from cover 0 to cover 3 runs through covers 1 and 2' \
@@ -1209,8 +1210,8 @@ known_alerts=(
     '!P not empty pause stack when loading new level!'
     # demo_ai's set-enemy block locks the player as soldier B's enemy: a
     # brain's memory is constructed for its body only when it joins a
-    # squad, which the level's NPCs do not yet, so the lock is refused (the
-    # block counts it a success).
+    # squad, which soldier B's level data names none of, so the lock is
+    # refused (the block counts it a success).
     '!G cannot lock enemy [demo_player] for [demo_soldier_b] - [memory has no owner]'
     # demo_combat's player mans the mounted gun hanging on it, so the gun
     # seats it as its gunner and sets its aim parameters on it through the

@@ -15,14 +15,14 @@
 // covers (four at the row of crates, a group, two links, two human combat
 // covers), holds cover 2 in a locker for a body, and lets it go with a
 // 3,000 ms reuse delay: another locker is refused until the engine's time
-// has passed it. Last two guards join "demo_squad": the first hears the
-// player's shot at the alert grade and the squad's sharing step has the
-// second, which heard nothing, know where the player is; the first of a
-// new one feels the player's bullet as a hit threat of type 4 and a hit
-// record, which the sharing step gives the second; the first of another
-// dies of the bullet, and its mate, which has the body in view, records
-// the corpse within 200 ms (the squad brain's corpse reaction); then a squad
-// member stands in the hall's fixed crate and the squad cannot close the
+// has passed it. Last the level's squad "demo_squad", whose two guards
+// joined it by their level data: the first hears the player's shot at the
+// alert grade and the squad's sharing step has the second, which heard
+// nothing, know where the player is; the first feels the player's bullet
+// as a hit threat of type 4 and a hit record, which the sharing step gives
+// the second; a second bullet kills it, and its mate, which has the body
+// in view, records the corpse within the squad's next fast step
+// (tools/lib/demo/npc/demo_squad_guards.h); then a squad member stands in the hall's fixed crate and the squad cannot close the
 // crate's obstacle id (with the check set) until the member steps away.
 // Last two guards see the player: each takes it for its enemy and asks
 // the tactical manager for a cover; the frames' jobs run one search each
@@ -86,6 +86,7 @@
 #include "demo/demo_frames.h"
 #include "demo/npc/demo_cover_fight.h"
 #include "demo/npc/demo_scripted_fire.h"
+#include "demo/npc/demo_squad_guards.h"
 #include "game/startup/startup.h"
 #include "level/demo/demo_patrol.h"
 #include "level/level_writer.h"
@@ -336,191 +337,6 @@ public:
 private:
     const uobject* m_player;
 };
-
-// A squad guard that can die.
-class mortal_guard final : public squad_guard {
-public:
-    using squad_guard::squad_guard;
-    bool is_alive() const override { return alive; }
-    bool alive = true;
-};
-
-// Two guards of a new "demo_squad", 6 m from the player and `apart` from
-// each other, with their memories on the squad's pool (bits 1 and 2); the
-// squad leaves the registry with them.
-struct demo_pair {
-    demo_pair(uobject& player, const _vec3<float>& apart)
-        : a(new mortal_guard(&player)), b(new mortal_guard(&player))
-    {
-        a->xform.c = {player.xform.c.x + 6, player.xform.c.y, player.xform.c.z, 1};
-        b->xform.c = {a->xform.c.x + apart.x, a->xform.c.y + apart.y, a->xform.c.z + apart.z, 1};
-        formed = group_storage().add(squad) && squad->members().add(a.get()) && squad->members().add(b.get());
-        first.pool(&squad->memory());
-        second.pool(&squad->memory());
-        first.construct(a.get());
-        second.construct(b.get());
-        first.group_mask(1);
-        second.group_mask(2);
-    }
-    ~demo_pair()
-    {
-        first.destroy();
-        second.destroy();
-        (void)group_storage().remove(squad->name);
-    }
-    demo_pair(const demo_pair&) = delete;
-    demo_pair& operator=(const demo_pair&) = delete;
-
-    gtl::intrusive_ptr<mortal_guard> a, b;
-    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
-    base_memory_manager first, second;
-    bool formed = false;
-};
-
-// Two guards join "demo_squad" (bits 1 and 2) with their memories on the
-// squad's pool; the first hears the player's shot at the alert grade, the
-// registry's frame step shares it, and the second, which heard nothing,
-// knows where the player is.
-bool squad_hears_the_shot()
-{
-    uobject* player = g_level->player();
-    if (!player)
-        return false;
-    demo_pair pair(*player, {0.8f, 0, 0});
-    if (!pair.formed) {
-        std::printf("demo_ai: demo_squad could not be formed\n");
-        return false;
-    }
-    base_memory_manager &first = pair.first, &second = pair.second;
-    sound_memory_manager::sound_descr shot;
-    shot.source.object = player;
-    shot.source.position = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
-    shot.type = 3;
-    shot.power = 0.7f;
-    const bool heard = first.sound()->on_sound(shot, 0, str_shared("shot_pistol"), 0) == 1;
-    memory_space::object_data player_threat;
-    player_threat.object = player;
-    player_threat.real_pos = shot.source.position;
-    const auto known = [&](base_memory_manager& memory) {
-        return memory.memory_manager::memory_threat(player_threat, 1, 1).sound;
-    };
-    const bool first_knows = known(first), second_before = known(second);
-    const u32 start = memory_now();
-    bool both = false;
-    (void)vfx::demo_frames_until([&] { return (both = known(second)) || memory_now() - start > 1000; }, 200);
-    if (!heard || !first_knows || second_before || !both) {
-        std::printf("demo_ai: demo_squad did not share the shot (heard %d, first %d, second before %d, after %d)\n",
-                    heard, first_knows, second_before, both);
-        return false;
-    }
-    std::printf("demo_ai: demo_squad heard the shot and both guards know where the player is\n");
-    return true;
-}
-
-// The first guard of a new "demo_squad" takes the player's bullet as the
-// body's hit pipeline hands it to the brain: its hit memory writes a hit
-// threat and a hit record with its bit; the threat comes out as type 4
-// (felt, from an enemy), and the registry's frame step shares the record,
-// so the second guard knows the attacker too.
-bool squad_feels_the_hit()
-{
-    uobject* player = g_level->player();
-    if (!player)
-        return false;
-    gtl::intrusive_ptr<squad_guard> hurt(new squad_guard(player)), mate(new squad_guard(player));
-    hurt->xform.c = {player->xform.c.x + 6, player->xform.c.y, player->xform.c.z, 1};
-    mate->xform.c = {player->xform.c.x + 6.8f, player->xform.c.y, player->xform.c.z, 1};
-    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
-    if (!group_storage().add(squad) || !squad->members().add(hurt.get()) || !squad->members().add(mate.get())) {
-        std::printf("demo_ai: demo_squad could not be formed for the hit\n");
-        return false;
-    }
-    base_memory_manager first, second;
-    first.pool(&squad->memory());
-    second.pool(&squad->memory());
-    first.construct(hurt.get());
-    second.construct(mate.get());
-    first.group_mask(1);
-    second.group_mask(2);
-    const _vec3<float> from = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
-    first.hit()->on_hit(gtl::weak_ptr<uobject>(player), from, 0.25f, hit_info::type_bullet);
-    memory_space::object_data attacker;
-    attacker.object = player;
-    attacker.real_pos = from;
-    const memory_space::memory_info felt = first.memory_manager::memory_threat(attacker, 1, 1);
-    const int type = first.threat()->threat_type(felt);
-    const auto knows = [&](base_memory_manager& memory) {
-        memory_space::memory_info info;
-        memory.hit()->update_object(info, gtl::weak_ptr<uobject>(player), 1);
-        return info.hit;
-    };
-    const bool recorded = knows(first), mate_before = knows(second);
-    const u32 start = memory_now();
-    bool shared = false;
-    (void)vfx::demo_frames_until([&] { return (shared = knows(second)) || memory_now() - start > 1000; }, 200);
-    first.destroy();
-    second.destroy();
-    (void)group_storage().remove(squad->name);
-    if (!felt.hit || type != 4 || !recorded || mate_before || !shared) {
-        std::printf("demo_ai: the guard's hit: felt %d, threat type %d, recorded %d, mate before %d, after %d\n",
-                    felt.hit, type, recorded, mate_before, shared);
-        return false;
-    }
-    std::printf("demo_ai: the guard felt the player's hit (a hit threat of type 4 and a hit record) and its squad "
-                "mate knows the attacker\n");
-    return true;
-}
-
-// The first guard of a new "demo_squad" takes the player's bullet and dies:
-// its squad keeps its corpse and avoids the place (as the guard's brain
-// tells it at death). Its mate, two metres away, has the body in view (its
-// vision's record of it in the squad's pool, with its bit), and within
-// 200 ms the registry's frame step runs the squad brain's fast step, whose
-// corpse reaction records the corpse in the mate's member entry, once.
-bool squad_finds_the_body()
-{
-    uobject* player = g_level->player();
-    if (!player)
-        return false;
-    demo_pair pair(*player, {0, 0, 2});
-    if (!pair.formed) {
-        std::printf("demo_ai: demo_squad could not be formed for the body\n");
-        return false;
-    }
-    mortal_guard &hurt = *pair.a, &mate = *pair.b;
-    brain_unit_group* squad = pair.squad.get();
-    const _vec3<float> from = {player->xform.c.x, player->xform.c.y, player->xform.c.z};
-    pair.first.hit()->on_hit(gtl::weak_ptr<uobject>(player), from, 1.0f, hit_info::type_bullet);
-    hurt.alive = false;
-    const _vec3<float> fell = {hurt.xform.c.x, hurt.xform.c.y, hurt.xform.c.z};
-    squad->corpses().register_corpse(&hurt);
-    squad->locations().add(gtl::intrusive_ptr<danger_location>(
-        new danger_point_location(memory_now(), 30000, 5, 100, 0xFFFFFFFF, 1, fell)));
-    {
-        agent_manager_memory::visibles& seen = squad->memory().visible_objects;
-        threading::scoped_lock hold(seen.lock);
-        memory_space::visible_object& body = memory_space::take_slot(seen, memory_now());
-        body.object = &hurt;
-        body.real_pos = body.feel_pos = fell;
-        body.owner_mask = body.squad_mask = 2;
-        body.valid_time = memory_now() + 5000;
-    }
-    const squad_member& entry = squad->members().members[1];
-    const u32 start = memory_now();
-    (void)vfx::demo_frames_until([&] { return entry.corpse.get() || memory_now() - start > 1000; }, 200);
-    const u32 took = memory_now() - start;
-    const bool found = entry.corpse.get() == &hurt && entry.corpse_news == 1;
-    const u32 reacted = squad->corpses().size() ? squad->corpses().at(0).mask : 0;
-    const _vector near = {fell.x + 1, fell.y, fell.z, 1};
-    const float avoid = squad->locations().penalty(near, &mate);
-    if (!found || took > 200 || reacted != 2 || avoid <= 0) {
-        std::printf("demo_ai: demo_squad's body: found %d after %u ms, reacted mask %u, penalty %.1f\n", found, took,
-                    reacted, avoid);
-        return false;
-    }
-    std::printf("demo_ai: demo_squad keeps its dead guard's corpse; the mate that sees it recorded it within 200 ms\n");
-    return true;
-}
 
 // A demo squad member's brain as the squad sees it: the graph it stands on
 // and how often it was told of a closed obstacle.
@@ -880,9 +696,8 @@ int run()
     whole = report_player_vision() && whole;
     whole = report_vision_schedule() && whole;
     whole = hold_cover_2() && whole;
-    whole = squad_hears_the_shot() && whole;
-    whole = squad_feels_the_hit() && whole;
-    whole = squad_finds_the_body() && whole;
+    whole = vfx::demo_squad_hears_the_shot() && whole;
+    whole = vfx::demo_squad_finds_the_body() && whole;
     if (graph && graph->mesh) {
         whole = squad_closes_the_crate(*graph) && whole;
         whole = guards_choose_covers(*graph) && whole;

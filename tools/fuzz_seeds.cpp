@@ -888,7 +888,8 @@ void look_active_seeds(seed_folder& seeds)
             seeds.add("look_active", archive_bytes(options, [&](u_archive& out) { look_state::write_look_manager(out, row); }));
 }
 
-// A human brain's records, plain and tagged: its settings (the demo
+// A human brain's records, plain and tagged: the base brain's placement
+// (no squad; one in a squad with its memory's parameters), its settings (the demo
 // soldier's, zero and reversed timeouts, equal and reversed cover bands), the saved state of a fixture
 // human's brain (settled, lying wounded with a search in its hand-over, a
 // wounded state 200), then the two checked tails (no pairs and no forced
@@ -922,12 +923,22 @@ void human_brain_state_seeds(seed_folder& seeds)
                 brain.wounded_value = st.wounded;
                 brain.find_set_lock_state = st.lock_state;
                 seeds.add("human_brain_state", archive_bytes(options, [&](u_archive& out) {
+                              npc_data::write_brain_level_data(out, {});
                               vfx::write_human_brain_settings(out, row);
                               brain.save_active(out);
                               out.w_u32(0, "_cover_invalids", "u32", st.invalids);
                               out.w_u16(0, "_force_cover", "u16", st.forced);
                           }));
             }
+    // A brain placed in a squad with its memory's parameters.
+    npc_data::brain_level_fields placed;
+    placed.group = "fuzz_squad";
+    placed.in_squad = placed.memory = true;
+    seeds.add("human_brain_state", archive_bytes(0, [&](u_archive& out) {
+                  npc_data::write_brain_level_data(out, placed);
+                  vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
+                  brain.save_active(out);
+              }));
 }
 
 // An NPC's level data: the threat and enemy memories' parameters.

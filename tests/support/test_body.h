@@ -54,7 +54,7 @@ inline vfx::entity_fields body_fields(u16 id, const char* name, const float (&at
     vfx::entity_fields fields =
         vfx::gameplay_entity(id, name, vfx::demo_ragdoll_model, at, {.physics_flags = 0x40}, class_name);
     fields.kind_head = [](u_archive& placement) { vfx::write_npc_level_head(placement, {}); };
-    fields.kind_data = [](u_archive& placement) { vfx::write_npc_level_data(placement, {}); };
+    fields.kind_data = [](u_archive& placement) { vfx::write_npc_level_data(placement, {.has_brain = false}); };
     return fields;
 }
 

@@ -308,11 +308,68 @@ void base_brain_unit::unload_dynamic()
     voice.unload_dynamic();
 }
 
+namespace {
+
+constexpr u8 level_in_squad = 1, level_memory = 2, level_turn_body = 4, level_no_combat = 8;
+
+// A limit angle the level gives: a damaged one (not a number, below 0)
+// keeps the turn unlimited.
+float level_angle(u_archive& in, const char* name)
+{
+    constexpr float half_turn = 3.14159265f;
+    const float angle = in.r_angle(0, name);
+    return angle >= 0 ? angle : half_turn;
+}
+
+} // namespace
+
 void base_brain_unit::load_dynamic(u_archive& in, u16 version)
 {
-    (void)in, (void)version;
     reset_run_time();
     tasks.on_load_dynamic();
+    anim_state = in.r_u8(0, "anim_state");
+    movement_type = in.r_u8(0, "movement_type");
+    min_movement_type = in.r_u8(0, "min_movement_type");
+    max_movement_type = in.r_u8(0, "max_movement_type");
+    body_state = in.r_u8(0, "body_state");
+    step_acceleration = in.r_fp32(0, "step_acceleration");
+    // A second placement leaves the squad of the first.
+    if (group)
+        remove_from_group();
+    group_name_value = in.r_str(0, "group");
+    const u8 flags = in.r_bool8(0, "flags0");
+    turn_body = (flags & level_turn_body) ? 1 : 0;
+    no_combat_mode = (flags & level_no_combat) ? 1 : 0;
+    if ((flags & level_in_squad) && !in.failed())
+        add_to_group();
+    memory_from_level = (flags & level_memory) != 0;
+    if (memory_from_level)
+        memory.load_dynamic(in);
+    else
+        memory.destroy();
+    animation.load_dynamic(in, version);
+    max_heading = level_angle(in, "max_heading");
+    max_pitch = level_angle(in, "max_pitch");
+}
+
+void base_brain_unit::save_dynamic(u_archive& out)
+{
+    out.w_u8(0, "anim_state", "u8", anim_state);
+    out.w_u8(0, "movement_type", "u8", movement_type);
+    out.w_u8(0, "min_movement_type", "u8", min_movement_type);
+    out.w_u8(0, "max_movement_type", "u8", max_movement_type);
+    out.w_u8(0, "body_state", "u8", body_state);
+    out.w_fp32(0, "step_acceleration", "fp32", step_acceleration);
+    out.w_str(0, "group", "stringz", group_name_value);
+    const bool has_memory = memory_from_level && memory.complete();
+    const u8 flags = u8((group ? level_in_squad : 0) | (has_memory ? level_memory : 0) |
+                        (turn_body ? level_turn_body : 0) | (no_combat_mode ? level_no_combat : 0));
+    out.w_bool8_bits(0, "flags0", "bool8", flags);
+    if (has_memory)
+        memory.save_dynamic(out);
+    animation.save_dynamic(out);
+    out.w_angle(0, "max_heading", "angle, fp32", max_heading);
+    out.w_angle(0, "max_pitch", "angle, fp32", max_pitch);
 }
 
 namespace {

@@ -167,7 +167,16 @@ public:
 
     // ---- 3. persistence and life ----
     virtual void unload_dynamic();
+    // The level's placement of the brain, read after the run-time reset:
+    // "anim_state", "movement_type", "min_movement_type",
+    // "max_movement_type", "body_state" (u8 each), "step_acceleration",
+    // "group" (the squad's name), "flags0" (bit 0 in the squad: it joins at
+    // once; bit 1 the memory's parameters follow, without it the memory is
+    // destroyed; bit 2 turn_body; bit 3 no_combat_mode), the locomotion
+    // layer's data, "max_heading" and "max_pitch" (angles). The kinds
+    // append their own after it.
     virtual void load_dynamic(u_archive& in, u16 version);
+    void save_dynamic(u_archive& out) override;
     // The task manager's "_cur_task", the two precondition sets, the enemy
     // ("_prv_enemy", "_enemy", then its node and places when there is one),
     // the locomotion layer's state (goal, route, motors) and the memory's
@@ -758,6 +767,9 @@ public:
     u32 role_value = 0;
     u8 turn_body = 1;
     u8 no_combat_mode = 0;
+    // The level gave the memory its parameters (its level data carries them
+    // back when saved).
+    bool memory_from_level = false;
     u8 preconds_updated = 0;
     ai::preconds preconds = {};
     // Whether the body stood off its navigation map at its last

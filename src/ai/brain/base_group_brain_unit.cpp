@@ -1,5 +1,6 @@
 #include "ai/brain/base_group_brain_unit.h"
 
+#include "ai/memory/object_manager.h"
 #include "objects/base/uobject.h"
 
 gtl::intrusive_ptr<brain_unit_group> base_group_brain_unit::make(const str_shared& name)
@@ -74,4 +75,10 @@ agent_manager_corpse* base_group_brain_unit::create_corpse_manager()
 agent_manager_explosive* base_group_brain_unit::create_explosive_manager()
 {
     return made_for(this, new base_agent_manager_explosive);
+}
+
+u32 base_agent_manager_explosive::calc_interval(uobject* explosive, u32 fuse_end) const
+{
+    const u32 now = memory_now();
+    return explosive && fuse_end != squad_explosives::no_fuse && fuse_end > now ? fuse_end - now : 0;
 }

@@ -24,12 +24,11 @@
 class base_brain_unit;
 class ziruver_group_brain_unit;
 
-// The squad brain's explosive rule: the time left until an explosive goes
-// off, known only to the species that throw them (0 here: the registration
-// delay alone).
+// The squad brain's explosive rule: the time left until the fuse's end
+// the registering member's view read (0 without one, or once it passed).
 class base_agent_manager_explosive : public agent_manager_explosive {
 public:
-    u32 calc_interval(uobject* explosive) const override { return (void)explosive, 0; }
+    u32 calc_interval(uobject* explosive, u32 fuse_end) const override;
 };
 
 class base_group_brain_unit : public brain_unit_group {

@@ -13,6 +13,6 @@ bool base_object_memory_manager::useful(const gtl::weak_ptr<uobject>& key,
     if (!seen || seen->fuse_end == sighted_object::no_fuse || seen->fuse_end <= memory_now())
         return false;
     if (squad_explosives* watch = brain ? brain->explosive_watch() : nullptr)
-        watch->register_explosive(explosive, explosive_delay, explosive_radius, explosive_weight);
+        watch->register_explosive(explosive, seen->fuse_end, explosive_delay, explosive_radius, explosive_weight);
     return true;
 }

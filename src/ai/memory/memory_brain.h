@@ -24,9 +24,14 @@ struct object_data;
 class squad_explosives {
 public:
     virtual ~squad_explosives() = default;
+    static constexpr u32 no_fuse = 0xFFFFFFFF;
     // The explosive endangers the squad `delay` ms beyond the time it has
-    // left, within `radius` m, with `weight` as its danger.
-    virtual void register_explosive(uobject* explosive, unsigned delay, float radius, float weight) = 0;
+    // left, within `radius` m, with `weight` as its danger. `fuse_end` is
+    // the engine time its fuse ends as the caller's view read it on the
+    // game thread (no_fuse: none known): the fuse itself changes on the
+    // game thread, and registrations come from the memory jobs.
+    virtual void register_explosive(uobject* explosive, u32 fuse_end, unsigned delay, float radius,
+                                    float weight) = 0;
 };
 
 class memory_brain {

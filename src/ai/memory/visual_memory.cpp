@@ -329,16 +329,25 @@ u32 visual_memory_manager::update_visible_object(const gtl::weak_ptr<uobject>& o
     const uobject* live = object.get();
     if (!visibles || !live || (live->is_alive() && (!live->is_valid_for_ai(owner()) || !live->is_target())))
         return 0;
-    threading::scoped_lock hold(visibles->lock);
-    memory_space::visible_object* found = memory_space::find_object(*visibles, object);
-    memory_space::visible_object& record = found ? *found : take_record(*visibles, now);
-    const bool was_visible = (record.visible_mask & member_mask) != 0;
-    if (seen)
-        fill_record(record, object, point, real, until, now);
-    set_member_bit(record.los_mask, member_mask, los_bit);
-    set_member_bit(record.visible_mask, member_mask, seen);
-    set_member_bit(record.strictly_visible_mask, member_mask, strict);
-    return seen && on_danger_vision(record) && !was_visible ? 1 : 0;
+    memory_space::visible_object told;
+    bool was_visible = false;
+    {
+        threading::scoped_lock hold(visibles->lock);
+        memory_space::visible_object* found = memory_space::find_object(*visibles, object);
+        memory_space::visible_object& record = found ? *found : take_record(*visibles, now);
+        was_visible = (record.visible_mask & member_mask) != 0;
+        if (seen)
+            fill_record(record, object, point, real, until, now);
+        set_member_bit(record.los_mask, member_mask, los_bit);
+        set_member_bit(record.visible_mask, member_mask, seen);
+        set_member_bit(record.strictly_visible_mask, member_mask, strict);
+        if (!seen)
+            return 0;
+        told = record;
+    }
+    // The threat memory reads the lists under their locks: it is told after
+    // the lock is released, of a copy.
+    return on_danger_vision(told) && !was_visible ? 1 : 0;
 }
 
 u32 visual_memory_manager::update_threat(const gtl::weak_ptr<uobject>& object, const _vec3<float>& point,
@@ -349,22 +358,31 @@ u32 visual_memory_manager::update_threat(const gtl::weak_ptr<uobject>& object, c
     if (!threats || !live || (live->is_alive() && (!live->is_valid_for_ai(self) || !self || !self->is_threat(live))))
         return 0;
     const _vec3<float> at = vec3_of(live->xform.c);
-    threading::scoped_lock hold(threats->lock);
-    memory_space::visible_object* found = memory_space::find_object(*threats, object);
-    for (memory_space::visible_object& record : *threats) {
-        if (found)
-            break;
-        if (!record.object.has_part() && record.level_time != 0 && same_spot(record.real_pos, at, 0.001f))
-            found = &record;
+    memory_space::visible_object told;
+    bool was_known = false;
+    {
+        threading::scoped_lock hold(threats->lock);
+        memory_space::visible_object* found = memory_space::find_object(*threats, object);
+        for (memory_space::visible_object& record : *threats) {
+            if (found)
+                break;
+            if (!record.object.has_part() && record.level_time != 0 && same_spot(record.real_pos, at, 0.001f))
+                found = &record;
+        }
+        memory_space::visible_object& record = found ? *found : take_record(*threats, now);
+        was_known = (record.squad_mask & member_mask) != 0;
+        if (at_threat)
+            fill_record(record, object, point, real, until, now);
+        set_member_bit(record.los_mask, member_mask, los_bit);
+        set_member_bit(record.visible_mask, member_mask, at_threat);
+        record.strictly_visible_mask &= ~member_mask;
+        if (!at_threat)
+            return 0;
+        told = record;
     }
-    memory_space::visible_object& record = found ? *found : take_record(*threats, now);
-    const bool was_known = (record.squad_mask & member_mask) != 0;
-    if (at_threat)
-        fill_record(record, object, point, real, until, now);
-    set_member_bit(record.los_mask, member_mask, los_bit);
-    set_member_bit(record.visible_mask, member_mask, at_threat);
-    record.strictly_visible_mask &= ~member_mask;
-    return at_threat && on_alert_vision(record) && !was_known ? 1 : 0;
+    // As for the visible list: the threat memory takes this list's lock
+    // itself (a spin lock, not to be taken twice by one thread).
+    return on_alert_vision(told) && !was_known ? 1 : 0;
 }
 
 void visual_memory_manager::take_over_threats(const perception_view& view, u32 now)

@@ -75,6 +75,8 @@ public:
     virtual void destroy_threats() = 0;
     // Told under the list's lock of a record newly seen or newly a threat;
     // true counts it as an event.
+    // Both are called with a copy of the record, the list's lock released
+    // (the threat memory takes it to read the list).
     virtual bool on_alert_vision(memory_space::visible_object& record) { return (void)record, false; }
     virtual bool on_danger_vision(memory_space::visible_object& record) { return (void)record, false; }
     virtual void set_range(float range) = 0;

@@ -15,11 +15,12 @@ constexpr u64 least_explosive_bytes = 2 + 4;
 
 } // namespace
 
-void agent_manager_explosive::register_explosive(uobject* explosive, unsigned delay, float radius, float weight)
+void agent_manager_explosive::register_explosive(uobject* explosive, u32 fuse_end, unsigned delay, float radius,
+                                                 float weight)
 {
     if (!explosive)
         return;
-    const u64 wide = u64(calc_interval(explosive)) + delay;
+    const u64 wide = u64(calc_interval(explosive, fuse_end)) + delay;
     const u32 interval = wide > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(wide);
     const u32 now = memory_now();
     {

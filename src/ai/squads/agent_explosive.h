@@ -30,14 +30,15 @@ struct danger_explosive {
 // The members' object memories reach it as their squad's explosive watch.
 class agent_manager_explosive : public agent_manager, public squad_explosives {
 public:
-    // The time left in ms until the explosive goes off; 0 without a timer
-    // or when it has passed (the squad brain's rule).
-    virtual u32 calc_interval(uobject* explosive) const = 0;
+    // The time left in ms until the explosive goes off, from the end of
+    // its fuse as the registering view read it; 0 without a timer or when
+    // it has passed (the squad brain's rule).
+    virtual u32 calc_interval(uobject* explosive, u32 fuse_end) const = 0;
 
     // Once per explosive: the list gains it, the safe time grows by
     // calc_interval + delay, and the squad's locations gain an object
     // location of that duration, the radius and the weight.
-    void register_explosive(uobject* explosive, unsigned delay, float radius, float weight) override;
+    void register_explosive(uobject* explosive, u32 fuse_end, unsigned delay, float radius, float weight) override;
     // The nearest explosive an alive member sees (the first of equals); a
     // copy, the explosive empty when there is none.
     danger_explosive process_explosive(const squad_member& member) const;

@@ -40,7 +40,7 @@ public:
 private:
     class timeless_explosives final : public agent_manager_explosive {
     public:
-        u32 calc_interval(uobject*) const override { return 0; }
+        u32 calc_interval(uobject*, u32) const override { return 0; }
     };
     agent_manager_memory* create_memory_manager() override { return made_for(this, new plain_squad_memory); }
     agent_manager_member* create_member_manager() override { return made_for(this, new agent_manager_member); }

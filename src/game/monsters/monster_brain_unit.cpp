@@ -126,6 +126,7 @@ void monster_brain_unit::load_dynamic(u_archive& in, u16 version)
 
 void monster_brain_unit::save_dynamic(u_archive& out)
 {
+    ai_brain_unit::save_dynamic(out);
     out.w_fp32(0, "monster_stand_lin_vel", "fp32", stand_lin_vel);
     out.w_fp32(0, "monster_stand_legs_ang_vel", "fp32", stand_legs_ang_vel);
     out.w_fp32(0, "monster_slow_lin_vel", "fp32", slow_lin_vel);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/brain/base_brain_unit.h"
+#include "ai/squads/agent_location.h"
+#include "ai/squads/brain_unit_group.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
@@ -206,12 +209,25 @@ void human_cover_evaluator::init(uobject* who, uobject* foe, const _vec3<float>&
     enemy_node = foe_node;
     allowed_groups = allowed ? *allowed : group_bits{};
     forbidden_groups = forbidden ? *forbidden : group_bits{};
+    const base_brain_unit* brain = who ? who->base_brains() : nullptr;
+    squad = gtl::intrusive_ptr<brain_unit_group>(brain ? brain->group_ptr() : nullptr);
 }
 
 void human_cover_evaluator::deinit()
 {
     self_cover = {};
     enemy_cover = {};
+    squad = nullptr;
+}
+
+void human_cover_evaluator::squad_threats(const brain_unit_group* team, uobject* who, const ucover::cover& item,
+                                          float range, cover_score_input& in)
+{
+    if (!team || !team->constructed())
+        return;
+    const agent_manager_location& places = team->locations();
+    in.member_cover_near = !places.check_member_covers(who, item, range);
+    in.agent_penalty = places.penalty(item.position, who);
 }
 
 bool human_cover_evaluator::valid() const
@@ -269,6 +285,8 @@ bool human_cover_evaluator::evaluate(const ucover::cover& item, const ucover::hu
     }
     in.position = combat_position::decode(record);
     in.enemy_has_node = enemy_node != -1;
+    if (w)
+        squad_threats(squad.get(), body.get(), item, w[w_member_cover_dist], in);
     rate = w ? score(w, in) : -3.4028235e38f;
     return true;
 }

@@ -16,7 +16,9 @@
 // (bits 8-11).
 //
 // Threads: the brain's thread writes it (init) before a threaded search is
-// queued; the search's worker then reads it and owns its cache.
+// queued; the search's worker then reads it and owns its cache. The
+// squad's terms read the squad's member table (changed only on the game
+// thread between searches) and its danger locations under their lock.
 
 #include <functional>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 
+class brain_unit_group;
 class u_archive;
 class uobject;
 
@@ -87,6 +90,13 @@ public:
                                         s32 body_region, u32 now, const group_bits& allowed,
                                         const group_bits& forbidden);
 
+    // The squad's two threat terms of a candidate: another member's cover
+    // within `range` that the body would take from it
+    // (check_member_covers), and the squad's danger penalty at the cover.
+    static void squad_threats(const brain_unit_group* squad, uobject* body, const ucover::cover& item, float range,
+                              cover_score_input& in);
+
+    // The body's squad is taken from its brain.
     void init(uobject* body, uobject* enemy, const _vec3<float>& enemy_point, s32 enemy_node,
               const group_bits* allowed, const group_bits* forbidden);
     void deinit();
@@ -117,6 +127,7 @@ public:
     float enemy_cover_to_enemy = no_limit;
     group_bits allowed_groups;
     group_bits forbidden_groups;
+    gtl::intrusive_ptr<brain_unit_group> squad;
     // The graph's reachability of a region (null: every other region is
     // unreachable).
     std::function<bool(s32 from, s32 to)> reachable;

@@ -4,7 +4,9 @@
 // an enemy that dies or is forgotten, a locked previous enemy, the guard
 // of a job still in flight, a group change, a dead owner or a memory short
 // of a part; the ammunition, pushing and preserved bits; the feel position
-// following the eye for 500 to 999 ms after strict sight is lost.
+// following the eye for 500 to 999 ms after strict sight is lost; the
+// level's placement joining its squad and giving the memory its
+// parameters, and a damaged one.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/npc_data_writer.h"
 #include "ai/cover/ucover.h"
 #include "ai/memory/perception_world.h"
 #include "ai/squads/brain_group_storage.h"
@@ -785,6 +788,92 @@ TEST_F(brain_perception, a_33rd_member_is_refused_with_a_line_and_joins_no_squad
         b->destroy();
     }
     group_storage().clear();
+}
+
+u_archive_ptr reader_of(const vfx::bytes& data)
+{
+    return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+}
+
+vfx::bytes placement(const npc_data::brain_level_fields& fields)
+{
+    return vfx::archive_bytes(0, [&](u_archive& out) { npc_data::write_brain_level_data(out, fields); });
+}
+
+// The level's placement: the squad it names is joined at once (its first
+// member, bit 1), the memory takes the vision sets that follow, the state
+// bytes, flags and limits read; it writes back the bytes it read. A second
+// placement naming no squad leaves the first and, without parameters,
+// drops the memory.
+TEST_F(brain_perception, the_level_data_joins_its_squad_and_gives_the_memory_its_parameters)
+{
+    npc_data::brain_level_fields f;
+    f.anim_state = 1;
+    f.movement_type = 2;
+    f.min_movement_type = 1;
+    f.max_movement_type = 4;
+    f.body_state = 1;
+    f.step_acceleration = 2.5f;
+    f.group = "placed_squad";
+    f.in_squad = true;
+    f.memory = true;
+    f.vision.sets[0].range = 12;
+    f.turn_body = false;
+    f.no_combat_mode = true;
+    f.max_heading = 1;
+    f.max_pitch = 0.5f;
+    const vfx::bytes data = placement(f);
+    u_archive_ptr in = reader_of(data);
+    brain.load_dynamic(*in, 0);
+    EXPECT_FALSE(in->failed());
+    brain_unit_group* squad = group_storage().brain(str_shared("placed_squad"));
+    ASSERT_NE(squad, nullptr);
+    EXPECT_EQ(brain.group_ptr(), squad);
+    EXPECT_EQ(squad->members().index_of(npc.get()), 0u);
+    EXPECT_EQ(brain.memory.mask(), 1u);
+    ASSERT_TRUE(brain.memory.complete());
+    EXPECT_FLOAT_EQ(brain.memory.visual()->sets[0].range, 12);
+    EXPECT_EQ(brain.anim_state, 1);
+    EXPECT_EQ(brain.max_movement_type, 4);
+    EXPECT_FLOAT_EQ(brain.step_acceleration, 2.5f);
+    EXPECT_FALSE(brain.can_turn_body());
+    EXPECT_EQ(brain.no_combat_mode, 1);
+    EXPECT_FLOAT_EQ(brain.max_heading, 1);
+    EXPECT_EQ(vfx::archive_bytes(0, [&](u_archive& out) { brain.save_dynamic(out); }), data) << "as read";
+
+    const vfx::bytes unplaced = placement({});
+    in = reader_of(unplaced);
+    brain.load_dynamic(*in, 0);
+    EXPECT_EQ(brain.group_ptr(), nullptr);
+    EXPECT_EQ(group_storage().brain(str_shared("placed_squad")), nullptr)
+        << "the first placement's squad is left, and goes with its last member";
+    EXPECT_FALSE(brain.memory.complete()) << "no parameters, no memory";
+    EXPECT_TRUE(brain.can_turn_body());
+}
+
+// Data cut before "flags0" joins no squad; limits that are no angle (not a
+// number, below 0) leave the turn unlimited.
+TEST_F(brain_perception, damaged_level_data_joins_no_squad_and_keeps_the_turn_unlimited)
+{
+    npc_data::brain_level_fields f;
+    f.group = "cut_squad";
+    f.in_squad = true;
+    vfx::bytes cut = placement(f);
+    cut.resize(cut.size() - 9); // "flags0" and both limits
+    support::log_capture log;
+    u_archive_ptr in = reader_of(cut);
+    brain.load_dynamic(*in, 0);
+    EXPECT_EQ(brain.group_ptr(), nullptr);
+    EXPECT_EQ(group_storage().brain(str_shared("cut_squad")), nullptr);
+    for (const float bad : {std::nanf(""), -1.0f}) {
+        npc_data::brain_level_fields wild;
+        wild.max_heading = wild.max_pitch = bad;
+        const vfx::bytes data = placement(wild);
+        in = reader_of(data);
+        brain.load_dynamic(*in, 0);
+        EXPECT_FLOAT_EQ(brain.max_heading, 3.14159265f) << bad;
+        EXPECT_FLOAT_EQ(brain.max_pitch, 3.14159265f) << bad;
+    }
 }
 
 } // namespace brain_perception_cases

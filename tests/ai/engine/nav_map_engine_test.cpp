@@ -796,7 +796,7 @@ TEST_F(nav_map_engine, a_viewer_sees_the_demo_player_in_the_hall_and_loses_it_be
     memory.destroy();
 }
 
-// ---- the demo squad hears the player's shot ----------------------------------------------
+// ---- a squad hears the player's shot ----------------------------------------------
 
 // A guard of the squad: alive, the player its enemy and threat.
 class guard_body : public viewer_body {
@@ -817,15 +817,15 @@ const memory_space::sound_object* heard_record(const memory_space::objects<memor
     return nullptr;
 }
 
-TEST_F(nav_map_engine, the_demo_squad_shares_the_players_shot_within_200_ms)
+TEST_F(nav_map_engine, a_squad_in_the_demo_hall_shares_the_players_shot_within_200_ms)
 {
     ASSERT_TRUE(support::start_demo_level(2));
     uobject* player = g_level->player();
     ASSERT_NE(player, nullptr);
-    // Two guards 0.8 m apart (no sound path asked), in one squad: bits 1
-    // and 2.
+    // Two guards 0.8 m apart (no sound path asked), in one squad of their
+    // own (the level's "demo_squad" is its guards'): bits 1 and 2.
     gtl::intrusive_ptr<guard_body> first(new guard_body(2, -6, player)), second(new guard_body(2.8f, -6, player));
-    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("demo_squad"));
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("hall_squad"));
     ASSERT_TRUE(group_storage().add(squad));
     ASSERT_TRUE(squad->members().add(first.get()) && squad->members().add(second.get()));
     base_memory_manager hears, shares;

@@ -23,15 +23,16 @@ namespace object_memory_cases {
 
 struct registration {
     const uobject* explosive;
+    u32 fuse_end;
     unsigned delay;
     float radius, weight;
 };
 
 class explosive_list final : public squad_explosives {
 public:
-    void register_explosive(uobject* explosive, unsigned delay, float radius, float weight) override
+    void register_explosive(uobject* explosive, u32 fuse_end, unsigned delay, float radius, float weight) override
     {
-        got.push_back({explosive, delay, radius, weight});
+        got.push_back({explosive, fuse_end, delay, radius, weight});
     }
     std::vector<registration> got;
 };
@@ -149,6 +150,7 @@ TEST_F(object_memory, only_an_explosive_whose_fuse_burns_in_the_view_enters_and_
         EXPECT_EQ(npc.list.got.empty(), !c.enters);
         for (const registration& r : npc.list.got) {
             EXPECT_EQ(r.explosive, grenade.get());
+            EXPECT_EQ(r.fuse_end, c.fuse_end) << "the fuse's end as the view read it";
             EXPECT_EQ(r.delay, 1000u);
             EXPECT_EQ(r.radius, 10.0f);
             EXPECT_EQ(r.weight, 10000.0f);

@@ -114,8 +114,11 @@ TEST_F(squad_dangers, an_explosive_registers_once_and_extends_the_safe_time)
     gtl::intrusive_ptr<body> first{new body(1, 0)}, second{new body(2, 0)};
     agent_manager_explosive& explosives = squad->explosives();
     const u32 start = now();
-    explosives.register_explosive(first.get(), 3000, 10, 10000);
-    explosives.register_explosive(first.get(), 3000, 10, 10000);
+    // Both fuses end 2 s after the start: 2,000 and 1,000 ms left, each
+    // with its 1,000 ms delay.
+    const u32 fuse_end = start + 2000;
+    explosives.register_explosive(first.get(), fuse_end, 1000, 10, 10000);
+    explosives.register_explosive(first.get(), fuse_end, 1000, 10, 10000);
     EXPECT_EQ(explosives.size(), 1u);
     EXPECT_EQ(squad->locations().size(), 1u) << "no second danger location";
     EXPECT_EQ(units[0]->dangers, 1u) << "the member was told once";
@@ -124,7 +127,7 @@ TEST_F(squad_dangers, an_explosive_registers_once_and_extends_the_safe_time)
     clock.advance(200);
     clock.advance(200);
     clock.advance(200);
-    explosives.register_explosive(second.get(), 2000, 10, 10000);
+    explosives.register_explosive(second.get(), fuse_end, 1000, 10, 10000);
     EXPECT_EQ(explosives.safe_time(), start + 5000) << "the second extends the first";
     EXPECT_EQ(squad->locations().size(), 2u);
 }
@@ -266,8 +269,8 @@ TEST_F(squad_dangers, the_nearest_seen_corpse_and_explosive_are_chosen_and_gone_
     EXPECT_EQ(squad->corpses().process_corpse(squad->members().members[0]).corpse.get(), far.get())
         << "a corpse alive again is no corpse";
 
-    squad->explosives().register_explosive(far.get(), 1000, 10, 10000);
-    squad->explosives().register_explosive(unseen.get(), 1000, 10, 10000);
+    squad->explosives().register_explosive(far.get(), squad_explosives::no_fuse, 1000, 10, 10000);
+    squad->explosives().register_explosive(unseen.get(), squad_explosives::no_fuse, 1000, 10, 10000);
     squad->update5();
     EXPECT_EQ(squad->members().members[0].explosive.get(), far.get());
     EXPECT_EQ(squad->members().members[0].explosive_news, 1);
@@ -306,7 +309,7 @@ TEST_F(squad_dangers, corpses_and_explosives_save_and_damaged_lists_load_empty)
     member(0, 0);
     gtl::intrusive_ptr<body> corpse{new body(1, 0)}, bomb{new body(2, 0)};
     squad->corpses().register_corpse(corpse.get());
-    squad->explosives().register_explosive(bomb.get(), 3000, 10, 10000);
+    squad->explosives().register_explosive(bomb.get(), squad_explosives::no_fuse, 3000, 10, 10000);
     const u32 safe_left = squad->explosives().safe_time() - now();
     vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
         squad->corpses().save_active(out);

@@ -16,6 +16,7 @@
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
 #include "formats/content_writers.h"
+#include "ai/npc_data_writer.h"
 #include "game/monsters/monster_brain_unit.h"
 #include "game_data/monster_writer.h"
 #include "game/monsters/plain_monsters.h"
@@ -331,7 +332,10 @@ TEST_F(monster_brain, the_orbit_radius_and_the_hold_aloof_band)
 TEST_F(monster_brain, the_five_gait_values_read_in_order_and_write_back_the_same_bytes)
 {
     const vfx::monster_brain_level_fields gait = {0.5f, 1.5f, 2.5f, 3.5f, 4.5f};
-    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_monster_brain_level_data(out, gait); });
+    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) {
+        npc_data::write_brain_level_data(out, {});
+        vfx::write_monster_brain_level_data(out, gait);
+    });
     brain->overfight = 7;
     brain->scr_xform_valid = true;
     u_archive_ptr in = reader_of(bytes);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ai/cover/ucover.h"
+#include "ai/npc_data_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/reader.h"
@@ -40,6 +41,13 @@ public:
     hit_info last;
 };
 using human_body = uobject_t<counting_human, 0, 25>;
+
+// The brain's level data: the base's (no squad), then the human's.
+void write_level_data(u_archive& out, const vfx::human_brain_settings& s)
+{
+    npc_data::write_brain_level_data(out, {});
+    vfx::write_human_brain_settings(out, s);
+}
 
 u_archive_ptr reader_of(const vfx::bytes& bytes)
 {
@@ -82,7 +90,7 @@ protected:
     void load_settings(const vfx::human_brain_settings& s)
     {
         const vfx::bytes bytes =
-            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_human_brain_settings(out, s); });
+            vfx::archive_bytes(0, [&](u_archive& out) { write_level_data(out, s); });
         u_archive_ptr in = reader_of(bytes);
         brain->load_dynamic(*in, 0);
     }
@@ -167,7 +175,7 @@ TEST_F(human_brain, the_settings_read_in_order_and_write_back_the_same_bytes)
     s.point_pos[0] = 4;
     s.common.radius_far = 12;
     s.search_enabled = true;
-    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_human_brain_settings(out, s); });
+    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { write_level_data(out, s); });
     u_archive_ptr in = reader_of(bytes);
     brain->load_dynamic(*in, 0);
     EXPECT_FALSE(in->failed());

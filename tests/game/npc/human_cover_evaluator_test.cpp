@@ -1,11 +1,16 @@
 // The human cover evaluator's weight: the firing points by the maximum
 // schema (averaged or the best), an enemy standing on a point, a position
 // without points, the sectors and protections toward the enemy; and the
-// accessibility rules that need no graph.
+// accessibility rules that need no graph; the squad's terms (a mate's
+// cover nearby, its danger places).
 
 #include <gtest/gtest.h>
 
+#include "ai/ai_brain_unit.h"
+#include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
+#include "ai/memory/object_manager.h"
+#include "ai/squads/agent_location.h"
 #include "game/npc/human_cover_evaluator.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
@@ -146,6 +151,63 @@ TEST(human_cover_evaluator, the_accessibility_cache_asks_the_graph_once_a_region
     }
     evaluator.finalize(nullptr);
     EXPECT_TRUE(evaluator.cache.empty());
+}
+
+// A squad member's brain as the cover check asks it: it could block any
+// cover, and would not change to another's.
+class member_unit final : public squad_unit {
+public:
+    const ground::holder* squad_ground_holder() const override { return nullptr; }
+    void squad_obstacle_add(u8) override {}
+    void squad_obstacle_remove(u8) override {}
+    void squad_cover_group_add(u8) override {}
+    void squad_cover_group_remove(u8) override {}
+    uai::brain_unit* squad_brain() override { return &brain; }
+
+    class answers : public ai_brain_unit {
+    public:
+        bool can_block_cover(const ucover::cover&) override { return true; }
+        bool can_change_cover_to(const ucover::cover&) override { return false; }
+    } brain;
+};
+
+TEST(human_cover_evaluator, the_squad_takes_off_a_mates_cover_nearby_and_its_danger_places)
+{
+    gtl::intrusive_ptr<brain_unit_group> squad = base_group_brain_unit::make(str_shared("evaluator_squad"));
+    gtl::intrusive_ptr<uobject> asker{new uobject}, mate{new uobject};
+    mate->xform.c = {4, 0, 0.5f, 1};
+    member_unit asking, holding;
+    ASSERT_TRUE(squad->members().add(asker.get(), &asking) && squad->members().add(mate.get(), &holding));
+    gtl::intrusive_ptr<ucover::cover> taken{new ucover::cover}, beside{new ucover::cover}, away{new ucover::cover};
+    taken->position = {4, 0, 0, 1};
+    beside->position = {4, 0, 1, 1};
+    away->position = {20, 0, 0, 1};
+    squad->members().members[1].cover = taken;
+    squad->locations().add(gtl::intrusive_ptr<danger_location>(
+        new danger_point_location(memory_now(), 60000, 4, 2, 0xFFFFFFFF, 0, {20, 0, 0})));
+
+    cover_score_input near_mate = candidate(), near_danger = candidate(), alone = candidate();
+    human_cover_evaluator::squad_threats(squad.get(), asker.get(), *beside, 5, near_mate);
+    human_cover_evaluator::squad_threats(squad.get(), asker.get(), *away, 5, near_danger);
+    human_cover_evaluator::squad_threats(nullptr, asker.get(), *beside, 5, alone);
+    EXPECT_TRUE(near_mate.member_cover_near);
+    EXPECT_FLOAT_EQ(near_mate.agent_penalty, 0);
+    EXPECT_FALSE(near_danger.member_cover_near) << "the mate's cover is 16 m away";
+    EXPECT_FLOAT_EQ(near_danger.agent_penalty, 2) << "at the danger's centre: its whole weight";
+    EXPECT_FALSE(alone.member_cover_near) << "no squad, no squad terms";
+
+    weights w;
+    w.w[2] = 3;
+    combat_position::point free_point = point(15, 1);
+    for (cover_score_input* in : {&near_mate, &near_danger, &alone}) {
+        in->position.mask = 1;
+        in->position.points[0] = free_point;
+    }
+    const float plain = human_cover_evaluator::score(w.w, alone);
+    EXPECT_FLOAT_EQ(human_cover_evaluator::score(w.w, near_mate), plain - 3) << "W2 for a mate's cover";
+    EXPECT_FLOAT_EQ(human_cover_evaluator::score(w.w, near_danger), plain - 2) << "the penalty itself";
+    squad->members().remove_member(asker.get());
+    squad->members().remove_member(mate.get());
 }
 
 } // namespace human_cover_evaluator_cases

@@ -136,6 +136,23 @@ void write_brain_memory_dynamic(u_archive& out, const vision_params& vision, boo
     write_enemy_dynamic(out, {});
 }
 
+void write_brain_level_data(u_archive& out, const brain_level_fields& f)
+{
+    out.w_u8(0, "anim_state", "u8", f.anim_state);
+    out.w_u8(0, "movement_type", "u8", f.movement_type);
+    out.w_u8(0, "min_movement_type", "u8", f.min_movement_type);
+    out.w_u8(0, "max_movement_type", "u8", f.max_movement_type);
+    out.w_u8(0, "body_state", "u8", f.body_state);
+    out.w_fp32(0, "step_acceleration", "fp32", f.step_acceleration);
+    out.w_str(0, "group", "stringz", str_shared(f.group.c_str()));
+    const u8 flags = u8((f.in_squad ? 1 : 0) | (f.memory ? 2 : 0) | (f.turn_body ? 4 : 0) | (f.no_combat_mode ? 8 : 0));
+    out.w_bool8_bits(0, "flags0", "bool8", flags);
+    if (f.memory)
+        write_brain_memory_dynamic(out, f.vision, true);
+    out.w_angle(0, "max_heading", "angle, fp32", f.max_heading);
+    out.w_angle(0, "max_pitch", "angle, fp32", f.max_pitch);
+}
+
 std::vector<std::vector<u8>> fuzz_seeds()
 {
     std::vector<std::vector<u8>> seeds;

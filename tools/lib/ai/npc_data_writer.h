@@ -80,6 +80,23 @@ void write_vision_dynamic(u_archive& out, const vision_params& p);
 // vision's, then, when `whole`, the default hearing's, threat's and
 // enemy's.
 void write_brain_memory_dynamic(u_archive& out, const vision_params& vision, bool whole);
+// The level data every NPC brain reads first (base_brain_unit::load_dynamic),
+// the kind's own following it: the five state bytes, "step_acceleration",
+// the squad's name ("group"; the brain joins it when `in_squad`), "flags0",
+// the memory's parameters when `memory` (write_brain_memory_dynamic,
+// whole), the limits "max_heading" and "max_pitch". The defaults are a
+// brain's own: no squad, no memory parameters, a body that turns.
+struct brain_level_fields {
+    u8 anim_state = 0, movement_type = 0, min_movement_type = 255, max_movement_type = 255, body_state = 0;
+    float step_acceleration = 0;
+    std::string group;
+    bool in_squad = false;
+    bool memory = false;
+    vision_params vision = {};
+    bool turn_body = true, no_combat_mode = false;
+    float max_heading = 3.14159265f, max_pitch = 3.14159265f;
+};
+void write_brain_level_data(u_archive& out, const brain_level_fields& f);
 // One set's eighteen fields under `prefix` (no transition time): the
 // saved game's parameters in force and their destination.
 void write_vision_set(u_archive& out, const std::string& prefix, const vision_set& set);

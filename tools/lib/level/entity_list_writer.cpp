@@ -377,6 +377,8 @@ void write_npc_level_data(u_archive& out, const npc_level_fields& fields)
     out.w_u32(0, "damage_handle_preset", "u32", fields.damage_handle_preset);
     out.w_str(0, "movement_hit_vs_ref", "vs_ref, str_shared", str_shared());
     out.w_bool(0, "movement_hit_vs_ref_dyn_state_exist", "bool", false);
+    if (fields.has_brain)
+        npc_data::write_brain_level_data(out, fields.brain_base);
     if (fields.brain)
         fields.brain(out);
     out.w_bool(0, "ph_dying", "bool", fields.dying);

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/npc_data_writer.h"
 #include "formats/content_writers.h"
 #include "core/math/constants.h"
 #include "core/archive/u_archive.h"
@@ -364,8 +365,8 @@ entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string&
 // "offmesh_reuse_delay", "offmesh_inter_reuse_delay",
 // "damage_handle_preset", the script reference "movement_hit_vs_ref" (no
 // graph: an empty name and "movement_hit_vs_ref_dyn_state_exist" false),
-// the brain's level data (`brain`, none when empty), then the physics
-// body's "ph_dying".
+// the brain's level data (the base's `brain_base`, then the kind's
+// `brain`, none when empty), then the physics body's "ph_dying".
 struct npc_level_fields {
     bool fully_dead = false;
     u8 dying_from = 0;
@@ -379,6 +380,9 @@ struct npc_level_fields {
     u32 offmesh_inter_reuse_delay = 0;
     u32 damage_handle_preset = 0;
     bool dying = false;
+    // A body without a brain (a plain base_npc) reads no brain data.
+    bool has_brain = true;
+    npc_data::brain_level_fields brain_base = {};
     std::function<void(u_archive&)> brain = {};
     // A human NPC's "active_item": the entity id of the item in its hands
     // (a child of the body), 0xFFFF for none.

@@ -27,6 +27,7 @@
 #include "demo/demo_use.h"
 #include "level/demo/demo_monster.h"
 #include "level/demo/demo_rat.h"
+#include "level/demo/demo_squad.h"
 #include "level/demo/demo_ziruvers.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_hurt_zone.h"
@@ -917,6 +918,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(soldier));
     for (entity_fields& soldier : demo_human_soldier_entities())
         entities.push_back(std::move(soldier));
+    for (entity_fields& guard : demo_squad_entities())
+        entities.push_back(std::move(guard));
     // What the soldier's "set interest" looks at.
     entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())
