@@ -840,6 +840,10 @@ check_demo_combat() {
     # task chooses and runs its scripts.
     expect "$combat_log" 'demo soldier B ran no open-combat scripts' 'demo_combat: open combat' \
         -E '^demo_combat: open combat ran [1-9][0-9]* scripts \(scr_cc_[a-z_]+(, scr_cc_[a-z_]+)*\)$'
+    # The task finds the lean and yaw parameters it drives on the soldier's
+    # skeleton by name.
+    expect "$combat_log" "soldier B's open combat did not find its parameters" 'demo_combat: open combat found' \
+        -xF "demo_combat: open combat found soldier B's parameters cc_lean 0, cc_kneel_yaw 1 and move_yaw 2 by name"
 }
 check_demo_combat
 

@@ -5,6 +5,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
+#include "animation/player/animated.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
@@ -107,6 +108,10 @@ void base_npc::on_create_model()
     create_scripted(model);
     if (control)
         on_scripted(control, skeleton(), this, this);
+    else
+        // A body without a graph keeps its skeleton's parameters all the
+        // same: its locomotion and combat write and read them.
+        zero_param_values(m_graph_values, skeleton());
 }
 
 void base_npc::find_attach_points(const uskeleton::skeleton* bones)

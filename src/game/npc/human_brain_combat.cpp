@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
 #include "game/npc/human_brain_unit.h"
 #include "objects/base/base_npc.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -307,6 +310,20 @@ void human_brain_unit::clear_combat_action(u32 type)
         return;
     if (combat_action() == type)
         combat_action_param(0.0f);
+}
+
+bool human_brain_unit::can_throw_grenade() const
+{
+    constexpr u8 grenades_allowed = 8;
+    human* body = object();
+    if (!(common_flags & grenades_allowed) || !body || enemy.expired() || reloading)
+        return false;
+    uobject* player = g_level ? g_level->player() : nullptr;
+    const cplayer* warned = player ? player->dcast_cplayer() : nullptr;
+    if (!warned || !warned->can_throw_grenade(body))
+        return false;
+    const inventory_owner* owner = body->dcast_inventory_owner();
+    return owner && owner->installed_inventory().get_dynamite();
 }
 
 void human_brain_unit::combat_action_param(float value)

@@ -190,6 +190,11 @@ public:
     // The running combat action's type (0: none).
     u32 combat_action() const;
     void clear_combat_action(u32 type);
+    // A grenade may be thrown now: the settings allow grenades (common
+    // flag bit 3), there is an enemy, no reload is under way, the level's
+    // player agrees (its shared grenade timing) and the body carries a
+    // dynamite charge.
+    bool can_throw_grenade() const;
     void on_combat_action_signal(const str_shared& signal);
     // The fire queue: a minimum size of 0 lets the brain choose it.
     void weapon_state(u32 fire, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool flag);

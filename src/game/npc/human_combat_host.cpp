@@ -30,6 +30,11 @@ bool human_combat_host::decide_fire(fire_order& order)
     return wish[0] != 0;
 }
 
+bool human_combat_host::grenade_allowed() const
+{
+    return m_brain.can_throw_grenade();
+}
+
 float human_combat_host::grenade_min_range() const
 {
     return m_brain.statics.cc_grenade_min_range;

@@ -7,13 +7,14 @@
 // search's failure deadline, the lean settings, the suppression and the
 // holding of fire are the brain's, the crouch the human's. The NPC's
 // damage preset, its flinch task, its skeleton's "enemy_yaw",
-// passability, squads, grenades and the brain's network replay give their
-// neutral answers until they are built: no ram, no squad rule, no grenade,
-// no replayed change. For the cover tasks: the brain's wounded state, its
-// cover choice (the cover it holds: no new search), its combat actions
-// with the squad, its fire decision, its forced cover and the level
-// player's grenade notice; the human's "human_flags" bit 2 is not built and
-// reads clear.
+// passability, squads, the grenade target and the brain's network replay
+// give their neutral answers until they are built: no ram, no squad rule,
+// no grenade target, no replayed change. Whether a grenade may be thrown at
+// all is the brain's (human_brain_unit::can_throw_grenade). For the cover
+// tasks: the brain's wounded state, its cover choice (the cover it holds:
+// no new search), its combat actions with the squad, its fire decision, its
+// forced cover and the level player's grenade notice; the human's
+// "human_flags" bit 2 is not built and reads clear.
 //
 // Threads: the brain's (the body's frame).
 
@@ -38,7 +39,7 @@ public:
     float inner_shape_radius() const override { return 0; }
     bool cover_search_failure_passed() const override;
     bool nearest_to_squad_threat() const override { return false; }
-    bool grenade_allowed() const override { return false; }
+    bool grenade_allowed() const override;
     float grenade_min_range() const override;
     bool find_grenade_target(const gtl::weak_ptr<ucover::cover>& source) const override
     {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "ai/cover/ucover.h"
@@ -14,8 +15,11 @@
 #include "core/fs/compression.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "game/items/inventory.h"
 #include "game/npc/human_brain_unit.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game_data/human_brain_writer.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/npc_commands.h"
 #include "objects/spawning/uobject_t.h"
@@ -439,6 +443,58 @@ TEST_F(human_brain, the_frame_and_the_skeleton_reach_the_open_combat_task)
     open.lean = 1;
     brain->on_frame(16);
     EXPECT_EQ(open.lean, 1) << "the target stays; only the body's parameter moves";
+}
+
+// ---- grenades -------------------------------------------------------------------------------------------
+
+// Each condition of the grenade permission keeps the grenade back alone; a
+// charge held in the throwable slot with the player's warning time passed
+// allows it, for both combat tasks through the brain's host.
+TEST_F(human_brain, a_grenade_needs_the_setting_an_enemy_no_reload_the_players_timing_and_a_charge)
+{
+    using player_body = uobject_t<cplayer, 0, 25>;
+    gtl::intrusive_ptr<player_body> player{new player_body};
+    gtl::intrusive_ptr<uobject_t<dynamite, 1, 25>> charge{new uobject_t<dynamite, 1, 25>};
+    support::player_level warned;
+    warned.the_player = player.get();
+    player->health = 100;
+    charge->slot = eslot::grenade;
+    charge->count = 1;
+    const auto allow_all = [&] {
+        g_level = &warned;
+        brain->common_flags = 8;
+        enemy_at(10);
+        brain->reloading = 0;
+        player->enemy_grenade_time = player->friend_grenade_time = 0;
+        charge->parent = uobject::object_ref(body.get());
+        body->children.clear();
+        (void)body->children.push_back(uobject::object_ref(charge.get()));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } rows[] = {
+        {"grenades not in the settings", [&] { brain->common_flags = 7; }},
+        {"no enemy", [&] { brain->enemy = {}; }},
+        {"a reload under way", [&] { brain->reloading = 1; }},
+        {"no level player", [&] { g_level = nullptr; }},
+        {"the player's warning time runs",
+         [&] { player->enemy_grenade_time = player->friend_grenade_time = now() + 1; }},
+        {"no charge carried", [&] { body->children.clear(); }},
+        {"the charge spent", [&] { charge->count = 0; }},
+    };
+    allow_all();
+    EXPECT_TRUE(brain->can_throw_grenade()) << "every condition holds";
+    EXPECT_TRUE(brain->m_combat_host.grenade_allowed());
+    EXPECT_TRUE(static_cast<const cover_host&>(brain->m_combat_host).can_throw_grenade());
+    for (const auto& r : rows) {
+        allow_all();
+        r.spoil();
+        EXPECT_FALSE(brain->can_throw_grenade()) << r.what;
+        EXPECT_FALSE(brain->m_combat_host.grenade_allowed()) << r.what;
+    }
+    g_level = &level;
+    body->children.clear();
 }
 
 // ---- combat actions ------------------------------------------------------------------------------------

@@ -66,6 +66,12 @@ skeleton_file soldier_skeleton()
     for (u8 bone = spine; bone <= r_hand; ++bone)
         upper[bone] = 255;
     file.partitions = {{"upper", upper}, {"default", whole}};
+    // What its open combat drives: the lean while it moves and fires, and
+    // the yaws of its kneel and of its movement (radians, a turn's period).
+    constexpr float turn = 6.2831853f;
+    file.params = {{"cc_lean", -1, 1, 0},
+                   {"cc_kneel_yaw", -turn / 2, turn / 2, turn},
+                   {"move_yaw", -turn / 2, turn / 2, turn}};
     return file;
 }
 

@@ -4,7 +4,8 @@
 // thighs, calves and feet, in bip01 names), a box skin a bone, a ragdoll
 // over the same bones (its physics model "demo_soldier", whose actors the
 // shell binds to the bones by name), the locator "loc_wpn_rifle" in the
-// right hand, and the motions of its folder "soldier": "idle", "walk_fwd"
+// right hand, the parameters "cc_lean", "cc_kneel_yaw" and "move_yaw" of
+// its open combat, and the motions of its folder "soldier": "idle", "walk_fwd"
 // (the root carries the body 1.2 m forward a second), "turn_90" (the root
 // turns a quarter to the left over a second), "hit" (the spine jerks back
 // and returns), "reload" (the left forearm goes down to the magazine and

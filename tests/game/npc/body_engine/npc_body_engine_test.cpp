@@ -12,10 +12,12 @@
 #include <memory>
 
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/common_combat_task.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/u_core.h"
+#include "game/npc/human_brain_unit.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/object_actions.h"
@@ -181,6 +183,39 @@ TEST_F(npc_body_engine, a_soldier_without_a_graph_plays_a_script_motion_of_its_l
     }
     support::frames(5);
     EXPECT_EQ(script_motion_on(*soldier, gesture.bone_part), nullptr);
+}
+
+// The soldier's open-combat task finds the lean, kneel-yaw and move-yaw
+// parameters of its skeleton by name, and its frame moves the body's lean
+// toward the task's.
+TEST_F(npc_body_engine, the_soldiers_open_combat_finds_its_parameters_by_name_and_leans_toward_its_lean)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_soldier_b")).get();
+    ASSERT_NE(found, nullptr);
+    base_npc* soldier = found->dcast_base_npc();
+    ASSERT_TRUE(soldier && soldier->base_brains());
+    human_brain_unit* brain = soldier->base_brains()->is_human_brains();
+    ASSERT_TRUE(brain && brain->common_combat_task());
+    common_combat_task& task = *brain->common_combat_task();
+    const uskeleton::skeleton_value* bones = soldier->skeleton()->model->skeleton.get();
+    const auto index_of = [&](const char* name) {
+        for (u32 i = 0; i < bones->params.size(); ++i)
+            if (bones->params[i].name == str_shared(name))
+                return u16(i);
+        return u16(0xFFFF);
+    };
+    ASSERT_NE(index_of("cc_lean"), 0xFFFF) << "the soldier's skeleton has the parameters";
+    EXPECT_EQ(task.lean_param, index_of("cc_lean"));
+    EXPECT_EQ(task.kneel_yaw_param, index_of("cc_kneel_yaw"));
+    EXPECT_EQ(task.move_yaw_param, index_of("move_yaw"));
+    gtl::intrusive_base::owner_lock hold(*soldier);
+    const float before = brain->animation.param(task.lean_param, 0);
+    const float wanted = task.lean;
+    task.lean = before + 1;
+    EXPECT_TRUE(task.update_params(100));
+    EXPECT_NEAR(brain->animation.param(task.lean_param, 0), before + 0.2f, 1e-4f) << "100 ms lean out by 100 / 500";
+    task.lean = wanted;
+    (void)brain->animation.param_approach(task.lean_param, before, 2);
 }
 
 } // namespace npc_body_engine_cases

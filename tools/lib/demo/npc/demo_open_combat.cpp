@@ -112,6 +112,9 @@ demo_open_combat fight_demo_soldier_b_in_the_open(void (*frame)(), int frames)
     fight.mental_state = u32(brain->mental_state);
     const base_task* current = brain->tasks.cur_task();
     fight.task_at_end = current ? current->debug_info() : "none";
+    fight.lean_param = task->lean_param;
+    fight.kneel_yaw_param = task->kneel_yaw_param;
+    fight.move_yaw_param = task->move_yaw_param;
     fight.goal_kind = u32(brain->animation.path_manager.goaltype_value);
     fight.waypoints = brain->animation.path_manager.waypoints.size();
     if (const ai_script* script = task->script()) {
@@ -145,7 +148,12 @@ bool print_demo_open_combat(const demo_open_combat& fight)
                 double(fight.went), double(fight.nearest),
                 fight.script_at_end.empty() ? "no script" : fight.script_at_end.c_str(), fight.part_index,
                 fight.part_at_end.c_str(), fight.goal_kind, fight.waypoints);
-    return true;
+    constexpr u16 none = 0xFFFF;
+    const bool found = fight.lean_param != none && fight.kneel_yaw_param != none && fight.move_yaw_param != none;
+    std::printf("demo_combat: open combat %s soldier B's parameters cc_lean %u, cc_kneel_yaw %u and move_yaw %u by "
+                "name\n",
+                found ? "found" : "did not find all of", fight.lean_param, fight.kneel_yaw_param, fight.move_yaw_param);
+    return found;
 }
 
 } // namespace vfx

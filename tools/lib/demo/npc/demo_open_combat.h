@@ -38,13 +38,18 @@ struct demo_open_combat {
     float went = 0, nearest = 0;
     // Its movement goal's kind and route at the end.
     u32 goal_kind = 0, waypoints = 0;
+    // The task's lean, kneel-yaw and move-yaw parameters found by name on
+    // the soldier's skeleton (0xFFFF: not found).
+    u16 lean_param = 0xFFFF, kneel_yaw_param = 0xFFFF, move_yaw_param = 0xFFFF;
 };
 
 demo_open_combat fight_demo_soldier_b_in_the_open(void (*frame)(), int frames);
 // "demo_combat: open combat ran N scripts (scr_cc_..., ...)" (true when N
 // is not 0) and "demo_combat: open combat took soldier B X m from its
 // place, to Y m from the player; it ended on SCRIPT at part K (PART), its
-// goal of kind G with W waypoints";
+// goal of kind G with W waypoints" and "demo_combat: open combat found
+// soldier B's parameters cc_lean I, cc_kneel_yaw J and move_yaw K by name"
+// (true when all three were found);
 // else a line saying how far it came.
 bool print_demo_open_combat(const demo_open_combat& fight);
 
