@@ -423,12 +423,37 @@ void vision::choose_slots(const uobject* viewer, u32 extra_rays, const priority_
     }
 }
 
+namespace {
+
+// A box of half the sphere's radius round where the spatial database placed
+// the object, upright: its body while its own update holds its transform.
+void placed_body(_matrix& out, const uobject& object)
+{
+    const float half = object.entry().placed().radius * 0.5f;
+    out.i = {half, 0, 0, 0};
+    out.j = {0, half, 0, 0};
+    out.k = {0, 0, half, 0};
+    out.c = object.placed_center();
+}
+
+} // namespace
+
+// The target's own update may move its transform on another pool worker
+// meanwhile: its body is read under its update lock, taken only when it is
+// free at once (two brains that see each other would otherwise wait for
+// each other); while it updates, the rays aim at where it was placed.
 void vision::take_bodies(slot& s, const item& it) const
 {
     const uobject* object = it.object.get();
     s.target = object;
     if (!object)
         return;
+    const gtl::intrusive_base::owner_lock hold(const_cast<uobject&>(*object), true);
+    if (!hold.held()) {
+        for (_matrix& body : s.body)
+            placed_body(body, *object);
+        return;
+    }
     object->surface_xform(s.body[0], v3f_max, 0);
     object->surface_xform(s.body[1], v3f_max, 1);
     object->surface_xform(s.body[2], it.alt_pos, 0);

@@ -13,8 +13,10 @@
 //   vision.copy_items(out);                                      // readers
 //
 // A pass takes what its jobs need when it posts them (the eye, the cone,
-// and each chosen target's body transforms on the posting thread), so a
-// ray job reads no object but through the ray front's own queries.
+// and each chosen target's body transforms on the posting thread: under
+// the target's update lock when that is free, else round the sphere the
+// spatial database placed), so a ray job reads no object but through the
+// ray front's own queries.
 //
 // Threads: a pass (frustum, process_frustum, do_raycasts) runs on one
 // thread at a time, and never while the previous pass's jobs run: a new
