@@ -169,8 +169,9 @@ ai::scripts common_combat_task::select_otherwise(const ai::preconds& p, float d2
         if (m_host && m_host->nearest_to_squad_threat() && !p.test(ai::precond_cc_lp_blocked) &&
             !p.test(ai::precond_cc_enemy_data_changed))
             return ai::scr_cc_goto_last_pos;
-        urandom::primary.draw();
-        return (urandom::primary.seed >> 19) & 1 ? ai::scr_cc_face_enemy : ai::scr_cc_look_around_ex;
+        // Bit 19 of the state the draw stepped to is bit 3 of the draw: the
+        // state itself is stepped by other threads meanwhile.
+        return (urandom::primary.draw() >> 3) & 1 ? ai::scr_cc_face_enemy : ai::scr_cc_look_around_ex;
     }
     return look_around_allowed() ? ai::scr_cc_look_around : ai::scr_cc_look_around_ex;
 }
