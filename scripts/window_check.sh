@@ -615,13 +615,15 @@ check_nightvision_lit() {
 }
 
 # hold_until_logged <key> <what> <line>: holds the key until the program's
-# log holds the line; a hold it does not answer is let go and held again, as
-# a person would, up to three times.
+# log holds the line; a hold it does not answer within 30 s is let go and
+# held again, as a person would, up to four times (a hold of G right after a
+# wipe is sometimes not answered at all, and the worn mask's minute must not
+# run out meanwhile).
 hold_until_logged() {
     local tries
-    for tries in 1 2 3; do
+    for tries in 1 2 3 4; do
         xdotool keydown "$1"
-        wait_for "$2 (hold $tries)" 100 logged "$3" && break
+        wait_for "$2 (hold $tries)" 30 logged "$3" && break
         xdotool keyup "$1"
         settle
     done
