@@ -189,7 +189,10 @@ void ai_look_manager::update_tactical_targets(u32 interval, u32 now)
         return;
     const char* name = foe ? "try enemy" : "try player, but not in free/alert mode";
     ai_interest made = create_interest(weight, interval, ramp, 1.0f, name, 0, 0, 1, -1, now);
-    made.pos = foe ? to_vector(m_brain->enemy_feel_pos()) : chosen->eye_position();
+    _vector placed;
+    made.pos = foe                             ? to_vector(m_brain->enemy_feel_pos())
+               : placed_top(*chosen, placed) ? placed
+                                             : chosen->eye_position();
     (void)m_lists[tactical].add(gtl::weak_ptr<uobject>(chosen), made, now);
 }
 
