@@ -1836,7 +1836,10 @@ crate_moving() {
     logged "demo: crate moving"
 }
 check_shoot_crate() {
+    local rounds shots
     walk_to "$crate_x" "$crate_z" "$crate_near" || return 1
+    rounds=$(traced rounds)
+    shots=$(logged_count "demo: player fired")
     for _ in $(seq 10); do
         crate_moving && break
         aim_at "$crate_x" "$crate_z" "$crate_middle" || return 1
@@ -1846,7 +1849,7 @@ check_shoot_crate() {
         settle
     done
     crate_moving ||
-        { echo "window_check: the left button's fire did not push 'demo_crate_1' from $(take_pose)" >&2; return 1; }
+        { echo "window_check: the left button's fire did not push 'demo_crate_1' from $(take_pose): rounds $rounds -> $(traced rounds), $(($(logged_count "demo: player fired") - shots)) shots heard, hands $(traced hands) $(traced weapon)" >&2; return 1; }
     echo "window_check: the left button's fire at 'demo_crate_1' from $(distance_to "$crate_x" "$crate_z") m pushed it: the level graph echoed 'demo: crate moving'"
     walk_to "$start_x" "$start_z" 0.6 || return 1
     pointer_to 0 0
