@@ -599,9 +599,22 @@ grab_until() {
 # N's lamp, a projected spot at the eye, lights the view before the player:
 # a read of the window while the night vision is on (window_nightvision.png)
 # is brighter over the whole window than the read just before N.
+# The read before N waits for the view to settle (two reads 10 frames
+# apart within 1 of each other, at most 20 pairs): the grenade's blast just
+# before lights the view while its fire and smoke die down, which at a few
+# frames a second outlasts the lamp's fade-in.
 nightvision_dark_view() {
-    grab "$work/window_nightvision_off.png"
-    grabbed "$work/window_nightvision_off.png" "mean whole"
+    local png="$work/window_nightvision_off.png" last now
+    grab "$png"
+    now=$(grabbed "$png" "mean whole")
+    for _ in $(seq 20); do
+        last=$now
+        at_least_frames 10 || true
+        grab "$png"
+        now=$(grabbed "$png" "mean whole")
+        awk -v a="${last:-0}" -v b="${now:-0}" 'BEGIN { exit !(b - a < 1 && a - b < 1) }' && break
+    done
+    echo "$now"
 }
 check_nightvision_lit() {
     local dark=$1 lit
