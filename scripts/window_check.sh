@@ -725,6 +725,10 @@ map_away="player map demo_map_0: state 0"
 check_map() {
     local held bare shown before
     held=$(hands_now)
+    # The bare view looks level along +z, at the hall's floor and its hint
+    # board: a view left looking down at the lit tiles reads as bright as
+    # the page.
+    pointer_to 0 0 || return 1
     settle
     grab "$work/window_no_map.png"
     bare=$(grabbed "$work/window_no_map.png" "mean page")
