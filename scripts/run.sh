@@ -710,7 +710,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 # entry (reloading his empty rifle), an attack and the idle after it, a
 # lookout while the player is away and an attack when he is back.
 expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
-    -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack'
+    -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack' \
+    -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

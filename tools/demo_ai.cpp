@@ -45,7 +45,10 @@
 // reloading, attacks and idles behind it, looks out once the player has
 // gone out of sight and attacks him again when he comes back ("demo_ai:
 // cover: goto_cover, enter_reload, attack, idle, lookout, attack",
-// tools/lib/demo/npc/demo_cover_fight.h).
+// tools/lib/demo/npc/demo_cover_fight.h); holding the cover, the game is
+// saved and loaded, and he must hold it again as saved, in the same pose,
+// script and part ("demo_ai: cover: saved holding cover 1 ... and loaded
+// back holding it the same").
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -707,6 +710,7 @@ int run()
     }
     whole = vfx::print_demo_scripted_fire(vfx::run_demo_scripted_fire(3000)) && whole;
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
+    whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -119,6 +119,7 @@
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 #include "ai/task_writer.h"
+#include "ai/scripts/ai_parts.h"
 
 namespace {
 
@@ -7474,6 +7475,14 @@ void npc_net_state_seeds(seed_folder& seeds)
     seeds.add("npc_net_state", joined({record(1300, here), record(100, there)}));
     seeds.add("npc_net_state", joined({record(20, here), record(0, bytes(here.begin(), here.begin() + 8)),
                                        record(0, joined({there, {0}}))}));
+    // A cover action's words naming the last of the 302 action names, the
+    // first index past them and no name (0xFFFF), each a new part.
+    u64 counter = 1;
+    for (const u64 action : {u64(301), u64(302), u64(0xFFFF)}) {
+        const u64 word = u64(ai::part_cover_action) << 13 | (counter++ & 0x1F) << 21 | action << 48;
+        seeds.add("npc_net_state",
+                  joined({record(40, here), record(20, vfx::npc_snapshot_record({.position = {1, 0, -2}, .state = word}))}));
+    }
 }
 
 void camera_state_seeds(seed_folder& seeds)

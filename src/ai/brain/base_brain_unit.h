@@ -233,6 +233,7 @@ public:
     virtual class scripted_task* scripted_task() { return nullptr; }
     virtual class patrol_path_task* patrol_path_task() { return nullptr; }
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
+    virtual class approach_task* approach_task() { return nullptr; }
 
     // ---- 6. task and script hooks ----
     virtual void on_task_changed(base_task* prev, base_task* next) { (void)prev, (void)next; }
