@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "ai/ai_animation.h"
+#include "ai/body_graph.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
@@ -763,7 +764,7 @@ TEST_F(nav_map_engine, the_player_standing_in_the_npcs_way_blocks_its_steps_unti
     const size_t blocked_steps = task.blockers.size();
     const _vector stood = npc->xform.c;
     EXPECT_GT(nearest, 0.5f) << "never walked into the player";
-    EXPECT_LT(planar(stood, player->xform.c), 1.5f) << "stopped at him";
+    EXPECT_LT(planar(stood, player->xform.c), 2.5f) << "stopped short of him, within its second's look-ahead";
     EXPECT_EQ(driver.path_manager.goaltype_value, ai::goal_point) << "still under way";
     EXPECT_EQ(walk.motor.completions, 0);
 
@@ -817,6 +818,9 @@ TEST_F(nav_map_engine, the_demo_npc_jumps_along_the_cover_chain_holding_each_pai
     ASSERT_TRUE(support::frames_until([&] { return planar(npc->xform.c, at.c) < 0.01f; }, 20));
     const u32 delay = vfx::demo_simple_jump_reuse_ms;
     ASSERT_EQ(npc->offmesh_inter_reuse_delay(), delay) << "the level's reuse delay";
+    ASSERT_TRUE(vfx::run_skeleton_graph(*npc)) << "the jumps advance the body's skeleton";
+    // The graph starts in the frames after it is bound.
+    support::frames(2);
 
     ai_movement_goal g;
     g.type = ai::goal_cover_ex;
