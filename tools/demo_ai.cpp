@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "ai/ai_animation.h"
+#include "ai/body_graph.h"
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/base_group_brain_unit.h"
@@ -733,6 +734,27 @@ bool route_to_the_door(ground::holder& graph)
     return round;
 }
 
+// A goal of `type` from cover `from` to cover `to` (both the same for a
+// walk into a cover).
+ai_movement_goal goal_between(ai::goaltype type, const gtl::weak_ptr<ucover::cover>& from,
+                              const gtl::weak_ptr<ucover::cover>& to)
+{
+    ai_movement_goal goal;
+    goal.type = type;
+    goal.pos = to.get()->position;
+    goal.target0.assign(from);
+    goal.target1.assign(to);
+    return goal;
+}
+
+// Frames until the driver's goal is done, at most `limit`.
+bool frames_until_completed(ai_animation& driver, int limit)
+{
+    return vfx::demo_frames_until(
+        [&] { return driver.path_manager.goaltype_value == ai::goal_none && driver.path_manager.is_path_completed(); },
+        limit);
+}
+
 // The simple NPC is given the first guard's chosen cover, cover 2, as a
 // cover goal: its driver walks the route frame by frame until the path is
 // completed, and it stands within the cover's radius.
@@ -744,19 +766,9 @@ bool walk_to_cover_2()
     if (!brain || !cover.get())
         return false;
     ai_animation& driver = brain->animation;
-    ai_movement_goal goal;
-    goal.type = ai::goal_cover;
-    goal.pos = cover.get()->position;
-    goal.target0.assign(cover);
-    goal.target1.assign(cover);
-    const int ok = driver.goal(goal, 0);
+    const int ok = driver.goal(goal_between(ai::goal_cover, cover, cover), 0);
     const u32 waypoints = driver.path_manager.waypoints.size();
-    const bool done = ok && vfx::demo_frames_until(
-                                [&] {
-                                    return driver.path_manager.goaltype_value == ai::goal_none &&
-                                           driver.path_manager.is_path_completed();
-                                },
-                                3000);
+    const bool done = ok && frames_until_completed(driver, 3000);
     const _vector at = found->xform.c, c = cover.get()->position;
     const float off = std::sqrt((at.x - c.x) * (at.x - c.x) + (at.z - c.z) * (at.z - c.z));
     const bool in = done && off <= std::max(0.25f, cover.get()->radius_metres());
@@ -781,16 +793,6 @@ struct chain_jump {
     u32 left_at = 0;
 };
 
-bool cover_goal_walked(ai_animation& driver, const ai_movement_goal& goal)
-{
-    return driver.goal(goal, 0) && vfx::demo_frames_until(
-                                       [&] {
-                                           return driver.path_manager.goaltype_value == ai::goal_none &&
-                                                  driver.path_manager.is_path_completed();
-                                       },
-                                       3000);
-}
-
 bool jumps_held_and_closed(const std::vector<chain_jump>& jumps, const uobject& body, u32 delay)
 {
     bool kept = jumps.size() == 3;
@@ -811,18 +813,14 @@ bool jump_the_cover_chain()
     if (!brain || !first.get() || !last.get())
         return false;
     ai_animation& driver = brain->animation;
-    ai_movement_goal into;
-    into.type = ai::goal_cover;
-    into.pos = first.get()->position;
-    into.target0.assign(first);
-    into.target1.assign(first);
-    const bool in_first = cover_goal_walked(driver, into);
-    ai_movement_goal chain;
-    chain.type = ai::goal_cover_ex;
-    chain.pos = last.get()->position;
-    chain.target0.assign(first);
-    chain.target1.assign(last);
-    const int ok = in_first ? driver.goal(chain, 0) : 0;
+    base_npc* body = found->dcast_base_npc();
+    if (!body || !vfx::run_skeleton_graph(*body)) {
+        std::printf("demo_ai: the guard's skeleton runs no graph for its jumps\n");
+        return false;
+    }
+    const bool in_first =
+        driver.goal(goal_between(ai::goal_cover, first, first), 0) && frames_until_completed(driver, 3000);
+    const int ok = in_first ? driver.goal(goal_between(ai::goal_cover_ex, first, last), 0) : 0;
     const u32 links = driver.jump_script.size();
     std::vector<chain_jump> jumps;
     const auto held = [&](const ucover::cover* c) { return c && c->owner.get() == found; };
