@@ -599,6 +599,13 @@ void base_brain_unit::react_on_member_death()
     record->corpse_news = 0;
 }
 
+bool base_brain_unit::is_action_finished(const str_shared& name) const
+{
+    (void)name;
+    const base_npc* npc = body();
+    return !npc || npc->tracked_request().size() == 0 || npc->ended();
+}
+
 bool base_brain_unit::is_scripted() const
 {
     const base_npc* npc = body();

@@ -368,6 +368,9 @@ public:
     bool target_yaw_update(const _vec3<float>& target, const char* who);
     // The action the path manager plays is under way.
     virtual bool is_action_started1() const { return action_started(); }
+    // Whether the current action has finished, whatever `name` says: the
+    // body's tracked motion request has ended, or it tracks none.
+    virtual bool is_action_finished(const str_shared& name) const;
     // The largest turning rate (rad/s) of the brain's animation state at
     // `speed` (m/s): its console rate w0 at rest, less as the body moves
     // faster (1 / (1/w0 + l speed), l the state's console factor).
