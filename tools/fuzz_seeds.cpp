@@ -2180,9 +2180,17 @@ void entity_seeds(seed_folder& seeds)
         vfx::write_object_state(out, {.id = 303});
         vfx::write_effect_state(out, {.sound_count = 65535});
     });
+    // A graph runner's state before the effect's, which the fuzzed model's
+    // direct player cannot read: the effect's fields read as defaults.
+    const bytes runner_state = vfx::archive_bytes(0, [](u_archive& out) {
+        vfx::write_object_state(out, {.id = 304, .has_control = true, .control_type = 0x02});
+        out.w_u32(0, "_update_tracks_last_time", "u32", 7);
+        vfx::write_effect_state(out, {.life_time = 4000, .sounds = {{.sound = "fire", .flags = 2, .time = 2.5f}}});
+    });
     for (u8 index = 0; index < 24; ++index) {
         seeds.add("object_active", joined({{index, 30, 0}, sounds}));
         seeds.add("object_active", joined({{index, 30, 0}, too_many}));
+        seeds.add("object_active", joined({{index, 30, 0}, runner_state}));
     }
 }
 
