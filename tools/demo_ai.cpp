@@ -604,7 +604,8 @@ bool walk_to_cover_2()
 // three links, and frame by frame it jumps from cover to cover, the two
 // covers of each jump held for it while it jumps, until it lands in cover
 // 3, the path completed. Each cover it jumped from is free again and
-// closed to others for its reuse delay from when it left it.
+// closed to others for its reuse delay from when it left it. Its graph,
+// which the jumps need, then gives way to its level's direct player again.
 struct chain_jump {
     const ucover::cover* from = nullptr;
     const ucover::cover* to = nullptr;
@@ -662,6 +663,9 @@ bool jump_the_cover_chain()
     const u32 delay = found->offmesh_inter_reuse_delay();
     const bool landed = done && off <= std::max(0.25f, last.get()->radius_metres());
     const bool kept = landed && jumps_held_and_closed(jumps, *found, delay);
+    // The level's save later in the run must hold the players the loaded
+    // level's guard has.
+    vfx::end_skeleton_graph(*body);
     if (kept)
         std::printf("demo_ai: the guard jumped along the cover chain 0, 1, 2, 3, each pair held while it jumped, "
                     "the covers it left closed for %u ms\n",
