@@ -671,8 +671,10 @@ fi
 # path is completed; then the level's graph sends it to the marker by the
 # crates (its goto-target block's "success") and walks it over its three patrol
 # points, standing at each for the point's wait, until the path's end
-# echoes "demo: patrol done" and it faces the last point's way. Last the
-# level's graph reloads soldier B's rifle, puts him before the crates and
+# echoes "demo: patrol done" and it faces the last point's way; then it
+# walks into cover 0 and jumps along the row's cover links to cover 3,
+# holding both covers of each jump, and each cover it left stays closed
+# for its reuse delay. Last the level's graph reloads soldier B's rifle, puts him before the crates and
 # opens fire in bursts, an ammo-spend trigger echoing "demo: ammo low" as
 # the magazine runs down; cease fire, and a set-enemy block names the
 # player his enemy.
@@ -703,6 +705,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard walked to cover 2 and stands in it' \
     -xF 'demo_ai: the goto-target block sent the guard to the marker by the crates (success)' \
     -xF 'demo_ai: the guard walked its patrol (demo: patrol done), waited at each point and stands at the last one facing its way' \
+    -xF 'demo_ai: the guard jumped along the cover chain 0, 1, 2, 3, each pair held while it jumped, the covers it left closed for 1500 ms' \
     -xE '^demo_ai: open fire: bursts ([2-9]|[1-9][0-9]+) of [0-9]+-[0-9]+ shots, .*reloaded yes.*' \
     -xE "^demo_ai: the ammo-spend trigger echoed 'demo: ammo low' \([1-9][0-9]* times\)$" \
     -xF 'demo_ai: the set-enemy block finished and demo_soldier_b holds the player as its enemy'
@@ -710,7 +713,8 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 # entry (reloading his empty rifle), an attack and the idle after it, a
 # lookout while the player is away and an attack when he is back.
 expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
-    -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack'
+    -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack' \
+    -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -119,6 +119,7 @@
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 #include "ai/task_writer.h"
+#include "ai/scripts/ai_parts.h"
 
 namespace {
 
@@ -2179,9 +2180,17 @@ void entity_seeds(seed_folder& seeds)
         vfx::write_object_state(out, {.id = 303});
         vfx::write_effect_state(out, {.sound_count = 65535});
     });
+    // A graph runner's state before the effect's, which the fuzzed model's
+    // direct player cannot read: the effect's fields read as defaults.
+    const bytes runner_state = vfx::archive_bytes(0, [](u_archive& out) {
+        vfx::write_object_state(out, {.id = 304, .has_control = true, .control_type = 0x02});
+        out.w_u32(0, "_update_tracks_last_time", "u32", 7);
+        vfx::write_effect_state(out, {.life_time = 4000, .sounds = {{.sound = "fire", .flags = 2, .time = 2.5f}}});
+    });
     for (u8 index = 0; index < 24; ++index) {
         seeds.add("object_active", joined({{index, 30, 0}, sounds}));
         seeds.add("object_active", joined({{index, 30, 0}, too_many}));
+        seeds.add("object_active", joined({{index, 30, 0}, runner_state}));
     }
 }
 
@@ -7474,6 +7483,14 @@ void npc_net_state_seeds(seed_folder& seeds)
     seeds.add("npc_net_state", joined({record(1300, here), record(100, there)}));
     seeds.add("npc_net_state", joined({record(20, here), record(0, bytes(here.begin(), here.begin() + 8)),
                                        record(0, joined({there, {0}}))}));
+    // A cover action's words naming the last of the 302 action names, the
+    // first index past them and no name (0xFFFF), each a new part.
+    u64 counter = 1;
+    for (const u64 action : {u64(301), u64(302), u64(0xFFFF)}) {
+        const u64 word = u64(ai::part_cover_action) << 13 | (counter++ & 0x1F) << 21 | action << 48;
+        seeds.add("npc_net_state",
+                  joined({record(40, here), record(20, vfx::npc_snapshot_record({.position = {1, 0, -2}, .state = word}))}));
+    }
 }
 
 void camera_state_seeds(seed_folder& seeds)

@@ -392,6 +392,10 @@ public:
     // Released after the body's off-mesh inter reuse delay.
     void unlock_cover_from();
     void unlock_cover_to();
+    // The landing cover's hold becomes the take-off's for the next jump
+    // from it (the take-off's locker is empty by then): released and locked
+    // again, the reuse delay would close it to the body itself.
+    void pass_landing_lock();
     // The target yaw, and who set it.
     void set_target_yaw(float yaw, const char* who);
 

@@ -433,6 +433,9 @@ void base_brain_unit::save_enemy(u_archive& out) const
 void base_brain_unit::load_active(u_archive& in, u16 version)
 {
     tasks.load_active(in, version);
+    // The flags the scripts keep: a cover's entering, holding and forcing
+    // bits among them, without which a loaded NPC leaves its cover.
+    state_bits = in.r_flags32(0, "_mem");
     load_precond_set(in, "_preconds", preconds, owner());
     load_precond_set(in, "_mem_preconds", memory_preconds, owner());
     // A task loaded mid-script holds only while the combat check still
@@ -448,6 +451,7 @@ void base_brain_unit::load_active(u_archive& in, u16 version)
 void base_brain_unit::save_active(u_archive& out)
 {
     tasks.save_active(out);
+    out.w_flags32(0, "_mem", "flags32", state_bits);
     out.w_u32_words(0, "_preconds", "u32_array", preconds.words, ai::preconds::word_count);
     out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
     save_enemy(out);
@@ -593,6 +597,13 @@ void base_brain_unit::react_on_member_death()
         return;
     owner()->danger_activity(20, 0, 0);
     record->corpse_news = 0;
+}
+
+bool base_brain_unit::is_action_finished(const str_shared& name) const
+{
+    (void)name;
+    const base_npc* npc = body();
+    return !npc || npc->tracked_request().size() == 0 || npc->ended();
 }
 
 bool base_brain_unit::is_scripted() const

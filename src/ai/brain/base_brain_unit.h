@@ -233,6 +233,7 @@ public:
     virtual class scripted_task* scripted_task() { return nullptr; }
     virtual class patrol_path_task* patrol_path_task() { return nullptr; }
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
+    virtual class approach_task* approach_task() { return nullptr; }
 
     // ---- 6. task and script hooks ----
     virtual void on_task_changed(base_task* prev, base_task* next) { (void)prev, (void)next; }
@@ -367,6 +368,9 @@ public:
     bool target_yaw_update(const _vec3<float>& target, const char* who);
     // The action the path manager plays is under way.
     virtual bool is_action_started1() const { return action_started(); }
+    // Whether the current action has finished, whatever `name` says: the
+    // body's tracked motion request has ended, or it tracks none.
+    virtual bool is_action_finished(const str_shared& name) const;
     // The largest turning rate (rad/s) of the brain's animation state at
     // `speed` (m/s): its console rate w0 at rest, less as the body moves
     // faster (1 / (1/w0 + l speed), l the state's console factor).

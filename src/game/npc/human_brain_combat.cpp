@@ -49,6 +49,7 @@ const str_shared& signal_named(const char* text)
     static const str_shared names[] = {str_shared("combat_action_failed"), str_shared("combat_action_finished"),
                                        str_shared("combat_action_started"), str_shared("combat_action_ex_started"),
                                        str_shared("entering_cover"), str_shared("entering_cover_completed"),
+                                       str_shared("exiting_cover"), str_shared("exiting_cover_completed"),
                                        str_shared("wounded_lie_start"), str_shared("wounded_lie"),
                                        str_shared("wounded_die")};
     for (const str_shared& name : names)

@@ -143,7 +143,7 @@ public:
     class static_combat_task* static_combat_task();
     class cover_combat_task* cover_combat_task();
     class cover_task* cover_task();
-    class approach_task* approach_task();
+    class approach_task* approach_task() override;
     class search_task* human_search_task();
     class common_combat_task* common_combat_task();
     class scary_task* scary_task();

@@ -217,6 +217,11 @@ public:
     // gun lets their masks through, a dynamite when they ask for it.
     virtual void notify_is_fire(weapon* gun, dynamite* grenade);
     vs::listener_list<vs::itrigger_is_fire> is_fire_triggers;
+    // Told, in list order, that the body has entered its cover (begin) or
+    // left it (end): the script's in-cover triggers linked to the body.
+    void on_cover_enter();
+    void on_cover_leave();
+    vs::listener_list<vs::itrigger_in_cover> in_cover_triggers;
     // Told that the body's blade begins a melee attack (the machete's
     // first blow). The body's brain listens; the base hears nothing.
     virtual void notify_melee_src() {}

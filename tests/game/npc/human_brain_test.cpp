@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ai/cover/ucover.h"
 #include "ai/npc_data_writer.h"
@@ -690,6 +691,32 @@ TEST_F(human_brain, the_death_animation_follows_the_wound_and_its_timer)
     }
     brain->combat_action_deadline = now() + 100;
     EXPECT_STREQ(brain->die_spec_request(), "die_ragdoll") << "in a combat action's timed phase";
+}
+
+// ---- the cover's signals ---------------------------------------------------------------------------
+
+TEST_F(human_brain, the_bodys_in_cover_triggers_hear_the_entry_and_the_exit_completed)
+{
+    struct in_cover_trigger final : vs::itrigger_in_cover {
+        void begin() override { said += 'b'; }
+        void end() override { said += 'e'; }
+        std::string said;
+    } first, second;
+    ASSERT_TRUE(body->in_cover_triggers.add(&first));
+    ASSERT_TRUE(body->in_cover_triggers.add(&second));
+    brain->on_signal(str_shared("entering_cover"));
+    brain->on_signal(str_shared("exiting_cover"));
+    EXPECT_EQ(first.said, "") << "only a completed entry or exit is told";
+    brain->on_signal(str_shared("entering_cover_completed"));
+    EXPECT_TRUE(brain->state_bits & cover_task::mem_in_cover);
+    brain->on_signal(str_shared("exiting_cover_completed"));
+    EXPECT_FALSE(brain->state_bits & cover_task::mem_in_cover);
+    EXPECT_EQ(first.said, "be");
+    EXPECT_EQ(second.said, "be");
+    second.leave();
+    brain->on_signal(str_shared("entering_cover_completed"));
+    EXPECT_EQ(first.said, "beb");
+    EXPECT_EQ(second.said, "be") << "an unlinked trigger hears nothing";
 }
 
 } // namespace human_brain_cases

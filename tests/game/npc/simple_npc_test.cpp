@@ -271,6 +271,7 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         // Field by field, with their keys checked.
         u_archive_ptr in = reader_of(storage);
         EXPECT_EQ(in->r_u32(0, "_cur_task"), 2u);
+        EXPECT_EQ(in->r_flags32(0, "_mem"), 0u);
         u32 words[5];
         EXPECT_EQ(in->r_u32_words(0, "_preconds", words, 5), 5u);
         EXPECT_EQ(in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
@@ -322,6 +323,7 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
     }
     u_archive_ptr short_in = reader_of(short_data);
     EXPECT_EQ(short_in->r_u32(0, "_cur_task"), base_task_manager::no_task);
+    (void)short_in->r_flags32(0, "_mem");
     u32 words[5];
     EXPECT_EQ(short_in->r_u32_words(0, "_preconds", words, 5), 5u);
     EXPECT_EQ(short_in->r_u32_words(0, "_mem_preconds", words, 5), 5u);

@@ -172,7 +172,9 @@ level_spec demo_level()
         level.names.push_back({"demo_cover_" + std::to_string(i), u16(i)});
     }
     level.groups = {"demo_hall"};
-    level.links = {{0, 1, "", 10, 1}, {2, 3, "", 10, 1}, {1, 2, "", 10, 1}};
+    // The row's chain 0 -> 1 -> 2 -> 3: a body jumps each link with its
+    // motion (a jump script takes only links that name one).
+    level.links = {{0, 1, demo_link_motion, 10, 1}, {2, 3, demo_link_motion, 10, 1}, {1, 2, demo_link_motion, 10, 1}};
     level.pe_links = {{0, 2, "", 20, 0}, {1, 3, "", 20, 0}};
     level.dist_coefs = {1.5f};
     level.dist_infos = {0x10, 0x01, 0x00};

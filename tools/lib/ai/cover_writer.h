@@ -79,9 +79,11 @@ std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16
 
 // The demo: four covers at the row of crates, named "demo_cover_0" to
 // "demo_cover_3", in the group "demo_hall", with links 0 -> 1, 2 -> 3 and
-// 1 -> 2 (a chain along the row, cost 10 each), pe links 0 -> 2 and 1 -> 3
-// with a distance table of their pairs; covers 1 and 2 are human combat
-// covers whose poses are "sit_left", "sit_right" and "up_left".
+// 1 -> 2 (a chain along the row, cost 10 each, each jumped with the motion
+// demo_link_motion), pe links 0 -> 2 and 1 -> 3 with a distance table of
+// their pairs; covers 1 and 2 are human combat covers whose poses are
+// "sit_left", "sit_right" and "up_left".
+inline constexpr const char* demo_link_motion = "cover_jump";
 type_spec demo_types();
 level_spec demo_level();
 std::vector<u16> demo_combat_covers();

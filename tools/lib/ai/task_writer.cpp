@@ -39,6 +39,7 @@ void write_scripted_task(u_archive& out, const task_fields& f)
 void write_brain_fields(u_archive& out)
 {
     const u32 clear[5] = {0, 0, 0, 0, 0};
+    out.w_flags32(0, "_mem", "flags32", 0);
     out.w_u32_words(0, "_preconds", "u32_array", clear, 5);
     out.w_u32_words(0, "_mem_preconds", "u32_array", clear, 5);
     out.w_u16(0, "_prv_enemy", "u16", 0xFFFF);

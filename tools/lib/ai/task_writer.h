@@ -45,8 +45,9 @@ struct task_fields {
     bool locked = false;
 };
 void write_scripted_task(u_archive& out, const task_fields& fields);
-// A brain's own records after its "_cur_task": "_preconds" and
-// "_mem_preconds", five words each (a u32 count, then the words), clear;
+// A brain's own records after its "_cur_task": "_mem" (no flag), then
+// "_preconds" and "_mem_preconds", five words each (a u32 count, then the
+// words), clear;
 // no enemy ("_prv_enemy", "_enemy" 0xFFFF); a driver without a goal or
 // motors; no memory ("valid" false).
 void write_brain_fields(u_archive& out);
