@@ -509,6 +509,9 @@ expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: 
 expect "$walk_log" "the demo soldier did not look at the player walking by, or at the crate of its set interest" \
     'demo_walk: soldier:' -xF 'demo_walk: soldier: looked at the player' \
     -xF "demo_walk: soldier: looked at the crate for its interest's 1500 ms: yes, not after: yes"
+# Its graph held the look's head, eye and aim angles in degrees.
+expect "$walk_log" "the demo soldier's graph did not follow its look in degrees" 'demo_walk: soldier:' \
+    -xE "^demo_walk: soldier: the graph's head, eye and aim angles followed the look in degrees \(head yaw up to [0-9]+\)$"
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \

@@ -5,7 +5,8 @@
 // over the same bones (its physics model "demo_soldier", whose actors the
 // shell binds to the bones by name), the locator "loc_wpn_rifle" in the
 // right hand, the parameters "cc_lean", "cc_kneel_yaw" and "move_yaw" of
-// its open combat, and the motions of its folder "soldier": "idle", "walk_fwd"
+// its open combat and its locomotion driver's look, aim and cover angles
+// and cover pose, and the motions of its folder "soldier": "idle", "walk_fwd"
 // (the root carries the body 1.2 m forward a second), "turn_90" (the root
 // turns a quarter to the left over a second), "hit" (the spine jerks back
 // and returns), "reload" (the left forearm goes down to the magazine and
