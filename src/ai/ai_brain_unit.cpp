@@ -163,7 +163,13 @@ int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
         return face_look_target_start(task);
     case ai::part_melee_attack:
         return part_start_melee(task);
+    case ai::part_hold_aloof:
+    case ai::part_fallback:
+    case ai::part_wander:
+        return part_start_distance_goal(task, part);
     default:
+        if (const int done = part_start_simple(task, part); done >= 0)
+            return done;
         return base_brain_unit::part_start(task, part);
     }
 }
@@ -176,6 +182,9 @@ int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
         return face_look_target_step(task);
     if (part.code == ai::part_melee_attack)
         return part_run_melee(task);
+    // A distance goal's part lasts until the script moves on.
+    if (part.code == ai::part_hold_aloof || part.code == ai::part_fallback || part.code == ai::part_wander)
+        return 0;
     return base_brain_unit::part_run(task, part);
 }
 

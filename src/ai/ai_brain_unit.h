@@ -131,10 +131,23 @@ public:
     // completes once the enemy is in the aim cone or the body faces it (at
     // once without an enemy); the attack announcement is silent; face-none
     // sets the look's aim mode (1 for a 0 argument, else 0); face-look-
-    // target turns to the look manager's view target. Every other code is
-    // the base's.
+    // target turns to the look manager's view target; then the melee part
+    // (54), the distance goals and the parts that only set a value or fail
+    // (ai_brain_parts.cpp). Every other code is the base's.
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
+    // The two distances a distance goal packs in `_data_0`: a div 1000 and
+    // a mod 1000 metres (5012: 5 and 12).
+    struct packed_distances {
+        float first, second;
+    };
+    static packed_distances distances_of(const ai_script_part& part);
+    // Aiming the weapon for the aim-state part (185): nothing here; the
+    // humans aim theirs.
+    virtual void aim_begin(u8 mode) { (void)mode; }
+    virtual void aim_end() {}
+    // Whether a hold-aloof goal follows the enemy it keeps away from.
+    virtual bool hold_aloof_set_target() const { return true; }
     // The danger state at once (a combat task begins): the mental state
     // becomes danger, with its change's reactions when it was another.
     void force_danger(const char* reason);
@@ -302,6 +315,12 @@ private:
                        const sighted_object& foe, float& weight) const;
     bool melee_target_alive(const gtl::weak_ptr<uobject>& hit, const melee_test& t) const;
     bool melee_path_clear(const melee_test& t, const _vec3<float>& strike, float forward) const;
+    // The parts that set a value or fail (44, 85, 86, 185, 13, 14); -1
+    // for another code.
+    int part_start_simple(base_task& task, const ai_script_part& part);
+    // The distance goals (109 hold aloof, 110 fall back, 107 wander); -1
+    // for another code. They run until the script moves on.
+    int part_start_distance_goal(base_task& task, const ai_script_part& part);
     // The melee part (54): start and run.
     int part_start_melee(base_task& task);
     int part_run_melee(base_task& task);

@@ -1,6 +1,7 @@
 // The AI brain's layer: its scripted task first and the do-nothing task
-// last, the objects it could not reach, the animation state bounds, and
-// its look parts (the silent announcement, face-none, face-look-target).
+// last, the objects it could not reach, the animation state bounds, its
+// look parts (the silent announcement, face-none, face-look-target), the
+// parts that only set a value or fail, and the distance goals.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,62 @@ TEST_F(ai_brains, the_look_parts_set_the_aim_mode_and_turn_to_the_look_target_pa
     brain.look.update(20);
     (void)brain.part_start(task, part_of(ai::part_face_look_target));
     EXPECT_GE(brain.look.ignore_angle_timer, timer + 2000) << "moved on by the timeout once it had passed";
+}
+
+TEST_F(ai_brains, the_value_parts_set_their_value_and_the_shoot_position_parts_fail)
+{
+    using part_doubles::part_of;
+    using variant = uskeleton::variant_t<6u>;
+    struct row {
+        ai::parts code;
+        u32 value;
+        const char* failure;
+    };
+    const char* no_shoot = "part_get_path_to_enemy(_los, _lkp_los) failed: cannot find shoot position";
+    const row rows[] = {{ai::part_face_reasonable, 0, ""},          {ai::part_set_tolerance_distance, 1500, ""},
+                        {ai::part_set_route_search_time, 5000, ""}, {ai::part_aim_state, 1, ""},
+                        {ai::part_aim_state, 0, ""},                {ai::part_get_path_to_enemy_lkp_los, 0, no_shoot},
+                        {ai::part_get_path_to_enemy_los, 0, no_shoot}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.code));
+        part_doubles::recording_task task;
+        EXPECT_EQ(brain.part_start(task, part_of(r.code, variant::uint32(r.value))), 1) << "done at its start";
+        EXPECT_EQ(task.reason, r.failure);
+        EXPECT_EQ(task.completed, r.failure[0] ? 0 : 1);
+    }
+    EXPECT_FLOAT_EQ(brain.animation.path_manager.goal_tolerance, 1.5f);
+    EXPECT_EQ(brain.animation.time_path_rebuild_max, 5000u);
+}
+
+TEST_F(ai_brains, the_distance_goals_unpack_metres_and_fail_with_their_reasons)
+{
+    using part_doubles::part_of;
+    using variant = uskeleton::variant_t<6u>;
+    const ai_brain_unit::packed_distances d = ai_brain_unit::distances_of(part_of(ai::part_hold_aloof, variant::uint32(5012)));
+    EXPECT_EQ(d.first, 5.0f);
+    EXPECT_EQ(d.second, 12.0f);
+    struct row {
+        ai::parts code;
+        u32 value;
+        bool with_enemy;
+        const char* failure;
+    };
+    // No navigation map here: every goal that gets as far as its search
+    // fails it.
+    const row rows[] = {{ai::part_hold_aloof, 3008, false, "cannot set hold aloof goal"},
+                        {ai::part_fallback, 7000, true, "max dist is 0"},
+                        {ai::part_fallback, 3008, false, "cannot set hold aloof goal"},
+                        {ai::part_wander, 2045, true, "cannot set wander goal"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.code));
+        brain.enemy = r.with_enemy ? gtl::weak_ptr<uobject>(other.get()) : gtl::weak_ptr<uobject>();
+        part_doubles::recording_task task;
+        EXPECT_EQ(brain.part_start(task, part_of(r.code, variant::uint32(r.value))), 1);
+        EXPECT_EQ(task.reason, r.failure);
+    }
+    part_doubles::recording_task task;
+    EXPECT_EQ(brain.part_run(task, part_of(ai::part_wander, variant::uint32(2045))), 0) << "runs on";
+    brain.enemy = {};
 }
 
 } // namespace ai_brain_unit_cases
