@@ -370,6 +370,9 @@ TEST_F(script_triggers, a_start_fires_any_then_the_first_kind_of_enemy_the_owner
 
 TEST_F(script_triggers, a_stop_tells_a_completed_attack_from_a_broken_one)
 {
+    // An attack stops its graph only once it started it: the graph has a
+    // start handler.
+    (void)add(*graph, new vs::trigger_start_script);
     auto& trigger = add(*graph, new vs::trigger_stop_script);
     output_journal heard(trigger);
     run(*graph);
