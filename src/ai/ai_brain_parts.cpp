@@ -1,7 +1,8 @@
 // The AI brain's own script parts beside the look and melee parts: the
-// ones that only set a value or fail with their reason, and the distance
-// goals (hold aloof, fall back, wander).
+// ones that only set a value or fail with their reason, the distance
+// goals (hold aloof, fall back, wander) and the saved position.
 #include "ai/ai_brain_unit.h"
+#include "ai/movement/movement_goal.h"
 #include "ai/scripts/ai_script.h"
 
 namespace {
@@ -82,4 +83,41 @@ int ai_brain_unit::part_start_distance_goal(base_task& task, const ai_script_par
     default:
         return -1;
     }
+}
+
+int ai_brain_unit::part_start_save_position(base_task& task, const ai_script_part& part)
+{
+    switch (part.code) {
+    case ai::part_store_enemy_position_in_saveposition:
+        if (!enemy.get())
+            return on_part_failed(task, "no enemy!");
+        save_position = enemy_pos;
+        save_node = enemy_node;
+        return on_part_completed(task, false);
+    case ai::part_get_path_to_saveposition: {
+        ai_movement_goal goal;
+        goal.type = ai::goal_point;
+        goal.pos = {save_position.x, save_position.y, save_position.z, 1};
+        goal.node = save_node;
+        goal.tolerance = ai_movement_goal::brain_default;
+        // A goal that finds no path is not reported: the part completes at
+        // its first run.
+        if (animation.goal(goal, 0))
+            return on_part_completed(task, false);
+        return 0;
+    }
+    case ai::part_face_saveposition:
+        (void)target_yaw_update(save_position, "ai::part_face_saveposition");
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int ai_brain_unit::face_save_position_step(base_task& task)
+{
+    if (!target_yaw_update(save_position, "ai::part_face_saveposition"))
+        return 0;
+    stop_turning();
+    return on_part_completed(task, false);
 }

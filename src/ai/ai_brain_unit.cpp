@@ -6,6 +6,8 @@
 #include "ai/look/look_angles.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
+#include "animation/skeleton/ground_pos.h"
+#include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
@@ -106,12 +108,16 @@ void ai_brain_unit::on_load_static_data()
 void ai_brain_unit::load_active(u_archive& in, u16 version)
 {
     base_brain_unit::load_active(in, version);
+    load_valid_vector(in, "_save_position_valid", "_save_position", save_position);
+    load_ground_pos(in, save_node);
     load_melee_attacks(in);
 }
 
 void ai_brain_unit::save_active(u_archive& out)
 {
     base_brain_unit::save_active(out);
+    save_valid_vector(out, "_save_position_valid", "_save_position", save_position);
+    save_ground_pos(out, save_node);
     save_melee_attacks(out);
 }
 
@@ -167,6 +173,10 @@ int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
     case ai::part_fallback:
     case ai::part_wander:
         return part_start_distance_goal(task, part);
+    case ai::part_store_enemy_position_in_saveposition:
+    case ai::part_get_path_to_saveposition:
+    case ai::part_face_saveposition:
+        return part_start_save_position(task, part);
     default:
         if (const int done = part_start_simple(task, part); done >= 0)
             return done;
@@ -182,6 +192,8 @@ int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
         return face_look_target_step(task);
     if (part.code == ai::part_melee_attack)
         return part_run_melee(task);
+    if (part.code == ai::part_face_saveposition)
+        return face_save_position_step(task);
     // A distance goal's part lasts until the script moves on.
     if (part.code == ai::part_hold_aloof || part.code == ai::part_fallback || part.code == ai::part_wander)
         return 0;

@@ -142,6 +142,10 @@ public:
         float first, second;
     };
     static packed_distances distances_of(const ai_script_part& part);
+    // The place the saved-position parts store (24, 25) and walk to or
+    // face (27, 51); node invalid for none.
+    _vec3<float> save_position = {0, 0, 0};
+    ground::pos save_node = ground::pos::invalid();
     // Aiming the weapon for the aim-state part (185): nothing here; the
     // humans aim theirs.
     virtual void aim_begin(u8 mode) { (void)mode; }
@@ -257,9 +261,10 @@ public:
     melee_attack* cur_melee_attack();
     virtual bool should_test_melee() const { return true; }
     virtual bool group_melee_allowed(const uobject* enemy) const { return (void)enemy, true; }
-    // The base's, then the melee records as "_melee_attacks" (a count,
-    // then the records; a count past the data reads none, records beyond
-    // the class's are skipped).
+    // The base's, then "_save_position" (a valid vector), "_save_node"
+    // and the melee records as "_melee_attacks" (a count, then the
+    // records; a count past the data reads none, records beyond the
+    // class's are skipped).
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     void load_melee_attacks(u_archive& in);
@@ -321,6 +326,10 @@ private:
     // The distance goals (109 hold aloof, 110 fall back, 107 wander); -1
     // for another code. They run until the script moves on.
     int part_start_distance_goal(base_task& task, const ai_script_part& part);
+    // The saved-position parts (25 store the enemy's place, 27 walk there,
+    // 51 face it); -1 for another code.
+    int part_start_save_position(base_task& task, const ai_script_part& part);
+    int face_save_position_step(base_task& task);
     // The melee part (54): start and run.
     int part_start_melee(base_task& task);
     int part_run_melee(base_task& task);

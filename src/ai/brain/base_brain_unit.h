@@ -177,6 +177,10 @@ public:
     void save_active(u_archive& out) override;
     void load_enemy(u_archive& in);
     void save_enemy(u_archive& out) const;
+    // A "valid vector": its flag ("<name>_valid"), then the vector only
+    // when the flag is set (else the field keeps its value).
+    static void load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field);
+    static void save_valid_vector(u_archive& out, const char* flag, const char* name, const _vec3<float>& field);
     // The base's, then the layers bound to the body, capability bit 8 and
     // the kind's tasks (add_tasks).
     void construct(uobject* owner, ground::holder* holder) override;

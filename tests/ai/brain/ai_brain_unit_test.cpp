@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/ai_brain_unit.h"
 #include "ai/memory/perception_view.h"
 #include "ai/brain/part_doubles.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "formats/content_writers.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
@@ -185,6 +190,43 @@ TEST_F(ai_brains, the_distance_goals_unpack_metres_and_fail_with_their_reasons)
     }
     part_doubles::recording_task task;
     EXPECT_EQ(brain.part_run(task, part_of(ai::part_wander, variant::uint32(2045))), 0) << "runs on";
+    brain.enemy = {};
+}
+
+TEST_F(ai_brains, the_saved_position_holds_the_enemy_place_and_comes_back_from_a_save)
+{
+    using part_doubles::part_of;
+    part_doubles::recording_task task;
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_store_enemy_position_in_saveposition)), 1);
+    EXPECT_EQ(task.reason, "no enemy!");
+
+    brain.enemy = gtl::weak_ptr<uobject>(other.get());
+    brain.enemy_pos = {4, 0, -2};
+    task.reason.clear();
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_store_enemy_position_in_saveposition)), 1);
+    EXPECT_EQ(task.reason, "");
+    EXPECT_EQ(brain.save_position.x, 4.0f);
+    EXPECT_EQ(brain.save_position.z, -2.0f);
+
+    // No navigation map: the walk finds no path, which the part does not
+    // report; it completes at its first run.
+    const int before = task.completed;
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_get_path_to_saveposition)), 0);
+    EXPECT_EQ(task.reason, "");
+    EXPECT_EQ(brain.part_run(task, part_of(ai::part_get_path_to_saveposition)), 1);
+    EXPECT_EQ(task.completed, before + 1);
+
+    const std::vector<u8> saved = vfx::archive_bytes(0, [&](u_archive& out) { brain.save_active(out); });
+    ai_brain_unit loaded;
+    loaded.construct(other.get(), nullptr);
+    {
+        const u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        loaded.load_active(*in, 30);
+    }
+    EXPECT_EQ(loaded.save_position.x, 4.0f);
+    EXPECT_EQ(loaded.save_position.z, -2.0f);
+    loaded.destroy();
     brain.enemy = {};
 }
 
