@@ -2,7 +2,7 @@
 // The human brain layer over base_brain_unit (ai/brain/base_brain_unit.h),
 // as far as it is built: its melee attacks and its firearm.
 //
-// Melee attacks (ai_brain_melee.cpp): one record per attack of the class.
+// Melee attacks (ai/brain/melee_attacks.cpp): one record per attack of the class.
 // Each memory job tests every attack against the enemy (distance, facing,
 // and what the last box pick hit) and chooses one candidate by weight;
 // each frame with a live enemy that a test found in reach asks for a box
@@ -156,7 +156,7 @@ public:
     // becomes danger, with its change's reactions when it was another.
     void force_danger(const char* reason);
 
-    // ---- melee attacks (ai_brain_melee.cpp) ----
+    // ---- melee attacks (ai/brain/melee_attacks.cpp) ----
     // One record per melee attack of the class, in the class's order. The
     // memory job tests each against the enemy (update_melee_attack_preconds)
     // and reads what the last box pick found; the box pick (box_pick_mt, a

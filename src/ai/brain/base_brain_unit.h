@@ -4,7 +4,8 @@
 // are its own: the voice (base_sound_player.h), the look manager
 // (ai/look/ai_look_manager.h), the hit record (objects/kinds/npc_hit_processor.h,
 // the body's burning count is one too) and the asynchronous line-of-sight
-// query (is_visible_mt.h). Its tasks are in ai/tasks/, its memory and
+// query (is_visible_mt.h); and the AI brain's melee attacks with their box
+// pick (melee_attacks.cpp, melee_box_pick.h). Its tasks are in ai/tasks/, its memory and
 // squad in ai/memory/, its locomotion layer in ai/ai_animation.h.
 //
 // A brain lives inside its body (base_npc owns it through ibrain_unit),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_brain_unit.h"
+#include "ai/brain/brain_local.h"
 #include "ai/look/look_angles.h"
 #include "core/threading/taskpool.h"
 #include "objects/base/base_npc.h"
@@ -25,41 +26,25 @@ threading::taskpool::job job_of(melee_pick_job& job)
 
 } // namespace
 
-// The vector arithmetic of the sweep (named apart: the folder's files
-// compile together).
 namespace melee_sweep {
 namespace {
 
-_vec3<float> add(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-_vec3<float> scale(const _vec3<float>& a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-_vec3<float> cross(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float dot(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using brain_local::cross3;
+using brain_local::dot3;
+using brain_local::minus;
+using brain_local::plus;
+using brain_local::scaled;
 
 // The unit vector, by a reciprocal square root refined by one Newton step
 // (the zero vector stays zero).
 _vec3<float> unit_of(const _vec3<float>& v)
 {
-    const float sq = dot(v, v);
+    const float sq = dot3(v, v);
     if (sq <= 0)
         return {0, 0, 0};
     float r = 1.0f / std::sqrt(sq);
     r = r * (1.5f - 0.5f * sq * r * r);
-    return scale(v, r);
+    return scaled(v, r);
 }
 
 // Which objects a strike passes through: its owner, dead bodies and water.
@@ -128,22 +113,22 @@ bool box_pick(const uspatial::ray_defs& ray, const _aabb3& box, const _vec3<floa
     const float length = ray.range + extra;
     _vec3<float> near, far;
     critical_points(local_dir, box, near, far);
-    const _vec3<float> c = scale(add(near, far), 0.5f);
+    const _vec3<float> c = scaled(plus(near, far), 0.5f);
     const _vec3<float> corners[4] = {near, far, {near.x, far.y, near.z}, {far.x, near.y, far.z}};
     _vec3<float> points[5] = {c};
     for (u32 i = 0; i < 4; ++i) {
         const float t = std::min(1.5f * random.unit(), 1.0f);
-        points[i + 1] = add(c, scale(add(corners[i], scale(c, -1)), t));
+        points[i + 1] = plus(c, scaled(minus(corners[i], c), t));
     }
     const _vec3<float> g = unit_of(ray.dir);
-    const _vec3<float> n = unit_of(cross({0, 1, 0}, g));
-    const _vec3<float> j = cross(g, n);
+    const _vec3<float> n = unit_of(cross3({0, 1, 0}, g));
+    const _vec3<float> j = cross3(g, n);
     box_pick_tester tester{uphysics::physics_owner_of(skip)};
     bool any = false;
     for (const _vec3<float>& p : points) {
         uspatial::ray_defs one = ray;
-        const _vec3<float> placed = add(add(scale(n, p.x), scale(j, p.y)), add(scale(g, p.z), ray.origin));
-        one.origin = add(placed, scale(g, -dot(add(placed, scale(ray.origin, -1)), g)));
+        const _vec3<float> placed = plus(plus(scaled(n, p.x), scaled(j, p.y)), plus(scaled(g, p.z), ray.origin));
+        one.origin = plus(placed, scaled(g, -dot3(minus(placed, ray.origin), g)));
         one.range = std::min(result.distance, length);
         box_pick_caster caster{&one};
         uspatial::rq_result met;

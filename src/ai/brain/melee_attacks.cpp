@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/ai_brain_unit.h"
+#include "ai/brain/brain_local.h"
 #include "ai/look/look_angles.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -35,21 +36,6 @@ constexpr float turned_tolerance = 0.261799f;
 // Two attacks share a pick when their strikes differ by less than 5 degrees.
 constexpr float shared_strike = 0.0872665f;
 constexpr u32 fresh_ms = 200;
-
-_vec3<float> sub(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-float dot(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-float len(const _vec3<float>& v)
-{
-    return std::sqrt(dot(v, v));
-}
 
 // The owner's physics box with its height replaced by its width, scaled
 // corner by corner by the attack's "min" and "max".
@@ -264,13 +250,13 @@ bool ai_brain_unit::melee_applies(const melee_attack& r, const melee_rules::stat
     if ((a.player_only == -1 && foe.player) || (a.player_only == 1 && !foe.player))
         return false;
     if (m_melee_frame.moving) {
-        if (a.is_moving == 0 || a.min_speed > melee_rules::len(view().self.velocity))
+        if (a.is_moving == 0 || a.min_speed > brain_local::length(view().self.velocity))
             return false;
     } else if (a.is_moving == 1) {
         return false;
     }
     if (a.is_turned >= 0 && a.is_turned <= 3) {
-        const float x = look_angles::difference(look_angles::yaw_of(melee_rules::sub(view().self.center, foe.center)),
+        const float x = look_angles::difference(look_angles::yaw_of(brain_local::minus(view().self.center, foe.center)),
                                                 look_angles::yaw_of(foe.forward));
         if (std::fabs(look_angles::wrap(x - melee_rules::turned_offsets[a.is_turned])) >= melee_rules::turned_tolerance)
             return false;
@@ -282,7 +268,7 @@ void ai_brain_unit::test_melee_attack(const melee_test& t, melee_attack& record,
                                       ai::precond& clear)
 {
     can = 0, set = ai::precond_invalid, clear = ai::precond_invalid;
-    const float forward = melee_rules::len(t.own_forward);
+    const float forward = brain_local::length(t.own_forward);
     const float min = forward * t.min_dist, max = forward * t.max_dist;
     if (t.enemy_dist < min) {
         set = ai::precond_too_close_to_attack;
@@ -295,7 +281,7 @@ void ai_brain_unit::test_melee_attack(const melee_test& t, melee_attack& record,
     const float heading = look_angles::yaw_of(t.own_forward);
     const _vec3<float> a = look_angles::direction(heading + t.yaw, look_angles::pitch_of(t.dir));
     const _vec3<float> b = look_angles::direction(look_angles::yaw_of(t.dir), t.pitch);
-    if (melee_rules::dot(t.dir, a) < t.min_dot_yaw || melee_rules::dot(t.dir, b) < t.min_dot_pitch) {
+    if (brain_local::dot3(t.dir, a) < t.min_dot_yaw || brain_local::dot3(t.dir, b) < t.min_dot_pitch) {
         set = ai::precond_not_facing_attack;
         return;
     }
@@ -321,7 +307,7 @@ void ai_brain_unit::test_melee_attack(const melee_test& t, melee_attack& record,
         return;
     }
     if (met && met == t.enemy->identity) {
-        if (melee_rules::dot(t.move_check, t.move_check) > 0.001f && !melee_path_clear(t, a, forward)) {
+        if (brain_local::dot3(t.move_check, t.move_check) > 0.001f && !melee_path_clear(t, a, forward)) {
             clear = ai::precond_have_enemy_los;
             set = ai::precond_too_far_to_attack;
             return;
