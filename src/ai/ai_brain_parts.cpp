@@ -4,6 +4,7 @@
 #include "ai/ai_brain_unit.h"
 #include "ai/movement/movement_goal.h"
 #include "ai/scripts/ai_script.h"
+#include "objects/base/uobject.h"
 
 namespace {
 

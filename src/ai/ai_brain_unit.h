@@ -260,7 +260,9 @@ public:
     int melee_attack_idx() const;
     melee_attack* cur_melee_attack();
     virtual bool should_test_melee() const { return true; }
-    virtual bool group_melee_allowed(const uobject* enemy) const { return (void)enemy, true; }
+    // Whether the enemy may be struck in melee now (the packs keep some
+    // members off); the memory job asks with its view of the enemy.
+    virtual bool group_melee_allowed(const sighted_object& enemy) const { return (void)enemy, true; }
     // The base's, then "_save_position" (a valid vector), "_save_node"
     // and the melee records as "_melee_attacks" (a count, then the
     // records; a count past the data reads none, records beyond the

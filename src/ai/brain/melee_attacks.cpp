@@ -169,7 +169,7 @@ ai::precond ai_brain_unit::update_melee_attack_preconds(u32 delta, const _vec3<f
     const bool in_script = m_melee_frame.in_melee_script;
     for (melee_attack& each : melee_attacks)
         each.drop(melee_attack::flag_selected);
-    if (!group_melee_allowed(foe.identity))
+    if (!group_melee_allowed(foe))
         return ai::precond_invalid;
 
     const u32 count = std::min(melee_attacks.size(), record->melee_attacks.size());

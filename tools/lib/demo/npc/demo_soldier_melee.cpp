@@ -17,7 +17,8 @@ namespace vfx {
 namespace {
 
 constexpr float stand_off = 1.1f;
-constexpr u32 watch_ms = 8000;
+// Long enough for a slow build's frames (the watch ends once all was seen).
+constexpr u32 watch_ms = 20000;
 
 // The graph's start and stop handlers, counted.
 struct melee_hooks {
@@ -55,7 +56,7 @@ void watch(cplayer& player, ai_brain_unit& brain, void (*frame)(), demo_soldier_
 {
     const uobject& soldier = *brain.owner();
     const u32 start = engine.timing().engine_time();
-    while (engine.timing().engine_time() - start < watch_ms && run.frames < 4000) {
+    while (engine.timing().engine_time() - start < watch_ms && run.frames < 8000) {
         stand_before(player, soldier);
         frame();
         ++run.frames;
