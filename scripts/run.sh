@@ -509,6 +509,10 @@ expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: 
 expect "$walk_log" "the demo soldier did not look at the player walking by, or at the crate of its set interest" \
     'demo_walk: soldier:' -xF 'demo_walk: soldier: looked at the player' \
     -xF "demo_walk: soldier: looked at the crate for its interest's 1500 ms: yes, not after: yes"
+# With the player standing before it, the soldier's box pick met the
+# player, and a melee attack of its class ran its graph's start and stop.
+expect "$walk_log" "the demo soldier did not strike the player standing before it" 'demo_walk: soldier:' \
+    -xF 'demo_walk: soldier: melee attack'
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \

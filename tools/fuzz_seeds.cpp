@@ -917,6 +917,16 @@ void human_brain_state_seeds(seed_folder& seeds)
     body->health = 100;
     body->_construct();
     human_brain_unit& brain = *body->base_brains()->is_human_brains();
+    // Two melee attacks (the fuzz target's class has two): one tested and
+    // picked, one locked by a script.
+    ai_brain_unit_static_params two_attacks;
+    (void)two_attacks.melee_attacks.resize(2);
+    brain.params = &two_attacks;
+    brain.on_load_static_data();
+    brain.melee_attacks[0].weight = 0.5f;
+    brain.melee_attacks[0].result_set = ai::precond_can_melee_attack;
+    brain.melee_attacks[0].mt_range = 0.8f;
+    brain.melee_attacks[1].raise(ai_brain_unit::melee_attack::flag_locked | ai_brain_unit::melee_attack::flag_acting);
     for (u8 options : {u8(0), u8(0x01)})
         for (const auto& row : settings)
             for (const state& st : states) {
@@ -939,6 +949,14 @@ void human_brain_state_seeds(seed_folder& seeds)
                   vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
                   brain.save_active(out);
               }));
+    // One melee record more than the class has (the extra one is skipped).
+    (void)brain.melee_attacks.resize(3);
+    seeds.add("human_brain_state", archive_bytes(0, [&](u_archive& out) {
+                  npc_data::write_brain_level_data(out, {});
+                  vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
+                  brain.save_active(out);
+              }));
+    (void)brain.melee_attacks.resize(2);
 }
 
 // An NPC's level data: the threat and enemy memories' parameters.

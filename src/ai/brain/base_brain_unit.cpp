@@ -388,21 +388,20 @@ void load_precond_set(u_archive& in, const char* name, ai::preconds& set, const 
     }
 }
 
-// A "valid vector": its flag, then the vector only when the flag is set
-// (else the field keeps its value).
-void load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
+} // namespace
+
+void base_brain_unit::load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
 {
     if (in.r_bool(0, flag))
         field = in.r_vec3f(0, name);
 }
 
-void save_valid_vector(u_archive& out, const char* flag, const char* name, const _vec3<float>& field)
+void base_brain_unit::save_valid_vector(u_archive& out, const char* flag, const char* name,
+                                        const _vec3<float>& field)
 {
     out.w_bool(0, flag, "bool", true);
     out.w_vec3f(0, name, "vec3f", field);
 }
-
-} // namespace
 
 void base_brain_unit::load_enemy(u_archive& in)
 {

@@ -2,6 +2,7 @@
 
 #include "ai/ai_state_writer.h"
 #include "ai/scripts/ai_script.h"
+#include "animation/skeleton/ground_pos.h"
 #include "core/archive/u_archive.h"
 
 namespace ai_state {
@@ -47,6 +48,15 @@ void write_brain_fields(u_archive& out)
     idle.path.goaltype = 0;
     write_driver(out, idle);
     out.w_bool(0, "valid", "bool", false);
+}
+
+void write_ai_brain_fields(u_archive& out)
+{
+    write_brain_fields(out);
+    out.w_bool(0, "_save_position_valid", "bool", true);
+    out.w_vec3f(0, "_save_position", "vec3f", {0, 0, 0});
+    save_ground_pos(out, ground::pos::invalid());
+    out.w_u32(0, "_melee_attacks", "u32", 0);
 }
 
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id)

@@ -50,6 +50,10 @@ void write_scripted_task(u_archive& out, const task_fields& fields);
 // no enemy ("_prv_enemy", "_enemy" 0xFFFF); a driver without a goal or
 // motors; no memory ("valid" false).
 void write_brain_fields(u_archive& out);
+// An AI brain's (the humans', the monsters', the player's): the brain's own
+// records, then its saved position (at the origin), no saved node and no
+// melee records ("_melee_attacks" 0).
+void write_ai_brain_fields(u_archive& out);
 // A scripted task's record, then a script selector's three ids.
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id);
 

@@ -220,7 +220,7 @@ void write_player_active(u_archive& out, const player_active_fields& f)
     if (!body.brain)
         body.brain = [](u_archive& brain) {
             brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF);
-            ai_state::write_brain_fields(brain);
+            ai_state::write_ai_brain_fields(brain);
         };
     write_npc_active(out, body);
     if (!f.dlc) {
