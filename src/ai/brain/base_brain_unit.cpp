@@ -439,6 +439,7 @@ void base_brain_unit::load_active(u_archive& in, u16 version)
     load_enemy(in);
     // A part waiting on the walk resumes only with its goal and route.
     animation.load_active(in, version);
+    look.load_active(in, version);
     // The memory as saved: its enemy known, no enemy appears after the load.
     remove_update_mem_job();
     memory.load_active(in, memory_now());
@@ -451,6 +452,7 @@ void base_brain_unit::save_active(u_archive& out)
     out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
     save_enemy(out);
     animation.save_active(out);
+    look.save_active(out);
     settle_memory_job();
     memory.save_active(out, memory_now());
 }

@@ -1,13 +1,17 @@
 // The AI brain's layer: its scripted task first and the do-nothing task
 // last, the objects it could not reach, the animation state bounds, its
-// look parts (the silent announcement, face-none, face-look-target), the
-// parts that only set a value or fail, and the distance goals.
+// look parts (the silent announcement, face-none, face-look-target) and
+// its look interests in its saves, the parts that only set a value or
+// fail, and the distance goals.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ai/ai_brain_unit.h"
+#include "ai/look/ai_interest.h"
+#include "ai/look/ai_look_manager.h"
+#include "ai/memory/object_manager.h"
 #include "ai/memory/perception_view.h"
 #include "ai/brain/part_doubles.h"
 #include "core/archive/u_archive.h"
@@ -135,6 +139,36 @@ TEST_F(ai_brains, the_look_parts_set_the_aim_mode_and_turn_to_the_look_target_pa
     brain.look.update(20);
     (void)brain.part_start(task, part_of(ai::part_face_look_target));
     EXPECT_GE(brain.look.ignore_angle_timer, timer + 2000) << "moved on by the timeout once it had passed";
+}
+
+// The look manager rides in the brain's saves: a loaded interest is as old
+// as it was at the save, however long the game ran before the load.
+TEST_F(ai_brains, the_brains_save_gives_back_its_look_interests_at_their_saved_ages)
+{
+    vs::set_interest_request asked;
+    asked.object = gtl::weak_ptr<uobject>(other.get());
+    asked.duration_ms = 5000;
+    brain.look.vs_set_interest(asked, {}, {});
+    ai_interest made;
+    ASSERT_TRUE(brain.look.list(ai_look_manager::synthetic).get(0, made));
+    wait(300);
+    const u32 age = memory_now() - made.start_time;
+    const std::vector<u8> saved = vfx::archive_bytes(0, [&](u_archive& out) { brain.save_active(out); });
+    wait(1000);
+    ai_brain_unit loaded;
+    loaded.construct(other.get(), nullptr);
+    {
+        const u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        loaded.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    ai_interest back;
+    ASSERT_TRUE(loaded.look.list(ai_look_manager::synthetic).get(0, back));
+    EXPECT_EQ(memory_now() - back.start_time, age);
+    EXPECT_EQ(back.end_time - back.start_time, made.end_time - made.start_time);
+    EXPECT_EQ(loaded.look.mode, brain.look.mode);
+    loaded.destroy();
 }
 
 TEST_F(ai_brains, the_value_parts_set_their_value_and_the_shoot_position_parts_fail)

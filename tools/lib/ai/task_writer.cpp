@@ -1,6 +1,7 @@
 #include "ai/task_writer.h"
 
 #include "ai/ai_state_writer.h"
+#include "ai/look_writer.h"
 #include "ai/scripts/ai_script.h"
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/u_archive.h"
@@ -47,6 +48,7 @@ void write_brain_fields(u_archive& out)
     driver_fields idle;
     idle.path.goaltype = 0;
     write_driver(out, idle);
+    look_state::write_look_manager(out, {});
     out.w_bool(0, "valid", "bool", false);
 }
 

@@ -48,7 +48,7 @@ void write_scripted_task(u_archive& out, const task_fields& fields);
 // A brain's own records after its "_cur_task": "_preconds" and
 // "_mem_preconds", five words each (a u32 count, then the words), clear;
 // no enemy ("_prv_enemy", "_enemy" 0xFFFF); a driver without a goal or
-// motors; no memory ("valid" false).
+// motors; a look manager with empty lists; no memory ("valid" false).
 void write_brain_fields(u_archive& out);
 // An AI brain's (the humans', the monsters', the player's): the brain's own
 // records, then its saved position (at the origin), no saved node and no
