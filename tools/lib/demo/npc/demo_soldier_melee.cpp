@@ -1,5 +1,6 @@
 #include "demo/npc/demo_soldier_melee.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/vs_core.h"
+#include "physics/world/ray_front.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -17,6 +19,8 @@ namespace vfx {
 namespace {
 
 constexpr float stand_off = 1.1f;
+// The sides round the soldier the player may stand on.
+constexpr u32 sides = 16;
 // Long enough for a slow build's frames (the watch ends once all was seen).
 constexpr u32 watch_ms = 20000;
 
@@ -31,14 +35,54 @@ struct melee_hooks {
     demo_soldier_melee_run* run;
 };
 
-// The player before the soldier, facing it.
-void stand_before(cplayer& player, const uobject& soldier)
+// Whether nothing of the level lies between the soldier's centre and a
+// player standing stand_off along `dir` (x, z): at its knees and at its
+// chest, as a strike toward the player's centre and the rays of its box
+// pass there.
+bool clear_toward(const uobject& soldier, float dx, float dz)
+{
+    const _vector c = soldier.center();
+    const _vector& at = soldier.xform.c;
+    for (float height : {0.3f, 0.9f}) {
+        const _vec3<float> to = {at.x + stand_off * dx, at.y + height, at.z + stand_off * dz};
+        const _vec3<float> d = {to.x - c.x, to.y - c.y, to.z - c.z};
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        uspatial::ray_defs ray;
+        ray.origin = {c.x, c.y, c.z};
+        ray.dir = {d.x / length, d.y / length, d.z / length};
+        // A little past the player's place: its capsule's far side.
+        ray.range = length + 0.4f;
+        ray.options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+        ray.query_flags = uspatial::ray_defs::flag_first_hit;
+        if (uspatial::ray_test(ray, nullptr, gtl::weak_ptr<uobject>(const_cast<uobject*>(&soldier))))
+            return false;
+    }
+    return true;
+}
+
+// The player before the soldier, facing it: ahead of it when nothing lies
+// between them, else on the first clear side round it (a soldier that
+// fought its way beside a crate or a wall would strike the crate). The
+// side kept while it stays clear, in `side` (x, z).
+void stand_before(cplayer& player, const uobject& soldier, float (&side)[2])
 {
     const _matrix& x = soldier.xform;
+    if (!clear_toward(soldier, side[0], side[1])) {
+        const float fl = std::sqrt(x.k.x * x.k.x + x.k.z * x.k.z);
+        const float fx = fl > 0 ? x.k.x / fl : 0, fz = fl > 0 ? x.k.z / fl : 1;
+        for (u32 step = 0; step < sides; ++step) {
+            const float a = 6.2831853f * float(step) / float(sides);
+            const float dx = fx * std::cos(a) + fz * std::sin(a), dz = fz * std::cos(a) - fx * std::sin(a);
+            if (clear_toward(soldier, dx, dz)) {
+                side[0] = dx, side[1] = dz;
+                break;
+            }
+        }
+    }
     _matrix m = m4f_identity;
-    m.k = {-x.k.x, 0, -x.k.z, 0};
-    m.i = {-x.i.x, 0, -x.i.z, 0};
-    m.c = {x.c.x + stand_off * x.k.x, x.c.y, x.c.z + stand_off * x.k.z, 1};
+    m.k = {-side[0], 0, -side[1], 0};
+    m.i = {-side[1], 0, side[0], 0};
+    m.c = {x.c.x + stand_off * side[0], x.c.y, x.c.z + stand_off * side[1], 1};
     player.force_transform(m, 0);
 }
 
@@ -56,8 +100,11 @@ void watch(cplayer& player, ai_brain_unit& brain, void (*frame)(), demo_soldier_
 {
     const uobject& soldier = *brain.owner();
     const u32 start = engine.timing().engine_time();
+    float side[2] = {soldier.xform.k.x, soldier.xform.k.z};
+    const float fl = std::sqrt(side[0] * side[0] + side[1] * side[1]);
+    side[0] = fl > 0 ? side[0] / fl : 0, side[1] = fl > 0 ? side[1] / fl : 1;
     while (engine.timing().engine_time() - start < watch_ms && run.frames < 8000) {
-        stand_before(player, soldier);
+        stand_before(player, soldier, side);
         frame();
         ++run.frames;
         run.picked_player = run.picked_player || pick_met(brain, player);

@@ -1,6 +1,7 @@
 #pragma once
 // The soldier "demo_soldier" strikes the player up close (after its look
-// step): the level's player stands 1.1 m before it, facing it; the
+// step): the level's player stands 1.1 m before it, facing it (or on the
+// first side round it with nothing of the level between them); the
 // soldier's class has the melee attack "demo_punch" (reach 1.2 m, 0.5 m
 // more against the player), whose script graph here is the soldier's own
 // graph, as the soldier's level data would name one. The memory job finds
