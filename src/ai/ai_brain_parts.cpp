@@ -1,10 +1,14 @@
 // The AI brain's own script parts beside the look and melee parts: the
 // ones that only set a value or fail with their reason, the distance
-// goals (hold aloof, fall back, wander) and the saved position.
+// goals (hold aloof, fall back, wander) and the saved position (with where
+// the threat came from).
 #include "ai/ai_brain_unit.h"
+#include "ai/memory/memory_records.h"
+#include "ai/memory/object_manager.h"
 #include "ai/movement/movement_goal.h"
 #include "ai/scripts/ai_script.h"
 #include "objects/base/uobject.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -86,9 +90,30 @@ int ai_brain_unit::part_start_distance_goal(base_task& task, const ai_script_par
     }
 }
 
+// Where the threat came from: the memory's record of the threat, else of
+// the level's player; its place by its motion (felt, on its way, real),
+// the ground place only with the felt one.
+int ai_brain_unit::store_threat_origin(base_task& task)
+{
+    memory_space::memory_info record;
+    if (memory.complete()) {
+        if (has_threat)
+            record = memory.memory_threat(threat);
+        if (!record.remembered() && g_level && g_level->player())
+            record = memory.memory_object(g_level->player());
+    }
+    if (!record.remembered())
+        return on_part_failed(task, "no threat!");
+    save_position = record.position_at(memory_now());
+    save_node = record.motion_kind == memory_space::object_data::at_feel ? record.ground : ground::pos::invalid();
+    return on_part_completed(task, false);
+}
+
 int ai_brain_unit::part_start_save_position(base_task& task, const ai_script_part& part)
 {
     switch (part.code) {
+    case ai::part_store_threat_reactorigin_in_saveposition:
+        return store_threat_origin(task);
     case ai::part_store_enemy_position_in_saveposition:
         if (!enemy.get())
             return on_part_failed(task, "no enemy!");

@@ -171,6 +171,7 @@ int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
     case ai::part_fallback:
     case ai::part_wander:
         return part_start_distance_goal(task, part);
+    case ai::part_store_threat_reactorigin_in_saveposition:
     case ai::part_store_enemy_position_in_saveposition:
     case ai::part_get_path_to_saveposition:
     case ai::part_face_saveposition:

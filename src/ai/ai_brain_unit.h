@@ -328,9 +328,10 @@ private:
     // The distance goals (109 hold aloof, 110 fall back, 107 wander); -1
     // for another code. They run until the script moves on.
     int part_start_distance_goal(base_task& task, const ai_script_part& part);
-    // The saved-position parts (25 store the enemy's place, 27 walk there,
-    // 51 face it); -1 for another code.
+    // The saved-position parts (24 store where the threat came from, 25
+    // the enemy's place, 27 walk there, 51 face it); -1 for another code.
     int part_start_save_position(base_task& task, const ai_script_part& part);
+    int store_threat_origin(base_task& task);
     int face_save_position_step(base_task& task);
     // The melee part (54): start and run.
     int part_start_melee(base_task& task);

@@ -2,7 +2,8 @@
 // last, the objects it could not reach, the animation state bounds, its
 // look parts (the silent announcement, face-none, face-look-target) and
 // its look interests in its saves, the parts that only set a value or
-// fail, and the distance goals.
+// fail, the distance goals and the saved position (the enemy's place and
+// where the threat came from).
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,17 @@
 #include "ai/look/ai_look_manager.h"
 #include "ai/memory/object_manager.h"
 #include "ai/memory/perception_view.h"
+#include "ai/memory/perception_world.h"
 #include "ai/brain/part_doubles.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "core/threading/taskpool.h"
 #include "formats/content_writers.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace ai_brain_unit_cases {
 
@@ -261,6 +265,34 @@ TEST_F(ai_brains, the_saved_position_holds_the_enemy_place_and_comes_back_from_a
     EXPECT_EQ(loaded.save_position.x, 4.0f);
     EXPECT_EQ(loaded.save_position.z, -2.0f);
     loaded.destroy();
+    brain.enemy = {};
+}
+
+// Where the threat came from: nothing remembered fails; with no threat the
+// memory's record of the level's player gives the place, as seen.
+TEST_F(ai_brains, the_threat_origin_is_the_remembered_player_and_nothing_remembered_fails)
+{
+    using part_doubles::part_of;
+    part_doubles::recording_task task;
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_store_threat_reactorigin_in_saveposition)), 1);
+    EXPECT_EQ(task.reason, "no threat!");
+
+    other->xform.c = {0, 0, 5, 1};
+    level.player_object = other.get();
+    engine.next_frame();
+    clock.advance(20);
+    brain.mem_update_step = 20;
+    brain.commit_update_mem();
+    perception_world::instance().flush();
+    while (brain.memory_job_in_flight())
+        engine.pool().help();
+    ASSERT_TRUE(brain.memory.memory_object(other.get()).remembered()) << "the player ahead is seen";
+    task.reason.clear();
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_store_threat_reactorigin_in_saveposition)), 1);
+    EXPECT_EQ(task.reason, "");
+    EXPECT_NEAR(brain.save_position.z, 5.0f, 0.5f);
+    EXPECT_NEAR(brain.save_position.x, 0.0f, 0.5f);
+    level.player_object = nullptr;
     brain.enemy = {};
 }
 
