@@ -269,7 +269,8 @@ TEST_F(ai_brains, the_saved_position_holds_the_enemy_place_and_comes_back_from_a
 }
 
 // Where the threat came from: nothing remembered fails; with no threat the
-// memory's record of the level's player gives the place, as seen.
+// memory's record of the level's player gives the place, as seen; a
+// threat the memory holds gives its own.
 TEST_F(ai_brains, the_threat_origin_is_the_remembered_player_and_nothing_remembered_fails)
 {
     using part_doubles::part_of;
@@ -292,7 +293,17 @@ TEST_F(ai_brains, the_threat_origin_is_the_remembered_player_and_nothing_remembe
     EXPECT_EQ(task.reason, "");
     EXPECT_NEAR(brain.save_position.z, 5.0f, 0.5f);
     EXPECT_NEAR(brain.save_position.x, 0.0f, 0.5f);
+
+    // A threat the memory holds comes before the player.
+    brain.threat.object = gtl::weak_ptr<uobject>(other.get());
+    brain.threat.feel_pos = {2, 0, 3};
+    brain.has_threat = 1;
     level.player_object = nullptr;
+    EXPECT_EQ(brain.part_start(task, part_of(ai::part_store_threat_reactorigin_in_saveposition)), 1);
+    EXPECT_EQ(task.reason, "");
+    EXPECT_NEAR(brain.save_position.z, 5.0f, 0.5f) << "where the memory saw it";
+    brain.has_threat = 0;
+    brain.threat = {};
     brain.enemy = {};
 }
 
