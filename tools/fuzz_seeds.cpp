@@ -855,11 +855,11 @@ void common_combat_state_seeds(seed_folder& seeds)
                       }));
 }
 
-// A look manager's records, plain and tagged: empty lists, interests with
-// equal start and end times, ramps of 0, 1 and not a number, a target that
-// names nothing, an index past the lists, a synthetic count above the
-// list's room and one above the data, aim mode 3 with its two timers.
-void look_active_seeds(seed_folder& seeds)
+// Look managers' records: empty lists, interests with equal start and end
+// times, ramps of 0, 1 and not a number, a target that names nothing, an
+// index past the lists, a synthetic count above the list's room and one
+// above the data, aim mode 3 with its two timers.
+std::vector<look_state::manager_fields> damaged_looks()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     look_state::interest_fields equal, ramp_one, ramp_nan, ghost;
@@ -883,8 +883,14 @@ void look_active_seeds(seed_folder& seeds)
     timers.aim_mode = 3;
     timers.ignore_angle_timeout = 2000;
     timers.ignore_angle_timer = 0xFFFFFFFF;
+    return {look_state::manager_fields{}, full, past, roomless, short_data, timers};
+}
+
+// The look managers' records above, plain and tagged.
+void look_active_seeds(seed_folder& seeds)
+{
     for (u8 options : {u8(0), u8(0x01)})
-        for (const look_state::manager_fields& row : {look_state::manager_fields{}, full, past, roomless, short_data, timers})
+        for (const look_state::manager_fields& row : damaged_looks())
             seeds.add("look_active", archive_bytes(options, [&](u_archive& out) { look_state::write_look_manager(out, row); }));
 }
 
@@ -2229,7 +2235,8 @@ u8 object_active_class(u32 class_id)
 // and its three tasks' records, with the do-nothing task on and off, a
 // task index past the list, none, and a record cut after the base brain's;
 // the scripted task on a built-in script (scr_chase_enemy) and on one of
-// the body's own.
+// the body's own; and the brain's look manager with each of the damaged
+// looks' records.
 void simple_npc_state_seeds(seed_folder& seeds)
 {
     const u8 index = object_active_class(CLSID_SIMPLE);
@@ -2245,7 +2252,10 @@ void simple_npc_state_seeds(seed_folder& seeds)
         {.cur_task = 0xFFFFFFFF, .part_index = 0xFFFFFFFF},
         {.tasks = false},
     };
-    for (const vfx::simple_brain_active_fields& row : rows) {
+    std::vector<vfx::simple_brain_active_fields> all(std::begin(rows), std::end(rows));
+    for (const look_state::manager_fields& look : damaged_looks())
+        all.push_back({.cur_task = 0, .look = look});
+    for (const vfx::simple_brain_active_fields& row : all) {
         vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
             vfx::write_object_state(out, {.id = 314});
             vfx::write_effect_state(out, {});

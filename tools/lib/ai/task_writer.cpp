@@ -38,7 +38,7 @@ void write_scripted_task(u_archive& out, const task_fields& f)
     out.w_bool(0, "_locked", "bool", f.locked);
 }
 
-void write_brain_fields(u_archive& out)
+void write_brain_fields(u_archive& out, const look_state::manager_fields& look)
 {
     const u32 clear[5] = {0, 0, 0, 0, 0};
     out.w_u32_words(0, "_preconds", "u32_array", clear, 5);
@@ -48,7 +48,7 @@ void write_brain_fields(u_archive& out)
     driver_fields idle;
     idle.path.goaltype = 0;
     write_driver(out, idle);
-    look_state::write_look_manager(out, {});
+    look_state::write_look_manager(out, look);
     out.w_bool(0, "valid", "bool", false);
 }
 
