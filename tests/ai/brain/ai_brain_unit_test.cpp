@@ -51,6 +51,15 @@ protected:
             clock.advance(100);
         clock.advance(ms);
     }
+    // A brain on the other body loads `saved` whole.
+    void load_into(ai_brain_unit& loaded, const std::vector<u8>& saved)
+    {
+        loaded.construct(other.get(), nullptr);
+        const u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        loaded.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
     sighted_object seen(const uobject& what) const
     {
         sighted_object s;
@@ -160,13 +169,7 @@ TEST_F(ai_brains, the_brains_save_gives_back_its_look_interests_at_their_saved_a
     const std::vector<u8> saved = vfx::archive_bytes(0, [&](u_archive& out) { brain.save_active(out); });
     wait(1000);
     ai_brain_unit loaded;
-    loaded.construct(other.get(), nullptr);
-    {
-        const u_archive_ptr in = create_u_archive_stream(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
-        loaded.load_active(*in, 30);
-        EXPECT_FALSE(in->failed());
-    }
+    load_into(loaded, saved);
     ai_interest back;
     ASSERT_TRUE(loaded.look.list(ai_look_manager::synthetic).get(0, back));
     EXPECT_EQ(memory_now() - back.start_time, age);
@@ -256,12 +259,7 @@ TEST_F(ai_brains, the_saved_position_holds_the_enemy_place_and_comes_back_from_a
 
     const std::vector<u8> saved = vfx::archive_bytes(0, [&](u_archive& out) { brain.save_active(out); });
     ai_brain_unit loaded;
-    loaded.construct(other.get(), nullptr);
-    {
-        const u_archive_ptr in = create_u_archive_stream(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
-        loaded.load_active(*in, 30);
-    }
+    load_into(loaded, saved);
     EXPECT_EQ(loaded.save_position.x, 4.0f);
     EXPECT_EQ(loaded.save_position.z, -2.0f);
     loaded.destroy();
