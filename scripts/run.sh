@@ -512,6 +512,10 @@ expect "$walk_log" "the demo soldier did not look at the player walking by, or a
 # Its graph held the look's head, eye and aim angles in degrees.
 expect "$walk_log" "the demo soldier's graph did not follow its look in degrees" 'demo_walk: soldier:' \
     -xE "^demo_walk: soldier: the graph's head, eye and aim angles followed the look in degrees \(head yaw up to [0-9]+\)$"
+# With the player standing before it, the soldier's box pick met the
+# player, and a melee attack of its class ran its graph's start and stop.
+expect "$walk_log" "the demo soldier did not strike the player standing before it" 'demo_walk: soldier:' \
+    -xF 'demo_walk: soldier: melee attack'
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \

@@ -856,11 +856,11 @@ void common_combat_state_seeds(seed_folder& seeds)
                       }));
 }
 
-// A look manager's records, plain and tagged: empty lists, interests with
-// equal start and end times, ramps of 0, 1 and not a number, a target that
-// names nothing, an index past the lists, a synthetic count above the
-// list's room and one above the data, aim mode 3 with its two timers.
-void look_active_seeds(seed_folder& seeds)
+// Look managers' records: empty lists, interests with equal start and end
+// times, ramps of 0, 1 and not a number, a target that names nothing, an
+// index past the lists, a synthetic count above the list's room and one
+// above the data, aim mode 3 with its two timers.
+std::vector<look_state::manager_fields> damaged_looks()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     look_state::interest_fields equal, ramp_one, ramp_nan, ghost;
@@ -884,8 +884,14 @@ void look_active_seeds(seed_folder& seeds)
     timers.aim_mode = 3;
     timers.ignore_angle_timeout = 2000;
     timers.ignore_angle_timer = 0xFFFFFFFF;
+    return {look_state::manager_fields{}, full, past, roomless, short_data, timers};
+}
+
+// The look managers' records above, plain and tagged.
+void look_active_seeds(seed_folder& seeds)
+{
     for (u8 options : {u8(0), u8(0x01)})
-        for (const look_state::manager_fields& row : {look_state::manager_fields{}, full, past, roomless, short_data, timers})
+        for (const look_state::manager_fields& row : damaged_looks())
             seeds.add("look_active", archive_bytes(options, [&](u_archive& out) { look_state::write_look_manager(out, row); }));
 }
 
@@ -918,6 +924,16 @@ void human_brain_state_seeds(seed_folder& seeds)
     body->health = 100;
     body->_construct();
     human_brain_unit& brain = *body->base_brains()->is_human_brains();
+    // Two melee attacks (the fuzz target's class has two): one tested and
+    // picked, one locked by a script.
+    ai_brain_unit_static_params two_attacks;
+    (void)two_attacks.melee_attacks.resize(2);
+    brain.params = &two_attacks;
+    brain.on_load_static_data();
+    brain.melee_attacks[0].weight = 0.5f;
+    brain.melee_attacks[0].result_set = ai::precond_can_melee_attack;
+    brain.melee_attacks[0].mt_range = 0.8f;
+    brain.melee_attacks[1].raise(ai_brain_unit::melee_attack::flag_locked | ai_brain_unit::melee_attack::flag_acting);
     for (u8 options : {u8(0), u8(0x01)})
         for (const auto& row : settings)
             for (const state& st : states) {
@@ -940,6 +956,14 @@ void human_brain_state_seeds(seed_folder& seeds)
                   vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
                   brain.save_active(out);
               }));
+    // One melee record more than the class has (the extra one is skipped).
+    (void)brain.melee_attacks.resize(3);
+    seeds.add("human_brain_state", archive_bytes(0, [&](u_archive& out) {
+                  npc_data::write_brain_level_data(out, {});
+                  vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
+                  brain.save_active(out);
+              }));
+    (void)brain.melee_attacks.resize(2);
 }
 
 // An NPC's level data: the threat and enemy memories' parameters.
@@ -2220,7 +2244,8 @@ u8 object_active_class(u32 class_id)
 // and its three tasks' records, with the do-nothing task on and off, a
 // task index past the list, none, and a record cut after the base brain's;
 // the scripted task on a built-in script (scr_chase_enemy) and on one of
-// the body's own.
+// the body's own; and the brain's look manager with each of the damaged
+// looks' records.
 void simple_npc_state_seeds(seed_folder& seeds)
 {
     const u8 index = object_active_class(CLSID_SIMPLE);
@@ -2236,7 +2261,10 @@ void simple_npc_state_seeds(seed_folder& seeds)
         {.cur_task = 0xFFFFFFFF, .part_index = 0xFFFFFFFF},
         {.tasks = false},
     };
-    for (const vfx::simple_brain_active_fields& row : rows) {
+    std::vector<vfx::simple_brain_active_fields> all(std::begin(rows), std::end(rows));
+    for (const look_state::manager_fields& look : damaged_looks())
+        all.push_back({.cur_task = 0, .look = look});
+    for (const vfx::simple_brain_active_fields& row : all) {
         vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
             vfx::write_object_state(out, {.id = 314});
             vfx::write_effect_state(out, {});

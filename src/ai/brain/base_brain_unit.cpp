@@ -388,21 +388,20 @@ void load_precond_set(u_archive& in, const char* name, ai::preconds& set, const 
     }
 }
 
-// A "valid vector": its flag, then the vector only when the flag is set
-// (else the field keeps its value).
-void load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
+} // namespace
+
+void base_brain_unit::load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
 {
     if (in.r_bool(0, flag))
         field = in.r_vec3f(0, name);
 }
 
-void save_valid_vector(u_archive& out, const char* flag, const char* name, const _vec3<float>& field)
+void base_brain_unit::save_valid_vector(u_archive& out, const char* flag, const char* name,
+                                        const _vec3<float>& field)
 {
     out.w_bool(0, flag, "bool", true);
     out.w_vec3f(0, name, "vec3f", field);
 }
-
-} // namespace
 
 void base_brain_unit::load_enemy(u_archive& in)
 {
@@ -443,6 +442,7 @@ void base_brain_unit::load_active(u_archive& in, u16 version)
     load_enemy(in);
     // A part waiting on the walk resumes only with its goal and route.
     animation.load_active(in, version);
+    look.load_active(in, version);
     // The memory as saved: its enemy known, no enemy appears after the load.
     remove_update_mem_job();
     memory.load_active(in, memory_now());
@@ -456,6 +456,7 @@ void base_brain_unit::save_active(u_archive& out)
     out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
     save_enemy(out);
     animation.save_active(out);
+    look.save_active(out);
     settle_memory_job();
     memory.save_active(out, memory_now());
 }

@@ -154,7 +154,7 @@ public:
     bool is_sniper() const override { return sniper != 0; }
     bool reloading_now() const { return reloading != 0; }
     bool immovable() const { return wounded_value >= wounded_entering_cover; }
-    bool should_test_melee() const { return wounded_value <= wounded_acting; }
+    bool should_test_melee() const override { return wounded_value <= wounded_acting; }
     bool ignore_hit() const;
     bool wounded_critical_activated() const;
     bool can_turn_body() const override { return wounded_value != wounded_in_cover && ai_brain_unit::can_turn_body(); }

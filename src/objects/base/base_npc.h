@@ -225,6 +225,8 @@ public:
     // Told that the body's blade begins a melee attack (the machete's
     // first blow). The body's brain listens; the base hears nothing.
     virtual void notify_melee_src() {}
+    // The brain started a melee attack of this body.
+    virtual void on_melee_attack_started() {}
     // 0 when the body has no melee attack.
     virtual int melee_attack_type() const { return 0; }
 

@@ -281,8 +281,10 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         simple_brain_unit reader;
         reader.animation.load_active(*in, 30);
         EXPECT_FALSE(in->failed());
+        reader.look.load_active(*in, 30);
+        EXPECT_FALSE(in->failed()) << "the look manager after the locomotion layer";
         reader.memory.load_active(*in, memory_now());
-        EXPECT_FALSE(in->failed()) << "the memory after the locomotion layer";
+        EXPECT_FALSE(in->failed()) << "the memory after the look manager";
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         EXPECT_FALSE(in->r_bool(0, "has_script")) << "no script: the reference is its flag alone";
         EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
@@ -330,6 +332,7 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
     (void)short_in->r_u16(0, "_prv_enemy"), (void)short_in->r_u16(0, "_enemy");
     simple_brain_unit reader;
     reader.animation.load_active(*short_in, 30);
+    reader.look.load_active(*short_in, 30);
     reader.memory.load_active(*short_in, memory_now());
     EXPECT_EQ(short_in->r_u32(0, "after"), 6u) << "not an NPC body: the base brain's fields only";
 }
