@@ -711,6 +711,9 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 # lookout while the player is away and an attack when he is back.
 expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
     -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack'
+# Soldier B's combat cover, found on the task pool and committed by his brain.
+expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
+    -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [12]$"
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -45,7 +45,10 @@
 // reloading, attacks and idles behind it, looks out once the player has
 // gone out of sight and attacks him again when he comes back ("demo_ai:
 // cover: goto_cover, enter_reload, attack, idle, lookout, attack",
-// tools/lib/demo/npc/demo_cover_fight.h).
+// tools/lib/demo/npc/demo_cover_fight.h). Then soldier B, the player his
+// enemy, picks a human combat cover by the threaded search and commits it
+// ("demo_ai: demo_soldier_b's cover search ran on the task pool and
+// committed cover N", tools/lib/demo/npc/demo_cover_search.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -85,6 +88,7 @@
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "demo/npc/demo_cover_fight.h"
+#include "demo/npc/demo_cover_search.h"
 #include "demo/npc/demo_scripted_fire.h"
 #include "demo/npc/demo_squad_guards.h"
 #include "game/startup/startup.h"
@@ -707,6 +711,7 @@ int run()
     }
     whole = vfx::print_demo_scripted_fire(vfx::run_demo_scripted_fire(3000)) && whole;
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
+    whole = vfx::print_demo_cover_search(vfx::run_demo_cover_search(300)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -53,6 +53,8 @@ public:
 class approach_task final : public human_precond_task {
 public:
     approach_task() : human_precond_task(ai::precond_invalid, "approach") {}
+    // How long (ms) a human outside danger keeps a cover it committed.
+    static constexpr u32 approach_in_cover_time() { return 3000; }
 };
 
 class search_task final : public human_precond_task {

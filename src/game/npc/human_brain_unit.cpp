@@ -204,7 +204,8 @@ void human_brain_unit::load_dynamic(u_archive& in, u16 version)
     sniper = 0;
     face_enemy_while_moving = 0;
     net_reload = 0;
-    reload_finish = cover_timeout = check_timeout = cover_find_failed = post_action_deadline = 0;
+    reload_finish = cover_timeout = check_timeout = post_action_deadline = 0;
+    cover_find_failed = 0;
     wounded_critical_activation = wounded_idle_deadline = wounded_enemy_near_deadline = 0;
     combat_action_fire = 0;
     combat_action_current = 0;
@@ -404,7 +405,9 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
         wounded_value = state;
     }
     load_timer(in, "_wounded_critical_activation", t, wounded_critical_activation);
-    load_timer(in, "_cover_find_failed", t, cover_find_failed);
+    u32 failed_until = 0;
+    load_timer(in, "_cover_find_failed", t, failed_until);
+    cover_find_failed = failed_until;
     step_based_motor = in.r_s32(0, "_step_based_motor");
 }
 

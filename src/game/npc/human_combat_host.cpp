@@ -78,7 +78,7 @@ bool human_combat_host::wounded() const
 
 bool human_combat_host::recalc_cover()
 {
-    return m_brain.cover().get() != nullptr;
+    return m_brain.recalc_cover();
 }
 
 bool human_combat_host::grenade_target_empty() const
@@ -107,6 +107,11 @@ bool human_combat_host::player_grenade_thrown() const
     uobject* player = g_level ? g_level->player() : nullptr;
     const cplayer* who = player ? player->dcast_cplayer() : nullptr;
     return who && who->grenade_thrown(m_brain.object());
+}
+
+void human_combat_host::on_enter_cover()
+{
+    m_brain.on_enter_cover();
 }
 
 bool human_combat_host::has_forced_cover() const

@@ -11,8 +11,8 @@
 // give their neutral answers until they are built: no ram, no squad rule,
 // no grenade target, no replayed change. Whether a grenade may be thrown at
 // all is the brain's (human_brain_unit::can_throw_grenade). For the cover
-// tasks: the brain's wounded state, its cover choice (the cover it holds:
-// no new search), its combat actions with the squad, its fire decision, its
+// tasks: the brain's wounded state, its cover choice (a new search when it may
+// change its cover), its combat actions with the squad, its fire decision, its
 // forced cover and the level player's grenade notice; the human's
 // "human_flags" bit 2 is not built and reads clear.
 //
@@ -65,7 +65,7 @@ public:
     bool combat_action(u32 type) override;
     bool fire_now() override;
     bool player_grenade_thrown() const override;
-    void on_enter_cover() override {}
+    void on_enter_cover() override;
     bool has_forced_cover() const override;
     bool scared_by_threats() const override { return false; }
     void weapon_reload() override;

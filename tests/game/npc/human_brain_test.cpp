@@ -224,10 +224,10 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
         brain->step_based_motor = 2;
         const human_brain_unit& copy = reloaded();
         EXPECT_EQ(copy.wounded_value, c.want_wounded);
-        EXPECT_EQ(copy.find_set_lock_state, c.want_lock_state);
+        EXPECT_EQ(copy.find_set_lock_state.load(), c.want_lock_state);
         EXPECT_EQ(copy.cover_timeout, now() + 4000) << "the time left runs on";
         EXPECT_EQ(copy.check_timeout, 0u) << "a passed timer loads as not set";
-        EXPECT_EQ(copy.cover_find_failed, 0u);
+        EXPECT_EQ(copy.cover_find_failed.load(), 0u);
         EXPECT_EQ(copy.step_based_motor, 2);
         EXPECT_EQ(log.has("! human brain: saved wounded state"), c.warned);
     }
