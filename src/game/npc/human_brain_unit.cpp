@@ -392,9 +392,10 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
     callback.load(in);
     if (callback.kind() == uskeleton::variant_callback)
         force_cover_cb = callback.as_callback();
-    // A search caught between its hand-over steps starts over.
+    // A search caught between its hand-over steps starts over, and so does
+    // a state past the last (a damaged save), which would wait forever.
     const u8 lock_state = in.r_u8(0, "_find_set_lock_state");
-    find_set_lock_state = lock_state == 1 ? 0 : lock_state;
+    find_set_lock_state = lock_state == search_done ? search_done : search_idle;
     search_evaluator.load_active(in);
     grenade_target.load(in);
     const u8 state = in.r_u8(0, "_wounded");

@@ -64,7 +64,10 @@ protected:
     {
         g_level = &level;
         clock.advance(1000);
-        const cover_files::level_spec covers = cover_files::demo_level();
+        // The demo's covers, off any navigation graph as the body is.
+        cover_files::level_spec covers = cover_files::demo_level();
+        for (cover_files::cover_spec& each : covers.covers)
+            each.conn_reg = -1;
         const std::vector<u8> file = cover_files::level_file(covers);
         const std::vector<u8> combat = cover_files::human_combat_file(covers, cover_files::demo_combat_covers(), 8, 1,
                                                                       cover_files::demo_combat_poses);

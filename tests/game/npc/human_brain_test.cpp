@@ -212,6 +212,7 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
         {"lying, a search settled", 5, 2, 5, 2, false},
         {"a search in its hand-over restarts", 0, 1, 0, 0, false},
         {"no wounded state 200", 200, 0, 0, 0, true},
+        {"no search state 9: idle", 0, 9, 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
