@@ -5,6 +5,9 @@
 // The worker and the game thread meet only under the body's owner-thread
 // lock (human_brain_unit.h says who writes what).
 
+#include <cfloat>
+#include <cmath>
+
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/cover/ucover.h"
 #include "core/math/urandom.h"
@@ -291,4 +294,112 @@ void human_brain_unit::on_enter_cover()
     force_cover_cb = {};
     if (!told.empty())
         told();
+}
+
+// ---- covers taken by the base brain and asked for by scripts ----------------------------------------
+
+void human_brain_unit::cover(const gtl::weak_ptr<ucover::cover>& c, float score, int flag)
+{
+    const ucover::cover* item = c.get();
+    const ucover::human_combat_cover* record = nullptr;
+    uobject* foe = enemy.get();
+    if (item && ucover_manager && ucover_manager->find_corresponding_hcc(*item, record) && record && foe) {
+        cover_evaluator({foe, enemy_pos, enemy_node_valid ? enemy_node.cell : -1}, evaluator);
+        evaluator.initialize();
+        (void)evaluator.evaluate(*item, *record, const_cast<float*>(cover_weights()), score, nullptr, 0);
+    }
+    ai_brain_unit::cover(c, record, score, flag);
+}
+
+int human_brain_unit::vs_find_best_cover(uobject* target, gtl::weak_ptr<ucover::cover>& out,
+                                         const ucover::human_combat_cover*& position)
+{
+    out.reset();
+    position = nullptr;
+    uobject* foe = enemy.get();
+    uobject* who = target ? target : foe;
+    if (!who || !ucover_manager)
+        return 0;
+    cover_search_inputs inputs{who, enemy_pos, enemy_node_valid ? enemy_node.cell : -1};
+    if (who != foe) {
+        const base_brain_unit* theirs = who->base_brains();
+        inputs.position = {who->xform.c.x, who->xform.c.y, who->xform.c.z};
+        inputs.node = theirs ? theirs->ground_position().cell : -1;
+    }
+    cover_evaluator(inputs, evaluator);
+    (void)ucover_manager->find_human_combat_cover(out, position, evaluator, const_cast<float*>(cover_weights()));
+    return 1;
+}
+
+// ---- the cover pose of the animation control -------------------------------------------------------
+
+float human_brain_unit::cover_pose_of_mask(u32 mask, const _vec3<float>& offset, const _vec3<float>& facing)
+{
+    const auto bit = [mask](u32 i) { return (mask >> i) & 1u; };
+    if (bit(2) != bit(3))
+        return bit(2) ? 2.0f : 3.0f;
+    if (bit(2) || bit(0) == bit(1)) {
+        if (!bit(0) && !bit(2) && bit(4) != bit(5))
+            return bit(4) ? 4.0f : 5.0f;
+        if (facing.x * offset.z > facing.z * offset.x)
+            return bit(2) ? 2.0f : 0.0f;
+        return bit(2) ? 3.0f : 1.0f;
+    }
+    return bit(0) ? 0.0f : 1.0f;
+}
+
+namespace {
+
+float horizontal_distance(const _vector& a, const _vector& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+} // namespace
+
+float human_brain_unit::held_cover_pose(const ucover::cover& item) const
+{
+    const u32 requested = cover_task::pose_by_request(current_action.name);
+    if (requested != cover_task::pose_none)
+        return float(requested);
+    const ucover::human_combat_cover* record = m_cover.hc_cover();
+    const uobject* self = owner();
+    if (!record || !self)
+        return float(cover_task::pose_none);
+    _vec3<float> reference = {self->xform.c.x, self->xform.c.y, self->xform.c.z};
+    const auto& route = animation.path_manager.waypoints;
+    if (enemy.get())
+        reference = enemy_pos;
+    else if (route.size() > 1)
+        reference = {route[1].pos.x, route[1].pos.y, route[1].pos.z};
+    const _matrix pose = item.create_xform();
+    const _vec3<float> offset = {item.position.x - reference.x, 0, item.position.z - reference.z};
+    return cover_pose_of_mask(combat_position::decode(*record).mask, offset, {pose.k.x, 0, pose.k.z});
+}
+
+void human_brain_unit::update_cover_anim()
+{
+    base_npc* npc = body();
+    if (!npc)
+        return;
+    // The control's committed cover is written under the owner's lock.
+    lock_holder hold(npc->body_lock);
+    ai_animation& control = animation;
+    const gtl::weak_ptr<ucover::cover>& task_cover = m_cover.held_cover();
+    const ucover::cover* task = task_cover.get();
+    const ucover::cover* committed = control.committed_cover.get();
+    const ucover::cover* held = held_cover.get();
+    const bool stale = committed && committed != task && horizontal_distance(committed->position, npc->xform.c) > 2;
+    if ((!committed && task) || stale) {
+        control.committed_cover = task == held ? task_cover : gtl::weak_ptr<ucover::cover>();
+        committed = task;
+    }
+    float pose = float(cover_task::pose_none);
+    if (task != held)
+        control.cover_params(0, 0, 0, FLT_MAX, FLT_MAX, FLT_MAX);
+    else if (task && committed == task)
+        pose = held_cover_pose(*task);
+    if (control.params[ai_animation::p_cover_pose] != ai_animation::no_index)
+        (void)control.set_param(control.params[ai_animation::p_cover_pose], pose);
 }

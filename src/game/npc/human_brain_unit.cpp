@@ -448,8 +448,10 @@ void human_brain_unit::load_force_cover(u_archive& in)
 void human_brain_unit::on_frame(u32 delta)
 {
     ai_brain_unit::on_frame(delta);
-    if (!is_player())
+    if (!is_player()) {
         (void)m_common_combat.update_params(delta);
+        update_cover_anim();
+    }
     update_wounded();
     update_alert_blend(delta);
 }

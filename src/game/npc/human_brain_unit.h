@@ -237,6 +237,26 @@ public:
     void set_force_cover(const gtl::weak_ptr<ucover::cover>& c, const serializable_callback& cb);
     void on_enter_cover();
     void restart_cover_timeout();
+    // A cover taken by the base brain's operations: with its combat
+    // position found and an enemy, its weight is the first evaluator's.
+    using ai_brain_unit::cover;
+    void cover(const gtl::weak_ptr<ucover::cover>& c, float score, int flag) override;
+    // For scripts: the best combat cover against `target` (null: the
+    // enemy) and its position, none when nothing fits; 0 without a target.
+    int vs_find_best_cover(uobject* target, gtl::weak_ptr<ucover::cover>& out,
+                           const ucover::human_combat_cover*& position);
+    // The cover pose the animation control plays (each frame): the cover
+    // task's cover committed to the control when the brain holds it, and
+    // the pose of the current action or, without one, of the combat
+    // position's firing points.
+    void update_cover_anim();
+    // The pose (0 to 5) of a firing-point mask, for a cover facing `facing`
+    // whose position lies `offset` from the reference point (the enemy,
+    // the next path point or the body), both horizontal.
+    static float cover_pose_of_mask(u32 mask, const _vec3<float>& offset, const _vec3<float>& facing);
+    // The pose in the held cover `item`: the current action's, else its
+    // firing points'.
+    float held_cover_pose(const ucover::cover& item) const;
 
     // ---- combat decisions (human_brain_combat.cpp) ----
     // The combat check: raises one combat precondition; `verdict` says why

@@ -216,9 +216,9 @@ TEST_F(human_brain_cover, a_forced_cover_goes_straight_to_the_commit_and_ends_a_
     brain->set_force_cover(ucover_manager->find(2), {});
     ASSERT_EQ(brain->force_cover.get(), ucover_manager->find(2).get()) << "taken and locked";
     EXPECT_EQ(ucover_manager->find(2).get()->owner.get(), body.get());
-    // Forced covers have no combat position: the commit to the cover task fails.
-    EXPECT_EQ(schedule(*brain), 0) << "not 'still processing'";
-    EXPECT_STREQ(verdict, "cannot commit cover to AS");
+    EXPECT_EQ(schedule(*brain), 1) << "not 'still processing'";
+    EXPECT_STREQ(verdict, "OK");
+    EXPECT_EQ(brain->cover_hcc, record_of(2)) << "the forced cover's combat position";
     brain->find_set_lock_state = human_brain_unit::search_running;
     manager().do_process_cover_find();
     EXPECT_EQ(brain->find_set_lock_state.load(), human_brain_unit::search_idle);
@@ -254,6 +254,33 @@ TEST_F(human_brain_cover, a_cover_is_kept_until_its_weight_drops_by_more_than_we
     EXPECT_EQ(brain->find_set_lock_state.load(), human_brain_unit::search_running);
 }
 
+TEST_F(human_brain_cover, a_cover_taken_by_the_base_brain_is_weighed_against_the_enemy)
+{
+    brain->cover(ucover_manager->find(1), 123.0f, 1);
+    EXPECT_EQ(brain->cover_hcc, record_of(1)) << "its combat position found";
+    float weight = 0;
+    ASSERT_TRUE(brain->calc_cover_weight(weight));
+    EXPECT_FLOAT_EQ(brain->cover_weight, weight) << "not the caller's 123";
+    brain->enemy = {};
+    brain->cover(ucover_manager->find(2), 123.0f, 1);
+    EXPECT_FLOAT_EQ(brain->cover_weight, 123.0f) << "without an enemy the caller's weight";
+    (void)brain->clear_cover(0);
+}
+
+TEST_F(human_brain_cover, a_script_asks_for_the_best_cover_against_the_enemy_or_another_target)
+{
+    gtl::weak_ptr<ucover::cover> found;
+    const ucover::human_combat_cover* position = nullptr;
+    EXPECT_EQ(brain->vs_find_best_cover(nullptr, found, position), 1);
+    EXPECT_EQ(found.get(), ucover_manager->find(1).get());
+    EXPECT_EQ(position, record_of(1));
+    EXPECT_EQ(brain->vs_find_best_cover(other.get(), found, position), 1) << "another target";
+    EXPECT_NE(found.get(), nullptr);
+    brain->enemy = {};
+    EXPECT_EQ(brain->vs_find_best_cover(nullptr, found, position), 0) << "no target";
+    EXPECT_EQ(found.get(), nullptr);
+}
+
 TEST_F(human_brain_cover, the_hold_time_in_danger_lies_between_timeout_min_and_timeout_max)
 {
     brain->mental_state = human_brain_unit::mental_danger;
@@ -268,6 +295,39 @@ TEST_F(human_brain_cover, the_hold_time_in_danger_lies_between_timeout_min_and_t
         brain->restart_cover_timeout();
         EXPECT_GE(brain->cover_timeout, now() + 4000);
         EXPECT_LT(brain->cover_timeout, now() + 6000);
+    }
+}
+
+} // namespace human_brain_cover_cases
+
+namespace human_brain_cover_cases {
+
+// The pose of a combat position's firing points, for a cover facing +z.
+TEST(human_cover_pose, the_firing_points_and_the_side_of_the_reference_choose_the_pose)
+{
+    const _vec3<float> right = {1, 0, 0}, left = {-1, 0, 0}, facing = {0, 0, 1};
+    const struct {
+        const char* what;
+        u32 mask;
+        _vec3<float> offset;
+        float pose;
+    } cases[] = {
+        {"bit 2 alone stands left", 0x04, right, 2},
+        {"bit 3 alone stands right", 0x08, right, 3},
+        {"bits 2 and 3, reference on the left", 0x0C, left, 2},
+        {"bits 2 and 3, reference on the right", 0x0C, right, 3},
+        {"bit 4 alone rises left", 0x10, right, 4},
+        {"bit 5 alone rises right", 0x20, right, 5},
+        {"bits 4 and 5 sit by the side", 0x30, right, 1},
+        {"bits 0 and 1 sit by the side, left", 0x03, left, 0},
+        {"bits 0 and 1 sit by the side, right", 0x03, right, 1},
+        {"bit 0 alone sits left", 0x01, right, 0},
+        {"bit 1 alone sits right", 0x02, left, 1},
+        {"bit 0 with bit 4 is no rise", 0x11, left, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(human_brain_unit::cover_pose_of_mask(c.mask, c.offset, facing), c.pose);
     }
 }
 
