@@ -722,6 +722,9 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
     -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack' \
     -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
+# Soldier B's combat cover, found on the task pool and committed by his brain.
+expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
+    -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [12]$"
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -51,7 +51,10 @@
 // tools/lib/demo/npc/demo_cover_fight.h); holding the cover, the game is
 // saved and loaded, and he must hold it again as saved, in the same pose,
 // script and part ("demo_ai: cover: saved holding cover 1 ... and loaded
-// back holding it the same").
+// back holding it the same"). Then soldier B, the player his enemy, picks
+// a human combat cover by the threaded search and commits it ("demo_ai:
+// demo_soldier_b's cover search ran on the task pool and committed cover
+// N", tools/lib/demo/npc/demo_cover_search.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -92,6 +95,7 @@
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "demo/npc/demo_cover_fight.h"
+#include "demo/npc/demo_cover_search.h"
 #include "demo/npc/demo_scripted_fire.h"
 #include "demo/npc/demo_squad_guards.h"
 #include "game/startup/startup.h"
@@ -805,6 +809,7 @@ int run()
     whole = vfx::print_demo_scripted_fire(vfx::run_demo_scripted_fire(3000)) && whole;
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
     whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;
+    whole = vfx::print_demo_cover_search(vfx::run_demo_cover_search(300)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

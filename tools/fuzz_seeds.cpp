@@ -919,7 +919,10 @@ void human_brain_state_seeds(seed_folder& seeds)
         u32 invalids;
         u16 forced;
     };
-    const state states[] = {{0, 0, 0, 0xFFFF}, {5, 1, 0xFFFFFFFF, 0xFFFF}, {200, 2, 0, 0xFFFE}};
+    // A search state past the last, and a forced cover's index past the
+    // cover manager's.
+    const state states[] = {
+        {0, 0, 0, 0xFFFF}, {5, 1, 0xFFFFFFFF, 0xFFFF}, {200, 2, 0, 0xFFFE}, {0, 9, 0, 0x0400}};
     gtl::intrusive_ptr<uobject_t<human, 0, 25>> body{new uobject_t<human, 0, 25>};
     body->health = 100;
     body->_construct();

@@ -76,8 +76,9 @@ FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
     check(brain.timeout_min_see >= 1 && brain.timeout_max_see >= brain.timeout_min_see + 1);
     check(brain.fire_enemy_min >= 0.001f && brain.fire_enemy_max >= brain.fire_enemy_min + 0.0009f);
     check(brain.wounded_value <= human_brain_unit::last_wounded_state);
-    check(brain.find_set_lock_state != 1);
     check(brain.melee_attacks.size() == two_attacks().melee_attacks.size());
+    check(brain.find_set_lock_state == human_brain_unit::search_idle ||
+          brain.find_set_lock_state == human_brain_unit::search_done);
     const std::vector<u8> saved = saved_bytes([&](u_archive& out) {
         brain.save_dynamic(out);
         brain.save_active(out);

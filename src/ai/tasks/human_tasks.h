@@ -62,6 +62,8 @@ public:
     }
     // Engine ms the approach timer started at; 0 while it does not run.
     u32 timer = 0;
+    // How long (ms) a human outside danger keeps a cover it committed.
+    static constexpr u32 approach_in_cover_time() { return 3000; }
 };
 
 class search_task final : public human_precond_task {

@@ -230,26 +230,6 @@ void human_brain_unit::check_static_combat()
         static_point_valid = 0;
 }
 
-// ---- the combat-cover search ----------------------------------------------------------------------
-
-void human_brain_unit::mt_cover_find()
-{
-    base_npc* npc = body();
-    if (!npc)
-        return;
-    threading::owner_spin_lock::holder hold(npc->body_lock);
-    const ucover::cover* held = held_cover.get();
-    const float weight = search_cover_near_enemy();
-    settle_cover_mode(held_cover.get(), held, weight);
-}
-
-void human_brain_unit::settle_cover_mode(const ucover::cover* found, const ucover::cover* held, float weight)
-{
-    class common_combat_task& open = m_common_combat;
-    if (open.cover_mode() && (!found || found == held || !open.is_cover_valid(weight)))
-        open.cancel_cover_mode();
-}
-
 // ---- combat actions ------------------------------------------------------------------------------------
 
 bool human_brain_unit::combat_actions_enabled() const

@@ -78,7 +78,7 @@ bool human_combat_host::wounded() const
 
 bool human_combat_host::recalc_cover()
 {
-    return m_brain.cover().get() != nullptr;
+    return m_brain.recalc_cover();
 }
 
 bool human_combat_host::grenade_target_empty() const
@@ -111,6 +111,7 @@ bool human_combat_host::player_grenade_thrown() const
 
 void human_combat_host::on_enter_cover()
 {
+    m_brain.on_enter_cover();
     if (human* who = m_brain.object())
         who->on_cover_enter();
 }

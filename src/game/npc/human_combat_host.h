@@ -11,10 +11,10 @@
 // give their neutral answers until they are built: no ram, no squad rule,
 // no grenade target, no replayed change. Whether a grenade may be thrown at
 // all is the brain's (human_brain_unit::can_throw_grenade). For the cover
-// tasks: the brain's wounded state, its cover choice (the cover it holds:
-// no new search), its combat actions with the squad, its fire decision, its
-// forced cover, the level player's grenade notice, the body's in-cover
-// notice and its scary flag.
+// tasks: the brain's wounded state, its cover choice (a new search when it may
+// change its cover), its combat actions with the squad, its fire decision, its
+// forced cover, the level player's grenade notice, the body's in-cover notice
+// and its scary flag.
 //
 // Threads: the brain's (the body's frame).
 

@@ -213,6 +213,7 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
         {"lying, a search settled", 5, 2, 5, 2, false},
         {"a search in its hand-over restarts", 0, 1, 0, 0, false},
         {"no wounded state 200", 200, 0, 0, 0, true},
+        {"no search state 9: idle", 0, 9, 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,10 +226,10 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
         brain->step_based_motor = 2;
         const human_brain_unit& copy = reloaded();
         EXPECT_EQ(copy.wounded_value, c.want_wounded);
-        EXPECT_EQ(copy.find_set_lock_state, c.want_lock_state);
+        EXPECT_EQ(copy.find_set_lock_state.load(), c.want_lock_state);
         EXPECT_EQ(copy.cover_timeout, now() + 4000) << "the time left runs on";
         EXPECT_EQ(copy.check_timeout, 0u) << "a passed timer loads as not set";
-        EXPECT_EQ(copy.cover_find_failed, 0u);
+        EXPECT_EQ(copy.cover_find_failed.load(), 0u);
         EXPECT_EQ(copy.step_based_motor, 2);
         EXPECT_EQ(log.has("! human brain: saved wounded state"), c.warned);
     }

@@ -48,6 +48,7 @@ void fill_covers(ucover::manager& into, const level_spec& level)
         made->group0 = spec.group0;
         made->group1 = spec.group1;
         made->ground_cell = spec.ground_cell;
+        made->conn_reg = spec.conn_reg;
         made->dist_in_dir = spec.dist_in_dir;
         made->allowed_actions = spec.allowed_actions;
         made->radius = spec.radius;
@@ -168,6 +169,7 @@ level_spec demo_level()
         cover.group0 = 0;
         cover.allowed_actions = ucover::action::stand_fire | ucover::action::named;
         cover.pe_index = u16(i);
+        cover.conn_reg = 0;
         level.covers.push_back(cover);
         level.names.push_back({"demo_cover_" + std::to_string(i), u16(i)});
     }
