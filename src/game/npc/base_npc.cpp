@@ -15,6 +15,7 @@
 #include "core/math/object_math.h"
 #include "game/name_tables.h"
 #include "game/npc/base_npc_cameras.h"
+#include "game/npc/body_room.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
@@ -22,6 +23,7 @@
 #include "objects/base/ai_engine.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/object_scripts.h"
+#include "physics/controllers/nx_character.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
@@ -370,10 +372,44 @@ void base_npc::physics_box_crouch(_aabb3& box) const
     control_box(*this, slow_mov_control(), mov_control::box_crouch, box);
 }
 
+namespace {
+
+// A standing body of `box` (its physics box) with its foot at `foot`.
+body_room::body standing_body(const _aabb3& box, const _vec3<float>& foot)
+{
+    const float radius = std::max(box.max.x - box.min.x, box.max.z - box.min.z) / 2;
+    return {{foot.x, foot.y + (box.min.y + box.max.y) / 2, foot.z}, radius, box.max.y - box.min.y};
+}
+
+// The step to `to` of `self` (from where it stands) kept out of the level
+// player's capsule. The player is read where his capsule stands (under its
+// reader lock: his own update may be moving him on another thread), with
+// his standing box, whose sizes never change after the level data.
+_vec3<float> clear_of_player(const base_npc& self, const _vec3<float>& to)
+{
+    uobject* const player = g_level ? g_level->player() : nullptr;
+    const base_npc* const body = player ? player->dcast_base_npc() : nullptr;
+    mov_control* const control = body && body != &self && player->is_alive() ? body->slow_mov_control() : nullptr;
+    nx_character* const capsule = control && control->is_initialized() ? control->is_nx_character() : nullptr;
+    if (!capsule)
+        return to;
+    _aabb3 box;
+    body->physics_box_stand(box);
+    const body_room::body them = standing_body(box, capsule->pos());
+    self.physics_box(box);
+    const body_room::body me = standing_body(box, to);
+    if (!body_room::overlap_in_height(me, them))
+        return to;
+    const _vec3<float> from = {self.xform.c.x, self.xform.c.y, self.xform.c.z};
+    return body_room::keep_clear(from, to, them.middle, me.radius + them.radius + body_room::contact_gap);
+}
+
+} // namespace
+
 void base_npc::move(const _vector& point, float time)
 {
     (void)time;
-    ai_pos = {point.x, point.y, point.z};
+    ai_pos = clear_of_player(*this, {point.x, point.y, point.z});
     npc_flags |= base_npc_flag::ai_pos_pending;
 }
 

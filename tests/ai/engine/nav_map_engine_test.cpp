@@ -36,7 +36,9 @@
 // stopping distance) in front of the new route; a save and a load mid-walk
 // go on through the same waypoints. The player standing in its way, on the
 // mesh with his own agent, blocks a step of its checked walk: the brain's
-// task finds the ground route again, round him. From cover 0 it jumps
+// task finds the ground route again, round him. Sent to the player's own
+// spot (with no agent of his, as in the game) it stops where its capsule
+// touches his, and reaches the spot once he steps aside. From cover 0 it jumps
 // along the row's cover links to cover 3, both covers of each jump held
 // for it, each cover left closed for its reuse delay. (One suite: the
 // engine starts once per binary.)
@@ -73,6 +75,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/ai/owning_memory.h"
@@ -786,6 +789,97 @@ TEST_F(nav_map_engine, the_player_standing_in_the_npcs_way_blocks_its_steps_unti
     EXPECT_GT(blocked_steps, 1u) << "the route found again at each blocked step";
     ASSERT_TRUE(done) << planar(npc->xform.c, point_at(ahead)) << " m from the goal";
     EXPECT_LT(planar(npc->xform.c, point_at(ahead)), 0.6f);
+    EXPECT_EQ(walk.motor.completions, 1);
+}
+
+// The two bodies' footprint radii together: what keeps their capsules
+// apart.
+float contact_reach(const base_npc& a, const base_npc& b)
+{
+    const auto radius = [](const base_npc& body) {
+        _aabb3 box;
+        body.physics_box_stand(box);
+        return std::max(box.max.x - box.min.x, box.max.z - box.min.z) / 2;
+    };
+    return radius(a) + radius(b);
+}
+
+TEST_F(nav_map_engine, an_npc_sent_to_the_players_spot_stops_at_his_body_and_goes_on_once_he_steps_aside)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    ASSERT_TRUE(npc && player);
+    const _matrix player_was = player->xform;
+    counted_walk walk(*npc);
+    ai_animation& driver = walk.driver();
+    const float reach = contact_reach(*npc, *player);
+    ASSERT_GT(reach, 0.5f);
+
+    // The player 3 m ahead as in the game (no move agent of his on the
+    // NPC's mesh, so its route does not see him), the NPC's goal his own
+    // spot: it walks until its capsule touches his and stands there.
+    const _vector start = npc->xform.c;
+    const float spot[3] = {start.x + 3, start.y, start.z};
+    _matrix there = player->xform;
+    there.c = point_at(spot);
+    player->force_transform(there, 0);
+    support::frames(5);
+    ASSERT_EQ(driver.goal(point_goal(spot), 0), 1);
+    float nearest = 1e9f;
+    _vector last = npc->xform.c;
+    int still = 0;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            nearest = std::min(nearest, planar(npc->xform.c, player->xform.c));
+            still = planar(npc->xform.c, last) < 1e-3f ? still + 1 : 0;
+            last = npc->xform.c;
+            return still >= 30;
+        },
+        600))
+        << "never stood still";
+    EXPECT_GT(nearest, reach - 0.01f) << "walked into the player";
+    EXPECT_LT(planar(npc->xform.c, player->xform.c), reach + 0.1f) << "stopped at his body";
+    EXPECT_EQ(walk.motor.completions, 0);
+
+    // The NPC stands; the player, facing it, walks into it by his command
+    // word: his swept capsule stops at its capsule.
+    driver.clear_goal(1, 1);
+    _matrix facing = there;
+    facing.i = {0, 0, 1, 0};
+    facing.k = {-1, 0, 0, 0};
+    player->force_transform(facing, 0);
+    player->head_angles(0, -float(M_PI) / 2, 0);
+    support::frames(5);
+    const _vector walked_from = player->xform.c;
+    nearest = 1e9f;
+    {
+        support::slowed_time slow(0.5f);
+        const support::fixed_frame_time steps(33);
+        player->state_target = player_state::forward | player_state::walk;
+        support::frames_until(
+            [&] {
+                g_entity_scheduler.run_once(centityscheduler::object_ref(player));
+                nearest = std::min(nearest, planar(npc->xform.c, player->xform.c));
+                return false;
+            },
+            60);
+        player->state_target = 0;
+    }
+    EXPECT_GT(planar(player->xform.c, walked_from), 0.0f) << "the player walked";
+    EXPECT_GT(nearest, reach - 0.05f) << "the player walked into the NPC";
+
+    // He steps aside: the spot is free and the NPC, sent there again,
+    // reaches it.
+    _matrix aside = there;
+    aside.c.z += 3;
+    player->force_transform(aside, 0);
+    support::frames(5);
+    ASSERT_EQ(driver.goal(point_goal(spot), 0), 1);
+    const bool done = walk.until_completed(1200);
+    player->force_transform(player_was, 0);
+    ASSERT_TRUE(done) << planar(npc->xform.c, point_at(spot)) << " m from the spot";
+    EXPECT_LT(planar(npc->xform.c, point_at(spot)), 0.3f);
     EXPECT_EQ(walk.motor.completions, 1);
 }
 
