@@ -2098,6 +2098,22 @@ check_menu_window() {
 shots="$build/demo"
 check_menu_window || exit 1
 
+# No NPC body stood inside the player's at any trace of the play: each
+# trace names the nearest live NPC body's distance (between the capsules'
+# middles, in the ground plane) and the room the two radii make ("body
+# d/r", "none" without one near). Prints the nearest of all; status 1 with
+# the first one inside.
+check_bodies_apart() {
+    grep -a 'player: at ' "$log" | sed -n 's/.* body \([0-9.]*\)\/\([0-9.]*\).*/\1 \2/p' |
+        awk '{ if (!seen || $1 < near) { near = $1; room = $2; seen = 1 }
+               if ($1 + 0.01 < $2 && !inside) inside = $1 " m, inside the room of " $2 " m" }
+             END {
+                 if (inside) { print "window_check: an NPC body stood inside the player'"'"'s: its middle " inside > "/dev/stderr"; exit 1 }
+                 if (seen) print "window_check: no NPC body came inside the player'"'"'s: the nearest stood " near " m off, the room " room " m"
+                 else print "window_check: no NPC body came within 3 m of the player"
+             }'
+}
+
 log="$work/vediroz.log"
 cd "$work"
 printf 'g_player_control 1\ng_player_trace 20\nbind lighter kL\nbind charger kH\ng_menu_trace 1\n' > "$work/play.cfg"
@@ -2132,6 +2148,8 @@ for _ in $(seq 100); do
     kill -0 "$program" 2> /dev/null || break
     sleep 0.1
 done
+apart=0
+check_bodies_apart || apart=$?
 if [[ $shown -ne 0 ]]; then
     echo "window_check: the program's window does not show the level (see $shots/window_start.png)" >&2
     exit 1
@@ -2140,6 +2158,7 @@ if [[ $played -ne 0 ]]; then
     echo "window_check: the keys and the pointer did not drive the player in the window (log: $log)" >&2
     exit 1
 fi
+((apart == 0)) || exit 1
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"

@@ -23,7 +23,6 @@
 #include "objects/base/ai_engine.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/object_scripts.h"
-#include "physics/controllers/nx_character.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
@@ -374,30 +373,18 @@ void base_npc::physics_box_crouch(_aabb3& box) const
 
 namespace {
 
-// A standing body of `box` (its physics box) with its foot at `foot`.
-body_room::body standing_body(const _aabb3& box, const _vec3<float>& foot)
-{
-    const float radius = std::max(box.max.x - box.min.x, box.max.z - box.min.z) / 2;
-    return {{foot.x, foot.y + (box.min.y + box.max.y) / 2, foot.z}, radius, box.max.y - box.min.y};
-}
-
 // The step to `to` of `self` (from where it stands) kept out of the level
-// player's capsule. The player is read where his capsule stands (under its
-// reader lock: his own update may be moving him on another thread), with
-// his standing box, whose sizes never change after the level data.
+// player's capsule.
 _vec3<float> clear_of_player(const base_npc& self, const _vec3<float>& to)
 {
     uobject* const player = g_level ? g_level->player() : nullptr;
-    const base_npc* const body = player ? player->dcast_base_npc() : nullptr;
-    mov_control* const control = body && body != &self && player->is_alive() ? body->slow_mov_control() : nullptr;
-    nx_character* const capsule = control && control->is_initialized() ? control->is_nx_character() : nullptr;
-    if (!capsule)
+    base_npc* const body = player ? player->dcast_base_npc() : nullptr;
+    body_room::body them;
+    if (!body || body == &self || !player->is_alive() || !body_room::capsule_body(*body, them))
         return to;
     _aabb3 box;
-    body->physics_box_stand(box);
-    const body_room::body them = standing_body(box, capsule->pos());
     self.physics_box(box);
-    const body_room::body me = standing_body(box, to);
+    const body_room::body me = body_room::standing_body(box, to);
     if (!body_room::overlap_in_height(me, them))
         return to;
     const _vec3<float> from = {self.xform.c.x, self.xform.c.y, self.xform.c.z};

@@ -3,7 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/base/base_npc.h"
+#include "physics/controllers/nx_character.h"
+#include "u_character/mov_control.h"
+
 namespace body_room {
+
+body standing_body(const _aabb3& box, const _vec3<float>& foot)
+{
+    const float radius = std::max(box.max.x - box.min.x, box.max.z - box.min.z) / 2;
+    return {{foot.x, foot.y + (box.min.y + box.max.y) / 2, foot.z}, radius, box.max.y - box.min.y};
+}
+
+bool capsule_body(base_npc& who, body& out)
+{
+    mov_control* const control = who.slow_mov_control();
+    nx_character* const capsule = control && control->is_initialized() ? control->is_nx_character() : nullptr;
+    if (!capsule)
+        return false;
+    _aabb3 box;
+    who.physics_box_stand(box);
+    out = standing_body(box, capsule->pos());
+    return true;
+}
 
 bool overlap_in_height(const body& a, const body& b)
 {

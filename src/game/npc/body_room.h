@@ -4,11 +4,15 @@
 //
 // NPC capsules follow their bodies without collision (only the player's
 // moves are swept), so it is the body's own step that keeps out of the
-// player: base_npc::move passes each step of the AI through keep_clear,
-// which the body's update thread calls with the player as the spatial
-// database last placed him (his own update may be moving him meanwhile).
+// player: base_npc::move passes each step of the AI through keep_clear on
+// the body's update thread, with the player where his capsule stands (his
+// own update may be moving him meanwhile: capsule_body reads him under
+// the capsule's reader lock). The player's trace reports the nearest NPC
+// body by the same measure.
 
 #include "core/math/vector.h"
+
+class base_npc;
 
 namespace body_room {
 
@@ -25,6 +29,15 @@ struct body {
     float radius = 0;
     float height = 0;
 };
+
+// A body standing on `foot` with the physics box `box` (in its own frame).
+body standing_body(const _aabb3& box, const _vec3<float>& foot);
+
+// The body where `who`'s capsule stands, read under the capsule's reader
+// lock (its own update may be moving it on another thread), with its
+// standing box, whose sizes never change after the level data; false
+// without a capsule.
+bool capsule_body(base_npc& who, body& out);
 
 // Whether the two bodies share height enough to meet: their middles are
 // closer vertically than half their heights together.

@@ -1,5 +1,6 @@
 #include "game/player/player_desktop.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/log/log.h"
@@ -7,12 +8,15 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/items/player_items.h"
+#include "game/npc/body_room.h"
 #include "game/weapons/weapon.h"
 #include "menu/controls/ui_control.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_menu.h"
 #include "objects/base/cplayer.h"
 #include "particles/particle_manager.h"
+#include "spatial/spatial_db.h"
+#include "spatial/spatial_entity.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -52,6 +56,54 @@ const char* use_prompt_name()
         return "none";
     return hud->use_icons().first_action().c_str();
 }
+
+// The live NPC body nearest the player within a few metres, by the
+// distance between the two capsules' middles in the ground plane, and the
+// room the two radii make ("none" without one near, or on another floor).
+class nearest_body {
+public:
+    explicit nearest_body(cplayer& player) : m_player(player) {}
+
+    void find()
+    {
+        if (!g_spatial_space || !body_room::capsule_body(m_player, m_self))
+            return;
+        const _vec3<float> half = {range, m_self.height, range};
+        g_spatial_space->q_box(fastdelegate::MakeDelegate<&nearest_body::take>(this), 0, 0, m_self.middle, half);
+    }
+
+    void print(char* out, size_t size) const
+    {
+        if (m_distance < 0)
+            std::snprintf(out, size, "none");
+        else
+            std::snprintf(out, size, "%.3f/%.3f", double(m_distance), double(m_room));
+    }
+
+private:
+    static constexpr float range = 3;
+
+    bool take(uspatial::entity* entry)
+    {
+        uobject* object = static_cast<spatial_entity*>(entry)->dcast_uobject();
+        base_npc* npc = object ? object->dcast_base_npc() : nullptr;
+        body_room::body other;
+        if (!npc || npc == &m_player || !npc->is_alive() || !body_room::capsule_body(*npc, other) ||
+            !body_room::overlap_in_height(m_self, other))
+            return false;
+        const float distance = std::hypot(other.middle.x - m_self.middle.x, other.middle.z - m_self.middle.z);
+        if (m_distance < 0 || distance < m_distance) {
+            m_distance = distance;
+            m_room = other.radius + m_self.radius;
+        }
+        return false;
+    }
+
+    cplayer& m_player;
+    body_room::body m_self;
+    float m_distance = -1;
+    float m_room = 0;
+};
 
 // The worn wrist timer as the trace shows it: the digital face's digits
 // (four captions around the separator), the mode and whether the worn
@@ -147,10 +199,14 @@ void player_desktop_step(cplayer& player)
     const u32 hand_slot = hands ? inventory_player::state2_slot(hands->state()) : eslot::no_slot;
     const char* hand_phase = hands ? hands_phase_name(hands->state().action) : "none";
     const timer_trace timer = timer_of(player);
+    nearest_body near(player);
+    near.find();
+    char body[32];
+    near.print(body, sizeof body);
     rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
-         "particles %u/%u hands %u %s timer %s mode %u %s health %.3f",
+         "particles %u/%u hands %u %s timer %s mode %u %s health %.3f body %s",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
          hud_mode_name(), use_prompt_name(), particles.effects, particles.particles, hand_slot, hand_phase, timer.digits,
-         timer.mode, timer.seen, double(player.health));
+         timer.mode, timer.seen, double(player.health), body);
 }
