@@ -68,6 +68,10 @@ public:
     // Adds to the velocity of the player's next ground move.
     void add_accel(const _vec3<float>& accel) override;
     _vec3<float> pos() const override;
+    // Where the capsule's foot stands, read under the reader lock (for
+    // other threads, which may meet the control before the physics side
+    // made its controller or after it was released); false without one.
+    bool capsule_foot(_vec3<float>& out) const;
     _vec3<float> pos_held() const override { return m_position_vec; }
     void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded) override;
     // The bone force fields' step (mov_control_nx_ffs.cpp): built while

@@ -490,6 +490,15 @@ _vec3<float> mov_control_nx::pos() const
     return at;
 }
 
+bool mov_control_nx::capsule_foot(_vec3<float>& out) const
+{
+    read_lock();
+    const bool made = controller != nullptr;
+    out = m_position_vec;
+    read_unlock();
+    return made;
+}
+
 _vec3<float> mov_control_nx::vel() const
 {
     read_lock();

@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "objects/base/base_npc.h"
-#include "physics/controllers/nx_character.h"
-#include "u_character/mov_control.h"
+#include "u_character/mov_control_nx.h"
 
 namespace body_room {
 
@@ -18,12 +17,13 @@ body standing_body(const _aabb3& box, const _vec3<float>& foot)
 bool capsule_body(base_npc& who, body& out)
 {
     mov_control* const control = who.slow_mov_control();
-    nx_character* const capsule = control && control->is_initialized() ? control->is_nx_character() : nullptr;
-    if (!capsule)
+    nx_character* const character = control ? control->is_nx_character() : nullptr;
+    _vec3<float> foot;
+    if (!character || !as_mov_control_nx(character)->capsule_foot(foot))
         return false;
     _aabb3 box;
     who.physics_box_stand(box);
-    out = standing_body(box, capsule->pos());
+    out = standing_body(box, foot);
     return true;
 }
 
