@@ -13,6 +13,12 @@
 //   int P::extrapolate(const P& a, const P& b, float f, u32 ta, u32 tb, u32 t)
 // Window is the age in milliseconds past which samples are pruned (keeping
 // the two newest), Inline the number of samples held without allocating.
+// The NPC bodies, humans and the player use network_interp_t<P, 25, 110, 10>.
+//
+// A query is typed: it reads and writes whole P records, and a kind reaches
+// its object's buffer through network_interp_of<P>, which answers null for
+// a buffer of any other snapshot type (a record is never read as a longer
+// or shorter one).
 //
 // The object owns its interpolator (uobject::network_interp): made by the
 // first network import, emptied by a forced transform, deleted with the
@@ -20,7 +26,6 @@
 // input is read on the main thread after the game half has finished).
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/containers/u_hvector.h"
 #include "core/types.h"
@@ -28,19 +33,42 @@
 class network_interp_base {
 public:
     virtual ~network_interp_base() = default;
-    // Fills `base` (the snapshot the result came from) and `result` (at most
-    // `size` bytes each) for time t (0: engine time - 50). Returns 1 when a
-    // result is available; 0 leaves both outputs as they were.
-    virtual int interpolate(void* base, void* result, u32 size, int& extrapolated, u32 t) const = 0;
-    // Drops every sample; the cached result stays.
+    // Drops every sample and the heap room; the cached result stays.
     virtual void clear() = 0;
+    // The snapshot type the buffer holds (network_snapshot_tag<P>).
+    virtual const void* snapshot_type() const = 0;
 };
+
+// One address per snapshot type: what network_interp_of checks.
+template <class P>
+inline constexpr char network_snapshot_tag = 0;
+
+// A buffer of P snapshots whatever its windows.
+template <class P>
+class network_interp_typed : public network_interp_base {
+public:
+    // Fills `base` (the snapshot the result came from) and `result` for
+    // time t (0: engine time - 50). Returns 1 when a result is available;
+    // 0 leaves both as they were.
+    virtual int interpolate(P& base, P& result, int& extrapolated, u32 t) const = 0;
+    const void* snapshot_type() const final { return &network_snapshot_tag<P>; }
+};
+
+// The object's buffer as one of P snapshots; null when it holds another
+// type (a kind's snapshot is never read as another kind's).
+template <class P>
+const network_interp_typed<P>* network_interp_of(const network_interp_base* buffer)
+{
+    if (!buffer || buffer->snapshot_type() != &network_snapshot_tag<P>)
+        return nullptr;
+    return static_cast<const network_interp_typed<P>*>(buffer);
+}
 
 // The engine time in milliseconds (the timer queue's clock).
 u32 network_interp_now();
 
 template <class P, u32 N, u32 Window = 110, u32 Inline = 10>
-class network_interp_t final : public network_interp_base {
+class network_interp_t final : public network_interp_typed<P> {
 public:
     struct item {
         P params;
@@ -68,7 +96,7 @@ public:
         return 1;
     }
 
-    int interpolate(void* base, void* result, u32 size, int& extrapolated, u32 t) const override
+    int interpolate(P& base, P& result, int& extrapolated, u32 t) const override
     {
         if (t == 0)
             t = network_interp_now() - 50;
@@ -76,12 +104,12 @@ public:
             extrapolated = m_extrapolated;
             if (!m_valid)
                 return 0;
-            copy_out(base, result, size);
+            copy_out(base, result);
             return 1;
         }
         extrapolated = 0;
-        const P caller_base = read_caller(base, size);
-        const P caller_result = read_caller(result, size);
+        const P& caller_base = base;
+        const P& caller_result = result;
         if (m_samples.empty()) {
             cache(caller_base, caller_result, t, 0, 0);
             return 0;
@@ -101,7 +129,7 @@ public:
         // newest) or a sample's own time answers that sample, even where an
         // extrapolation was wanted: there is no span to extrapolate along.
         if (a.time == b.time || t == a.time || t == b.time)
-            return hold(a.time == b.time || a.time == t ? a : b, t, base, result, size);
+            return hold(a.time == b.time || a.time == t ? a : b, t, base, result);
         P computed = caller_result;
         int valid;
         if (extrapolate) {
@@ -121,7 +149,7 @@ public:
         }
         if (!valid)
             return 0;
-        copy_out(base, result, size);
+        copy_out(base, result);
         return 1;
     }
 
@@ -160,20 +188,11 @@ private:
         return false;
     }
 
-    int hold(const item& held, u32 t, void* base, void* result, u32 size) const
+    int hold(const item& held, u32 t, P& base, P& result) const
     {
         cache(held.params, held.params, t, 0, 1);
-        copy_out(base, result, size);
+        copy_out(base, result);
         return 1;
-    }
-
-    // The caller's current value: never more than the `size` bytes it gave.
-    static P read_caller(const void* from, u32 size)
-    {
-        P value{};
-        if (from)
-            std::memcpy(static_cast<void*>(&value), from, std::min<u32>(size, sizeof(P)));
-        return value;
     }
 
     void cache(const P& base, const P& result, u32 t, u8 extrapolated, u8 valid) const
@@ -184,14 +203,10 @@ private:
         m_valid = valid;
     }
 
-    void copy_out(void* base, void* result, u32 size) const
+    void copy_out(P& base, P& result) const
     {
-        if (!result || size == 0)
-            return;
-        const u32 bytes = std::min<u32>(size, sizeof(P));
-        if (base)
-            std::memcpy(base, &m_base.params, bytes);
-        std::memcpy(result, &m_result.params, bytes);
+        base = m_base.params;
+        result = m_result.params;
     }
 
     u_hvector<item, Inline> m_samples;
