@@ -81,18 +81,20 @@ public:
     int add(const P& params, u32 time, u32 now)
     {
         u32 at = 0;
-        while (at < m_samples.size() && m_samples[at].time > time)
+        while (at < m_count && sample(at).time > time)
             ++at;
-        (void)m_samples.insert(at, item{params, time});
+        if (m_count == m_slots.size() && !grow())
+            return 1;
+        m_head = m_head == 0 ? m_slots.size() - 1 : m_head - 1;
+        ++m_count;
+        for (u32 i = 0; i < at; ++i)
+            slot(i) = slot(i + 1);
+        slot(at) = item{params, time};
         if (now <= Window)
             return 1;
         const u32 limit = now - Window;
-        u32 keep = 0;
-        while (keep < m_samples.size() && m_samples[keep].time > limit)
-            ++keep;
-        keep = std::max<u32>(keep, 2);
-        if (keep < m_samples.size())
-            (void)m_samples.resize(keep);
+        while (m_count > 2 && sample(m_count - 1).time <= limit)
+            --m_count;
         return 1;
     }
 
@@ -110,14 +112,14 @@ public:
         extrapolated = 0;
         const P& caller_base = base;
         const P& caller_result = result;
-        if (m_samples.empty()) {
+        if (m_count == 0) {
             cache(caller_base, caller_result, t, 0, 0);
             return 0;
         }
         u32 older = 0, newer = 0;
         bool extrapolate = pick(t, older, newer);
-        const item& a = m_samples[older];
-        const item& b = m_samples[newer];
+        const item& a = sample(older);
+        const item& b = sample(newer);
         if (extrapolate) {
             const u32 d = t - b.time;
             if (d < N + 1 || d > 999) {
@@ -130,7 +132,8 @@ public:
         // extrapolation was wanted: there is no span to extrapolate along.
         if (a.time == b.time || t == a.time || t == b.time)
             return hold(a.time == b.time || a.time == t ? a : b, t, base, result);
-        P computed = caller_result;
+        // The blend is made in the cache's own record, from the caller's.
+        P& blended = m_result.params;
         int valid;
         if (extrapolate) {
             extrapolated = 1;
@@ -140,12 +143,14 @@ public:
                 return 0;
             }
             const float f = float(limited - a.time) / float(b.time - a.time);
-            valid = computed.extrapolate(a.params, b.params, f, a.time, b.time, limited);
-            cache(b.params, computed, t, 1, valid != 0);
+            blended = caller_result;
+            valid = blended.extrapolate(a.params, b.params, f, a.time, b.time, limited);
+            cache_blend(b.params, t, 1, valid != 0);
         } else {
             const float f = float(t - a.time) / float(b.time - a.time);
-            valid = computed.interpolate(a.params, b.params, f, a.time, b.time, t);
-            cache(a.params, computed, t, 0, valid != 0);
+            blended = caller_result;
+            valid = blended.interpolate(a.params, b.params, f, a.time, b.time, t);
+            cache_blend(a.params, t, 0, valid != 0);
         }
         if (!valid)
             return 0;
@@ -153,36 +158,63 @@ public:
         return 1;
     }
 
-    void clear() override { m_samples.release(); }
+    void clear() override
+    {
+        m_slots.release();
+        m_head = m_count = 0;
+    }
 
-    u32 count() const { return m_samples.size(); }
-    const item& sample(u32 index) const { return m_samples[index]; }
+    u32 count() const { return m_count; }
+    // The index-th newest sample (0: the newest).
+    const item& sample(u32 index) const { return m_slots[wrapped(index)]; }
 
 private:
+    u32 wrapped(u32 index) const
+    {
+        const u32 at = m_head + index;
+        return at >= m_slots.size() ? at - m_slots.size() : at;
+    }
+    item& slot(u32 index) { return m_slots[wrapped(index)]; }
+
+    // A full ring takes all the room its storage has (growing it when that
+    // is full too), its samples laid out from slot 0; false when the
+    // storage cannot grow.
+    bool grow()
+    {
+        item* first = m_slots.data();
+        std::rotate(first, first + m_head, first + m_slots.size());
+        m_head = 0;
+        if (m_slots.size() == m_slots.capacity() && !m_slots.push_back(item{}))
+            return false;
+        while (m_slots.size() < m_slots.capacity())
+            (void)m_slots.push_back(item{});
+        return true;
+    }
+
     // Chooses the older and newer sample for t; true to extrapolate.
     bool pick(u32 t, u32& older, u32& newer) const
     {
-        const u32 last = m_samples.size() - 1;
+        const u32 last = m_count - 1;
         if (last == 0) {
             older = newer = 0;
             return false;
         }
-        if (m_samples[0].time <= t) {
+        if (sample(0).time <= t) {
             newer = 0;
             older = 0;
             for (u32 i = 1; i <= last; ++i)
-                if (m_samples[i].time != m_samples[0].time) {
+                if (sample(i).time != sample(0).time) {
                     older = i;
                     break;
                 }
             return true;
         }
-        if (t < m_samples[last].time) {
+        if (t < sample(last).time) {
             older = newer = last;
             return false;
         }
         older = 1;
-        while (m_samples[older].time > t)
+        while (sample(older).time > t)
             ++older;
         newer = older - 1;
         return false;
@@ -203,13 +235,26 @@ private:
         m_valid = valid;
     }
 
+    // The blend already stands in m_result.
+    void cache_blend(const P& base, u32 t, u8 extrapolated, u8 valid) const
+    {
+        m_base = {base, t};
+        m_result.time = t;
+        m_extrapolated = extrapolated;
+        m_valid = valid;
+    }
+
     void copy_out(P& base, P& result) const
     {
         base = m_base.params;
         result = m_result.params;
     }
 
-    u_hvector<item, Inline> m_samples;
+    // A ring over the storage: m_count samples from m_head on, newest
+    // first, wrapping at the end of the storage's slots.
+    u_hvector<item, Inline> m_slots;
+    u32 m_head = 0;
+    u32 m_count = 0;
     mutable item m_base{P{}, 0xFFFFFFFF};
     mutable item m_result{P{}, 0xFFFFFFFF};
     mutable u8 m_extrapolated = 0;

@@ -473,8 +473,10 @@ TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
     ASSERT_TRUE(network.join(*copy));
     network.players[1].camera_position = {4, 5, 6, 1};
     _matrix at = copy->xform;
-    // The copy's motion is told once eight of its frames span some time.
-    for (int i = 0; i < 8; ++i) {
+    // The copy's motion and weapon are told once eight of its frames span
+    // some time; its three shots, one a press, take three more and the
+    // release one.
+    for (int i = 0; i < 12; ++i) {
         ASSERT_EQ(network.relay(*sender, *copy), 13u);
         EXPECT_EQ(network.last_record[9], 127) << "health 0.5 as one byte";
         clock.advance(60);
