@@ -23,7 +23,7 @@ void query(const Object& object, u32 t)
     Snapshot base, result;
     int extrapolated = 0;
     if (const auto* interp = object.interpolator())
-        (void)interp->interpolate(&base, &result, sizeof(result), extrapolated, t);
+        (void)interp->interpolate(base, result, extrapolated, t);
 }
 
 // Object is a registered kind (uobject_t), Snapshot its network state.

@@ -1080,6 +1080,26 @@ check_demo_net_level_hit() {
 }
 check_demo_net_level_hit
 
+# The host walks and turns the human soldier of the demo level and fires its
+# rifle; the joiner's copy, a network human moved by the snapshots, follows
+# within 5 cm and 0.05 rad and replays as many shots as the host fired.
+check_demo_net_level_soldier() {
+    local host_log="$build/demo/net_level_host_run/host.log" join_log="$build/demo/net_level_join_run/join.log"
+    expect "$host_log" "the host's soldier did not walk and fire" "demo_net_level: host: 'demo_soldier'" \
+        -xE "demo_net_level: host: 'demo_soldier' walked 1\.50 m to \(-?[0-9.]+, -?[0-9.]+\), turned to -1\.57 rad and fired [5-9] shots"
+    expect "$join_log" "the joiner's copy of the soldier did not follow the host's or replay its shots" \
+        "demo_net_level: client: 'demo_soldier'" \
+        -xE "demo_net_level: client: 'demo_soldier' walked within 0\.05 m and 0\.05 rad of the host's and replayed [0-9]+ shots"
+    local fired replayed
+    fired=$(sed -n "s/^demo_net_level: host: 'demo_soldier' .* fired \([0-9]*\) shots$/\1/p" "$host_log")
+    replayed=$(sed -n "s/^demo_net_level: client: 'demo_soldier' .* replayed \([0-9]*\) shots$/\1/p" "$join_log")
+    if [[ -z $fired || $fired != "$replayed" ]]; then
+        echo "run.sh: the host's soldier fired ${fired:-no} shots, the joiner's copy replayed ${replayed:-none}" >&2
+        exit 1
+    fi
+}
+check_demo_net_level_soldier
+
 # The frame the demo level draws, as a picture (the README shows one).
 export XDG_DATA_HOME="$build/demo/capture_data"
 rm -rf "$XDG_DATA_HOME"

@@ -36,20 +36,30 @@
 // 3 m ("demo_net_level: host: moved 'demo_rat' 3.00 m") and the joiner's
 // copy, an NPC body moved by its snapshots, follows ("demo_net_level:
 // client: 'demo_rat' drawn within 0.1 m of the host's place, 3.00 m from
-// its own"). The exit status is 0 when each side saw all of
+// its own"). Then the host walks the human soldier ("demo_soldier") 1.5 m,
+// turning it a quarter, and has its rifle fire five shots
+// ("demo_net_level: host: 'demo_soldier' walked 1.50 m to (X, Z), turned
+// to -1.57 rad and fired N shots"); the joiner's copy, a network human,
+// follows within 5 cm and 0.05 rad and its rifle replays the shots
+// ("demo_net_level: client: 'demo_soldier' walked within 0.05 m and 0.05
+// rad of the host's and replayed N shots"). The exit status is 0 when each
+// side saw all of
 // it. Only "!" lines of the log are shown; DEMO_NET_LEVEL_LOG=1 in
 // the environment shows every line.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "game/weapons/weapon.h"
 #include "level/demo/demo_rat.h"
 #include "level/level_writer.h"
 #include "network/net_core.h"
 #include "network/table_world.h"
+#include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
@@ -174,6 +184,156 @@ bool client_follows_the_rat() {
   std::printf("demo_net_level: client: 'demo_rat' drawn within 0.1 m of the "
               "host's place, %.2f m from its own\n",
               double(rat_push));
+  std::fflush(stdout);
+  return true;
+}
+
+// The human soldier the host walks and fires: "demo_soldier", network
+// synchronised by its placement. The host walks it soldier_walk metres
+// along -x over walk_ms while it turns from facing -z to facing -x, holds
+// it there, and has its rifle fire soldier_shots shots (held trigger,
+// released once the shots are counted); the joiner's copy, a network human
+// driven by the snapshots through its character controller, comes within
+// 5 cm and 0.05 rad of the host's place and its rifle fires as many shots
+// as the host's did.
+constexpr float soldier_walk = 1.5f;
+constexpr float soldier_yaw_from = 3.1415927f, soldier_yaw_to = -1.5707964f;
+constexpr u32 walk_ms = 1000;
+constexpr u32 soldier_shots = 5;
+
+_vec3<float> soldier_place(float walked) {
+  return {vfx::demo_soldier_position[0] - walked,
+          vfx::demo_soldier_position[1], vfx::demo_soldier_position[2]};
+}
+
+human *soldier() {
+  uobject *found = g_entities->e_find(vfx::demo_soldier_id).get();
+  return found ? found->dcast_human() : nullptr;
+}
+
+float heading_of(const _matrix &m) { return base_npc::heading(m); }
+
+float angle_apart(float a, float b) {
+  float d = std::fmod(std::fabs(a - b), 6.2831855f);
+  return d > 3.1415927f ? 6.2831855f - d : d;
+}
+
+// The soldier's pose at share k (0 to 1) of the walk.
+void pose_soldier(human &body, float k) {
+  _matrix pose = body.xform;
+  const float yaw = soldier_yaw_from + k * (soldier_yaw_to + 6.2831855f - soldier_yaw_from);
+  pose.set_angles_xyz_preserve_pos_scale(0, yaw, 0);
+  const _vec3<float> at = soldier_place(k * soldier_walk);
+  pose.c = {at.x, at.y, at.z, 1.0f};
+  body.force_transform(pose, 0);
+}
+
+// The shots a body's rifle fired since `last` (its last-shot time), one a
+// frame at most: the rifle's rate is far below the frame rate.
+void count_shot(const human &body, u32 &last, u32 &count) {
+  if (body.last_shot_time != last) {
+    last = body.last_shot_time;
+    ++count;
+  }
+}
+
+bool host_walks_and_fires_the_soldier() {
+  const auto registered = [] {
+    const human *found = soldier();
+    return found && (found->object_flags & object_flag::net_registered);
+  };
+  if (!vfx::demo_frames_until(registered, wait_limit)) {
+    std::printf("demo_net_level: host: the level has no network synchronised "
+                "'demo_soldier'\n");
+    return false;
+  }
+  const u32 start = engine.timing().engine_time();
+  const auto walked = [start] {
+    human *body = soldier();
+    const u32 gone = engine.timing().engine_time() - start;
+    if (body)
+      pose_soldier(*body, gone >= walk_ms ? 1.0f : float(gone) / float(walk_ms));
+    return !body || gone >= walk_ms;
+  };
+  (void)vfx::demo_frames_until(walked, wait_limit);
+  human *body = soldier();
+  weapon *rifle = body ? body->active_weapon(0) : nullptr;
+  if (!rifle) {
+    std::printf("demo_net_level: host: 'demo_soldier' has no rifle in its hands\n");
+    return false;
+  }
+  u32 last = body->last_shot_time, shots = 0;
+  (void)rifle->action_fire(1);
+  const auto fired = [&] {
+    human *now = soldier();
+    if (!now)
+      return true;
+    pose_soldier(*now, 1.0f);
+    count_shot(*now, last, shots);
+    return shots >= soldier_shots;
+  };
+  const bool all = vfx::demo_frames_until(fired, wait_limit);
+  (void)rifle->action_fire(0);
+  // Held where it stopped while the joiner's copy comes after it.
+  const u32 held = engine.timing().engine_time();
+  (void)vfx::demo_frames_until([held, &last, &shots] {
+    if (human *now = soldier()) {
+      pose_soldier(*now, 1.0f);
+      count_shot(*now, last, shots);
+    }
+    return engine.timing().engine_time() - held >= 1500;
+  }, wait_limit);
+  if (!all) {
+    std::printf("demo_net_level: host: 'demo_soldier' fired %u of %u shots\n",
+                shots, soldier_shots);
+    return false;
+  }
+  const _vec3<float> at = soldier_place(soldier_walk);
+  std::printf("demo_net_level: host: 'demo_soldier' walked %.2f m to (%.2f, "
+              "%.2f), turned to %.2f rad and fired %u shots\n",
+              double(soldier_walk), double(at.x), double(at.z),
+              double(soldier_yaw_to), shots);
+  std::fflush(stdout);
+  return true;
+}
+
+bool client_follows_the_soldier() {
+  const _vec3<float> target = soldier_place(soldier_walk);
+  u32 last = 0, shots = 0;
+  bool first = true;
+  const auto followed = [&] {
+    const human *copy = soldier();
+    if (!copy)
+      return false;
+    if (first) {
+      last = copy->last_shot_time;
+      first = false;
+    }
+    count_shot(*copy, last, shots);
+    const float dx = copy->xform.c.x - target.x, dz = copy->xform.c.z - target.z;
+    return shots >= soldier_shots && dx * dx + dz * dz <= 0.05f * 0.05f &&
+           angle_apart(heading_of(copy->xform), soldier_yaw_to) <= 0.05f;
+  };
+  if (!vfx::demo_frames_until(followed, wait_limit)) {
+    const human *copy = soldier();
+    std::printf("demo_net_level: client: 'demo_soldier' did not follow the "
+                "host's (at %.2f, %.2f facing %.2f, %u shots replayed, net "
+                "type %u)\n",
+                copy ? double(copy->xform.c.x) : 0.0,
+                copy ? double(copy->xform.c.z) : 0.0,
+                copy ? double(heading_of(copy->xform)) : 0.0, shots,
+                copy ? copy->net_type() : 0u);
+    return false;
+  }
+  // Shots still in flight would come in the next frames.
+  (void)vfx::demo_frames_until([&] {
+    if (const human *copy = soldier())
+      count_shot(*copy, last, shots);
+    return false;
+  }, 30);
+  std::printf("demo_net_level: client: 'demo_soldier' walked within 0.05 m "
+              "and 0.05 rad of the host's and replayed %u shots\n",
+              shots);
   std::fflush(stdout);
   return true;
 }
@@ -307,6 +467,8 @@ int run_host() {
   (void)move_synchronised(followed_push);
   if (!host_moves_the_rat())
     return 1;
+  if (!host_walks_and_fires_the_soldier())
+    return 1;
   // The joiner's view comes with its snapshots; the averages cover its
   // traffic once both ways were sampled while it was ready.
   const auto view_known = [] {
@@ -417,6 +579,8 @@ int run_join() {
               moved_name);
   std::fflush(stdout);
   if (!client_follows_the_rat())
+    return 1;
+  if (!client_follows_the_soldier())
     return 1;
   if (!client_sees_the_hit())
     return 1;

@@ -84,6 +84,7 @@
 #include "level/patrol_writer.h"
 #include "game_data/human_brain_writer.h"
 #include "game/npc/human_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "level/demo/demo_stand.h"
@@ -923,7 +924,7 @@ void human_brain_state_seeds(seed_folder& seeds)
     // cover manager's.
     const state states[] = {
         {0, 0, 0, 0xFFFF}, {5, 1, 0xFFFFFFFF, 0xFFFF}, {200, 2, 0, 0xFFFE}, {0, 9, 0, 0x0400}};
-    gtl::intrusive_ptr<uobject_t<human, 0, 25>> body{new uobject_t<human, 0, 25>};
+    gtl::intrusive_ptr<uobject_t<net_human, 0, 25>> body{new uobject_t<net_human, 0, 25>};
     body->health = 100;
     body->_construct();
     human_brain_unit& brain = *body->base_brains()->is_human_brains();
@@ -7480,6 +7481,18 @@ void claymore_seeds(seed_folder& seeds)
                     seeds.add("object_net_state", bytes(three.begin(), three.begin() + long(cut + more)));
         at += 5 + state_size;
     }
+    // The NPC bodies' and humans' snapshots: whole, with the angle codes
+    // at both ends (0 and 255), cut before the brain's words (8 bytes) and
+    // one byte short of the body's (7), at ages 0 and 0xFFFFFFFF.
+    const bytes level = vfx::npc_snapshot_record({.position = {1, 0, -2}, .state = 0xFFFF000000001234ull});
+    const bytes low = vfx::npc_snapshot_record({.position = {2, 0, -2}, .yaw = -4, .pitch = -2});
+    const bytes high = vfx::npc_snapshot_record({.position = {3, 0.5f, -2}, .yaw = 4, .pitch = 2, .state = 5ull << 44});
+    const bytes body_only(level.begin(), level.begin() + 8);
+    const bytes short_body(level.begin(), level.begin() + 7);
+    seeds.add("object_net_state", joined({record(0, level), record(40, low), record(20, high)}));
+    seeds.add("object_net_state", joined({record(30, level), record(0, body_only), record(0, high)}));
+    seeds.add("object_net_state", joined({record(0, short_body), record(0xFFFFFFFF, level), record(10, high)}));
+    seeds.add("object_net_state", joined({record(0xFFFFFFFF, low), record(0xFFFFFFFF, body_only)}));
 }
 
 void player_net_state_seeds(seed_folder& seeds)

@@ -24,6 +24,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/hud/dialog_mode.h"
 #include "game/hud/hud_benchmark.h"
+#include "game/npc/net_human.h"
 #include "game_data/hud_config_writer.h"
 #include "objects/base/human.h"
 #include "bench_fonts.h"
@@ -140,7 +141,7 @@ void hud_frame(benchmark::State& state, bool overlay)
     g_render = &recorder;
     bench_game game;
     bench_level level;
-    human player;
+    net_human player;
     level.player_object = &player;
     g_game = &game;
     g_level = &level;

@@ -24,6 +24,7 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
 #include "game/items/inventory_player.h"
+#include "game/npc/net_human.h"
 #include "game/player/player_new.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/base/human.h"
@@ -39,7 +40,7 @@ constexpr u32 item_count = 24;
 constexpr u32 kinds = 6;
 
 class bench_item final : public inventory_item_object {};
-class bench_body final : public human {};
+class bench_body final : public net_human {};
 
 using item_list = std::vector<gtl::intrusive_ptr<bench_item>>;
 

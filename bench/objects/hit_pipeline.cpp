@@ -24,6 +24,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "bench_skeleton.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/npc/net_human.h"
 #include "game/npc/simple_brain_unit.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
@@ -217,7 +218,7 @@ BENCHMARK(monster_vulnerable_hits);
 // entity's.
 constexpr u32 npc_hit_count = 1000;
 
-class bench_human : public human {};
+class bench_human : public net_human {};
 
 void npc_hits(uobject& target, const gtl::weak_ptr<uobject>& player)
 {

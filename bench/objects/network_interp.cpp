@@ -10,6 +10,11 @@
 // client does for every body, against a plain loop that finds the two
 // snapshots around the time by a linear scan and blends them with the same
 // body blend ("npc_bodies_ratio", aim at most 1.3).
+//
+// The human bodies: 256 of them, a snapshot arriving for each every 16 ms
+// frame (add, with its pruning) and each shown 50 ms in the past, against
+// a ring of the last eight records per body searched from the newest and
+// blended with the same record ("human_bodies_ratio", aim at most 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "game/npc/net_npc.h"
+#include "objects/base/human.h"
 #include "objects/base/network_interp.h"
 #include "thread_clock.h"
 
@@ -102,7 +108,7 @@ float run_ours(scene& s)
     int extrapolated = 0;
     for (int l = 0; l < lists; ++l)
         for (u32 t : s.times[l])
-            if (s.ours[l].interpolate(&base, &answer, sizeof(answer), extrapolated, t))
+            if (s.ours[l].interpolate(base, answer, extrapolated, t))
                 sum += answer.v[3];
     return sum;
 }
@@ -261,7 +267,7 @@ float run_npc_ours(npc_scene& s)
     int extrapolated = 0;
     for (u32 f = 0; f < npc_frames; ++f)
         for (u32 b = 0; b < bodies; ++b)
-            if (s.ours[b].interpolate(&base, &answer, sizeof(answer), extrapolated, npc_frame_time(f)))
+            if (s.ours[b].interpolate(base, answer, extrapolated, npc_frame_time(f)))
                 sum += answer.body.position.position.z;
     return sum;
 }
@@ -302,10 +308,122 @@ void npc_bodies_ratio(benchmark::State& state)
     state.counters["ratio"] = times.ratio();
 }
 
+// ---- the human bodies, snapshots arriving every frame ----
+
+using human_record = net_npc<human>::network_params;
+
+constexpr u32 humans = 256;
+constexpr u32 human_frames = 64;
+constexpr u32 human_frame_ms = 16;
+constexpr u32 human_ring = 8;
+
+human_record human_snapshot(u32 body, u32 frame)
+{
+    human_record r;
+    r.body.position.position = {float(body), 0, 0.02f * float(frame % 500), 0};
+    r.body.yaw = 0.001f * float(frame % 1000) - 0.5f;
+    r.body.pitch = 0.1f;
+    r.state.word = 0xFFFF000000000000ull | frame;
+    return r;
+}
+
+// The peer: a ring of the last eight records of each body, searched from
+// the newest for the two around the time, blended with the same record.
+struct human_ring_buffer {
+    std::array<human_record, human_ring> record{};
+    std::array<u32, human_ring> time{};
+    u32 count = 0, newest = 0;
+
+    void push(const human_record& r, u32 t)
+    {
+        newest = (newest + 1) % human_ring;
+        record[newest] = r;
+        time[newest] = t;
+        count = std::min(count + 1, human_ring);
+    }
+    bool query(u32 t, human_record& out) const
+    {
+        for (u32 k = 0; k + 1 < count; ++k) {
+            const u32 n = (newest + human_ring - k) % human_ring, o = (n + human_ring - 1) % human_ring;
+            if (time[o] <= t && t < time[n]) {
+                const float f = float(t - time[o]) / float(time[n] - time[o]);
+                return out.interpolate(record[o], record[n], f, time[o], time[n], t) != 0;
+            }
+        }
+        return false;
+    }
+};
+
+struct human_scene {
+    std::vector<network_interp_t<human_record, 25, 110, 10>> ours{humans};
+    std::vector<human_ring_buffer> peer{humans};
+    // The next frame of each side (both see the same frames).
+    u32 ours_frame = 0, peer_frame = 0;
+};
+
+human_scene& the_human_scene()
+{
+    static human_scene s;
+    return s;
+}
+
+// The frame's time; the bodies are shown 50 ms before it, which never
+// falls on a snapshot's time (frames are 16 ms apart).
+u32 human_time(u32 frame) { return 1000 + frame * human_frame_ms; }
+
+float run_humans_ours(human_scene& s)
+{
+    float sum = 0;
+    human_record base, answer;
+    int extrapolated = 0;
+    for (u32 f = 0; f < human_frames; ++f, ++s.ours_frame) {
+        const u32 now = human_time(s.ours_frame);
+        for (u32 b = 0; b < humans; ++b) {
+            (void)s.ours[b].add(human_snapshot(b, s.ours_frame), now, now);
+            if (s.ours_frame >= human_ring && s.ours[b].interpolate(base, answer, extrapolated, now - 50))
+                sum += answer.body.position.position.z + answer.body.yaw;
+        }
+    }
+    return sum;
+}
+
+float run_humans_peer(human_scene& s)
+{
+    float sum = 0;
+    human_record answer;
+    for (u32 f = 0; f < human_frames; ++f, ++s.peer_frame) {
+        const u32 now = human_time(s.peer_frame);
+        for (u32 b = 0; b < humans; ++b) {
+            s.peer[b].push(human_snapshot(b, s.peer_frame), now);
+            if (s.peer_frame >= human_ring && s.peer[b].query(now - 50, answer))
+                sum += answer.body.position.position.z + answer.body.yaw;
+        }
+    }
+    return sum;
+}
+
+void human_bodies_ratio(benchmark::State& state)
+{
+    human_scene& s = the_human_scene();
+    bench::paired_times times;
+    for (auto _ : state) {
+        float a = 0, b = 0;
+        const double mine = bench::thread_time([&] { a = run_humans_ours(s); });
+        const double theirs = bench::thread_time([&] { b = run_humans_peer(s); });
+        if (a != b) {
+            state.SkipWithError("the peer answers differently");
+            return;
+        }
+        times.add(mine, theirs);
+    }
+    state.counters["ratio"] = times.ratio();
+}
+
 } // namespace
 
 BENCHMARK(network_interp_ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(network_interp_lower_bound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(network_interp_ratio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(npc_bodies_ratio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(human_bodies_ratio)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

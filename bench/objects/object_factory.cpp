@@ -95,7 +95,7 @@ void BM_interpolate_fresh_time(benchmark::State& state)
     int extrapolated = 0;
     u32 t = 1001;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(interp.interpolate(&base, &result, sizeof(result), extrapolated, t));
+        benchmark::DoNotOptimize(interp.interpolate(base, result, extrapolated, t));
         t = t < 1699 ? t + 1 : 1001;
     }
 }
@@ -125,7 +125,7 @@ void BM_interpolate_vs_lerp(benchmark::State& state)
     for (auto _ : state) {
         const double ours = bench::thread_time([&] {
             for (int i = 0; i < pair_calls; ++i) {
-                benchmark::DoNotOptimize(interp.interpolate(&base, &result, sizeof(result), extrapolated, t));
+                benchmark::DoNotOptimize(interp.interpolate(base, result, extrapolated, t));
                 t = t < 1699 ? t + 1 : 1001;
             }
         });

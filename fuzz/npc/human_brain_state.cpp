@@ -15,12 +15,13 @@
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 #include "game/npc/human_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 
 namespace human_brain_state_fuzz {
 
-using body_type = uobject_t<human, 0, 25>;
+using body_type = uobject_t<net_human, 0, 25>;
 
 // A class record with two melee attacks, so that the saved state's melee
 // records are read into records of the class.

@@ -17,6 +17,7 @@
 #include "core/archive/u_archive.h"
 #include "demo/demo_scene.h"
 #include "formats/content_writers.h"
+#include "game/npc/net_human.h"
 #include "game/throwables/missile_weapon.h"
 #include "level/entity_list_writer.h"
 #include "models/physics_model_writer.h"
@@ -67,7 +68,7 @@ inline uobject* spawn_test_body(u16 id, const float (&at)[3])
 // the body is): the player's sight takes humans for the NPCs in front, so
 // the cases that need one stand it there. Its placement adds the human's
 // "active_item" to the body's.
-class test_human : public human {};
+class test_human : public net_human {};
 
 inline const char* const test_human_class = "TEST_HUMAN";
 

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "game/npc/human_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "thread_clock.h"
 
 namespace {
 
-using body_type = uobject_t<human, 0, 25>;
+using body_type = uobject_t<net_human, 0, 25>;
 constexpr u32 soldier_count = 64, rounds = 256;
 
 struct plain_soldier {

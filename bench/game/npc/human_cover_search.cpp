@@ -13,13 +13,14 @@
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
 #include "game/npc/human_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "thread_clock.h"
 
 namespace {
 
-using body_type = uobject_t<human, 0, 25>;
+using body_type = uobject_t<net_human, 0, 25>;
 constexpr u32 cover_count = 2000;
 
 // The weights of a careful soldier; the body stands on a cell, off any

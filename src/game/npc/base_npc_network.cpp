@@ -1,11 +1,17 @@
 #include "objects/base/base_npc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
-#include "core/math/object_math.h"
+#include "game/npc/net_npc.h"
 #include "game/npc/npc_angles_local.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/human.h"
+#include "objects/base/network_interp.h"
+#include "objects/motion/npc_physics.h"
+#include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -103,38 +109,103 @@ bool base_npc::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _v
     return true;
 }
 
-bool base_npc::network_physics(float dt, _matrix& out, const network_params& target)
+namespace {
+
+// The dying state's bits of a zombie link and of a playing death animation.
+constexpr u32 net_zombie_bit = 4;
+constexpr u32 net_death_anim_bit = 2;
+
+// The angle a into [0, 2 pi), then into [-pi, pi) by one step down.
+float full_turn_then_half(float a)
 {
-    (void)dt;
-    const _vec4<float>& p = target.position.position;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-        return false;
-    out.set_angles_xyz_preserve_pos_scale(0, target.yaw, 0);
-    out.c = {p.x, p.y, p.z, 1};
-    body_angles.y = target.yaw;
-    head.x = target.pitch;
-    if (m_body)
-        m_body->force_position({p.x, p.y, p.z});
-    return true;
+    float turns = a / two_pi;
+    turns -= std::trunc(turns);
+    if (turns < 0)
+        turns += 1;
+    const float wrapped = turns * two_pi;
+    return wrapped >= pi ? wrapped - two_pi : wrapped;
 }
 
-bool base_npc::network_speed_angle(const _matrix& m, float& speed, float& yaw, float& angle)
+template <class T>
+void drop_oldest(T* samples, u16& count)
 {
-    const u32 now = engine.timing().engine_time();
-    const _vec3<float> position = {m.c.x, m.c.y, m.c.z};
-    const float facing = heading(m);
-    const bool seen = m_net_seen;
-    const float seconds = float(now - m_net_time) / 1000.0f;
-    const _vec3<float> moved = {position.x - m_net_position.x, 0, position.z - m_net_position.z};
-    const float turned = object_math::wrapped_angle(facing - m_net_heading);
-    m_net_seen = true;
-    m_net_position = position;
-    m_net_heading = facing;
-    m_net_time = now;
-    if (!seen || !(seconds > 0))
-        return false;
-    speed = std::sqrt(moved.x * moved.x + moved.z * moved.z) / seconds;
-    yaw = speed > 0 ? object_math::wrapped_angle(std::atan2(moved.x, moved.z) - facing) : 0.0f;
-    angle = turned / seconds;
-    return true;
+    for (u16 i = 1; i < count; ++i)
+        samples[i - 1] = samples[i];
+    --count;
+}
+
+} // namespace
+
+template <class P>
+int base_npc::network_physics(float dt, _matrix& out, P& base, P& result, int& extrapolated)
+{
+    const network_interp_typed<P>* buffer = network_interp_of<P>(network_interp);
+    if (!buffer || dt < 1e-7f || (parent.get() && att_bone_id != no_bone))
+        return 0;
+    if (health > 0)
+        dying_mask &= ~net_zombie_bit;
+    else
+        dying_mask = zombie_links() != 0 ? dying_mask | net_zombie_bit : dying_mask & ~net_zombie_bit;
+    if (!(health > 0) && dying_mask == 0)
+        return 0;
+    if (dying_mask & net_death_anim_bit)
+        return 1;
+    extrapolated = 1;
+    if (!buffer->interpolate(base, result, extrapolated, 0))
+        return 0;
+    _vec3<float> p = {out.c.x, out.c.y, out.c.z};
+    npc_physics* body = physics_body();
+    if (mov_control* control = body->controller()) {
+        const u32 type = control->type() & 0xF;
+        control->moving_mode(type != 0 || extrapolated == 0 ? 1 : 0);
+        if (control->is_initialized()) {
+            const _vec4<float>& to = result.body.position.position;
+            const _vec4<float>& from = extrapolated == 1 ? base.body.position.position : to;
+            control->move_net({from.x, from.y, from.z}, {to.x, to.y, to.z}, dt);
+            const _vec3<float> held = body->body_position();
+            const float k = std::clamp(10.0f * dt, 0.0f, 1.0f);
+            p = {p.x + k * (held.x - p.x), p.y + k * (held.y - p.y), p.z + k * (held.z - p.z)};
+        }
+    }
+    float pitch = 0, yaw = 0, roll = 0;
+    _matrix::get_angles_xyz(pitch, yaw, roll, out.i, out.j, out.k);
+    yaw = quantize(yaw + wrap_step(result.body.yaw - yaw) * std::clamp(30.0f * dt, 0.0f, 1.0f));
+    out.set_angles_xyz_preserve_pos_scale(pitch, yaw, roll);
+    out.c = {p.x, p.y, p.z, out.c.w};
+    body_angles = {pitch, yaw, roll};
+    head = {result.body.pitch, yaw, roll};
+    return 1;
+}
+
+template int base_npc::network_physics(float, _matrix&, net_npc<base_npc>::network_params&,
+                                       net_npc<base_npc>::network_params&, int&);
+template int base_npc::network_physics(float, _matrix&, net_npc<human>::network_params&,
+                                       net_npc<human>::network_params&, int&);
+template int base_npc::network_physics(float, _matrix&, cplayer::network_params&, cplayer::network_params&, int&);
+
+int base_npc::network_speed_angle(const _matrix& m, float& speed, float& move_angle, float& turn_rate)
+{
+    if (!net_history)
+        net_history = std::make_unique<network_history>();
+    network_history& h = *net_history;
+    constexpr u16 full = network_history::capacity;
+    if (h.position_count == full) {
+        drop_oldest(h.positions, h.position_count);
+        drop_oldest(h.yaws, h.yaw_count);
+        drop_oldest(h.times, h.time_count);
+    }
+    h.positions[h.position_count++] = {m.c.x, m.c.z};
+    h.yaws[h.yaw_count++] = heading(m);
+    h.times[h.time_count++] = engine.timing().engine_time();
+    if (h.position_count != full || h.times[full - 1] == h.times[0])
+        return 0;
+    const float seconds = float(h.times[full - 1] - h.times[0]) / 1000.0f;
+    const float dx = h.positions[full - 1].x - h.positions[0].x;
+    const float dz = h.positions[full - 1].z - h.positions[0].z;
+    const float forward = dx * m.k.x + dz * m.k.z;
+    const float right = dx * m.i.x + dz * m.i.z;
+    speed = std::sqrt(forward * forward + right * right) / seconds;
+    move_angle = forward == 0 && right == 0 ? 0.0f : std::atan2(right, forward);
+    turn_rate = wrap_step(full_turn_then_half(h.yaws[full - 1]) - full_turn_then_half(h.yaws[0])) / seconds;
+    return 1;
 }

@@ -208,6 +208,7 @@ void base_npc::unload_dynamic()
     remove_pending_calls();
     ::unload_vs_vs(own_vs, 0);
     m_body.reset();
+    net_history.reset();
 }
 
 // ---- save state ----

@@ -287,6 +287,17 @@ public:
     int fire_if_can(int fire);
     void reload();
     void finish_reload();
+    // ---- network (game/npc/human_brain_network.cpp) ----
+    // The base word, then the reload flag (bit 39, unless the movement
+    // field says jump) and the body's shot counter (bits 44-46).
+    void save_network(ai::state_data& state) const override;
+    // On a client: the base step, then the weapon follows the host's.
+    void client_update(u32 delta, const ai::state_data& state, float a, float b) override;
+    // The host's reload flag starts and ends the copy's reload; the shots
+    // the received counter is ahead are fired. Without a weapon in the
+    // hands the shots are dropped: the counter takes the received value,
+    // so that a weapon taken later does not fire them.
+    void client_update_weapon(const ai::state_data& state);
     bool suppress_fire() const override;
     float attack_dot() const override;
     void on_signal(const str_shared& signal) override;

@@ -20,6 +20,7 @@
 // thread, after the game half that updates the bodies has finished; the
 // interpolator takes no lock, so the two never overlap for one body.
 
+#include <algorithm>
 #include <atomic>
 
 #include "ai/ai_types.h"
@@ -119,22 +120,19 @@ public:
         return true;
     }
 
-    // The body moved to the network state of the frame's time, then the
-    // brain told the newer snapshot's state and the motion it shows.
+    // The body moved towards the network state of 50 ms ago, then the
+    // brain told the blended snapshot's state and the motion it shows.
     void client_update(u32 dt_ms, _matrix& xform)
     {
-        float dt = float(dt_ms) / 1000.0f;
-        dt = dt < 0.002f ? 0.002f : (dt > 1.0f ? 1.0f : dt);
-        network_params first, second;
-        int mode = 0;
-        if (!this->network_interp || !this->network_interp->interpolate(&first, &second, sizeof(second), mode, 0))
-            return;
-        if (!B::network_physics(dt, xform, second.body))
+        const float step = std::clamp(float(dt_ms) / 1000.0f, 0.002f, 1.0f);
+        network_params base, result;
+        int extrapolated = 0;
+        if (!this->network_physics(step, xform, base, result, extrapolated))
             return;
         float speed = 0, angle = 0, turn = 0;
-        if (!B::network_speed_angle(xform, speed, angle, turn))
+        if (!this->network_speed_angle(xform, speed, angle, turn))
             return;
         if (base_brain_unit* brain = this->base_brains())
-            brain->update(dt_ms, &second.state, &speed, &angle);
+            brain->update(dt_ms, &result.state, &speed, &angle);
     }
 };

@@ -19,6 +19,7 @@
 #include "sound/sound_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -132,6 +133,11 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
         (void)network_speed_angle(xform, speed, yaw, turn);
         player_animation(state, move_speed, move_yaw, turn);
     } else if (!pm::is_local(*this)) {
+        if (engine.timing().engine_time() >= timer_net_physics) {
+            network_params base, now;
+            int extrapolated = 0;
+            (void)network_physics(step, xform, base, now, extrapolated);
+        }
         network_animation(xform);
     }
     keep_frame_values(*this, v);
@@ -147,11 +153,12 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
 
 void cplayer::take_interpolated_vitals()
 {
-    if (!network_interp)
+    const network_interp_typed<network_params>* buffer = network_interp_of<network_params>(network_interp);
+    if (!buffer)
         return;
     network_params base, now;
     int extrapolated = 0;
-    if (!network_interp->interpolate(&base, &now, sizeof now, extrapolated, 0))
+    if (!buffer->interpolate(base, now, extrapolated, 0))
         return;
     light_published(0).luminosity = now.luminosity;
     if (health > 0 && now.health > 0.001f)

@@ -135,7 +135,7 @@ void player_new::player_animation(u32 state, float speed, float yaw, float angle
     // The counters are the human's, which its weapon's shots and reloads
     // advance.
     word |= net_word & bs::fast_stab;
-    word |= u16(u32(net_reloads & 0x3) << 8 | u32(net_shots & 0x7) << 13);
+    word |= u16(u32(net_reloads() & 0x3) << 8 | u32(net_shots() & 0x7) << 13);
     if (weapon* gun = active_weapon(0)) {
         word |= gun->net_aiming() ? bs::aiming : 0;
         word |= gun->net_pump() ? bs::pump : 0;
@@ -236,7 +236,7 @@ void player_new::apply_state(u16 word, u8 slot, float speed, float yaw, float an
 
 void player_new::remote_weapon_effects(u16& word, u8 slot)
 {
-    const u8 own = net_shots & 0x7;
+    const u8 own = net_shots() & 0x7;
     const u8 wanted = u8((word & bs::shots_mask) >> 13);
     weapon* gun = active_weapon(0);
     const bool takes = gun && gun->slot != machete_slot && (slot == inventory_item_object::no_slot || slot == gun->slot);
@@ -271,7 +271,7 @@ void player_new::remote_weapon_effects(u16& word, u8 slot)
     if (keep)
         word = u16((word & ~bs::shots_mask) | u32(own) << 13);
     else
-        net_shots = u8((net_shots & ~0x7u) | wanted);
+        net_shots(u8((net_shots() & ~0x7u) | wanted));
 }
 
 void player_new::on_fire_trace()
@@ -343,8 +343,8 @@ void player_new::load_active(u_archive& in, u16 version)
 {
     cplayer::load_active(in, version);
     net_word = in.r_u16(0, "state");
-    net_shots = u8(net_word >> 13);
-    net_reloads = u8((net_word >> 8) & 0x3);
+    net_shots(u8(net_word >> 13));
+    net_reloads(u8((net_word >> 8) & 0x3));
     global_motion = in.r_str(0, "anim_global_playing");
     serializable_callback::deserialize(in, "global_callback", &global_callback);
     camera_pos = in.r_vec3f(0, "camera_pos");

@@ -67,7 +67,7 @@ public:
     u8 net_shot_count() const { return u8((net_word >> 13) & 0x7); }
     void net_shot_count(u8 shots) { net_word = u16((net_word & ~0xE000u) | (u32(shots & 0x7) << 13)); }
     // How many shots past the counter `shots` is, modulo 8.
-    u8 net_shots_delta(u8 shots) const { return u8((shots - net_shot_count()) & 0x7); }
+    u8 net_shots_delta(u8 shots) const override { return u8((shots - net_shot_count()) & 0x7); }
     // The state word (saved as "state").
     u16 net_word = 0;
 

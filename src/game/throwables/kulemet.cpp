@@ -601,7 +601,7 @@ void kulemet::perform_shot()
     for (s32 i = 0; i < cartridge.buck_shot; ++i)
         fire_bullet(origin, direction, fire_xform.i, angle, cartridge, shot, initiator, gun, aim_settled, 0, true);
     if (human* owner = parent.get() ? parent.get()->dcast_human() : nullptr)
-        owner->net_shots = u8(owner->net_shots + 1);
+        owner->net_shots(u8(owner->net_shots() + 1));
     shot_timer = rps();
     start_shot_particles();
     start_flame_particles();

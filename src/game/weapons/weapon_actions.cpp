@@ -522,7 +522,7 @@ void weapon::fire_trace(const _vector&, const _vector&, const _vector&, int)
     if (!holder)
         return;
     holder->last_shot_time = engine.timing().engine_time();
-    holder->net_shots = u8(holder->net_shots + 1);
+    holder->net_shots(u8(holder->net_shots() + 1));
 }
 
 void weapon::fire_start()
@@ -549,7 +549,7 @@ void weapon::stop_shooting()
 void weapon::notify_reload()
 {
     if (human* holder = owner_human())
-        holder->net_reloads = u8(holder->net_reloads + 1);
+        holder->net_reloads(u8(holder->net_reloads() + 1));
 }
 
 void weapon::make_fucking_hell(const _vector& point, u32 key) const

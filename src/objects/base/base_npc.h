@@ -944,16 +944,43 @@ public:
     // position.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
-    // A client's step to the received record over dt seconds: the
-    // transform and the capsule take its position, the body its heading,
-    // the head its pitch. False, nothing moved, for a record that is no
-    // place.
-    bool network_physics(float dt, _matrix& xform, const network_params& target);
-    // A remote copy's motion from its recent transforms: the horizontal
-    // speed (m/s), the direction of the motion relative to the body's
-    // heading and the heading's turn rate (rad/s). False on the first
-    // transform and when no time passed since the last.
-    bool network_speed_angle(const _matrix& m, float& speed, float& yaw, float& angle);
+    // A client's step towards the buffered network state, dt seconds long:
+    // the buffer's snapshots for 50 ms ago (base: the older one, result:
+    // the blend) drive the character controller, the transform follows
+    // the controller by 10 dt, the heading turns by 30 dt and the head
+    // takes the pitch. P is a snapshot type of a network kind whose body
+    // part is `P::body` (net_npc<base_npc>, net_npc<human>, cplayer). 1
+    // when the body was handled (a playing death animation leaves it as
+    // it is); 0, nothing touched, without a buffer, for a dt below 1e-7,
+    // for a body hanging on a live parent, a body done dying, or when the
+    // buffer has no answer.
+    template <class P>
+    int network_physics(float dt, _matrix& xform, P& base, P& result, int& extrapolated);
+    // A remote copy's motion over its last eight client steps: the
+    // horizontal speed (m/s), the direction of travel relative to the
+    // facing (atan2(right, forward), positive to the right) and the
+    // heading's turn rate (rad/s). Records the transform as a sample; 1
+    // once eight samples span some time, else 0 with the outputs as they
+    // were.
+    int network_speed_angle(const _matrix& xform, float& speed, float& move_angle, float& turn_rate);
+    // The last eight samples network_speed_angle took, oldest first.
+    struct network_history {
+        static constexpr u16 capacity = 8;
+        struct {
+            float x = 0, z = 0;
+        } positions[capacity];
+        u16 position_count = 0;
+        float yaws[capacity] = {};
+        u16 yaw_count = 0;
+        u32 times[capacity] = {};
+        u16 time_count = 0;
+    };
+    // Made by the first network_speed_angle, dropped by unload_dynamic.
+    std::unique_ptr<network_history> net_history;
+    // Sent twice as often while alive.
+    float net_priority() const override { return health > 0 ? 2.0f : 1.0f; }
+    // A body that is no network kind (net_npc: 2).
+    u32 net_type() const override { return 1; }
     // What the body sends of its head: the head's pitch, and the heading
     // of the body's own transform.
     virtual void net_head_angles(float& pitch, float& yaw) const;
@@ -1042,11 +1069,6 @@ private:
     mutable threading::spin_lock m_cache_lock;
     u16 m_explosion_bone = 0xFFFF;
     u16 m_capsule_bone = 0xFFFF;
-    // The transform network_speed_angle saw last, and when.
-    _vec3<float> m_net_position = {0, 0, 0};
-    float m_net_heading = 0;
-    u32 m_net_time = 0;
-    bool m_net_seen = false;
     object_ref m_killer;
     u_vector16<interest> m_interests;
     std::unique_ptr<npc_physics> m_body;

@@ -152,6 +152,15 @@ public:
     // the hands to the crosshair point when that lies more than 2 m from
     // the weapon.
     void net_head_angles(float& pitch, float& yaw) const override;
+    // The player's own counters, kept whole (the state word carries their
+    // low bits).
+    u8 net_shots() const override { return shots_fired; }
+    void net_shots(u8 value) override { shots_fired = value; }
+    u8 net_shots_delta(u8 value) const override { return u8((value - shots_fired) & 0x7); }
+    u8 net_reloads() const override { return reloads_done; }
+    void net_reloads(u8 value) override { reloads_done = value; }
+    u8 shots_fired = 0;
+    u8 reloads_done = 0;
     // The pitch and yaw of the view from `from` to `point`; false (nothing
     // written) for a point within 2 m of it.
     static bool net_aim_angles(const _vec3<float>& from, const _vec3<float>& point, float& pitch, float& yaw);

@@ -169,9 +169,15 @@ public:
     _vec3<float> body_angles = {0, 0, 0};
     // Engine milliseconds of the last shot.
     u32 last_shot_time = 0;
-    // Shots fired and reloads done, counted for the network (wrapping).
-    u8 net_shots = 0;
-    u8 net_reloads = 0;
+    // Shots fired and reloads done, counted for the network (wrapping):
+    // the weapon's fire trace adds each shot, a client replays the shots a
+    // received counter is ahead (net_shots_delta). The NPC's counters are
+    // net_human's, the player's cplayer's.
+    virtual u8 net_shots() const = 0;
+    virtual void net_shots(u8 value) = 0;
+    virtual u8 net_shots_delta(u8 value) const = 0;
+    virtual u8 net_reloads() const = 0;
+    virtual void net_reloads(u8 value) = 0;
     // A script's crosshair: while set and no weapon is in the hands the HUD
     // shows the crosshair at `scripted_dispersion` (radians).
     bool scripted_crosshair = false;

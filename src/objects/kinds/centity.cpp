@@ -291,16 +291,20 @@ void centity::update_xform(u32 dt, _matrix& out)
         network_xform(dt, out);
 }
 
+bool centity::hangs_on_live_parent() const
+{
+    const uobject* up = parent.get();
+    return up && up->is_alive() && att_bone_id != no_bone;
+}
+
 bool centity::network_xform(u32, _matrix& out)
 {
-    if (!network_interp)
-        return false;
-    const uobject* up = parent.get();
-    if (up && up->is_alive() && att_bone_id != no_bone)
+    const network_interp_typed<network_params>* buffer = network_interp_of<network_params>(network_interp);
+    if (!buffer || hangs_on_live_parent())
         return false;
     network_params base, result;
     int extrapolated = 0;
-    if (!network_interp->interpolate(&base, &result, sizeof(result), extrapolated, 0))
+    if (!buffer->interpolate(base, result, extrapolated, 0))
         return false;
     out.c = {result.position.x, result.position.y, result.position.z, 1.0f};
     return true;

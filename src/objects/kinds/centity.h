@@ -117,7 +117,11 @@ public:
     void reduce_health(const hit_info& h) override { reduce_health(h, health); }
     void reduce_health(const hit_info& h, float& value) override;
     virtual bool can_be_killed(const hit_info& h) const;
+    // A client's transform from the object's buffer of snapshots of its
+    // own kind; false while it hangs on a live parent or has none.
     virtual bool network_xform(u32 dt, _matrix& out);
+    // Attached at a bone of a parent that still lives: the parent moves it.
+    bool hangs_on_live_parent() const;
     virtual float bone_hit_factor(const object_ref& initiator, u16 bone, str_shared* name) const;
     virtual bool kinematic_on_detach() const { return (entity_flags & entity_flag::kinematic_on_detach) != 0; }
     bool triggered_use(const cplayer* player, int reload) const override;

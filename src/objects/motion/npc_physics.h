@@ -138,6 +138,9 @@ public:
     void disable_collisions();
 
     mov_control* controller() const { return m_controller.get(); }
+    // Where the body stands: the position forced within the last three
+    // frames, else the controller's, else the owner's.
+    _vec3<float> body_position() const;
     // The control stands on a live platform.
     bool riding() const;
     bool death_anim_on() const { return m_death_anim_on; }
@@ -154,7 +157,6 @@ public:
 
 private:
     bool forced_fresh() const;
-    _vec3<float> body_position() const;
     void _detach_from_platform();
     void sample_bones(const centity& body);
     void drop_bone_callback();

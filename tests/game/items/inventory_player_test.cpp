@@ -15,6 +15,7 @@
 #include "core/math/matrix4.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
+#include "game/npc/net_human.h"
 #include "game/records/level_table_recs.h"
 #include "game/player/player_new.h"
 #include "game/weapons/weapon.h"
@@ -618,7 +619,7 @@ TEST_F(player_inventory, can_take_follows_the_record_and_the_holding_inventory)
     }
     // Held by an NPC: its record's "useful_for_npc" answers; by an
     // inventory without an owner: anyone may.
-    gtl::intrusive_ptr<uobject_t<human, 0, 25>> npc{new uobject_t<human, 0, 25>};
+    gtl::intrusive_ptr<uobject_t<net_human, 0, 25>> npc{new uobject_t<net_human, 0, 25>};
     item.holding_inventory(&npc->dcast_inventory_owner()->installed_inventory());
     item.flags0 = inventory_item_object::take_flag;
     record.flags = flags::can_be_taken_flag;
@@ -1096,7 +1097,7 @@ TEST_F(player_inventory, every_human_owns_a_plain_inventory_and_only_the_players
         EXPECT_EQ(bare.owned_inventory(), nullptr);
         EXPECT_EQ(bare.installed_inventory().owner(), &bare);
     }
-    using npc_body = uobject_t<human, 0, 25>;
+    using npc_body = uobject_t<net_human, 0, 25>;
     { gtl::intrusive_ptr<npc_body> unused{new npc_body}; }
     gtl::intrusive_ptr<npc_body> npc{new npc_body};
     npc->health = 1;

@@ -20,6 +20,7 @@
 #include "formats/content_writers.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
+#include "game/npc/net_human.h"
 #include "game_data/device_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_doubles.h"
@@ -59,7 +60,7 @@ public:
 using holder_object = uobject_t<holder, 0, 25>;
 
 // An NPC: a human that carries no inventory.
-class npc : public human {};
+class npc : public net_human {};
 
 class holder_level final : public igame_level {
 public:

@@ -14,6 +14,7 @@
 #include "ai/cover_writer.h"
 #include "core/threading/taskpool.h"
 #include "game/npc/human_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
@@ -24,7 +25,7 @@
 
 namespace human_brain_cover_cases {
 
-using human_body = uobject_t<human, 0, 25>;
+using human_body = uobject_t<net_human, 0, 25>;
 
 // Every weight zero but the move penalty and the distance windows: the
 // nearer cover scores higher.

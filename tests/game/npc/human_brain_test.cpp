@@ -18,6 +18,7 @@
 #include "formats/content_writers.h"
 #include "game/items/inventory.h"
 #include "game/npc/human_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "game_data/human_brain_writer.h"
 #include "objects/base/cplayer.h"
@@ -33,7 +34,7 @@
 namespace human_brain_cases {
 
 // A human that counts the hits delivered to it; a hit of 1000 or more kills.
-class counting_human : public human {
+class counting_human : public net_human {
 public:
     void ph_hit(const hit_info& h) override
     {

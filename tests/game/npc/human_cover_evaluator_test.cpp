@@ -12,6 +12,7 @@
 #include "ai/memory/object_manager.h"
 #include "ai/squads/agent_location.h"
 #include "game/npc/human_cover_evaluator.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 
@@ -129,7 +130,7 @@ TEST(human_cover_evaluator, covers_in_the_bodys_region_are_accessible_without_th
 
 TEST(human_cover_evaluator, the_accessibility_cache_asks_the_graph_once_a_region)
 {
-    gtl::intrusive_ptr<uobject_t<human, 0, 25>> body{new uobject_t<human, 0, 25>};
+    gtl::intrusive_ptr<uobject_t<net_human, 0, 25>> body{new uobject_t<net_human, 0, 25>};
     body->health = 100;
     human_cover_evaluator evaluator;
     u32 asked = 0;

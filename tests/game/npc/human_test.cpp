@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "ai/ai_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 
 namespace human_cases {
 
-using human_body = uobject_t<human, 0, 25>;
+using human_body = uobject_t<net_human, 0, 25>;
 
 class human_npc : public ::testing::Test {
 protected:

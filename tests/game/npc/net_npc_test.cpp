@@ -126,7 +126,7 @@ float shown_x(const std::vector<u32>& times, u32 t, int* mode = nullptr)
         (void)queue.add(at(float(time) / 1000.0f), time, 100);
     record base, result;
     int extrapolated = -1;
-    const bool answered = queue.interpolate(&base, &result, sizeof(result), extrapolated, t) != 0;
+    const bool answered = queue.interpolate(base, result, extrapolated, t) != 0;
     if (mode)
         *mode = extrapolated;
     return answered ? result.body.position.position.x : std::nanf("");
@@ -177,7 +177,7 @@ TEST(net_npc, the_state_comes_from_the_newer_snapshot)
     record base, result;
     int mode = 0;
     for (const u32 t : {1020u, 1200u}) {
-        ASSERT_TRUE(queue.interpolate(&base, &result, sizeof(result), mode, t));
+        ASSERT_TRUE(queue.interpolate(base, result, mode, t));
         EXPECT_EQ(result.state.word, 0xFFFF000000000022ull) << t;
     }
 }
@@ -217,11 +217,11 @@ TEST(net_npc, a_second_request_for_the_same_time_answers_the_same_without_lookin
     (void)queue.add(at(2), 1050, 100);
     record base, first, again;
     int mode = 0;
-    ASSERT_TRUE(queue.interpolate(&base, &first, sizeof(first), mode, 1020));
+    ASSERT_TRUE(queue.interpolate(base, first, mode, 1020));
     // A snapshot arriving in between does not change the answer for the
     // time already asked.
     (void)queue.add(at(9), 1030, 100);
-    ASSERT_TRUE(queue.interpolate(&base, &again, sizeof(again), mode, 1020));
+    ASSERT_TRUE(queue.interpolate(base, again, mode, 1020));
     EXPECT_EQ(again.body.position.position.x, first.body.position.position.x);
 }
 

@@ -22,6 +22,7 @@
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/items/player_timer_entity.h"
+#include "game/npc/net_human.h"
 #include "game/player/player_static_params.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
@@ -466,7 +467,7 @@ TEST_F(player_gasmask, night_vision_switches_with_the_inventory_and_holds_the_to
 TEST_F(player_gasmask, ai_vision_takes_an_enemy_npc_near_and_ahead_as_priority)
 {
     // A hostile NPC body in front of the player (yaw 0 looks along +z).
-    class enemy : public human {
+    class enemy : public net_human {
     public:
         bool is_alive() const override { return alive; }
         _vector center() const override { return at; }

@@ -108,7 +108,7 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     ASSERT_NE(receiver->interpolator(), nullptr);
     cplayer::network_params reference, answer;
     int extrapolated = 0;
-    ASSERT_EQ(receiver->interpolator()->interpolate(&reference, &answer, sizeof answer, extrapolated, 1970), 1);
+    ASSERT_EQ(receiver->interpolator()->interpolate(reference, answer, extrapolated, 1970), 1);
     EXPECT_EQ(answer.body.position.position.y, 2.0f);
     EXPECT_NEAR(answer.body.yaw, -1.5707964f, 0.0125f) << "the body's heading, to one code step";
     EXPECT_NEAR(answer.body.pitch, 0.5f, 0.0063f) << "the head's pitch";
@@ -249,10 +249,13 @@ TEST(player_new, a_remote_copy_shows_the_received_movement)
         remote->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 0);
         remote->received_state = c.word;
         _matrix at = remote->xform;
-        remote->network_animation(at);
-        EXPECT_EQ(remote->state_real, ps::ladder | ps::back) << "the first transform only starts the motion";
-        clock.advance(100);
-        at.c.z += 0.5f;
+        // The motion is told over a window of eight transforms.
+        for (int i = 0; i < 7; ++i) {
+            remote->network_animation(at);
+            EXPECT_EQ(remote->state_real, ps::ladder | ps::back) << "the first seven transforms only start it";
+            clock.advance(100);
+            at.c.z += 0.5f;
+        }
         remote->network_animation(at);
         EXPECT_EQ(remote->state_real, c.want);
         EXPECT_EQ(remote->net_word & ~bs::action_mask, c.word & ~bs::action_mask);
@@ -427,7 +430,7 @@ public:
     bool action(u32 kind, u32 flags, u32) override
     {
         if (kind == 29 && flags == 1 && holder) {
-            holder->net_shots = u8(holder->net_shots + 1);
+            holder->net_shots(u8(holder->net_shots() + 1));
             ++shots;
         }
         return true;
@@ -455,14 +458,14 @@ TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
     level.control_entity(sender.get());
     g_level = &level;
     sender->health = 0.5f;
-    sender->net_shots = 8;  // three shots past 5: 0 modulo 8
+    sender->net_shots(8);  // three shots past 5: 0 modulo 8
     sender->state_real = ps::crouch | ps::forward;  // as its frame applied it
     sender->player_animation(sender->state_real, 2, 0, 0);
     shooting_weapon gun;
     gun.holder = copy.get();
     copy->items.held = &gun;
     copy->health = 1;
-    copy->net_shots = 5;
+    copy->net_shots(5);
 
     level_test::record_network network;
     unet = &network;
@@ -470,7 +473,10 @@ TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
     ASSERT_TRUE(network.join(*copy));
     network.players[1].camera_position = {4, 5, 6, 1};
     _matrix at = copy->xform;
-    for (int i = 0; i < 6; ++i) {
+    // The copy's motion and weapon are told once eight of its frames span
+    // some time; its three shots, one a press, take three more and the
+    // release one.
+    for (int i = 0; i < 12; ++i) {
         ASSERT_EQ(network.relay(*sender, *copy), 13u);
         EXPECT_EQ(network.last_record[9], 127) << "health 0.5 as one byte";
         clock.advance(60);
@@ -481,7 +487,7 @@ TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
     EXPECT_EQ(copy->state_real & (ps::crouch | ps::moving | ps::walk | ps::sprint), ps::crouch | ps::forward)
         << "crouched and running";
     EXPECT_EQ(gun.shots, 3);
-    EXPECT_EQ(copy->net_shots & 7, 0);
+    EXPECT_EQ(copy->net_shots() & 7, 0);
     EXPECT_FALSE(copy->remote_trigger) << "released once caught up";
     EXPECT_NEAR(copy->health, 0.498f, 0.001f);
     EXPECT_EQ(copy->camera_pos.x, 4.0f) << "the camera position of the copy's network record";
@@ -495,7 +501,7 @@ void frame(remote_player& copy, u16 word, u8 slot = 22)
 {
     copy.apply_state(word, slot, 0, 0, 0, 0, 0);
     if (copy.remote_trigger)
-        copy.net_shots = u8(copy.net_shots + 1);
+        copy.net_shots(u8(copy.net_shots() + 1));
 }
 
 // The peer's three shots (its counter from 5 to 0) are three shots here:
@@ -531,12 +537,12 @@ TEST(player_new, a_remote_copy_fires_the_shots_its_peer_fired)
         peer_weapon gun;
         gun.slot = c.weapon_slot;
         copy.items.held = c.armed ? &gun : nullptr;
-        copy.net_shots = c.own;
+        copy.net_shots(c.own);
         const u16 word = u16(bs::idle | u32(c.peer) << 13);
         for (int i = 0; i < 8; ++i)
             frame(copy, word, c.word_slot);
         EXPECT_EQ(gun.trigger, c.trigger) << "P a press, R a release";
-        EXPECT_EQ(copy.net_shots & 7, c.after);
+        EXPECT_EQ(copy.net_shots() & 7, c.after);
         EXPECT_EQ(copy.net_shot_count(), c.after) << "the stored word carries the copy's own counter";
         EXPECT_FALSE(copy.remote_trigger);
     }

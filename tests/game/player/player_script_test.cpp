@@ -21,6 +21,7 @@
 #include "game/cgame/hit_stats.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
+#include "game/npc/net_human.h"
 #include "game/player/player_new.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
@@ -725,7 +726,7 @@ TEST_F(player_script, the_player_keeps_profile_properties_and_the_profile_holds_
 
 TEST(human_properties, a_missing_name_reads_as_a_new_0_and_removing_always_answers_true)
 {
-    gtl::intrusive_ptr<uobject_t<human, 0, 25>> body(new uobject_t<human, 0, 25>);
+    gtl::intrusive_ptr<uobject_t<net_human, 0, 25>> body(new uobject_t<net_human, 0, 25>);
     s32 value = 7;
     EXPECT_TRUE(body->get_property(str_shared("alarm"), value));
     EXPECT_EQ(value, 0);

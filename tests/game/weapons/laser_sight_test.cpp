@@ -12,6 +12,7 @@
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
+#include "game/npc/net_human.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/world/lamp.h"
@@ -323,7 +324,7 @@ public:
 };
 
 // A human whose brain state a test sets.
-class alert_human : public human {
+class alert_human : public net_human {
 public:
     u32 brain_anim_state() const override { return state; }
     u32 state = 0;

@@ -10,6 +10,7 @@
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
+#include "game/npc/net_human.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "objects/base/human.h"
@@ -180,7 +181,7 @@ TEST_F(attachment, a_loose_active_copy_is_attached_at_its_locator_once)
     EXPECT_EQ(item->parent.get(), nullptr);
 }
 
-class holding_human : public human {};
+class holding_human : public net_human {};
 
 // For a case's length, the firearm is held by a living human who is the
 // level's player (who sees through the hud).

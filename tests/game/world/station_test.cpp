@@ -22,6 +22,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
+#include "game/npc/net_human.h"
 #include "game/world/station_stand.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"
@@ -45,7 +46,7 @@ public:
     test_player() { health = 100; }
 };
 
-class crew_body : public human {
+class crew_body : public net_human {
 public:
     crew_body() { health = 100; }
 };

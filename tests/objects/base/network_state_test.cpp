@@ -243,7 +243,7 @@ struct track {
         snapshot base, result;
         result.position = {-1, -1, -1, -1};
         int extrapolated = -1;
-        const int ok = interp.interpolate(&base, &result, sizeof(snapshot), extrapolated, t);
+        const int ok = interp.interpolate(base, result, extrapolated, t);
         return {ok, result.position.x, extrapolated};
     }
 };

@@ -20,6 +20,7 @@
 #include "block_round_trip.h"
 #include "core/math/constants.h"
 #include "game/items/inventory_item_object.h"
+#include "game/npc/net_human.h"
 #include "game/world/lamp.h"
 #include "game/world/stretchy_kinds.h"
 #include "objects/base/ai_engine.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-using human_body = uobject_t<human, 0, 25>;
+using human_body = uobject_t<net_human, 0, 25>;
 using entity_body = uobject_t<centity, 1, 25>;
 using lamp_body = uobject_t<lamp, 0, 25>;
 using ice_body = uobject_t<breakable_ice, 1, 25>;

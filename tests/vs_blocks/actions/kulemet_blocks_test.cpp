@@ -13,6 +13,7 @@
 
 #include "../trigger_world.h"
 #include "ai/ai_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "game/throwables/kulemet.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -30,7 +31,7 @@ public:
     live_target() { health = 100; }
 };
 
-class gunner_body : public human {
+class gunner_body : public net_human {
 public:
     gunner_body() { health = 100; }
 };

@@ -9,6 +9,7 @@
 
 #include "../trigger_world.h"
 #include "ai/ai_brain_unit.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/base/npc_name_tables.h"
 #include "objects/spawning/uobject_t.h"
@@ -16,7 +17,7 @@
 
 namespace npc_state_cases {
 
-class rider : public human {
+class rider : public net_human {
 public:
     rider() { health = 100; }
 };

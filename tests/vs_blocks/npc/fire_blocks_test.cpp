@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../trigger_world.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/uobject_t.h"
@@ -24,7 +25,7 @@ namespace fire_block_cases {
 using strings = std::vector<std::string>;
 
 // A human that notes what it is asked to fire.
-class shooter : public human {
+class shooter : public net_human {
 public:
     shooter() { health = 100; }
     int vs_fire(const vs::iaction_fire* action, int start, int weapon_only) override

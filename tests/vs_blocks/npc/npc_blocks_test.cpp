@@ -10,6 +10,7 @@
 
 #include "../trigger_world.h"
 #include "ai/tasks/patrol_path_task.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "objects/kinds/script_holder_doubles.h"
 #include "objects/kinds/uobject_proxy.h"
@@ -26,7 +27,7 @@ namespace npc_block_cases {
 using strings = std::vector<std::string>;
 
 // A body that notes the commands it is given.
-class commanded : public human {
+class commanded : public net_human {
 public:
     commanded() { health = 100; }
 

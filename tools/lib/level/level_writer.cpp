@@ -760,6 +760,7 @@ std::vector<entity_fields> demo_human_soldier_entities()
     entity_fields soldier = human_npc_entity(demo_soldier_id, "demo_soldier", demo_soldier_model,
                                              demo_soldier_position, entity, npc, "HUMAN");
     soldier.object.oflags |= oflag::fixed_sector;
+    soldier.object.sflags |= sflag::net_relevant;
     // Facing -z: a half turn about the vertical axis.
     soldier.object.pose[0][0] = -1, soldier.object.pose[2][2] = -1;
     entity_fields rifle = firearm_entity(demo_soldier_rifle_id, "demo_soldier_ak74", "WEAPON_AK_74",

@@ -226,7 +226,9 @@ std::vector<entity_fields> demo_soldier_entities();
 // The soldier "demo_soldier" ("HUMAN", the soldiers' model and brain
 // settings, of the demo enemy's friend type) stands in the hall's
 // south-east quarter facing the south wall (-z), the rifle
-// "demo_soldier_ak74" (soldier B's rifle record) in its active slot.
+// "demo_soldier_ak74" (soldier B's rifle record) in its active slot;
+// network synchronised (tools/demo_net_level walks it and fires its rifle
+// on the host, and the joiner's copy follows).
 // tools/demo_walk gives the level's cover manager two covers beside it
 // (demo_soldier_covers: the nearer first) and sends it into the nearer.
 inline constexpr u16 demo_soldier_id = 3020, demo_soldier_rifle_id = 3021;

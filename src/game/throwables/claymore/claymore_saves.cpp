@@ -183,15 +183,17 @@ bool claymore::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _v
     return true;
 }
 
-bool claymore::network_xform(u32 time, _matrix& out)
+bool claymore::network_xform(u32, _matrix& out)
 {
-    if (!centity::network_xform(time, out))
+    const network_interp_typed<network_params>* buffer = network_interp_of<network_params>(network_interp);
+    if (!buffer || hangs_on_live_parent())
         return false;
     network_params from, result;
     int extrapolated = 0;
-    if (!network_interp || !network_interp->interpolate(&from, &result, sizeof(result), extrapolated, 0))
+    if (!buffer->interpolate(from, result, extrapolated, 0))
         return false;
     out.set_angles_xyz_preserve_pos_scale(0, result.yaw, 0);
+    out.c = {result.position.x, result.position.y, result.position.z, 1.0f};
     return true;
 }
 

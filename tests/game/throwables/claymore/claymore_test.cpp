@@ -22,6 +22,7 @@
 #include "core/math/matrix4.h"
 #include "core/strings/u_identifier.h"
 #include "formats/content_writers.h"
+#include "game/npc/net_human.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "game/throwables/claymore/claymore_zone.h"
@@ -98,7 +99,7 @@ public:
     s32 index = -1;
 };
 
-class body : public human {
+class body : public net_human {
 public:
     body() { health = 100; }
 };
@@ -655,7 +656,7 @@ TEST(claymore_network, the_7_byte_record_goes_out_and_back)
     EXPECT_EQ(copy->interpolator()->count(), 2u) << "equal times: both kept";
     claymore::network_params from, result;
     int extrapolated = 0;
-    ASSERT_TRUE(copy->interpolator()->interpolate(&from, &result, sizeof(result), extrapolated, 0));
+    ASSERT_TRUE(copy->interpolator()->interpolate(from, result, extrapolated, 0));
     EXPECT_FLOAT_EQ(result.yaw, 3.1405928f);
     EXPECT_NEAR(result.position.y, 3, 1e-3f);
 

@@ -27,6 +27,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_sight.h"
 #include "formats/package_writer.h"
+#include "game/npc/net_human.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "level/camera_track_writer.h"
@@ -83,7 +84,7 @@ void report(claymore& mine, uobject* other)
 // A body of the physics world (its shell the 1 m test box, group 1, which
 // triggers hear) of friend type `friend_type`, dropped from just above
 // the middle of the mine's trigger box (the mine lies upright).
-class real_body : public human {
+class real_body : public net_human {
 public:
     real_body() { health = 100; }
     cphysics_shell* slow_physics_shell() const override { return shell; }

@@ -18,6 +18,7 @@
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
 #include "formats/content_writers.h"
+#include "game/npc/net_human.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/kulemet.h"
 #include "game_data/throwable_writer.h"
@@ -72,7 +73,7 @@ public:
     _vec3<float> velocity = {0, 0, 0};
 };
 
-class gunner_body : public human {
+class gunner_body : public net_human {
 public:
     gunner_body() { health = 100; }
 };

@@ -30,6 +30,7 @@
 #include "core/u_core.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "formats/package_writer.h"
+#include "game/npc/net_human.h"
 #include "game/throwables/kulemet.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
@@ -76,7 +77,7 @@ using signal_log = support::station_signal_log;
 // no long frame of a loaded machine carries a case past one of its checks.
 constexpr u32 step_ms = 33;
 
-class gunner_body : public human {
+class gunner_body : public net_human {
 public:
     gunner_body() { health = 100; }
 };

@@ -33,6 +33,7 @@
 #include "core/u_core.h"
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
+#include "game/npc/net_human.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "game/hud/chudmanager.h"
@@ -3071,7 +3072,7 @@ TEST_F(firearm_registry, magazine_weapon_a_shown_view_model_takes_its_attachment
 }
 
 // A human whose brain state the laser case sets ("alert" is not 0).
-class brained_human : public human {
+class brained_human : public net_human {
 public:
     u32 brain_anim_state() const override { return state; }
     u32 state = 0;

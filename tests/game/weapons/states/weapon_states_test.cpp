@@ -16,6 +16,7 @@
 #include "animation/motion/time_tag.h"
 #include "animation/player/animated_control.h"
 #include "game/items/inventory.h"
+#include "game/npc/net_human.h"
 #include "objects/base/human.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/weapons/weapon.h"
@@ -38,10 +39,14 @@
 
 namespace weapon_states_test {
 
-class test_human final : public human {
+class test_human final : public net_human {
 public:
     void on_fire_trace() override { ++fire_traces; }
     int fire_traces = 0;
+    // An NPC sends no reload counter: this one counts what it is told.
+    u8 net_reloads() const override { return reloads; }
+    void net_reloads(u8 value) override { reloads = value; }
+    u8 reloads = 0;
 };
 
 // An item the left hand takes: what the weapon asked of it.
@@ -498,7 +503,7 @@ TEST_F(weapon_states, fire_is_allowed_below_the_move_speed_only_where_it_may_be)
 TEST_F(weapon_states, a_shot_near_the_camera_tells_a_visible_owner_and_counts_for_the_network)
 {
     holder->cur_vis_frame = engine.frame() - 1;
-    holder->net_shots = 255;
+    holder->net_shots(255);
     const _vector camera = engine.camera().position;
     const _vector at = gun->xform.c;
     struct row {
@@ -516,12 +521,12 @@ TEST_F(weapon_states, a_shot_near_the_camera_tells_a_visible_owner_and_counts_fo
         holder->cur_vis_frame = engine.frame() - 1;
     }
     gun->xform.c = at;
-    EXPECT_EQ(holder->net_shots, 1) << "255, then wrapped";
+    EXPECT_EQ(holder->net_shots(), 1) << "255 is 7 modulo 8, then two shots wrapped";
     const u32 now = engine.timing().engine_time();
     gun->fire_trace(gun->xform.c, gun->xform.k, gun->xform.i, 0);
     EXPECT_EQ(holder->last_shot_time, now);
     gun->notify_reload();
-    EXPECT_EQ(holder->net_reloads, 1);
+    EXPECT_EQ(holder->net_reloads(), 1);
 }
 
 // ---- the state machine ---------------------------------------------------------------------------

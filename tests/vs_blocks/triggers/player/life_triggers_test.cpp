@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "game/npc/net_human.h"
 #include "game/player/player_brain_unit.h"
 #include "objects/base/human.h"
 #include "level/player_trigger_writer.h"
@@ -215,7 +216,7 @@ TEST_F(life_triggers, property_bit_hears_its_bit_set_and_cleared_and_checks_it)
     static const user_property table[] = {{0x10000001, 4, "VICTORY_POINTS"}, {}};
     const user_property* kept = engine_properties;
     engine_properties = table;
-    auto body = place<uobject_t<human, 0, 25>>(644, "body");
+    auto body = place<uobject_t<net_human, 0, 25>>(644, "body");
     body->health = 1;
     struct row {
         u8 idx;
