@@ -35,6 +35,7 @@
 #include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
+#include "level/demo/demo_soldier_round.h"
 #include "level/demo/demo_session.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_looks.h"
@@ -137,11 +138,13 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
-    for (const char* kind : {"SIMPLE", "NPC"}) {
-        const u32 id = class_id_of(kind);
-        config.chunk(static_data_chunk_id(id, id, 0),
-                     npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
-    }
+    const u32 simple_id = class_id_of("SIMPLE");
+    config.chunk(static_data_chunk_id(simple_id, simple_id, 0),
+                 npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
+    // The soldiers walk (soldier B's round) and step as the human class.
+    const u32 npc_id = class_id_of("NPC");
+    config.chunk(static_data_chunk_id(npc_id, npc_id, 0),
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, demo_human_class_fields()));
     const u32 human_id = class_id_of("HUMAN");
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
@@ -523,6 +526,7 @@ script_graph demo_logic_graph()
     add_demo_ammo_trader(graph);
     add_demo_session(graph, level_start);
     add_demo_references(graph, level_start);
+    add_demo_round(graph, level_start, demo_soldier_b_id);
     return graph;
 }
 
@@ -916,6 +920,8 @@ std::vector<entity_fields> demo_level_entities()
     for (entity_fields& soldier : demo_human_soldier_entities())
         entities.push_back(std::move(soldier));
     for (entity_fields& point : demo_patrol_entities())
+        entities.push_back(std::move(point));
+    for (entity_fields& point : demo_round_entities(demo_soldier_b_position))
         entities.push_back(std::move(point));
     entities.push_back(demo_gunner_mark_entity());
     for (entity_fields& ziruver : demo_ziruver_entities())
