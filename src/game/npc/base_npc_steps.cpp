@@ -14,7 +14,8 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/motors/ai_motor.h"
 #include "animation/motion/time_tag.h"
-#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "animation/skeleton/model_value.h"
 #include "core/math/urandom.h"
 #include "game/world/materials/game_material_desc.h"
@@ -86,12 +87,11 @@ u16 limb_bone(const base_npc& body, u32 type)
 // skeleton.
 bool limb_position(const base_npc& body, u16 bone, _vector& out)
 {
-    uskeleton::skeleton* bones = bone == 0xFFFF ? nullptr : body.skeleton();
-    const cskeleton* instance = bones ? bones->is_cskeleton() : nullptr;
-    if (!instance || !instance->bones() || !instance->model || !instance->model->skeleton ||
-        bone >= instance->model->skeleton->bones.size())
+    const uskeleton::skeleton* control = bone == 0xFFFF ? nullptr : body.skeleton();
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    if (!bones || bone >= bones->bones.size())
         return false;
-    const matrix_43T& m = instance->bones()[bone].model;
+    const matrix_43T m = control->attp_transform(bone, 0);
     out = transform_point(_vector{m.m[0][3], m.m[1][3], m.m[2][3], 1}, body.xform);
     out.w = 1;
     return true;
@@ -204,7 +204,9 @@ void base_npc::on_step(u32 type)
     if (health <= 0)
         return;
     set_step_param(*this, is_left_step(type) ? 1.0f : 2.0f);
-    mov_control* control = physics_body()->controller();
+    // The physics body is made on first use; its movement control answers.
+    (void)physics_body();
+    mov_control* control = slow_mov_control();
     const u32 mode = control ? control->env() : 1;
     if (mode != 0 && mode != 3)
         return;
@@ -315,7 +317,7 @@ void base_npc::update_move_motion()
         return;
     const ai_path_manager& route = brain->animation.path_manager;
     const bool moving = is_alive() && brain->movement_type >= 1 && brain->movement_type <= 4 &&
-                        route.waypoints.size() != 0 && !route.is_path_completed();
+                        route.waypoints.size() != 0 && !route.is_path_completed() && brain->target_speed(0) > 0;
     if (moving == move_motion_playing)
         return;
     move_motion_playing = moving;

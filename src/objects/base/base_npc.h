@@ -221,7 +221,7 @@ public:
     // Told that the body's blade begins a melee attack (the machete's
     // first blow): an NPC enemy is warned to dodge, 7 times in 10, for
     // melee_dodge_ms (the deadline held at the largest engine time).
-    void notify_melee_src();
+    virtual void notify_melee_src();
     // Told that the body is a melee attack's target: the same warning to
     // its own brain.
     void notify_melee_dst();

@@ -141,10 +141,15 @@ void add_demo_level_static_data(chunk_file& config)
     const u32 simple_id = class_id_of("SIMPLE");
     config.chunk(static_data_chunk_id(simple_id, simple_id, 0),
                  npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
-    // The soldiers walk (soldier B's round) and step as the human class.
+    // The soldiers step as the human class and walk while calm (soldier
+    // B's round), but never run, and stand while alert or in danger: their
+    // fights stand where they are.
     const u32 npc_id = class_id_of("NPC");
+    npc_class_fields soldier = demo_human_class_fields();
+    for (u32 type = 0; type < 5; ++type)
+        soldier.speeds[type] = {type < 2 ? soldier.speeds[type].x : 0.0f, 0, 0};
     config.chunk(static_data_chunk_id(npc_id, npc_id, 0),
-                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, demo_human_class_fields()));
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, soldier));
     const u32 human_id = class_id_of("HUMAN");
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},

@@ -144,13 +144,15 @@ constexpr u16 cyclic = 0x0002, root_carries = 0x0010 | 0x0100;
 
 // The walk: the thighs swing through a cycle of 30 frames, the left foot
 // setting down at its start and the right one half a cycle later (the
-// class's step tags).
-motion_file walk_motion(float stride)
+// class's step tags). "walk_fwd" carries the body on its root; "walk_legs"
+// swings the legs of a body its brain moves.
+motion_file walk_motion(float stride, bool carries)
 {
-    motion_file walk = soldier_motion(30, cyclic | root_carries,
-                                      {{root, 1, {0, 0, 0}, demo_soldier_walk_speed},
-                                       {l_thigh, 0, {-stride, stride, -stride}},
-                                       {r_thigh, 0, {stride, -stride, stride}}});
+    std::vector<bone_track> tracks = {{l_thigh, 0, {-stride, stride, -stride}},
+                                      {r_thigh, 0, {stride, -stride, stride}}};
+    if (carries)
+        tracks.insert(tracks.begin(), {root, 1, {0, 0, 0}, demo_soldier_walk_speed});
+    motion_file walk = soldier_motion(30, carries ? cyclic | root_carries : cyclic, tracks);
     walk.tags = std::vector<motion_tag>{{0.05f, demo_step_left_tag, 0}, {0.53f, demo_step_right_tag, 0}};
     return walk;
 }
@@ -160,7 +162,8 @@ std::vector<std::pair<std::string, motion_file>> soldier_motions()
     const float stride = 0.35f;
     return {
         {"idle", soldier_motion(30, cyclic, {{spine1, 0, {0, 0.03f, 0}}})},
-        {"walk_fwd", walk_motion(stride)},
+        {"walk_fwd", walk_motion(stride, true)},
+        {"walk_legs", walk_motion(stride, false)},
         {"turn_90", soldier_motion(30, root_carries, {{root, 1, {0, 0.7853982f, 1.5707964f}}})},
         {"hit", soldier_motion(12, 0, {{spine1, 0, {0, -0.45f, 0}}, {head, 0, {0, -0.3f, 0}}})},
         // The left hand goes down to the magazine and back.
@@ -210,7 +213,7 @@ model_file demo_soldier_skeletal_model()
     }
     file.physics_models = {demo_soldier_model};
     // A body moved by its brain loops the action "move" on its legs.
-    file.substitutions = {{"move", "walk_fwd"}};
+    file.substitutions = {{"move", "walk_legs"}};
     return file;
 }
 
