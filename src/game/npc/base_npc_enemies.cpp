@@ -10,6 +10,7 @@
 #include "animation/skeleton/model_value.h"
 #include "core/math/urandom.h"
 #include "game/name_tables.h"
+#include "game/npc/npc_time_local.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/base_npc.h"
@@ -33,17 +34,10 @@ bool dodge_drawn()
     return float(urandom::game.draw()) / 32767.0f < 0.7f;
 }
 
-// now + ms, held at the largest engine time instead of wrapping.
-u32 deadline_after(u32 ms)
-{
-    const u32 now = engine.timing().engine_time();
-    return ms > 0xFFFFFFFFu - now ? 0xFFFFFFFFu : now + ms;
-}
-
 void warn_to_dodge(base_brain_unit* brain)
 {
     if (brain && dodge_drawn())
-        brain->melee_need_dodge = deadline_after(base_npc::melee_dodge_ms);
+        brain->melee_need_dodge = npc_time::after(engine.timing().engine_time(), base_npc::melee_dodge_ms);
 }
 
 } // namespace

@@ -49,15 +49,21 @@ void fill_threat_script(ai_script& script, const serializable_vs_callback& callb
     (void)parts.add(ai::part_call_callback, value::callback(callback), {}, {}, {});
 }
 
+class scripted_task* scripted_task_of(base_npc& body)
+{
+    base_brain_unit* brain = body.base_brains();
+    return brain ? brain->scripted_task() : nullptr;
+}
+
 } // namespace
 
 void base_npc::vs_check_threat(const vs::action_check_threat* action, const serializable_vs_callback& callback)
 {
     (void)action;
-    base_brain_unit* brain = base_brains();
-    class scripted_task* task = brain ? brain->scripted_task() : nullptr;
+    class scripted_task* task = scripted_task_of(*this);
     if (!task)
         return;
+    base_brain_unit* brain = base_brains();
     const threading::owner_spin_lock::holder hold(body_lock);
     if (brain->need_complete_movement()) {
         rlog("!G jumping or climbing NPC can't check threat [%s]", name().c_str());
@@ -75,8 +81,7 @@ void base_npc::vs_check_threat(const vs::action_check_threat* action, const seri
 void base_npc::vs_check_threat_detach(const vs::action_check_threat* action)
 {
     (void)action;
-    base_brain_unit* brain = base_brains();
-    class scripted_task* task = brain ? brain->scripted_task() : nullptr;
+    class scripted_task* task = scripted_task_of(*this);
     if (!task)
         return;
     const threading::owner_spin_lock::holder hold(body_lock);

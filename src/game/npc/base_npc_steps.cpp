@@ -20,6 +20,7 @@
 #include "core/math/urandom.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
+#include "game/npc/npc_time_local.h"
 #include "game/world/waterzone.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/npc_name_tables.h"
@@ -47,12 +48,6 @@ constexpr u32 step_heard_ms = 5000;
 // A non-player's step raises no dust when the ground contact lies this far
 // from the limb (squared metres): the body stands on a ledge.
 constexpr float dust_reach2 = 1.0f;
-
-// now + ms, held at the largest engine time instead of wrapping.
-u32 time_after(u32 now, u32 ms)
-{
-    return ms > 0xFFFFFFFFu - now ? 0xFFFFFFFFu : now + ms;
-}
 
 bool is_jump_step(u32 type)
 {
@@ -223,7 +218,7 @@ void base_npc::on_step(u32 type)
         last_step_type = 0;
     }
     const u32 now = engine.timing().engine_time();
-    if (now < time_after(last_step_time, npc_params().footsteps_min_interval))
+    if (now < npc_time::after(last_step_time, npc_params().footsteps_min_interval))
         return;
     u16 ground = 0xFFFF;
     _vec3<float> contact, normal;
