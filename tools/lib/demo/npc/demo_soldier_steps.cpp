@@ -10,6 +10,7 @@
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
 namespace {
@@ -43,6 +44,7 @@ demo_soldier_steps count_demo_soldier_steps(void (*frame)(), u32 span_ms, int fr
         run.missing = "living human 'demo_soldier_b'";
         return run;
     }
+    g_level->signal(str_shared(demo_round_signal), nullptr, 0);
     const _vec3<float> from = {soldier->xform.c.x, 0, soldier->xform.c.z};
     const u32 until = engine.timing().engine_time() + span_ms;
     u32 seen = soldier->last_step_time;
