@@ -8,6 +8,7 @@
 // signals); no lock of the body.
 #include "ai/brain/base_brain_unit.h"
 #include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/math/urandom.h"
 #include "game/name_tables.h"
 #include "game/npc/npc_time_local.h"
