@@ -308,7 +308,10 @@ void base_npc::update_move_motion()
     static const str_shared legs("legs");
     uskeleton::skeleton* control = skeleton();
     const base_brain_unit* brain = base_brains();
-    if (!control || !control->is_animated() || !brain)
+    // Only a class that steps on its walk's time tags shows the walk (the
+    // monsters' own motions move them).
+    const str_shared* events = npc_params().events;
+    if (!control || !control->is_animated() || !brain || (events[0].size() == 0 && events[1].size() == 0))
         return;
     const ai_path_manager& route = brain->animation.path_manager;
     const bool moving = is_alive() && brain->movement_type >= 1 && brain->movement_type <= 4 &&
