@@ -36,6 +36,7 @@
 #include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
+#include "level/demo/demo_soldier_round.h"
 #include "level/demo/demo_session.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_looks.h"
@@ -138,11 +139,18 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
-    for (const char* kind : {"SIMPLE", "NPC"}) {
-        const u32 id = class_id_of(kind);
-        config.chunk(static_data_chunk_id(id, id, 0),
-                     npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
-    }
+    const u32 simple_id = class_id_of("SIMPLE");
+    config.chunk(static_data_chunk_id(simple_id, simple_id, 0),
+                 npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
+    // The soldiers step as the human class and walk while calm (soldier
+    // B's round), but never run, and stand while alert or in danger: their
+    // fights stand where they are.
+    const u32 npc_id = class_id_of("NPC");
+    npc_class_fields soldier = demo_human_class_fields();
+    for (u32 type = 0; type < 5; ++type)
+        soldier.speeds[type] = {type < 2 ? soldier.speeds[type].x : 0.0f, 0, 0};
+    config.chunk(static_data_chunk_id(npc_id, npc_id, 0),
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, soldier));
     const u32 human_id = class_id_of("HUMAN");
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
@@ -525,6 +533,7 @@ script_graph demo_logic_graph()
     add_demo_ammo_trader(graph);
     add_demo_session(graph, level_start);
     add_demo_references(graph, level_start);
+    add_demo_round(graph, demo_soldier_b_id);
     return graph;
 }
 
@@ -920,6 +929,8 @@ std::vector<entity_fields> demo_level_entities()
     // What the soldier's "set interest" looks at.
     entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())
+        entities.push_back(std::move(point));
+    for (entity_fields& point : demo_round_entities(demo_soldier_b_position))
         entities.push_back(std::move(point));
     entities.push_back(demo_gunner_mark_entity());
     for (entity_fields& ziruver : demo_ziruver_entities())
