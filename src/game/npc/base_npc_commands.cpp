@@ -178,7 +178,7 @@ bool base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs
     const threading::owner_spin_lock::holder hold(body_lock);
     base_brain_unit* brain = base_brains();
     if (class scripted_task* scripts = brain->scripted_task())
-        scripts->set_script(nullptr);
+        scripts->cur_scr(nullptr);
     const patrol_path_goal goal = patrol_goal_of(*action);
     task->goal(goal, action);
     if (const patrol_state* state = applicable_state(*action, goal.start))

@@ -69,11 +69,11 @@ void base_npc::vs_check_threat(const vs::action_check_threat* action, const seri
         rlog("!G jumping or climbing NPC can't check threat [%s]", name().c_str());
         return;
     }
-    task->set_script(nullptr);
+    task->cur_scr(nullptr);
     ai_script& check = script(check_threat_script);
     name_after_threat(check, *brain);
     fill_threat_script(check, callback);
-    task->set_script(&check);
+    task->cur_scr(&check);
     brain->uprise_priority_script();
     scheduler_rtp_enable("base_npc::vs_check_threat");
 }
@@ -86,7 +86,7 @@ void base_npc::vs_check_threat_detach(const vs::action_check_threat* action)
         return;
     const threading::owner_spin_lock::holder hold(body_lock);
     if (task->script() && task->script() == scripts[check_threat_script].get())
-        task->set_script(nullptr);
+        task->cur_scr(nullptr);
 }
 
 void base_npc::vs_unlock_cover(u32 flags, const serializable_vs_callback& callback)

@@ -487,7 +487,7 @@ TEST_F(npc_steps, a_dead_body_takes_no_patrol_order_and_keeps_its_script)
     order.start = gtl::weak_ptr<uobject>(point.get());
     gtl::intrusive_ptr<ai_script> running(new ai_script);
     ASSERT_TRUE(running->parts.add(ai::part_wait, 1000));
-    brain->scripted_task()->set_script(running.get());
+    brain->scripted_task()->cur_scr(running.get());
     body->health = 0;
     EXPECT_FALSE(body->vs_play_path(&order, {}));
     EXPECT_EQ(brain->scripted_task()->script(), running.get()) << "the script runs on";
