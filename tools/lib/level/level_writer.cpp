@@ -142,15 +142,18 @@ void add_demo_level_static_data(chunk_file& config)
     const u32 simple_id = class_id_of("SIMPLE");
     config.chunk(static_data_chunk_id(simple_id, simple_id, 0),
                  npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
-    // The soldiers step as the human class and walk while calm (soldier
-    // B's round), but never run, and stand while alert or in danger: their
-    // fights stand where they are.
+    // The soldiers stand where they are placed; soldier B's own record
+    // steps as the human class and walks while calm (its round), but never
+    // runs, and stands while alert or in danger: its fights stand where
+    // they are.
     const u32 npc_id = class_id_of("NPC");
-    npc_class_fields soldier = demo_human_class_fields();
-    for (u32 type = 0; type < 5; ++type)
-        soldier.speeds[type] = {type < 2 ? soldier.speeds[type].x : 0.0f, 0, 0};
     config.chunk(static_data_chunk_id(npc_id, npc_id, 0),
-                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, soldier));
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}));
+    npc_class_fields walker = demo_human_class_fields();
+    for (u32 type = 0; type < 5; ++type)
+        walker.speeds[type] = {type < 2 ? walker.speeds[type].x : 0.0f, 0, 0};
+    config.chunk(static_data_chunk_id(npc_id, npc_id, demo_round_static_id),
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, walker));
     const u32 human_id = class_id_of("HUMAN");
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
@@ -744,8 +747,9 @@ std::vector<entity_fields> demo_soldier_entities()
                          armed)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
-    // Soldier B faces +x, along the far wall.
+    // Soldier B faces +x, along the far wall, and walks its round.
     entity_fields& b = soldiers[1];
+    b.spawn.static_id = demo_round_static_id;
     b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
     b.object.pose[2][0] = 1, b.object.pose[2][2] = 0;
     entity_fields rifle = firearm_entity(demo_soldier_b_rifle_id, "demo_soldier_b_ak74", "WEAPON_AK_74",
