@@ -2086,11 +2086,6 @@ shown=0
 cat "$shots/window_start.png.txt"
 played=0
 play "$window" || played=$?
-# Soldier B walks its round by the far wall from a minute into the level
-# (tools/lib/level/demo/demo_soldier_round.h), which the level's graph
-# echoes; the steps above take longer than that.
-round=0
-wait_for "soldier B's round" 120 logged "demo: demo_soldier_b walks its round" || round=1
 kill -TERM "$program" 2> /dev/null || true
 for _ in $(seq 100); do
     kill -0 "$program" 2> /dev/null || break
@@ -2104,12 +2099,7 @@ if [[ $played -ne 0 ]]; then
     echo "window_check: the keys and the pointer did not drive the player in the window (log: $log)" >&2
     exit 1
 fi
-if [[ $round -ne 0 ]]; then
-    echo "window_check: soldier B did not walk its round (log: $log)" >&2
-    exit 1
-fi
 echo "window_check: the program's window shows the level through the player's eyes"
 echo "window_check: Escape opens the pause page over the level, Down and Return open its options page, Escape closes both and the game runs on"
 echo "window_check: L lights the lighter in the left hand and puts it out"
-echo "window_check: soldier B walks its round by the far wall"
 echo "window_check: the rifle in the hands fires and reloads and kills the armed soldier, which the kill zone reports, the demo zone straps the compass on the back of the hand, its bursts push the crate the level graph names and hears moving, the throw key throws a grenade that blows up, N puts the night vision on, which the level's trigger hears and whose lamp lights the view, G puts the gas mask on and off, Y shows the wrist timer with the clock and, with the mask on, the filter's seconds counting down until the glass fogs over the corners, T changes the mask's filter and clears the glass, H held takes the charger whose stroke on the left button raises the battery's voltage, W, A, S, D and the pointer walk and turn the player in the window, Q heals the player the hurt zone hurt with the medkit, E held takes a firearm off the floor, 2 and 1 switch the hands between the rifle and it, E at the trader opens the trade screen where the cursor follows the pointer and the keys sell, buy and trade in a firearm, E at the ammunition trader opens the exchange screen with its three groups, E at the stand turns it, the quiet zone puts the firearm in the hands away and gives it back, and W climbs the ladder"

@@ -536,7 +536,7 @@ script_graph demo_logic_graph()
     add_demo_ammo_trader(graph);
     add_demo_session(graph, level_start);
     add_demo_references(graph, level_start);
-    add_demo_round(graph, level_start, demo_soldier_b_id);
+    add_demo_round(graph, demo_soldier_b_id);
     return graph;
 }
 

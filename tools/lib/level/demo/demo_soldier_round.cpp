@@ -24,26 +24,19 @@ std::vector<entity_fields> demo_round_entities(const float (&start)[3])
     return points;
 }
 
-void add_demo_round(script_graph& graph, s16 level_start, u16 npc_id)
+void add_demo_round(script_graph& graph, u16 npc_id)
 {
     constexpr s16 activate = 0;
     // The play-path block's outputs: its NPC, its end, its start point.
     constexpr s16 walk_npc = 0, finish = 1, start_point = 3;
-    // The signal, or the level's start after a while: the start of both.
     const s16 heard = graph.add(signal_trigger_block(true, demo_round_signal));
-    const s16 later = graph.add(delay_block({demo_round_delay_ms, 0, true, true}));
-    link_in_save_order(graph, level_start, 0, later, activate);
-    const s16 told = graph.add(echo_block(demo_round_echo));
     play_patrol_path_record round;
     round.flags0 = 1; // each point's own state
     const s16 walk = graph.add(play_patrol_path_block(round));
     // Not free (flag bit 0 clear): the body itself hangs it on the locator.
     const s16 mark = graph.add(play_particles_ex_block(demo_round_particles, 0, demo_round_locator, false, 0));
-    for (const s16 start : {heard, later}) {
-        graph.link(start, 0, walk, activate);
-        graph.link(start, 0, mark, activate);
-        graph.link(start, 0, told, activate);
-    }
+    graph.link(heard, 0, walk, activate);
+    graph.link(heard, 0, mark, activate);
     // In output order, as the engine saves the graph. A walk ends at the
     // round's far point (its way back is a point met before): the end
     // starts the next round.

@@ -3,9 +3,9 @@
 // demo_round_offset metres from its place along the wall (+x, state
 // "walk") and "demo_round_1" demo_round_length metres further (state
 // "run"), each linked to the other and waiting demo_round_waits_ms there.
-// On the level signal demo_round_signal, or demo_round_delay_ms after the
-// level's start (not at once: the engine tests on the demo level count
-// sounds and compare frames, and run shorter), the logic graph's
+// On the level signal demo_round_signal (not at the level's start: the
+// engine tests on the demo level count its sounds and compare its frames,
+// and tools/demo_save waits for its motions to rest), the logic graph's
 // play-patrol-path block (target soldier B, start the first point, each
 // point's own state) walks it to them; a walk ends at the far point (the
 // link back names a point met before) and its "finish" starts the block
@@ -14,9 +14,8 @@
 // hangs the effect demo_round_particles on its head's locator
 // (demo_round_locator).
 //
-// Either start echoes demo_round_echo (scripts/window_check.sh waits for
-// it). tools/demo_combat raises the signal and counts the soldier's steps
-// on the floor meanwhile.
+// tools/demo_combat raises the signal and counts the soldier's steps on
+// the floor meanwhile.
 //
 // Tools code: plain values in, records out; single-threaded.
 
@@ -37,14 +36,11 @@ inline constexpr u32 demo_round_waits_ms[2] = {600, 900};
 inline constexpr const char* demo_round_particles = "demo\\soldier_mark";
 inline constexpr const char* demo_round_locator = "loc_head";
 inline constexpr const char* demo_round_signal = "demo_soldier_round";
-inline constexpr u32 demo_round_delay_ms = 60000;
-inline constexpr const char* demo_round_echo = "demo: demo_soldier_b walks its round";
 
 // The two patrol points, from the soldier's place.
 std::vector<entity_fields> demo_round_entities(const float (&start)[3]);
-// Adds the signal trigger, the delay after `level_start`, the echo, the
-// play-patrol-path and play-particles-ex blocks on `npc_id` and their
-// references.
-void add_demo_round(script_graph& graph, s16 level_start, u16 npc_id);
+// Adds the signal trigger, the play-patrol-path and play-particles-ex
+// blocks on `npc_id` and their references.
+void add_demo_round(script_graph& graph, u16 npc_id);
 
 } // namespace vfx
