@@ -563,24 +563,21 @@ TEST_F(mov_control_scene, a_non_players_ground_material_is_what_the_games_rays_s
     body->model = new object_test::test_model("body", std::make_unique<object_test::test_skeleton>(
                                                           std::initializer_list<const char*>{"root"}));
     ASSERT_TRUE(body->skeleton()->model->step_collections.global.push_back({0, 3}));
-    body->on_step(32);
-    body->on_step(34);
-    body->on_step(16);
-    body->play_step_sound(game_material::step_sprint);
+    using namespace game_material;
+    const u32 kinds[] = {step_jump, step_landing, step_landing, step_walk, step_sprint};
+    for (const u32 kind : kinds)
+        body->play_step_sound(kind);
     body->play_step_sound(game_material::step_type_count);
     EXPECT_TRUE(sounds.journal.empty()) << "no control, no ground";
     body->control = &npc;
-    body->on_step(32);
-    body->on_step(34);
-    body->on_step(18);
-    body->on_step(16);
-    body->play_step_sound(game_material::step_sprint);
+    for (const u32 kind : kinds)
+        body->play_step_sound(kind);
     body->play_step_sound(game_material::step_type_count);
     EXPECT_EQ(sounds.names(), (std::vector<std::string>{"jump", "landing", "landing", "walk", "sprint"}));
     ASSERT_FALSE(sounds.journal.empty());
     EXPECT_NEAR(sounds.journal[0].params.position.y, 0.3f, 0.01f) << "at the foot's contact";
     body->skeleton()->model->step_collections.global.clear();
-    body->on_step(16);
+    body->play_step_sound(step_walk);
     EXPECT_EQ(sounds.journal.size(), 5u) << "a model without a step collection is silent";
     game_material::install(nullptr);
 }
