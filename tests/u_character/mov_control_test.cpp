@@ -923,6 +923,42 @@ TEST_F(mov_control_scene, the_player_is_stopped_by_a_human_in_its_way_and_walks_
     }
 }
 
+// A load makes every control anew where its owner stands, as the world sets
+// it up before anything moves: the player's first move, at the origin,
+// meets no body whose owner stands far away.
+TEST_F(mov_control_scene, a_control_set_up_far_away_is_not_met_by_the_players_first_move_there)
+{
+    struct blocked_owner final : uobject {
+        void on_movement_blocked(const object_ref& other) override { blocked_by.push_back(other.get()); }
+        std::vector<uobject*> blocked_by;
+    };
+    struct installed_registry {
+        installed_registry() { g_entities = &registry; }
+        ~installed_registry() { g_entities = nullptr; }
+        entities_server registry;
+    } installed;
+    mov_control_nx& player = make(mov_control::type_player, {0, 0, 0});
+    gtl::intrusive_ptr<blocked_owner> far(new blocked_owner);
+    far->xform.c = {30, 0, 30, 1};
+    owners_kept.push_back(far);
+    gtl::intrusive_ptr<mov_control_nx> npc(static_cast<mov_control_nx*>(
+        mov_control::create(mov_control::type_human, gtl::weak_ptr<uobject>(far.get()))));
+    npc->params = &human;
+    npc->on_load_static_data();
+    npc->setup();
+    controls.push_back(npc);
+    // The load's drain of the world's queues sets the control up; the
+    // player's move comes before the next frame.
+    world->update_queues();
+    ASSERT_TRUE(npc->is_initialized());
+    const px::vec3 body = npc->my_controller()->get_actor()->global_pose().p;
+    EXPECT_NEAR(body.x, 30, 0.01f) << "the body stands where its owner does";
+    EXPECT_NEAR(body.z, 30, 0.01f);
+    walk(player, {1, 0, 0}, 1);
+    installed.registry.perform_deff_actions_physics(0);
+    EXPECT_TRUE(far->blocked_by.empty()) << "the far body was met at the origin";
+}
+
 TEST_F(mov_control_scene, the_multiplayer_zone_keeps_players_apart)
 {
     // The near test with the defaults adds 0.48 m to the two radii.
