@@ -155,6 +155,14 @@ TEST(mov_control, capsules_of_boxes_and_landing_powers)
 
 // ---- in the working world ----
 
+// An entity registry of the test's own, the one g_entities names while it
+// lives.
+struct installed_registry {
+    installed_registry() { g_entities = &registry; }
+    ~installed_registry() { g_entities = nullptr; }
+    entities_server registry;
+};
+
 struct mov_control_scene : scene_fixture {
     void SetUp() override
     {
@@ -748,11 +756,7 @@ public:
 
 TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_it)
 {
-    struct installed_registry {
-        installed_registry() { g_entities = &registry; }
-        ~installed_registry() { g_entities = nullptr; }
-        entities_server registry;
-    } installed;
+    installed_registry installed;
     entities_server& registry = installed.registry;
     platform_rig lift(*this, {360, 0, 0});
     lift.add({360, 0.4f, 0}, {3, 0.1f, 3});
@@ -932,11 +936,7 @@ TEST_F(mov_control_scene, a_control_set_up_far_away_is_not_met_by_the_players_fi
         void on_movement_blocked(const object_ref& other) override { blocked_by.push_back(other.get()); }
         std::vector<uobject*> blocked_by;
     };
-    struct installed_registry {
-        installed_registry() { g_entities = &registry; }
-        ~installed_registry() { g_entities = nullptr; }
-        entities_server registry;
-    } installed;
+    installed_registry installed;
     mov_control_nx& player = make(mov_control::type_player, {0, 0, 0});
     gtl::intrusive_ptr<blocked_owner> far(new blocked_owner);
     far->xform.c = {30, 0, 30, 1};
