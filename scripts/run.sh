@@ -509,6 +509,13 @@ expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: 
 expect "$walk_log" "the demo soldier did not look at the player walking by, or at the crate of its set interest" \
     'demo_walk: soldier:' -xF 'demo_walk: soldier: looked at the player' \
     -xF "demo_walk: soldier: looked at the crate for its interest's 1500 ms: yes, not after: yes"
+# Its graph held the look's head, eye and aim angles in degrees.
+expect "$walk_log" "the demo soldier's graph did not follow its look in degrees" 'demo_walk: soldier:' \
+    -xE "^demo_walk: soldier: the graph's head, eye and aim angles followed the look in degrees \(head yaw up to [0-9]+\)$"
+# With the player standing before it, the soldier's box pick met the
+# player, and a melee attack of its class ran its graph's start and stop.
+expect "$walk_log" "the demo soldier did not strike the player standing before it" 'demo_walk: soldier:' \
+    -xF 'demo_walk: soldier: melee attack'
 # Every sound of the walk (the steps, the rifle's shots) became an emitter,
 # and the audible ones took the disk driver's device's voices.
 expect "$walk_log" "the demo walk's sounds did not play through the sound manager's emitters" 'demo_walk: sound:' \
@@ -671,8 +678,10 @@ fi
 # path is completed; then the level's graph sends it to the marker by the
 # crates (its goto-target block's "success") and walks it over its three patrol
 # points, standing at each for the point's wait, until the path's end
-# echoes "demo: patrol done" and it faces the last point's way. Last the
-# level's graph reloads soldier B's rifle, puts him before the crates and
+# echoes "demo: patrol done" and it faces the last point's way; then it
+# walks into cover 0 and jumps along the row's cover links to cover 3,
+# holding both covers of each jump, and each cover it left stays closed
+# for its reuse delay. Last the level's graph reloads soldier B's rifle, puts him before the crates and
 # opens fire in bursts, an ammo-spend trigger echoing "demo: ammo low" as
 # the magazine runs down; cease fire, and a set-enemy block names the
 # player his enemy.
@@ -703,6 +712,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard walked to cover 2 and stands in it' \
     -xF 'demo_ai: the goto-target block sent the guard to the marker by the crates (success)' \
     -xF 'demo_ai: the guard walked its patrol (demo: patrol done), waited at each point and stands at the last one facing its way' \
+    -xF 'demo_ai: the guard jumped along the cover chain 0, 1, 2, 3, each pair held while it jumped, the covers it left closed for 1500 ms' \
     -xE '^demo_ai: open fire: bursts ([2-9]|[1-9][0-9]+) of [0-9]+-[0-9]+ shots, .*reloaded yes.*' \
     -xE "^demo_ai: the ammo-spend trigger echoed 'demo: ammo low' \([1-9][0-9]* times\)$" \
     -xF 'demo_ai: the set-enemy block finished and demo_soldier_b holds the player as its enemy'
@@ -710,7 +720,11 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
 # entry (reloading his empty rifle), an attack and the idle after it, a
 # lookout while the player is away and an attack when he is back.
 expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
-    -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack'
+    -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack' \
+    -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
+# Soldier B's combat cover, found on the task pool and committed by his brain.
+expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
+    -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [12]$"
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

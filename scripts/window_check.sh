@@ -599,9 +599,22 @@ grab_until() {
 # N's lamp, a projected spot at the eye, lights the view before the player:
 # a read of the window while the night vision is on (window_nightvision.png)
 # is brighter over the whole window than the read just before N.
+# The read before N waits for the view to settle (two reads 10 frames
+# apart within 1 of each other, at most 20 pairs): the grenade's blast just
+# before lights the view while its fire and smoke die down, which at a few
+# frames a second outlasts the lamp's fade-in.
 nightvision_dark_view() {
-    grab "$work/window_nightvision_off.png"
-    grabbed "$work/window_nightvision_off.png" "mean whole"
+    local png="$work/window_nightvision_off.png" last now
+    grab "$png"
+    now=$(grabbed "$png" "mean whole")
+    for _ in $(seq 20); do
+        last=$now
+        at_least_frames 10 || true
+        grab "$png"
+        now=$(grabbed "$png" "mean whole")
+        awk -v a="${last:-0}" -v b="${now:-0}" 'BEGIN { exit !(b - a < 1 && a - b < 1) }' && break
+    done
+    echo "$now"
 }
 check_nightvision_lit() {
     local dark=$1 lit
@@ -616,9 +629,8 @@ check_nightvision_lit() {
 
 # hold_until_logged <key> <what> <line>: holds the key until the program's
 # log holds the line; a hold it does not answer within 30 s is let go and
-# held again, as a person would, up to four times (a hold of G right after a
-# wipe is sometimes not answered at all, and the worn mask's minute must not
-# run out meanwhile).
+# held again, as a person would, up to four times (the worn mask's minute
+# must not run out meanwhile).
 hold_until_logged() {
     local tries
     for tries in 1 2 3 4; do
@@ -640,11 +652,13 @@ hold_gasmask_until() {
 # A tap of G while the mask is worn has the rifle wipe its glass, the mask
 # kept on. Pressed and let go at once, so that no slow frame between the two
 # makes it a hold; tapped again while the mask is still being put on (it
-# lets a tap go then), but only once the last tap had time to answer, since
-# a second wipe still playing lets the next hold go; the wipe ends (the
-# hands at rest again) before the next hold.
+# lets a tap go then), but only once the last tap had time to answer. The
+# next hold may begin while the wipe still plays: the keys the input sends
+# again when the hands come to rest are no second tap, and the hold is
+# answered (check_gasmask counts one wipe).
+wipe_line="weapon demo_carried_ak74: wipes the gas mask's glass"
 wipe_gasmask() {
-    local since line="weapon demo_carried_ak74: wipes the gas mask's glass"
+    local since line=$wipe_line
     for _ in $(seq 10); do
         xdotool key g
         since=$(trace_lines)
@@ -663,13 +677,15 @@ logged_or_frames() {
     logged "$1" || frames_after "$2" "$3"
 }
 check_gasmask() {
-    local held
+    local held wipes
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
     held=$(hands_now)
     hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || return 1
     wipe_gasmask || return 1
-    hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held"
+    hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held" || return 1
+    wipes=$(logged_count "$wipe_line")
+    ((wipes == 1)) || { echo "window_check: one tap of G wiped the gas mask's glass $wipes times" >&2; return 1; }
 }
 
 # L (the lighter key, "bind lighter kL" in the demo's configurations) with
@@ -712,6 +728,10 @@ map_away="player map demo_map_0: state 0"
 check_map() {
     local held bare shown before
     held=$(hands_now)
+    # The bare view looks level along +z, at the hall's floor and its hint
+    # board: a view left looking down at the lit tiles reads as bright as
+    # the page.
+    pointer_to 0 0 || return 1
     settle
     grab "$work/window_no_map.png"
     bare=$(grabbed "$work/window_no_map.png" "mean page")

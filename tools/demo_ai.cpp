@@ -37,6 +37,9 @@
 // ("the guard walked to cover 2 and stands in it"). Then the level's graph,
 // hearing the patrol signal, walks it over the three patrol points until
 // the path's end echoes "demo: patrol done" and it stands at the last one.
+// Then it walks into cover 0 and jumps along the row's cover links to
+// cover 3, the two covers of each jump held for it ("the guard jumped
+// along the cover chain 0, 1, 2, 3, ...").
 // Last the level's graph reloads soldier B's rifle, puts him on the
 // gunner's mark and opens fire at the crate row in bursts until told to
 // cease fire, when a set-enemy block locks the player as his enemy
@@ -45,7 +48,13 @@
 // reloading, attacks and idles behind it, looks out once the player has
 // gone out of sight and attacks him again when he comes back ("demo_ai:
 // cover: goto_cover, enter_reload, attack, idle, lookout, attack",
-// tools/lib/demo/npc/demo_cover_fight.h).
+// tools/lib/demo/npc/demo_cover_fight.h); holding the cover, the game is
+// saved and loaded, and he must hold it again as saved, in the same pose,
+// script and part ("demo_ai: cover: saved holding cover 1 ... and loaded
+// back holding it the same"). Then soldier B, the player his enemy, picks
+// a human combat cover by the threaded search and commits it ("demo_ai:
+// demo_soldier_b's cover search ran on the task pool and committed cover
+// N", tools/lib/demo/npc/demo_cover_search.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -62,6 +71,7 @@
 #include <vector>
 
 #include "ai/ai_animation.h"
+#include "ai/body_graph.h"
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/base_group_brain_unit.h"
@@ -85,6 +95,7 @@
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
 #include "demo/npc/demo_cover_fight.h"
+#include "demo/npc/demo_cover_search.h"
 #include "demo/npc/demo_scripted_fire.h"
 #include "demo/npc/demo_squad_guards.h"
 #include "game/startup/startup.h"
@@ -546,6 +557,27 @@ bool route_to_the_door(ground::holder& graph)
     return round;
 }
 
+// A goal of `type` from cover `from` to cover `to` (both the same for a
+// walk into a cover).
+ai_movement_goal goal_between(ai::goaltype type, const gtl::weak_ptr<ucover::cover>& from,
+                              const gtl::weak_ptr<ucover::cover>& to)
+{
+    ai_movement_goal goal;
+    goal.type = type;
+    goal.pos = to.get()->position;
+    goal.target0.assign(from);
+    goal.target1.assign(to);
+    return goal;
+}
+
+// Frames until the driver's goal is done, at most `limit`.
+bool frames_until_completed(ai_animation& driver, int limit)
+{
+    return vfx::demo_frames_until(
+        [&] { return driver.path_manager.goaltype_value == ai::goal_none && driver.path_manager.is_path_completed(); },
+        limit);
+}
+
 // The simple NPC is given the first guard's chosen cover, cover 2, as a
 // cover goal: its driver walks the route frame by frame until the path is
 // completed, and it stands within the cover's radius.
@@ -557,19 +589,9 @@ bool walk_to_cover_2()
     if (!brain || !cover.get())
         return false;
     ai_animation& driver = brain->animation;
-    ai_movement_goal goal;
-    goal.type = ai::goal_cover;
-    goal.pos = cover.get()->position;
-    goal.target0.assign(cover);
-    goal.target1.assign(cover);
-    const int ok = driver.goal(goal, 0);
+    const int ok = driver.goal(goal_between(ai::goal_cover, cover, cover), 0);
     const u32 waypoints = driver.path_manager.waypoints.size();
-    const bool done = ok && vfx::demo_frames_until(
-                                [&] {
-                                    return driver.path_manager.goaltype_value == ai::goal_none &&
-                                           driver.path_manager.is_path_completed();
-                                },
-                                3000);
+    const bool done = ok && frames_until_completed(driver, 3000);
     const _vector at = found->xform.c, c = cover.get()->position;
     const float off = std::sqrt((at.x - c.x) * (at.x - c.x) + (at.z - c.z) * (at.z - c.z));
     const bool in = done && off <= std::max(0.25f, cover.get()->radius_metres());
@@ -579,6 +601,84 @@ bool walk_to_cover_2()
         std::printf("demo_ai: the guard's walk to cover 2: goal %d, %u waypoints, %s, %.2f m off\n", ok, waypoints,
                     done ? "completed" : "not completed", off);
     return in;
+}
+
+// The simple NPC walks into cover 0, the first of the row, and takes the
+// cover-ex goal from there to cover 3: its jump script holds the row's
+// three links, and frame by frame it jumps from cover to cover, the two
+// covers of each jump held for it while it jumps, until it lands in cover
+// 3, the path completed. Each cover it jumped from is free again and
+// closed to others for its reuse delay from when it left it. Its graph,
+// which the jumps need, then gives way to its level's direct player again.
+struct chain_jump {
+    const ucover::cover* from = nullptr;
+    const ucover::cover* to = nullptr;
+    bool both_held = false;
+    u32 left_at = 0;
+};
+
+bool jumps_held_and_closed(const std::vector<chain_jump>& jumps, const uobject& body, u32 delay)
+{
+    bool kept = jumps.size() == 3;
+    for (u32 i = 0; kept && i < jumps.size(); ++i) {
+        const chain_jump& j = jumps[i];
+        kept = j.both_held && j.from == ucover_manager->find(u16(i)).get() &&
+               j.to == ucover_manager->find(u16(i + 1)).get() && j.from->owner.get() != &body &&
+               j.from->next_lock + 100 >= j.left_at + delay;
+    }
+    return kept;
+}
+
+bool jump_the_cover_chain()
+{
+    uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    const gtl::weak_ptr<ucover::cover> first = ucover_manager->find(0), last = ucover_manager->find(3);
+    if (!brain || !first.get() || !last.get())
+        return false;
+    ai_animation& driver = brain->animation;
+    base_npc* body = found->dcast_base_npc();
+    if (!body || !vfx::run_skeleton_graph(*body)) {
+        std::printf("demo_ai: the guard's skeleton runs no graph for its jumps\n");
+        return false;
+    }
+    const bool in_first =
+        driver.goal(goal_between(ai::goal_cover, first, first), 0) && frames_until_completed(driver, 3000);
+    const int ok = in_first ? driver.goal(goal_between(ai::goal_cover_ex, first, last), 0) : 0;
+    const u32 links = driver.jump_script.size();
+    std::vector<chain_jump> jumps;
+    const auto held = [&](const ucover::cover* c) { return c && c->owner.get() == found; };
+    const bool done = ok && vfx::demo_frames_until(
+                                [&] {
+                                    if (driver.jump_script.size() != 0) {
+                                        ucover::link* current = driver.jump_script.back();
+                                        const ucover::cover* from = current->from.object().get();
+                                        const ucover::cover* to = current->to.object().get();
+                                        if (jumps.empty() || jumps.back().to != to)
+                                            jumps.push_back({from, to, held(from) && held(to),
+                                                             engine.timing().engine_time()});
+                                    }
+                                    return driver.path_manager.goaltype_value == ai::goal_none &&
+                                           driver.path_manager.is_path_completed();
+                                },
+                                600);
+    const _vector at = found->xform.c, c = last.get()->position;
+    const float off = std::sqrt((at.x - c.x) * (at.x - c.x) + (at.z - c.z) * (at.z - c.z));
+    const u32 delay = found->offmesh_inter_reuse_delay();
+    const bool landed = done && off <= std::max(0.25f, last.get()->radius_metres());
+    const bool kept = landed && jumps_held_and_closed(jumps, *found, delay);
+    // The level's save later in the run must hold the players the loaded
+    // level's guard has.
+    vfx::end_skeleton_graph(*body);
+    if (kept)
+        std::printf("demo_ai: the guard jumped along the cover chain 0, 1, 2, 3, each pair held while it jumped, "
+                    "the covers it left closed for %u ms\n",
+                    delay);
+    else
+        std::printf("demo_ai: the guard's jumps along the cover chain: in cover 0 %s, goal %d, %u links, %zu jumps "
+                    "seen, %s, %.2f m off cover 3\n",
+                    in_first ? "yes" : "no", ok, links, jumps.size(), done ? "completed" : "not completed", off);
+    return kept;
 }
 
 std::atomic<int> s_patrol_done{0};
@@ -704,9 +804,12 @@ int run()
         whole = route_to_the_door(*graph) && whole;
         whole = walk_to_cover_2() && whole;
         whole = walk_the_patrol() && whole;
+        whole = jump_the_cover_chain() && whole;
     }
     whole = vfx::print_demo_scripted_fire(vfx::run_demo_scripted_fire(3000)) && whole;
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
+    whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;
+    whole = vfx::print_demo_cover_search(vfx::run_demo_cover_search(300)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -117,6 +117,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
+#include "ai/look/ai_look_manager.h"
 #include "ai/scripts/ai_script_manager.h"
 #include "ai/tasks/scripted_task.h"
 #include "formats/ai_script_writer.h"
@@ -222,9 +223,10 @@ struct object_state {
     // An NPC whose scripted task has parts of its script left: it steps on
     // through them after the load, so it is compared as the load restored it.
     bool runs_script = false;
-    // An NPC whose memory holds what it perceived: the records' ages and
-    // the threat's timers run on with every frame after the load, so it is
-    // compared as the load restored it.
+    // An NPC whose memory holds what it perceived, or whose look keeps
+    // interests: the records' and interests' ages and the threat's timers
+    // run on with every frame after the load, so it is compared as the
+    // load restored it.
     bool remembers = false;
     // An over-pumped pneumatic weapon or a warm overheating rifle: its
     // pressure leaks, or its barrel cools, every frame, so it is compared
@@ -333,7 +335,12 @@ bool remembers(uobject* object)
 {
     base_npc* body = object->dcast_base_npc();
     const base_brain_unit* brain = body ? body->base_brains() : nullptr;
-    if (!brain || !brain->memory.complete())
+    if (!brain)
+        return false;
+    for (u32 list = 0; list < ai_look_manager::list_count; ++list)
+        if (!brain->look.list(ai_look_manager::list_id(list)).empty())
+            return true;
+    if (!brain->memory.complete())
         return false;
     const base_memory_manager& memory = brain->memory;
     return memory.visual()->count != 0 || memory.threat()->state != 0 || memory.enemy()->chosen.get();

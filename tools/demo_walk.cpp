@@ -64,7 +64,9 @@
 // demo_soldier_cover.h). Then the player walks across its view, which the
 // soldier follows with its head, and a "set interest" makes it look at a
 // crate for a while ("demo_walk: soldier: looked at the player",
-// tools/lib/demo/npc/demo_soldier_look.h).
+// tools/lib/demo/npc/demo_soldier_look.h). Last the player stands
+// before it, and it strikes ("demo_walk: soldier: melee attack",
+// tools/lib/demo/npc/demo_soldier_melee.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -102,6 +104,7 @@
 #include "demo/demo_weapon.h"
 #include "demo/npc/demo_soldier_cover.h"
 #include "demo/npc/demo_soldier_look.h"
+#include "demo/npc/demo_soldier_melee.h"
 #include "game/items/inventory_player.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
@@ -1001,6 +1004,9 @@ int run()
     const bool soldier_look = with_player_in_control("soldier look", [](cplayer& player) {
         return vfx::print_demo_soldier_look(vfx::run_demo_soldier_look(player, vfx::demo_frame));
     });
+    const bool soldier_melee = with_player_in_control("soldier melee", [](cplayer& player) {
+        return vfx::print_demo_soldier_melee(vfx::run_demo_soldier_melee(player, vfx::demo_frame));
+    });
     // Every sound of the walk ran as an emitter; without a device none took
     // a voice.
     std::printf("demo_walk: sound: %u sounds played through emitters, %u on voices\n",
@@ -1016,7 +1022,7 @@ int run()
                  {"handcar", rode},        {"stand", stood},         {"ladder", climbed},    {"keys", switched},
                  {"swap and quiet", quiet}, {"trade", traded},
                  {"trader", dealt}, {"deal stall", stall}, {"ammo trader", exchanged}, {"rat", rat},
-                 {"soldier", soldier}, {"soldier look", soldier_look}};
+                 {"soldier", soldier}, {"soldier look", soldier_look}, {"soldier melee", soldier_melee}};
     std::string failed;
     for (const auto& step : steps)
         if (!step.passed)

@@ -3238,11 +3238,12 @@ bool capture_nightvision(const presented_frame& before)
     // N ("nightvision") tapped puts the carried night vision on; as its
     // dress motion ends it switches itself on. A tap unheard (the hands
     // busy) is tapped again once its answer could have come.
-    const auto lamp_on = [vision] {
+    const auto lamp_lit = [vision] {
         const urender::light* lamp = vision->lamp().get();
-        return vision->switched() && (igame_hud::flags & 0x8) != 0 && lamp &&
-               (lamp->data.flags & urender::light_flags::enabled) != 0;
+        return lamp && (lamp->data.flags & urender::light_flags::enabled) != 0;
     };
+    const auto view_green = [] { return (igame_hud::flags & 0x8) != 0; };
+    const auto lamp_on = [&] { return vision->switched() && view_green() && lamp_lit(); };
     bool on = false;
     for (int tap = 0; tap < 3 && !on; ++tap) {
         vfx::person_tap(SDL_SCANCODE_N, 1);
@@ -3253,12 +3254,19 @@ bool capture_nightvision(const presented_frame& before)
     const bool captured = on && write_presented(in_frame_folder("nightvision.png"), capture_presented());
     const float lit = captured ? mean_of(s_presented, shaded_crate).sum() + mean_of(s_presented, floor_ahead).sum() : 0;
     const float plain = mean_of(before, shaded_crate).sum() + mean_of(before, floor_ahead).sum();
-    // N again takes it off.
+    // N again takes it off: the device, the green view and the lamp all go,
+    // and stay gone once its fade-in track could have ended.
     vfx::person_tap(SDL_SCANCODE_N, 1);
-    const bool off = vfx::demo_frames_until(
-        [player, items] { return !player->nightvision_activated() && !items->busy(1, 0); }, 600);
+    const auto all_off = [&] {
+        return !player->nightvision_activated() && !items->busy(1, 0) && !view_green() && !lamp_lit();
+    };
+    const bool taken_off = vfx::demo_frames_until(all_off, 600);
+    const bool off = taken_off && !vfx::demo_frames_until([&] { return !all_off(); }, 60);
     if (!off)
-        std::printf("frame_capture: N did not take the night vision off\n");
+        std::printf("frame_capture: N did not take the night vision off (worn %d, busy %d, green view %d, "
+                    "lamp %d: %s)\n",
+                    int(player->nightvision_activated()), int(items->busy(1, 0)), int(view_green()), int(lamp_lit()),
+                    taken_off ? "back on after it was off" : "never all off");
     if (!captured) {
         std::printf("frame_capture: the night vision was %s\n", on ? "switched on, but not captured" : "not switched on by N");
         return false;

@@ -119,6 +119,7 @@
 #include "ai/cover_writer.h"
 #include "ai/nav_map_writer.h"
 #include "ai/task_writer.h"
+#include "ai/scripts/ai_parts.h"
 
 namespace {
 
@@ -855,11 +856,11 @@ void common_combat_state_seeds(seed_folder& seeds)
                       }));
 }
 
-// A look manager's records, plain and tagged: empty lists, interests with
-// equal start and end times, ramps of 0, 1 and not a number, a target that
-// names nothing, an index past the lists, a synthetic count above the
-// list's room and one above the data, aim mode 3 with its two timers.
-void look_active_seeds(seed_folder& seeds)
+// Look managers' records: empty lists, interests with equal start and end
+// times, ramps of 0, 1 and not a number, a target that names nothing, an
+// index past the lists, a synthetic count above the list's room and one
+// above the data, aim mode 3 with its two timers.
+std::vector<look_state::manager_fields> damaged_looks()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     look_state::interest_fields equal, ramp_one, ramp_nan, ghost;
@@ -883,8 +884,14 @@ void look_active_seeds(seed_folder& seeds)
     timers.aim_mode = 3;
     timers.ignore_angle_timeout = 2000;
     timers.ignore_angle_timer = 0xFFFFFFFF;
+    return {look_state::manager_fields{}, full, past, roomless, short_data, timers};
+}
+
+// The look managers' records above, plain and tagged.
+void look_active_seeds(seed_folder& seeds)
+{
     for (u8 options : {u8(0), u8(0x01)})
-        for (const look_state::manager_fields& row : {look_state::manager_fields{}, full, past, roomless, short_data, timers})
+        for (const look_state::manager_fields& row : damaged_looks())
             seeds.add("look_active", archive_bytes(options, [&](u_archive& out) { look_state::write_look_manager(out, row); }));
 }
 
@@ -912,11 +919,24 @@ void human_brain_state_seeds(seed_folder& seeds)
         u32 invalids;
         u16 forced;
     };
-    const state states[] = {{0, 0, 0, 0xFFFF}, {5, 1, 0xFFFFFFFF, 0xFFFF}, {200, 2, 0, 0xFFFE}};
+    // A search state past the last, and a forced cover's index past the
+    // cover manager's.
+    const state states[] = {
+        {0, 0, 0, 0xFFFF}, {5, 1, 0xFFFFFFFF, 0xFFFF}, {200, 2, 0, 0xFFFE}, {0, 9, 0, 0x0400}};
     gtl::intrusive_ptr<uobject_t<human, 0, 25>> body{new uobject_t<human, 0, 25>};
     body->health = 100;
     body->_construct();
     human_brain_unit& brain = *body->base_brains()->is_human_brains();
+    // Two melee attacks (the fuzz target's class has two): one tested and
+    // picked, one locked by a script.
+    ai_brain_unit_static_params two_attacks;
+    (void)two_attacks.melee_attacks.resize(2);
+    brain.params = &two_attacks;
+    brain.on_load_static_data();
+    brain.melee_attacks[0].weight = 0.5f;
+    brain.melee_attacks[0].result_set = ai::precond_can_melee_attack;
+    brain.melee_attacks[0].mt_range = 0.8f;
+    brain.melee_attacks[1].raise(ai_brain_unit::melee_attack::flag_locked | ai_brain_unit::melee_attack::flag_acting);
     for (u8 options : {u8(0), u8(0x01)})
         for (const auto& row : settings)
             for (const state& st : states) {
@@ -939,6 +959,14 @@ void human_brain_state_seeds(seed_folder& seeds)
                   vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
                   brain.save_active(out);
               }));
+    // One melee record more than the class has (the extra one is skipped).
+    (void)brain.melee_attacks.resize(3);
+    seeds.add("human_brain_state", archive_bytes(0, [&](u_archive& out) {
+                  npc_data::write_brain_level_data(out, {});
+                  vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
+                  brain.save_active(out);
+              }));
+    (void)brain.melee_attacks.resize(2);
 }
 
 // An NPC's level data: the threat and enemy memories' parameters.
@@ -2179,9 +2207,17 @@ void entity_seeds(seed_folder& seeds)
         vfx::write_object_state(out, {.id = 303});
         vfx::write_effect_state(out, {.sound_count = 65535});
     });
+    // A graph runner's state before the effect's, which the fuzzed model's
+    // direct player cannot read: the effect's fields read as defaults.
+    const bytes runner_state = vfx::archive_bytes(0, [](u_archive& out) {
+        vfx::write_object_state(out, {.id = 304, .has_control = true, .control_type = 0x02});
+        out.w_u32(0, "_update_tracks_last_time", "u32", 7);
+        vfx::write_effect_state(out, {.life_time = 4000, .sounds = {{.sound = "fire", .flags = 2, .time = 2.5f}}});
+    });
     for (u8 index = 0; index < 24; ++index) {
         seeds.add("object_active", joined({{index, 30, 0}, sounds}));
         seeds.add("object_active", joined({{index, 30, 0}, too_many}));
+        seeds.add("object_active", joined({{index, 30, 0}, runner_state}));
     }
 }
 
@@ -2211,7 +2247,8 @@ u8 object_active_class(u32 class_id)
 // and its three tasks' records, with the do-nothing task on and off, a
 // task index past the list, none, and a record cut after the base brain's;
 // the scripted task on a built-in script (scr_chase_enemy) and on one of
-// the body's own.
+// the body's own; and the brain's look manager with each of the damaged
+// looks' records.
 void simple_npc_state_seeds(seed_folder& seeds)
 {
     const u8 index = object_active_class(CLSID_SIMPLE);
@@ -2227,7 +2264,10 @@ void simple_npc_state_seeds(seed_folder& seeds)
         {.cur_task = 0xFFFFFFFF, .part_index = 0xFFFFFFFF},
         {.tasks = false},
     };
-    for (const vfx::simple_brain_active_fields& row : rows) {
+    std::vector<vfx::simple_brain_active_fields> all(std::begin(rows), std::end(rows));
+    for (const look_state::manager_fields& look : damaged_looks())
+        all.push_back({.cur_task = 0, .look = look});
+    for (const vfx::simple_brain_active_fields& row : all) {
         vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
             vfx::write_object_state(out, {.id = 314});
             vfx::write_effect_state(out, {});
@@ -7483,6 +7523,14 @@ void npc_net_state_seeds(seed_folder& seeds)
     seeds.add("npc_net_state", joined({record(1300, here), record(100, there)}));
     seeds.add("npc_net_state", joined({record(20, here), record(0, bytes(here.begin(), here.begin() + 8)),
                                        record(0, joined({there, {0}}))}));
+    // A cover action's words naming the last of the 302 action names, the
+    // first index past them and no name (0xFFFF), each a new part.
+    u64 counter = 1;
+    for (const u64 action : {u64(301), u64(302), u64(0xFFFF)}) {
+        const u64 word = u64(ai::part_cover_action) << 13 | (counter++ & 0x1F) << 21 | action << 48;
+        seeds.add("npc_net_state",
+                  joined({record(40, here), record(20, vfx::npc_snapshot_record({.position = {1, 0, -2}, .state = word}))}));
+    }
 }
 
 void camera_state_seeds(seed_folder& seeds)

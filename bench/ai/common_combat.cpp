@@ -19,7 +19,6 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "core/math/object_math.h"
 #include "core/math/urandom.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
@@ -225,7 +224,8 @@ struct leaning_npc {
 void plain_lean(float& held, float wanted, float dt)
 {
     const float step = std::fabs(held) <= std::fabs(wanted) ? dt / 500.0f : dt * quiet_host::out_speed / 100.0f;
-    held = object_math::param_approach(held, std::clamp(wanted, -1.0f, 1.0f), step);
+    const float target = std::clamp(wanted, -1.0f, 1.0f);
+    held = held < target ? std::min(held + step, target) : std::max(held - step, target);
 }
 
 // Every brain update of an NPC in open combat: the script choice and the

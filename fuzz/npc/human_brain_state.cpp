@@ -4,7 +4,8 @@
 // saved state's two checked tails once more (the cover-invalid pairs and
 // the forced cover), read into the brain of a fixture human. Whatever
 // loads, the bounds the settings mend hold, the wounded state is one of
-// its seven, and what loaded saves again and reads back the same.
+// its seven, the melee records stay one per attack of the class (two
+// here), and what loaded saves again and reads back the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +22,32 @@ namespace human_brain_state_fuzz {
 
 using body_type = uobject_t<human, 0, 25>;
 
+// A class record with two melee attacks, so that the saved state's melee
+// records are read into records of the class.
+const ai_brain_unit_static_params& two_attacks()
+{
+    static const ai_brain_unit_static_params record = [] {
+        ai_brain_unit_static_params r;
+        for (const char* key : {"punch", "kick"}) {
+            ai_brain_unit_static_params::melee_attack a;
+            a.key = str_shared(key);
+            (void)r.melee_attacks.push_back(a);
+        }
+        return r;
+    }();
+    return record;
+}
+
 struct fixture {
     fixture()
     {
-        body->health = 100;
-        body->_construct();
-        again->health = 100;
-        again->_construct();
+        for (body_type* each : {body.get(), again.get()}) {
+            each->health = 100;
+            each->_construct();
+            ai_brain_unit& brain = *each->base_brains()->is_ai_brains();
+            brain.params = &two_attacks();
+            brain.on_load_static_data();
+        }
     }
     gtl::intrusive_ptr<body_type> body{new body_type};
     gtl::intrusive_ptr<body_type> again{new body_type};
@@ -56,7 +76,9 @@ FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
     check(brain.timeout_min_see >= 1 && brain.timeout_max_see >= brain.timeout_min_see + 1);
     check(brain.fire_enemy_min >= 0.001f && brain.fire_enemy_max >= brain.fire_enemy_min + 0.0009f);
     check(brain.wounded_value <= human_brain_unit::last_wounded_state);
-    check(brain.find_set_lock_state != 1);
+    check(brain.melee_attacks.size() == two_attacks().melee_attacks.size());
+    check(brain.find_set_lock_state == human_brain_unit::search_idle ||
+          brain.find_set_lock_state == human_brain_unit::search_done);
     const std::vector<u8> saved = saved_bytes([&](u_archive& out) {
         brain.save_dynamic(out);
         brain.save_active(out);
@@ -71,5 +93,8 @@ FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
           back.combat_type == brain.combat_type && back.common_flags == brain.common_flags &&
           back.wounded_value == brain.wounded_value && back.min_queue_size == brain.min_queue_size &&
           back.cover_invalids.size() == brain.cover_invalids.size());
+    for (u32 i = 0; i < brain.melee_attacks.size(); ++i)
+        check(back.melee_attacks[i].flags.load() == brain.melee_attacks[i].flags.load() &&
+              back.melee_attacks[i].result_set == brain.melee_attacks[i].result_set);
     return 0;
 }

@@ -151,16 +151,6 @@ void ai_animation::scared(int value)
         sec_motor->scared(value);
 }
 
-void ai_animation::cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering)
-{
-    const std::pair<param_id, float> values[] = {{p_cover_to_enemy_yaw, yaw},     {p_cover_to_enemy_pitch, pitch},
-                                                 {p_me_to_cover_yaw, me_yaw},     {p_cover_travel_dist, travel},
-                                                 {p_cover_to_me_dist, to_me},     {p_cover_to_me_dist_entering, to_me_entering}};
-    for (const auto& [id, value] : values)
-        if (params[id] != no_index)
-            (void)set_param(params[id], value);
-}
-
 // ---- the frame ----------------------------------------------------------------------
 
 void ai_animation::update(u32 dt)

@@ -23,7 +23,7 @@
 // a body whose skeleton declares no parameter of a name has none, and the
 // calls change nothing. The player's lean blend uses the same view.
 //
-//   anim_params(definition, values).lean_approach(-1, 4 * dt);
+//   anim_params(definition, values).lean_approach(-1, 4 * dt, 4 * dt);
 //
 // Saved state: load_active / save_active (the path manager's data, the
 // driver's "_..." keys, the locks, the motors', "_sec_motor_active").
@@ -40,6 +40,7 @@
 #include "animation/motion/motion.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "animation/skeleton/variant.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -64,7 +65,7 @@ class holder;
 class anim_params {
 public:
     static constexpr u32 no_param = 0xFFFFFFFF;
-    // The lean blend: -1 leaning left, 0 upright, 1 leaning right.
+    // The lean blend "cc_lean": -1 leaning left, 0 upright, 1 leaning right.
     static const str_shared& lean_param();
 
     anim_params() = default;
@@ -81,11 +82,18 @@ public:
     float param(u32 index, float fallback) const;
     // The parameter becomes `value`; false when there is no such parameter.
     bool set_param(u32 index, float value);
-    // Moves the parameter toward `value` by at most `step` (at least 0);
-    // false when there is no such parameter.
-    bool param_approach(u32 index, float value, float step);
-    // The lean blend toward `value` (clamped to -1..1) by at most `step`.
-    bool lean_approach(float value, float step);
+    // Moves the parameter a fraction `rate` of its way toward `target`
+    // (object_math::param_approach); false when there is no such parameter.
+    bool param_approach(u32 index, float target, float rate);
+    // The lean blend toward `target` (clamped to -1..1): by `rate_out`
+    // while it leans no further than the target, by `rate_in` otherwise,
+    // each held to 0.001..1. False when there is no such parameter or it is
+    // already within 0.001 of the target.
+    bool lean_approach(u32 index, float target, float rate_out, float rate_in);
+    bool lean_approach(float target, float rate_out, float rate_in)
+    {
+        return lean_approach(param_index(lean_param()), target, rate_out, rate_in);
+    }
     // The parameter becomes a motion value (variant_packed: the motion, its
     // looping mode, `value`, active 1 and the speed), which the graph's
     // motion nodes play; false when there is no such parameter.
@@ -184,16 +192,46 @@ public:
     // ---- graph parameters ----
     u32 param_index(const str_shared& name) const { return graph().param_index(name); }
     float param(u32 index, float fallback) const { return graph().param(index, fallback); }
-    bool param_approach(u32 index, float value, float step) { return graph().param_approach(index, value, step); }
+    // A fraction `rate` of the way toward `target`; false when the body has
+    // no such parameter.
+    bool param_approach(u32 index, float target, float rate) { return graph().param_approach(index, target, rate); }
     bool set_param(u32 index, float value) { return graph().set_param(index, value); }
     // An angle parameter (degrees) toward `radians` by at most speed x dt
-    // radians, the shorter way round.
+    // radians, the shorter way round, kept within [-pi, pi).
     bool angle_approach(u32 index, float radians, float speed, float dt);
-    bool lean_approach(float value, float step) { return graph().lean_approach(value, step); }
     // The open-combat lean ("cc_lean", as on_after_load_dynamic found it)
-    // toward `value`: by `step_in` while its magnitude is at most that of
-    // `value`, by `step_out` otherwise; false when the body has none.
-    bool cc_lean_approach(float value, float step_in, float step_out);
+    // toward `target`: by `rate_out` while it leans no further than the
+    // target, by `rate_in` otherwise; false when the body has none or it is
+    // there already.
+    bool lean_approach(float target, float rate_out, float rate_in)
+    {
+        return graph().lean_approach(slot_index(p_cc_lean), target, rate_out, rate_in);
+    }
+    // "mental_state" a fraction `rate` of its way to `target`;
+    // "prev_mental_state" follows once the state had arrived,
+    // "next_mental_state" is the target at once.
+    void anim_state_approach(float target, float rate);
+    float prev_anim_state() const { return slot_value(p_prev_mental_state); }
+    // "body_state", looked up by name at each call.
+    bool body_state_approach(float target, float rate);
+
+    // ---- the graph's view of the enemy, cover, hits, steps and weapon ----
+    // Distances held to 0..10 m, yaws as they come.
+    void enemy_params(float dist_static, float dist_dynamic, float yaw, float yaw_dynamic);
+    // The dynamic distance and the static yaw.
+    void get_enemy_params(float& dist, float& yaw) const;
+    float enemy_yaw() const { return slot_value(p_enemy_yaw); }
+    // The aim's yaw and pitch from the cover (radians).
+    void get_cover_params_angles(float& yaw, float& pitch) const;
+    void get_cover_params_dist(float& travel, float& to_me, float& to_me_entering) const;
+    void cover_to_path_params(float yaw) { write_angle(p_cover_to_path_yaw, yaw); }
+    void cover_pose_params(float pose) { write_value(p_cover_pose, pose); }
+    float cover_pose_params() const { return slot_value(p_cover_pose); }
+    bool is_crouch() const { return slot_value(p_crouch) > 0.5f; }
+    // "hit_power" is the body's "move_speed" when it has one.
+    void hit_params(float speed, float yaw, u32 type, const char* name);
+    void step_params(float step) { write_value(p_step, step); }
+    void weapon_params(float type) { write_value(p_weapon_type, type); }
     // ---- script motions ----
     // Plays `name` on the body's graph parameter `bone_part` (a parameter
     // the body lacks falls back to "default" with a "~G" line): the
@@ -211,14 +249,23 @@ public:
     u16 param_slot(param_id id) const { return params[id]; }
 
     // ---- look angles (radians; the look manager's goals) ----
-    // Kept here and written to the skeleton's "aim_*", "head_*" and
-    // "eye_*" parameters (degrees) where the skeleton has them.
+    // Kept here and written to the skeleton's "aim_*", "look_*", "head_*"
+    // and "eye_*" parameters (degrees) where the skeleton has them. The
+    // kept goals are what the look manager turns on from; the out-parameter
+    // getters read the graph back (0 for a parameter the body lacks).
     void aim_angles(const _vec2<float>& pitch_yaw);
     void head_angles(float yaw, float pitch, float roll);
     void eyes_angles(float yaw, float pitch);
     _vec2<float> get_aim_angles() const { return m_aim; }
     _vec3<float> get_head_angles() const { return m_head; }  // yaw, pitch, roll
     _vec2<float> get_eyes_angles() const { return m_eyes; }  // yaw, pitch
+    // A weight other than 1 blends the angles with the graph's current aim;
+    // the look follows the aim.
+    void aim_angles(float yaw, float pitch, float weight) const;
+    void aim_angles(float yaw, float pitch, float look_yaw, float look_pitch) const;
+    void get_aim_angles(float& yaw, float& pitch) const;
+    void get_head_angles(float& yaw, float& pitch, float& roll) const;
+    void get_eyes_angles(float& yaw, float& pitch) const;
 
     // ---- persistence ----
     void load_dynamic(u_archive& in, u16 version);
@@ -392,6 +439,10 @@ public:
     // Released after the body's off-mesh inter reuse delay.
     void unlock_cover_from();
     void unlock_cover_to();
+    // The landing cover's hold becomes the take-off's for the next jump
+    // from it (the take-off's locker is empty by then): released and locked
+    // again, the reuse delay would close it to the body itself.
+    void pass_landing_lock();
     // The target yaw, and who set it.
     void set_target_yaw(float yaw, const char* who);
 
@@ -451,12 +502,14 @@ public:
         bool crouched = false, inside = true;
         str_shared name;
     } cover_posture;
-    void body_posture(bool crouched, bool inside, const str_shared& name)
-    {
-        cover_posture = {crouched, inside, name};
-    }
+    // Kept, and given to the graph's "crouch", "inside_cover" (1 or 0) and
+    // "combat_pose" (the name).
+    void body_posture(bool crouched, bool inside, const str_shared& name);
+    // The graph's posture; 0, 0 and no name unless "combat_pose" holds one.
+    void get_body_posture(int& crouch, int& inside, str_shared& name) const;
     // The cover parameters of the graph: the aim's yaw and pitch from the
-    // cover, the body's yaw to it, and the three distances.
+    // cover and the body's yaw to it (radians, the graph's in degrees), and
+    // the three distances (held to 0..20 m).
     void cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering);
     // The body's way into and out of its committed cover. The cover
     // motions are not built, so the driver raises their signals itself: a
@@ -473,7 +526,15 @@ public:
 
 private:
     // The angle parameter `id` set to `radians` (in degrees) when present.
-    void write_angle(param_id id, float radians);
+    void write_angle(param_id id, float radians) const;
+    void write_value(param_id id, float value) const;
+    void write_variant(param_id id, const uskeleton::variant_t<6>& value) const;
+    // The graph's look, cover and posture parameters at their rest values.
+    void reset_graph_params();
+    // The parameter `id` (0 when absent), and in radians.
+    float slot_value(param_id id) const { return params[id] == no_index ? 0.0f : param(params[id], 0.0f); }
+    float slot_angle(param_id id) const;
+    u32 slot_index(param_id id) const { return params[id] == no_index ? anim_params::no_param : params[id]; }
     // The brain's node re-anchored at the body's place.
     const ground::pos& anchored_node() const;
     anim_params graph() const;

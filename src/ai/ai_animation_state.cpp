@@ -1,6 +1,7 @@
 // The locomotion driver's graph parameters and its saved state.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "ai/ai_animation.h"
@@ -22,13 +23,28 @@ using namespace movement_math;
 
 constexpr float degrees_per_radian = 180.0f / pi;
 
+// Wrapped once into [-pi, pi): enough for the sum or difference of two
+// wrapped angles.
+float wrap_once(float a)
+{
+    if (a >= pi)
+        return a - two_pi;
+    return a < -pi ? a + two_pi : a;
+}
+
+// 0..high; a NaN counts as 0.
+float held_to(float value, float high)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, high);
+}
+
 } // namespace
 
 // ---- graph parameters --------------------------------------------------------------
 
 const str_shared& anim_params::lean_param()
 {
-    static const str_shared name("lean");
+    static const str_shared name("cc_lean");
     return name;
 }
 
@@ -69,29 +85,27 @@ bool anim_params::set_motion(u32 index, uskeleton::motion_id motion, u8 looped, 
     return true;
 }
 
-bool anim_params::param_approach(u32 index, float value, float step)
+bool anim_params::param_approach(u32 index, float target, float rate)
 {
-    if (index >= value_count() || std::isnan(value))
+    if (index >= value_count() || std::isnan(target))
         return false;
     const float current = (*m_values)[index].fp32();
-    const float from = std::isnan(current) ? value : current;
-    (*m_values)[index] = uskeleton::variant_t<6>::number(
-        object_math::param_approach(from, value, std::isnan(step) ? 0.0f : std::max(step, 0.0f)));
+    const float from = std::isnan(current) ? target : current;
+    (*m_values)[index] =
+        uskeleton::variant_t<6>::number(object_math::param_approach(from, target, std::isnan(rate) ? 0.0f : rate));
     return true;
 }
 
-bool anim_params::lean_approach(float value, float step)
+bool anim_params::lean_approach(u32 index, float target, float rate_out, float rate_in)
 {
-    return param_approach(param_index(lean_param()), std::clamp(value, -1.0f, 1.0f), step);
-}
-
-bool ai_animation::cc_lean_approach(float value, float step_in, float step_out)
-{
-    const u16 slot = params[p_cc_lean];
-    if (slot == no_index)
+    if (index >= value_count() || std::isnan(target))
         return false;
-    const float held = param(slot, 0.0f);
-    return param_approach(slot, value, std::fabs(held) <= std::fabs(value) ? step_in : step_out);
+    const float wanted = std::clamp(target, -1.0f, 1.0f);
+    const float held = param(index, 0.0f);
+    if (!(std::fabs(held - wanted) >= 0.001f))
+        return false;
+    const float rate = std::fabs(held) <= std::fabs(wanted) ? rate_out : rate_in;
+    return param_approach(index, wanted, std::clamp(std::isnan(rate) ? 0.0f : rate, 0.001f, 1.0f));
 }
 
 const char* const ai_animation::param_names[param_count] = {
@@ -167,23 +181,144 @@ bool ai_animation::angle_approach(u32 index, float radians, float speed, float d
     if (index == anim_params::no_param || std::isnan(radians))
         return false;
     const float current = view.param(index, radians * degrees_per_radian) / degrees_per_radian;
-    const float delta = ai_motor::wrap_difference(radians, current);
+    const float d = wrap_once(radians - current);
+    if (std::fabs(d) < 1e-7f)
+        return graph().set_param(index, radians * degrees_per_radian);
     const float limit = std::max(speed * dt, 0.0f);
-    const float turned = std::clamp(delta, -limit, limit);
-    return graph().set_param(index, ai_motor::fraction_wrap(current + turned) * degrees_per_radian);
+    const float turned = d < 0 ? -std::min(-d, limit) : std::min(d, limit);
+    return graph().set_param(index, wrap_once(current + turned) * degrees_per_radian);
 }
 
-void ai_animation::write_angle(param_id id, float radians)
+void ai_animation::anim_state_approach(float target, float rate)
+{
+    const float before = slot_value(p_mental_state);
+    (void)param_approach(slot_index(p_mental_state), target, rate);
+    if (std::fabs(before - target) < 1e-5f)
+        write_value(p_prev_mental_state, target);
+    write_value(p_next_mental_state, target);
+}
+
+bool ai_animation::body_state_approach(float target, float rate)
+{
+    static const str_shared name("body_state");
+    const u32 found = graph().definition_index(name);
+    return param_approach(found < no_index ? found : anim_params::no_param, target, rate);
+}
+
+float ai_animation::slot_angle(param_id id) const
+{
+    return slot_value(id) / degrees_per_radian;
+}
+
+void ai_animation::write_value(param_id id, float value) const
 {
     if (params[id] != no_index)
-        (void)graph().set_param(params[id], radians * degrees_per_radian);
+        (void)graph().set_param(params[id], value);
 }
+
+void ai_animation::write_angle(param_id id, float radians) const
+{
+    write_value(id, radians * degrees_per_radian);
+}
+
+// ---- enemy, cover, hits -------------------------------------------------------------
+
+void ai_animation::enemy_params(float dist_static, float dist_dynamic, float yaw, float yaw_dynamic)
+{
+    write_value(p_enemy_dist_static, held_to(dist_static, 10.0f));
+    write_value(p_enemy_dist_dynamic, held_to(dist_dynamic, 10.0f));
+    write_value(p_enemy_yaw, yaw);
+    write_value(p_enemy_yaw_dynamic, yaw_dynamic);
+}
+
+void ai_animation::get_enemy_params(float& dist, float& yaw) const
+{
+    dist = slot_value(p_enemy_dist_dynamic);
+    yaw = slot_value(p_enemy_yaw);
+}
+
+void ai_animation::cover_params(float yaw, float pitch, float me_yaw, float travel, float to_me, float to_me_entering)
+{
+    write_angle(p_cover_to_enemy_yaw, yaw);
+    write_angle(p_cover_to_enemy_pitch, pitch);
+    write_angle(p_me_to_cover_yaw, me_yaw);
+    write_value(p_cover_travel_dist, held_to(travel, 20.0f));
+    write_value(p_cover_to_me_dist, held_to(to_me, 20.0f));
+    write_value(p_cover_to_me_dist_entering, held_to(to_me_entering, 20.0f));
+}
+
+void ai_animation::get_cover_params_angles(float& yaw, float& pitch) const
+{
+    yaw = slot_angle(p_cover_to_enemy_yaw);
+    pitch = slot_angle(p_cover_to_enemy_pitch);
+}
+
+void ai_animation::get_cover_params_dist(float& travel, float& to_me, float& to_me_entering) const
+{
+    travel = slot_value(p_cover_travel_dist);
+    to_me = slot_value(p_cover_to_me_dist);
+    to_me_entering = slot_value(p_cover_to_me_dist_entering);
+}
+
+void ai_animation::body_posture(bool crouched, bool inside, const str_shared& name)
+{
+    cover_posture = {crouched, inside, name};
+    write_value(p_crouch, crouched ? 1.0f : 0.0f);
+    write_value(p_inside_cover, inside ? 1.0f : 0.0f);
+    write_variant(p_combat_pose, uskeleton::variant_t<6>::string(name));
+}
+
+void ai_animation::get_body_posture(int& crouch, int& inside, str_shared& name) const
+{
+    const u32 pose = slot_index(p_combat_pose);
+    const bool named = pose != anim_params::no_param && m_values && pose < m_values->size() &&
+                       (*m_values)[pose].kind() == uskeleton::variant_string;
+    crouch = named && slot_value(p_crouch) > 0.5f ? 1 : 0;
+    inside = named && slot_value(p_inside_cover) > 0.5f ? 1 : 0;
+    name = named ? (*m_values)[pose].string() : str_shared();
+}
+
+void ai_animation::hit_params(float speed, float yaw, u32 type, const char* name)
+{
+    (void)name;
+    static const str_shared move_speed(param_names[p_move_speed]);
+    write_value(p_hit_speed, speed);
+    write_angle(p_hit_yaw, yaw);
+    const u32 moving = param_index(move_speed);
+    if (moving != anim_params::no_param)
+        write_value(p_hit_power, param(moving, 0.0f));
+    write_value(p_hit_damage_type, float(type));
+}
+
+// ---- look angles ----------------------------------------------------------------------
 
 void ai_animation::aim_angles(const _vec2<float>& pitch_yaw)
 {
     m_aim = pitch_yaw;
-    write_angle(p_aim_pitch, pitch_yaw.x);
-    write_angle(p_aim_yaw, pitch_yaw.y);
+    aim_angles(pitch_yaw.y, pitch_yaw.x, 1.0f);
+}
+
+void ai_animation::aim_angles(float yaw, float pitch, float weight) const
+{
+    if (std::fabs(weight - 1.0f) >= 1e-5f) {
+        yaw = (yaw * degrees_per_radian * weight + slot_value(p_aim_yaw) * (1 - weight)) / degrees_per_radian;
+        pitch = (pitch * degrees_per_radian * weight + slot_value(p_aim_pitch) * (1 - weight)) / degrees_per_radian;
+    }
+    aim_angles(yaw, pitch, yaw, pitch);
+}
+
+void ai_animation::aim_angles(float yaw, float pitch, float look_yaw, float look_pitch) const
+{
+    write_angle(p_aim_yaw, yaw);
+    write_angle(p_aim_pitch, pitch);
+    write_angle(p_look_yaw, look_yaw);
+    write_angle(p_look_pitch, look_pitch);
+}
+
+void ai_animation::get_aim_angles(float& yaw, float& pitch) const
+{
+    yaw = slot_angle(p_aim_yaw);
+    pitch = slot_angle(p_aim_pitch);
 }
 
 void ai_animation::head_angles(float yaw, float pitch, float roll)
@@ -194,11 +329,46 @@ void ai_animation::head_angles(float yaw, float pitch, float roll)
     write_angle(p_head_roll, roll);
 }
 
+void ai_animation::get_head_angles(float& yaw, float& pitch, float& roll) const
+{
+    yaw = slot_angle(p_head_yaw);
+    pitch = slot_angle(p_head_pitch);
+    roll = slot_angle(p_head_roll);
+}
+
 void ai_animation::eyes_angles(float yaw, float pitch)
 {
     m_eyes = {yaw, pitch};
     write_angle(p_eye_yaw, yaw);
     write_angle(p_eye_pitch, pitch);
+}
+
+void ai_animation::get_eyes_angles(float& yaw, float& pitch) const
+{
+    yaw = slot_angle(p_eye_yaw);
+    pitch = slot_angle(p_eye_pitch);
+}
+
+void ai_animation::reset_graph_params()
+{
+    // The graph's view only: the look manager's kept goals stay.
+    aim_angles(0, 0, 1);
+    for (param_id id : {p_head_yaw, p_head_pitch, p_head_roll, p_eye_yaw, p_eye_pitch})
+        write_value(id, 0);
+    cover_params(0, 0, 0, FLT_MAX, FLT_MAX, FLT_MAX);
+    cover_pose_params(6);
+    cover_to_path_params(0);
+    write_variant(p_cover, {});
+    write_value(p_crouch, 0);
+    write_value(p_inside_cover, 0);
+    write_variant(p_combat_pose, uskeleton::variant_t<6>::string(str_shared()));
+}
+
+void ai_animation::write_variant(param_id id, const uskeleton::variant_t<6>& value) const
+{
+    const u32 slot = slot_index(id);
+    if (slot != anim_params::no_param && m_values && slot < m_values->size())
+        (*m_values)[slot] = value;
 }
 
 void ai_animation::on_after_load_dynamic()
@@ -213,6 +383,7 @@ void ai_animation::on_after_load_dynamic()
         params[p_enemy_dist_dynamic] = fallback < no_index ? u16(fallback) : no_index;
     }
     m_params_found = view.bound();
+    reset_graph_params();
     const float state = float(brain.anim_state);
     for (param_id id : {p_mental_state, p_prev_mental_state, p_next_mental_state})
         if (params[id] != no_index)

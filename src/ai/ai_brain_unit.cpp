@@ -6,9 +6,10 @@
 #include "ai/look/look_angles.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
+#include "animation/skeleton/ground_pos.h"
+#include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/attack_script.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -24,12 +25,17 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
 void ai_brain_unit::construct(uobject* owner, ground::holder* holder)
 {
     base_brain_unit::construct(owner, holder);
-    capabilities |= ai_look_manager::look_capability | ai_look_manager::head_capability;
+    // Bit 0: it fights in melee.
+    capabilities |= 1u | ai_look_manager::look_capability | ai_look_manager::head_capability;
 }
 
 void ai_brain_unit::add_tasks()
 {
     tasks.add_task(m_default_task ? m_default_task.get() : &m_scripted);
+    // The monsters strike through their own scripted tasks (their bites
+    // are not these melee records).
+    if (!is_player() && !is_monster_brains())
+        tasks.add_task(&m_melee);
     if (!is_player())
         add_npc_specific_tasks();
     tasks.add_task(&m_do_nothing);
@@ -88,10 +94,29 @@ float ai_brain_unit::optimal_melee_dist(const gtl::weak_ptr<uobject>& target) co
 void ai_brain_unit::on_load_static_data()
 {
     const ai_brain_unit_static_params* record = brain_params();
+    withdraw_box_pick();
     melee_attacks.clear();
     if (record && !melee_attacks.resize(record->melee_attacks.size()))
         rlog("! %s: no room for its class's %u melee attacks", owner() ? owner()->name().c_str() : "brain",
              record->melee_attacks.size());
+    for (u32 i = 0; i < melee_attacks.size(); ++i)
+        melee_attacks[i].index = i;
+}
+
+void ai_brain_unit::load_active(u_archive& in, u16 version)
+{
+    base_brain_unit::load_active(in, version);
+    load_valid_vector(in, "_save_position_valid", "_save_position", save_position);
+    load_ground_pos(in, save_node);
+    load_melee_attacks(in);
+}
+
+void ai_brain_unit::save_active(u_archive& out)
+{
+    base_brain_unit::save_active(out);
+    save_valid_vector(out, "_save_position_valid", "_save_position", save_position);
+    save_ground_pos(out, save_node);
+    save_melee_attacks(out);
 }
 
 u8 ai_brain_unit::clamp_anim_state(u8 wanted) const
@@ -120,6 +145,7 @@ u32 ai_brain_unit::unreachable_count() const
 
 void ai_brain_unit::destroy()
 {
+    withdraw_box_pick();
     base_brain_unit::destroy();
     m_default_task.reset();
 }
@@ -139,7 +165,20 @@ int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
     }
     case ai::part_face_look_target:
         return face_look_target_start(task);
+    case ai::part_melee_attack:
+        return part_start_melee(task);
+    case ai::part_hold_aloof:
+    case ai::part_fallback:
+    case ai::part_wander:
+        return part_start_distance_goal(task, part);
+    case ai::part_store_threat_reactorigin_in_saveposition:
+    case ai::part_store_enemy_position_in_saveposition:
+    case ai::part_get_path_to_saveposition:
+    case ai::part_face_saveposition:
+        return part_start_save_position(task, part);
     default:
+        if (const int done = part_start_simple(task, part); done >= 0)
+            return done;
         return base_brain_unit::part_start(task, part);
     }
 }
@@ -150,6 +189,13 @@ int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
         return face_enemy_step(task, "ai::part_face_enemy run, on enemy center");
     if (part.code == ai::part_face_look_target)
         return face_look_target_step(task);
+    if (part.code == ai::part_melee_attack)
+        return part_run_melee(task);
+    if (part.code == ai::part_face_saveposition)
+        return face_save_position_step(task);
+    // A distance goal's part lasts until the script moves on.
+    if (part.code == ai::part_hold_aloof || part.code == ai::part_fallback || part.code == ai::part_wander)
+        return 0;
     return base_brain_unit::part_run(task, part);
 }
 
@@ -209,49 +255,6 @@ void ai_brain_unit::force_danger(const char* reason)
     mental_state = ai::mental_danger;
     mental_state_time = engine.timing().engine_time();
     on_mental_state_change(ai::mental_danger, gtl::weak_ptr<uobject>());
-}
-
-void ai_brain_unit::start_melee_attack()
-{
-    if (current_attack >= melee_attacks.size())
-        return;
-    melee_attack& attack = melee_attacks[current_attack];
-    if (!attack.may_start)
-        return;
-    attack.running = true;
-    if (!attack.script)
-        return;
-    attack.script_started = true;
-    ai_script_start(*attack.script);
-}
-
-void ai_brain_unit::on_melee_attack_completed()
-{
-    for (melee_attack& attack : melee_attacks) {
-        if (!attack.running)
-            continue;
-        stop_script(attack, 0);
-        attack.running = false;
-    }
-}
-
-void ai_brain_unit::stop_melee_attack(int index)
-{
-    if (index < 0 || u32(index) >= melee_attacks.size())
-        return;
-    melee_attack& attack = melee_attacks[u32(index)];
-    if (!attack.running)
-        return;
-    stop_script(attack, 1);
-    attack.running = false;
-}
-
-void ai_brain_unit::stop_script(melee_attack& attack, int interrupted)
-{
-    if (!attack.script_started || !attack.script)
-        return;
-    attack.script_started = false;
-    ai_script_stop(*attack.script, interrupted);
 }
 
 bool ai_brain_unit::fire(ifire_control& gun, const fire_order& order)

@@ -531,6 +531,7 @@ void base_brain_unit::on_enemy_changed(const uobject* old_enemy, const uobject* 
 {
     (void)old_enemy, (void)new_enemy;
     ++enemy_changes;
+    look.on_enemy_changed();
 }
 
 void base_brain_unit::on_threat_changed(const memory_space::object_data* old_threat,

@@ -2,6 +2,7 @@
 // stage of the memory job, with the rules the base brain owns.
 
 #include <cmath>
+#include <cstddef>
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
@@ -56,6 +57,19 @@ constexpr ai::precond cleared_on_change[] = {ai::precond_threat_appear, ai::prec
                                              ai::precond_threat_uber_appear, ai::precond_enemy_appear,
                                              ai::precond_enemy_lost};
 
+// The two lists as sets, so that a script change (every NPC, often several
+// times a brain update) copies and clears them a word at a time.
+template <size_t n>
+constexpr ai::preconds set_of(const ai::precond (&bits)[n])
+{
+    ai::preconds made;
+    for (ai::precond bit : bits)
+        made.words[bit / 32] |= 1u << (bit % 32);
+    return made;
+}
+constexpr ai::preconds preserved_set = set_of(preserved);
+constexpr ai::preconds cleared_on_change_set = set_of(cleared_on_change);
+
 // The memory list as a set, to clear it a word at a time.
 const ai::preconds& memory_mask()
 {
@@ -93,10 +107,10 @@ void base_brain_unit::clear_temp_preconds()
 
 void base_brain_unit::preserve_preconds(const ai::preconds& old, ai::preconds& now) const
 {
-    for (ai::precond bit : preserved)
-        put(now, bit, old.test(bit));
-    for (ai::precond bit : cleared_on_change)
-        now.reset(bit);
+    for (u32 w = 0; w < ai::preconds::word_count; ++w) {
+        const u32 kept = preserved_set.words[w];
+        now.words[w] = ((now.words[w] & ~kept) | (old.words[w] & kept)) & ~cleared_on_change_set.words[w];
+    }
 }
 
 // ---- the brain stage --------------------------------------------------------------

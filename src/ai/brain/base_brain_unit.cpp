@@ -388,21 +388,20 @@ void load_precond_set(u_archive& in, const char* name, ai::preconds& set, const 
     }
 }
 
-// A "valid vector": its flag, then the vector only when the flag is set
-// (else the field keeps its value).
-void load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
+} // namespace
+
+void base_brain_unit::load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field)
 {
     if (in.r_bool(0, flag))
         field = in.r_vec3f(0, name);
 }
 
-void save_valid_vector(u_archive& out, const char* flag, const char* name, const _vec3<float>& field)
+void base_brain_unit::save_valid_vector(u_archive& out, const char* flag, const char* name,
+                                        const _vec3<float>& field)
 {
     out.w_bool(0, flag, "bool", true);
     out.w_vec3f(0, name, "vec3f", field);
 }
-
-} // namespace
 
 void base_brain_unit::load_enemy(u_archive& in)
 {
@@ -433,6 +432,9 @@ void base_brain_unit::save_enemy(u_archive& out) const
 void base_brain_unit::load_active(u_archive& in, u16 version)
 {
     tasks.load_active(in, version);
+    // The flags the scripts keep: a cover's entering, holding and forcing
+    // bits among them, without which a loaded NPC leaves its cover.
+    state_bits = in.r_flags32(0, "_mem");
     load_precond_set(in, "_preconds", preconds, owner());
     load_precond_set(in, "_mem_preconds", memory_preconds, owner());
     // A task loaded mid-script holds only while the combat check still
@@ -440,6 +442,7 @@ void base_brain_unit::load_active(u_archive& in, u16 version)
     load_enemy(in);
     // A part waiting on the walk resumes only with its goal and route.
     animation.load_active(in, version);
+    look.load_active(in, version);
     // The memory as saved: its enemy known, no enemy appears after the load.
     remove_update_mem_job();
     memory.load_active(in, memory_now());
@@ -448,10 +451,12 @@ void base_brain_unit::load_active(u_archive& in, u16 version)
 void base_brain_unit::save_active(u_archive& out)
 {
     tasks.save_active(out);
+    out.w_flags32(0, "_mem", "flags32", state_bits);
     out.w_u32_words(0, "_preconds", "u32_array", preconds.words, ai::preconds::word_count);
     out.w_u32_words(0, "_mem_preconds", "u32_array", memory_preconds.words, ai::preconds::word_count);
     save_enemy(out);
     animation.save_active(out);
+    look.save_active(out);
     settle_memory_job();
     memory.save_active(out, memory_now());
 }
@@ -593,6 +598,13 @@ void base_brain_unit::react_on_member_death()
         return;
     owner()->danger_activity(20, 0, 0);
     record->corpse_news = 0;
+}
+
+bool base_brain_unit::is_action_finished(const str_shared& name) const
+{
+    (void)name;
+    const base_npc* npc = body();
+    return !npc || npc->tracked_request().size() == 0 || npc->ended();
 }
 
 bool base_brain_unit::is_scripted() const

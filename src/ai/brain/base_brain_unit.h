@@ -4,7 +4,8 @@
 // are its own: the voice (base_sound_player.h), the look manager
 // (ai/look/ai_look_manager.h), the hit record (objects/kinds/npc_hit_processor.h,
 // the body's burning count is one too) and the asynchronous line-of-sight
-// query (is_visible_mt.h). Its tasks are in ai/tasks/, its memory and
+// query (is_visible_mt.h); and the AI brain's melee attacks with their box
+// pick (melee_attacks.cpp, melee_box_pick.h). Its tasks are in ai/tasks/, its memory and
 // squad in ai/memory/, its locomotion layer in ai/ai_animation.h.
 //
 // A brain lives inside its body (base_npc owns it through ibrain_unit),
@@ -187,6 +188,10 @@ public:
     void save_active(u_archive& out) override;
     void load_enemy(u_archive& in);
     void save_enemy(u_archive& out) const;
+    // A "valid vector": its flag ("<name>_valid"), then the vector only
+    // when the flag is set (else the field keeps its value).
+    static void load_valid_vector(u_archive& in, const char* flag, const char* name, _vec3<float>& field);
+    static void save_valid_vector(u_archive& out, const char* flag, const char* name, const _vec3<float>& field);
     // The base's, then the layers bound to the body, capability bit 8 and
     // the kind's tasks (add_tasks).
     void construct(uobject* owner, ground::holder* holder) override;
@@ -234,6 +239,7 @@ public:
     virtual class scripted_task* scripted_task() { return nullptr; }
     virtual class patrol_path_task* patrol_path_task() { return nullptr; }
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
+    virtual class approach_task* approach_task() { return nullptr; }
 
     // ---- 6. task and script hooks ----
     virtual void on_task_changed(base_task* prev, base_task* next) { (void)prev, (void)next; }
@@ -375,6 +381,9 @@ public:
     bool target_yaw_update(const _vec3<float>& target, const char* who);
     // The action the path manager plays is under way.
     virtual bool is_action_started1() const { return action_started(); }
+    // Whether the current action has finished, whatever `name` says: the
+    // body's tracked motion request has ended, or it tracks none.
+    virtual bool is_action_finished(const str_shared& name) const;
     // The largest turning rate (rad/s) of the brain's animation state at
     // `speed` (m/s): its console rate w0 at rest, less as the body moves
     // faster (1 / (1/w0 + l speed), l the state's console factor).

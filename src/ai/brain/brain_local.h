@@ -36,6 +36,21 @@ inline _vec3<float> minus(const _vec3<float>& a, const _vec3<float>& b)
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
+inline _vec3<float> plus(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+inline _vec3<float> scaled(const _vec3<float>& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+
+inline _vec3<float> cross3(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 inline float dot3(const _vec3<float>& a, const _vec3<float>& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;

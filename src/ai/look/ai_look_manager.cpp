@@ -313,6 +313,14 @@ bool ai_look_manager::skip_far_update() const
 {
     if (m_brain->preconds.test(ai::precond_in_pvs))
         return false;
+    // A body near the camera looks about even out of view: the camera as
+    // the brain's last view took it (the camera moves with the player's
+    // update meanwhile).
+    const _vector& at = m_body->xform.c;
+    const _vec3<float>& camera = m_brain->view().view_position;
+    const float dx = at.x - camera.x, dy = at.y - camera.y, dz = at.z - camera.z;
+    if (dx * dx + dy * dy + dz * dz <= near_camera * near_camera)
+        return false;
     const bool fighting = m_brain->memory.complete() && !m_brain->no_combat_mode && m_brain->enemy.get();
     return !fighting;
 }
@@ -350,7 +358,7 @@ void ai_look_manager::update(u32 delta)
     const u32 now = engine_now();
     const u32 before = m_lists[synthetic].size();
     m_lists[synthetic].cleanup(now);
-    if (m_lists[synthetic].size() != before)
+    if (m_lists[synthetic].size() != before || m_enemy_changed.exchange(false, std::memory_order_acq_rel))
         light_update_time = 0;
     if (!m_body || skip_far_update())
         return;

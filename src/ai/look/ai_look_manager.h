@@ -24,6 +24,8 @@
 // their own spin locks (ai_interest.h), and the on_aimed and on_end
 // callbacks run with no lock held.
 
+#include <atomic>
+
 #include "ai/look/ai_interest.h"
 #include "ai/look/look_receiver.h"
 #include "core/math/matrix.h"
@@ -76,7 +78,9 @@ public:
     // Aim, head and eyes back toward neutral (a dead body).
     void zeroize(u32 delta);
     void on_mental_state_change(u8 state);
-    void on_enemy_changed() { light_update_time = 0; }
+    // The brain's enemy changed: a new choice at the next update. Any
+    // thread (the memory job tells it); the update takes it.
+    void on_enemy_changed() { m_enemy_changed.store(true, std::memory_order_release); }
     // Drops the ended synthetic interests; a choice is due when any went.
     void cleanup_vecs();
 
@@ -170,7 +174,10 @@ private:
     bool pick_random(const _vector& center, const _vector& dir, ai_interest& record);
     bool receiver_accepts(const uobject& object, const ai_interest& record, u32 now) const;
     void start_object_query(u32 now);
+    // Out of view, farther than near_camera from the camera and not
+    // fighting: the update is skipped.
     bool skip_far_update() const;
+    static constexpr float near_camera = 15.0f;
     void light_update(u32 now);
     void update_tactical_targets(u32 interval, u32 now);
     void update_random_targets(u32 interval, u32 now);
@@ -206,6 +213,8 @@ private:
     // it still has an on_aimed to call; taken once an update.
     list_id m_current_list = list_count;
     bool m_current_aimed = false;
+    // Set by on_enemy_changed on any thread, taken by update.
+    std::atomic<bool> m_enemy_changed{false};
     _vector m_fwd = {0, 0, 1, 0};
     float m_fwd_pitch = 0, m_fwd_yaw = 0;
     _vector m_dir = {0, 0, 0, 0};

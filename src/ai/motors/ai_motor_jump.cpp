@@ -61,7 +61,7 @@ s32 ai_motor::move_jump_execute()
         const u32 advanced = reached > from ? reached - from : left;
         spent += advanced;
         m_driver.move_time_left -= float(advanced) / 1000.0f;
-        if (m_brain.action_finished(do_not_disturb) && move_jump_step(0, float(spent) / 1000.0f))
+        if (m_brain.is_action_finished(do_not_disturb) && move_jump_step(0, float(spent) / 1000.0f))
             return move_unit_ended;
         if (advanced == 0)
             break;
@@ -94,6 +94,8 @@ void ai_motor::jump_onto(const _vector& landing, float time)
 int ai_motor::move_jump_step(int abort, float time)
 {
     u_vector<ucover::link*>& script = m_driver.jump_script;
+    // The landing cover still held for the next jump from it.
+    bool landing_held = false;
     if (abort && script.size() != 0) {
         if (m_body)
             m_body->on_pass_cover(script.back()->from.object().get(), script.back());
@@ -102,7 +104,11 @@ int ai_motor::move_jump_step(int abort, float time)
         ucover::cover* to = current->to.object().get();
         const _vector landing = to ? to->position : (m_body ? m_body->xform.c : _vector{0, 0, 0, 1});
         m_driver.unlock_cover_from();
-        m_driver.unlock_cover_to();
+        landing_held = to && script.size() > 1 && script[script.size() - 2]->from.object().get() == to;
+        if (landing_held)
+            m_driver.pass_landing_lock();
+        else
+            m_driver.unlock_cover_to();
         if (m_body)
             m_body->on_pass_cover(to, current);
         script.pop_back();
@@ -118,14 +124,19 @@ int ai_motor::move_jump_step(int abort, float time)
             }
         }
     }
-    if (script.size() == 0)
+    if (script.size() == 0) {
+        if (landing_held)
+            m_driver.unlock_cover_from();
         return 1;
+    }
     m_brain.on_new_jump();
     int near_end = 0, enemy_in_reach = 0;
     ucover::link* link = const_cast<ucover::link*>(m_driver.jump_script_link(near_end, enemy_in_reach));
     int mode = 0;
     if (!m_brain.on_move_jump_step(*link, near_end, mode, 1)) {
         script.clear();
+        if (landing_held)
+            m_driver.unlock_cover_from();
         return 1;
     }
     m_driver.attack_mode = mode != 0;

@@ -3,6 +3,8 @@
 // cover-link search, and the two lockers that hold the covers at both ends
 // of the current jump.
 
+#include <utility>
+
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/ground/ground_graph.h"
@@ -176,4 +178,9 @@ void ai_animation::unlock_cover_from()
 void ai_animation::unlock_cover_to()
 {
     lock_to.unlock(npc ? npc->offmesh_inter_reuse_delay() : 0);
+}
+
+void ai_animation::pass_landing_lock()
+{
+    std::swap(lock_from, lock_to);
 }

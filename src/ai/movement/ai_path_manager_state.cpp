@@ -81,6 +81,9 @@ void ai_path_manager::waypoint::forget_locks()
 
 bool ai_path_manager::load_waypoints(u_archive& in, u16 version)
 {
+    // A record that failed before its route has said so once already.
+    if (in.failed())
+        return false;
     const u32 count = in.r_u32(0, "_waypoints");
     const s32 left = in.unread();
     if (count > max_waypoints || in.failed() || (left >= 0 && count > u32(left) / min_waypoint_bytes)) {

@@ -272,7 +272,7 @@ bool common_combat_task::update_params(u32 delta)
     if (!brain || !m_host)
         return false;
     const float dt = float(delta);
-    return brain->animation.cc_lean_approach(lean, dt / 500.0f, dt * m_host->lean_out_speed() / 100.0f);
+    return brain->animation.lean_approach(lean, dt / 500.0f, dt * m_host->lean_out_speed() / 100.0f);
 }
 
 bool common_combat_task::update_lean(u32 delta)

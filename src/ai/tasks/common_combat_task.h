@@ -142,9 +142,10 @@ public:
     void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
     // The task's part of it alone.
     static void preserve_own_preconds(const ai::preconds& old, ai::preconds& now);
-    // The frame's lean (`delta` ms): "cc_lean" toward `lean`, out at dt /
-    // 500 a ms, back at dt x lean_out_speed / 100; false when the body has
-    // no "cc_lean". update_lean does the same and answers true.
+    // The frame's lean (`delta` ms): "cc_lean" a fraction of its way toward
+    // `lean`, dt / 500 leaning out, dt x lean_out_speed / 100 coming back;
+    // false when the body has no "cc_lean" or it is there already.
+    // update_lean does the same and answers true.
     bool update_params(u32 delta);
     bool update_lean(u32 delta);
     // The three animation parameters by name in the body's skeleton

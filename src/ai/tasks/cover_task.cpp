@@ -10,10 +10,12 @@
 #include "ai/ai_brain_unit.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
+#include "ai/tasks/human_tasks.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "core/threading/owner_spin_lock.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/human.h"
 #include "objects/base/npc_name_tables.h"
 #include "objects/base/uobject.h"
@@ -368,6 +370,8 @@ void cover_task::on_signal_exiting_cover_completed()
         brain->uprise_priority_ai(0);
         brain->state_bits &= ~mem_in_cover;
     }
+    if (base_npc* body = object() ? object()->dcast_base_npc() : nullptr)
+        body->on_cover_leave();
 }
 
 // ---- activity ---------------------------------------------------------------
@@ -945,6 +949,8 @@ int cover_combat_task::part_run(const ai_script_part& part)
     base_brain_unit* brain = brains();
     if (part.code != ai::part_wait_for_movement || !brain)
         return script_selector_task::part_run(part);
+    if (approach_task* approach = brain->approach_task())
+        approach->on_cover_action(cover_clock());
     const ucover::cover* selected = brain->cover().get();
     const ai_path_manager& path = brain->animation.path_manager;
     const ucover::cover* goal = path.target1.cover().get();

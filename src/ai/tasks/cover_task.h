@@ -65,7 +65,7 @@ struct human_combat_cover;
 class cover_host {
 public:
     virtual bool wounded() const = 0;
-    // The brain chooses its cover anew; true when it holds one then.
+    // The brain chooses its cover anew; false while its search is pending.
     virtual bool recalc_cover() = 0;
     // The brain's own grenade rule, and a target for a throw from `source`.
     virtual bool can_throw_grenade() const = 0;

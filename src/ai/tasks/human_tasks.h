@@ -53,6 +53,17 @@ public:
 class approach_task final : public human_precond_task {
 public:
     approach_task() : human_precond_task(ai::precond_invalid, "approach") {}
+    // A cover combat part keeps the approach from starting: a running
+    // timer starts again at `now`.
+    void on_cover_action(u32 now)
+    {
+        if (timer)
+            timer = now;
+    }
+    // Engine ms the approach timer started at; 0 while it does not run.
+    u32 timer = 0;
+    // How long (ms) a human outside danger keeps a cover it committed.
+    static constexpr u32 approach_in_cover_time() { return 3000; }
 };
 
 class search_task final : public human_precond_task {

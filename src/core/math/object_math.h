@@ -169,12 +169,30 @@ inline _matrix product(const _matrix& a, const _matrix& b)
     return {row(a.i), row(a.j), row(a.k), row(a.c)};
 }
 
-// `value` moved toward `target` by at most `step` (a positive step).
-inline float param_approach(float value, float target, float step)
+// The approaches move a value toward a target without overshooting it; a
+// value within 0.001 of its target snaps to it.
+//
+// A fraction `rate` of the remaining difference per call (rate 1 and above
+// reach the target at once).
+inline float param_approach(float value, float target, float rate)
 {
-    if (value < target)
-        return value + step < target ? value + step : target;
-    return value - step > target ? value - step : target;
+    const float d = target - value;
+    const float step = rate * d;
+    if (d > -0.001f && d < 0.001f)
+        return target;
+    return value + ((d < 0 ? -d : d) < (step < 0 ? -step : step) ? d : step);
+}
+
+// At most `speed` x `dt` per call: a constant speed.
+inline float param_approach(float value, float target, float speed, float dt)
+{
+    const float d = target - value;
+    const float step = speed * dt;
+    if (d > -0.001f && d < 0.001f)
+        return target;
+    if ((d < 0 ? -d : d) < step)
+        return target;
+    return value + (d < 0 ? -step : step);
 }
 
 } // namespace object_math

@@ -527,8 +527,10 @@ int monster_brain_unit::part_start(base_task& task, const ai_script_part& part)
     case ai::part_monster_add_angry:
         return 0;
     case ai::part_melee_attack:
+        // A monster's attack is its bite and the attack action (the human
+        // brain's melee records are not its own).
         (void)land_bite();
-        return ai_brain_unit::part_start(task, part);
+        return base_brain_unit::part_start(task, part);
     case ai::part_monster_land_recover:
         return part_land_recover(task);
     case ai::part_monster_group_approach:
@@ -546,6 +548,8 @@ int monster_brain_unit::part_run(base_task& task, const ai_script_part& part)
         on_part_completed(task, false);
         return 1;
     }
+    if (part.code == ai::part_melee_attack)
+        return base_brain_unit::part_run(task, part);
     return ai_brain_unit::part_run(task, part);
 }
 

@@ -141,6 +141,16 @@ void base_npc::notify_is_fire(weapon* gun, dynamite* grenade)
     });
 }
 
+void base_npc::on_cover_enter()
+{
+    in_cover_triggers.tell([](vs::itrigger_in_cover& t) { t.begin(); });
+}
+
+void base_npc::on_cover_leave()
+{
+    in_cover_triggers.tell([](vs::itrigger_in_cover& t) { t.end(); });
+}
+
 void base_npc::vs_make_ghost(bool on)
 {
     uobject::vs_make_ghost(on);

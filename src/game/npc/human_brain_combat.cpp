@@ -49,6 +49,7 @@ const str_shared& signal_named(const char* text)
     static const str_shared names[] = {str_shared("combat_action_failed"), str_shared("combat_action_finished"),
                                        str_shared("combat_action_started"), str_shared("combat_action_ex_started"),
                                        str_shared("entering_cover"), str_shared("entering_cover_completed"),
+                                       str_shared("exiting_cover"), str_shared("exiting_cover_completed"),
                                        str_shared("wounded_lie_start"), str_shared("wounded_lie"),
                                        str_shared("wounded_die")};
     for (const str_shared& name : names)
@@ -227,26 +228,6 @@ void human_brain_unit::check_static_combat()
     }
     if (static_point_valid && !has_live_enemy() && !preconds.test(ai::precond_combat_need_return))
         static_point_valid = 0;
-}
-
-// ---- the combat-cover search ----------------------------------------------------------------------
-
-void human_brain_unit::mt_cover_find()
-{
-    base_npc* npc = body();
-    if (!npc)
-        return;
-    threading::owner_spin_lock::holder hold(npc->body_lock);
-    const ucover::cover* held = held_cover.get();
-    const float weight = search_cover_near_enemy();
-    settle_cover_mode(held_cover.get(), held, weight);
-}
-
-void human_brain_unit::settle_cover_mode(const ucover::cover* found, const ucover::cover* held, float weight)
-{
-    class common_combat_task& open = m_common_combat;
-    if (open.cover_mode() && (!found || found == held || !open.is_cover_valid(weight)))
-        open.cancel_cover_mode();
 }
 
 // ---- combat actions ------------------------------------------------------------------------------------

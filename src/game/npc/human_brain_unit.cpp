@@ -205,7 +205,8 @@ void human_brain_unit::load_dynamic(u_archive& in, u16 version)
     sniper = 0;
     face_enemy_while_moving = 0;
     net_reload = 0;
-    reload_finish = cover_timeout = check_timeout = cover_find_failed = post_action_deadline = 0;
+    reload_finish = cover_timeout = check_timeout = post_action_deadline = 0;
+    cover_find_failed = 0;
     wounded_critical_activation = wounded_idle_deadline = wounded_enemy_near_deadline = 0;
     combat_action_fire = 0;
     combat_action_current = 0;
@@ -393,9 +394,10 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
     callback.load(in);
     if (callback.kind() == uskeleton::variant_callback)
         force_cover_cb = callback.as_callback();
-    // A search caught between its hand-over steps starts over.
+    // A search caught between its hand-over steps starts over, and so does
+    // a state past the last (a damaged save), which would wait forever.
     const u8 lock_state = in.r_u8(0, "_find_set_lock_state");
-    find_set_lock_state = lock_state == 1 ? 0 : lock_state;
+    find_set_lock_state = lock_state == search_done ? search_done : search_idle;
     search_evaluator.load_active(in);
     grenade_target.load(in);
     const u8 state = in.r_u8(0, "_wounded");
@@ -406,7 +408,9 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
         wounded_value = state;
     }
     load_timer(in, "_wounded_critical_activation", t, wounded_critical_activation);
-    load_timer(in, "_cover_find_failed", t, cover_find_failed);
+    u32 failed_until = 0;
+    load_timer(in, "_cover_find_failed", t, failed_until);
+    cover_find_failed = failed_until;
     step_based_motor = in.r_s32(0, "_step_based_motor");
     m_patrol.load_active(in, who, version);
 }
@@ -447,8 +451,10 @@ void human_brain_unit::load_force_cover(u_archive& in)
 void human_brain_unit::on_frame(u32 delta)
 {
     ai_brain_unit::on_frame(delta);
-    if (!is_player())
+    if (!is_player()) {
         (void)m_common_combat.update_params(delta);
+        update_cover_anim();
+    }
     update_wounded();
     update_alert_blend(delta);
 }

@@ -23,12 +23,16 @@
 //
 // Threads: the thread that updates the body in the game frame, like the
 // rest of the brain. The combat-cover search (mt_cover_find) runs on a
-// task-pool worker under the body's owner-thread lock (body_lock): it
-// writes the brain's cover (held in cover_lock) and the common combat
-// task's cover-mode fields (relaxed atomics there); the
-// second evaluator is inited on the game thread before the search is
-// queued.
+// task-pool worker under the body's owner-thread lock (body_lock, the
+// body's game_shared_lock) for its whole run. It writes the second
+// evaluator's search data, find_set_lock_state and cover_find_failed
+// (atomics), the brain's cover (held_cover, cover_lock and the cover
+// record, through set_hc_cover) and the common combat task's cover-mode
+// fields (relaxed atomics there); it reads force_cover. The game thread
+// writes the second evaluator and force_cover, and reads and commits the
+// found cover, only under that same lock.
 
+#include <atomic>
 #include <memory>
 
 #include "ai/ai_brain_unit.h"
@@ -144,7 +148,7 @@ public:
     class static_combat_task* static_combat_task();
     class cover_combat_task* cover_combat_task();
     class cover_task* cover_task();
-    class approach_task* approach_task();
+    class approach_task* approach_task() override;
     class search_task* human_search_task();
     class common_combat_task* common_combat_task();
     class scary_task* scary_task();
@@ -158,7 +162,7 @@ public:
     bool is_sniper() const override { return sniper != 0; }
     bool reloading_now() const { return reloading != 0; }
     bool immovable() const { return wounded_value >= wounded_entering_cover; }
-    bool should_test_melee() const { return wounded_value <= wounded_acting; }
+    bool should_test_melee() const override { return wounded_value <= wounded_acting; }
     bool ignore_hit() const;
     bool wounded_critical_activated() const;
     bool can_turn_body() const override { return wounded_value != wounded_in_cover && ai_brain_unit::can_turn_body(); }
@@ -169,16 +173,96 @@ public:
     void wounded(bool on);
     void static_combat_anims(const str_shared& idle, const str_shared& attack, const str_shared& reload, bool flag);
 
-    // ---- combat decisions (human_brain_combat.cpp) ----
-    // The combat-cover search (a task-pool worker, under the body's lock):
-    // the base search near the enemy, then what it means for open combat.
+    // ---- the combat cover (human_brain_cover.cpp) ----
+    // The brain holds a combat cover found by a threaded search: a schedule
+    // call registers the body with the tactical manager (search_running),
+    // the manager's job runs mt_cover_find on a task-pool worker, which
+    // takes the body's owner-thread lock, asks the cover manager with the
+    // second evaluator (search_evaluator) and sets the found cover
+    // (search_done); a later schedule call on the game thread locks and
+    // commits it under the same lock. A held cover is kept until
+    // cover_timeout and let go when its weight drops by more than
+    // weight_delta; a forced cover skips the search.
+    //
+    //   const char* verdict = "";
+    //   if (brain.schedule_find_set_lock_cover(1, 1, verdict) == 1)   // 0: failed (verdict), -1: wait
+    //       ... the brain holds its committed cover ...
+    enum search_state : u32 { search_idle = 0, search_running = 1, search_done = 2 };
+    static constexpr u32 cover_find_retry_ms = 10000;
+    // A cover given up keeps its reservation this long for the others.
+    static constexpr u32 cover_release_ms = 5000;
+    static constexpr u32 no_behaviour_type = 0xFFFFFFFF;
+    // What a search is made against: the enemy (or the threat record's
+    // object), its position and navigation cell (-1: none).
+    struct cover_search_inputs {
+        uobject* enemy = nullptr;
+        _vec3<float> position = {0, 0, 0};
+        s32 node = -1;
+    };
+    // 1: keep the current cover; 0: failed (the verdict says why); -1: a
+    // search runs, or its cover is not to be committed now.
+    int schedule_find_set_lock_cover(int commit, int recheck, const char*& verdict);
+    // 1: committed ("OK"); 0: failed; -1: "still processing".
+    int lock_commit_cover(const char*& verdict);
+    // Prepares the second evaluator and registers the search: 0 when the
+    // behaviour type is no_behaviour_type, else 1.
+    int find_set_lock_cover(const cover_search_inputs& inputs);
+    void find_set_lock_reset() { find_set_lock_state.store(search_idle, std::memory_order_relaxed); }
+    void find_set_lock_completed();
+    // The search itself (a task-pool worker; the tactical manager's job).
     void mt_cover_find() override;
     // What the search's end means for the common combat task in cover
     // mode: `found` the cover the search gave (null: none) rated `weight`,
     // `held` the one the brain held before. No cover, the held one found
     // again, or one the task does not judge worth it (is_cover_valid) ends
     // cover mode, so that its next decision comes at once and without it.
-    void settle_cover_mode(const ucover::cover* found, const ucover::cover* held, float weight);
+    // False when the task refused the found cover.
+    bool settle_cover_mode(const ucover::cover* found, const ucover::cover* held, float weight);
+    // Schedules a search without committing: true unless the answer was -1.
+    bool recalc_cover();
+    bool can_change_cover();
+    // False when the current cover lost more than weight_delta of its worth.
+    bool check_cur_cover();
+    // The current cover's weight now (the first evaluator's); false when it
+    // cannot be computed.
+    bool calc_cover_weight(float& weight);
+    // Its weight cannot be computed or dropped by more than weight_delta.
+    bool cover_lost_worth();
+    bool cover_accessible(const ucover::cover& item);
+    // `target` prepared for the body against `inputs`, with the squad's
+    // cover-group sets and the body's navigation cell and region.
+    virtual void cover_evaluator(const cover_search_inputs& inputs, human_cover_evaluator& target);
+    // False without an enemy and a threat record.
+    bool cover_eval_params(cover_search_inputs& out) const;
+    // The behaviour type's weights (null: none), the evaluators' argument.
+    virtual const float* cover_weights() const;
+    // A script's cover: taken unlocked with the worst weight and locked;
+    // an empty one lets go of an old forced cover that is still held.
+    void set_force_cover(const gtl::weak_ptr<ucover::cover>& c, const serializable_callback& cb);
+    void on_enter_cover();
+    void restart_cover_timeout();
+    // A cover taken by the base brain's operations: with its combat
+    // position found and an enemy, its weight is the first evaluator's.
+    using ai_brain_unit::cover;
+    void cover(const gtl::weak_ptr<ucover::cover>& c, float score, int flag) override;
+    // For scripts: the best combat cover against `target` (null: the
+    // enemy) and its position, none when nothing fits; 0 without a target.
+    int vs_find_best_cover(uobject* target, gtl::weak_ptr<ucover::cover>& out,
+                           const ucover::human_combat_cover*& position);
+    // The cover pose the animation control plays (each frame): the cover
+    // task's cover committed to the control when the brain holds it, and
+    // the pose of the current action or, without one, of the combat
+    // position's firing points.
+    void update_cover_anim();
+    // The pose (0 to 5) of a firing-point mask, for a cover facing `facing`
+    // whose position lies `offset` from the reference point (the enemy,
+    // the next path point or the body), both horizontal.
+    static float cover_pose_of_mask(u32 mask, const _vec3<float>& offset, const _vec3<float>& facing);
+    // The pose in the held cover `item`: the current action's, else its
+    // firing points'.
+    float held_cover_pose(const ucover::cover& item) const;
+
+    // ---- combat decisions (human_brain_combat.cpp) ----
     // The combat check: raises one combat precondition; `verdict` says why
     // (diagnostics), `delay` the ms to its next run. Non-zero when the
     // change must be acted on at once.
@@ -259,7 +343,8 @@ public:
     u8 combat_type = 0;
     u32 check_timeout = 0;
     human_cover_evaluator evaluator;
-    u32 cover_find_failed = 0;
+    // Written by the search's worker too (relaxed: a deadline read alone).
+    std::atomic<u32> cover_find_failed{0};
     class static_combat_task m_static_combat;
     class cover_combat_task m_cover_combat;
     class cover_task m_cover;
@@ -305,7 +390,9 @@ public:
     gtl::weak_ptr<ucover::cover> force_cover;
     serializable_callback force_cover_cb;
     s32 step_based_motor = 0;
-    u32 find_set_lock_state = 0;
+    // search_state: the worker's store of search_done releases the cover it
+    // set, the commit's load acquires it.
+    std::atomic<u32> find_set_lock_state{search_idle};
     human_cover_evaluator search_evaluator;
 
     class_statics statics;

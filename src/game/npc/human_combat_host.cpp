@@ -78,7 +78,7 @@ bool human_combat_host::wounded() const
 
 bool human_combat_host::recalc_cover()
 {
-    return m_brain.cover().get() != nullptr;
+    return m_brain.recalc_cover();
 }
 
 bool human_combat_host::grenade_target_empty() const
@@ -109,9 +109,22 @@ bool human_combat_host::player_grenade_thrown() const
     return who && who->grenade_thrown(m_brain.object());
 }
 
+void human_combat_host::on_enter_cover()
+{
+    m_brain.on_enter_cover();
+    if (human* who = m_brain.object())
+        who->on_cover_enter();
+}
+
 bool human_combat_host::has_forced_cover() const
 {
     return m_brain.force_cover.get() != nullptr;
+}
+
+bool human_combat_host::scared_by_threats() const
+{
+    const human* who = m_brain.object();
+    return who && who->scary_enabled;
 }
 
 void human_combat_host::weapon_reload()

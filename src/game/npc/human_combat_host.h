@@ -11,10 +11,10 @@
 // give their neutral answers until they are built: no ram, no squad rule,
 // no grenade target, no replayed change. Whether a grenade may be thrown at
 // all is the brain's (human_brain_unit::can_throw_grenade). For the cover
-// tasks: the brain's wounded state, its cover choice (the cover it holds:
-// no new search), its combat actions with the squad, its fire decision, its
-// forced cover and the level player's grenade notice; the human's
-// "human_flags" bit 2 is not built and reads clear.
+// tasks: the brain's wounded state, its cover choice (a new search when it may
+// change its cover), its combat actions with the squad, its fire decision, its
+// forced cover, the level player's grenade notice, the body's in-cover notice
+// and its scary flag.
 //
 // Threads: the brain's (the body's frame).
 
@@ -65,9 +65,9 @@ public:
     bool combat_action(u32 type) override;
     bool fire_now() override;
     bool player_grenade_thrown() const override;
-    void on_enter_cover() override {}
+    void on_enter_cover() override;
     bool has_forced_cover() const override;
-    bool scared_by_threats() const override { return false; }
+    bool scared_by_threats() const override;
     void weapon_reload() override;
 
 private:

@@ -205,9 +205,9 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
         return 1;
     }
     case act::gasmask:
-        // A held key's repeats would time the hold again (each a second
-        // put-on or take-off when it ran out) or, on the pad, switch the
-        // mask at every repeat.
+        // A resent press of the key still held (see the release) would time
+        // the hold again (a second put-on or take-off when it ran out) or,
+        // on the pad, switch the mask at every resend.
         if (repeat)
             return 1;
         if (gamepad_mode())
@@ -394,6 +394,12 @@ int release_tap_or_hold(cplayer& p, int action, int repeat)
         return consumed ? 1 : -1;
     }
     case act::gasmask:
+        // A resend tells a key still held as a release and a press (the
+        // hands back at rest after a wipe ask for one): the key was not let
+        // go, so it is no tap (a second wipe) and the hold keeps timing from
+        // its own press.
+        if (repeat)
+            return 1;
         if (cancel<&cplayer::action_gasmask>(p)) {
             p.switch2_gasmask_clear(0);
             return -1;

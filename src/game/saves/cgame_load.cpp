@@ -447,6 +447,9 @@ void cgame::restart_and_load(const save_data& record, int quick)
         g_level->on_start(true);
     e_perform_defs(1);
     if (g_entities) {
+        // A cover search still running on a worker reads the bodies and
+        // covers the load replaces.
+        g_entities->wait_for_ser();
         g_entities->e_dump();
         g_entities->e_destroy();
         g_entities->e_garbage_collect();

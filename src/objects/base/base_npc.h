@@ -251,6 +251,13 @@ public:
     u_vector16<movement_hit_listener*> movement_hit_triggers;
     // The NPC that last bumped the body.
     object_ref last_movement_hit;
+    // Told, in list order, that the body has entered its cover (begin) or
+    // left it (end): the script's in-cover triggers linked to the body.
+    void on_cover_enter();
+    void on_cover_leave();
+    vs::listener_list<vs::itrigger_in_cover> in_cover_triggers;
+    // The brain started a melee attack of this body.
+    virtual void on_melee_attack_started() {}
     // 0 when the body has no melee attack.
     virtual int melee_attack_type() const { return 0; }
 

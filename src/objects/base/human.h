@@ -246,6 +246,9 @@ public:
     void animated_gunmode(bool on);
     bool freegun = false;
     bool animated_gun = false;
+    // "human_flags" bit 2: the human shies from a fresh threat (its cover
+    // approach starts with the scared reaction) and may run the scary task.
+    bool scary_enabled = false;
     u32 freegun_until = 0;
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     // A script's reload of the magazine weapon in the hands: nothing

@@ -194,8 +194,10 @@ void load_root_mover(uobject& object, u_archive& in, u16 version, u8 kinds)
 }
 
 // The players' states follow "control_type" only for the players the saver
-// had: a player the saved state has and this control lacks leaves data that
-// nothing here can read, so the rest is left alone.
+// had. A saved state carries no length, so one this control cannot read (a
+// player it lacks, fx it cannot make) cannot be stepped over: the archive
+// fails there, and the rest of the record reads as defaults instead of
+// being misread from that state's bytes.
 void load_control_state(uobject& object, u_archive& in, u16 version, uskeleton::skeleton& control)
 {
     const u8 kinds = in.r_bool8(0, "control_type");
@@ -203,8 +205,7 @@ void load_control_state(uobject& object, u_archive& in, u16 version, uskeleton::
     animated_control* animated = control.is_animated();
     scripted_control* scripted = control.is_scripted();
     if (((kinds & control_animated) && !animated) || ((kinds & control_scripted) && !scripted)) {
-        rlog("! %s: the saved animation state does not fit the model's players, it is skipped",
-             object.name().c_str());
+        in.fail("%s: the saved animation state does not fit the model's players", object.name().c_str());
         return;
     }
     if (animated) {
@@ -218,8 +219,12 @@ void load_control_state(uobject& object, u_archive& in, u16 version, uskeleton::
     }
     if (scripted && (kinds & control_scripted))
         scripted->load_active(in, version);
-    if ((kinds & control_fx) && object.try_create_fx())
+    if (!(kinds & control_fx))
+        return;
+    if (object.try_create_fx())
         control.is_fx()->load_active(in, version);
+    else
+        in.fail("%s: the saved facial animation has no fx to load it", object.name().c_str());
 }
 
 } // namespace

@@ -105,6 +105,9 @@ gtl::intrusive_ptr<vfs::istorage> read_player_data(const str_shared& level)
 
 void entities_server::disconnect()
 {
+    // The frame's jobs still running (an NPC's cover search on a worker)
+    // touch the objects and covers about to go.
+    wait_for_ser();
     if (unet)
         unet->clear_events();
     if (g_level)

@@ -193,6 +193,15 @@ public:
     virtual bool enabled_shotgun() const = 0;
 };
 
+// A human's in-cover listener (base_npc::on_cover_enter, on_cover_leave):
+// told when the body has finished entering its cover and when it has
+// finished leaving it.
+class itrigger_in_cover : public linked_listener {
+public:
+    virtual void begin() = 0;
+    virtual void end() = 0;
+};
+
 class itrigger_low_ammo : public linked_listener {
 public:
     virtual void trigger() = 0;

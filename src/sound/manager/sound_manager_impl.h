@@ -386,6 +386,8 @@ protected:
 
     // Sounds played since the last update (under m_started_lock).
     u_vector<sound_feedback_ref> m_started;
+    // Raised by the update and handed over by update_end_sync, both under
+    // the update lock.
     u_vector<usound::event> m_events;
     u_vector<serializable_callback> m_end_callbacks;
 
@@ -429,7 +431,8 @@ protected:
     threading::spin_lock m_started_lock;
     threading::spin_lock m_callback_lock;
 
-    // The occlusion jobs an update's voices leave for update_end_sync.
+    // The occlusion jobs an update's voices leave for update_end_sync (both
+    // under the update lock).
     threading::taskpool::job m_occlusion_jobs[max_voices];
     u16 m_occlusion_job_count = 0;
 

@@ -173,16 +173,21 @@ void sound_manager::run_update()
 
 void sound_manager::update_end_sync(u_vector<usound::event>* events, u_vector<serializable_callback>* end_callbacks)
 {
-    for (u32 i = 0; i < m_occlusion_job_count; ++i)
-        engine.pool().add(m_occlusion_jobs[i]);
-    m_occlusion_job_count = 0;
-    if (events) {
-        std::swap(*events, m_events);
-        m_events_handed.fetch_add(events->size(), std::memory_order_relaxed);
-        if (!events->empty() && events->back().data)
-            m_last_event_data.store(events->back().data->game_data(), std::memory_order_relaxed);
-        m_events.release();
-        reserve_after(m_events, events->size());
+    {
+        // The game's frame has drained the pool before it syncs, but a
+        // loading frame syncs while its last update job may still run.
+        threading::scoped_lock<threading::mutex> hold(m_update_lock);
+        for (u32 i = 0; i < m_occlusion_job_count; ++i)
+            engine.pool().add(m_occlusion_jobs[i]);
+        m_occlusion_job_count = 0;
+        if (events) {
+            std::swap(*events, m_events);
+            m_events_handed.fetch_add(events->size(), std::memory_order_relaxed);
+            if (!events->empty() && events->back().data)
+                m_last_event_data.store(events->back().data->game_data(), std::memory_order_relaxed);
+            m_events.release();
+            reserve_after(m_events, events->size());
+        }
     }
     if (end_callbacks) {
         threading::scoped_lock<threading::spin_lock> hold(m_callback_lock);

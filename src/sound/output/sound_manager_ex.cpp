@@ -150,7 +150,7 @@ bool sound_manager_ex::device_attempt_create()
     m_output_panning.initialize(m_channels, speaker_layout(m_channels));
     m_reverb_panning.initialize(2, reverb_layout);
     const u32 samples = m_audio.out_samples();
-    m_period_us = u64(samples) * 1000000 / audio_impl::frequency;
+    m_period_us.store(u64(samples) * 1000000 / audio_impl::frequency, std::memory_order_relaxed);
     if (!size_buffers(samples)) {
         rlog("! sound: no memory for the output of %u frames", samples);
         m_audio.device_destroy();

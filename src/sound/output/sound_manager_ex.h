@@ -27,6 +27,8 @@
 //   - m_ready, m_thread_run (atomics): written by the thread that opens
 //     or closes the device and by _initialize and _destroy; read by the
 //     mixing thread at the start of each pass and by the callback.
+//   - m_period_us (atomic): written as the device opens, read by the
+//     mixing thread's passes.
 //   - m_queued (atomic): the queued blocks, changed under the ring lock and
 //     read without it by the mixing thread to decide whether to mix.
 //   - m_output_frames (atomic): frames handed to the device, counted by
@@ -115,8 +117,10 @@ private:
     std::atomic<bool> m_thread_run{false};
     std::atomic<bool> m_render_exited{false};
     SDL_Thread* m_thread = nullptr;
-    // Microseconds of one block.
-    u64 m_period_us = 0;
+    // Microseconds of one block: set as the device opens (update lock),
+    // read by the mixing thread's passes, which hold no lock between them:
+    // a device reopened while a pass runs changes it under that pass.
+    std::atomic<u64> m_period_us{0};
     u64 m_produced_us = 0;
 
     // ---- the ring (ring lock) ----

@@ -43,11 +43,12 @@ void sound_manager_ex::render_thread(void*)
 
 u32 sound_manager_ex::render_pass(u64 now)
 {
+    const u64 period_us = m_period_us.load(std::memory_order_relaxed);
     if (m_queued.load(std::memory_order_acquire) + 1 <= max_ahead) {
         m_produced_us = now;
         produce(m_render);
         queue_block();
-    } else if (now - m_produced_us > 3 * m_period_us) {
+    } else if (now - m_produced_us > 3 * period_us) {
         // The device has taken nothing for three periods: the oldest block
         // goes, so that the latency stays bounded.
         threading::scoped_lock<threading::spin_lock> ring(m_ring_lock);
@@ -56,7 +57,7 @@ u32 sound_manager_ex::render_pass(u64 now)
             m_queued.fetch_sub(1, std::memory_order_acq_rel);
         }
     }
-    return m_queued.load(std::memory_order_acquire) >= max_ahead ? u32(m_period_us / 4000) : 0;
+    return m_queued.load(std::memory_order_acquire) >= max_ahead ? u32(period_us / 4000) : 0;
 }
 
 void sound_manager_ex::queue_block()

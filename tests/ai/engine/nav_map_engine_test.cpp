@@ -34,8 +34,12 @@
 // walks round a scripted crate and stands in the cover, the path completed
 // once; a new goal mid-walk keeps the old route's next 0.6 m (a motor's
 // stopping distance) in front of the new route; a save and a load mid-walk
-// go on through the same waypoints. (One suite: the engine starts once per
-// binary.)
+// go on through the same waypoints. The player standing in its way, on the
+// mesh with his own agent, blocks a step of its checked walk: the brain's
+// task finds the ground route again, round him. From cover 0 it jumps
+// along the row's cover links to cover 3, both covers of each jump held
+// for it, each cover left closed for its reuse delay. (One suite: the
+// engine starts once per binary.)
 
 #include <gtest/gtest.h>
 
@@ -44,10 +48,13 @@
 #include <vector>
 
 #include "ai/ai_animation.h"
+#include "ai/body_graph.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/squads/brain_group_storage.h"
+#include "ai/tasks/base_task.h"
+#include "ai/tasks/base_task_manager.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/visibility.h"
 #include "ai/memory/vision_schedule.h"
@@ -63,6 +70,7 @@
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
 #include "objects/base/base_npc.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
@@ -649,6 +657,215 @@ TEST_F(nav_map_engine, a_save_and_a_load_mid_walk_go_on_along_the_same_waypoints
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_LT(nearest[i], 0.5f) << "waypoint " << i << " passed";
     EXPECT_EQ(walk.motor.completions, 1);
+}
+
+// The brain's side of a blocked step as a task of the game answers it: a
+// step blocked by a live body finds its ground route again (result 3);
+// the bodies it was blocked by are kept.
+class refinding_task final : public base_task {
+public:
+    int can_be_active(int controlled, int dead) const override { return (void)controlled, (void)dead, 1; }
+    void update(u32 delta) override { (void)delta; }
+    const char* debug_info() const override { return "refinding"; }
+    int on_move_calc(ai_local_movement_goal& goal) override
+    {
+        const uobject* by = ai_path_manager::live(goal.blocker);
+        if (!by)
+            return 0;
+        blockers.push_back(by);
+        goal.trace_result = move_refind_path;
+        return 1;
+    }
+    std::vector<const uobject*> blockers;
+};
+
+// For one case the brain's only task is a refinding one; its own come
+// back in their order at the end.
+class only_task {
+public:
+    only_task(base_task_manager& tasks, base_task& task) : m_tasks(tasks)
+    {
+        for (u32 i = 0; i < tasks.size(); ++i)
+            m_own.push_back(tasks.task(i));
+        m_was = tasks.cur_task();
+        tasks.clear_tasks();
+        EXPECT_TRUE(tasks.add_task(&task));
+        EXPECT_EQ(tasks.cur_task(&task, 0), 1);
+    }
+    ~only_task()
+    {
+        m_tasks.clear_tasks();
+        for (base_task* t : m_own)
+            (void)m_tasks.add_task(t);
+        if (m_was)
+            (void)m_tasks.cur_task(m_was, 0);
+    }
+    only_task(const only_task&) = delete;
+    only_task& operator=(const only_task&) = delete;
+
+private:
+    base_task_manager& m_tasks;
+    std::vector<base_task*> m_own;
+    base_task* m_was = nullptr;
+};
+
+TEST_F(nav_map_engine, the_player_standing_in_the_npcs_way_blocks_its_steps_until_he_steps_aside)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ground::holder* graph = demo_graph();
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    ASSERT_TRUE(npc && graph && player && player->base_brains());
+    const _matrix player_was = player->xform;
+    const ground::holder* player_graph = player->base_brains()->ground_holder();
+    counted_walk walk(*npc);
+    ai_animation& driver = walk.driver();
+    base_brain_unit& brain = *npc->base_brains();
+    refinding_task task;
+    only_task hold(brain.tasks, task);
+    // Neutral for the case: a body's route filter lets its enemy through
+    // (it closes in on him), a neutral's stops at him.
+    const auto kept_friend_type = npc->friend_type;
+    npc->friend_type = 0;
+    brain.enemy.reset();
+
+    const _vector start = npc->xform.c;
+    const float ahead[3] = {start.x + 6, 0, start.z};
+    ASSERT_EQ(driver.goal(point_goal(ahead), 0), 1);
+    // The player 3 m ahead on the NPC's line, on the mesh with his own move
+    // agent (his brain bound to the level's graph, as the NPC's).
+    _matrix in_the_way = player->xform;
+    in_the_way.c = {start.x + 3, start.y, start.z, 1};
+    player->force_transform(in_the_way, 0);
+    player->base_brains()->reset(player, graph);
+    ASSERT_TRUE(support::frames_until([&] { return player->agent && graph->npc_os->includes(player->agent); }, 20));
+
+    // The NPC seen in the last frame (what the renderer marks): its moves
+    // are checked on the mesh. It walks until a step would meet the
+    // player, then each blocked step finds its ground route again and it
+    // stands; a second later the player steps 3 m aside and it walks on.
+    const auto seen = [&] { npc->cur_vis_frame = engine.frame(); };
+    u32 unblocked_at = 0;
+    const auto blocked_for_a_second = [&] {
+        const u32 now = engine.timing().engine_time();
+        if (task.blockers.empty())
+            unblocked_at = now;
+        return now >= unblocked_at + 1000;
+    };
+    float nearest = 1e9f;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            seen();
+            nearest = std::min(nearest, planar(npc->xform.c, player->xform.c));
+            return blocked_for_a_second();
+        },
+        600))
+        << "no step was blocked";
+    const size_t blocked_steps = task.blockers.size();
+    const _vector stood = npc->xform.c;
+    EXPECT_GT(nearest, 0.5f) << "never walked into the player";
+    EXPECT_LT(planar(stood, player->xform.c), 2.5f) << "stopped short of him, within its second's look-ahead";
+    EXPECT_EQ(driver.path_manager.goaltype_value, ai::goal_point) << "still under way";
+    EXPECT_EQ(walk.motor.completions, 0);
+
+    _matrix aside = in_the_way;
+    aside.c.z += 3;
+    player->force_transform(aside, 0);
+    player->base_brains()->reset(player, graph);
+    const bool done = support::frames_until(
+        [&] {
+            seen();
+            return driver.path_manager.goaltype_value == ai::goal_none && driver.path_manager.is_path_completed();
+        },
+        3000);
+    player->base_brains()->reset(player, player_graph);
+    npc->friend_type = kept_friend_type;
+    player->force_transform(player_was, 0);
+    for (const uobject* by : task.blockers)
+        EXPECT_EQ(by, player) << "blocked by the player only";
+    EXPECT_GT(blocked_steps, 1u) << "the route found again at each blocked step";
+    ASSERT_TRUE(done) << planar(npc->xform.c, point_at(ahead)) << " m from the goal";
+    EXPECT_LT(planar(npc->xform.c, point_at(ahead)), 0.6f);
+    EXPECT_EQ(walk.motor.completions, 1);
+}
+
+// One jump of the chain as the frames saw it: the link's two covers and
+// whether both were held for the body while it was the current one.
+struct seen_jump {
+    const ucover::cover* from = nullptr;
+    const ucover::cover* to = nullptr;
+    bool both_held = false;
+};
+
+TEST_F(nav_map_engine, the_demo_npc_jumps_along_the_cover_chain_holding_each_pair_until_it_lands)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    ASSERT_NE(npc, nullptr);
+    for (ucover::cover& c : ucover_manager->covers) {
+        c.owner.reset();
+        c.lock_count = 0;
+        c.next_lock = 0;
+    }
+    const gtl::weak_ptr<ucover::cover> first = ucover_manager->find(0), last = ucover_manager->find(3);
+    ASSERT_TRUE(first.get() && last.get());
+    counted_walk walk(*npc);
+    ai_animation& driver = walk.driver();
+    // Stood in the chain's first cover.
+    _matrix at = npc->xform;
+    at.c = first.get()->position;
+    npc->force_transform(at, 0);
+    ASSERT_TRUE(support::frames_until([&] { return planar(npc->xform.c, at.c) < 0.01f; }, 20));
+    const u32 delay = vfx::demo_simple_jump_reuse_ms;
+    ASSERT_EQ(npc->offmesh_inter_reuse_delay(), delay) << "the level's reuse delay";
+    ASSERT_TRUE(vfx::run_skeleton_graph(*npc)) << "the jumps advance the body's skeleton";
+    // The graph starts in the frames after it is bound.
+    support::frames(2);
+
+    ai_movement_goal g;
+    g.type = ai::goal_cover_ex;
+    g.pos = last.get()->position;
+    g.target0.assign(first);
+    g.target1.assign(last);
+    ASSERT_EQ(driver.goal(g, 0), 1);
+    ASSERT_EQ(driver.jump_script.size(), 3u) << "the row's links 0-1, 1-2, 2-3";
+
+    std::vector<seen_jump> jumps;
+    std::vector<u32> left_at;
+    const auto held = [&](const ucover::cover* c) { return c && c->owner.get() == npc; };
+    const bool done = support::frames_until(
+        [&] {
+            if (driver.jump_script.size() != 0) {
+                ucover::link* current = driver.jump_script.back();
+                const ucover::cover* from = current->from.object().get();
+                const ucover::cover* to = current->to.object().get();
+                if (jumps.empty() || jumps.back().to != to) {
+                    jumps.push_back({from, to, held(from) && held(to)});
+                    left_at.push_back(engine.timing().engine_time());
+                }
+            }
+            return driver.path_manager.goaltype_value == ai::goal_none && driver.path_manager.is_path_completed();
+        },
+        600);
+    ASSERT_TRUE(done) << jumps.size() << " jumps seen";
+    ASSERT_EQ(jumps.size(), 3u);
+    for (u32 i = 0; i < jumps.size(); ++i) {
+        EXPECT_EQ(jumps[i].from, ucover_manager->find(u16(i)).get()) << "jump " << i;
+        EXPECT_EQ(jumps[i].to, ucover_manager->find(u16(i + 1)).get()) << "jump " << i;
+        EXPECT_TRUE(jumps[i].both_held) << "jump " << i << "'s two covers held while it was jumped";
+    }
+    EXPECT_LE(planar(npc->xform.c, last.get()->position), std::max(0.25f, last.get()->radius_metres()))
+        << "landed in the last cover";
+    EXPECT_EQ(walk.motor.completions, 1);
+    // The covers jumped from are closed to others for the body's reuse
+    // delay from when it left them, and nobody holds them.
+    for (u32 i = 0; i < 3; ++i) {
+        const ucover::cover* c = ucover_manager->find(u16(i)).get();
+        EXPECT_EQ(c->owner.get(), nullptr) << "cover " << i;
+        EXPECT_GE(c->next_lock + 100, left_at[i] + delay) << "cover " << i;
+    }
+    EXPECT_FALSE(driver.lock_from.locked());
+    EXPECT_FALSE(driver.lock_to.locked());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <vector>
 
@@ -448,12 +449,39 @@ TEST_F(look_manager, an_eyes_speed_of_0_keeps_the_eyes_still)
 
 TEST_F(look_manager, far_outside_the_visible_set_without_an_enemy_nothing_updates)
 {
-    brain.preconds.reset(ai::precond_in_pvs);
+    // The brain's view puts the camera at the origin.
+    struct row {
+        const char* name;
+        float x;
+        bool looks;
+    };
+    const row rows[] = {{"20 m from the camera", 20, false}, {"within 15 m of the camera", 10, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        brain.destroy();
+        body->xform.c = {r.x, 0, 0, 1};
+        brain.construct(body.get(), nullptr);
+        brain.capabilities |= ai_look_manager::look_capability | ai_look_manager::head_capability;
+        brain.preconds.reset(ai::precond_in_pvs);
+        target->xform.c = {r.x + 3, 0, 3, 1};
+        look_at_target();
+        frames(50);
+        EXPECT_EQ(look().look_target().get() == target.get(), r.looks);
+        EXPECT_EQ(brain.animation.get_head_angles().x != 0.0f, r.looks);
+    }
+}
+
+TEST_F(look_manager, a_new_enemy_told_from_another_thread_asks_for_a_new_choice)
+{
     target->xform.c = {3, 0, 3, 1};
     look_at_target();
-    frames(50);
-    EXPECT_EQ(brain.animation.get_head_angles().x, 0.0f);
-    EXPECT_EQ(look().look_target().get(), nullptr);
+    frames(5);
+    const u32 due = look().light_update_time;
+    ASSERT_GT(due, now());
+    std::thread memory_job([&] { look().on_enemy_changed(); });
+    memory_job.join();
+    frames(1);
+    EXPECT_NE(look().light_update_time, due) << "chosen again at once";
 }
 
 TEST_F(look_manager, the_manager_comes_back_from_a_save_and_a_bad_index_names_nothing)

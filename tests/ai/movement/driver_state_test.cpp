@@ -172,6 +172,22 @@ TEST_F(driver_state, damaged_routes_and_jump_scripts_load_as_none)
     }
 }
 
+// A record that failed before its route (a field of the body's it could
+// not read) has said so once: the route is dropped without a second line.
+TEST_F(driver_state, a_record_failed_before_its_route_drops_the_route_quietly)
+{
+    ai_state::driver_fields f;
+    f.path.waypoints = ai_state::straight_route(3);
+    const u_archive_ptr in = reader(record(f));
+    ASSERT_TRUE(in);
+    in->fail("damaged before the route");
+    log.clear();
+    ai_animation& d = brain.animation;
+    d.load_active(*in, 0);
+    EXPECT_EQ(d.path_manager.waypoints.size(), 0u);
+    EXPECT_FALSE(log.has_error("saved route"));
+}
+
 TEST_F(driver_state, a_passed_deadline_and_a_save_without_a_secondary_motor)
 {
     ai_state::driver_fields f;

@@ -2,10 +2,12 @@
 // script's answers on a built mesh: arrival within 0.0625 m, the turn at
 // the goal, the stopping path's life, a patrol chain that loops, the
 // walk-around value, the search kinds without a search task, the cover
-// locker's delay clamp and a jump script whose cover is gone.
+// locker's delay clamp, a jump script whose cover is gone and the locks of
+// a chain of jumps.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -290,6 +292,57 @@ TEST_F(walking, a_jump_script_whose_cover_is_gone_is_cleared_and_found_on_the_gr
     driver().move_time_left = 0.05f;
     EXPECT_EQ(driver().motor->move_jump_execute(), move_refind_path);
     EXPECT_EQ(driver().jump_script.size(), 0u);
+}
+
+// Three covers in a row of the square room joined by links 0 -> 1 -> 2;
+// the script holds both jumps, the first current (the last element).
+class chain_jumping : public walking {
+protected:
+    void chain_of_three()
+    {
+        on(nav_map::square_room());
+        ucover::cover_type type;
+        type.shape = 0;
+        ASSERT_TRUE(ucover_manager->cover_types.push_back(type));
+        cover_files::level_spec level;
+        level.covers.resize(3);
+        for (u32 i = 0; i < 3; ++i) {
+            const float p[3] = {float(i), 0, 0};
+            std::copy(p, p + 3, level.covers[i].position);
+            level.covers[i].ground_cell = at(p[0], p[2]).cell;
+            level.covers[i].pe_index = u16(i);
+        }
+        level.links = {{0, 1, "", 10, 1}, {1, 2, "", 10, 1}};
+        const std::vector<u8> file = cover_files::level_file(level);
+        ASSERT_TRUE(ucover_manager->load_level_file(file.data(), u32(file.size())));
+        ASSERT_EQ(ucover_manager->links.size(), 2u);
+        route_body& body = stand(0, 0);
+        body.offmesh_inter_reuse_delay_value = 1500;
+        ASSERT_TRUE(driver().jump_script.push_back(&ucover_manager->links[1]));
+        ASSERT_TRUE(driver().jump_script.push_back(&ucover_manager->links[0]));
+    }
+    ucover::cover& cover(u16 id) { return *ucover_manager->find(id).get(); }
+    bool held(u16 id) { return cover(id).owner.get() == brain().owner(); }
+};
+
+TEST_F(chain_jumping, each_jump_holds_both_its_covers_and_the_covers_left_stay_closed)
+{
+    chain_of_three();
+    ASSERT_EQ(driver().motor->move_jump_step(1, 0), 0) << "the first jump starts";
+    EXPECT_TRUE(held(0) && held(1));
+    const u32 landed_at = engine.timing().engine_time();
+    ASSERT_EQ(driver().motor->move_jump_step(0, 0.1f), 0) << "landed on cover 1; the second jump starts";
+    EXPECT_TRUE(held(1)) << "the cover it stands on is the second jump's take-off, still its own";
+    EXPECT_TRUE(held(2));
+    EXPECT_EQ(cover(1).lock_count, 1) << "held once";
+    EXPECT_FALSE(held(0));
+    EXPECT_GE(cover(0).next_lock, landed_at + 1500) << "the cover left closed for the reuse delay";
+    ASSERT_EQ(driver().motor->move_jump_step(0, 0.1f), 1) << "landed on cover 2; no jump left";
+    for (u16 id = 0; id < 3; ++id)
+        EXPECT_FALSE(held(id)) << "cover " << id;
+    EXPECT_GE(cover(1).next_lock, landed_at + 1500);
+    EXPECT_FALSE(driver().lock_from.locked());
+    EXPECT_FALSE(driver().lock_to.locked());
 }
 
 } // namespace walk_cases

@@ -17,6 +17,7 @@
 #include "ai/cover/ucover.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/cover_task.h"
+#include "ai/tasks/human_tasks.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -69,8 +70,10 @@ public:
     }
     int part_start(base_task&, const ai_script_part&) override { return 0; }
     int part_run(base_task&, const ai_script_part&) override { return 0; }
+    class approach_task* approach_task() override { return &approach; }
     cover_task cover;
     cover_combat_task cover_combat;
+    class approach_task approach;
 };
 
 u_archive_ptr reading(const vfx::bytes& bytes)
@@ -448,6 +451,23 @@ TEST_F(cover_tasks, cover_combat_waits_for_the_cover_task_and_walks_to_an_old_th
     brain.threat.level_time = now - 5001;
     EXPECT_EQ(combat.select_script(), ai::scr_combat_walkto_cover) << "an old one";
     EXPECT_STREQ(combat.debug_info(), "combat");
+}
+
+TEST_F(cover_tasks, waiting_for_the_walk_to_cover_holds_back_a_running_approach)
+{
+    const ai_script_part wait = part(ai::part_wait_for_movement, 0);
+    cover_combat_task& combat = brain.cover_combat;
+    (void)combat.part_start(wait);
+    EXPECT_EQ(combat.wait_for_movement, 1u);
+    (void)combat.part_run(wait);
+    EXPECT_EQ(brain.approach.timer, 0u) << "a timer that does not run stays off";
+    brain.approach.timer = 1;
+    clock.advance(150);
+    (void)combat.part_run(wait);
+    EXPECT_EQ(brain.approach.timer, engine.timing().engine_time()) << "started again now";
+    brain.approach.timer = 1;
+    (void)combat.part_run(part(ai::part_wait, 10));
+    EXPECT_EQ(brain.approach.timer, 1u) << "only the wait for the walk";
 }
 
 } // namespace cover_combat_cases

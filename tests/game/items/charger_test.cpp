@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -479,6 +480,53 @@ TEST_F(battery_fixture, under_the_off_threshold_the_effects_are_held_off_and_com
     }
     // The recovery's fade-in track ends (no camera manager plays it here).
     v->on_fade_in_end_silent();
+    EXPECT_EQ(igame_hud::flags & 0x8u, 0x8u);
+    EXPECT_NE(lamp->data.flags & urender::light_flags::enabled, 0u);
+}
+
+// The fade-in track's end comes late (the track ends a frame after the
+// off, or was reused by another switch): off stays off, the green view and
+// the lamp with it.
+TEST_F(battery_fixture, a_fade_in_ending_after_the_switch_off_lights_nothing)
+{
+    enum class off_road { taken_off, switched_off_quietly, faded_out };
+    const std::pair<off_road, const char*> roads[] = {
+        {off_road::taken_off, "taken off"},
+        {off_road::switched_off_quietly, "switched off quietly"},
+        {off_road::faded_out, "faded out"},
+    };
+    for (const auto& [road, name] : roads) {
+        SCOPED_TRACE(name);
+        nightvision* v = make_vision();
+        gtl::intrusive_ptr<urender::light> lamp = new urender::light;
+        v->set_up_lamp(lamp);
+        // Put on: the dress's end switches it on and starts the fade-in.
+        ASSERT_TRUE(v->activate());
+        v->on_animation_end(str_shared("dress"), -1);
+        ASSERT_TRUE(v->switched());
+        switch (road) {
+        case off_road::taken_off: v->deactivate(); break;
+        case off_road::switched_off_quietly:
+            (void)v->deactivate_silent();
+            tick();
+            break;
+        case off_road::faded_out: v->on_fade_out(0); break;
+        }
+        ASSERT_FALSE(v->switched());
+        v->on_fade_in_end();
+        v->on_fade_in_end_silent();
+        EXPECT_FALSE(v->switched());
+        EXPECT_EQ(igame_hud::flags & 0x8u, 0u) << "the green view stays off";
+        EXPECT_EQ(lamp->data.flags & urender::light_flags::enabled, 0u) << "the lamp stays off";
+        igame_hud::flags &= ~0x8u;
+    }
+    // Still switched on, the same end lights it.
+    nightvision* v = make_vision();
+    gtl::intrusive_ptr<urender::light> lamp = new urender::light;
+    v->set_up_lamp(lamp);
+    ASSERT_TRUE(v->activate());
+    v->on_animation_end(str_shared("dress"), -1);
+    v->on_fade_in_end();
     EXPECT_EQ(igame_hud::flags & 0x8u, 0x8u);
     EXPECT_NE(lamp->data.flags & urender::light_flags::enabled, 0u);
 }

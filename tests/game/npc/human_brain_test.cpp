@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ai/cover/ucover.h"
 #include "ai/npc_data_writer.h"
@@ -212,6 +213,7 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
         {"lying, a search settled", 5, 2, 5, 2, false},
         {"a search in its hand-over restarts", 0, 1, 0, 0, false},
         {"no wounded state 200", 200, 0, 0, 0, true},
+        {"no search state 9: idle", 0, 9, 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,10 +226,10 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
         brain->step_based_motor = 2;
         const human_brain_unit& copy = reloaded();
         EXPECT_EQ(copy.wounded_value, c.want_wounded);
-        EXPECT_EQ(copy.find_set_lock_state, c.want_lock_state);
+        EXPECT_EQ(copy.find_set_lock_state.load(), c.want_lock_state);
         EXPECT_EQ(copy.cover_timeout, now() + 4000) << "the time left runs on";
         EXPECT_EQ(copy.check_timeout, 0u) << "a passed timer loads as not set";
-        EXPECT_EQ(copy.cover_find_failed, 0u);
+        EXPECT_EQ(copy.cover_find_failed.load(), 0u);
         EXPECT_EQ(copy.step_based_motor, 2);
         EXPECT_EQ(log.has("! human brain: saved wounded state"), c.warned);
     }
@@ -690,6 +692,32 @@ TEST_F(human_brain, the_death_animation_follows_the_wound_and_its_timer)
     }
     brain->combat_action_deadline = now() + 100;
     EXPECT_STREQ(brain->die_spec_request(), "die_ragdoll") << "in a combat action's timed phase";
+}
+
+// ---- the cover's signals ---------------------------------------------------------------------------
+
+TEST_F(human_brain, the_bodys_in_cover_triggers_hear_the_entry_and_the_exit_completed)
+{
+    struct in_cover_trigger final : vs::itrigger_in_cover {
+        void begin() override { said += 'b'; }
+        void end() override { said += 'e'; }
+        std::string said;
+    } first, second;
+    ASSERT_TRUE(body->in_cover_triggers.add(&first));
+    ASSERT_TRUE(body->in_cover_triggers.add(&second));
+    brain->on_signal(str_shared("entering_cover"));
+    brain->on_signal(str_shared("exiting_cover"));
+    EXPECT_EQ(first.said, "") << "only a completed entry or exit is told";
+    brain->on_signal(str_shared("entering_cover_completed"));
+    EXPECT_TRUE(brain->state_bits & cover_task::mem_in_cover);
+    brain->on_signal(str_shared("exiting_cover_completed"));
+    EXPECT_FALSE(brain->state_bits & cover_task::mem_in_cover);
+    EXPECT_EQ(first.said, "be");
+    EXPECT_EQ(second.said, "be");
+    second.leave();
+    brain->on_signal(str_shared("entering_cover_completed"));
+    EXPECT_EQ(first.said, "beb");
+    EXPECT_EQ(second.said, "be") << "an unlinked trigger hears nothing";
 }
 
 } // namespace human_brain_cases

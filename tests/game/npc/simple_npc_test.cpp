@@ -271,6 +271,7 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         // Field by field, with their keys checked.
         u_archive_ptr in = reader_of(storage);
         EXPECT_EQ(in->r_u32(0, "_cur_task"), 2u);
+        EXPECT_EQ(in->r_flags32(0, "_mem"), 0u);
         u32 words[5];
         EXPECT_EQ(in->r_u32_words(0, "_preconds", words, 5), 5u);
         EXPECT_EQ(in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
@@ -280,8 +281,10 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
         simple_brain_unit reader;
         reader.animation.load_active(*in, 30);
         EXPECT_FALSE(in->failed());
+        reader.look.load_active(*in, 30);
+        EXPECT_FALSE(in->failed()) << "the look manager after the locomotion layer";
         reader.memory.load_active(*in, memory_now());
-        EXPECT_FALSE(in->failed()) << "the memory after the locomotion layer";
+        EXPECT_FALSE(in->failed()) << "the memory after the look manager";
         EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
         EXPECT_FALSE(in->r_bool(0, "has_script")) << "no script: the reference is its flag alone";
         EXPECT_EQ(in->r_u32(0, "_part_idx"), 0u);
@@ -322,12 +325,14 @@ TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
     }
     u_archive_ptr short_in = reader_of(short_data);
     EXPECT_EQ(short_in->r_u32(0, "_cur_task"), base_task_manager::no_task);
+    (void)short_in->r_flags32(0, "_mem");
     u32 words[5];
     EXPECT_EQ(short_in->r_u32_words(0, "_preconds", words, 5), 5u);
     EXPECT_EQ(short_in->r_u32_words(0, "_mem_preconds", words, 5), 5u);
     (void)short_in->r_u16(0, "_prv_enemy"), (void)short_in->r_u16(0, "_enemy");
     simple_brain_unit reader;
     reader.animation.load_active(*short_in, 30);
+    reader.look.load_active(*short_in, 30);
     reader.memory.load_active(*short_in, memory_now());
     EXPECT_EQ(short_in->r_u32(0, "after"), 6u) << "not an NPC body: the base brain's fields only";
 }

@@ -224,6 +224,57 @@ TEST_F(player_input, the_gas_mask_key_tells_a_tap_from_a_hold)
     EXPECT_EQ(engine.timing().queue().size(), 0u);
 }
 
+class aimed_weapon : public weapon {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name(); }
+};
+
+// A weapon that counts the wipes of the mask's glass asked of it.
+class wiping_weapon : public aimed_weapon {
+public:
+    void wish_gasmask_clear() override { ++wipes; }
+    int wipes = 0;
+};
+
+// The hands back at rest after a wipe have the input resend the keys still
+// held, each as a release and a press marked resent. G held again during
+// the wipe is no tap then (a second wipe) and its hold is still answered
+// once, 300 ms after its own press.
+TEST_F(player_input, a_resend_of_the_held_gas_mask_key_neither_wipes_again_nor_loses_the_hold)
+{
+    gtl::intrusive_ptr<uobject_t<wiping_weapon, 0, 25>> gun = new uobject_t<wiping_weapon, 0, 25>;
+    items.held = gun.get();
+    items.mask_worn = true;
+    player.rcv_key_press(42, 0, 0, 0);
+    player.rcv_key_release(42, 0, 0, 0);
+    ASSERT_EQ(gun->wipes, 1) << "the tap";
+
+    player.rcv_key_press(42, 0, 0, 0);
+    clock.advance(100);
+    run_timers();
+    EXPECT_TRUE(player.rcv_key_release(42, 0, 0, 1));
+    EXPECT_TRUE(player.rcv_key_press(42, 0, 0, 1));
+    clock.advance(100);
+    clock.advance(101);
+    run_timers();
+    EXPECT_EQ(gun->wipes, 1) << "the resend is no second tap";
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1"})) << "the hold answered";
+
+    // Resent again once the hold was answered: no second put-on or take-off.
+    player.rcv_key_release(42, 0, 0, 1);
+    player.rcv_key_press(42, 0, 0, 1);
+    clock.advance(200);
+    clock.advance(200);
+    run_timers();
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1"}));
+    player.rcv_key_release(42, 0, 0, 0);
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1", "42/2"})) << "the real let-go";
+    EXPECT_EQ(gun->wipes, 1);
+    items.held = nullptr;
+}
+
 TEST_F(player_input, device_keys_go_to_the_inventory_as_their_rules_say)
 {
     EXPECT_FALSE(player.rcv_key_press(43, 0, 0, 0)) << "night vision without an active item is not consumed";
@@ -438,13 +489,6 @@ TEST_F(player_look, the_pad_boost_drops_at_rest_and_its_pitch_setting_is_its_own
     p_inv_y_controller = 0;
     EXPECT_FLOAT_EQ(player.move_x, -plain);
 }
-
-class aimed_weapon : public weapon {
-public:
-    chud_item* do_create_hud_item() override { return nullptr; }
-    void do_destroy_hud_item() override {}
-    const str_shared& debug_name() const override { return name(); }
-};
 
 TEST_F(player_look, an_enemy_under_the_crosshair_and_aiming_slow_the_pad_look)
 {

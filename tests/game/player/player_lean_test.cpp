@@ -2,7 +2,7 @@
 // geometry and factors (with the zero divisors of a width of 0, a largest
 // head angle of 0 and two rays ending at one point), a side probe that
 // searches a real wall for its edge, and the decision that follows with
-// the body's lean blend (the demo body's "lean" parameter).
+// the body's lean blend (the demo body's "cc_lean" parameter).
 
 #include <gtest/gtest.h>
 
@@ -366,17 +366,22 @@ TEST(lean_blend, the_demo_bodys_lean_parameter_approaches_its_target_step_by_ste
     anim_params body(demo.get(), values);
     const u32 lean = body.param_index(anim_params::lean_param());
     ASSERT_NE(lean, anim_params::no_param) << "the demo body's graph has the parameter";
+    // A fraction of the way each call: out by the first rate, back by the
+    // second, each held to 0.001..1; nothing within 0.001 of the target.
     struct row {
-        float target, step, after;
+        float target, rate_out, rate_in, after;
+        bool moved;
     };
-    for (const row r : {row{-1, 0.25f, -0.25f}, row{-1, 0.5f, -0.75f}, row{-1, 0.5f, -1}, row{-5, 1, -1},
-                        row{1, 0.5f, -0.5f}, row{0, 2, 0}, row{0.5f, -1, 0}, row{NAN, 1, 0}}) {
-        (void)body.lean_approach(r.target, r.step);
-        EXPECT_FLOAT_EQ(body.param(lean, 9), r.after) << r.target << " by " << r.step;
+    for (const row r : {row{-1, 0.25f, 9, -0.25f, true}, row{-1, 0.5f, 9, -0.625f, true},
+                        row{-5, 1, 9, -1, true}, row{1, 0.5f, 9, 0, true}, row{0.5f, 2, 9, 0.5f, true},
+                        row{0, 9, -1, 0.4995f, true}, row{0, 9, 0.5f, 0.24975f, true},
+                        row{0.2502f, 9, 9, 0.24975f, false}, row{NAN, 1, 1, 0.24975f, false}}) {
+        EXPECT_EQ(body.lean_approach(r.target, r.rate_out, r.rate_in), r.moved) << r.target;
+        EXPECT_FLOAT_EQ(body.param(lean, 9), r.after) << r.target << " by " << r.rate_out << ", " << r.rate_in;
     }
     scripted_control::params none;
     anim_params bare(nullptr, none);
-    EXPECT_FALSE(bare.lean_approach(1, 1)) << "a body without the parameter changes nothing";
+    EXPECT_FALSE(bare.lean_approach(1, 1, 1)) << "a body without the parameter changes nothing";
 }
 
 } // namespace player_lean_cases

@@ -393,4 +393,65 @@ TEST_F(persistence, the_control_state_makes_or_drops_the_root_mover_and_the_fx)
     EXPECT_EQ(object->root_mover, nullptr);
 }
 
+// Facial animation whose state is one u32, so that state has bytes to misread.
+class counted_fx final : public uskeleton::fx {
+public:
+    void load_active(u_archive& in, u16) override { loaded = in.r_u32(0, "fx_state"); }
+    void save_active(u_archive& out) override { out.w_u32(0, "fx_state", "u32", 0xF00D); }
+    u32 loaded = 0;
+};
+
+// The players a skeleton has, and whether it can make facial animation.
+struct players {
+    bool animated, scripted, fx, fx_allowed;
+};
+
+void give_players(test_skeleton& control, const players& p, counted_fx& fx)
+{
+    control.animated = p.animated;
+    control.scripted = p.scripted;
+    control.fx = p.fx;
+    control.fx_allowed = p.fx_allowed;
+    control.fx_player = &fx;
+    control.script.loaded = 0x5EED;
+}
+
+// A state the loading control cannot read has no length to step over it
+// by: the record stops there, and what the object's kind saved after it
+// reads as defaults rather than from that state's bytes.
+TEST_F(persistence, a_saved_control_state_the_skeleton_cannot_read_ends_the_record_instead_of_misreading_it)
+{
+    struct row {
+        const char* what;
+        players saver, loader;
+        bool fits;
+    };
+    const row rows[] = {
+        {"the same players", {false, true, false, false}, {false, true, false, false}, true},
+        {"a scripted control into an animated one", {false, true, false, false}, {true, false, false, false}, false},
+        {"an animated control into a scripted one", {true, false, false, false}, {false, true, false, false}, false},
+        {"fx into a control that cannot make them", {true, false, true, true}, {true, false, false, false}, false},
+    };
+    constexpr u32 after_the_object = 77;
+    for (const row& r : rows) {
+        counted_fx saved_fx, loaded_fx;
+        const placed_ptr saver = spawn({.name = "npc", .visual = "npc"});
+        give_players(*static_cast<test_skeleton*>(saver->skeleton()), r.saver, saved_fx);
+        const bytes state = write_archive(0, [&](u_archive& out) {
+            saver->save_active(out);
+            out.w_u32(0, "kind_state", "u32", after_the_object);
+        });
+
+        const placed_ptr loader = spawn({.name = "npc", .visual = "npc"});
+        give_players(*static_cast<test_skeleton*>(loader->skeleton()), r.loader, loaded_fx);
+        log_capture log;
+        reading in(state);
+        loader->load_active(*in, 30);
+        const u32 after = in->r_u32(0, "kind_state");
+        EXPECT_EQ(in->failed(), !r.fits) << r.what;
+        EXPECT_EQ(after, r.fits ? after_the_object : 0u) << r.what;
+        EXPECT_EQ(log.has("the rest reads as defaults"), !r.fits) << r.what;
+    }
+}
+
 } // namespace

@@ -326,7 +326,9 @@ protected:
         owner = spawn(310, "fighter");
         enemy = spawn(311, "enemy");
         graph = &graph_of(owner.get());
-        ASSERT_TRUE(brain.melee_attacks.push_back({.script = graph}));
+        ASSERT_TRUE(brain.melee_attacks.resize(1));
+        brain.melee_attacks[0].graph = graph;
+        brain.melee_attacks[0].raise(ai_brain_unit::melee_attack::flag_selected);
     }
 
     ref_test::object_ptr owner, enemy;
@@ -368,27 +370,29 @@ TEST_F(script_triggers, a_start_fires_any_then_the_first_kind_of_enemy_the_owner
 
 TEST_F(script_triggers, a_stop_tells_a_completed_attack_from_a_broken_one)
 {
+    // An attack stops its graph only once it started it: the graph has a
+    // start handler.
+    (void)add(*graph, new vs::trigger_start_script);
     auto& trigger = add(*graph, new vs::trigger_stop_script);
     output_journal heard(trigger);
     run(*graph);
 
     brain.start_melee_attack();
     brain.on_melee_attack_completed();
-    brain.on_melee_attack_completed();
-    EXPECT_EQ(heard.fired, strings{"AI completed"}) << "once per started script";
+    EXPECT_EQ(heard.fired, strings{"AI completed"});
+    (void)brain.stop_melee_attack(0);
 
     heard.fired.clear();
     brain.start_melee_attack();
-    brain.stop_melee_attack(0);
-    brain.stop_melee_attack(0);
-    brain.stop_melee_attack(5);
+    EXPECT_TRUE(brain.stop_melee_attack(0));
+    EXPECT_FALSE(brain.stop_melee_attack(0)) << "nothing acts any more";
     EXPECT_EQ(heard.fired, strings{"Event"});
 
     heard.fired.clear();
-    brain.melee_attacks[0].may_start = false;
+    brain.melee_attacks[0].drop(ai_brain_unit::melee_attack::flag_selected);
     brain.start_melee_attack();
     brain.on_melee_attack_completed();
-    EXPECT_TRUE(heard.fired.empty()) << "an attack that may not start runs no script";
+    EXPECT_TRUE(heard.fired.empty()) << "an attack the last test did not select runs no script";
 }
 
 TEST_F(script_triggers, the_first_linked_trigger_holds_the_slot_until_it_unlinks)
@@ -432,7 +436,7 @@ TEST_F(script_triggers, a_block_destroyed_without_the_unlink_pass_leaves_no_hand
     EXPECT_TRUE(graph->on_start().empty());
     EXPECT_TRUE(graph->on_stop().empty());
     brain.start_melee_attack();
-    brain.stop_melee_attack(0);
+    (void)brain.stop_melee_attack(0);
 
     vs::trigger_start_script unparented;
     unparented.link();

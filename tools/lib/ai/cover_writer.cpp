@@ -48,6 +48,7 @@ void fill_covers(ucover::manager& into, const level_spec& level)
         made->group0 = spec.group0;
         made->group1 = spec.group1;
         made->ground_cell = spec.ground_cell;
+        made->conn_reg = spec.conn_reg;
         made->dist_in_dir = spec.dist_in_dir;
         made->allowed_actions = spec.allowed_actions;
         made->radius = spec.radius;
@@ -168,11 +169,14 @@ level_spec demo_level()
         cover.group0 = 0;
         cover.allowed_actions = ucover::action::stand_fire | ucover::action::named;
         cover.pe_index = u16(i);
+        cover.conn_reg = 0;
         level.covers.push_back(cover);
         level.names.push_back({"demo_cover_" + std::to_string(i), u16(i)});
     }
     level.groups = {"demo_hall"};
-    level.links = {{0, 1, "", 10, 1}, {2, 3, "", 10, 1}, {1, 2, "", 10, 1}};
+    // The row's chain 0 -> 1 -> 2 -> 3: a body jumps each link with its
+    // motion (a jump script takes only links that name one).
+    level.links = {{0, 1, demo_link_motion, 10, 1}, {2, 3, demo_link_motion, 10, 1}, {1, 2, demo_link_motion, 10, 1}};
     level.pe_links = {{0, 2, "", 20, 0}, {1, 3, "", 20, 0}};
     level.dist_coefs = {1.5f};
     level.dist_infos = {0x10, 0x01, 0x00};

@@ -1,7 +1,9 @@
 #include "ai/task_writer.h"
 
 #include "ai/ai_state_writer.h"
+#include "ai/look_writer.h"
 #include "ai/scripts/ai_script.h"
+#include "animation/skeleton/ground_pos.h"
 #include "core/archive/u_archive.h"
 
 namespace ai_state {
@@ -36,9 +38,10 @@ void write_scripted_task(u_archive& out, const task_fields& f)
     out.w_bool(0, "_locked", "bool", f.locked);
 }
 
-void write_brain_fields(u_archive& out)
+void write_brain_fields(u_archive& out, const look_state::manager_fields& look)
 {
     const u32 clear[5] = {0, 0, 0, 0, 0};
+    out.w_flags32(0, "_mem", "flags32", 0);
     out.w_u32_words(0, "_preconds", "u32_array", clear, 5);
     out.w_u32_words(0, "_mem_preconds", "u32_array", clear, 5);
     out.w_u16(0, "_prv_enemy", "u16", 0xFFFF);
@@ -46,7 +49,17 @@ void write_brain_fields(u_archive& out)
     driver_fields idle;
     idle.path.goaltype = 0;
     write_driver(out, idle);
+    look_state::write_look_manager(out, look);
     out.w_bool(0, "valid", "bool", false);
+}
+
+void write_ai_brain_fields(u_archive& out)
+{
+    write_brain_fields(out);
+    out.w_bool(0, "_save_position_valid", "bool", true);
+    out.w_vec3f(0, "_save_position", "vec3f", {0, 0, 0});
+    save_ground_pos(out, ground::pos::invalid());
+    out.w_u32(0, "_melee_attacks", "u32", 0);
 }
 
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id)

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+#include "ai/look_writer.h"
 #include "core/types.h"
 
 class ai_script;
@@ -45,11 +46,17 @@ struct task_fields {
     bool locked = false;
 };
 void write_scripted_task(u_archive& out, const task_fields& fields);
-// A brain's own records after its "_cur_task": "_preconds" and
-// "_mem_preconds", five words each (a u32 count, then the words), clear;
+// A brain's own records after its "_cur_task": "_mem" (no flag), then
+// "_preconds" and "_mem_preconds", five words each (a u32 count, then the
+// words), clear;
 // no enemy ("_prv_enemy", "_enemy" 0xFFFF); a driver without a goal or
-// motors; no memory ("valid" false).
-void write_brain_fields(u_archive& out);
+// motors; the look manager `look` (empty lists by default); no memory
+// ("valid" false).
+void write_brain_fields(u_archive& out, const look_state::manager_fields& look = {});
+// An AI brain's (the humans', the monsters', the player's): the brain's own
+// records, then its saved position (at the origin), no saved node and no
+// melee records ("_melee_attacks" 0).
+void write_ai_brain_fields(u_archive& out);
 // A scripted task's record, then a script selector's three ids.
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id);
 

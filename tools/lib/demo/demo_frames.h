@@ -6,6 +6,7 @@
 //
 // Tools code: the thread that initialised the engine.
 
+#include <functional>
 #include <vector>
 
 #include "core/types.h"
@@ -33,6 +34,17 @@ bool demo_frames_until(Done done, int limit)
     }
     return done();
 }
+
+// "gamesave <name>" and, once its file in the user data folder is
+// written, "gameload <name>", as a player at the console would. The game
+// is held still (a pause of its own) from the request until the save is
+// built; `saved` is called then, so what it reads is what was saved.
+// `restored` is called once the load has restored the objects, under the
+// load's own pause, before the loaded level's first game frame; then the
+// loaded level runs with its player. Null when both went through, else
+// what failed. An older file of the name is removed first.
+const char* demo_save_and_load(const char* name, int frame_limit, const std::function<void()>& saved,
+                               const std::function<void()>& restored);
 
 // Whether a bullet that tells `told` of its end (the object a demo fires
 // it for) is still on its way in the level's bullet server. A demo waits

@@ -46,7 +46,7 @@ void write_monster_brain_level_data(u_archive& out, const monster_brain_level_fi
 void write_monster_brain_active(u_archive& out, const monster_brain_active_fields& fields)
 {
     out.w_u32(0, "_cur_task", "u32", fields.cur_task);
-    ai_state::write_brain_fields(out);
+    ai_state::write_ai_brain_fields(out);
     const monster_brain_level_fields& g = fields.gait;
     out.w_fp32(0, "_stand_lin_vel", "fp32", g.stand_lin_vel);
     out.w_fp32(0, "_stand_legs_ang_vel", "fp32", g.stand_legs_ang_vel);

@@ -94,7 +94,7 @@ void write_patrol_task_active(u_archive& out, const patrol_task_active_fields& f
 void write_simple_brain_active(u_archive& out, const simple_brain_active_fields& fields)
 {
     out.w_u32(0, "_cur_task", "u32", fields.cur_task);
-    ai_state::write_brain_fields(out);
+    ai_state::write_brain_fields(out, fields.look);
     if (!fields.tasks)
         return;
     out.w_u32(0, "_part_stage", "u32", fields.scripted_stage);
@@ -220,7 +220,7 @@ void write_player_active(u_archive& out, const player_active_fields& f)
     if (!body.brain)
         body.brain = [](u_archive& brain) {
             brain.w_u32(0, "_cur_task", "u32", 0xFFFFFFFF);
-            ai_state::write_brain_fields(brain);
+            ai_state::write_ai_brain_fields(brain);
         };
     write_npc_active(out, body);
     if (!f.dlc) {

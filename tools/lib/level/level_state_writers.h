@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/look_writer.h"
 #include "level/camera_state_writer.h"
 #include "formats/ai_script_writer.h"
 #include "formats/content_writers.h"
@@ -243,6 +244,7 @@ struct simple_brain_active_fields {
     patrol_task_active_fields patrol = {};
     u32 idle_stage = 0;
     bool enabled = true;
+    look_state::manager_fields look = {};
 };
 void write_simple_brain_active(u_archive& out, const simple_brain_active_fields& fields);
 

@@ -725,7 +725,10 @@ entity_fields demo_simple_entity()
     // Hostile to the player, so that its memory makes the player its enemy.
     entity_spawn_fields entity;
     entity.friend_type = demo_enemy_friend_type;
-    entity_fields body = simple_npc_entity(demo_simple_id, "demo_simple", "demo_body", demo_simple_position, entity);
+    npc_level_fields npc;
+    npc.offmesh_inter_reuse_delay = demo_simple_jump_reuse_ms;
+    entity_fields body =
+        simple_npc_entity(demo_simple_id, "demo_simple", "demo_body", demo_simple_position, entity, npc);
     body.object.oflags |= oflag::fixed_sector;
     return body;
 }

@@ -194,9 +194,11 @@ entity_fields demo_ragdoll_entity();
 // standing in the hall 5 m ahead of the player's start and 2.5 m to the
 // side (+x), clear of the player's walk along +z, of the demo enemy's
 // friend type (hostile to the player); its brain does nothing until a
-// script is handed to it (tools/demo_walk).
+// script is handed to it (tools/demo_walk). A cover it has jumped from
+// stays closed to others for demo_simple_jump_reuse_ms.
 inline constexpr u16 demo_simple_id = 196;
 inline constexpr float demo_simple_position[3] = {-3.5f, 0, 3};
+inline constexpr u32 demo_simple_jump_reuse_ms = 1500;
 entity_fields demo_simple_entity();
 // The two soldiers ("NPC", tools/lib/models/soldier_writer.h, of the demo
 // enemy's friend type, a full health of 1, their skeletons' collision

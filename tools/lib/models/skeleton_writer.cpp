@@ -144,14 +144,14 @@ skeleton_file demo_body_skeleton()
     file.ik_chains = {{"l_leg", 3, 4, 5, {0, 0, 1}, 0.1f}, {"r_leg", 6, 7, 8, {0, 0, 1}, 0.1f}};
     file.fixed_bones = {0};
     // "move_speed" and "move_yaw_deg" lay the locomotion blend space out in
-    // polar form; "lean" is the body's lean blend (-1 left, 1 right). The
+    // polar form; "cc_lean" is the body's lean blend (-1 left, 1 right). The
     // locomotion driver writes "move_yaw" (degrees) and the three mental
     // state parameters (the brain's animation state, 0 to 2).
     file.params = {{"speed", 0, 5, 0},
                    {"direction", -180, 180, 360},
                    {"move_speed", 0, 5, 0},
                    {"move_yaw_deg", -180, 180, 360},
-                   {"lean", -1, 1, 0},
+                   {"cc_lean", -1, 1, 0},
                    {"move_yaw", -180, 180, 360},
                    {"mental_state", 0, 2, 0},
                    {"prev_mental_state", 0, 2, 0},

@@ -71,10 +71,18 @@ skeleton_file soldier_skeleton()
     file.partitions = {{"upper", upper}, {"default", whole}, {"legs", legs}};
     // What its open combat drives: the lean while it moves and fires, and
     // the yaws of its kneel and of its movement (radians, a turn's period).
+    // Then what its locomotion driver gives the graph: the look's head,
+    // eye, aim and look angles and the cover's angles (degrees), and the
+    // cover's pose.
     constexpr float turn = 6.2831853f;
     file.params = {{"cc_lean", -1, 1, 0},
                    {"cc_kneel_yaw", -turn / 2, turn / 2, turn},
                    {"move_yaw", -turn / 2, turn / 2, turn}};
+    for (const char* angle : {"head_yaw", "head_pitch", "head_roll", "eye_yaw", "eye_pitch", "aim_yaw", "aim_pitch",
+                              "look_yaw", "look_pitch", "cover_to_enemy_yaw", "cover_to_enemy_pitch",
+                              "me_to_cover_yaw", "cover_to_path_yaw"})
+        file.params.push_back({angle, -180, 180, 360});
+    file.params.push_back({"cover_pose", 0, 6, 0});
     return file;
 }
 

@@ -5,7 +5,8 @@
 // over the same bones (its physics model "demo_soldier", whose actors the
 // shell binds to the bones by name), the locator "loc_wpn_rifle" in the
 // right hand, the partitions "upper", "default" and "legs", the parameters
-// "cc_lean", "cc_kneel_yaw" and "move_yaw" of its open combat, the shared
+// "cc_lean", "cc_kneel_yaw" and "move_yaw" of its open combat and its
+// locomotion driver's look, aim and cover angles and cover pose, the shared
 // action "move" played as "walk_legs", every bone shod with the demo's step
 // collection, and the motions of its folder "soldier": "idle", "walk_fwd"
 // (the root carries the body 1.2 m forward a second; the left foot's step

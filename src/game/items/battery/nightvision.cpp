@@ -337,8 +337,13 @@ void nightvision::on_fade_in()
     play_track_once(record->camera_track_fade_in, &on_fade_in_end_cb);
 }
 
+// A fade-in's track may end after the device was switched off or taken off
+// (its end comes a frame late, or from a track another switch reused): it
+// lights nothing then.
 void nightvision::on_fade_in_end()
 {
+    if (!switched())
+        return;
     rlog("nightvision %s: switched on", name().c_str());
     do_switch(true);
     on_fade_in_end_silent();
@@ -353,7 +358,7 @@ void nightvision::on_fade_in_silent()
 void nightvision::on_fade_in_end_silent()
 {
     const static_params* record = vision_params();
-    if (!record || held_off_now())
+    if (!record || held_off_now() || !switched())
         return;
     start_light();
     if (effects_for_player())

@@ -312,8 +312,8 @@ void cplayer::lean_blend_step(float dt)
 {
     const uskeleton::skeleton* control = skeleton();
     const uskeleton::skeleton_value* definition = control && control->model ? control->model->skeleton.get() : nullptr;
-    (void)anim_params(definition, graph_values())
-        .lean_approach(m_pickup->lean.blend_target, lean_blend_speed * std::max(dt, 0.0f));
+    const float rate = lean_blend_speed * std::max(dt, 0.0f);
+    (void)anim_params(definition, graph_values()).lean_approach(m_pickup->lean.blend_target, rate, rate);
 }
 
 void cplayer::lean_leave(weapon& gun)

@@ -216,7 +216,7 @@ void cweapon_magazined_hud_item::clip_visibility(bool visible)
 
 void cweapon_magazined_hud_item::update_anim_inertion(float target)
 {
-    inertion = object_math::param_approach(inertion, target, engine.timing().delta() * 10.0f);
+    inertion = object_math::param_approach(inertion, target, 10.0f, engine.timing().delta());
 }
 
 // ---- shot hooks on the owner -------------------------------------------------------------------

@@ -55,6 +55,7 @@
 #include "uRender/lights/light.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -400,6 +401,14 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         EXPECT_EQ(heard.values, std::vector<int>{1}) << "the scripts hear it switched on once";
         EXPECT_EQ(held_weapon(*player), gun);
         EXPECT_TRUE(n_until(false)) << "taken off";
+        // Off stays off once every fade its switch started has ended: the
+        // green view and the lamp with it.
+        player_frames(*player, 60);
+        const nightvision* goggles = player->nightvision_item();
+        const urender::light* lamp = goggles ? goggles->lamp().get() : nullptr;
+        EXPECT_FALSE(goggles && goggles->switched());
+        EXPECT_EQ(igame_hud::flags & 0x8u, 0u) << "the green view is off";
+        EXPECT_FALSE(lamp && (lamp->data.flags & urender::light_flags::enabled)) << "the lamp is off";
         EXPECT_FALSE(log.has("does nothing yet"));
     }
     EXPECT_EQ(held_weapon(*player), gun);

@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "animation/skeleton/skeleton.h"
-#include "core/u_core.h"
 #include "demo/demo_frames.h"
 #include "demo/devices/demo_devices.h"
 #include "formats/content_writers.h"
@@ -21,10 +19,6 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
-#include "vEdiroz/console/console.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
 
@@ -66,49 +60,8 @@ std::pair<u32, u32> ampoules_drawn(const medkit& kit)
     return {bones, drawn};
 }
 
-// The save's name, and its file in the user data folder.
+// The save's name (its file is in the user data folder).
 constexpr const char* save_name = "demo_medkit";
-
-std::filesystem::path save_file()
-{
-    return std::string(core.user_data_folder()) + core.edition().c_str() + "_" + save_name;
-}
-
-std::uintmax_t save_size()
-{
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(save_file(), error);
-    return error ? 0 : size;
-}
-
-// The save is written once the game's save machine is idle again and the
-// file's size has held for 30 frames.
-bool save_written(int frame_limit)
-{
-    if (!demo_frames_until([] { return g_game->serial_state == igame::serial_idle; }, frame_limit))
-        return false;
-    std::uintmax_t size = 0;
-    int held = 0;
-    return demo_frames_until(
-        [&] {
-            const std::uintmax_t now = save_size();
-            held = now != 0 && now == size ? held + 1 : 0;
-            size = now;
-            return held >= 30;
-        },
-        frame_limit);
-}
-
-bool loaded(int frame_limit)
-{
-    return demo_frames_until([] { return g_game->serial_state == igame::serial_load_finished; }, frame_limit) &&
-           demo_frames_until(
-               [] {
-                   return g_game->serial_state == igame::serial_idle && engine.state() == cengine::state_running &&
-                          g_level && g_level->player();
-               },
-               frame_limit);
-}
 
 } // namespace
 
@@ -244,17 +197,8 @@ bool print_demo_heal(const demo_heal_result& result)
 demo_medkit_save_result demo_save_medkit(int frame_limit)
 {
     demo_medkit_save_result result;
-    std::error_code error;
-    std::filesystem::remove(save_file(), error);
-    console()->execute("gamesave %s", save_name);
-    if (!demo_frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, frame_limit) ||
-        !save_written(frame_limit)) {
-        result.failed = "the save was not written";
-        return result;
-    }
-    console()->execute("gameload %s", save_name);
-    if (!loaded(frame_limit)) {
-        result.failed = "the load did not finish";
+    if (const char* failed = demo_save_and_load(save_name, frame_limit, [] {}, [] {})) {
+        result.failed = failed;
         return result;
     }
     const medkit* kit = the_medkit();

@@ -67,7 +67,73 @@ bool looked_out_and_attacked(const std::vector<u32>& scripts)
     return lookout != scripts.end() && std::find(lookout, scripts.end(), u32(ai::scr_cover_attack)) != scripts.end();
 }
 
+human_brain_unit* soldier_brain()
+{
+    uobject* body = g_entities ? g_entities->e_find(str_shared("demo_soldier")).get() : nullptr;
+    return body && body->is_alive() && body->base_brains() ? body->base_brains()->is_human_brains() : nullptr;
+}
+
+demo_cover_hold hold_now()
+{
+    demo_cover_hold hold;
+    human_brain_unit* brain = soldier_brain();
+    const cover_task* task = brain ? brain->cover_task() : nullptr;
+    if (!task)
+        return hold;
+    hold.found = true;
+    hold.current = brain->tasks.cur_task() == task;
+    hold.in_cover = (brain->state_bits & cover_task::mem_in_cover) != 0;
+    const ucover::cover* held = task->held_cover().get();
+    const ucover::human_combat_cover* record = nullptr;
+    if (held) {
+        hold.cover = held->cover_id;
+        hold.hc_matches = ucover_manager->find_corresponding_hcc(*held, record) && record == task->hc_cover();
+    }
+    hold.pose = task->selected_pose;
+    hold.script = task->current_scr();
+    hold.part = task->part_index();
+    return hold;
+}
+
 } // namespace
+
+bool demo_cover_hold::holds_demo_cover() const
+{
+    return found && current && in_cover && cover == demo_cover_fight_cover && hc_matches;
+}
+
+demo_cover_save run_demo_cover_save(int frame_limit)
+{
+    demo_cover_save run;
+    if (!demo_frames_until([] { return hold_now().holds_demo_cover(); }, frame_limit)) {
+        run.failed = "the soldier did not hold the demo cover in his cover task";
+        return run;
+    }
+    run.failed = demo_save_and_load(
+        "demo_cover", frame_limit * 20, [&] { run.saved = hold_now(); }, [&] { run.loaded = hold_now(); });
+    return run;
+}
+
+bool print_demo_cover_save(const demo_cover_save& run)
+{
+    if (run.failed) {
+        std::printf("demo_ai: cover: the save in cover failed: %s\n", run.failed);
+        return false;
+    }
+    const auto told = [](const demo_cover_hold& h) {
+        char line[160];
+        std::snprintf(line, sizeof(line), "%s cover %u (pose %u, %s at part %u)%s",
+                      h.holds_demo_cover() ? "holding" : "not holding", unsigned(h.cover), h.pose, name_of(h.script),
+                      h.part, h.current && h.in_cover ? "" : ", not in the cover task");
+        return std::string(line);
+    };
+    const bool same = run.saved.holds_demo_cover() && run.loaded == run.saved;
+    if (same)
+        std::printf("demo_ai: cover: saved %s and loaded back holding it the same\n", told(run.saved).c_str());
+    else
+        std::printf("demo_ai: cover: saved %s, loaded %s\n", told(run.saved).c_str(), told(run.loaded).c_str());
+    return same;
+}
 
 demo_cover_fight run_demo_cover_fight(int frame_limit)
 {

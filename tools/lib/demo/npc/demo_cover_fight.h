@@ -43,4 +43,29 @@ demo_cover_fight run_demo_cover_fight(int frame_limit);
 // (and true), or the scripts it saw and what went amiss.
 bool print_demo_cover_fight(const demo_cover_fight& run);
 
+// After the fight, once the soldier holds the cover in his cover task, the
+// game is saved and loaded back ("gamesave demo_cover", "gameload
+// demo_cover", as at the console): his cover task as it was saved and as
+// the load restored it, before the loaded level's first frame.
+struct demo_cover_hold {
+    // The soldier, his brain and its cover task were there; the cover task
+    // is the brain's current task; the brain's "_mem" bit 6 (in cover).
+    bool found = false, current = false, in_cover = false;
+    // The held cover's id, and whether the task's human combat cover is
+    // the cover manager's record of it.
+    u16 cover = 0xFFFF;
+    bool hc_matches = false;
+    u32 pose = 6, script = 0, part = 0;
+    bool holds_demo_cover() const;
+    bool operator==(const demo_cover_hold&) const = default;
+};
+struct demo_cover_save {
+    const char* failed = nullptr;
+    demo_cover_hold saved, loaded;
+};
+demo_cover_save run_demo_cover_save(int frame_limit);
+// "demo_ai: cover: saved holding cover 1 (pose P, <script> at part N) and
+// loaded back holding it the same" (and true), or what differed.
+bool print_demo_cover_save(const demo_cover_save& run);
+
 } // namespace vfx

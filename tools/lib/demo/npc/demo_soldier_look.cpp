@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/look/ai_look_manager.h"
 #include "core/math/matrix.h"
@@ -33,6 +34,29 @@ void place(cplayer& player, const _vector& at)
     player.force_transform(m, 0);
 }
 
+// The graph's look angles against the look's kept goals.
+void compare_graph_angles(const ai_animation& driver, demo_soldier_look_run& run)
+{
+    const u16 head_slot = driver.param_slot(ai_animation::p_head_yaw);
+    run.graph_has_angles = head_slot != ai_animation::no_index &&
+                           driver.param_slot(ai_animation::p_eye_yaw) != ai_animation::no_index &&
+                           driver.param_slot(ai_animation::p_aim_yaw) != ai_animation::no_index;
+    if (!run.graph_has_angles)
+        return;
+    float hy = 0, hp = 0, hr = 0, ey = 0, ep = 0, ay = 0, ap = 0;
+    driver.get_head_angles(hy, hp, hr);
+    driver.get_eyes_angles(ey, ep);
+    driver.get_aim_angles(ay, ap);
+    const _vec3<float> head = driver.get_head_angles();
+    const _vec2<float> eyes = driver.get_eyes_angles();
+    const _vec2<float> aim = driver.get_aim_angles();  // pitch, yaw
+    for (float gap : {hy - head.x, hp - head.y, ey - eyes.x, ep - eyes.y, ay - aim.y, ap - aim.x})
+        run.graph_gap = std::max(run.graph_gap, std::fabs(gap));
+    const float degrees = driver.param(head_slot, 0);
+    if (std::fabs(degrees) > std::fabs(run.graph_head_yaw))
+        run.graph_head_yaw = degrees;
+}
+
 void walk_across(cplayer& player, base_brain_unit& brain, void (*frame)(), demo_soldier_look_run& run)
 {
     const uobject& body = *brain.owner();
@@ -56,6 +80,7 @@ void walk_across(cplayer& player, base_brain_unit& brain, void (*frame)(), demo_
             run.looked_at_player = true;
             if (std::fabs(head.x) > std::fabs(run.head_yaw))
                 run.head_yaw = head.x;
+            compare_graph_angles(brain.animation, run);
         }
     }
 }
@@ -128,9 +153,21 @@ bool print_demo_soldier_look(const demo_soldier_look_run& run)
                     "%.2f %.2f)\n",
                     run.looked_at_player ? "the player" : "never the player", double(run.head_yaw),
                     double(run.eye_yaw), double(run.eye_pitch));
+    // The graph holds degrees, read back in radians: a yaw of some 0.2
+    // radians shows as some 11 degrees, never as 0.2.
+    const bool graph = run.graph_has_angles && run.graph_gap < 1e-3f && std::fabs(run.graph_head_yaw) > 5.0f;
+    if (graph)
+        std::printf("demo_walk: soldier: the graph's head, eye and aim angles followed the look in degrees "
+                    "(head yaw up to %.0f)\n",
+                    double(std::fabs(run.graph_head_yaw)));
+    else
+        std::printf("demo_walk: soldier: the graph's look angles did not follow (%s, head yaw %.2f, gap %.4f)\n",
+                    run.graph_has_angles ? "parameters found" : "no head, eye or aim parameter",
+                    double(run.graph_head_yaw), double(run.graph_gap));
     std::printf("demo_walk: soldier: looked at the crate for its interest's %u ms: %s, not after: %s\n",
                 demo_soldier_interest_ms, run.crate_during ? "yes" : "no", run.crate_after ? "no" : "yes");
-    return run.looked_at_player && std::fabs(run.head_yaw) > 0.1f && eyes && run.crate_during && !run.crate_after;
+    return run.looked_at_player && std::fabs(run.head_yaw) > 0.1f && eyes && graph && run.crate_during &&
+           !run.crate_after;
 }
 
 } // namespace vfx

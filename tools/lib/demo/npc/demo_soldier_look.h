@@ -30,6 +30,11 @@ struct demo_soldier_look_run {
     bool looked_at_player = false;
     float head_yaw = 0;
     float eye_yaw = 0, eye_pitch = 0;
+    // The body's graph took the head's, eyes' and aim's angles in degrees:
+    // the largest head yaw it held (degrees), and the largest gap between
+    // any of its angles read back (radians) and the look's own.
+    float graph_head_yaw = 0, graph_gap = 0;
+    bool graph_has_angles = false;
     // The crate was the look target while its interest lasted, and not
     // once it had ended.
     bool crate_during = false, crate_after = false;
@@ -37,8 +42,8 @@ struct demo_soldier_look_run {
 };
 
 demo_soldier_look_run run_demo_soldier_look(cplayer& player, void (*frame)());
-// "demo_walk: soldier: looked at the player" and the crate's line, true
-// when both held.
+// "demo_walk: soldier: looked at the player", the graph's angles and the
+// crate's line, true when all held.
 bool print_demo_soldier_look(const demo_soldier_look_run& run);
 
 } // namespace vfx
