@@ -747,6 +747,12 @@ check_demo_combat() {
         -E "^demo_combat: the player's throws and shots echoed 'demo: player fired' x[1-9][0-9]* and 'demo: low ammo' x[1-9][0-9]*$"
     expect "$combat_log" 'soldier B did not play its gesture through its locomotion layer' 'demo_combat: demo_soldier_b' \
         -E "^demo_combat: demo_soldier_b played its gesture 'hit' on 'upper' through its locomotion layer, which held its end after [0-9]+ frames and faded on 'deactivate'$"
+    # Soldier B's round by the far wall: its steps on the hall's floor, each
+    # sounding the floor's step, and the mark its script hung on its head.
+    expect "$combat_log" 'soldier B did not step on its round with the floor'"'"'s sounds' 'demo_combat: demo_soldier_b stepped' \
+        -E '^demo_combat: demo_soldier_b stepped [1-9][0-9]* times on concrete, [1-9][0-9]* step sounds started, walked [0-9.]+ m$'
+    expect "$combat_log" 'the particles block did not hang its effect on soldier B'"'"'s head' 'demo_combat: demo_soldier_b carries' \
+        -xF 'demo_combat: demo_soldier_b carries 1 script particles, the first on its locator loc_head'
     # The soldier's death, by the player's rifle, reaches the level's
     # kill-zone trigger once.
     expect "$combat_log" 'the kill zone did not report the soldier'"'"'s death once' 'demo_combat: the kill zone' \

@@ -1,6 +1,9 @@
 // Fires a burst at the demo level's row of crates in the real engine, in
 // this process: the start ("-map 000" by default), frames until the level
-// runs; soldier B plays its gesture through the logic graph's play-motion
+// runs; soldier B walks its round by the far wall for 5 s ("demo_combat:
+// demo_soldier_b stepped N times on concrete, M step sounds started,
+// walked D m", and the mark on its head's locator, tools/lib/demo/npc/
+// demo_soldier_steps.h); soldier B plays its gesture through the logic graph's play-motion
 // block ("demo_combat: demo_soldier_b played its gesture 'hit' on 'upper'
 // through its locomotion layer, which held its end after N frames and
 // faded on 'deactivate'",
@@ -113,6 +116,7 @@
 #include "demo/npc/demo_open_combat.h"
 #include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldier_gesture.h"
+#include "demo/npc/demo_soldier_steps.h"
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "demo/world/demo_refs.h"
@@ -193,6 +197,8 @@ int run()
     }
     // Bullets hurt the player only in soldier B's fight below.
     vfx::keep_player_bulletproof(true);
+    // Soldier B walks its round by the far wall from the level's start.
+    (void)vfx::print_demo_soldier_steps(vfx::count_demo_soldier_steps(vfx::demo_frame, 5000, 3000));
     // First, while the soldier and the monster stand as the level placed
     // them: the throws and blasts below reach across the hall, and where
     // they land changes from run to run.

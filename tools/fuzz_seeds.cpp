@@ -6375,7 +6375,8 @@ void countdown_seeds(seed_folder& seeds)
 
 // The NPC class record: the demo player's record with and without field
 // names, a record cut after the camera sections, step volumes 5 and -1, a
-// hill byte of 7, push factors that are no numbers.
+// hill byte of 7, push factors that are no numbers, step intervals 0 and
+// 0xFFFFFFFF with every step event empty or all the same name.
 void npc_class_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0x00), u8(0x01)})
@@ -6391,6 +6392,14 @@ void npc_class_seeds(seed_folder& seeds)
                                                          .foot_step_volume = 5,
                                                          .net_foot_step_volume = -1,
                                                          .correct_hill_orient = 7}));
+    // Step intervals 0 and the largest, event names empty and repeated.
+    for (const u32 interval : {0u, 0xFFFFFFFFu}) {
+        vfx::npc_class_fields steps = vfx::demo_human_class_fields();
+        steps.footsteps_min_interval = interval;
+        for (std::string& event : steps.events)
+            event = interval ? "step" : "";
+        seeds.add("npc_params", vfx::npc_static_data_record({}, {}, {}, {}, steps));
+    }
 }
 
 // The player's class records: versions 26 and 27, plain, tagged and in

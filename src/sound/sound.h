@@ -184,6 +184,8 @@ public:
     virtual ~play_feedback() = default;
 
     virtual void volume(float value) { m_volume = value; }
+    // The pitch the sound plays at (1 its own), read by its emitter.
+    void frequency(float value) { m_frequency = value; }
     // Stops the sound: fading out over `fade_seconds` when above 0, at once
     // otherwise. A fade asked after a stop changes nothing.
     virtual void stop(float fade_seconds)

@@ -146,11 +146,14 @@ void mov_control_nx::_setup()
 {
     write_lock();
     if (!state.killed_early) {
+        // The capsule's body is made where the owner stands: made anywhere
+        // else, it would stand there until the next commit, and the moves
+        // before it would meet it there.
+        if (ucharacter::icharacter_owner* who = owner())
+            set_position({who->owner_xform().c.x, who->owner_xform().c.y, who->owner_xform().c.z});
         load_dynamic();
         if (!is_player())
             stamp_prev_position();
-        if (ucharacter::icharacter_owner* who = owner())
-            set_position({who->owner_xform().c.x, who->owner_xform().c.y, who->owner_xform().c.z});
         if (controller)
             controller->set_position_mt_safe(position + centre_offset());
         update_position();

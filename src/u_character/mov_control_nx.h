@@ -9,9 +9,12 @@
 // dynamic bodies under 100 kg.
 //
 // The physics side: setup queues the control with the world; the world
-// runs _setup on its own thread, which makes the controller (and its
-// body, through actor_create), sets the mass, places the capsule at the
-// owner and applies staged saved data. destroy releases the controller
+// runs _setup on its own thread (in its queues' drain, between
+// simulations, under the world mutex and the control's writer lock), which
+// takes the owner's place, makes the controller there (and its body,
+// through actor_create: a body made elsewhere would stand there until the
+// next commit, and the moves before that commit, the player's among them,
+// would meet it there), sets the mass and applies staged saved data. destroy releases the controller
 // and queues the control's release; the world holds the control until its
 // body is gone (actor_live clear). After each simulation the world calls
 // on_after_simulation under the writer lock.

@@ -155,6 +155,14 @@ TEST(mov_control, capsules_of_boxes_and_landing_powers)
 
 // ---- in the working world ----
 
+// An entity registry of the test's own, the one g_entities names while it
+// lives.
+struct installed_registry {
+    installed_registry() { g_entities = &registry; }
+    ~installed_registry() { g_entities = nullptr; }
+    entities_server registry;
+};
+
 struct mov_control_scene : scene_fixture {
     void SetUp() override
     {
@@ -563,24 +571,21 @@ TEST_F(mov_control_scene, a_non_players_ground_material_is_what_the_games_rays_s
     body->model = new object_test::test_model("body", std::make_unique<object_test::test_skeleton>(
                                                           std::initializer_list<const char*>{"root"}));
     ASSERT_TRUE(body->skeleton()->model->step_collections.global.push_back({0, 3}));
-    body->on_step(32);
-    body->on_step(34);
-    body->on_step(16);
-    body->play_step_sound(game_material::step_sprint);
+    using namespace game_material;
+    const u32 kinds[] = {step_jump, step_landing, step_landing, step_walk, step_sprint};
+    for (const u32 kind : kinds)
+        body->play_step_sound(kind);
     body->play_step_sound(game_material::step_type_count);
     EXPECT_TRUE(sounds.journal.empty()) << "no control, no ground";
     body->control = &npc;
-    body->on_step(32);
-    body->on_step(34);
-    body->on_step(18);
-    body->on_step(16);
-    body->play_step_sound(game_material::step_sprint);
+    for (const u32 kind : kinds)
+        body->play_step_sound(kind);
     body->play_step_sound(game_material::step_type_count);
     EXPECT_EQ(sounds.names(), (std::vector<std::string>{"jump", "landing", "landing", "walk", "sprint"}));
     ASSERT_FALSE(sounds.journal.empty());
     EXPECT_NEAR(sounds.journal[0].params.position.y, 0.3f, 0.01f) << "at the foot's contact";
     body->skeleton()->model->step_collections.global.clear();
-    body->on_step(16);
+    body->play_step_sound(step_walk);
     EXPECT_EQ(sounds.journal.size(), 5u) << "a model without a step collection is silent";
     game_material::install(nullptr);
 }
@@ -751,11 +756,7 @@ public:
 
 TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_it)
 {
-    struct installed_registry {
-        installed_registry() { g_entities = &registry; }
-        ~installed_registry() { g_entities = nullptr; }
-        entities_server registry;
-    } installed;
+    installed_registry installed;
     entities_server& registry = installed.registry;
     platform_rig lift(*this, {360, 0, 0});
     lift.add({360, 0.4f, 0}, {3, 0.1f, 3});
@@ -924,6 +925,38 @@ TEST_F(mov_control_scene, the_player_is_stopped_by_a_human_in_its_way_and_walks_
         EXPECT_NEAR(player.pos().x, r.stops ? x + 2 - 0.7f - 0.025f : x + 3, 0.01f) << r.what;
         x += 8;
     }
+}
+
+// A load makes every control anew where its owner stands, as the world sets
+// it up before anything moves: the player's first move, at the origin,
+// meets no body whose owner stands far away.
+TEST_F(mov_control_scene, a_control_set_up_far_away_is_not_met_by_the_players_first_move_there)
+{
+    struct blocked_owner final : uobject {
+        void on_movement_blocked(const object_ref& other) override { blocked_by.push_back(other.get()); }
+        std::vector<uobject*> blocked_by;
+    };
+    installed_registry installed;
+    mov_control_nx& player = make(mov_control::type_player, {0, 0, 0});
+    gtl::intrusive_ptr<blocked_owner> far(new blocked_owner);
+    far->xform.c = {30, 0, 30, 1};
+    owners_kept.push_back(far);
+    gtl::intrusive_ptr<mov_control_nx> npc(static_cast<mov_control_nx*>(
+        mov_control::create(mov_control::type_human, gtl::weak_ptr<uobject>(far.get()))));
+    npc->params = &human;
+    npc->on_load_static_data();
+    npc->setup();
+    controls.push_back(npc);
+    // The load's drain of the world's queues sets the control up; the
+    // player's move comes before the next frame.
+    world->update_queues();
+    ASSERT_TRUE(npc->is_initialized());
+    const px::vec3 body = npc->my_controller()->get_actor()->global_pose().p;
+    EXPECT_NEAR(body.x, 30, 0.01f) << "the body stands where its owner does";
+    EXPECT_NEAR(body.z, 30, 0.01f);
+    walk(player, {1, 0, 0}, 1);
+    installed.registry.perform_deff_actions_physics(0);
+    EXPECT_TRUE(far->blocked_by.empty()) << "the far body was met at the origin";
 }
 
 TEST_F(mov_control_scene, the_multiplayer_zone_keeps_players_apart)

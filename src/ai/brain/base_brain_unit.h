@@ -104,6 +104,7 @@ class do_nothing_task;
 class patrol_path_task;
 class scripted_task;
 struct ai_script_part;
+class vs_callback_list;
 
 namespace ai {
 // The preconditions the memory stage owns, 0-terminated (9 and 39 come
@@ -248,6 +249,13 @@ public:
     // The action system's step, which the scripted tasks call around their
     // parts; the bodies' action graph is not here yet, so it does nothing.
     virtual void update_actions() {}
+    // What the body's script and physics hooks hand on: the brain's own
+    // script graphs (listed after the body's, cleared with them), and a
+    // bump by another NPC (an enemy's or another's).
+    virtual void enum_vs(vs_callback_list& list) const { (void)list; }
+    virtual void clear_vs_vs() {}
+    virtual void on_movement_hit_enemy(const gtl::weak_ptr<uobject>& other) { (void)other; }
+    virtual void on_movement_hit(const gtl::weak_ptr<uobject>& other) { (void)other; }
 
     // ---- 7. combat distances ----
     virtual float attack_min_distance() const { return 0; }

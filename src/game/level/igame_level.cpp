@@ -339,6 +339,12 @@ void igame_level::free_particles(const _matrix& m, const gtl::intrusive_ptr<uren
     particles->free_particles(m, model);
 }
 
+gtl::weak_ptr<uobject> igame_level::play_particles_ex(const _matrix& m, const _vec3<float>& velocity,
+                                                      const str_shared& effect, bool flag, u32 life_time, u32 color)
+{
+    return level_particles::play_particles_ex(m, velocity, effect, flag, life_time, color);
+}
+
 void igame_level::init_item(const gtl::weak_ptr<uobject>& item)
 {
     params->add_item(item);

@@ -16,8 +16,6 @@
 #include "game/name_tables.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/npc/body_room.h"
-#include "game/world/materials/game_material_desc.h"
-#include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/ai_engine.h"
@@ -25,7 +23,6 @@
 #include "objects/base/object_scripts.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/game_material.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -437,28 +434,4 @@ bool base_npc::get_ik_attachment(_quat& rotation, _vector& position, const str_s
     _quat::build_exp(q, world, 0.1, std::cbrt(double(object_math::determinant3(world))));
     rotation = q;
     return true;
-}
-
-// ---- steps ----
-
-void base_npc::on_step(u32 type)
-{
-    using namespace game_material;
-    play_step_sound(type == 32 ? step_jump : (type == 18 || type == 34) ? step_landing : step_walk);
-}
-
-void base_npc::play_step_sound(u32 kind)
-{
-    mov_control* control = slow_mov_control();
-    const uskeleton::skeleton* bones = skeleton();
-    const uskeleton::model_value* data = bones ? bones->model.get() : nullptr;
-    u16 material = 0;
-    _vec3<float> point, normal;
-    if (kind >= game_material::step_type_count || !control || !data || !control->step_data(material, point, normal))
-        return;
-    // The root bone's collection: a body steps with the whole of itself.
-    const u16 collection = data->step_collections.find(0, data->step_collections.sets.size());
-    const game_material::step_desc* desc = game_material::instance().step(collection, material);
-    if (desc)
-        game_material::mtl_play_sound(desc->effects[kind].sound, {point.x, point.y, point.z, 1}, 1.0f);
 }

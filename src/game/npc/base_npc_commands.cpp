@@ -168,18 +168,24 @@ void base_npc::vs_goto_target_detach(const vs::iaction_goto_target* action)
         task->cur_scr(nullptr);
 }
 
-void base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end)
+bool base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end)
 {
     // The task asks the block for its end and failure callbacks itself.
     (void)on_end;
     patrol_path_task* task = action ? patrol_task_of(*this) : nullptr;
     if (!task || health <= 0)
-        return;
-    const patrol_path_goal goal = patrol_goal_of(*action);
+        return false;
     const threading::owner_spin_lock::holder hold(body_lock);
+    base_brain_unit* brain = base_brains();
+    if (class scripted_task* scripts = brain->scripted_task())
+        scripts->cur_scr(nullptr);
+    const patrol_path_goal goal = patrol_goal_of(*action);
     task->goal(goal, action);
     if (const patrol_state* state = applicable_state(*action, goal.start))
-        base_brains()->patrol_state(*state);
+        brain->patrol_state(*state);
+    brain->uprise_priority_script();
+    scheduler_rtp_enable("base_npc::vs_play_path");
+    return true;
 }
 
 void base_npc::vs_play_path_detach(const vs::iaction_play_path* action)

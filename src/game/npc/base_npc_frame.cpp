@@ -120,6 +120,7 @@ void base_npc::ai_update(u32 dt, _matrix& xform)
     if (m_brain)
         m_brain->on_frame(dt);
     apply_ai_pos_rot();
+    update_move_motion();
     m_add_shell.update_add_shell(dt, xform);
     if (alive_parent_attached() || root_mover || !g_level || g_level->frames < settling_frames) {
         if (should_smooth_height())

@@ -104,7 +104,7 @@ void human_brain_unit::add_npc_specific_tasks()
 {
     for (base_task* task : std::initializer_list<base_task*>{&m_static_combat, &m_cover_combat, &m_cover,
                                                              &m_common_combat, &m_approach, &m_search, &m_scary,
-                                                             &m_move_away, &m_overpower})
+                                                             &m_move_away, &m_overpower, &m_patrol})
         tasks.add_task(task);
 }
 
@@ -129,6 +129,7 @@ class common_combat_task* human_brain_unit::common_combat_task() { return is_pla
 class scary_task* human_brain_unit::scary_task() { return is_player() ? nullptr : &m_scary; }
 class move_away_task* human_brain_unit::move_away_task() { return is_player() ? nullptr : &m_move_away; }
 class overpower_task* human_brain_unit::overpower_task() { return is_player() ? nullptr : &m_overpower; }
+class patrol_path_task* human_brain_unit::patrol_path_task() { return is_player() ? nullptr : &m_patrol; }
 
 // ---- small queries ------------------------------------------------------------------------------
 
@@ -372,6 +373,7 @@ void human_brain_unit::save_active(u_archive& out)
     save_timer(out, "_wounded_critical_activation", wounded_critical_activation, t);
     save_timer(out, "_cover_find_failed", cover_find_failed, t);
     out.w_s32(0, "_step_based_motor", "s32", step_based_motor);
+    m_patrol.save_active(out, who);
 }
 
 void human_brain_unit::load_active(u_archive& in, u16 version)
@@ -410,6 +412,7 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
     load_timer(in, "_cover_find_failed", t, failed_until);
     cover_find_failed = failed_until;
     step_based_motor = in.r_s32(0, "_step_based_motor");
+    m_patrol.load_active(in, who, version);
 }
 
 void human_brain_unit::load_cover_invalids(u_archive& in)

@@ -38,6 +38,7 @@
 #include "ai/ai_brain_unit.h"
 #include "ai/tasks/common_combat_task.h"
 #include "ai/tasks/human_tasks.h"
+#include "ai/tasks/patrol_path_task.h"
 #include "animation/skeleton/variant.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
@@ -153,6 +154,9 @@ public:
     class scary_task* scary_task();
     class move_away_task* move_away_task();
     class overpower_task* overpower_task();
+    // The patrol walk a level script's play-path block gives, after the
+    // combat tasks (a fight comes first).
+    class patrol_path_task* patrol_path_task() override;
 
     // ---- small queries ----
     bool is_sniper() const override { return sniper != 0; }
@@ -363,6 +367,7 @@ public:
     class scary_task m_scary;
     class move_away_task m_move_away;
     class overpower_task m_overpower;
+    class patrol_path_task m_patrol;
     u32 close_min_queue_size = 0, close_max_queue_size = 0, close_min_queue_interval = 0,
         close_max_queue_interval = 0;
     u32 min_queue_size = 0, max_queue_size = 0, min_queue_interval = 0, max_queue_interval = 0;

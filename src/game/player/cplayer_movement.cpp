@@ -587,10 +587,12 @@ void cplayer::on_step(u32 type)
     using namespace game_material;
     constexpr u32 foot_kinds[4] = {step_walk, step_run, step_sprint, step_crouch};
     const u32 gait = step_gait();
-    if (type == 32 || type == 18 || type == 34 || gait > 3)
-        base_npc::on_step(type);
+    if (type == step_right_foot)
+        play_step_sound(step_jump);
+    else if (type == step_left_jump || type == step_right_jump)
+        play_step_sound(step_landing);
     else
-        play_step_sound(foot_kinds[gait]);
+        play_step_sound(gait <= 3 ? foot_kinds[gait] : step_walk);
     play_step_ctrack(type, gait);
 }
 

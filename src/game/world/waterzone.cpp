@@ -8,6 +8,7 @@
 #include "core/archive/u_archive.h"
 #include "physics/forms/cform.h"
 #include "uRender/front/server.h"
+#include "vEdiroz/game/game_material.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -296,4 +297,10 @@ _vector waterzone::put_on_surface(const gtl::weak_ptr<uobject>& zone, const _vec
         return p;
     const float top = (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4;
     return {p.x, top, p.z, p.w};
+}
+
+u16 waterzone::step_material() const
+{
+    static const str_shared water("water");
+    return game_material::instance().find(water);
 }

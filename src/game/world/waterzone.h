@@ -43,6 +43,9 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
     waterzone* dcast_waterzone() override { return this; }
+    // The game material a body's steps in the water sound of: the
+    // library's "water" (no_material without one).
+    u16 step_material() const;
     bool slow_is_waterzone() const override { return true; }
     // The renderer finds the surface in the spatial database, so the zone
     // stays there, unlike a plain restrictor.

@@ -217,14 +217,45 @@ public:
     // gun lets their masks through, a dynamite when they ask for it.
     virtual void notify_is_fire(weapon* gun, dynamite* grenade);
     vs::listener_list<vs::itrigger_is_fire> is_fire_triggers;
+    // ---- enemies, signals, melee notices (game/npc/base_npc_enemies.cpp) ----
+    // Told that the body's blade begins a melee attack (the machete's
+    // first blow): an NPC enemy is warned to dodge, 7 times in 10, for
+    // melee_dodge_ms (the deadline held at the largest engine time).
+    virtual void notify_melee_src();
+    // Told that the body is a melee attack's target: the same warning to
+    // its own brain.
+    void notify_melee_dst();
+    static constexpr u32 melee_dodge_ms = 300;
+    // The brain's enemy as an NPC body; null for none or another kind.
+    virtual base_npc* melee_enemy() const;
+    // The animation graph's signals: the melee attack's start and its
+    // blow ("melee_attack_starting", "melee_attack_started"), the class's
+    // die-complete signal, and for an NPC but the level's player the jump's
+    // and landing's step sounds of the ground's material pair.
+    void on_signal(const str_shared& signal) override;
+    // The class's surface coefficients ("strict_width_coef",
+    // "strict_height_coef" when strict, else "width_coef", "height_coef").
+    void surface_xform_coef(float& width, float& height, int strict) const override;
+    // Whether `object` deserves the vision's attention (1) or not (0):
+    // the player while he is the body's enemy or the body is calm; another
+    // object within 20 m that lives and is the brain's enemy.
+    using uobject::vision_priority;
+    virtual int vision_priority(const object_ref& object, u32& priority) const;
+    // The object's deactivation, then the brain's.
+    void on_deactivate() override;
+    // The body's listeners of a bump by another NPC (script triggers).
+    struct movement_hit_listener {
+        virtual ~movement_hit_listener() = default;
+        virtual void check(base_npc* body, base_npc* pusher) = 0;
+    };
+    u_vector16<movement_hit_listener*> movement_hit_triggers;
+    // The NPC that last bumped the body.
+    object_ref last_movement_hit;
     // Told, in list order, that the body has entered its cover (begin) or
     // left it (end): the script's in-cover triggers linked to the body.
     void on_cover_enter();
     void on_cover_leave();
     vs::listener_list<vs::itrigger_in_cover> in_cover_triggers;
-    // Told that the body's blade begins a melee attack (the machete's
-    // first blow). The body's brain listens; the base hears nothing.
-    virtual void notify_melee_src() {}
     // The brain started a melee attack of this body.
     virtual void on_melee_attack_started() {}
     // 0 when the body has no melee attack.
@@ -332,6 +363,17 @@ public:
     // that died; the count left. A destroyed effect's callback may change
     // the list: it is re-read after each destruction.
     u32 stop_particles(const vs::iaction_play_particles* block);
+    // A script's particles at the locator of the ex block on the body
+    // (a free effect goes to the effect handling): the block's earlier
+    // effects stop, the new one starts at the locator's world pose (the
+    // block's offset composed in, the axes made orthonormal) with the
+    // body's velocity, rides the locator, and is listed with its block.
+    // Under the owner-thread lock (body_lock).
+    void vs_play_particles_ex(const vs::iaction_play_particles* action, const vs::iaction_play_particles_ex* ex,
+                              const serializable_vs_callback& callback) override;
+    // Stops the block's effects (and forgets dead ones) under the lock.
+    void vs_stop_particles_ex(const vs::iaction_play_particles* action, const vs::iaction_play_particles_ex* ex,
+                              const serializable_vs_callback& callback) override;
     // The brain's locomotion's direction tests; false without a move agent
     // shape or a brain.
     bool check_direction(const _vector& to, ground::pos& end, int moving) const override;
@@ -422,9 +464,35 @@ public:
                                 const serializable_vs_callback& on_failed);
     // Stops the goto script if it runs; no callback.
     virtual void vs_goto_target_detach(const vs::iaction_goto_target* action);
-    // The patrol walk goes to the brain's patrol path task, if it has one.
-    virtual void vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end);
+    // ---- script paths and checks (game/npc/base_npc_script_hooks.cpp) ----
+    // Each hook below takes the owner-thread lock (body_lock) and stops the
+    // brain's running script when it hands the brain new work.
+    // The patrol walk goes to the brain's patrol path task: false, nothing
+    // changed, for a dead body or a brain without one. A patrol block's
+    // state names the movement (the start point's with "state from
+    // first"); without a name the body runs (4).
+    virtual bool vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end);
+    // Clears the task's goal when it came from `action`.
     virtual void vs_play_path_detach(const vs::iaction_play_path* action);
+    // The body's threat check (check_threat_script): stop, a path to the
+    // threat, face it, run, move on to it with checks, stop, `callback`.
+    // A jumping or climbing body refuses with a "!G" line.
+    virtual void vs_check_threat(const vs::action_check_threat* action, const serializable_vs_callback& callback);
+    // Ends the threat check if it runs.
+    virtual void vs_check_threat_detach(const vs::action_check_threat* action);
+    // Lets the held cover go (reserved `flags` ms more), then `callback` at
+    // once, the lock still held.
+    void vs_unlock_cover(u32 flags, const serializable_vs_callback& callback);
+    // The effects' graphs, the body's own graph (empty name), the brain's.
+    void enum_vs(vs_callback_list& list) const override;
+    void clear_vs_vs() override;
+    // ---- physics callbacks (no lock of the body) ----
+    // The entity's handling, then the brain looks at the blocker at once.
+    void on_movement_blocked(const object_ref& other) override;
+    // A bump by a living NPC: an enemy's goes to the brain; another's to
+    // the brain and, unless the body is under script control, to the
+    // movement-hit listeners.
+    void on_movement_hit(const object_ref& other) override;
     virtual void vs_fallback(u32 min_radius, u32 max_radius, const serializable_vs_callback& on_success,
                              const serializable_vs_callback& on_failed)
     {
@@ -622,7 +690,10 @@ public:
     u32 physics_type() const override { return mov_control::type_human; }
     // The NPC kinds start their death motions; the body only asks.
     void play_death_anim(int kind) override { (void)kind; }
-    void on_body_fall(float power) override { (void)power; }
+    // A dead body's fall at `impulse`: the body-fall sound, louder from
+    // "fall_snd_min_impulse" to "fall_snd_max_impulse" (volume 1 to 2);
+    // nothing below the least or for a living body.
+    void on_body_fall(float impulse) override;
     float push_factor(u32 index) const override { return push_factors[index < 2 ? index : 1]; }
     // ---- interests: what a level graph wants this character to look at ----
     struct interest {
@@ -888,15 +959,83 @@ public:
     bool test_visible(const uobject* object, u32 window) const override;
     bool test_visible_strict(const uobject* object, u32 window) const override;
 
-    // A step event of the body (16 stop, 18 soft landing, 32 jump, 34 hard
-    // landing, any other a foot's step): the step sound of the ground's
-    // material (game/npc/base_npc.cpp).
+    // ---- steps, step sounds, water and the body's fall
+    // (game/npc/base_npc_steps.cpp) ----
+    // The step types: the high nibble the side, the low nibble the limb
+    // (0 a foot, 1 a hand, 2 a foot's jump or landing). The player's own
+    // movement raises 0x10 for a stop, 0x12 a soft landing, 0x20 a jump and
+    // 0x22 a hard landing.
+    enum e_step_type : u32 {
+        step_left_foot = 0x10,
+        step_left_hand = 0x11,
+        step_left_jump = 0x12,
+        step_right_foot = 0x20,
+        step_right_hand = 0x21,
+        step_right_jump = 0x22,
+    };
+    // The movement-state mask of a step, from the state queries.
+    struct step_state {
+        static constexpr u32 sprint = 2, run = 4, walk = 8, jump_or_fall = 16, crouch = 32;
+    };
+    // The time tags of the body's motions: the effects' handling first,
+    // then the class's step, jump, die-complete and die-fall tags; any
+    // other tag is played as the sound-scheme entry of its name.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // A step of `type` (e_step_type): the step sound and the dust that the
+    // game materials give the surface under the limb, the body's shoe and
+    // its movement state; nothing for a dead body, a limb the class does
+    // not name, a surface without a material or a step sooner than the
+    // class's "footsteps_min_interval" after the last.
     virtual void on_step(u32 type);
+    // Plays `sound` in the side's slot at `position` (within 25 m of the
+    // view, or a network player's), at the class's step volume and a pitch
+    // drawn in [pitch_min, pitch_max], carrying `sound_type` so that NPCs
+    // hear it.
+    void play_step_snd(u32 type, const usound::sound& sound, const _vector& position, u32 sound_type,
+                       float pitch_min, float pitch_max);
+    // The player's step camera track for the step's effect; empty here.
+    virtual void play_step_ctrack(u32 step_type, u32 effect) { (void)step_type, (void)effect; }
     // Plays the step sound of `kind` (the game materials' step kinds:
     // walk, run, sprint, crouch, jump, landing) that the model's step
     // collection gives the material under the body's control; nothing
-    // without a control, ground, collection or sound.
+    // without a control, ground, collection or sound (the player's steps).
     void play_step_sound(u32 kind);
+    // The movement state a step reads: the brain's motor sprints, its
+    // movement type 3 or 4 runs, 1 or 2 walks, its body state 1 crouches;
+    // an NPC never jumps or falls (the player answers its own).
+    virtual bool state_sprint() const;
+    virtual bool state_run() const;
+    virtual bool state_walk() const;
+    virtual bool state_jump() const { return false; }
+    virtual bool state_fall() const { return false; }
+    virtual bool state_crouch() const;
+    // The water zone of the hit's initiator becomes the body's (true when
+    // that changed it); leaving clears it, but a dead body keeps it.
+    bool enter_to_water(const hit_info& h) override;
+    bool exit_from_water(const hit_info& h) override;
+    // The sound-scheme entry "death_final" at `position`.
+    virtual void play_sound_body_fall(const _vector& position, float volume);
+    // The time (engine game ms) of the last step that reached the ground
+    // query, the last step's type (0 after a change of movement state) and
+    // that state's mask.
+    u32 last_step_time = 0;
+    u32 last_step_type = 0;
+    u32 step_state_mask = 0;
+    // The step sounds of the left and right side: a new step drops the
+    // slot's hold on the previous sound, which plays on.
+    usound::sound step_sound_left, step_sound_right;
+    // The water the body stands in (not owned; null outside water): its
+    // steps take the water's step material.
+    waterzone* water_zone = nullptr;
+    // The game material of a surface as the movement control reports it
+    // (an engine material record); 0xFFFF for none.
+    static u16 step_surface_material(u16 surface);
+    // A body whose skeleton runs no animation graph shows its walk on its
+    // own motion player: while its brain moves it along a path at a walk
+    // or a run, the legs loop the shared action "move" (the model names its
+    // walk for it; its time tags are the steps), faded when it stops.
+    void update_move_motion();
+    bool move_motion_playing = false;
     // The body's camera in use: the camera set's active one (the set points
     // it at the camera it switches to); null for a body without cameras.
     // Not owned.
@@ -910,13 +1049,11 @@ public:
     base_npc_cameras* cameras() const { return m_cameras.get(); }
     ccamera_shot_effector* shot_effector() const { return m_effector.get(); }
 
-    // The current enemy of each kind, as the brain chose it; empty for none.
-    object_ref player_enemy() const override { return enemy_player; }
-    object_ref npc_enemy() const override { return enemy_npc; }
-    object_ref monster_enemy() const override { return enemy_monster; }
-    object_ref enemy_player;
-    object_ref enemy_npc;
-    object_ref enemy_monster;
+    // The player while he is the brain's living enemy (a dead body's:
+    // the level's player); the living NPC or monster enemy; empty else.
+    object_ref player_enemy() const override;
+    object_ref npc_enemy() const override;
+    object_ref monster_enemy() const override;
 
     // ---- network state (code in game/npc/base_npc_network.cpp) ----
     // One network snapshot of the body: its position, the body's heading
@@ -996,9 +1133,11 @@ public:
     void on_create_model() override;
     void on_delete_model() override;
     // The graph's notifications reach the tracked request.
-    void on_request_begin0(const str_shared& name) override { scripted::on_request_begin0(name); }
-    void on_request_begin1(const str_shared& name) override { scripted::on_request_begin1(name); }
-    void on_request_end(const str_shared& name) override { scripted::on_request_end(name); }
+    // Each marks the tracked request's progress, then the brain looks again
+    // at once unless a live graph runner still plays the request.
+    void on_request_begin0(const str_shared& name) override;
+    void on_request_begin1(const str_shared& name) override;
+    void on_request_end(const str_shared& name) override;
     scripted_control::params& graph_values() { return m_graph_values; }
 
     // ---- what a held weapon or mounted gun asks of its shooter ----

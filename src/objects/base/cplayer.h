@@ -304,14 +304,14 @@ public:
     bool is_moving() const { return (state_real & player_state::moving) != 0; }
     bool is_running() const { return is_moving() && (state_real & player_state::walk) == 0; }
     // Sprinting forward.
-    virtual bool state_sprint() const;
+    bool state_sprint() const override;
     // Moving without the walk modifier and not sprinting forward.
-    virtual bool state_run() const;
+    bool state_run() const override;
     // Moving with the walk modifier and not sprinting forward.
-    bool state_walk() const;
-    virtual bool state_jump() const { return (state_real & player_state::jump) != 0; }
-    bool state_fall() const { return (state_real & player_state::fall) != 0; }
-    bool state_crouch() const { return (state_real & player_state::crouch) != 0; }
+    bool state_walk() const override;
+    bool state_jump() const override { return (state_real & player_state::jump) != 0; }
+    bool state_fall() const override { return (state_real & player_state::fall) != 0; }
+    bool state_crouch() const override { return (state_real & player_state::crouch) != 0; }
     // Sprinting, running, walking, jumping or crouching: what spoils a still
     // aim (a weapon's dispersion and its long idle).
     bool state_unsteady() const
@@ -1025,7 +1025,7 @@ public:
     void perform_drop() {}
     // AI vision asks whether the player is a priority target: a living enemy
     // NPC within 20 m in the aim cone.
-    using uobject::vision_priority;
+    using base_npc::vision_priority;
     bool vision_priority(const uobject& object, u32& priority) const;
     // ---- ladders (game/player/cplayer_input.cpp, cplayer_look.cpp) ----
     // The ladder of the zone the player stands in takes it: the ladder bit
@@ -1387,7 +1387,7 @@ public:
     gtl::weak_ptr<uobject> vs_nearest_npc(u32 id);
     // The crosshair's NPC body for the level's control entity (the last
     // object the crosshair told the scripts of).
-    uobject* melee_enemy() const;
+    base_npc* melee_enemy() const override;
     gtl::weak_ptr<uobject> crosshair_target;
 
     // ---- scripts drive the player (game/player/script/cplayer_script.cpp) ----
@@ -1578,7 +1578,7 @@ public:
     // Step types 16 to 18 play the left foot's track, 32 to 34 the right
     // foot's; gait 0 walk, 1 usual, 2 sprint, 3 sit. The track blends in
     // by the footstep weight.
-    void play_step_ctrack(u32 step_type, u32 gait);
+    void play_step_ctrack(u32 step_type, u32 gait) override;
     // The gait of the movement state for a step (play_step_ctrack).
     u32 step_gait() const;
     // Whether the lit torch lights `npc`: inside the light's cone (the

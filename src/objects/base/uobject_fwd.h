@@ -180,6 +180,7 @@ class action_destroy;
 class action_move;
 class iaction_turn_light;
 class action_net_prop;
+class action_check_threat;
 enum eforce_looped : u8;
 }
 namespace urender {

@@ -332,6 +332,12 @@ public:
                                 const gtl::weak_ptr<uobject>& parent, const str_shared& locator, u32 color);
     // Plays a ready particle model at `m` (a burning fuse). Any thread.
     void free_particles(const _matrix& m, const gtl::intrusive_ptr<urender::model>& model);
+    // A new particles object playing `effect` at `m` with `velocity`, which
+    // the caller may attach and destroy; empty for an empty name or an
+    // effect that cannot play (the object is then destroyed again). The
+    // game thread.
+    gtl::weak_ptr<uobject> play_particles_ex(const _matrix& m, const _vec3<float>& velocity, const str_shared& effect,
+                                             bool flag, u32 life_time, u32 color);
 
     // ---- the level's items (game/level/level_params.h) ----
     void init_item(const gtl::weak_ptr<uobject>& item);

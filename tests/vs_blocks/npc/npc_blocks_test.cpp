@@ -44,10 +44,11 @@ public:
         journal.push_back("fallback " + std::to_string(low) + " " + std::to_string(high));
         success = on_success;
     }
-    void vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback&) override
+    bool vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback&) override
     {
         journal.push_back("play path");
         walking_for = action;
+        return true;
     }
     void vs_play_path_detach(const vs::iaction_play_path* action) override
     {

@@ -153,12 +153,6 @@ void write_zero_u32(u_archive& out, std::initializer_list<const char*> keys)
         out.w_u32(0, key, "u32", 0);
 }
 
-void write_empty_names(u_archive& out, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys)
-        out.w_str(0, key, "stringz", str_shared());
-}
-
 void write_npc_class_motions(u_archive& out, const npc_class_fields& f)
 {
     out.w_fp32(0, "min_pforce_coef", "fp32", f.min_pforce_coef);
@@ -166,16 +160,22 @@ void write_npc_class_motions(u_archive& out, const npc_class_fields& f)
     out.w_str(0, "death_init_anim", "animation_str", str_shared(f.death_init_anim.c_str()));
     for (int i = 0; i < 4; ++i)
         out.w_str(0, ("death_face_anim" + std::to_string(i)).c_str(), "animation_str", str_shared());
-    out.w_u32(0, "footsteps_min_interval", "u32", 0);
-    write_empty_names(out, {"event_step_left", "event_step_right", "event_step_left_hand", "event_step_right_hand",
-                            "event_jump_left", "event_jump_right", "event_die_complete", "event_die_fall",
-                            "bone_foot_left", "bone_foot_right", "bone_hand_left", "bone_hand_right"});
+    out.w_u32(0, "footsteps_min_interval", "u32", f.footsteps_min_interval);
+    static const char* const events[8] = {"event_step_left",       "event_step_right", "event_step_left_hand",
+                                          "event_step_right_hand", "event_jump_left",  "event_jump_right",
+                                          "event_die_complete",    "event_die_fall"};
+    for (int i = 0; i < 8; ++i)
+        out.w_str(0, events[i], "stringz", str_shared(f.events[i].c_str()));
+    static const char* const limbs[4] = {"bone_foot_left", "bone_foot_right", "bone_hand_left", "bone_hand_right"};
+    for (int i = 0; i < 4; ++i)
+        out.w_str(0, limbs[i], "stringz", str_shared(f.limb_bones[i].c_str()));
     out.w_u32(0, "sound_type_unknown", "u32", 0);
     static const char* const sounds[6] = {"sound_type_walk",   "sound_type_run",  "sound_type_sprint",
                                           "sound_type_crouch", "sound_type_jump", "sound_type_landing"};
     for (int i = 0; i < 6; ++i)
         out.w_u32(0, sounds[i], "u32", f.sound_types[i]);
-    write_zero_fp32(out, {"fall_snd_min_impulse", "fall_snd_max_impulse"});
+    out.w_fp32(0, "fall_snd_min_impulse", "fp32", f.fall_snd_min_impulse);
+    out.w_fp32(0, "fall_snd_max_impulse", "fp32", f.fall_snd_max_impulse);
 }
 
 void write_npc_class_movement(u_archive& out, const npc_class_fields& fields)

@@ -175,6 +175,16 @@ struct npc_class_fields {
     float min_pforce_coef = 0, max_pforce_coef = 0;
     std::string death_init_anim = {};
     u32 sound_types[6] = {};  // file order: walk, run, sprint, crouch, jump, landing
+    // "footsteps_min_interval" (ms); the time tags of the steps in the
+    // record's order ("event_step_left", "event_step_right",
+    // "event_step_left_hand", "event_step_right_hand", "event_jump_left",
+    // "event_jump_right", "event_die_complete", "event_die_fall"), and the
+    // limbs' bones ("bone_foot_left", "bone_foot_right", "bone_hand_left",
+    // "bone_hand_right"); empty when not given.
+    u32 footsteps_min_interval = 0;
+    std::string events[8];
+    std::string limb_bones[4];
+    float fall_snd_min_impulse = 0, fall_snd_max_impulse = 0;
     // "walk_slowly_speed" .. "sprint_speed" (m/s), by animation state.
     _vec3<float> speeds[5] = {};
     float wall_blood_distance = 1.5f;

@@ -89,6 +89,16 @@ npc_class_fields demo_human_class_fields()
     const float speeds[5] = {0.8f, 1.4f, 1.4f, 3.0f, 4.5f};
     for (u32 i = 0; i < 5; ++i)
         fields.speeds[i] = {speeds[i], speeds[i], speeds[i]};
+    // Its walk's feet step on the time tags of the soldier's walk motion.
+    fields.footsteps_min_interval = demo_footsteps_min_interval;
+    fields.events[0] = demo_step_left_tag;
+    fields.events[1] = demo_step_right_tag;
+    fields.limb_bones[0] = "bip01_l_foot";
+    fields.limb_bones[1] = "bip01_r_foot";
+    fields.limb_bones[2] = "bip01_l_hand";
+    fields.limb_bones[3] = "bip01_r_hand";
+    fields.fall_snd_min_impulse = 2;
+    fields.fall_snd_max_impulse = 10;
     return fields;
 }
 

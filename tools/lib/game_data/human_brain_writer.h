@@ -62,6 +62,13 @@ human_brain_settings demo_soldier_brain_settings();
 // state), and its brain's record: the head's limits by animation state,
 // one melee attack "demo_punch" within 1.2 m, a hit reaction "hit" on any
 // body part, an optimal melee distance of 1 m (1.5 m from the player).
+// Its feet step on the walk motion's time tags demo_step_left_tag and
+// demo_step_right_tag (the soldier's feet and hands are its limbs), at
+// most one step each demo_footsteps_min_interval ms; its dead body's fall
+// sounds from an impulse of 2 (loudest from 10).
+inline constexpr const char* demo_step_left_tag = "step_left";
+inline constexpr const char* demo_step_right_tag = "step_right";
+inline constexpr u32 demo_footsteps_min_interval = 200;
 npc_class_fields demo_human_class_fields();
 ai_brain_unit_static_params demo_human_brain_record();
 

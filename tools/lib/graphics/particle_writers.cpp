@@ -657,6 +657,11 @@ particles_file_record demo_particles()
             add(bullet.effect.particles);
             add(bullet.back_effect.particles);
         }
+    // The dust of the feet's steps.
+    for (const collection_record<step_record>& collection : library.steps)
+        for (const step_record& step : collection.descs)
+            for (const effect_record& effect : step.effects)
+                add(effect.particles);
     for (const std::string& name : hits) {
         const bool sparks = name == "collide\\sparks";
         file.effects.push_back(sparks ? sparks_effect(name, 80) : dust_effect(name));
@@ -676,6 +681,13 @@ particles_file_record demo_particles()
     hud_sparks.actions.back() = particle_force_action(7, {0, -0.05f, 0});
     file.effects.push_back(hud_sparks);
     file.systems.push_back(timed_system("demo\\hud_sparks", 10, {item_of("demo\\hud_sparks", 9.0f)}));
+    // The mark a level script hangs on soldier B's head: a slow glitter of
+    // small sparks, for as long as the level runs.
+    particle_effect_record mark = flash_effect("demo\\soldier_mark", 30, 0.1f, 0.03f);
+    mark.max_particles = 40;
+    mark.particles_life_time = 1.0f;
+    file.effects.push_back(mark);
+    file.systems.push_back(timed_system("demo\\soldier_mark", 3600, {item_of("demo\\soldier_mark", 3599.0f)}));
     file.modifs.push_back({"demo\\wind", {{7, true, "wind"}}, std::nullopt});
     return file;
 }

@@ -37,6 +37,7 @@
 #include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_open_fire.h"
 #include "level/demo/demo_patrol.h"
+#include "level/demo/demo_soldier_round.h"
 #include "level/demo/demo_session.h"
 #include "level/demo/demo_stand.h"
 #include "level/demo/demo_looks.h"
@@ -139,11 +140,21 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
-    for (const char* kind : {"SIMPLE", "NPC"}) {
-        const u32 id = class_id_of(kind);
-        config.chunk(static_data_chunk_id(id, id, 0),
-                     npc_static_data_record({.caption = kind, .collideable = true}, {}, {}, {}));
-    }
+    const u32 simple_id = class_id_of("SIMPLE");
+    config.chunk(static_data_chunk_id(simple_id, simple_id, 0),
+                 npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
+    // The soldiers stand where they are placed; soldier B's own record
+    // steps as the human class and walks while calm (its round), but never
+    // runs, and stands while alert or in danger: its fights stand where
+    // they are.
+    const u32 npc_id = class_id_of("NPC");
+    config.chunk(static_data_chunk_id(npc_id, npc_id, 0),
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}));
+    npc_class_fields walker = demo_human_class_fields();
+    for (u32 type = 0; type < 5; ++type)
+        walker.speeds[type] = {type < 2 ? walker.speeds[type].x : 0.0f, 0, 0};
+    config.chunk(static_data_chunk_id(npc_id, npc_id, demo_round_static_id),
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, walker));
     const u32 human_id = class_id_of("HUMAN");
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
@@ -526,6 +537,7 @@ script_graph demo_logic_graph()
     add_demo_ammo_trader(graph);
     add_demo_session(graph, level_start);
     add_demo_references(graph, level_start);
+    add_demo_round(graph, demo_soldier_b_id);
     return graph;
 }
 
@@ -739,8 +751,9 @@ std::vector<entity_fields> demo_soldier_entities()
                          armed)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
-    // Soldier B faces +x, along the far wall.
+    // Soldier B faces +x, along the far wall, and walks its round.
     entity_fields& b = soldiers[1];
+    b.spawn.static_id = demo_round_static_id;
     b.object.pose[0][0] = 0, b.object.pose[0][2] = -1;
     b.object.pose[2][0] = 1, b.object.pose[2][2] = 0;
     entity_fields rifle = firearm_entity(demo_soldier_b_rifle_id, "demo_soldier_b_ak74", "WEAPON_AK_74",
@@ -927,6 +940,8 @@ std::vector<entity_fields> demo_level_entities()
     // What the soldier's "set interest" looks at.
     entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())
+        entities.push_back(std::move(point));
+    for (entity_fields& point : demo_round_entities(demo_soldier_b_position))
         entities.push_back(std::move(point));
     entities.push_back(demo_gunner_mark_entity());
     for (entity_fields& ziruver : demo_ziruver_entities())

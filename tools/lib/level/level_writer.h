@@ -207,7 +207,8 @@ entity_fields demo_simple_entity();
 // blast, facing the player's side;
 // "demo_soldier_b" stands by the far wall facing along it (+x), the rifle
 // "demo_soldier_b_ak74" (a copy of the player's carried rifle's record) in
-// its hands as its child. The level's logic graph echoes
+// its hands as its child, of its own class record
+// (demo_round_static_id: it walks its round). The level's logic graph echoes
 // demo_soldier_a_died when soldier A dies.
 inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198, demo_soldier_b_rifle_id = 199;
 inline constexpr float demo_soldier_a_position[3] = {5.5f, 0, 4};

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "animation/motion/motion_data.h"
+#include "game_data/human_brain_writer.h"
+#include "graphics/material_writers.h"
 #include "models/motion_writer.h"
 #include "models/skeleton_writer.h"
 
@@ -62,10 +64,11 @@ skeleton_file soldier_skeleton()
     // eye, where it looks from and others aim).
     file.locators = {{"loc_wpn_rifle", "bip01_r_hand", {0, 0, 0, 1}, {0, 0, 0.05f}, 0, 1},
                      {"loc_head", "bip01_head", {0, 0, 0, 1}, {0, 0.12f, 0.1f}, 0, 1}};
-    std::vector<u8> upper(soldier_bone_count, 0), whole(soldier_bone_count, 255);
+    std::vector<u8> upper(soldier_bone_count, 0), whole(soldier_bone_count, 255), legs(soldier_bone_count, 255);
     for (u8 bone = spine; bone <= r_hand; ++bone)
-        upper[bone] = 255;
-    file.partitions = {{"upper", upper}, {"default", whole}};
+        upper[bone] = 255, legs[bone] = 0;
+    // The legs walk while the upper body aims or gestures.
+    file.partitions = {{"upper", upper}, {"default", whole}, {"legs", legs}};
     // What its open combat drives: the lean while it moves and fires, and
     // the yaws of its kneel and of its movement (radians, a turn's period).
     // Then what its locomotion driver gives the graph: the look's head,
@@ -153,15 +156,28 @@ motion_file soldier_motion(u32 frames, u16 flags, const std::vector<bone_track>&
 // Cyclic (0x0002); the root's movement carries the object (0x0010 | 0x0100).
 constexpr u16 cyclic = 0x0002, root_carries = 0x0010 | 0x0100;
 
+// The walk: the thighs swing through a cycle of 30 frames, the left foot
+// setting down at its start and the right one half a cycle later (the
+// class's step tags). "walk_fwd" carries the body on its root; "walk_legs"
+// swings the legs of a body its brain moves.
+motion_file walk_motion(float stride, bool carries)
+{
+    std::vector<bone_track> tracks = {{l_thigh, 0, {-stride, stride, -stride}},
+                                      {r_thigh, 0, {stride, -stride, stride}}};
+    if (carries)
+        tracks.insert(tracks.begin(), {root, 1, {0, 0, 0}, demo_soldier_walk_speed});
+    motion_file walk = soldier_motion(30, carries ? cyclic | root_carries : cyclic, tracks);
+    walk.tags = std::vector<motion_tag>{{0.05f, demo_step_left_tag, 0}, {0.53f, demo_step_right_tag, 0}};
+    return walk;
+}
+
 std::vector<std::pair<std::string, motion_file>> soldier_motions()
 {
     const float stride = 0.35f;
     return {
         {"idle", soldier_motion(30, cyclic, {{spine1, 0, {0, 0.03f, 0}}})},
-        {"walk_fwd", soldier_motion(30, cyclic | root_carries,
-                                    {{root, 1, {0, 0, 0}, demo_soldier_walk_speed},
-                                     {l_thigh, 0, {-stride, stride, -stride}},
-                                     {r_thigh, 0, {stride, -stride, stride}}})},
+        {"walk_fwd", walk_motion(stride, true)},
+        {"walk_legs", walk_motion(stride, false)},
         {"turn_90", soldier_motion(30, root_carries, {{root, 1, {0, 0.7853982f, 1.5707964f}}})},
         {"hit", soldier_motion(12, 0, {{spine1, 0, {0, -0.45f, 0}}, {head, 0, {0, -0.3f, 0}}})},
         // The left hand goes down to the magazine and back.
@@ -203,10 +219,15 @@ model_file demo_soldier_skeletal_model()
     model_file file;
     file.embedded_skeleton = skeleton_bytes(soldier_skeleton());
     file.lod_meshes = std::vector<std::string>{"demo_soldier_lod0", "demo_soldier_lod1", "demo_soldier_lod2"};
-    // Every bone flesh, so that bullets find a collision pair on it.
-    for (u16 bone = 0; bone < soldier_bone_count; ++bone)
+    // Every bone flesh, so that bullets find a collision pair on it, and
+    // shod with the demo's steps, so that a limb's step finds its effects.
+    for (u16 bone = 0; bone < soldier_bone_count; ++bone) {
         file.materials.entries.push_back({bone, "flesh"});
+        file.step_collections.entries.push_back({bone, demo_step_collection});
+    }
     file.physics_models = {demo_soldier_model};
+    // A body moved by its brain loops the action "move" on its legs.
+    file.substitutions = {{"move", "walk_legs"}};
     return file;
 }
 

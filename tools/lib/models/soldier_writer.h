@@ -4,10 +4,15 @@
 // thighs, calves and feet, in bip01 names), a box skin a bone, a ragdoll
 // over the same bones (its physics model "demo_soldier", whose actors the
 // shell binds to the bones by name), the locator "loc_wpn_rifle" in the
-// right hand, the parameters "cc_lean", "cc_kneel_yaw" and "move_yaw" of
-// its open combat and its locomotion driver's look, aim and cover angles
-// and cover pose, and the motions of its folder "soldier": "idle", "walk_fwd"
-// (the root carries the body 1.2 m forward a second), "turn_90" (the root
+// right hand, the partitions "upper", "default" and "legs", the parameters
+// "cc_lean", "cc_kneel_yaw" and "move_yaw" of its open combat and its
+// locomotion driver's look, aim and cover angles and cover pose, the shared
+// action "move" played as "walk_legs", every bone shod with the demo's step
+// collection, and the motions of its folder "soldier": "idle", "walk_fwd"
+// (the root carries the body 1.2 m forward a second; the left foot's step
+// tag at 0.05 s, the right's at 0.53 s), "walk_legs" (the same swing of
+// the legs and tags without the root's travel, for a body its brain
+// moves), "turn_90" (the root
 // turns a quarter to the left over a second), "hit" (the spine jerks back
 // and returns), "reload" (the left forearm goes down to the magazine and
 // back over a second) and "die" (the spine falls forward).

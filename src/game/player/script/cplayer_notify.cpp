@@ -308,10 +308,10 @@ gtl::weak_ptr<uobject> cplayer::vs_nearest_npc(u32 id)
     return gtl::weak_ptr<uobject>(found ? found->has_target() : nullptr);
 }
 
-uobject* cplayer::melee_enemy() const
+base_npc* cplayer::melee_enemy() const
 {
     uobject* target = crosshair_target.get();
     if (!g_level || g_level->controlled_entity() != this)
         return nullptr;
-    return target && target->dcast_base_npc() ? target : nullptr;
+    return target ? target->dcast_base_npc() : nullptr;
 }

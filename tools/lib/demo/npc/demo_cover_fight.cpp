@@ -8,7 +8,10 @@
 #include "ai/cover/ucover.h"
 #include "ai/tasks/cover_task.h"
 #include "demo/demo_frames.h"
+#include "demo/npc/demo_soldiers.h"
 #include "game/npc/human_brain_unit.h"
+#include "level/demo/demo_open_fire.h"
+#include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
@@ -95,6 +98,34 @@ demo_cover_hold hold_now()
     return hold;
 }
 
+// Soldier B ends his scripted fire with the player as his enemy and walks
+// up to him, where he stands in the line from the cover to the player:
+// while the cover fight plays he waits on the gunner's mark, out of the
+// scheduler, and takes up his own fight again after it.
+class soldier_b_set_aside {
+public:
+    soldier_b_set_aside() : m_body(demo_soldier("demo_soldier_b"))
+    {
+        uobject* body = m_body.get();
+        if (!body)
+            return;
+        _matrix mark = body->xform;
+        mark.c = {demo_gunner_mark[0], demo_gunner_mark[1], demo_gunner_mark[2], 1};
+        body->force_transform(mark, 1);
+        body->register_scheduler(false);
+    }
+    ~soldier_b_set_aside()
+    {
+        if (uobject* body = m_body.get())
+            body->register_scheduler(true);
+    }
+    soldier_b_set_aside(const soldier_b_set_aside&) = delete;
+    soldier_b_set_aside& operator=(const soldier_b_set_aside&) = delete;
+
+private:
+    gtl::weak_ptr<uobject> m_body;
+};
+
 } // namespace
 
 bool demo_cover_hold::holds_demo_cover() const
@@ -152,6 +183,7 @@ demo_cover_fight run_demo_cover_fight(int frame_limit)
         run.missing = "the demo's human combat cover is missing";
         return run;
     }
+    const soldier_b_set_aside aside;
     brain->set_enemy(gtl::weak_ptr<uobject>(player), player);
     brain->cover(wanted, hc, 1.0f, 0);
     brain->force_cover = wanted;

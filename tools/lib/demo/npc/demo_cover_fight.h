@@ -11,7 +11,10 @@
 // player steps far away (demo_cover_fight_away), out of sight: once the
 // soldier's memory lets him go (30 s) the soldier looks out of the cover;
 // the player comes back and the soldier attacks again. The scripts are
-// recorded as the brain's current task changes them.
+// recorded as the brain's current task changes them. Soldier B, who ends
+// his scripted fire with the player as his enemy and walks up to him (into
+// the line from the cover), waits on the gunner's mark out of the entity
+// scheduler meanwhile and is back in it after the fight.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
