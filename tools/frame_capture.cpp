@@ -147,7 +147,7 @@
 #include "game/throwables/grenades/dynamite.h"
 #include "game/world/environment/environment.h"
 #include "game/world/station_stand.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
 #include "game_data/weapon_data_writer.h"

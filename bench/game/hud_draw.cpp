@@ -24,7 +24,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/hud/dialog_mode.h"
 #include "game/hud/hud_benchmark.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game_data/hud_config_writer.h"
 #include "objects/base/human.h"
 #include "bench_fonts.h"

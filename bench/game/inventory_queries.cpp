@@ -24,7 +24,7 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
 #include "game/items/inventory_player.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/player/player_new.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/base/human.h"

@@ -24,7 +24,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "bench_skeleton.h"
 #include "game/monsters/plain_monsters.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/npc/simple_brain_unit.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"

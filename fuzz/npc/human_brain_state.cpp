@@ -14,8 +14,8 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
-#include "game/npc/human_brain_unit.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/human_brain_unit.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 

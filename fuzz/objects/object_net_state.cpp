@@ -4,7 +4,7 @@
 // words) and one network human (the same record) (net_state_records.h).
 #include <cstdint>
 
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/throwables/claymore/claymore.h"
 #include "net_state_records.h"
 #include "objects/spawning/uobject_t.h"

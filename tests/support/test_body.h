@@ -17,7 +17,7 @@
 #include "core/archive/u_archive.h"
 #include "demo/demo_scene.h"
 #include "formats/content_writers.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/throwables/missile_weapon.h"
 #include "level/entity_list_writer.h"
 #include "models/physics_model_writer.h"

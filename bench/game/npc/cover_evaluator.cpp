@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/npc/human_cover_evaluator.h"
+#include "game/npc/human/human_cover_evaluator.h"
 #include "thread_clock.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
-#include "game/npc/human_brain_unit.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/human_brain_unit.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "thread_clock.h"

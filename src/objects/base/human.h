@@ -129,7 +129,7 @@ public:
     }
     vs::listener_list<vs::itrigger_ammo_spend> ammo_spend_triggers;
 
-    // ---- the hands' timers (game/npc/human_hands.cpp) ----
+    // ---- the hands' timers (game/npc/human/human_hands.cpp) ----
     // The inventory's timed step "human:on_fsm_step", its fast step
     // "human:on_fast_step" and "human:on_item_deactivate", each saved
     // with the timer queue by the human's id (a loaded one whose object is
@@ -230,7 +230,7 @@ public:
     // The active weapon is of the shotgun set.
     bool aim_to() const;
 
-    // ---- what level scripts make it shoot (game/npc/human_fire.cpp) ----
+    // ---- what level scripts make it shoot (game/npc/human/human_fire.cpp) ----
     // The block's burst values to the brain and the weapon in the hands
     // (its trigger pressed or released); then, unless weapon_only, a start
     // has the brain stop, face the block's object and fire (the fire

@@ -15,7 +15,7 @@
 #include "core/math/matrix4.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/records/level_table_recs.h"
 #include "game/player/player_new.h"
 #include "game/weapons/weapon.h"

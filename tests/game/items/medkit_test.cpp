@@ -20,7 +20,7 @@
 #include "formats/content_writers.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game_data/device_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_doubles.h"

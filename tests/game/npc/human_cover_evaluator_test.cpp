@@ -11,8 +11,8 @@
 #include "ai/cover/ucover.h"
 #include "ai/memory/object_manager.h"
 #include "ai/squads/agent_location.h"
-#include "game/npc/human_cover_evaluator.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/human_cover_evaluator.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 

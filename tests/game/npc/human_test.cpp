@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ai/ai_brain_unit.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"

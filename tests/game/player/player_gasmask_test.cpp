@@ -22,7 +22,7 @@
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/items/player_timer_entity.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/player/player_static_params.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"

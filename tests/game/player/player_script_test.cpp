@@ -21,7 +21,7 @@
 #include "game/cgame/hit_stats.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/player/player_new.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"

@@ -12,7 +12,7 @@
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/world/lamp.h"

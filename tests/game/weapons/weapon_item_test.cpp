@@ -10,7 +10,7 @@
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "objects/base/human.h"

@@ -22,7 +22,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/world/station_stand.h"
 #include "level/station_writer.h"
 #include "level/world_action_writer.h"

@@ -20,7 +20,7 @@
 #include "block_round_trip.h"
 #include "core/math/constants.h"
 #include "game/items/inventory_item_object.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/world/lamp.h"
 #include "game/world/stretchy_kinds.h"
 #include "objects/base/ai_engine.h"

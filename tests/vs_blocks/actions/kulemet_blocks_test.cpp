@@ -13,7 +13,7 @@
 
 #include "../trigger_world.h"
 #include "ai/ai_brain_unit.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/throwables/kulemet.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"

@@ -9,7 +9,7 @@
 
 #include "../trigger_world.h"
 #include "ai/ai_brain_unit.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/base/npc_name_tables.h"
 #include "objects/spawning/uobject_t.h"

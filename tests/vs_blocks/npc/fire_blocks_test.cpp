@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../trigger_world.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/uobject_t.h"

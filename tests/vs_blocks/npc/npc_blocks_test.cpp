@@ -10,7 +10,7 @@
 
 #include "../trigger_world.h"
 #include "ai/tasks/patrol_path_task.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/kinds/script_holder_doubles.h"
 #include "objects/kinds/uobject_proxy.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The human brain's level data (game/npc/human_brain_unit.h): thirteen
+// The human brain's level data (game/npc/human/human_brain_unit.h): thirteen
 // keys, then the sections "static_combat", "common_combat" (with its
 // sub-sections "in_cover" and "common"), "alert" and "scary", each key in
 // file order. The values are written as given, unrepaired: a fixture may

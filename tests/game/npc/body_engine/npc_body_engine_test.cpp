@@ -17,7 +17,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/u_core.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/object_actions.h"

@@ -22,7 +22,7 @@
 #include "core/math/matrix4.h"
 #include "core/strings/u_identifier.h"
 #include "formats/content_writers.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "game/throwables/claymore/claymore_zone.h"

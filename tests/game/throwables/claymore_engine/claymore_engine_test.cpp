@@ -27,7 +27,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_sight.h"
 #include "formats/package_writer.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "level/camera_track_writer.h"

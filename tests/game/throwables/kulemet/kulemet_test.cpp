@@ -18,7 +18,7 @@
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
 #include "formats/content_writers.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/kulemet.h"
 #include "game_data/throwable_writer.h"

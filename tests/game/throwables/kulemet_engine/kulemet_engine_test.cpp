@@ -30,7 +30,7 @@
 #include "core/u_core.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "formats/package_writer.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/throwables/kulemet.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"

@@ -33,7 +33,7 @@
 #include "core/u_core.h"
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "game/hud/chudmanager.h"

@@ -16,7 +16,7 @@
 #include "animation/motion/time_tag.h"
 #include "animation/player/animated_control.h"
 #include "game/items/inventory.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/weapons/weapon.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 #include "game/player/player_brain_unit.h"
 #include "objects/base/human.h"
 #include "level/player_trigger_writer.h"

@@ -9,7 +9,7 @@
 #include "ai/tasks/cover_task.h"
 #include "demo/demo_frames.h"
 #include "demo/npc/demo_soldiers.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "level/demo/demo_open_fire.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"

@@ -5,7 +5,7 @@
 #include "ai/cover/ucover.h"
 #include "demo/demo_frames.h"
 #include "demo/npc/demo_soldiers.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "objects/base/human.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -11,7 +11,7 @@
 #include "ai/tasks/base_task_manager.h"
 #include "demo/demo_player_walk.h"
 #include "demo/npc/demo_soldiers.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "level/level_render_writer.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"

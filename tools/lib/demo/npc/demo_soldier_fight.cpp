@@ -9,7 +9,7 @@
 #include "demo/npc/demo_soldiers.h"
 #include "level/level_render_writer.h"
 #include "models/soldier_writer.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"

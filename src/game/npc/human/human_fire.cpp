@@ -14,7 +14,7 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
 #include "core/log/log.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/human.h"
 #include "objects/base/npc_commands.h"

@@ -6,7 +6,7 @@
 
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"

@@ -1,4 +1,4 @@
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "ai/ai_brain_unit.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 
 #include "core/archive/serializable_callback.h"
 #include "game/cameras/ccamera_base.h"

@@ -1,4 +1,4 @@
-#include "game/npc/human_cover_evaluator.h"
+#include "game/npc/human/human_cover_evaluator.h"
 
 #include <algorithm>
 #include <cmath>

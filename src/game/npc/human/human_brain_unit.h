@@ -42,8 +42,8 @@
 #include "animation/skeleton/variant.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
-#include "game/npc/human_combat_host.h"
-#include "game/npc/human_cover_evaluator.h"
+#include "game/npc/human/human_combat_host.h"
+#include "game/npc/human/human_cover_evaluator.h"
 
 class human;
 namespace vs {
@@ -291,7 +291,7 @@ public:
     int fire_if_can(int fire);
     void reload();
     void finish_reload();
-    // ---- network (game/npc/human_brain_network.cpp) ----
+    // ---- network (game/npc/human/human_brain_network.cpp) ----
     // The base word, then the reload flag (bit 39, unless the movement
     // field says jump) and the body's shot counter (bits 44-46).
     void save_network(ai::state_data& state) const override;

@@ -13,7 +13,7 @@
 #include "core/math/urandom.h"
 #include "core/threading/owner_spin_lock.h"
 #include "game/cgame/cgame.h"
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "objects/base/base_npc.h"
 #include "vEdiroz/game/igame.h"
 

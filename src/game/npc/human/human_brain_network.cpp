@@ -2,7 +2,7 @@
 // three-bit shot counter that let a client's copy reload and fire as the
 // host's body does.
 
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 
 #include "ai/ai_types.h"
 #include "game/weapons/weapon.h"

@@ -1,4 +1,4 @@
-#include "game/npc/net_human.h"
+#include "game/npc/human/net_human.h"
 
 #include "core/archive/u_archive.h"
 

@@ -1,6 +1,6 @@
-#include "game/npc/human_combat_host.h"
+#include "game/npc/human/human_combat_host.h"
 
-#include "game/npc/human_brain_unit.h"
+#include "game/npc/human/human_brain_unit.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
