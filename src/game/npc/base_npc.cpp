@@ -371,13 +371,17 @@ void base_npc::physics_box_crouch(_aabb3& box) const
 namespace {
 
 // The step to `to` of `self` (from where it stands) kept out of the level
-// player's capsule.
+// player's capsule. A jump along cover links runs its whole way: its
+// landings were planned on the links, and a jump cut short by a player
+// standing beside its start would leave the body where it took off.
 _vec3<float> clear_of_player(const base_npc& self, const _vec3<float>& to)
 {
     uobject* const player = g_level ? g_level->player() : nullptr;
     base_npc* const body = player ? player->dcast_base_npc() : nullptr;
+    const base_brain_unit* const brain = self.base_brains();
     body_room::body them;
-    if (!body || body == &self || !player->is_alive() || !body_room::capsule_body(*body, them))
+    if (!body || body == &self || !player->is_alive() || (brain && brain->animation.jump_script.size() != 0) ||
+        !body_room::capsule_body(*body, them))
         return to;
     _aabb3 box;
     self.physics_box(box);
