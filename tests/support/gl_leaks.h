@@ -13,6 +13,18 @@
 // These define the sanitizer's hooks: include this header in exactly one
 // source file of a test binary.
 
+// The leak check scans the thread-local blocks of libraries loaded at run
+// time (Mesa's) by the ranges the sanitizer records from __tls_get_addr;
+// under this glibc one such range comes out as garbage (it begins at a few
+// kilobytes and spans terabytes), and the leak check's own thread faults
+// on it at exit ("Tracer caught signal 11"), so no leak check runs at all.
+// Without that interception those libraries' dynamic blocks are not
+// scanned; the program's own thread-local data is static and still is.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libSDL2-2.0.so\n"
