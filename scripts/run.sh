@@ -692,7 +692,8 @@ cd "$build/demo/ai_run"
 hear_in "$build/demo/ai_run"
 write_check_config
 ai_log="$build/demo/ai_run/demo_ai.log"
-timeout -k 10 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
+thought=0
+timeout -k 10 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || thought=$?
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard turned to face the player' \
@@ -725,6 +726,10 @@ expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover
 # Soldier B's combat cover, found on the task pool and committed by his brain.
 expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
     -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [12]$"
+if [ "$thought" -ne 0 ]; then
+    echo "run.sh: demo_ai ended with $thought (its lines above say which step)" >&2
+    exit 1
+fi
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

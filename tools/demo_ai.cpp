@@ -156,6 +156,8 @@ u32 path_corners(const ground::holder& graph, const guard_body& guard, const gua
 
 bool guard_round_the_crate(ground::holder& graph)
 {
+    // The level's own NPCs keep their agents on the mesh throughout.
+    const u32 level_agents = graph.npc_os->getNumberOfAgents();
     gtl::intrusive_ptr<guard_body> guard(new guard_body);
     guard->xform.c = point_of(nav_map::demo_guard_position);
     auto brain = std::make_unique<guard_brain>();
@@ -190,7 +192,7 @@ bool guard_round_the_crate(ground::holder& graph)
     guard.reset();
     crate.reset();
     const bool gone = vfx::demo_frames_until(
-        [&] { return graph.npc_os->getNumberOfAgents() == 0 && graph.static_thing_count() == 0; }, 20);
+        [&] { return graph.npc_os->getNumberOfAgents() == level_agents && graph.static_thing_count() == 0; }, 20);
     if (!gone)
         std::printf("demo_ai: the guard's agents stay on the mesh\n");
     return at.valid() && round && gone;
