@@ -56,20 +56,23 @@ float angle_of(u8 code, double half_span, double span, float limit)
 int base_npc::network_params::interpolate(const network_params& a, const network_params& b, float f, u32 ta,
                                           u32 tb, u32 t)
 {
+    if (!position.interpolate(a.position, b.position, f, ta, tb, t))
+        return 0;
     yaw = quantize(a.yaw + wrap_step(b.yaw - a.yaw) * f);
     pitch = quantize(a.pitch + wrap_step(b.pitch - a.pitch) * f);
-    return position.interpolate(a.position, b.position, f, ta, tb, t);
+    return 1;
 }
 
 int base_npc::network_params::extrapolate(const network_params& a, const network_params& b, float f, u32 ta,
                                           u32 tb, u32 t)
 {
-    yaw = b.yaw;
-    pitch = b.pitch;
-    const int blended = position.extrapolate(a.position, b.position, f, ta, tb, t);
+    if (!position.extrapolate(a.position, b.position, f, ta, tb, t))
+        return 0;
     // Heights are never extrapolated.
     position.position.y = b.position.position.y;
-    return blended;
+    yaw = b.yaw;
+    pitch = b.pitch;
+    return 1;
 }
 
 float base_npc::heading(const _matrix& xform)

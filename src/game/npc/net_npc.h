@@ -55,16 +55,21 @@ public:
         typename B::network_params body;
         ai::state_data state{net_npc_detail::no_object_state};
 
-        // The body's blend; the state is the newer snapshot's.
+        // The body's blend; the state is the newer snapshot's. A failed
+        // blend writes nothing (network_interp.h).
         int interpolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t)
         {
+            if (!body.interpolate(a.body, b.body, f, ta, tb, t))
+                return 0;
             state = b.state;
-            return body.interpolate(a.body, b.body, f, ta, tb, t);
+            return 1;
         }
         int extrapolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t)
         {
+            if (!body.extrapolate(a.body, b.body, f, ta, tb, t))
+                return 0;
             state = b.state;
-            return body.extrapolate(a.body, b.body, f, ta, tb, t);
+            return 1;
         }
     };
 

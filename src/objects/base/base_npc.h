@@ -1065,8 +1065,8 @@ public:
         float pitch = 0;
 
         // The position blended; each angle turns the shorter way, on a grid
-        // of 1/65536 turn. The times are not used. 0 when the position's
-        // blend fails.
+        // of 1/65536 turn. The times are not used. 0, writing nothing, when
+        // the position's blend fails.
         int interpolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
         // The position extrapolated but for its height, which stays b's;
         // the angles are b's.

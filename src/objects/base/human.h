@@ -165,8 +165,6 @@ public:
     // stays off), else alert or fighting. The brain is not built yet.
     virtual u32 brain_anim_state() const { return 0; }
 
-    // The body's angles (pitch, yaw, roll); the view's are base_npc::head.
-    _vec3<float> body_angles = {0, 0, 0};
     // Engine milliseconds of the last shot.
     u32 last_shot_time = 0;
     // Shots fired and reloads done, counted for the network (wrapping):

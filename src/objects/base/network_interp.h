@@ -11,6 +11,11 @@
 // P is the kind's snapshot record, with
 //   int P::interpolate(const P& a, const P& b, float f, u32 ta, u32 tb, u32 t)
 //   int P::extrapolate(const P& a, const P& b, float f, u32 ta, u32 tb, u32 t)
+// Each writes every field of the record it is called on and answers 1, or
+// answers 0 having written nothing: the buffer blends straight into the
+// caller's record and keeps only how it made the answer, so a repeated
+// query blends the same samples again rather than copying a cached record
+// (a copy of a record just written field by field stalls on its loads).
 // Window is the age in milliseconds past which samples are pruned (keeping
 // the two newest), Inline the number of samples held without allocating.
 // The NPC bodies, humans and the player use network_interp_t<P, 25, 110, 10>.
@@ -26,8 +31,9 @@
 // input is read on the main thread after the game half has finished).
 
 #include <algorithm>
+#include <array>
 
-#include "core/containers/u_hvector.h"
+#include "core/containers/u_vector.h"
 #include "core/types.h"
 
 class network_interp_base {
@@ -69,32 +75,41 @@ u32 network_interp_now();
 
 template <class P, u32 N, u32 Window = 110, u32 Inline = 10>
 class network_interp_t final : public network_interp_typed<P> {
+    static_assert(Inline >= 1 && Inline <= 65535, "the inline room holds 1 to 65,535 samples");
+
 public:
+    network_interp_t() : m_times(nullptr), m_params(nullptr)
+    {
+        m_times = m_inline_times.data();
+        m_params = m_inline_params.data();
+    }
+    // The ring's pointers may point into the object itself.
+    network_interp_t(const network_interp_t&) = delete;
+    network_interp_t& operator=(const network_interp_t&) = delete;
+
+    // A stored snapshot and its time: valid until the next add or clear.
     struct item {
-        P params;
+        const P& params;
         u32 time;
     };
 
     // Inserts the snapshot before the first sample at or older than `time`
     // (newest first), then prunes samples older than now - Window, keeping
     // at least the two newest. A snapshot that cannot be stored is dropped.
+    // `params` is never one of the buffer's own samples.
     int add(const P& params, u32 time, u32 now)
     {
         u32 at = 0;
-        while (at < m_count && sample(at).time > time)
+        while (at < m_count && time_at(at) > time)
             ++at;
-        if (m_count == m_slots.size() && !grow())
+        if (m_count == m_ring && !grow())
             return 1;
-        m_head = m_head == 0 ? m_slots.size() - 1 : m_head - 1;
+        m_head = m_head == 0 ? m_ring - 1 : m_head - 1;
         ++m_count;
         for (u32 i = 0; i < at; ++i)
-            slot(i) = slot(i + 1);
-        slot(at) = item{params, time};
-        if (now <= Window)
-            return 1;
-        const u32 limit = now - Window;
-        while (m_count > 2 && sample(m_count - 1).time <= limit)
-            --m_count;
+            write_slot(wrapped(i), params_at(i + 1), time_at(i + 1));
+        write_slot(wrapped(at), params, time);
+        prune(now);
         return 1;
     }
 
@@ -102,92 +117,114 @@ public:
     {
         if (t == 0)
             t = network_interp_now() - 50;
-        if (t == m_result.time) {
-            extrapolated = m_extrapolated;
-            if (!m_valid)
-                return 0;
-            copy_out(base, result);
-            return 1;
-        }
+        if (t == m_cached_time)
+            return answer_again(base, result, extrapolated);
         extrapolated = 0;
-        const P& caller_base = base;
-        const P& caller_result = result;
-        if (m_count == 0) {
-            cache(caller_base, caller_result, t, 0, 0);
-            return 0;
-        }
+        if (m_count == 0)
+            return remember_failure(t, 0);
         u32 older = 0, newer = 0;
         bool extrapolate = pick(t, older, newer);
-        const item& a = sample(older);
-        const item& b = sample(newer);
+        const u32 ta = time_at(older), tb = time_at(newer);
         if (extrapolate) {
-            const u32 d = t - b.time;
+            const u32 d = t - tb;
             if (d < N + 1 || d > 999) {
                 extrapolate = false;
-                t = b.time;
+                t = tb;
             }
         }
         // A single time to go by (one sample, or every sample as new as the
         // newest) or a sample's own time answers that sample, even where an
         // extrapolation was wanted: there is no span to extrapolate along.
-        if (a.time == b.time || t == a.time || t == b.time)
-            return hold(a.time == b.time || a.time == t ? a : b, t, base, result);
-        // The blend is made in the cache's own record, from the caller's.
-        P& blended = m_result.params;
-        int valid;
+        if (ta == tb || t == ta || t == tb)
+            return hold(wrapped(ta == tb || ta == t ? older : newer), t, base, result);
+        // An extrapolation reaches at most 500 ms past the newest sample.
+        u32 target = t;
         if (extrapolate) {
             extrapolated = 1;
-            const u32 limited = std::min(b.time + 500, t);
-            if (b.time - a.time > 1000 || limited - a.time > 1000) {
-                cache(caller_base, caller_result, t, 1, 0);
-                return 0;
-            }
-            const float f = float(limited - a.time) / float(b.time - a.time);
-            blended = caller_result;
-            valid = blended.extrapolate(a.params, b.params, f, a.time, b.time, limited);
-            cache_blend(b.params, t, 1, valid != 0);
-        } else {
-            const float f = float(t - a.time) / float(b.time - a.time);
-            blended = caller_result;
-            valid = blended.interpolate(a.params, b.params, f, a.time, b.time, t);
-            cache_blend(a.params, t, 0, valid != 0);
+            target = std::min(tb + 500, t);
+            if (tb - ta > 1000 || target - ta > 1000)
+                return remember_failure(t, 1);
         }
-        if (!valid)
-            return 0;
-        copy_out(base, result);
-        return 1;
+        remember_blend(extrapolate ? form::extrapolation : form::interpolation, wrapped(older), wrapped(newer),
+                       float(target - ta) / float(tb - ta), target);
+        return answer_blend(t, u8(extrapolated), base, result);
     }
 
+    // Drops every sample and the heap room; the cached answer stays.
     void clear() override
     {
-        m_slots.release();
+        keep_answer();
+        m_heap_times.release();
+        m_heap_params.release();
+        m_times = m_inline_times.data();
+        m_params = m_inline_params.data();
+        m_ring = Inline;
         m_head = m_count = 0;
     }
 
     u32 count() const { return m_count; }
     // The index-th newest sample (0: the newest).
-    const item& sample(u32 index) const { return m_slots[wrapped(index)]; }
+    item sample(u32 index) const { return {params_at(index), time_at(index)}; }
 
 private:
+    static constexpr u32 max_entries = 65535;
+
+    // How the last query's answer is kept: nothing to show, two records of
+    // its own, one sample as it stands, or the blend of two samples (by
+    // their slots, remade on every repeated query).
+    enum class form : u8 { failed, kept, sample, interpolation, extrapolation };
+
     u32 wrapped(u32 index) const
     {
         const u32 at = m_head + index;
-        return at >= m_slots.size() ? at - m_slots.size() : at;
+        return at >= m_ring ? at - m_ring : at;
     }
-    item& slot(u32 index) { return m_slots[wrapped(index)]; }
+    u32 time_at(u32 index) const { return m_times[wrapped(index)]; }
+    const P& params_at(u32 index) const { return m_params[wrapped(index)]; }
 
-    // A full ring takes all the room its storage has (growing it when that
-    // is full too), its samples laid out from slot 0; false when the
-    // storage cannot grow.
-    bool grow()
+    // A slot the cached answer is made of is turned into the answer's own
+    // records before it is written.
+    void write_slot(u32 slot, const P& params_in, u32 time)
     {
-        item* first = m_slots.data();
-        std::rotate(first, first + m_head, first + m_slots.size());
-        m_head = 0;
-        if (m_slots.size() == m_slots.capacity() && !m_slots.push_back(item{}))
+        if (answer_uses(slot))
+            keep_answer();
+        m_params[slot] = params_in;
+        m_times[slot] = time;
+    }
+
+    void prune(u32 now)
+    {
+        if (now <= Window)
+            return;
+        const u32 limit = now - Window;
+        while (m_count > 2 && time_at(m_count - 1) <= limit)
+            --m_count;
+    }
+
+    // A full ring moves to the heap with half as much room again, its
+    // samples laid out from slot 0; false when it is at the limit or the
+    // heap refuses. Out of line, as keep_answer: the rare paths kept out of
+    // add's code leave its common path in registers.
+    [[gnu::noinline]] bool grow()
+    {
+        if (m_ring >= max_entries)
             return false;
-        while (m_slots.size() < m_slots.capacity())
-            (void)m_slots.push_back(item{});
+        const u32 capacity = std::min(m_ring + std::max(m_ring / 2, 1u), max_entries);
+        u_vector<u32> grown_times;
+        u_vector<P> grown_params;
+        if (!grown_times.resize(capacity) || !grown_params.resize(capacity))
+            return false;
+        keep_answer();
+        for (u32 i = 0; i < m_count; ++i) {
+            grown_times[i] = time_at(i);
+            grown_params[i] = params_at(i);
+        }
+        m_heap_times = std::move(grown_times);
+        m_heap_params = std::move(grown_params);
+        m_times = m_heap_times.data();
+        m_params = m_heap_params.data();
+        m_ring = capacity;
+        m_head = 0;
         return true;
     }
 
@@ -199,64 +236,147 @@ private:
             older = newer = 0;
             return false;
         }
-        if (sample(0).time <= t) {
+        const u32 newest = time_at(0);
+        if (newest <= t) {
             newer = 0;
             older = 0;
             for (u32 i = 1; i <= last; ++i)
-                if (sample(i).time != sample(0).time) {
+                if (time_at(i) != newest) {
                     older = i;
                     break;
                 }
             return true;
         }
-        if (t < sample(last).time) {
+        if (t < time_at(last)) {
             older = newer = last;
             return false;
         }
         older = 1;
-        while (sample(older).time > t)
+        while (time_at(older) > t)
             ++older;
         newer = older - 1;
         return false;
     }
 
-    int hold(const item& held, u32 t, P& base, P& result) const
+    int hold(u32 slot, u32 t, P& base, P& result) const
     {
-        cache(held.params, held.params, t, 0, 1);
-        copy_out(base, result);
+        m_form = form::sample;
+        m_older = m_newer = slot;
+        m_cached_time = t;
+        m_cached_extrapolated = 0;
+        base = m_params[slot];
+        result = m_params[slot];
         return 1;
     }
 
-    void cache(const P& base, const P& result, u32 t, u8 extrapolated, u8 valid) const
+    int remember_failure(u32 t, u8 extrapolated) const
     {
-        m_base = {base, t};
-        m_result = {result, t};
-        m_extrapolated = extrapolated;
-        m_valid = valid;
+        m_form = form::failed;
+        m_cached_time = t;
+        m_cached_extrapolated = extrapolated;
+        return 0;
     }
 
-    // The blend already stands in m_result.
-    void cache_blend(const P& base, u32 t, u8 extrapolated, u8 valid) const
+    void remember_blend(form how, u32 older, u32 newer, float factor, u32 target) const
     {
-        m_base = {base, t};
-        m_result.time = t;
-        m_extrapolated = extrapolated;
-        m_valid = valid;
+        m_form = how;
+        m_older = older;
+        m_newer = newer;
+        m_factor = factor;
+        m_target = target;
     }
 
-    void copy_out(P& base, P& result) const
+    // The remembered blend into `into`; the record's answer.
+    int blend_into(P& into) const
     {
-        base = m_base.params;
-        result = m_result.params;
+        const P& a = m_params[m_older];
+        const P& b = m_params[m_newer];
+        const u32 ta = m_times[m_older], tb = m_times[m_newer];
+        if (m_form == form::extrapolation)
+            return into.extrapolate(a, b, m_factor, ta, tb, m_target);
+        return into.interpolate(a, b, m_factor, ta, tb, m_target);
     }
 
-    // A ring over the storage: m_count samples from m_head on, newest
-    // first, wrapping at the end of the storage's slots.
-    u_hvector<item, Inline> m_slots;
+    // The snapshot the blend went from: the older one of an interpolation,
+    // the newer one of an extrapolation.
+    const P& blend_base() const { return m_params[m_form == form::extrapolation ? m_newer : m_older]; }
+
+    int answer_blend(u32 t, u8 extrapolated, P& base, P& result) const
+    {
+        if (!blend_into(result))
+            return remember_failure(t, extrapolated);
+        m_cached_time = t;
+        m_cached_extrapolated = extrapolated;
+        // One record given for both ends up the result, as a copy would.
+        if (&base != &result)
+            base = blend_base();
+        return 1;
+    }
+
+    int answer_again(P& base, P& result, int& extrapolated) const
+    {
+        extrapolated = m_cached_extrapolated;
+        switch (m_form) {
+        case form::failed:
+            return 0;
+        case form::kept:
+            base = m_base;
+            result = m_result;
+            return 1;
+        case form::sample:
+            base = m_params[m_older];
+            result = m_params[m_older];
+            return 1;
+        case form::interpolation:
+        case form::extrapolation:
+            if (!blend_into(result))
+                return 0;
+            if (&base != &result)
+                base = blend_base();
+            return 1;
+        }
+        return 0;
+    }
+
+    bool answer_uses(u32 slot) const { return m_form >= form::sample && (slot == m_older || slot == m_newer); }
+
+    // Makes the cached answer independent of the samples.
+    [[gnu::noinline]] void keep_answer() const
+    {
+        if (m_form == form::sample) {
+            m_base = m_params[m_older];
+            m_result = m_base;
+        } else if (m_form == form::interpolation || m_form == form::extrapolation) {
+            (void)blend_into(m_result);
+            m_base = blend_base();
+        } else {
+            return;
+        }
+        m_form = form::kept;
+    }
+
+    // A ring over the slots: m_count samples from m_head on, newest first,
+    // wrapping at m_ring. The slots are the object's own while the samples
+    // fit its inline room, the heap's once they outgrew it; the pointers sit
+    // beside the ring's counts, which every access reads anyway.
     u32 m_head = 0;
     u32 m_count = 0;
-    mutable item m_base{P{}, 0xFFFFFFFF};
-    mutable item m_result{P{}, 0xFFFFFFFF};
-    mutable u8 m_extrapolated = 0;
-    mutable u8 m_valid = 0;
+    u32 m_ring = Inline;
+    u32* m_times;
+    P* m_params;
+    std::array<u32, Inline> m_inline_times{};
+    // The last query: its time, whether it extrapolated, and how its
+    // answer is kept (the slots and the blend's factor and target time).
+    mutable u32 m_cached_time = 0xFFFFFFFF;
+    mutable form m_form = form::failed;
+    mutable u8 m_cached_extrapolated = 0;
+    mutable u32 m_older = 0;
+    mutable u32 m_newer = 0;
+    mutable float m_factor = 0;
+    mutable u32 m_target = 0;
+    u_vector<u32> m_heap_times;
+    u_vector<P> m_heap_params;
+    std::array<P, Inline> m_inline_params{};
+    mutable P m_base{};
+    mutable P m_result{};
 };

@@ -262,6 +262,18 @@ TEST(player_new, a_remote_copy_shows_the_received_movement)
     }
 }
 
+// The body's angles are one record for the player and its NPC body: what
+// the body's operations set (the network step of a remote copy, placement)
+// is what the player's animation word and its weapon read.
+TEST(player_new, the_bodys_angle_operations_turn_the_players_body)
+{
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> body(new uobject_t<player_new, 0, 25>);
+    body->set_body_angles(0.25f, 1.0f, -0.5f);
+    EXPECT_NEAR(body->body_angles.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(body->body_angles.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(body->body_angles.z, -0.5f, 1e-5f);
+}
+
 TEST(player_new, its_saved_state_follows_the_players)
 {
     level_test::manual_clock clock;

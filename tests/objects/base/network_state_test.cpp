@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/fs/reader.h"
@@ -246,6 +248,15 @@ struct track {
         const int ok = interp.interpolate(base, result, extrapolated, t);
         return {ok, result.position.x, extrapolated};
     }
+    // {returned, base x, x, extrapolated}
+    std::tuple<int, float, float, int> both_at(u32 t)
+    {
+        snapshot base, result;
+        base.position = result.position = {-1, -1, -1, -1};
+        int extrapolated = -1;
+        const int ok = interp.interpolate(base, result, extrapolated, t);
+        return {ok, base.position.x, result.position.x, extrapolated};
+    }
 };
 
 TEST(network_interp, blends_holds_and_extrapolates_around_two_snapshots)
@@ -355,6 +366,92 @@ TEST(network_interp, samples_too_far_apart_give_up_and_keep_the_callers_state)
     apart.add(1200, 2);
     EXPECT_EQ(apart.at(1500), (std::tuple<int, float, int>{0, -1.0f, 1}));
     EXPECT_EQ(apart.at(1500), (std::tuple<int, float, int>{0, -1.0f, 1})) << "the cached failure";
+}
+
+// The answer to a time is kept by the samples it was made of; a repeated
+// time answers the same once those samples are written over (the ring
+// wrapping in the object), moved (the ring growing onto the heap) or
+// dropped (clear).
+TEST(network_interp, a_repeated_time_answers_the_same_once_its_samples_are_gone)
+{
+    const struct {
+        u32 t;
+        const char* what;
+    } answers[] = {{1050, "a blend"}, {1200, "an extrapolation"}, {1000, "a sample as it stands"}};
+    const struct {
+        u32 step;
+        const char* how;
+    } fates[] = {{60, "written over"}, {10, "moved to the heap"}};
+    for (const auto& answer : answers)
+        for (const auto& fate : fates) {
+            track<25> tr;
+            tr.add(1000, 0);
+            tr.add(1100, 100);
+            const auto first = tr.both_at(answer.t);
+            ASSERT_EQ(std::get<0>(first), 1) << answer.what;
+            for (u32 i = 1; i <= 30; ++i)
+                tr.add(2000 + i * fate.step, float(1000 + i), 2000 + i * fate.step);
+            EXPECT_EQ(tr.both_at(answer.t), first) << answer.what << ", its samples " << fate.how;
+            tr.interp.clear();
+            EXPECT_EQ(tr.both_at(answer.t), first) << answer.what << ", its samples cleared";
+        }
+}
+
+TEST(network_interp, the_answer_gives_the_snapshot_it_came_from)
+{
+    track<25> two;
+    two.add(1000, 0);
+    two.add(1100, 100);
+    EXPECT_EQ(two.both_at(1050), (std::tuple<int, float, float, int>{1, 0.0f, 50.0f, 0})) << "the older one";
+    EXPECT_EQ(two.both_at(1050), (std::tuple<int, float, float, int>{1, 0.0f, 50.0f, 0})) << "again";
+    EXPECT_EQ(two.both_at(1200), (std::tuple<int, float, float, int>{1, 100.0f, 200.0f, 1})) << "the newer one";
+
+    snapshot one;
+    int extrapolated = 0;
+    ASSERT_EQ(two.interp.interpolate(one, one, extrapolated, 1070), 1);
+    EXPECT_FLOAT_EQ(one.position.x, 70.0f) << "one record for both holds the result";
+}
+
+// A snapshot record whose blend refuses (as a position part may).
+struct refusing {
+    float x = 0;
+    int interpolate(const refusing&, const refusing&, float, u32, u32, u32) { return 0; }
+    int extrapolate(const refusing&, const refusing&, float, u32, u32, u32) { return 0; }
+};
+
+TEST(network_interp, a_refused_blend_leaves_the_callers_records)
+{
+    network_interp_t<refusing, 25> interp;
+    interp.add({1}, 1000, 0);
+    interp.add({2}, 1100, 0);
+    for (const auto& [t, extrapolates] : {std::pair{1050u, 0}, {1050u, 0}, {1200u, 1}}) {
+        refusing base{-1}, result{-1};
+        int extrapolated = -1;
+        EXPECT_EQ(interp.interpolate(base, result, extrapolated, t), 0) << t;
+        EXPECT_EQ(base.x, -1.0f) << t;
+        EXPECT_EQ(result.x, -1.0f) << t;
+        EXPECT_EQ(extrapolated, extrapolates) << t;
+    }
+    refusing base, result;
+    int extrapolated = 0;
+    EXPECT_EQ(interp.interpolate(base, result, extrapolated, 1100), 1) << "a sample's own time needs no blend";
+    EXPECT_EQ(result.x, 2.0f);
+}
+
+TEST(network_interp, samples_past_the_inline_room_blend_as_within_it)
+{
+    track<25> many;
+    for (u32 i = 1; i <= 25; ++i)
+        many.add(i * 10, float(i), 100);
+    ASSERT_EQ(many.interp.count(), 25u);
+    for (u32 i = 0; i < 25; ++i)
+        EXPECT_EQ(many.interp.sample(i).time, (25 - i) * 10) << "newest first";
+    EXPECT_EQ(many.at(55), (std::tuple<int, float, int>{1, 5.5f, 0}));
+    EXPECT_EQ(many.at(5), (std::tuple<int, float, int>{1, 1.0f, 0})) << "before the oldest";
+    EXPECT_EQ(many.at(250), (std::tuple<int, float, int>{1, 25.0f, 0}));
+    many.add(125, 99, 100);
+    EXPECT_EQ(many.interp.sample(13).time, 125u) << "an older snapshot goes among its peers";
+    EXPECT_EQ(many.at(127), (std::tuple<int, float, int>{1, 99.0f + 0.4f * (13.0f - 99.0f), 0}));
 }
 
 TEST(network_interp, adding_prunes_old_samples_but_keeps_two)
