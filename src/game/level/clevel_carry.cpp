@@ -206,9 +206,16 @@ void clevel::load_player_active(u_archive& in, const u_vector<object_ref>& list)
         for (const object_ref& ref : list) {
             auto* state = states->next();
             uobject* object = ref.get();
-            // The states lie back to back: one that cannot be read ends them.
-            if (!*state || !object)
+            if (!*state)
                 break;
+            // The states lie back to back, each as long as its object
+            // reads: past the place of a record that was not loaded none
+            // can be found.
+            if (!object) {
+                rlog("! player_load: an object of the carried data was not loaded, the active state of the "
+                     "objects after it is not read");
+                break;
+            }
             object->load_active(**state, version);
         }
     }

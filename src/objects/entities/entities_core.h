@@ -298,18 +298,23 @@ public:
     };
     // Spawns every record under a remapped id (process_remap); before a
     // record with an ordinary id, a waiting further array is loaded first
-    // the same way. Records that cannot be had are skipped as above.
+    // the same way. Records that cannot be had are skipped as above, each
+    // leaving an empty place in `out`: the carried objects' active states
+    // are read by place, so a skipped record must not hand its state to
+    // the object after it.
     void e_load_recursive(u16 version, id_map& map, archive_array_stream<u_archive>& records,
                           u_vector<object_ref>& out, further_lists& further);
     // The carried-over player: the first array and every further one with
     // one map, then correct_links with the map on every object loaded.
     void e_load_recursive_player(u16 version, archive_array_stream<u_archive>& records, u_vector<object_ref>& out,
                                  further_lists further);
-    // The new ids of a record: a player id is kept (it must be free); an
-    // ordinary id takes its mapped id, or a new one noted in the map (the
-    // lowest free player id for a parented record, else the id itself when
-    // free); an ordinary parent id follows the map. False (logged) when no
-    // id can be had.
+    // The new ids of a record: a player id is kept when it is free, and
+    // when the level holds it the record takes the lowest free player id,
+    // noted in the map (logged), so that the carried object and the links
+    // naming it come along; an ordinary id takes its mapped id, or a new
+    // one noted in the map (the lowest free player id for a parented
+    // record, else the id itself when free); a parent id the map holds
+    // follows it. False (logged) when no id can be had.
     bool process_remap(id_map& map, u16& id, u16& parent_id);
 
     // ---- cloning (entities_clone.cpp) -----------------------------------
@@ -518,6 +523,9 @@ protected:
     static bool read_head(u16 version, spawn_record& head, u_archive& in);
     // Appends a living object to a list of loaded or copied objects.
     static void list_object(u_vector<object_ref>& out, const object_ref& object);
+    // Appends the object, or an empty place for a record not loaded, to a
+    // list whose places match the records.
+    static void list_in_place(u_vector<object_ref>& out, const object_ref& object);
     // The object's children as they are now: walks that may change the
     // children lists go over this copy.
     static u_vector<object_ref> children_of(const uobject& object);

@@ -139,6 +139,13 @@ void entities_core::list_object(u_vector<object_ref>& out, const object_ref& obj
         rlog("! entities: the list of objects is full, %s is not listed", living->name().c_str());
 }
 
+void entities_core::list_in_place(u_vector<object_ref>& out, const object_ref& object)
+{
+    if (!out.push_back(object))
+        rlog("! entities: the list of objects is full, %s is not listed",
+             object.get() ? object.get()->name().c_str() : "a skipped record");
+}
+
 bool entities_core::read_head(u16 version, spawn_record& head, u_archive& in)
 {
     e_load_initial_data(version, head, in);
@@ -212,11 +219,16 @@ bool entities_core::process_remap(id_map& map, u16& id, u16& parent_id)
 {
     const u16 old = id;
     if (old < player_ids) {
-        if (const u16 granted = claim_player_id(old); granted != old) {
-            if (granted != no_id)
-                release_id(granted);
-            rlog("! entities: player id %u is taken, the record is skipped", old);
+        // A level whose own objects hold player ids (the player's own id
+        // range) must not cost the player what it carries.
+        id = claim_player_id(old);
+        if (id == no_id) {
+            rlog("! entities: player id %u is taken and no other is free, the record is skipped", old);
             return false;
+        }
+        if (id != old) {
+            rlog("! entities: player id %u is taken, the carried record takes %u", old, id);
+            map.get(old) = id;
         }
     } else if (const auto* mapped = map.find(old); mapped != map.end()) {
         id = mapped->second;
@@ -228,7 +240,8 @@ bool entities_core::process_remap(id_map& map, u16& id, u16& parent_id)
         }
         map.get(old) = id;
     }
-    if (parent_id >= player_ids && parent_id != no_id)
+    // The map holds player ids only for records that had to move.
+    if (parent_id != no_id)
         if (const auto* mapped = map.find(parent_id); mapped != map.end())
             parent_id = mapped->second;
     return true;
@@ -254,13 +267,15 @@ void entities_core::e_load_recursive(u16 version, id_map& map, archive_array_str
         if (!object) {
             if (ends_list_unmade(in, has_id ? head.id : no_id))
                 return;
+            list_in_place(out, {});
             continue;
         }
         if (!has_id) {
             discard_record(object, in, version);
+            list_in_place(out, {});
             continue;
         }
-        list_object(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
+        list_in_place(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
     }
 }
 

@@ -69,6 +69,7 @@
 #include "ai/nav_service.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
+#include "game/npc/body_room.h"
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
 #include "objects/base/base_npc.h"
@@ -881,6 +882,50 @@ TEST_F(nav_map_engine, an_npc_sent_to_the_players_spot_stops_at_his_body_and_goe
     ASSERT_TRUE(done) << planar(npc->xform.c, point_at(spot)) << " m from the spot";
     EXPECT_LT(planar(npc->xform.c, point_at(spot)), 0.3f);
     EXPECT_EQ(walk.motor.completions, 1);
+}
+
+// A step that would end 0.2 m short of the player's middle stops at his
+// capsule's rim
+// on a walk, and goes whole on a jump along cover links, whose landing was
+// planned on the link (cut short beside a player standing at its start,
+// the jump left the body where it took off). The step is asked of the body
+// directly and taken back before a frame applies it.
+TEST_F(nav_map_engine, a_step_into_the_players_capsule_is_cut_on_a_walk_and_whole_on_a_cover_jump)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    ASSERT_TRUE(npc && player && npc->base_brains());
+    ai_animation& driver = npc->base_brains()->animation;
+    ASSERT_TRUE(driver.jump_script.empty());
+    const _matrix player_was = player->xform;
+    const float reach = contact_reach(*npc, *player);
+    const _vector start = npc->xform.c;
+    const float spot[3] = {start.x + 1, start.y, start.z};
+    _matrix there = player->xform;
+    there.c = point_at(spot);
+    player->force_transform(there, 0);
+    support::frames(5);
+
+    const float step_end[3] = {spot[0] - 0.2f, spot[1], spot[2]};
+    ucover::link planned;
+    const struct {
+        const char* what;
+        bool jumping;
+        float expected_reach;
+    } cases[] = {{"a walk", false, reach + body_room::contact_gap}, {"a jump along cover links", true, 0.2f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.jumping)
+            ASSERT_TRUE(driver.jump_script.push_back(&planned));
+        const u16 flags = npc->npc_flags;
+        npc->move(point_at(step_end), 0);
+        const _vector stepped_to = {npc->ai_pos.x, npc->ai_pos.y, npc->ai_pos.z, 1};
+        npc->npc_flags = flags;
+        driver.jump_script.clear();
+        EXPECT_NEAR(planar(stepped_to, player->xform.c), c.expected_reach, 0.02f);
+    }
+    player->force_transform(player_was, 0);
 }
 
 // One jump of the chain as the frames saw it: the link's two covers and

@@ -313,6 +313,47 @@ TEST_F(entity_lists, a_carried_player_loads_under_remapped_ids)
             EXPECT_EQ(static_cast<listed*>(ref.get())->links_corrected_with, 4u);
 }
 
+// The level holds the carried player's own ids: the records move to free
+// player ids, their children and links follow through the map; with no
+// player id free the records are skipped, each leaving its place empty so
+// that the places still match the records.
+TEST_F(entity_lists, carried_player_ids_the_level_holds_move_to_free_ones_or_leave_empty_places)
+{
+    log_capture log;
+    load(vfx::entity_list({entity(3, "level_three"), entity(4, "level_four")}));
+    const bytes carried = vfx::entity_list({entity(3, "player"), entity(4, "gun", 3), entity(700, "scope", 4)});
+    const auto load_carried = [&](u_vector<entities_core::object_ref>& out) {
+        reading in(carried);
+        u16 version = 0;
+        ASSERT_TRUE(entities_core::e_load_params(*in, version));
+        auto records = in->r_array(0, "entities", "rec_%04d");
+        registry->e_load_recursive_player(version, *records, out, {});
+        registry->e_perform_deff_actions();
+    };
+    u_vector<entities_core::object_ref> moved;
+    load_carried(moved);
+    ASSERT_EQ(moved.size(), 3u);
+    const std::vector<std::pair<u16, u16>> ids = {{3, 0}, {4, 1}, {700, 2}};
+    for (u32 i = 0; i < 3; ++i) {
+        ASSERT_NE(moved[i].get(), nullptr) << i;
+        EXPECT_EQ(moved[i].get()->id, ids[i].second) << i;
+        EXPECT_EQ(static_cast<listed*>(moved[i].get())->corrected_ids, ids) << i;
+    }
+    EXPECT_EQ(moved[1].get()->parent.get(), moved[0].get());
+    EXPECT_EQ(moved[2].get()->parent.get(), moved[1].get()) << "the scope followed its gun's new id";
+    EXPECT_EQ(find(3)->name(), str_shared("level_three"));
+    EXPECT_TRUE(log.has("! entities: player id 3 is taken, the carried record takes 0"));
+
+    for (u16 id = 0; id < 256; ++id)
+        (void)registry->id_check_player(id);
+    u_vector<entities_core::object_ref> skipped;
+    load_carried(skipped);
+    ASSERT_EQ(skipped.size(), 3u) << "one place per record";
+    for (const auto& ref : skipped)
+        EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_TRUE(log.has("! entities: player id 4 is taken and no other is free, the record is skipped"));
+}
+
 TEST_F(entity_lists, setting_a_level_up_tears_the_previous_one_down_first)
 {
     log_capture log;

@@ -1163,14 +1163,15 @@ bool write_two_room_level(const std::filesystem::path& tree, const std::string& 
 
 // ---- the second demo level, which the demo player is carried to ----------------------
 
-bool write_demo_yard_level(const std::filesystem::path& tree)
+bool write_demo_yard_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra)
 {
     entity_spawn_fields entity;
     entity.stamina = 1;
     entity.friend_type = demo_player_friend_type;
-    return write_two_room_level(
-        tree, demo_yard_level_name,
-        {player_entity(CLSID_PLAYER, demo_yard_player_id, "yard_player", demo_yard_player_position, {}, entity)});
+    std::vector<entity_fields> entities = {
+        player_entity(CLSID_PLAYER, demo_yard_player_id, "yard_player", demo_yard_player_position, {}, entity)};
+    entities.insert(entities.end(), extra.begin(), extra.end());
+    return write_two_room_level(tree, demo_yard_level_name, entities);
 }
 
 // ---- the demo level as a level of the game --------------------------------------------

@@ -317,7 +317,8 @@ bool write_two_room_level(const std::filesystem::path& tree, const std::string& 
 inline constexpr const char* demo_yard_level_name = "l02_demo_yard";
 inline constexpr u16 demo_yard_player_id = 640;
 inline constexpr float demo_yard_player_position[3] = {-4, 0, 1};
-bool write_demo_yard_level(const std::filesystem::path& tree);
+// `extra` objects follow the yard's player.
+bool write_demo_yard_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra = {});
 
 // ---- the demo level as a level of the game ----------------------------------------
 // "l01_demo": the finished demo level "000" copied whole under a name that

@@ -152,6 +152,13 @@ const std::vector<vfx::entity_fields> market_objects = {
     placed(support::crate_class, 4, "local_gun", 3, origin),
     placed(support::crate_class, 300, "stall", none, origin),
 };
+// "l03_depot": a level whose own objects hold the gun's and the knife's
+// player ids.
+const std::vector<vfx::entity_fields> depot_objects = {
+    vfx::player_entity(traveller_class, 3, "local", market_spot),
+    placed(support::crate_class, 4, "depot_shelf", none, origin),
+    placed(support::crate_class, 5, "depot_lamp", none, origin),
+};
 
 vfx::content_file level_file_of(const std::string& level, const char* file, const vfx::bytes& data)
 {
@@ -162,13 +169,13 @@ bool write_carry_levels(const std::string& root)
 {
     std::vector<vfx::content_file> files;
     const std::pair<const char*, const std::vector<vfx::entity_fields>*> levels[] = {
-        {"000", &first_objects}, {"l02_market", &market_objects}};
+        {"000", &first_objects}, {"l02_market", &market_objects}, {"l03_depot", &depot_objects}};
     for (const auto& [name, objects] : levels) {
         files.push_back(level_file_of(name, "level", vfx::level_description(std::nullopt, {{3, {1}}})));
         files.push_back(level_file_of(name, "level.bin", vfx::level_file(vfx::level_bin_data(vfx::level_startup(), *objects))));
     }
     vfx::package_writer writer(root);
-    return writer.write_base({{"content0", {"000", "l02_market"}, files}});
+    return writer.write_base({{"content0", {"000", "l02_market", "l03_depot"}, files}});
 }
 
 const auto* const s_carry_engine =
@@ -347,6 +354,46 @@ TEST_F(player_carry, nextlevel_attaches_the_watch_hands_knife_and_torch_to_the_p
         ASSERT_NE(named(name), nullptr) << name << " came along";
         EXPECT_EQ(named(name)->parent.get(), carried) << name;
     }
+}
+
+// A clash of player ids took the carried object out of the list, and every
+// active state after it went to the object after its own (a player map
+// read another object's state as its texts' count).
+TEST_F(player_carry, carried_objects_whose_player_ids_the_next_level_holds_come_along_under_free_ones)
+{
+    registry->map_setup("000", nullptr);
+    traveller_kind* player = controlled_traveller();
+    ASSERT_NE(player, nullptr);
+    player->links[cplayer::knife].object = object_ref(named("knife"));
+    player->links[cplayer::knife].id = named("knife")->id;
+    ASSERT_TRUE(player->pack.items.push_back(object_ref(named("medkit"))));
+    static_cast<medkit_kind*>(named("medkit")->dcast_inventory_item())->in_hands = true;
+    player->ammo = 17;
+    game.pending_player = saved_player(1);
+
+    log_capture log;
+    registry->map_setup("l03_depot", nullptr);
+    ASSERT_EQ(game.load_result, 1);
+    traveller_kind* carried = controlled_traveller();
+    ASSERT_NE(carried, nullptr);
+    EXPECT_STREQ(carried->name().c_str(), "traveller");
+    EXPECT_TRUE(log.has("! entities: player id 4 is taken, the carried record takes"));
+    EXPECT_TRUE(log.has("! entities: player id 5 is taken, the carried record takes"));
+    EXPECT_FALSE(log.has("is skipped"));
+    EXPECT_FALSE(log.has("is not read"));
+    EXPECT_EQ(tree_of(*carried), "gun(knife ) bag(strap ) ") << "the knife follows its gun's new id";
+    for (const char* name : {"gun", "knife"}) {
+        ASSERT_NE(named(name), nullptr) << name;
+        EXPECT_LT(named(name)->id, entities_core::player_ids) << name;
+    }
+    EXPECT_EQ(named("depot_shelf")->id, 4) << "the level's own objects keep their ids";
+    EXPECT_EQ(named("depot_lamp")->id, 5);
+    EXPECT_EQ(carried->linked(cplayer::knife), named("knife")) << "the link follows the knife's new id";
+    EXPECT_EQ(carried->ammo, 17u);
+    ASSERT_EQ(carried->pack.items.size(), 1u);
+    uobject* kit = carried->pack.items[0].get();
+    EXPECT_STREQ(kit->name().c_str(), "medkit") << "its active state in step";
+    EXPECT_FALSE(static_cast<medkit_kind*>(kit->dcast_inventory_item())->in_hands);
 }
 
 TEST_F(player_carry, the_game_carries_its_player_from_save_player_to_the_next_set_up)

@@ -35,6 +35,7 @@
 #include "game/weapons/weapon_ammo.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_core.h"
+#include "formats/package_writer.h"
 #include "level/level_writer.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/items/player_items.h"
@@ -67,10 +68,17 @@ cplayer* level_player()
     return object ? object->dcast_cplayer() : nullptr;
 }
 
-// No case reads pixels: the frames draw the check configuration's.
+// No case reads pixels: the frames draw the check configuration's. The
+// second level, which "nextlevel" carries the player to, holds a crate of
+// its own under the torch's player id.
 bool write_content(const std::string& root)
 {
-    return support::write_packed_demo_content(root) && support::write_check_config(root);
+    const std::string tree = root + "tree";
+    constexpr float crate_at[3] = {0, 0.25f, 3}, crate_size[3] = {0.5f, 0.5f, 0.5f};
+    vfx::package_writer writer(root);
+    return support::write_demo_tree(tree) &&
+           vfx::write_demo_yard_level(tree, {vfx::crate_prop(vfx::demo_torch_id, "yard_crate", crate_at, crate_size)}) &&
+           writer.write_folder(tree) && support::write_check_config(root);
 }
 
 class player_demo : public support::demo_engine<&write_content> {
@@ -1015,6 +1023,51 @@ TEST_F(player_demo, a_bullet_at_the_players_eyes_hurts_him_unless_his_fly_by_dra
     }
     player->health = kept_health;
     player->after_load_damage_restore = kept_ramp_end;
+}
+
+
+// "nextlevel" carries the demo player with its torch, map, devices and
+// weapons to the yard, whose own crate holds the torch's player id: the
+// torch comes along under a free one, its link following it, and the
+// active state of every object after it is read by its own object (a
+// skipped torch once handed its state to the next object, down to the
+// player map, which read a texts' count of 0x80000000).
+TEST_F(player_demo, nextlevel_carries_the_player_whole_to_a_level_holding_one_of_its_player_ids)
+{
+    const support::fixed_frame_time steps(33);
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->linked(cplayer::torch), g_entities->e_find(str_shared("demo_torch")).get());
+    const str_shared demo_level = g_level->name();
+    g_level->control_entity(player);
+    support::log_capture log;
+    console()->execute("nextlevel %s", vfx::demo_yard_level_name);
+    const str_shared yard(vfx::demo_yard_level_name);
+    ASSERT_TRUE(support::frames_until([&] { return g_level && g_level->name() == yard && support::level_running(); },
+                                      20000));
+    support::frames(3);
+    EXPECT_TRUE(log.has("! entities: player id 191 is taken, the carried record takes"));
+    for (const char* fault : {"is skipped", "is not read", "! archive:", "player map:"})
+        EXPECT_FALSE(log.has(fault)) << fault;
+    player = level_player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->name(), str_shared("demo_player"));
+    const uobject* torch = g_entities->e_find(str_shared("demo_torch")).get();
+    ASSERT_NE(torch, nullptr) << "the torch came along";
+    EXPECT_EQ(torch->parent.get(), player);
+    EXPECT_NE(torch->id, vfx::demo_torch_id);
+    EXPECT_EQ(player->linked(cplayer::torch), torch);
+    EXPECT_EQ(g_entities->e_find(str_shared("yard_crate")).get()->id, vfx::demo_torch_id);
+    for (const char* carried : {"demo_map_0", "demo_gasmask_0", "demo_medkit_0", "demo_carried_ak74"}) {
+        const uobject* object = g_entities->e_find(str_shared(carried)).get();
+        ASSERT_NE(object, nullptr) << carried;
+        EXPECT_EQ(object->parent.get(), player) << carried;
+    }
+    // The cases above play on the demo level.
+    console()->execute_deferred("change_map 000");
+    EXPECT_TRUE(support::frames_until(
+        [&] { return g_level && g_level->name() == demo_level && support::level_running(); }, 20000));
 }
 
 } // namespace
