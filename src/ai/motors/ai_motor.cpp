@@ -18,12 +18,6 @@ using namespace movement_math;
 
 constexpr float standing_time = 3.40282e+38f;
 
-float horizontal_distance(const _vector& a, const _vector& b)
-{
-    const float x = a.x - b.x, z = a.z - b.z;
-    return std::sqrt(x * x + z * z);
-}
-
 bool holds_cover(const ai_path_manager::waypoint& point)
 {
     return point.cover_lock.cover.get() != nullptr;

@@ -41,6 +41,19 @@ inline float horizontal_length(const _vector& v)
     return std::sqrt(v.x * v.x + v.z * v.z);
 }
 
+// The x, z distance.
+inline float horizontal_distance(const _vector& a, const _vector& b)
+{
+    const float x = a.x - b.x, z = a.z - b.z;
+    return std::sqrt(x * x + z * z);
+}
+
+// The point a fraction f of the way from a to b.
+inline _vector lerp(const _vector& a, const _vector& b, float f)
+{
+    return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), a.w + f * (b.w - a.w)};
+}
+
 // Divided by the three-component length; the zero vector for length 0.
 inline _vector normalised(const _vector& v)
 {
@@ -64,6 +77,12 @@ inline _vec4<float> to_vec4(const _vector& v)
 inline float yaw_of(float x, float z)
 {
     return x == 0 && z == 0 ? 0.0f : std::atan2(x, z);
+}
+
+// A rate given as infinite or NaN counts as none.
+inline float finite_or_zero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
 }
 
 // The engine's game time in ms.
