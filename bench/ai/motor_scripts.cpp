@@ -25,6 +25,7 @@
 #include "ai/movement/movement_math.h"
 #include "bench_level.h"
 #include "demo_nav_map.h"
+#include "demo_walkers.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "thread_clock.h"
@@ -36,30 +37,12 @@ namespace {
 constexpr int npc_count = 64;
 constexpr u32 frame_ms = 16;
 constexpr float frame_s = 0.016f;
-constexpr float walk_speed = 1.4f;
 
-class walker_kind : public base_npc {
-public:
-    int move_shape_type() const override { return 0; }
-    int pathfind_shape_type() const override { return 0; }
-};
-using walker_body = uobject_t<walker_kind, 0, 25>;
-
-class walker_brain final : public base_brain_unit {
-public:
-    float target_speed(int mode) const override { return (void)mode, walk_speed; }
-};
-
-struct frame_clock final : timing_host {
-    u64 counter() override { return now; }
-    u64 frequency() override { return 1000; }
-    u64 now = 1;
-};
-
-_vector world_point(const nav::cPosition& p)
-{
-    return {float(p.x) * 0.001f, 0, float(p.y) * 0.001f, 1};
-}
+using bench::frame_clock;
+using bench::walk_speed;
+using bench::walker_body;
+using bench::walker_brain;
+using bench::world_point;
 
 // Where a body stands and how it moves, to put it back after a frame.
 struct body_state {

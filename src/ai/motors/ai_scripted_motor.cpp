@@ -135,9 +135,12 @@ s32 ai_scripted_motor::walk_planned(ai_local_movement_goal& goal, int automove, 
     (void)move_speed(v);
     const float turn = finite_or_zero(brain().max_body_ang_vel(v)) * t;
     const float y = move_script_yaw(m_turn, torso, t, turn);
-    ai_local_movement_goal facing = goal;
-    facing.facing = {std::sin(y), 0, std::cos(y), 0};
-    move_facing(facing, y);
+    // The planned facing for the brain and the turn, then the goal's own
+    // back (a copy of the goal costs its references' counts).
+    const _vector own = goal.facing;
+    goal.facing = {std::sin(y), 0, std::cos(y), 0};
+    move_facing(goal, y);
+    goal.facing = own;
     float speed, travel;
     if (automove) {
         speed = driver().automove_speed(t);
@@ -192,7 +195,7 @@ void ai_scripted_motor::move_facing(const ai_local_movement_goal& goal, float kn
     ai_local_movement_goal copy = goal;
     if (brain().override_move_facing(copy, t))
         return;
-    const float way = yaw_of(goal.direction.x, goal.direction.z);
+    const float way = fast_yaw_of(goal.direction.x, goal.direction.z);
     _vector pull;
     const float w = m_interests.empty() ? 0.0f : facing_dir(pull);
     float facing;

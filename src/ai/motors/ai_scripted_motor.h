@@ -23,7 +23,7 @@
 // Threads: the thread that updates the NPC's brain, as every motor; the
 // facing interests are read under their own lock.
 
-#include <functional>
+#include <type_traits>
 
 #include "ai/look/ai_interest.h"
 #include "ai/motors/ai_motor.h"
@@ -58,7 +58,23 @@ public:
         float heading = 0;
     };
     using script_t = u_vector<move_script>;
-    using turn_rate_t = std::function<float(float)>;
+    // The body's turning rate (rad/s) at a speed (m/s): a reference to the
+    // caller's function object, which outlives the call it is passed to
+    // (planning asks it several times a node; no std::function's cost).
+    class turn_rate_t {
+    public:
+        template <class F>
+            requires(!std::is_same_v<std::decay_t<F>, turn_rate_t>)
+        turn_rate_t(const F& f)
+            : m_object(&f), m_call([](const void* object, float speed) { return (*static_cast<const F*>(object))(speed); })
+        {
+        }
+        float operator()(float speed) const { return m_call(m_object, speed); }
+
+    private:
+        const void* m_object;
+        float (*m_call)(const void*, float);
+    };
 
     using ai_motor::ai_motor;
 

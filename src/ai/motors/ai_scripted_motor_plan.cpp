@@ -38,7 +38,7 @@ constexpr float sprint_cone = 0.2617994f;
 // A turn factor below this would make a turn's time infinite.
 constexpr float least_turn_factor = 0.01f;
 
-float heading_of(const _vector& from, const _vector& to) { return ai_motor::yaw_of(to.x - from.x, to.z - from.z); }
+float heading_of(const _vector& from, const _vector& to) { return fast_yaw_of(to.x - from.x, to.z - from.z); }
 
 float wrap(float a, float b) { return ai_motor::wrap_difference(a, b); }
 float qw(float yaw) { return ai_motor::quantized_wrap(yaw); }
@@ -112,7 +112,8 @@ bool ai_scripted_motor::build_move_script(const ai_local_movement_goal& goal)
         return false;
     }
     estimate_velocity_time(m_velocity, cruise, acceleration);
-    const turn_rate_t rate = [this](float speed) { return finite_or_zero(brain().max_body_ang_vel(speed)); };
+    const auto turning = [this](float speed) { return finite_or_zero(brain().max_body_ang_vel(speed)); };
+    const turn_rate_t rate = turning;
     build_turn_script(goal, m_velocity, m_turn, quantized_wrap(yaw), rate, cruise, acceleration);
     process_velocity_script(goal, m_velocity, m_velocity.size(), cruise, acceleration);
     if (m_turn.size() > 1) {

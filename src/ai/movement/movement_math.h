@@ -85,6 +85,25 @@ inline float finite_or_zero(float value)
     return std::isfinite(value) ? value : 0.0f;
 }
 
+// yaw_of within 2e-5 rad (a fifth of the quantized wrap's step) at a few
+// times its speed: for planners that take several yaws a body a frame.
+inline float fast_yaw_of(float x, float z)
+{
+    if (x == 0 && z == 0)
+        return 0;
+    const float ax = std::fabs(x), az = std::fabs(z);
+    const bool steep = ax > az;
+    const float a = steep ? az / ax : ax / az;
+    const float s = a * a;
+    float r = a * (0.99997726f +
+                   s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f - s * 0.01172120f)))));
+    if (steep)
+        r = 1.5707964f - r;
+    if (z < 0)
+        r = pi - r;
+    return x < 0 ? -r : r;
+}
+
 // The engine's game time in ms.
 u32 engine_now();
 

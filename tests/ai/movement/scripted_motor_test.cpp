@@ -148,6 +148,22 @@ TEST(scripted_motor_sampling, distance_yaw_and_cutting)
     EXPECT_TRUE(cut.empty()) << "all consumed";
 }
 
+TEST(scripted_motor_sampling, the_planners_yaw_is_within_a_fifth_of_a_quantized_step)
+{
+    float worst = 0;
+    for (int i = -720; i <= 720; ++i) {
+        const float a = float(i) * pi / 720.0f;
+        for (float r : {1e-3f, 1.0f, 250.0f}) {
+            const float x = std::sin(a) * r, z = std::cos(a) * r;
+            worst = std::max(worst, std::fabs(ai_motor::wrap_difference(movement_math::fast_yaw_of(x, z),
+                                                                        std::atan2(x, z))));
+        }
+    }
+    EXPECT_LT(worst, 2e-5f);
+    EXPECT_EQ(movement_math::fast_yaw_of(0, 0), 0);
+    EXPECT_FLOAT_EQ(movement_math::fast_yaw_of(0, -1), pi);
+}
+
 TEST_F(scripted_motor, slots_stopping_distance_and_a_stop_done_once)
 {
     driver().cur_vel = {0, 0, 2.5f, 0};
