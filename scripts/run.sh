@@ -711,6 +711,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the hall reaches the side room through the door until the squad closes it' \
     -xE "demo_ai: the guard's route to the door has [1-9][0-9]* waypoints and goes round the crate" \
     -xF 'demo_ai: the guard walked to cover 2 and stands in it' \
+    -xE "^demo_ai: the guard's walk to cover 2 took [0-9]+\.[0-9] s at most [0-9]\.[0-9]{2} m/s$" \
     -xF 'demo_ai: the goto-target block sent the guard to the marker by the crates (success)' \
     -xF 'demo_ai: the guard walked its patrol (demo: patrol done), waited at each point and stands at the last one facing its way' \
     -xF 'demo_ai: the guard jumped along the cover chain 0, 1, 2, 3, each pair held while it jumped, the covers it left closed for 1500 ms' \

@@ -593,12 +593,26 @@ bool walk_to_cover_2()
     ai_animation& driver = brain->animation;
     const int ok = driver.goal(goal_between(ai::goal_cover, cover, cover), 0);
     const u32 waypoints = driver.path_manager.waypoints.size();
-    const bool done = ok && frames_until_completed(driver, 3000);
+    // The walk's game time and its top speed, which the scripted motor
+    // plans (it slows for the crate's corner and for the cover).
+    const u32 started = engine.timing().engine_time();
+    float fastest = 0;
+    const bool done = ok && vfx::demo_frames_until(
+                                [&] {
+                                    const _vector v = driver.cur_vel;
+                                    fastest = std::max(fastest, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+                                    return driver.path_manager.goaltype_value == ai::goal_none &&
+                                           driver.path_manager.is_path_completed();
+                                },
+                                3000);
+    const float took = float(engine.timing().engine_time() - started) * 0.001f;
     const _vector at = found->xform.c, c = cover.get()->position;
     const float off = std::sqrt((at.x - c.x) * (at.x - c.x) + (at.z - c.z) * (at.z - c.z));
     const bool in = done && off <= std::max(0.25f, cover.get()->radius_metres());
     if (in)
-        std::printf("demo_ai: the guard walked to cover 2 and stands in it\n");
+        std::printf("demo_ai: the guard walked to cover 2 and stands in it\n"
+                    "demo_ai: the guard's walk to cover 2 took %.1f s at most %.2f m/s\n",
+                    double(took), double(fastest));
     else
         std::printf("demo_ai: the guard's walk to cover 2: goal %d, %u waypoints, %s, %.2f m off\n", ok, waypoints,
                     done ? "completed" : "not completed", off);

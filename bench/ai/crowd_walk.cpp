@@ -28,6 +28,7 @@
 #include "ai/nav/nav_detour.h"
 #include "bench_level.h"
 #include "demo_nav_map.h"
+#include "demo_walkers.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "thread_clock.h"
@@ -39,26 +40,12 @@ namespace {
 constexpr int npc_count = 64;
 constexpr int frame_count = 600;
 constexpr u32 frame_ms = 16;
-constexpr float walk_speed = 1.4f;
 
-class walker_kind : public base_npc {
-public:
-    int move_shape_type() const override { return 0; }
-    int pathfind_shape_type() const override { return 0; }
-};
-using walker_body = uobject_t<walker_kind, 0, 25>;
-
-// A brain that walks its goals at the crowd's speed.
-class walker_brain final : public base_brain_unit {
-public:
-    float target_speed(int mode) const override { return (void)mode, walk_speed; }
-};
-
-struct frame_clock final : timing_host {
-    u64 counter() override { return now; }
-    u64 frequency() override { return 1000; }
-    u64 now = 1;
-};
+using bench::frame_clock;
+using bench::walk_speed;
+using bench::walker_body;
+using bench::walker_brain;
+using bench::world_point;
 
 // 64 starts and targets on the hall's floor (the side room is reached only
 // over the door's connection, which the crowd does not take), from a fixed
@@ -66,11 +53,6 @@ struct frame_clock final : timing_host {
 std::vector<nav::cPosition> hall_points(const nav::iMesh& mesh)
 {
     return bench::fixed_points(mesh, npc_count * 2, 11, -18000, 36000, -18000, 36000);
-}
-
-_vector world_point(const nav::cPosition& p)
-{
-    return {float(p.x) * 0.001f, 0, float(p.y) * 0.001f, 1};
 }
 
 class our_walkers {

@@ -126,7 +126,7 @@ public:
         p_cover_to_enemy_yaw, p_cover_to_enemy_pitch, p_me_to_cover_yaw, p_cover_travel_dist, p_cover_to_me_dist,
         p_cover_to_me_dist_entering, p_cover_pose, p_cover_to_path_yaw, p_cover, p_crouch, p_inside_cover,
         p_combat_pose, p_hit_speed, p_hit_power, p_hit_yaw, p_hit_damage_type, p_cc_lean, p_step, p_weapon_type,
-        p_mental_state, p_prev_mental_state, p_next_mental_state, p_move_speed, p_move_yaw, param_count
+        p_mental_state, p_prev_mental_state, p_next_mental_state, p_move_speed, p_move_yaw, p_rotation_speed, p_sprinting, param_count
     };
     static constexpr u16 no_index = 0xFFFF;
     static const char* const param_names[param_count];
@@ -247,6 +247,14 @@ public:
     // is emptied, or the body's player fades `name` out.
     void end_motion(const str_shared& name, const str_shared& bone_part);
     u16 param_slot(param_id id) const { return params[id]; }
+    // The driver's own parameters by slot (as on_after_load_dynamic found
+    // them): no name lookup, for the motors' every-frame writes.
+    bool has_driver_param(param_id id) const { return params[id] != no_index; }
+    float driver_param(param_id id) const { return slot_value(id); }
+    void set_driver_param(param_id id, float value) const { write_value(id, value); }
+    // An angle parameter in radians (the graph holds degrees).
+    float driver_angle(param_id id) const { return slot_angle(id); }
+    void set_driver_angle(param_id id, float radians) const { write_angle(id, radians); }
 
     // ---- look angles (radians; the look manager's goals) ----
     // Kept here and written to the skeleton's "aim_*", "look_*", "head_*"

@@ -114,7 +114,7 @@ const char* const ai_animation::param_names[param_count] = {
     "cover_to_enemy_pitch", "me_to_cover_yaw", "cover_travel_dist", "cover_to_me_dist",
     "cover_to_me_dist_entering", "cover_pose", "cover_to_path_yaw", "cover", "crouch", "inside_cover",
     "combat_pose", "hit_speed", "hit_power", "hit_yaw", "hit_damage_type", "cc_lean", "step", "weapon_type",
-    "mental_state", "prev_mental_state", "next_mental_state", "move_speed", "move_yaw",
+    "mental_state", "prev_mental_state", "next_mental_state", "move_speed", "move_yaw", "rotation_speed", "sprinting",
 };
 
 const uskeleton::skeleton_value* ai_animation::definition() const

@@ -359,15 +359,13 @@ public:
     // ---- 10. movement ----
     virtual void complete_movement() {}
     // The motors of the brain's locomotion driver: a brain that walks
-    // facing gets the scripted motor as primary, which turns the body as it
-    // walks; the others the base motor, which leaves the turning to their
-    // tasks (the human combat task faces the enemy while it walks to its
-    // cover, and turning toward the way would undo that until the tasks'
-    // own facing while moving is built). The human brains add a secondary
-    // one.
+    // facing (every brain but the humans') gets the scripted motor as
+    // primary, which plans its speeds and turns along the path; the others
+    // the base motor, which leaves the turning to their tasks. The human
+    // brains add a secondary one.
     virtual void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                                ai_motor*& sec);
-    virtual bool walks_facing() const { return false; }
+    virtual bool walks_facing() const { return true; }
     // The driver's reports: a movement failed (with the reason the current
     // task hears), the turning bit cleared.
     virtual void on_movement_failed() {}
@@ -466,8 +464,25 @@ public:
     virtual bool can_skip_stopping_path() const { return false; }
     // The action a body plays when its movement stops or has no path.
     virtual str_shared stopped_action() const { return str_shared("idle"); }
-    // The speed a goal of the driver asks for (m/s; 0: the animation's).
+    // The speed a goal of the driver asks for (m/s; 0: the animation's);
+    // mode 0 the walk, 1 the sprint.
     virtual float target_speed(int mode) const { return (void)mode, 0.0f; }
+    // ---- the scripted motor's questions ----
+    // The acceleration (m/s^2) toward target_speed(mode); 0: the motor's.
+    virtual float accel(int mode) const { return (void)mode, 0.0f; }
+    virtual bool can_sprint() const { return false; }
+    virtual bool must_sprint() const { return false; }
+    // Speed factors of a walk sideways and backward to the facing, and the
+    // speed above which a body slows for a turn rather than strafe
+    // through it. By default a body walks every way alike and never slows.
+    virtual float strafe_coef() const { return 1.0f; }
+    virtual float backward_coef() const { return 1.0f; }
+    virtual float nostrafe_speed() const { return 3.40282e+38f; }
+    virtual bool should_reset_speed_on_stop() const { return true; }
+    // The share of its way the graph's "move_yaw" goes toward the walking
+    // direction in a frame of `dt` s at `speed` m/s (1: at once).
+    virtual float move_yaw_ang_speed(float speed, float dt) const { return (void)speed, move_yaw_blend_rate * dt; }
+    static constexpr float move_yaw_blend_rate = 10.0f;
     // The body's speed (m/s) for a movement type (1 walk slowly .. 5
     // sprint; the run takes the sprint's with `sprint`) in its current
     // animation state, times its animation speed factor: 0.01 of it for

@@ -18,12 +18,6 @@ using namespace movement_math;
 
 constexpr float standing_time = 3.40282e+38f;
 
-float horizontal_distance(const _vector& a, const _vector& b)
-{
-    const float x = a.x - b.x, z = a.z - b.z;
-    return std::sqrt(x * x + z * z);
-}
-
 bool holds_cover(const ai_path_manager::waypoint& point)
 {
     return point.cover_lock.cover.get() != nullptr;
@@ -132,9 +126,18 @@ void ai_motor::set_yaw_to_object(float yaw, const char* who, int flags)
     (void)who, (void)flags;
     if (m_body && m_brain.can_turn_body() && yaw != fraction_wrap(body_yaw())) {
         // The turn reaches the transform at once, as a move does: the
-        // motor's next reads of the body's yaw see it.
+        // motor's next reads of the body's yaw see it. When the axes did
+        // turn, they are the yaw given: it is kept rather than taken back
+        // out of them.
+        const _matrix& m = m_body->xform;
+        const _vec4<float> before = {m.k.x, m.k.z, m.i.x, m.i.z};
         m_body->ai_set_yaw(yaw);
         m_body->apply_ai_pos_rot();
+        const _vec4<float> after = {m.k.x, m.k.z, m.i.x, m.i.z};
+        if (after.x != before.x || after.y != before.y || after.z != before.z || after.w != before.w) {
+            m_yaw_axes = after;
+            m_yaw = yaw;
+        }
     }
 }
 

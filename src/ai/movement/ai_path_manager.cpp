@@ -132,6 +132,7 @@ void ai_path_manager::construct(const base_npc* npc)
 void ai_path_manager::destroy_waypoints()
 {
     waypoints.clear(true);
+    ++route_serial;
 }
 
 void ai_path_manager::invalidate()
@@ -304,6 +305,7 @@ void ai_path_manager::set_waypoints(waypoints_t& list, int is_goal, int reversed
     }
     destroy_waypoints();
     std::swap(waypoints, list);
+    ++route_serial;
 }
 
 // The route's waypoints moved behind the list's: in the goal-first order
@@ -341,6 +343,7 @@ void ai_path_manager::append_waypoints(waypoints_t& list, int reversed)
     list[0].flags |= waypoint::wp_goal;
     std::swap(waypoints, list);
     list.clear(true);
+    ++route_serial;
 }
 
 void ai_path_manager::prepend_waypoints(waypoints_t& list, int reversed)
@@ -370,6 +373,7 @@ void ai_path_manager::prepend_waypoints(waypoints_t& list, int reversed)
     list.clear();
     if (waypoints.size() != 0)
         waypoints[0].flags |= waypoint::wp_goal;
+    ++route_serial;
 }
 
 // ---- consuming the route -------------------------------------------------------------

@@ -276,6 +276,10 @@ public:
     float goalspeed = -1;
     waypoints_t waypoints;
     u32 path_completed = 1;
+    // Changes whenever a new list of waypoints is installed, appended,
+    // prepended or destroyed (not when the current one is passed): a
+    // planner that names waypoints by index replans on a change.
+    u32 route_serial = 0;
     // Engine ms at which the wait at the last patrol point passed ends; a
     // new goal ends it. Not saved: a walk loaded goes on from the nearest
     // point without the rest of its wait.

@@ -41,6 +41,19 @@ inline float horizontal_length(const _vector& v)
     return std::sqrt(v.x * v.x + v.z * v.z);
 }
 
+// The x, z distance.
+inline float horizontal_distance(const _vector& a, const _vector& b)
+{
+    const float x = a.x - b.x, z = a.z - b.z;
+    return std::sqrt(x * x + z * z);
+}
+
+// The point a fraction f of the way from a to b.
+inline _vector lerp(const _vector& a, const _vector& b, float f)
+{
+    return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), a.w + f * (b.w - a.w)};
+}
+
 // Divided by the three-component length; the zero vector for length 0.
 inline _vector normalised(const _vector& v)
 {
@@ -64,6 +77,31 @@ inline _vec4<float> to_vec4(const _vector& v)
 inline float yaw_of(float x, float z)
 {
     return x == 0 && z == 0 ? 0.0f : std::atan2(x, z);
+}
+
+// A rate given as infinite or NaN counts as none.
+inline float finite_or_zero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+// yaw_of within 2e-5 rad (a fifth of the quantized wrap's step) at a few
+// times its speed: for planners that take several yaws a body a frame.
+inline float fast_yaw_of(float x, float z)
+{
+    if (x == 0 && z == 0)
+        return 0;
+    const float ax = std::fabs(x), az = std::fabs(z);
+    const bool steep = ax > az;
+    const float a = steep ? az / ax : ax / az;
+    const float s = a * a;
+    float r = a * (0.99997726f +
+                   s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f - s * 0.01172120f)))));
+    if (steep)
+        r = 1.5707964f - r;
+    if (z < 0)
+        r = pi - r;
+    return x < 0 ? -r : r;
 }
 
 // The engine's game time in ms.

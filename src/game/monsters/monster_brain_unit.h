@@ -206,7 +206,6 @@ public:
     int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag) override;
     // A monster turns as it walks (the scripted motor), at 150 degrees a
     // second whatever its speed or state.
-    bool walks_facing() const override { return true; }
     float max_body_ang_vel(float speed) const override { return (void)speed, 2.617994f; }
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;

@@ -100,7 +100,7 @@ public:
     // least speed along a route of two points or more to the target or
     // the enemy; then the base brain's clamp.
     void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const override;
-    float move_yaw_ang_speed(float a, float b) const;
+    float move_yaw_ang_speed(float a, float b) const override;
     // The base brain's answer, or true while it fights in melee (one of
     // the melee scripts runs: the attack, its wait or the jump back).
     bool trace_ai_map_height(u32 flags) const override;

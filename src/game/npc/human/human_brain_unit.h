@@ -136,6 +136,10 @@ public:
     // in the current animation state; a class without one (0) leaves it to
     // the animation.
     float target_speed(int mode) const override;
+    // A human keeps the base motor: its combat tasks face the enemy while
+    // it walks to its cover, and the scripted motor's facing along the way
+    // would undo that until the tasks' own facing while moving is built.
+    bool walks_facing() const override { return false; }
     void update_preconds(u32 step) override;
     void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
     // The human part of it: the five combat preconditions carried over.
