@@ -688,6 +688,8 @@ public:
     // formed (the pack kinds join only their own packs); a refused brain
     // joins no squad.
     virtual bool can_be_in_group(brain_unit_group& squad) const { return (void)squad, true; }
+    // The brain joined a squad or left it (`group` says which).
+    virtual void on_group_changed() {}
     void remove_from_group();
     void remove_from_group_begin();
     void remove_from_group_final();
@@ -806,6 +808,9 @@ public:
     u32 mem_update_step = 0;
     gtl::weak_ptr<uobject> prv_enemy;
     gtl::weak_ptr<uobject> enemy;
+    // Who locked the owner as its enemy (a melee attacker); empty for
+    // nobody. Written by the owner's body under its game-shared lock.
+    gtl::weak_ptr<uobject> locked_enemy;
     ground::pos enemy_node = ground::pos::invalid();
     _vec3<float> enemy_pos = {0, 0, 0};
     _vec3<float> enemy_valid_pos = {0, 0, 0};
@@ -953,7 +958,10 @@ private:
     void merge_memory_preconds();
     void update_mental_state();
     void update_ammo_preconds();
+    // The body hears of the enemy, threat, AI-map and light edges of this
+    // update (old: the set before it).
     void notify_body(const ai::preconds& old);
+    void notify_enemy_map(base_npc& npc, const ai::preconds& old);
     void update_map_preconds();
     void update_melee_preconds();
     // The part families.
