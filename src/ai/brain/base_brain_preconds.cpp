@@ -187,16 +187,21 @@ void base_brain_unit::notify_body(const ai::preconds& old)
     base_npc* npc = body();
     if (!npc)
         return;
-    if (preconds.test(ai::precond_enemy_appear))
+    // The memory's event bits stand until its next job: a brain update
+    // between two jobs merges the same ones again, which is no news.
+    const bool fresh = mem_update_count != notified_mem_update;
+    notified_mem_update = mem_update_count;
+    const auto news = [&](ai::precond bit) { return fresh && preconds.test(bit); };
+    if (news(ai::precond_enemy_appear))
         npc->on_enemy_appear(enemy);
-    if (preconds.test(ai::precond_enemy_lost))
+    if (news(ai::precond_enemy_lost))
         npc->on_enemy_lost(prv_enemy);
     notify_enemy_map(*npc, old);
-    if (has_threat && preconds.test(ai::precond_threat_appear))
+    if (has_threat && news(ai::precond_threat_appear))
         npc->on_threat_appear(threat);
-    if (has_threat && preconds.test(ai::precond_threat_uber_appear))
+    if (has_threat && news(ai::precond_threat_uber_appear))
         npc->on_threat_uber(threat);
-    if (preconds.test(ai::precond_threat_lost))
+    if (news(ai::precond_threat_lost))
         npc->on_threat_lost(threat.object);
     npc->on_illuminated(old.test(ai::precond_illuminated), preconds.test(ai::precond_illuminated));
 }

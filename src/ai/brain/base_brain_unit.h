@@ -877,6 +877,8 @@ public:
     _vec3<float> melee_pos_mine = {0, 0, 0};
     float melee_yaw_mine = 0;
     u32 mem_update_count = 0;
+    // The memory job whose event bits the body last heard (notify_body).
+    u32 notified_mem_update = 0xFFFFFFFF;
     gtl::weak_ptr<uobject> part_object;
     float step_acceleration = 0;
     // The brain's state bits ("_mem"): bit 0 turning, bit 2 a failed path

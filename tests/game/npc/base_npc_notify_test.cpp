@@ -166,6 +166,23 @@ TEST_F(npc_notify, the_brains_mental_state_change_reaches_the_body_and_stamps_it
     (void)body->state_triggers.unlink(&a);
 }
 
+// The memory's event bits stand until its next job; brain updates between
+// two jobs merge them again.
+TEST_F(npc_notify, an_enemy_appearing_is_told_once_per_memory_job_however_often_the_brain_updates)
+{
+    journal_listener& a = make(1);
+    link_enemy(a);
+    brain->enemy = object_ref(foe.get());
+    brain->memory_preconds.set(ai::precond_enemy_appear);
+    brain->update_preconds(0);
+    brain->update_preconds(0);
+    EXPECT_EQ(journal, (std::vector<int>{1}));
+    ++brain->mem_update_count;  // the next job reports the enemy anew
+    brain->update_preconds(0);
+    EXPECT_EQ(journal, (std::vector<int>{1, 1}));
+    (void)body->enemy_triggers.unlink(&a);
+}
+
 TEST_F(npc_notify, the_light_listeners_hear_the_squared_distance_to_the_controlled_eye_only_with_one)
 {
     journal_listener& a = make(1);
