@@ -783,6 +783,10 @@ check_demo_combat() {
         -xF "demo_combat: the level graph capped the simple NPC's health at 50 ('demo: capped'): alive at 50 after 5 of the player's hits, then 'demo: cap lifted'"
     expect "$combat_log" "the simple NPC's health threshold did not echo once" "demo_combat: the simple NPC's threshold" \
         -xF "demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at half health' x1"
+    # Soldier B's brain turns to danger once, in its fight: its mental-state
+    # trigger's queued signal reaches the graph's echo.
+    expect "$combat_log" "soldier B's mental-state trigger did not echo once" "demo_combat: demo_soldier_b's mental-state" \
+        -xF "demo_combat: demo_soldier_b's mental-state trigger echoed 'demo: soldier b is alert' x1"
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \

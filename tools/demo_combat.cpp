@@ -47,7 +47,11 @@
 // soldier's body for it, and bullets fly through him outside that fight), tools/lib/demo/npc/demo_soldier_fight.h;
 // then the player stands 8 m before soldier B in the open, where its
 // common combat task runs its scripts ("demo_combat: open combat ran N
-// scripts (scr_cc_..., ...)", tools/lib/demo/npc/demo_open_combat.h); then the player throws a hand
+// scripts (scr_cc_..., ...)", tools/lib/demo/npc/demo_open_combat.h), its
+// brain's turns to alert or worse having reached the level graph's
+// mental-state trigger on it ("demo_combat: demo_soldier_b's mental-state
+// trigger echoed 'demo: soldier b is alert' xN", tools/lib/demo/world/
+// demo_refs.h); then the player throws a hand
 // grenade by the statue ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
@@ -183,6 +187,16 @@ void count_half_health_echoes(const char* line)
         ++s_half_health_echoes;
 }
 
+// The logic graph's mental-state trigger on soldier B echoes each time its
+// brain turns alert or worse (the game thread's callbacks).
+std::atomic<int> s_alert_echoes{0};
+
+void count_alert_echoes(const char* line)
+{
+    if (std::strstr(line, vfx::demo_soldier_alert_line))
+        ++s_alert_echoes;
+}
+
 bool level_running()
 {
     return g_level && engine.state() == cengine::state_running && g_level->frames > 30;
@@ -197,6 +211,7 @@ int run()
     }
     // Bullets hurt the player only in soldier B's fight below.
     vfx::keep_player_bulletproof(true);
+    log_add_callback(count_alert_echoes);
     // Soldier B walks its round by the far wall from the level's start.
     (void)vfx::print_demo_soldier_steps(vfx::count_demo_soldier_steps(vfx::demo_frame, 5000, 3000));
     // First, while the soldier and the monster stand as the level placed
@@ -241,6 +256,9 @@ int run()
     // and blasts below may kill it.
     (void)vfx::print_demo_soldier_fight(vfx::meet_demo_soldier_b(vfx::demo_frame, 600));
     (void)vfx::print_demo_open_combat(vfx::fight_demo_soldier_b_in_the_open(vfx::demo_frame, 300));
+    log_rem_callback(count_alert_echoes);
+    std::printf("demo_combat: demo_soldier_b's mental-state trigger echoed '%s' x%d\n", vfx::demo_soldier_alert_line,
+                s_alert_echoes.load());
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
     // The trip mine.

@@ -84,6 +84,7 @@
 #include "level/patrol_writer.h"
 #include "game_data/human_brain_writer.h"
 #include "game/npc/human/human_brain_unit.h"
+#include "game/npc/human/human_group_brain_unit.h"
 #include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
@@ -896,6 +897,27 @@ void look_active_seeds(seed_folder& seeds)
             seeds.add("look_active", archive_bytes(options, [&](u_archive& out) { look_state::write_look_manager(out, row); }));
 }
 
+// The human brain's records followed by a human squad's saved state: its
+// threat position none, held, and not finite.
+void human_squad_seeds(seed_folder& seeds, human_brain_unit& brain)
+{
+    gtl::intrusive_ptr<human_group_brain_unit> squad(new human_group_brain_unit(str_shared("fuzz_seed_squad")));
+    squad->construct();
+    const _vec3<float> threats[] = {{0, 0, 0}, {4, 0.5f, -12}, {std::nanf(""), 0, 0}};
+    for (u32 i = 0; i < 3; ++i) {
+        squad->threat_valid = i != 0;
+        squad->threat_pos = threats[i];
+        seeds.add("human_brain_state", archive_bytes(0, [&](u_archive& out) {
+                      npc_data::write_brain_level_data(out, {});
+                      vfx::write_human_brain_settings(out, vfx::demo_soldier_brain_settings());
+                      brain.save_active(out);
+                      out.w_u32(0, "_cover_invalids", "u32", 0);
+                      out.w_u16(0, "_force_cover", "u16", 0xFFFF);
+                      squad->save_active(out);
+                  }));
+    }
+}
+
 // A human brain's records, plain and tagged: the base brain's placement
 // (no squad; one in a squad with its memory's parameters), its settings (the demo
 // soldier's, zero and reversed timeouts, equal and reversed cover bands), the saved state of a fixture
@@ -968,6 +990,7 @@ void human_brain_state_seeds(seed_folder& seeds)
                   brain.save_active(out);
               }));
     (void)brain.melee_attacks.resize(2);
+    human_squad_seeds(seeds, brain);
 }
 
 // An NPC's level data: the threat and enemy memories' parameters.

@@ -2,11 +2,14 @@
 // byte first, so both the plain and the tagged form are met): its level
 // data (the settings with their sections), then its saved state, then the
 // saved state's two checked tails once more (the cover-invalid pairs and
-// the forced cover), read into the brain of a fixture human. Whatever
+// the forced cover), then a human squad brain's saved state, read into the
+// brain of a fixture human and a fixture squad. Whatever
 // loads, the bounds the settings mend hold, the wounded state is one of
 // its seven, the melee records stay one per attack of the class (two
-// here), and what loaded saves again and reads back the same.
+// here), a squad's threat position is finite when it holds one, and what
+// loaded saves again and reads back the same.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 #include "game/npc/human/human_brain_unit.h"
+#include "game/npc/human/human_group_brain_unit.h"
 #include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
@@ -52,12 +56,41 @@ struct fixture {
     }
     gtl::intrusive_ptr<body_type> body{new body_type};
     gtl::intrusive_ptr<body_type> again{new body_type};
+    gtl::intrusive_ptr<human_group_brain_unit> squad = made_squad();
+    gtl::intrusive_ptr<human_group_brain_unit> squad_again = made_squad();
+
+    static gtl::intrusive_ptr<human_group_brain_unit> made_squad()
+    {
+        gtl::intrusive_ptr<human_group_brain_unit> made(new human_group_brain_unit(str_shared("fuzz_squad_record")));
+        made->construct();
+        return made;
+    }
 };
 
 fixture& npc()
 {
     static fixture* made = new fixture;
     return *made;
+}
+
+bool finite(const _vec3<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The squad's record after the brain's: its threat position holds, or is
+// none, and saves again the same.
+void read_squad(u_archive& in)
+{
+    human_group_brain_unit& squad = *npc().squad;
+    squad.load_active(in, 0);
+    check(!squad.threat_valid || finite(squad.threat_pos));
+    const std::vector<u8> saved = saved_bytes([&](u_archive& out) { squad.save_active(out); });
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(saved.data(), s32(saved.size())));
+    u_archive_ptr again = create_u_archive_stream(reader);
+    check(again != nullptr);
+    human_group_brain_unit& back = *npc().squad_again;
+    back.load_active(*again, 0);
+    check(back.threat_valid == squad.threat_valid);
+    check(!back.threat_valid || (back.threat_pos.x == squad.threat_pos.x && back.threat_pos.y == squad.threat_pos.y &&
+                                 back.threat_pos.z == squad.threat_pos.z));
 }
 
 } // namespace human_brain_state_fuzz
@@ -73,6 +106,7 @@ FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
     brain.load_active(*input.archive, 0);
     brain.load_cover_invalids(*input.archive);
     brain.load_force_cover(*input.archive);
+    read_squad(*input.archive);
     check(brain.timeout_min >= 1 && brain.timeout_max >= brain.timeout_min + 1);
     check(brain.timeout_min_see >= 1 && brain.timeout_max_see >= brain.timeout_min_see + 1);
     check(brain.fire_enemy_min >= 0.001f && brain.fire_enemy_max >= brain.fire_enemy_min + 0.0009f);

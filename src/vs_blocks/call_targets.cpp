@@ -12,6 +12,7 @@
 #include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/actions/station/vs_drezina_actions.h"
 #include "vs_blocks/actions/station/vs_npc_state_action.h"
+#include "vs_blocks/ai/ai_triggers.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
@@ -79,7 +80,7 @@ constexpr vs_call_target_row rows[] = {
     plain<&pending::trigger_arahind_state::do_light_end>("trigger_arahind_state:do_light_end",
                                                          "triggers/arahind state"),
     slot<call_slot::finish>("action_throw_grenade:on_throw_fail", "actions/dynamite/throw_grenade"),
-    plain<&pending::trigger_npc_state::do_trigger>("trigger_npc_state:do_trigger", "triggers/npc mental state"),
+    plain<&vs::trigger_npc_state::do_trigger>("trigger_npc_state:do_trigger", "triggers/npc mental state"),
     plain<&vs::action_goto_target_base::on_failed>("action_goto_target:on_failed", "actions/goto_target"),
     plain<&vs::action_fallback::on_failed>("action_fallback:on_failed", "actions/fallback"),
     plain<&pending::action_set_hide_cover::on_reached>("action_set_hide_cover:on_reached",

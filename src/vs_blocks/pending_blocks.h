@@ -60,12 +60,6 @@ class trigger_saviour final : public opaque_block {};
 class trigger_payback final : public opaque_block {};
 class trigger_nemesis final : public opaque_block {};
 class trigger_net_base_used final : public opaque_block {};
-class trigger_npc_state final : public opaque_block {
-public:
-    void do_trigger() {}
-};
-class trigger_npc_threat final : public opaque_block {};
-class trigger_npc_enemy final : public opaque_block {};
 class trigger_enemy_is_close final : public opaque_block {};
 class trigger_auto_interest final : public opaque_block {};
 class trigger_movement_hit final : public opaque_block {};
@@ -88,8 +82,6 @@ class trigger_movement_dir final : public opaque_block {};
 class trigger_body_posture final : public opaque_block {};
 class trigger_taran final : public opaque_block {};
 class trigger_wounded final : public opaque_block {};
-class trigger_npc_illuminated final : public opaque_block {};
-class trigger_npc_illumination final : public opaque_block {};
 class trigger_die_from final : public opaque_block {};
 class trigger_vision final : public opaque_block {};
 class trigger_hearing final : public opaque_block {};

@@ -21,6 +21,7 @@
 #include "vs_blocks/actions/world/vs_physics_actions.h"
 #include "vs_blocks/actions/world/vs_shell_actions.h"
 #include "vs_blocks/actions/world/vs_surface_actions.h"
+#include "vs_blocks/ai/ai_triggers.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
@@ -209,9 +210,9 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_net_base_used>("triggers/net/base_used", "triggers/player/MP/base_used"),
         row<trigger_property_player>("triggers/engine/property_bit", "triggers/player/property bit"),
         // NPC, dialog, debug, menu and game-setting triggers.
-        row<pending::trigger_npc_state>("triggers/npc mental state", "triggers/npc[Shift+Q]/mental state"),
-        row<pending::trigger_npc_threat>("triggers/npc threat", "triggers/npc[Shift+Q]/threat"),
-        row<pending::trigger_npc_enemy>("triggers/npc enemy", "triggers/npc[Shift+Q]/enemy"),
+        row<trigger_npc_state>("triggers/npc mental state", "triggers/npc[Shift+Q]/mental state"),
+        row<trigger_npc_threat>("triggers/npc threat", "triggers/npc[Shift+Q]/threat"),
+        row<trigger_npc_enemy>("triggers/npc enemy", "triggers/npc[Shift+Q]/enemy"),
         row<pending::trigger_enemy_is_close>("triggers/npc enemy is close", "triggers/npc[Shift+Q]/enemy is close"),
         row<pending::trigger_auto_interest>("triggers/auto interest", "triggers/npc[Shift+Q]/auto interest"),
         row<pending::trigger_movement_hit>("triggers/movement hit", "triggers/npc[Shift+Q]/movement hit"),
@@ -226,8 +227,8 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_body_posture>("triggers/body_posture", "triggers/npc[Shift+Q]/body posture"),
         row<pending::trigger_taran>("triggers/taran", "triggers/npc[Shift+Q]/taran"),
         row<pending::trigger_wounded>("triggers/wounded", "triggers/npc[Shift+Q]/wounded"),
-        row<pending::trigger_npc_illuminated>("triggers/illuminated", "triggers/npc[Shift+Q]/illuminated by player"),
-        row<pending::trigger_npc_illumination>("triggers/illumination", "triggers/npc[Shift+Q]/illumination"),
+        row<trigger_npc_illuminated>("triggers/illuminated", "triggers/npc[Shift+Q]/illuminated by player"),
+        row<trigger_npc_illumination>("triggers/illumination", "triggers/npc[Shift+Q]/illumination"),
         row<pending::trigger_die_from>("triggers/npc_die_from", "triggers/npc[Shift+Q]/die from"),
         row<pending::trigger_vision>("trigger/vision", "triggers/npc[Shift+Q]/feel/vision"),
         row<pending::trigger_hearing>("trigger/hearing", "triggers/npc[Shift+Q]/feel/hearing"),

@@ -138,10 +138,11 @@ void base_brain_unit::update_preconds(u32 step)
     update_mental_state();
     update_ammo_preconds();
     memory.visual()->update_vision_triggers();
-    notify_body(old);
     update_map_preconds();
     update_melee_preconds();
     check_cover_alive();
+    // Last, so that the AI map's bits the body reports are this update's.
+    notify_body(old);
 }
 
 void base_brain_unit::merge_memory_preconds()
@@ -183,9 +184,38 @@ void base_brain_unit::update_ammo_preconds()
 
 void base_brain_unit::notify_body(const ai::preconds& old)
 {
-    // The body's reactions to enemies, threats, light and the AI map come
-    // with the NPC bodies; the old and new bits are what they will read.
-    (void)old;
+    base_npc* npc = body();
+    if (!npc)
+        return;
+    // The memory's event bits stand until its next job: a brain update
+    // between two jobs merges the same ones again, which is no news.
+    const bool fresh = mem_update_count != notified_mem_update;
+    notified_mem_update = mem_update_count;
+    const auto news = [&](ai::precond bit) { return fresh && preconds.test(bit); };
+    if (news(ai::precond_enemy_appear))
+        npc->on_enemy_appear(enemy);
+    if (news(ai::precond_enemy_lost))
+        npc->on_enemy_lost(prv_enemy);
+    notify_enemy_map(*npc, old);
+    if (has_threat && news(ai::precond_threat_appear))
+        npc->on_threat_appear(threat);
+    if (has_threat && news(ai::precond_threat_uber_appear))
+        npc->on_threat_uber(threat);
+    if (news(ai::precond_threat_lost))
+        npc->on_threat_lost(threat.object);
+    npc->on_illuminated(old.test(ai::precond_illuminated), preconds.test(ai::precond_illuminated));
+}
+
+void base_brain_unit::notify_enemy_map(base_npc& npc, const ai::preconds& old)
+{
+    const bool off_was = old.test(ai::precond_enemy_not_on_map), off_now = preconds.test(ai::precond_enemy_not_on_map);
+    const bool cut_was = old.test(ai::precond_enemy_unreachable),
+               cut_now = preconds.test(ai::precond_enemy_unreachable);
+    // Left: one of the two has just come while the other stays away.
+    if ((off_now && !off_was && !cut_now) || (cut_now && !cut_was && !off_now))
+        npc.on_enemy_aimap_leave(enemy);
+    else if (!off_now && !cut_now && (off_was || cut_was))
+        npc.on_enemy_aimap_enter(enemy);
 }
 
 void base_brain_unit::set_off_map(bool off)

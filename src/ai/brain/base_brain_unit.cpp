@@ -667,7 +667,8 @@ ai::emental_state base_brain_unit::delayed_mental_state() const
 
 void base_brain_unit::on_mental_state_change(ai::emental_state state, const gtl::weak_ptr<uobject>& object)
 {
-    (void)object;
+    if (base_npc* npc = body())
+        npc->on_mental_state_change(state, object);
     look.on_mental_state_change(state);
     if (state % 10 == 0 && state <= 50)
         if (uobject* self = owner())
@@ -802,6 +803,7 @@ void base_brain_unit::add_to_group()
         rlog("!G squad %s is full: %s joins no squad", group_name_value.c_str(), self ? self->name().c_str() : "unk");
         group = nullptr;
     }
+    on_group_changed();
     memory.pool(group ? &group->memory() : nullptr);
     memory.construct(owner());
     reset(owner(), ground_holder());
@@ -821,6 +823,7 @@ void base_brain_unit::remove_from_group_final()
     if (group)
         group->remove_member(owner());
     group = nullptr;
+    on_group_changed();
     memory.pool(nullptr);
     reset(owner(), ground_holder());
 }

@@ -703,6 +703,8 @@ public:
     // formed (the pack kinds join only their own packs); a refused brain
     // joins no squad.
     virtual bool can_be_in_group(brain_unit_group& squad) const { return (void)squad, true; }
+    // The brain joined a squad or left it (`group` says which).
+    virtual void on_group_changed() {}
     void remove_from_group();
     void remove_from_group_begin();
     void remove_from_group_final();
@@ -821,6 +823,9 @@ public:
     u32 mem_update_step = 0;
     gtl::weak_ptr<uobject> prv_enemy;
     gtl::weak_ptr<uobject> enemy;
+    // Who locked the owner as its enemy (a melee attacker); empty for
+    // nobody. Written by the owner's body under its game-shared lock.
+    gtl::weak_ptr<uobject> locked_enemy;
     ground::pos enemy_node = ground::pos::invalid();
     _vec3<float> enemy_pos = {0, 0, 0};
     _vec3<float> enemy_valid_pos = {0, 0, 0};
@@ -887,6 +892,8 @@ public:
     _vec3<float> melee_pos_mine = {0, 0, 0};
     float melee_yaw_mine = 0;
     u32 mem_update_count = 0;
+    // The memory job whose event bits the body last heard (notify_body).
+    u32 notified_mem_update = 0xFFFFFFFF;
     gtl::weak_ptr<uobject> part_object;
     float step_acceleration = 0;
     // The brain's state bits ("_mem"): bit 0 turning, bit 2 a failed path
@@ -968,7 +975,10 @@ private:
     void merge_memory_preconds();
     void update_mental_state();
     void update_ammo_preconds();
+    // The body hears of the enemy, threat, AI-map and light edges of this
+    // update (old: the set before it).
     void notify_body(const ai::preconds& old);
+    void notify_enemy_map(base_npc& npc, const ai::preconds& old);
     void update_map_preconds();
     void update_melee_preconds();
     // The part families.

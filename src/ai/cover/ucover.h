@@ -464,6 +464,10 @@ public:
     // when none is) and its table position; null, `index` untouched, with
     // no covers.
     cover* find_cover_ptr(const _vector& point, u32& index);
+    // That table as find_cover_ptr last left it: its size and the cover at
+    // an index (null past the end).
+    u32 cover_ptr_count() const { return m_positions.size(); }
+    cover* cover_ptr(u32 index) const { return index < m_positions.size() ? m_positions[index].item : nullptr; }
     void update_cover_ptrs();
     static float position_key(float x, float y, float z) { return (x * 0.5f + z) + (y + y); }
     void validate_links();

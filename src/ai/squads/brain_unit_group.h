@@ -68,7 +68,9 @@ protected:
 // squad tells it: the nearest corpse of a squad mate it noticed (the time
 // of that death, set when it is news), the nearest explosive it sees (its
 // registration time, set every step it sees one), the cover its brain
-// holds, and its search role and slot.
+// holds, and its part in the squad's search of a lost enemy: its role and
+// the engine time (ms, 0: none) its role was last given or ended
+// (human_group_brain_unit.h).
 struct squad_member {
     gtl::weak_ptr<uobject> object;
     squad_unit* unit = nullptr;
@@ -80,7 +82,7 @@ struct squad_member {
     u8 explosive_news = 0;
     gtl::weak_ptr<ucover::cover> cover;
     u32 search_role = 0;
-    u32 search_slot = 0;
+    u32 search_time = 0;
     u32 spare = 0;
 };
 
@@ -193,6 +195,9 @@ public:
     // The pack brain a monster squad is (base_group_brain_unit); null for
     // any other squad.
     virtual class base_group_brain_unit* pack_brain() { return nullptr; }
+    // The squad brain of armed humans (game/npc/human); null for any other.
+    virtual class human_group_brain_unit* is_human_group_brain() { return nullptr; }
+    virtual const class human_group_brain_unit* is_human_group_brain() const { return nullptr; }
 
     // Sets (on) or clears the cover group's bit and tells every member's
     // brain; 1, or 0 without a first member whose brain stands on a

@@ -66,9 +66,32 @@ public:
     static constexpr u32 approach_in_cover_time() { return 3000; }
 };
 
+// The search of a lost enemy. So far it holds what the squad's search
+// roles read and set (human_group_brain_unit): when the member may search
+// next, when its search information was last refreshed, the delay before
+// it may go, whether it has started moving, and its two covers (the first
+// one near the leader and the one at the threat).
 class search_task final : public human_precond_task {
 public:
     search_task() : human_precond_task(ai::precond_invalid, "search") {}
+    // The search information is fresh: refreshed at or after `moment`
+    // (the squad's previous once-a-second update).
+    bool should_update_search(u32 moment) const { return info_time >= moment; }
+    bool time_go_search_passed(u32 now) const { return now >= go_search_time; }
+    // The search is over: its covers are dropped.
+    void stop_search()
+    {
+        beg_cover.reset();
+        end_cover.reset();
+        started = false;
+    }
+
+    // Engine ms.
+    u32 next_search_time = 0;
+    u32 info_time = 0;
+    u32 go_search_time = 0;
+    bool started = false;
+    gtl::weak_ptr<ucover::cover> beg_cover, end_cover;
 };
 
 class scary_task final : public human_precond_task {

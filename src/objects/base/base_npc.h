@@ -56,6 +56,7 @@
 #include "objects/motion/monster_base.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
+#include "objects/vs/entity_triggers.h"
 #include "objects/vs/player_triggers.h"
 #include "sound/sound_event.h"
 
@@ -66,6 +67,9 @@ namespace ucover {
 class cover;
 struct link;
 } // namespace ucover
+namespace memory_space {
+struct object_data;
+} // namespace memory_space
 class ccamera_base;
 class ccamera_shot_effector;
 
@@ -529,6 +533,53 @@ public:
         virtual void on_enemy_close(const object_ref& enemy, float squared_distance) = 0;
     };
     u_vector16<enemy_close_listener*> enemy_close_triggers;
+    // ---- what the brain tells the body and its script triggers ----
+    // (game/npc/base_npc_notify.cpp) Called from the brain's update, on the
+    // thread that runs it; each walks its list in order (objects/vs/entity_triggers.h).
+    // The mental state changed: the state listeners, then mental_state_time
+    // := now (engine game time).
+    void on_mental_state_change(ai::emental_state state, const object_ref& enemy);
+    void on_enemy_appear(const object_ref& enemy);
+    void on_enemy_lost(const object_ref& enemy);
+    void on_enemy_aimap_enter(const object_ref& enemy);
+    void on_enemy_aimap_leave(const object_ref& enemy);
+    void on_threat_appear(const memory_space::object_data& threat);
+    void on_threat_uber(const memory_space::object_data& threat);
+    void on_threat_lost(const object_ref& threat);
+    // The brain's lit flag before and after its update: nothing without a
+    // listener or a controlled object in the level.
+    void on_illuminated(int was_lit, int is_lit);
+    // The player's luminosity (its statistics step, on its own body).
+    void on_illumination(float luminosity);
+    vs::npc_listener_list<vs::itrigger_npc_state> state_triggers;
+    u32 mental_state_time = 0;
+    vs::npc_listener_list<vs::itrigger_npc_enemy> enemy_triggers;
+    vs::npc_listener_list<vs::itrigger_npc_threat> threat_triggers;
+    vs::npc_listener_list<vs::itrigger_npc_pass_cover> pass_cover_triggers;
+    vs::npc_listener_list<vs::itrigger_npc_illuminated> illuminated_triggers;
+    vs::npc_listener_list<vs::itrigger_npc_illumination> illumination_triggers;
+    // ---- what the brain and the scripts ask of the body ----
+    // A copy of the brain's current enemy; empty without a brain.
+    object_ref enemy() const override;
+    // The object that locked this body as its enemy (a melee attacker),
+    // kept by the brain; set and cleared under body_lock, and without a
+    // brain nothing. Unlocking clears the lock whoever asks.
+    bool locked_as_enemy() const override;
+    bool locked_as_enemy(const object_ref& object) const override;
+    void lock_as_enemy(const object_ref& object) override;
+    void unlock_as_enemy(const object_ref& object) override;
+    // The brain's ground point refreshed cheaply (not forced); true when
+    // its cell is valid.
+    bool ground_pos(ground::pos& out) const override;
+    // The stored ground point and connected region, not refreshed.
+    bool ground_data_light(ground::pos& out, int& region) const override;
+    // The squad lost members: every memory takes the body's squad bit.
+    void on_members_removed() override;
+    // Switches the brain's sight and hearing (non-zero: on), then the
+    // spatial flags that follow from them.
+    void feelings_enabled(int vision, int hearing);
+    // The brain's scripts run at its next update; real-time updates asked.
+    void uprise_priority_script(const char* reason);
     // The level's controlled object, faced without an enemy (the level's
     // answer; tests give their own).
     virtual uobject* faced_object() const;
@@ -904,8 +955,9 @@ public:
     // The body goes to `point` over `time` seconds: the point becomes
     // ai_pos, which apply_ai_pos_rot copies into the transform.
     void move(const _vector& point, float time);
-    // Told when a jump passes a cover of a link (the kinds react).
-    virtual void on_pass_cover(ucover::cover* cover, const ucover::link* link) { (void)cover, (void)link; }
+    // Told when a jump passes a cover of a link: the pass-cover listeners,
+    // then the cover manager (also with no listener).
+    virtual void on_pass_cover(ucover::cover* cover, const ucover::link* link);
     // A step was clamped to the navigation mesh, by the squared distance.
     virtual void on_ai_map_clamping(float squared_distance) { (void)squared_distance; }
     // The body's default motion on its full-body part (the kinds' own).

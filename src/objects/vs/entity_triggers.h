@@ -4,7 +4,19 @@
 // listener lists when it links to the entity and removes it when it
 // unlinks; the entity never owns them. The blocks themselves come with the
 // script block library.
+//
+// The NPC triggers (below the entity's) hear what an NPC's brain decides:
+// its mental state, its enemy and threat coming and going, a cover passed,
+// and the light on it. Each appends its interface to one of the body's
+// lists when it links to the body (once per link: a trigger linked twice
+// stands twice and is told twice) and takes out every copy when it
+// unlinks. Threads: the lists change on the thread that links the graph
+// (the game thread); the body walks them from its brain's update, on the
+// thread that runs it. A listener told from a worker does no more there
+// than what is safe beside the game thread (the mental-state trigger only
+// queues a callback).
 
+#include "core/containers/u_vector.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
@@ -12,7 +24,16 @@
 
 class uobject;
 class human;
+class base_brain_unit;
 struct hit_info;
+
+namespace ai {
+enum emental_state : u8;
+} // namespace ai
+
+namespace ucover {
+class cover;
+} // namespace ucover
 
 namespace vs {
 
@@ -111,6 +132,82 @@ public:
     // The watched object's squared distance went from `previous` (-1: not
     // measured yet) to `current` across the threshold.
     virtual void check_object(float previous, float current) = 0;
+};
+
+// ---- the NPC triggers ----
+class itrigger_npc_state {
+public:
+    virtual ~itrigger_npc_state() = default;
+    // `force`: asked by the trigger's own check, not by a change.
+    virtual void trigger(ai::emental_state state, bool force, const gtl::weak_ptr<uobject>& enemy) = 0;
+};
+
+class itrigger_npc_enemy {
+public:
+    virtual ~itrigger_npc_enemy() = default;
+    virtual void begin(const gtl::weak_ptr<uobject>& enemy) = 0;
+    virtual void end(const gtl::weak_ptr<uobject>& enemy) = 0;
+    // The enemy came back onto the body's navigation map, or left it.
+    virtual void aimap_enter() = 0;
+    virtual void aimap_leave() = 0;
+};
+
+class itrigger_npc_threat {
+public:
+    virtual ~itrigger_npc_threat() = default;
+    virtual void begin(const gtl::weak_ptr<uobject>& threat) = 0;
+    virtual void end(const gtl::weak_ptr<uobject>& threat) = 0;
+    // The threat rose to the danger level.
+    virtual void uber(const gtl::weak_ptr<uobject>& threat) = 0;
+};
+
+class itrigger_npc_pass_cover {
+public:
+    virtual ~itrigger_npc_pass_cover() = default;
+    virtual void on_event(const gtl::weak_ptr<ucover::cover>& cover, base_brain_unit& brain) = 0;
+};
+
+class itrigger_npc_illuminated {
+public:
+    virtual ~itrigger_npc_illuminated() = default;
+    // The brain's lit flag before and after its update, and the squared
+    // distance (m²) from the body's centre to the controlled object's eye.
+    virtual void on_event(int was_lit, int is_lit, float squared_distance) = 0;
+};
+
+class itrigger_npc_illumination {
+public:
+    virtual ~itrigger_npc_illumination() = default;
+    virtual void on_event(float luminosity) = 0;
+};
+
+// A body's list of one kind of listener (16-bit count, in the order of
+// linking, duplicates kept).
+//
+// A listener told may unlink itself or another listener, or link one: the
+// walk re-reads the count before each step and reads only below it, so it
+// never reads a freed slot. An unlink moves the last entry into the hole,
+// so the moved listener may be passed over for that event, as with any
+// list that keeps no order.
+template <class Listener>
+class npc_listener_list {
+public:
+    // False when the list is full (the caller logs).
+    [[nodiscard]] bool link(Listener* listener) { return listener && m_items.push_back(listener); }
+    // Every copy; the number taken out.
+    u32 unlink(const Listener* listener) { return m_items.erase_fast_every(listener); }
+    u32 size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+
+    template <class F>
+    void tell(F&& call)
+    {
+        for (u32 i = 0; i < m_items.size(); ++i)
+            call(*m_items[i]);
+    }
+
+private:
+    u_vector16<Listener*> m_items;
 };
 
 } // namespace vs

@@ -67,6 +67,16 @@ script_block set_enemy_block(const set_enemy_record& record)
             }};
 }
 
+script_block npc_state_trigger_block(bool active, u8 min_state, u8 max_state)
+{
+    return {"triggers/npc mental state", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", true);
+                out.w_u8(0, "min_mental_state", "u8", min_state);
+                out.w_u8(0, "max_mental_state", "u8", max_state);
+            }};
+}
+
 script_block dispersion_block(float amount)
 {
     return {"actions/npc/dispersion", [=](u_archive& out) { out.w_fp32(0, "amount", "fp32", amount); }};

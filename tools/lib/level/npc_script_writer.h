@@ -20,6 +20,8 @@
 //   hit_power_block     "actions/npc/hit_power": "power"
 //   ammo_spend_block    "trigger/ammo spend": "active", "min_cnt", "max_cnt"
 //   npc_reload_block    "actions/npc/reload": "if_need"
+//   npc_state_trigger_block "triggers/npc mental state": "active", "player",
+//                       "min_mental_state", "max_mental_state"
 //   plain_npc_block     a block of this family with no fields of its own
 //                       (scripted fire, freegun, animated gunmode, throws)
 //
@@ -59,6 +61,8 @@ struct set_enemy_record {
     bool threat = false, lock = false;
 };
 script_block set_enemy_block(const set_enemy_record& record);
+// Pins: "Event" 0, "target" 1, "Initiator" 2.
+script_block npc_state_trigger_block(bool active, u8 min_state, u8 max_state);
 script_block dispersion_block(float amount);
 script_block hit_power_block(float power);
 script_block ammo_spend_block(bool active, u32 min_cnt, u32 max_cnt);

@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
+#include "game/npc/human/human_group_brain_unit.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
@@ -98,6 +99,16 @@ void human_brain_unit::destroy()
     ai_brain_unit::destroy();
     force_cover = {};
     search_evaluator.deinit();
+}
+
+gtl::intrusive_ptr<brain_unit_group> human_brain_unit::create_group()
+{
+    return gtl::intrusive_ptr<brain_unit_group>(new human_group_brain_unit(group_name_value));
+}
+
+void human_brain_unit::on_group_changed()
+{
+    combat_group = group ? group->is_human_group_brain() : nullptr;
 }
 
 void human_brain_unit::add_npc_specific_tasks()

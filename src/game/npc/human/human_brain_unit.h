@@ -122,6 +122,10 @@ public:
     // task.
     void add_npc_specific_tasks() override;
     void on_deactivate() override;
+    // A new squad name gets a human squad brain (human_group_brain_unit.h),
+    // whose combat-action timeouts become the brain's combat_group.
+    gtl::intrusive_ptr<brain_unit_group> create_group() override;
+    void on_group_changed() override;
 
     // ---- level data and saves ----
     void load_dynamic(u_archive& in, u16 version) override;
@@ -411,7 +415,8 @@ public:
     human_cover_evaluator search_evaluator;
 
     class_statics statics;
-    // The squad's combat-action coordination (null: none, no action starts).
+    // The squad's combat-action coordination: the human squad the brain is
+    // in (null: none, no action starts).
     human_combat_group* combat_group = nullptr;
     // Reloads started (the demo counts them).
     u32 reloads_started = 0;

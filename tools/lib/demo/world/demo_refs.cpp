@@ -2,6 +2,7 @@
 
 #include "level/demo/demo_props.h"
 #include "level/level_writer.h"
+#include "level/npc_script_writer.h"
 
 namespace vfx {
 
@@ -60,6 +61,14 @@ void add_simple_half_health(script_graph& graph)
     graph.link(half, 1, graph.add(entity_ref_block(demo_simple_id)), 0);
 }
 
+// The mental-state trigger's pins: "Event", "target", "Initiator".
+void add_soldier_alert(script_graph& graph)
+{
+    const s16 alert = graph.add(npc_state_trigger_block(true, demo_alert_state, demo_danger_state));
+    graph.link(alert, 0, echo(graph, demo_soldier_alert_line), activate);
+    graph.link(alert, 1, graph.add(entity_ref_block(demo_soldier_b_id)), 0);
+}
+
 } // namespace
 
 void add_demo_references(script_graph& graph, s16 level_start)
@@ -68,6 +77,7 @@ void add_demo_references(script_graph& graph, s16 level_start)
     add_soldier_weapon(graph, level_start);
     add_crate_speed(graph, level_start);
     add_simple_half_health(graph);
+    add_soldier_alert(graph);
 }
 
 } // namespace vfx

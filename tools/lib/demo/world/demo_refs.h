@@ -13,7 +13,10 @@
 //     hears it (at rest), demo_crate_moving_line when a shot pushes it
 //     faster than demo_crate_speed, and the rest line again when it slows;
 //   - a falling health threshold of demo_simple_half on the simple NPC
-//     echoes demo_simple_half_line on the hit that crosses it.
+//     echoes demo_simple_half_line on the hit that crosses it;
+//   - a mental-state trigger on soldier B echoes demo_soldier_alert_line
+//     each time its brain's mental state changes to one from alert
+//     (demo_alert_state) to danger.
 
 #include "level/script_writer.h"
 
@@ -27,6 +30,8 @@ inline constexpr const char* demo_crate_named_line = "demo: crate named demo_cra
 inline constexpr const char* demo_crate_moving_line = "demo: crate moving";
 inline constexpr const char* demo_crate_resting_line = "demo: crate resting";
 inline constexpr const char* demo_simple_half_line = "demo: simple NPC at half health";
+inline constexpr const char* demo_soldier_alert_line = "demo: soldier b is alert";
+inline constexpr u8 demo_alert_state = 30, demo_danger_state = 50;
 
 void add_demo_references(script_graph& graph, s16 level_start);
 
