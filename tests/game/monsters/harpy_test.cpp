@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "ai/cover/ucover.h"
@@ -286,6 +287,47 @@ TEST_F(harpy_brain, the_cover_crit_applies_only_to_a_plain_first_step_onto_a_poi
     pass(1001);
     int mode = harpy_brain_unit::jump_plain, flag = 1;
     EXPECT_FALSE(brain->try_cover_crit(crit_link(0, "jump_crit"), 0, mode, flag)) << "the window closed";
+}
+
+TEST_F(harpy_brain, the_nearby_scan_takes_the_nearest_cover_and_of_two_nearly_as_near_the_one_facing_its_way)
+{
+    EXPECT_EQ(brain->move_type_param, harpy_brain_unit::no_param) << "a skeleton without \"move_type\"";
+    // The harpy at the origin faces +z; two covers about a metre away (the
+    // second 0.01 m² nearer: a near tie), each facing +x or +z; a third
+    // 1.5 m away.
+    const auto scan = [&](float first_facing_x, float second_facing_x) {
+        table().unload_dynamic();
+        cover_files::level_spec level;
+        for (const auto& [x, z, fx] : {std::tuple{1.0f, 0.0f, first_facing_x}, std::tuple{0.0f, 0.995f, second_facing_x},
+                                       std::tuple{-1.5f, 0.0f, 0.0f}}) {
+            cover_files::cover_spec c;
+            c.position[0] = x;
+            c.position[2] = z;
+            c.facing[0] = fx;
+            c.facing[2] = fx != 0 ? 0.0f : 1.0f;
+            level.covers.push_back(c);
+        }
+        const std::vector<u8> file = cover_files::level_file(level);
+        EXPECT_TRUE(table().load_level_file(file.data(), u32(file.size())));
+        EXPECT_TRUE(table().cover_types.resize(1));
+        brain->cur_cover.reset();
+        return brain->set_cur_cover(harpy_brain_unit::exclude_none) && brain->cur_cover.get()
+                   ? int(brain->cur_cover.get() - table().covers.data())
+                   : -1;
+    };
+    body->xform.c = {0, 0, 0, 1};
+    body->xform.k = {0, 0, 1, 0};
+    EXPECT_EQ(scan(1.0f, 0.0f), 1) << "a near tie: the one facing the harpy's way";
+    EXPECT_EQ(scan(0.0f, 1.0f), 0) << "a near tie: the first faces its way better and keeps it";
+    table().covers[0].cover_type_id = 7;
+    table().covers[1].cover_type_id = 7;
+    brain->cur_cover.reset();
+    ASSERT_TRUE(brain->set_cur_cover(harpy_brain_unit::exclude_none));
+    EXPECT_EQ(brain->cur_cover.get(), &table().covers[2]) << "covers of no known type are passed over";
+    EXPECT_TRUE(brain->set_cur_cover(harpy_brain_unit::exclude_none)) << "the cover it is at holds";
+    body->xform.c = {10, 0, 10, 1};
+    brain->cur_cover.reset();
+    EXPECT_FALSE(brain->set_cur_cover(harpy_brain_unit::exclude_none)) << "no cover within 2 m";
 }
 
 TEST(harpy_fall, a_dead_harpy_over_the_ground_rises_to_its_height_and_never_above_then_sinks_onto_it)

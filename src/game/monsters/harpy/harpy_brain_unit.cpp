@@ -9,6 +9,7 @@
 #include "core/math/urandom.h"
 #include "game/monsters/harpy/cover_graph_search.h"
 #include "game/monsters/harpy/harpy.h"
+#include "game/monsters/harpy/harpy_scripted_task.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -64,6 +65,8 @@ harpy* harpy_brain_unit::object() const
 
 void harpy_brain_unit::construct(uobject* self, ground::holder* holder)
 {
+    if (!default_task())
+        default_task(std::make_unique<harpy_scripted_task>());
     monster_brain_unit::construct(self, holder);
     last_jump_cover = prev_jump_cover = 0;
     static const str_shared name("move_type");
@@ -452,8 +455,9 @@ int harpy_brain_unit::part_cover_path(base_task& task, const ai_script_part& par
         return monster_brain_unit::part_start(task, part);
     if (from->cover_id == target->cover_id)
         return on_part_completed(task, false);
+    // The driver walks the cover links of a cover path by its jump script.
     ai_movement_goal goal;
-    goal.type = ai::goal_cover;
+    goal.type = ai::goal_cover_ex;
     goal.pos = target->position;
     goal.node = target->node();
     goal.target0.assign(cur_cover);

@@ -4,6 +4,8 @@
 // level's cover links, so every path of this brain is a cover path. On
 // top of the monster brain it keeps
 //
+//   - its default task, harpy_scripted_task, which runs the harpy's own
+//     scripts;
 //   - its own cover (`cur_cover`), the cover the harpy is at or last
 //     reached, found by a scan of the covers within 2 m (set_cur_cover),
 //     with the skeleton parameter "move_type" written for it;
