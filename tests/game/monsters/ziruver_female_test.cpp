@@ -119,6 +119,41 @@ TEST_F(female_actions, without_an_enemy_only_the_wait_may_start_and_only_in_a_fi
     EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 1);
 }
 
+TEST_F(female_actions, an_enemy_must_be_remembered_near_where_it_is_and_inside_the_window_with_its_ends)
+{
+    gtl::intrusive_ptr<female_body> foe{new female_body};
+    foe->health = 100;
+    brain->enemy = gtl::weak_ptr<uobject>(foe.get());
+    body->xform.c = {0, 0, 0, 1};
+    const struct {
+        float foe_x, remembered_x, remembered_z;
+        int starts;
+        const char* what;
+    } cases[] = {
+        {4, 4, 0, 1, "inside the window"},
+        {2, 2, 0, 1, "at dist_min"},
+        {6, 6, 0, 1, "at dist_max"},
+        {6.01f, 6.01f, 0, 0, "past dist_max"},
+        {1.99f, 1.99f, 0, 0, "before dist_min"},
+        {4, 4, 4.99f, 1, "remembered within 5 m (the window measured to the remembered place)"},
+        {4, 4, 5.01f, 0, "remembered more than 5 m from where it is"},
+    };
+    for (const auto& c : cases) {
+        foe->xform.c = {c.foe_x, 0, 0, 1};
+        brain->enemy_pos = {c.remembered_x, 0, c.remembered_z};
+        if (c.remembered_z > 4)
+            record.actions[ziruver_female::act_roar].dist_max = 7;
+        EXPECT_EQ(brain->roar_task.can_be_active(0, 0), c.starts) << c.what;
+        record.actions[ziruver_female::act_roar].dist_max = 6;
+    }
+    foe->xform.c = {4, 0, 0, 1};
+    brain->enemy_pos = {4, 0, 0};
+    brain->wait_task.cur_scr_id(ai::scr_wall_idle);
+    EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 1) << "the wait takes the same window with an enemy";
+    brain->enemy_pos = {4, 0, 6};
+    EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 0) << "and the same memory rule";
+}
+
 TEST_F(female_actions, set_state_parts_spend_the_repetitions_then_draw_the_cooldown)
 {
     record.actions[ziruver_female::act_roar] = {0, 10, 700, 700, 2, 2};
