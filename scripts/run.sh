@@ -846,6 +846,11 @@ check_demo_combat() {
         -E '^demo_combat: demo_dark came [0-9.]+ m and bit the player [1-9][0-9]* times \(health fell [1-9][0-9]* times, [0-9]+ hit markers\)$'
     expect "$combat_log" 'the demo monsters did not bite the player and die' 'demo_combat: ' \
         -E '^demo_combat: 3 monsters bit the player [1-9][0-9]* times and died$'
+    # On the second level the harpy searches the links of its three perches
+    # for the next one, locks it and leaps there, again and again; killed,
+    # it comes down from its perch (demo_harpy_flight.h).
+    expect "$combat_log" 'the demo harpy did not leap between its perches and fall when killed' 'demo_combat: the harpy' \
+        -xF 'demo_combat: the harpy leapt between covers 4 times and fell when killed'
     # The player's rifle shoots the armed soldier by the crates dead.
     expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
         -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'
@@ -1271,6 +1276,10 @@ known_alerts=(
     # seats it as its gunner and sets its aim parameters on it through the
     # NPC animation driver, which the player has not (said once a crew).
     '!G [demo_kulemet]: anim param [kulemet_yaw] is missing for [demo_player]'
+    # demo_combat ends on the second level ("change_map"), whose own player
+    # carries none of the demo player's ammunition: the HUD's ammo ribbon
+    # says so once for each slot that still names it.
+    '!No ammo item. Save level, bleat !!!'
 )
 # Each "!" line once, after the number of times it was said.
 alert_counts=$(cat "$transcript.out" "$transcript.err" | tr -d '\r' | grep -E '^#?!' | sort | uniq -c |

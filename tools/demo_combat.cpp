@@ -94,7 +94,11 @@
 // aggressor, then demo_ziruver_M", "demo_combat: 2 ziruvers fell into crits
 // N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h),
 // and the monsters that bit and died are counted ("demo_combat: 3 monsters
-// bit the player M times and died");
+// bit the player M times and died"); last the level changes to the second
+// demo level, whose harpy leaps from perch to perch over the perches'
+// links until it is killed and falls ("demo_combat: the harpy leapt
+// between covers N times and fell when killed",
+// tools/lib/demo/monsters/demo_harpy_flight.h);
 // "quit".
 // The exit status is 0 when it was so.
 //
@@ -113,6 +117,7 @@
 #include "demo/monsters/demo_monster_bites.h"
 #include "demo/monsters/demo_monster_fight.h"
 #include "demo/monsters/demo_monster_wake.h"
+#include "demo/monsters/demo_harpy_flight.h"
 #include "demo/monsters/demo_ziruver_pack.h"
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
@@ -269,6 +274,7 @@ int run()
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
     std::printf("demo_combat: the player's throws and shots echoed '%s' x%d and '%s' x%d\n",
                 vfx::demo_player_fired_line, s_fired_echoes.load(), vfx::demo_low_ammo_line, s_low_ammo_echoes.load());
+    (void)vfx::print_demo_harpy_flight(vfx::fly_demo_harpy(vfx::demo_frame, 4, 3000));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

@@ -2373,6 +2373,16 @@ void monster_class_seeds(seed_folder& seeds)
     seeds.add("monster_params", vfx::lurker_static_record({.caption = "LURKER"}, lists, {}));
     seeds.add("monster_params", vfx::watchman_static_record({.caption = "WATCHMAN"}, lists, {}));
     seeds.add("monster_params", vfx::ameba_static_record({.version = 27, .caption = "AMEBA"}, lists, {}));
+    seeds.add("monster_params", vfx::harpy_static_record({.caption = "HARPY"}, {}, {}));
+    seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, {}));
+    // Reversed counts and cooldowns, and no sections at all.
+    vfx::ziruver_female_fields reversed;
+    for (vfx::ziruver_action_fields& a : reversed.sections) {
+        std::swap(a.count_min, a.count_max);
+        std::swap(a.cooldown_min, a.cooldown_max);
+    }
+    seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, reversed));
+    seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, {{}, 0.5f, 0.2f}));
     const vfx::bytes whole = vfx::monster_static_record({}, {}, lists);
     const vfx::bytes tail = archive_bytes(0, [&](u_archive& out) { vfx::write_monster_fields(out, lists); });
     if (whole.size() > tail.size())
@@ -4322,7 +4332,8 @@ void npc_body_seeds(seed_folder& seeds)
 // camera records.
 void npc_state_seeds(seed_folder& seeds)
 {
-    const auto placed = [](const vfx::npc_level_fields& npc) {
+    // `kind` writes the kind's own level data after the body's.
+    const auto placed = [](const vfx::npc_level_fields& npc, const std::function<void(u_archive&)>& kind = {}) {
         return archive_bytes(0x10, [&](u_archive& out) {
             vfx::write_npc_level_head(out, npc);
             vfx::entity_spawn_fields entity;
@@ -4331,6 +4342,8 @@ void npc_state_seeds(seed_folder& seeds)
             vfx::write_effect_spawn(out, {});
             vfx::write_entity_spawn(out, entity);
             vfx::write_npc_level_data(out, npc);
+            if (kind)
+                kind(out);
         });
     };
     const auto saved = [](const vfx::npc_active_fields& npc) {
@@ -4343,6 +4356,27 @@ void npc_state_seeds(seed_folder& seeds)
     };
     const auto brain = [](u_archive& out) { vfx::write_simple_brain_active(out, {}); };
     seeds.add("npc_state", joined({{0}, placed({})}));
+    // The harpy (bit 1): its level flag, then its save state with a
+    // monster brain, the move mode and its own keys; a fall rate that is
+    // not a number and a move mode past the last.
+    vfx::npc_level_fields monster_npc;
+    monster_npc.brain = [](u_archive& b) { vfx::write_monster_brain_level_data(b, {}); };
+    const auto harpy_saved = [&](u8 mode, u8 flags, float rate) {
+        return archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 4050});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [](u_archive& b) { vfx::write_monster_brain_active(b, {}); }});
+            out.w_u8(0, "_vs_mmode", "u8", mode);
+            out.w_bool8_bits(0, "flags", "bool8", flags);
+            out.w_u32(0, "_ice_crack", "u32", 0xFFFFFFF0u);
+            out.w_fp32(0, "_adjust_ground_dist", "fp32", rate);
+        });
+    };
+    seeds.add("npc_state",
+              joined({{2}, placed(monster_npc, [](u_archive& out) { out.w_bool(0, "always_crack_ice", "bool", true); })}));
+    seeds.add("npc_state", joined({{3}, harpy_saved(1, 0x07, -0.003f)}));
+    seeds.add("npc_state", joined({{3}, harpy_saved(9, 0xFF, std::numeric_limits<float>::quiet_NaN())}));
     seeds.add("npc_state", joined({{0}, placed({.dying_from = 9, .flags = 0xFF, .offmesh_penalty = 3})}));
     seeds.add("npc_state", joined({{1}, saved({.brain = brain})}));
     vfx::npc_active_fields past;

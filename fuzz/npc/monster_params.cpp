@@ -1,7 +1,10 @@
 // A monster kind's class record (its options byte first, then the version)
 // as the kind's manager hands it to monster::static_params, the lurker's,
-// the watchman's and the ameba's: a record read whole saves flat and loads back the same, the
-// name lists keeping their counts (a count past the data reads no names).
+// the watchman's, the ameba's, the harpy's and the ziruver female's: a
+// record read whole saves flat and loads back the same, the name lists
+// keeping their counts (a count past the data reads no names), the
+// female's action sections their bounds (a missing section reads as
+// zeros, reversed bounds as they stand).
 #include <cstdint>
 
 #include "archive_input.h"
@@ -10,12 +13,34 @@
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 #include "game/monsters/ameba.h"
+#include "game/monsters/harpy/harpy.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/ziruver_female.h"
 
 namespace {
 
 // `flat_version`: the version the flat copy names (a saved ameba names its
 // cartridge's class by id, which the versions after 26 read).
+template <class Record>
+void check_kind_fields(const Record&, const Record&)
+{
+}
+
+void check_kind_fields(const harpy::static_params& a, const harpy::static_params& b)
+{
+    check(a.cover_crit_time == b.cover_crit_time && a.cover_crit_cooldown == b.cover_crit_cooldown);
+    check(a.ragdoll_in_water == b.ragdoll_in_water);
+}
+
+void check_kind_fields(const ziruver_female::static_params& a, const ziruver_female::static_params& b)
+{
+    for (u32 i = 0; i < ziruver_female::action_count; ++i) {
+        check(a.actions[i].count_min == b.actions[i].count_min && a.actions[i].count_max == b.actions[i].count_max);
+        check(a.actions[i].cooldown_min == b.actions[i].cooldown_min &&
+              a.actions[i].cooldown_max == b.actions[i].cooldown_max);
+    }
+}
+
 template <class Record>
 void check_round_trip(const uint8_t* data, size_t size, u16 flat_version = 1)
 {
@@ -45,6 +70,7 @@ void check_round_trip(const uint8_t* data, size_t size, u16 flat_version = 1)
     check(second.throw_weapon_locator == first.throw_weapon_locator);
     check(second.group_model_type == first.group_model_type);
     check(second.crit_cooldown == first.crit_cooldown);
+    check_kind_fields(first, second);
 }
 
 } // namespace
@@ -55,5 +81,7 @@ FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
     check_round_trip<lurker::static_params>(data, size);
     check_round_trip<watchman::static_params>(data, size);
     check_round_trip<ameba::static_params>(data, size, ameba::static_params::last_named_keys + 1);
+    check_round_trip<harpy::static_params>(data, size);
+    check_round_trip<ziruver_female::static_params>(data, size);
     return 0;
 }

@@ -1,21 +1,56 @@
 // Arbitrary bytes as an NPC body's level data or save state: the first
-// byte picks the layer (even the level data, odd the save state, read after
-// a plain level data), the rest is the archive. The readers must stay
-// inside the bytes, keep the death kind within 0-2 and the graph parameters
-// within their bound, and save what they loaded.
+// byte picks the layer (bit 0 clear the level data, set the save state,
+// read after a plain level data) and the body (bit 1 clear the simple NPC,
+// set the harpy, a monster with the monster's move-mode byte and the
+// harpy's flags, ice stamp and fall rate), the rest is the archive. The
+// readers must stay inside the bytes, keep the death kind within 0-2, the
+// graph parameters within their bound, the move mode within 0-2 and the
+// fall rate finite, and save what they loaded.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
+#include "game/monsters/harpy/harpy.h"
 #include "game/npc/simple.h"
 #include "objects/spawning/uobject_t.h"
 
 namespace {
 
 using simple_body = uobject_t<simple, 0, 25>;
+using harpy_body = uobject_t<harpy, 0, 25>;
+
+void check_kind(const simple&) {}
+
+void check_kind(const harpy& body)
+{
+    check(body.vs_mmode <= monster::mmode_passive);
+    check(std::isfinite(body.adjust_ground_dist));
+}
+
+template <class Body>
+void read_body(u_archive& in, bool active)
+{
+    gtl::intrusive_ptr<Body> body(new Body);
+    body->health = 100;
+    body->_construct();
+    if (active)
+        body->load_active(in, 30);
+    else
+        body->load_dynamic(in, 30);
+    check(body->dying_from <= 2);
+    check(body->graph_values().size() <= 255);
+    check_kind(*body);
+    check_saves([&](u_archive& out) {
+        body->save_dynamic(out);
+        body->save_active(out);
+    });
+    check(in.unread() >= 0 && in.unread() <= in.lane().size());
+    body->unload_dynamic();
+}
 
 } // namespace
 
@@ -26,21 +61,10 @@ FUZZ_TARGET(npc_state)(const uint8_t* data, size_t size)
     archive_input input(data + 1, size - 1);
     if (!input.archive)
         return 0;
-    const u_archive_ptr& in = input.archive;
-    gtl::intrusive_ptr<simple_body> body(new simple_body);
-    body->health = 100;
-    body->_construct();
-    if (data[0] % 2 == 0)
-        body->load_dynamic(*in, 30);
+    const bool active = (data[0] & 1) != 0;
+    if (data[0] & 2)
+        read_body<harpy_body>(*input.archive, active);
     else
-        body->load_active(*in, 30);
-    check(body->dying_from <= 2);
-    check(body->graph_values().size() <= 255);
-    check_saves([&](u_archive& out) {
-        body->save_dynamic(out);
-        body->save_active(out);
-    });
-    check(in->unread() >= 0 && in->unread() <= in->lane().size());
-    body->unload_dynamic();
+        read_body<simple_body>(*input.archive, active);
     return 0;
 }

@@ -158,6 +158,11 @@ void monster::role_param(u16 index, float value)
         value = 1.0f;
     else if (vs_mmode == mmode_active)
         value = 0.0f;
+    anim_param(index, value);
+}
+
+void monster::anim_param(u16 index, float value)
+{
     scripted_control::params& values = graph_values();
     if (!runner() || index >= values.size())
         return;

@@ -485,11 +485,8 @@ int monster_brain_unit::override_move_facing(ai_local_movement_goal& goal, float
 
 void monster_brain_unit::write_param(u16 index, float value)
 {
-    if (!owner_monster || index == no_param || !owner_monster->runner())
-        return;
-    scripted_control::params& values = owner_monster->graph_values();
-    if (index < values.size())
-        values[index] = uskeleton::variant_t<6>::number(value);
+    if (owner_monster)
+        owner_monster->anim_param(index, value);
 }
 
 int monster_brain_unit::on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag)

@@ -39,7 +39,9 @@
 
 
 class base_group_brain_unit;
+class harpy_brain_unit;
 class ziruver_brain_unit;
+class ziruver_female_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -74,6 +76,8 @@ public:
     monster_brain_unit* is_monster_brains() override { return this; }
     const monster_brain_unit* is_monster_brains() const override { return this; }
     virtual ziruver_brain_unit* is_ziruver_brains() { return nullptr; }
+    virtual harpy_brain_unit* is_harpy_brains() { return nullptr; }
+    virtual ziruver_female_brain_unit* is_ziruver_female_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 

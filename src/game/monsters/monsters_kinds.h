@@ -5,6 +5,7 @@
 // placeholder.
 
 #include "game/monsters/ameba.h"
+#include "game/monsters/harpy/harpy.h"
 #include "game/monsters/plain_bodies.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/rat.h"
@@ -23,7 +24,7 @@ using rat_kind = rat;
 using woman_kind = woman;
 using darkchild_kind = darkchild;
 using anomaly_kind = anomaly;
-using harpy_kind = placeholder_kind<centity>;
+using harpy_kind = harpy;
 using lurker_kind = lurker;
 using watchman_kind = watchman;
 using big_mother_kind = big_mother;

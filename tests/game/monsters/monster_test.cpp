@@ -85,7 +85,8 @@ kind_answers made_by_manager(u32 class_id)
                  {"big_mother", object->dcast_big_mother() != nullptr},
                  {"lurker", object->dcast_lurker() != nullptr},
                  {"ameba", object->dcast_ameba() != nullptr},
-                 {"ziruver_female", object->dcast_ziruver_female() != nullptr}};
+                 {"ziruver_female", object->dcast_ziruver_female() != nullptr},
+                 {"harpy", object->dcast_harpy() != nullptr}};
     for (const auto& cast : casts)
         if (cast.is)
             out.casts.emplace_back(cast.name);
@@ -100,6 +101,8 @@ kind_answers made_by_manager(u32 class_id)
     out.own_record = std::is_same_v<kind_record, lurker::static_params>     ? "lurker"
                      : std::is_same_v<kind_record, watchman::static_params> ? "watchman"
                      : std::is_same_v<kind_record, ameba::static_params>    ? "ameba"
+                     : std::is_same_v<kind_record, harpy::static_params>    ? "harpy"
+                     : std::is_same_v<kind_record, ziruver_female::static_params> ? "ziruver_female"
                                                                             : "";
     out.record_class = object->params ? object->params->info.class_id : 0;
     return out;
@@ -126,8 +129,11 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         {"LURKER", made_by_manager<lurker_kind>, {"lurker"}, true, false, "vss_ver_6", "lurker"},
         {"GRIZLY", made_by_manager<grizly_kind>, {}, false, false, "vss_ver_6", ""},
         {"AMEBA", made_by_manager<ameba_kind>, {"ameba"}, false, false, "vss_ver_7", "ameba"},
-        {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
-        {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6", ""},
+        {"ZIRUVER_FEMALE", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6",
+         "ziruver_female"},
+        {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6",
+         "ziruver_female"},
+        {"HARPY", made_by_manager<harpy_kind>, {"harpy"}, false, true, "vss_ver_6", "harpy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.class_name);

@@ -1,6 +1,7 @@
 #include "ai/cover_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -151,7 +152,7 @@ type_spec demo_types()
 {
     type_spec types;
     types.inner_types = {"low_wall", "crate"};
-    types.types = {{"crate_stand", 1, 0}, {"crate_sit", 2, 0}};
+    types.types = {{"crate_stand", 1, 0}, {"crate_sit", 2, 0}, {"harpy_perch", 6, 0}};
     types.link_masks = {0x01, 0x02};
     return types;
 }
@@ -194,6 +195,31 @@ bool write_demo_covers(const std::filesystem::path& level_folder)
     return vfx::write_file(level_folder / "nav_map.covers", level_file(level)) &&
            vfx::write_file(level_folder / "nav_map.human_combat_covers.pc",
                            human_combat_file(level, demo_combat_covers(), 8, 1, demo_combat_poses));
+}
+
+level_spec yard_level()
+{
+    level_spec level;
+    for (u32 i = 0; i < 3; ++i) {
+        const float angle = float(i) * 2.0943951f;
+        cover_spec cover;
+        cover.position[0] = yard_perch_centre[0] + yard_perch_radius * std::sin(angle);
+        cover.position[1] = yard_perch_height;
+        cover.position[2] = yard_perch_centre[2] + yard_perch_radius * std::cos(angle);
+        cover.facing[0] = -std::sin(angle);
+        cover.facing[2] = -std::cos(angle);
+        cover.cover_type = demo_perch_type;
+        level.covers.push_back(cover);
+    }
+    for (u16 i = 0; i < 3; ++i)
+        for (u16 step : {u16(1), u16(2)})
+            level.links.push_back({i, u16((i + step) % 3), demo_link_motion, 1, 1});
+    return level;
+}
+
+bool write_yard_covers(const std::filesystem::path& level_folder)
+{
+    return vfx::write_file(level_folder / "nav_map.covers", level_file(yard_level()));
 }
 
 level_spec row_level(u32 covers, u32 links)

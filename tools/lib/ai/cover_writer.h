@@ -88,12 +88,25 @@ std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16
 // "sit_left", "sit_right" and "up_left". They stand in the hall's connected
 // region (0).
 inline constexpr const char* demo_link_motion = "cover_jump";
+// The game's cover types: "crate_stand" (type class 1), "crate_sit" (2)
+// and "harpy_perch" (6, the covers a harpy perches on), all of shape 0.
+inline constexpr u8 demo_perch_type = 2;
 type_spec demo_types();
 level_spec demo_level();
 std::vector<u16> demo_combat_covers();
 inline constexpr u8 demo_combat_poses = 0x13;
 // The two level files into the level folder.
 bool write_demo_covers(const std::filesystem::path& level_folder);
+
+// The second demo level's perches: three "harpy_perch" covers in a ring
+// about yard_perch_centre, 1.5 m up, facing the centre, each linked to
+// both others (cost 1, the motion demo_link_motion). Into the level's
+// folder as its cover file.
+inline constexpr float yard_perch_centre[3] = {2, 0, 1};
+inline constexpr float yard_perch_radius = 3;
+inline constexpr float yard_perch_height = 1.5f;
+level_spec yard_level();
+bool write_yard_covers(const std::filesystem::path& level_folder);
 
 // A level of `covers` covers in a row, `links` links between neighbours
 // and `combat` human combat covers: the benchmark's level.

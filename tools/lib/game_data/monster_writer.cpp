@@ -108,6 +108,32 @@ void write_lurker_fields(u_archive& out, const lurker_fields& f)
     out.w_fp32(0, "nolair_attack_chance", "fp32", f.nolair_attack_chance);
 }
 
+void write_harpy_fields(u_archive& out, const harpy_fields& f)
+{
+    out.w_u32(0, "cover_crit_time", "u32", f.cover_crit_time);
+    out.w_u32(0, "cover_crit_cooldown", "u32", f.cover_crit_cooldown);
+    out.w_bool(0, "ragdoll_in_water", "bool", f.ragdoll_in_water);
+}
+
+void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& f)
+{
+    for (const ziruver_action_fields& a : f.sections) {
+        if (a.section.empty())
+            continue;
+        auto section = out.do_w_section(0, a.section.c_str(), "section");
+        if (!section)
+            continue;
+        section->w_fp32(0, "dist_min", "fp32", a.dist_min);
+        section->w_fp32(0, "dist_max", "fp32", a.dist_max);
+        section->w_u32(0, "cooldown_min", "u32", a.cooldown_min);
+        section->w_u32(0, "cooldown_max", "u32", a.cooldown_max);
+        section->w_s32(0, "count_min", "s32", a.count_min);
+        section->w_s32(0, "count_max", "s32", a.count_max);
+    }
+    out.w_fp32(0, "melee_dot_min", "fp32", f.melee_dot_min);
+    out.w_fp32(0, "melee_dot_max", "fp32", f.melee_dot_max);
+}
+
 void write_watchman_fields(u_archive& out, const watchman_fields& f)
 {
     out.w_fp32(0, "avoid_angle", "fp32", f.avoid_angle);
@@ -183,6 +209,17 @@ bytes watchman_static_record(const static_params_fields& object, const monster_f
                              const watchman_fields& watchman)
 {
     return kind_static_record(object, fields, watchman, write_watchman_fields);
+}
+
+bytes harpy_static_record(const static_params_fields& object, const monster_fields& fields, const harpy_fields& harpy)
+{
+    return kind_static_record(object, fields, harpy, write_harpy_fields);
+}
+
+bytes ziruver_female_static_record(const static_params_fields& object, const monster_fields& fields,
+                                   const ziruver_female_fields& female)
+{
+    return kind_static_record(object, fields, female, write_ziruver_female_fields);
 }
 
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,

@@ -74,6 +74,26 @@ struct ameba_fields {
     explosive_data_record explosive = {};
 };
 
+// The harpy's fields after the monster's (ms).
+struct harpy_fields {
+    u32 cover_crit_time = 1000, cover_crit_cooldown = 5000;
+    bool ragdoll_in_water = true;
+};
+// The ziruver female's: one section per action ("turn" .. "wait"), then
+// the melee's head-dot window. A section left out of `sections` (its
+// name empty) is not written.
+struct ziruver_action_fields {
+    std::string section;
+    float dist_min = 0, dist_max = 10;
+    u32 cooldown_min = 1000, cooldown_max = 3000;
+    s32 count_min = 1, count_max = 3;
+};
+struct ziruver_female_fields {
+    std::vector<ziruver_action_fields> sections = {{"turn"}, {"melee", 0, 2}, {"roar"}, {"range", 4, 20},
+                                                   {"lookout"}, {"wait"}};
+    float melee_dot_min = 0, melee_dot_max = 1;
+};
+
 // The monster brain's level data: its five gait values, in file order
 // (m/s and rad/s).
 struct monster_brain_level_fields {
@@ -103,6 +123,8 @@ void write_monster_fields(u_archive& out, const monster_fields& fields);
 void write_lurker_fields(u_archive& out, const lurker_fields& fields);
 void write_watchman_fields(u_archive& out, const watchman_fields& fields);
 void write_ameba_fields(u_archive& out, const ameba_fields& fields, u16 version);
+void write_harpy_fields(u_archive& out, const harpy_fields& fields);
+void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& fields);
 
 // A monster kind's whole record (archive options 0: bare values), the
 // lurker's, the watchman's and the ameba's.
@@ -112,6 +134,10 @@ bytes lurker_static_record(const static_params_fields& object, const monster_fie
                            const lurker_fields& lurker);
 bytes watchman_static_record(const static_params_fields& object, const monster_fields& fields,
                              const watchman_fields& watchman);
+bytes harpy_static_record(const static_params_fields& object, const monster_fields& fields,
+                          const harpy_fields& harpy);
+bytes ziruver_female_static_record(const static_params_fields& object, const monster_fields& fields,
+                                   const ziruver_female_fields& female);
 // The record's version is the object's.
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
                           const ameba_fields& ameba);

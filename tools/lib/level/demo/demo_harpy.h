@@ -1,0 +1,32 @@
+#pragma once
+// The second demo level's monsters: the harpy "demo_harpy" ("HARPY", id
+// 4050) perched on the first of the yard's three perches (cover_writer.h,
+// yard_level), and the ziruver female "demo_ziruver_female"
+// ("ZIRUVER_FEMALE", id 4051) standing by the yard's west wall, both on
+// the demo monster's model and hostile to the player. The harpy's class
+// record is the monster's with a 1 s cover-crit window and a 5 s
+// cool-down; the female's gives each of her actions its distance window,
+// cooldown and repetitions. tools/demo_combat goes to the level at its
+// end, lets the harpy leap from perch to perch and kills it.
+//
+// Tools code: plain values in, bytes out.
+
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "game_data/monster_writer.h"
+#include "level/entity_list_writer.h"
+
+namespace vfx {
+
+inline constexpr u16 demo_harpy_id = 4050, demo_ziruver_female_id = 4051;
+inline constexpr const char* demo_harpy_name = "demo_harpy";
+inline constexpr const char* demo_ziruver_female_name = "demo_ziruver_female";
+inline constexpr float demo_ziruver_female_position[3] = {-5, 0, -3};
+inline constexpr float demo_harpy_health = 10;
+
+std::vector<entity_fields> demo_yard_monster_entities();
+// The "HARPY" and "ZIRUVER_FEMALE" records under static-data id 0.
+void add_demo_yard_monster_static_data(chunk_file& config);
+
+} // namespace vfx
