@@ -5,6 +5,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/scripted_task.h"
 #include "animation/player/animated.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -205,6 +206,17 @@ ai_script& base_npc::script(script_slot slot)
     if (!held)
         held = new ai_script();
     return *held;
+}
+
+ai_script& base_npc::fresh_script(script_slot slot)
+{
+    ai_script& refilled = script(slot);
+    base_brain_unit* brain = base_brains();
+    class scripted_task* task = brain ? brain->scripted_task() : nullptr;
+    if (task && task->script() == &refilled)
+        task->cur_scr(nullptr);
+    refilled.parts.clear();
+    return refilled;
 }
 
 void base_npc::remove_pending_calls()

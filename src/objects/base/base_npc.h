@@ -455,14 +455,18 @@ public:
     // The movement commands of level scripts (npc_commands.h). The body
     // keeps the block's callbacks while it moves; a kind that walks
     // overrides these, the plain body ignores them.
-    // Going to an object: the brain's scripted task runs the body's goto
-    // script (set the target, a path to it, the move, the success
-    // callback); already near enough with a direct route, success comes
-    // at once without a move. Covers and cover evaluators are not gone to
-    // yet. A dead or dying body logs and calls nothing.
+    // Going to the block's entity, cover or evaluated cover
+    // (game/npc/base_npc_goto.cpp): the brain's scripted task runs the
+    // body's goto script (the goal, a path to it, the move within
+    // "target_range" or the whole path, `on_success`); already within
+    // "not_going_range" with a direct route, `on_success` is queued for the
+    // brain without a move. A dead or dying body logs and calls nothing; a
+    // body in a jump or climb, or a block that names nothing to go to (or
+    // an evaluator without parameters), calls `on_failed` at once.
     virtual void vs_goto_target(const vs::iaction_goto_target* action, const serializable_vs_callback& on_success,
                                 const serializable_vs_callback& on_failed);
-    // Stops the goto script if it runs; no callback.
+    // Stops the goto script if it runs (its on-exit parts run); no
+    // callback.
     virtual void vs_goto_target_detach(const vs::iaction_goto_target* action);
     // ---- script paths and checks (game/npc/base_npc_script_hooks.cpp) ----
     // Each hook below takes the owner-thread lock (body_lock) and stops the
@@ -513,10 +517,12 @@ public:
     // owner-thread lock (the game thread runs it while a worker may be
     // updating the body).
     void on_gamestart();
-    // "base_npc:on_cover_reached": the part of a move to a cover that
-    // tells the cover manager the brain's cover was passed (without a
-    // cover manager yet: nothing).
+    // "base_npc:on_cover_reached": the part of a move to a script-chosen
+    // cover that tells the cover manager the brain's cover was passed
+    // (without a link), as a walk along cover links tells it of each.
     void on_cover_reached();
+    // The queued call of on_cover_reached for this body.
+    serializable_callback cover_reached_callback();
     // The queued call of on_gamestart for this body.
     serializable_callback gamestart_callback();
     // Told each frame of the body's life with its health (the kinds'
@@ -854,14 +860,21 @@ public:
         fallback_script,
         interest_script,
         cover_escape_script,
-        // The open-fire block's script (human::vs_fire); not saved either.
+        // The human's request scripts (human::vs_fire, the grenade throw,
+        // the animated action and the weapon change); not saved either.
         fire_script,
+        grenade_script,
+        action_script,
         script_slot_count
     };
     static constexpr u32 saved_script_count = cover_escape_script;
     gtl::intrusive_ptr<ai_script> scripts[script_slot_count];
     // The slot's script, made (no id, no name, no parts) when it has none.
     ai_script& script(script_slot slot);
+    // The slot's script emptied for a script hook to refill. While the
+    // brain's scripted task runs it, the task ends it first (its on-exit
+    // parts run), so no part the task is running is freed under it.
+    ai_script& fresh_script(script_slot slot);
     // Appends the body's own scripts in a fixed order (a kind appends its
     // base's first, then its own): saved references to them are places in
     // this list, so the order must be the same when a game is saved and

@@ -48,11 +48,13 @@ public:
     virtual gtl::weak_ptr<uobject> entity() const = 0;
     virtual gtl::weak_ptr<ucover::cover> cover() const = 0;
     virtual cover_evaluator* cover_eval() const = 0;
-    // A derived block supplies a cover evaluation's parameters; true when a
+    // A derived block supplies a cover evaluation's parameters (the band,
+    // the cover type and the callback for no cover found); true when a
     // linked evaluator is to be used. The go-to block answers false.
-    virtual bool cover_eval_params(float& min_dist, float& max_dist, u32& flags,
-                                   serializable_callback& callback) const = 0;
-    virtual block* dcast_block() = 0;
+    virtual bool cover_eval_params(float& min_dist, float& max_dist, u32& cover_type,
+                                   serializable_callback& on_cover_failed) const = 0;
+    // The block itself, for the graph it belongs to.
+    virtual const block* dcast_block() const = 0;
 
     goto_target_params params;
 
