@@ -3,12 +3,12 @@
 // fallback, interest and the human's request scripts): the values their
 // parts carry and the callbacks they call at once.
 
+#include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/scripts/ai_script.h"
 #include "core/archive/serializable_callback.h"
 #include "core/memory/intrusive_ptr.h"
-
-class uobject;
+#include "objects/base/uobject.h"
 
 namespace npc_script {
 
@@ -40,6 +40,13 @@ inline void call_if_set(const serializable_callback& callback)
 {
     if (!callback.empty())
         callback();
+}
+
+// The brain's scripted task, null without a brain or without one.
+inline class scripted_task* scripted_task_of(uobject& body)
+{
+    base_brain_unit* brain = body.base_brains();
+    return brain ? brain->scripted_task() : nullptr;
 }
 
 } // namespace npc_script

@@ -66,6 +66,9 @@ namespace ucover {
 class cover;
 struct link;
 } // namespace ucover
+namespace vs {
+struct set_interest_request;
+}
 class ccamera_base;
 class ccamera_shot_effector;
 
@@ -497,12 +500,45 @@ public:
     // the brain and, unless the body is under script control, to the
     // movement-hit listeners.
     void on_movement_hit(const object_ref& other) override;
+    // ---- cover paths, fallback and interest (base_npc_cover_paths.cpp) ----
+    // Each builds one of the body's own scripts (fresh_script), makes it the
+    // scripted task's current script and raises the brain's priority. The
+    // cover-path hooks and their detaches ignore a block of another graph
+    // than the one that reserves the body (locked_vs).
+    // From cover `from` to cover `to` along the cover links: a dead body
+    // logs; a cover whose type's shape is not the body's pathfinding shape,
+    // or a brain without a scripted task, stops silently.
+    virtual void vs_play_cover_path(const vs::iaction_play_cover_path* action, const serializable_vs_callback& on_failed,
+                                    const serializable_vs_callback& on_done, const gtl::weak_ptr<ucover::cover>& from,
+                                    const gtl::weak_ptr<ucover::cover>& to);
+    // When the cover path runs: it stops, the body stops and `on_canceled`.
+    virtual void vs_play_cover_path_detach(const vs::iaction_play_cover_path* action,
+                                           const serializable_vs_callback& on_canceled);
+    // The same for covers that may lie off the ground: the body first goes
+    // to a ground cover near it (and leaves a `from` off the ground through
+    // a ground cover near that), then on along the links in cover-route
+    // mode. Between two ground covers it is the plain form. 1 when a script
+    // started.
+    virtual int vs_play_cover_path_ex(const vs::iaction_play_cover_path* action, const serializable_vs_callback& on_failed,
+                                      const serializable_vs_callback& on_done, const gtl::weak_ptr<ucover::cover>& from,
+                                      const gtl::weak_ptr<ucover::cover>& to);
+    virtual void vs_play_cover_path_ex_detach(const vs::iaction_play_cover_path* action,
+                                              const serializable_vs_callback& on_canceled);
+    // Away from the brain's enemy, between the two distances (m): without
+    // an enemy or a goal, `on_failed` at once; a dead or jumping body logs.
     virtual void vs_fallback(u32 min_radius, u32 max_radius, const serializable_vs_callback& on_success,
-                             const serializable_vs_callback& on_failed)
-    {
-        (void)min_radius, (void)max_radius, (void)on_success, (void)on_failed;
-    }
-    virtual void vs_fallback_detach() {}
+                             const serializable_vs_callback& on_failed);
+    // Stops the fallback when it runs; logs otherwise.
+    virtual void vs_fallback_detach();
+    // The block's interest goes to the brain's look manager; the body turns
+    // to it with its whole body only for an object interest aimed with the
+    // full body while it is scripted (or rides a parent, is the player's,
+    // or dies) and no scripted work or patrol walk runs.
+    using centity::vs_clear_interest;
+    using centity::vs_set_interest;
+    virtual void vs_set_interest(const vs::set_interest_request* action, const serializable_callback& on_done,
+                                 const serializable_callback& on_end);
+    virtual void vs_clear_interest(const vs::set_interest_request* action);
     // A dead body's ragdoll is placed by its point raised by half its
     // larger horizontal extent: the point at its feet may lie under the
     // floor it sprawls on. The lift is worked out by update_state.
