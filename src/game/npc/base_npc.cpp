@@ -256,6 +256,13 @@ void base_npc::uprise_priority_ai(const char* reason)
     scheduler_rtp_enable(reason);
 }
 
+void base_npc::uprise_priority_script(const char* reason)
+{
+    if (base_brain_unit* brain = base_brains())
+        brain->uprise_priority_script();
+    scheduler_rtp_enable(reason);
+}
+
 void base_npc::danger_activity(u8 activity, int a, u8 b)
 {
     (void)a, (void)b;

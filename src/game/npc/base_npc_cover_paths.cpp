@@ -90,9 +90,7 @@ bool coverlink_path_exists(base_npc& body, base_brain_unit& brain, const gtl::we
 void start_script(base_npc& body, class scripted_task& task, ai_script& script, const char* who)
 {
     task.cur_scr(&script);
-    if (base_brain_unit* brain = body.base_brains())
-        brain->uprise_priority_script();
-    body.scheduler_rtp_enable(who);
+    body.uprise_priority_script(who);
 }
 
 // The running cover path stops; the rebuilt script stops the body and

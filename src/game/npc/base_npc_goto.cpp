@@ -55,12 +55,6 @@ bool resolve_goal(const vs::iaction_goto_target& action, goto_goal& goal)
            action.cover_eval_params(goal.min_dist, goal.max_dist, goal.cover_type, goal.on_cover_failed);
 }
 
-float squared_distance(const _vector& a, const _vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // Already at the goal: within "not_going_range" (from 0.001) with a direct
 // route to it.
 bool within_not_going_range(const base_npc& body, base_brain_unit& brain, const _vector& goal, float range)
@@ -261,8 +255,7 @@ void base_npc::vs_goto_target(const vs::iaction_goto_target* action, const seria
         add_callback(going.parts, ai::part_call_callback, cover_reached_callback());
     add_exit_parts(going.parts);
     task->cur_scr(&going);
-    brain->uprise_priority_script();
-    scheduler_rtp_enable("base_npc::vs_goto_target");
+    uprise_priority_script("base_npc::vs_goto_target");
 }
 
 void base_npc::vs_goto_target_detach(const vs::iaction_goto_target* action)

@@ -69,8 +69,7 @@ void base_npc::vs_check_threat(const vs::action_check_threat* action, const seri
     name_after_threat(check, *brain);
     fill_threat_script(check, callback);
     task->cur_scr(&check);
-    brain->uprise_priority_script();
-    scheduler_rtp_enable("base_npc::vs_check_threat");
+    uprise_priority_script("base_npc::vs_check_threat");
 }
 
 void base_npc::vs_check_threat_detach(const vs::action_check_threat* action)

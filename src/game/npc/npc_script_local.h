@@ -42,6 +42,12 @@ inline void call_if_set(const serializable_callback& callback)
         callback();
 }
 
+inline float squared_distance(const _vector& a, const _vector& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // The brain's scripted task, null without a brain or without one.
 inline class scripted_task* scripted_task_of(uobject& body)
 {

@@ -603,6 +603,9 @@ public:
     // scheduler for real-time updates of the body; `reason` names the
     // caller.
     void uprise_priority_ai(const char* reason);
+    // A script hook handed the brain new work: its next heavy update runs
+    // at once and the scheduler gives the body real-time updates.
+    void uprise_priority_script(const char* reason);
     // The brain's squad role changed.
     virtual void on_role() {}
     // ---- what the kinds answer of themselves ----
@@ -899,8 +902,8 @@ public:
         // The human's request scripts (human::vs_fire, the grenade throw,
         // the animated action and the weapon change); not saved either.
         fire_script,
-        grenade_script,
         action_script,
+        grenade_script,
         script_slot_count
     };
     static constexpr u32 saved_script_count = cover_escape_script;
