@@ -217,7 +217,10 @@ public:
         add(ai::part_run_path, value::uint32(0));
     }
 
-    void add(ai::parts code, const value& a, const value& b = {}) { add_entered(m_parts, m_options.fast_switch, code, a, b); }
+    void add(ai::parts code, const value& a, const value& b = {})
+    {
+        add_entered(m_parts, m_options.fast_switch, code, a, b);
+    }
 
 private:
     bool leave_through_ground_cover(const gtl::weak_ptr<ucover::cover>& from, const gtl::weak_ptr<ucover::cover>& near)
@@ -241,9 +244,9 @@ private:
 
 } // namespace
 
-int base_npc::vs_play_cover_path_ex(const vs::iaction_play_cover_path* action, const serializable_vs_callback& on_failed,
-                                    const serializable_vs_callback& on_done, const gtl::weak_ptr<ucover::cover>& from,
-                                    const gtl::weak_ptr<ucover::cover>& to)
+int base_npc::vs_play_cover_path_ex(const vs::iaction_play_cover_path* action,
+                                    const serializable_vs_callback& on_failed, const serializable_vs_callback& on_done,
+                                    const gtl::weak_ptr<ucover::cover>& from, const gtl::weak_ptr<ucover::cover>& to)
 {
     if (!action)
         return 0;
@@ -295,7 +298,8 @@ bool fallback_goal(const base_npc& body, base_brain_unit& brain, float min_dist,
     const uobject* enemy = brain.enemy.get();
     if (!enemy || !enemy->is_alive())
         return false;
-    _vector away = {body.xform.c.x - brain.enemy_pos.x, body.xform.c.y - brain.enemy_pos.y, body.xform.c.z - brain.enemy_pos.z, 0};
+    const _vector& at = body.xform.c;
+    _vector away = {at.x - brain.enemy_pos.x, at.y - brain.enemy_pos.y, at.z - brain.enemy_pos.z, 0};
     _vector goal = body.xform.c;
     ground::pos node = ground::pos::invalid();
     if (!brain.animation.find_sector_goal(body.xform.c, goal, node, min_dist, max_dist, away, npc_angles::pi))
@@ -384,7 +388,8 @@ bool enforces_interest(const base_npc& body, const base_brain_unit& brain, const
 bool interest_turn_allowed(const base_npc& body, base_brain_unit& brain)
 {
     if (brain.need_complete_movement()) {
-        rlog("!G jumping or climbing NPC can't look at the interest [%s][%s]", body.name().c_str(), look_target_name(brain));
+        rlog("!G jumping or climbing NPC can't look at the interest [%s][%s]", body.name().c_str(),
+             look_target_name(brain));
         return false;
     }
     const base_task* current = brain.tasks.cur_task();

@@ -152,7 +152,8 @@ private:
         if (!enemy && g_level)
             enemy = g_level->player();
         ucover::cover_search_params search;
-        search.cover_type = goal.cover_type < cover_type_count ? s32(goal.cover_type) : ucover::cover_search_params::any;
+        const bool typed = goal.cover_type < cover_type_count;
+        search.cover_type = typed ? s32(goal.cover_type) : ucover::cover_search_params::any;
         search.flags = evaluated_cover_flags;
         const bool found =
             goal.evaluator->find_best(locker, &m_body, enemy, goal.min_dist, goal.max_dist, m_body.xform.c, search);

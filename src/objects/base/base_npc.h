@@ -500,7 +500,7 @@ public:
     // the brain and, unless the body is under script control, to the
     // movement-hit listeners.
     void on_movement_hit(const object_ref& other) override;
-    // ---- cover paths, fallback and interest (base_npc_cover_paths.cpp) ----
+    // ---- cover paths, fallback and interest (game/npc/base_npc_cover_paths.cpp) ----
     // Each builds one of the body's own scripts (fresh_script), makes it the
     // scripted task's current script and raises the brain's priority. The
     // cover-path hooks and their detaches ignore a block of another graph
@@ -508,9 +508,9 @@ public:
     // From cover `from` to cover `to` along the cover links: a dead body
     // logs; a cover whose type's shape is not the body's pathfinding shape,
     // or a brain without a scripted task, stops silently.
-    virtual void vs_play_cover_path(const vs::iaction_play_cover_path* action, const serializable_vs_callback& on_failed,
-                                    const serializable_vs_callback& on_done, const gtl::weak_ptr<ucover::cover>& from,
-                                    const gtl::weak_ptr<ucover::cover>& to);
+    virtual void vs_play_cover_path(const vs::iaction_play_cover_path* action,
+                                    const serializable_vs_callback& on_failed, const serializable_vs_callback& on_done,
+                                    const gtl::weak_ptr<ucover::cover>& from, const gtl::weak_ptr<ucover::cover>& to);
     // When the cover path runs: it stops, the body stops and `on_canceled`.
     virtual void vs_play_cover_path_detach(const vs::iaction_play_cover_path* action,
                                            const serializable_vs_callback& on_canceled);
@@ -519,9 +519,9 @@ public:
     // a ground cover near that), then on along the links in cover-route
     // mode. Between two ground covers it is the plain form. 1 when a script
     // started.
-    virtual int vs_play_cover_path_ex(const vs::iaction_play_cover_path* action, const serializable_vs_callback& on_failed,
-                                      const serializable_vs_callback& on_done, const gtl::weak_ptr<ucover::cover>& from,
-                                      const gtl::weak_ptr<ucover::cover>& to);
+    virtual int vs_play_cover_path_ex(const vs::iaction_play_cover_path* action,
+                                      const serializable_vs_callback& on_failed, const serializable_vs_callback& on_done,
+                                      const gtl::weak_ptr<ucover::cover>& from, const gtl::weak_ptr<ucover::cover>& to);
     virtual void vs_play_cover_path_ex_detach(const vs::iaction_play_cover_path* action,
                                               const serializable_vs_callback& on_canceled);
     // Away from the brain's enemy, between the two distances (m): without

@@ -301,7 +301,7 @@ public:
     // replaced by it; a change is told to the property triggers.
     void vs_property(const vs::action* action, const char* name, u32 bit, s32 value, const str_shared& text, int add);
 
-    // ---- the script triggers it tells (human_speech.cpp) ----
+    // ---- the script triggers it tells (game/npc/human/human_speech.cpp) ----
     // Each list is told in its order (player_triggers.h); the triggers add
     // and remove themselves.
     vs::listener_list<vs::itrigger_alert_search> alert_search_triggers;
@@ -327,7 +327,7 @@ public:
     // starting count; `out` unchanged without a magazine weapon.
     void init_ammo_spend(u32& out) const;
 
-    // ---- speech (human_speech.cpp) ----
+    // ---- speech (game/npc/human/human_speech.cpp) ----
     // The groups the human may speak in, split from `text` at commas.
     void set_speech_groups(const char* text);
     speech::groups allowed_speech_groups;
