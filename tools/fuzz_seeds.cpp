@@ -5036,9 +5036,42 @@ void npc_movement_block_seeds(seed_folder& seeds)
     patrol.state = {.movement_type = "crawl", .target = 0x9999, .flags = 0xFFFFFFFF, .approach_speed = -1.0e30f};
     const s16 patrol_walk = graph.add(vfx::play_patrol_path_block(patrol));
     const s16 npc = graph.add(vfx::entity_ref_block(777));
+    // A go-to whose point is an evaluator with no distance at all, and its
+    // types out of range.
+    const s16 go_evaluated = graph.add(vfx::goto_target_block({.target_range = 0, .not_going_range = 0,
+                                                               .movement_type = 254, .arrival_type = 200}));
+    const s16 no_band = graph.add(vfx::nearest_evaluator_block(0, 0, 0, 0));
     graph.link(go, 0, npc, 0);
+    graph.link(go_evaluated, 0, no_band, 0);
+    graph.link(go_evaluated, 1, npc, 0);
     graph.link(walk, 3, npc, 0);
     graph.link(patrol_walk, 3, npc, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+}
+
+// The cover-path blocks of both forms with every switch and every pin
+// linked: the NPC, a cover that exists nowhere and a cover the level
+// lacks, "success", "failed" and "canceled" into a fuzz block.
+void npc_cover_path_block_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 plain = graph.add(vfx::cover_path_block({.fast_switch = true, .fast_callback = true,
+                                                       .take_last_cover = true}));
+    const s16 ex = graph.add(vfx::cover_path_block({.ex = true, .fast_callback = true}));
+    const s16 npc = graph.add(vfx::entity_ref_block(777));
+    const s16 from = graph.add(vfx::cover_ref_block(0));
+    const s16 to = graph.add(vfx::cover_ref_block(0xFFFE));
+    const s16 hear = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+    for (const s16 path : {plain, ex}) {
+        graph.link(path, 0, npc, 0);
+        graph.link(path, 1, from, 0);
+        graph.link(path, 2, to, 0);
+        for (s16 output = 3; output < 6; ++output)
+            graph.link(path, output, hear, 0);
+    }
     for (const u8 options : {u8(0), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);
@@ -7899,6 +7932,7 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     npc_movement_block_seeds(seeds);
+    npc_cover_path_block_seeds(seeds);
     npc_fire_block_seeds(seeds);
     block_table_seeds(seeds);
     trade_trigger_seeds(seeds);

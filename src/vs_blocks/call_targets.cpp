@@ -10,6 +10,7 @@
 #include "vs_blocks/actions/player/vs_civil_mode.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/ai/cover_path_blocks.h"
 #include "vs_blocks/actions/station/vs_drezina_actions.h"
 #include "vs_blocks/actions/station/vs_npc_state_action.h"
 #include "vs_blocks/ai/ai_triggers.h"
@@ -83,11 +84,13 @@ constexpr vs_call_target_row rows[] = {
     plain<&vs::trigger_npc_state::do_trigger>("trigger_npc_state:do_trigger", "triggers/npc mental state"),
     plain<&vs::action_goto_target_base::on_failed>("action_goto_target:on_failed", "actions/goto_target"),
     plain<&vs::action_fallback::on_failed>("action_fallback:on_failed", "actions/fallback"),
+    plain<&vs::action_play_cover_path::on_failed>("action_play_cover_path:on_failed", "actions/play cover path"),
+    plain<&vs::action_play_cover_path::on_canceled>("action_play_cover_path:on_canceled", "actions/play cover path"),
     plain<&pending::action_set_hide_cover::on_reached>("action_set_hide_cover:on_reached",
                                                        "actions/npc/set_hide_cover"),
     plain<&vs::trade_take_item::mt_take>("trade_take_item:mt_take", "trade/take item"),
 };
-static_assert(std::size(rows) == 31);
+static_assert(std::size(rows) == 33);
 
 // The station blocks' callbacks: the timer-queued stroke outputs, the
 // go-to's and the stop's that the handcar keeps, and the NPC riding

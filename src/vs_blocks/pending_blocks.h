@@ -147,8 +147,6 @@ public:
 };
 class action_set_speech_groups final : public opaque_block {};
 class action_play_dialog final : public opaque_block {};
-class action_play_cover_path final : public opaque_block {};
-class action_play_cover_path_ex final : public opaque_block {};
 class action_play_delta final : public opaque_block {};
 class action_make_immortal final : public opaque_block {};
 class action_make_invul final : public opaque_block {};

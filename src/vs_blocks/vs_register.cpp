@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "vs_blocks/actions/engine/vs_hud_particle_actions.h"
+#include "vs_blocks/ai/cover_path_blocks.h"
 #include "vs_blocks/actions/engine/vs_session_actions.h"
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/entity/vs_effect_actions.h"
@@ -431,8 +432,8 @@ std::span<const vs_block_row> rows()
         row<pending::action_play_dialog>("actions/play dialog", "actions/npc[Q]/play dialog"),
         row<action_play_path>("actions/play path", "actions/npc[Q]/play path"),
         row<action_play_patrol_path>("actions/play patrol path", "actions/npc[Q]/play patrol path"),
-        row<pending::action_play_cover_path>("actions/play cover path", "actions/npc[Q]/play cover path"),
-        row<pending::action_play_cover_path_ex>("actions/play cover path ex", "actions/npc[Q]/play cover path ex"),
+        row<action_play_cover_path>("actions/play cover path", "actions/npc[Q]/play cover path"),
+        row<action_play_cover_path_ex>("actions/play cover path ex", "actions/npc[Q]/play cover path ex"),
         row<pending::action_play_delta>("actions/entity/add gesture", "actions/npc[Q]/play delta"),
         row<pending::action_make_immortal>("actions/make immortal", "actions/npc[Q]/make/immortal"),
         row<pending::action_make_invul>("actions/make invul", "actions/npc[Q]/make/invulnerable"),

@@ -488,6 +488,15 @@ public:
     // animation state, times its animation speed factor: 0.01 of it for
     // type 0, 0 for another type or without a body.
     float anim_state_speed(u8 type, int sprint) const;
+    // The speed of a gait (emovement_type) handed to path searches: the
+    // animation state's (kinds with their own gaits override it).
+    virtual float movement_type_speed(u32 type, int sprint) const { return anim_state_speed(u8(type), sprint); }
+    // Whether the body turns to its target before it walks (a kind that
+    // cannot turn while walking says so).
+    virtual bool need_turn_before_move() const { return false; }
+    // Whether the brain goes to a cover from cover to cover when it starts
+    // beside one.
+    virtual bool check_cover_by_cover() const { return false; }
     // A goal's point and node adjusted for the movement type and target.
     virtual void check_pathfind_goal(ai::movementtype type, const uobject* target, _vector& point,
                                      ground::pos& node) const

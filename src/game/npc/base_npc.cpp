@@ -5,6 +5,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/scripted_task.h"
 #include "animation/player/animated.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -207,6 +208,17 @@ ai_script& base_npc::script(script_slot slot)
     return *held;
 }
 
+ai_script& base_npc::fresh_script(script_slot slot)
+{
+    ai_script& refilled = script(slot);
+    base_brain_unit* brain = base_brains();
+    class scripted_task* task = brain ? brain->scripted_task() : nullptr;
+    if (task && task->script() == &refilled)
+        task->cur_scr(nullptr);
+    refilled.parts.clear();
+    return refilled;
+}
+
 void base_npc::remove_pending_calls()
 {
     if (g_game) {
@@ -241,6 +253,13 @@ void base_npc::uprise_priority_ai(const char* reason)
 {
     if (m_brain)
         m_brain->uprise_priority_ai(0);
+    scheduler_rtp_enable(reason);
+}
+
+void base_npc::uprise_priority_script(const char* reason)
+{
+    if (base_brain_unit* brain = base_brains())
+        brain->uprise_priority_script();
     scheduler_rtp_enable(reason);
 }
 

@@ -1,6 +1,7 @@
 // The body's side of the level scripts' movement commands (npc_commands.h):
 // the patrol walk handed to the brain's patrol path task; and the script
-// motions that go through the brain's locomotion layer.
+// motions that go through the brain's locomotion layer. The go-to command
+// is base_npc_goto.cpp.
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/patrol_path_task.h"
@@ -82,90 +83,6 @@ void base_npc::vs_play_motion_detach(const vs::iaction_play_motion* action)
     }
     if (base_brain_unit* brain = base_brains())
         brain->animation.end_motion(action->animation, action->bone_part);
-}
-
-namespace {
-
-// Near enough to the target to count as there without moving: within the
-// block's "not_going_range" (from 0.001) with a direct route.
-bool already_there(base_brain_unit& brain, const uobject& self, const uobject& target, float range)
-{
-    if (range < 0.001f)
-        return false;
-    const float dx = target.xform.c.x - self.xform.c.x, dy = target.xform.c.y - self.xform.c.y,
-                dz = target.xform.c.z - self.xform.c.z;
-    ground::pos end = ground::pos::invalid();
-    return dx * dx + dy * dy + dz * dz <= range * range && brain.animation.check_direction(target.xform.c, end, 0);
-}
-
-// The goto script's parts: the target, a path to it, the move (within
-// "target_range" when set), the success callback.
-void fill_goto_script(ai_script& script, const gtl::weak_ptr<uobject>& target, const vs::goto_target_params& params,
-                      const serializable_vs_callback& on_success)
-{
-    using value = ai_script_part::value;
-    ai_script_parts& parts = script.parts;
-    parts.clear();
-    value aim;
-    aim.assign(target);
-    (void)parts.add(ai::part_set_target, aim, {}, {}, {});
-    (void)parts.add(ai::part_get_path_to_target);
-    const u32 movement = params.movement_type == 255 ? 4 : params.movement_type;
-    if (params.target_range > 0.001f) {
-        (void)parts.add(ai::part_move_path_within_dist, value::uint32(movement), value::number(params.target_range), {},
-                        {});
-        (void)parts.add(ai::part_stop_moving, 0);
-    } else {
-        (void)parts.add(ai::part_move_path, movement);
-        (void)parts.add(ai::part_wait_for_movement, 0);
-    }
-    (void)parts.add(ai::part_call_callback, value::callback(on_success), {}, {}, {});
-}
-
-} // namespace
-
-void base_npc::vs_goto_target(const vs::iaction_goto_target* action, const serializable_vs_callback& on_success,
-                              const serializable_vs_callback& on_failed)
-{
-    base_brain_unit* brain = base_brains();
-    class scripted_task* task = brain ? brain->scripted_task() : nullptr;
-    if (!action || !task)
-        return;
-    const threading::owner_spin_lock::holder hold(body_lock);
-    if (health <= 0 || !is_alive()) {
-        rlog("!G dead or dying NPC can't goto target [%s]", name().c_str());
-        return;
-    }
-    if (brain->need_complete_movement() && !brain->only_cover_route()) {
-        rlog("!G jumping or climbing NPC can't goto target [%s]", name().c_str());
-        (void)brain->callbacks.push_back(on_failed);
-        return;
-    }
-    const gtl::weak_ptr<uobject> target = action->entity();
-    const uobject* object = target.get();
-    if (!object || !object->is_alive())
-        return;
-    if (already_there(*brain, *this, *object, action->params.not_going_range)) {
-        (void)brain->callbacks.push_back(on_success);
-        return;
-    }
-    task->cur_scr(nullptr);
-    ai_script& going = script(goto_script);
-    fill_goto_script(going, target, action->params, on_success);
-    task->cur_scr(&going);
-    brain->uprise_priority_script();
-    scheduler_rtp_enable("base_npc::vs_goto_target");
-}
-
-void base_npc::vs_goto_target_detach(const vs::iaction_goto_target* action)
-{
-    base_brain_unit* brain = base_brains();
-    class scripted_task* task = brain ? brain->scripted_task() : nullptr;
-    if (!action || !task || health <= 0)
-        return;
-    const threading::owner_spin_lock::holder hold(body_lock);
-    if (task->script() == scripts[goto_script].get())
-        task->cur_scr(nullptr);
 }
 
 bool base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end)

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "ai/brain/base_brain_unit.h"
+#include "ai/cover/ucover.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
@@ -315,4 +317,14 @@ void base_npc::on_gamestart()
     }
 }
 
-void base_npc::on_cover_reached() {}
+void base_npc::on_cover_reached()
+{
+    if (const base_brain_unit* brain = base_brains())
+        ucover_manager->on_pass_cover(brain->cover(), nullptr, gtl::weak_ptr<uobject>(this));
+}
+
+serializable_callback base_npc::cover_reached_callback()
+{
+    (void)s_frame_targets_registered;
+    return serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object, &cover_reached_call);
+}

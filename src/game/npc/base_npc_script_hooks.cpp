@@ -16,6 +16,7 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/log/log.h"
 #include "core/math/object_math.h"
+#include "game/npc/npc_script_local.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/object_scripts.h"
 #include "objects/vs/iaction_play_particles.h"
@@ -49,18 +50,12 @@ void fill_threat_script(ai_script& script, const serializable_vs_callback& callb
     (void)parts.add(ai::part_call_callback, value::callback(callback), {}, {}, {});
 }
 
-class scripted_task* scripted_task_of(base_npc& body)
-{
-    base_brain_unit* brain = body.base_brains();
-    return brain ? brain->scripted_task() : nullptr;
-}
-
 } // namespace
 
 void base_npc::vs_check_threat(const vs::action_check_threat* action, const serializable_vs_callback& callback)
 {
     (void)action;
-    class scripted_task* task = scripted_task_of(*this);
+    class scripted_task* task = npc_script::scripted_task_of(*this);
     if (!task)
         return;
     base_brain_unit* brain = base_brains();
@@ -74,14 +69,13 @@ void base_npc::vs_check_threat(const vs::action_check_threat* action, const seri
     name_after_threat(check, *brain);
     fill_threat_script(check, callback);
     task->cur_scr(&check);
-    brain->uprise_priority_script();
-    scheduler_rtp_enable("base_npc::vs_check_threat");
+    uprise_priority_script("base_npc::vs_check_threat");
 }
 
 void base_npc::vs_check_threat_detach(const vs::action_check_threat* action)
 {
     (void)action;
-    class scripted_task* task = scripted_task_of(*this);
+    class scripted_task* task = npc_script::scripted_task_of(*this);
     if (!task)
         return;
     const threading::owner_spin_lock::holder hold(body_lock);

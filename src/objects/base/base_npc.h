@@ -70,6 +70,9 @@ struct link;
 namespace memory_space {
 struct object_data;
 } // namespace memory_space
+namespace vs {
+struct set_interest_request;
+}
 class ccamera_base;
 class ccamera_shot_effector;
 
@@ -459,14 +462,18 @@ public:
     // The movement commands of level scripts (npc_commands.h). The body
     // keeps the block's callbacks while it moves; a kind that walks
     // overrides these, the plain body ignores them.
-    // Going to an object: the brain's scripted task runs the body's goto
-    // script (set the target, a path to it, the move, the success
-    // callback); already near enough with a direct route, success comes
-    // at once without a move. Covers and cover evaluators are not gone to
-    // yet. A dead or dying body logs and calls nothing.
+    // Going to the block's entity, cover or evaluated cover
+    // (game/npc/base_npc_goto.cpp): the brain's scripted task runs the
+    // body's goto script (the goal, a path to it, the move within
+    // "target_range" or the whole path, `on_success`); already within
+    // "not_going_range" with a direct route, `on_success` is queued for the
+    // brain without a move. A dead or dying body logs and calls nothing; a
+    // body in a jump or climb, or a block that names nothing to go to (or
+    // an evaluator without parameters), calls `on_failed` at once.
     virtual void vs_goto_target(const vs::iaction_goto_target* action, const serializable_vs_callback& on_success,
                                 const serializable_vs_callback& on_failed);
-    // Stops the goto script if it runs; no callback.
+    // Stops the goto script if it runs (its on-exit parts run); no
+    // callback.
     virtual void vs_goto_target_detach(const vs::iaction_goto_target* action);
     // ---- script paths and checks (game/npc/base_npc_script_hooks.cpp) ----
     // Each hook below takes the owner-thread lock (body_lock) and stops the
@@ -497,12 +504,45 @@ public:
     // the brain and, unless the body is under script control, to the
     // movement-hit listeners.
     void on_movement_hit(const object_ref& other) override;
+    // ---- cover paths, fallback and interest (game/npc/base_npc_cover_paths.cpp) ----
+    // Each builds one of the body's own scripts (fresh_script), makes it the
+    // scripted task's current script and raises the brain's priority. The
+    // cover-path hooks and their detaches ignore a block of another graph
+    // than the one that reserves the body (locked_vs).
+    // From cover `from` to cover `to` along the cover links: a dead body
+    // logs; a cover whose type's shape is not the body's pathfinding shape,
+    // or a brain without a scripted task, stops silently.
+    virtual void vs_play_cover_path(const vs::iaction_play_cover_path* action,
+                                    const serializable_vs_callback& on_failed, const serializable_vs_callback& on_done,
+                                    const gtl::weak_ptr<ucover::cover>& from, const gtl::weak_ptr<ucover::cover>& to);
+    // When the cover path runs: it stops, the body stops and `on_canceled`.
+    virtual void vs_play_cover_path_detach(const vs::iaction_play_cover_path* action,
+                                           const serializable_vs_callback& on_canceled);
+    // The same for covers that may lie off the ground: the body first goes
+    // to a ground cover near it (and leaves a `from` off the ground through
+    // a ground cover near that), then on along the links in cover-route
+    // mode. Between two ground covers it is the plain form. 1 when a script
+    // started.
+    virtual int vs_play_cover_path_ex(const vs::iaction_play_cover_path* action,
+                                      const serializable_vs_callback& on_failed, const serializable_vs_callback& on_done,
+                                      const gtl::weak_ptr<ucover::cover>& from, const gtl::weak_ptr<ucover::cover>& to);
+    virtual void vs_play_cover_path_ex_detach(const vs::iaction_play_cover_path* action,
+                                              const serializable_vs_callback& on_canceled);
+    // Away from the brain's enemy, between the two distances (m): without
+    // an enemy or a goal, `on_failed` at once; a dead or jumping body logs.
     virtual void vs_fallback(u32 min_radius, u32 max_radius, const serializable_vs_callback& on_success,
-                             const serializable_vs_callback& on_failed)
-    {
-        (void)min_radius, (void)max_radius, (void)on_success, (void)on_failed;
-    }
-    virtual void vs_fallback_detach() {}
+                             const serializable_vs_callback& on_failed);
+    // Stops the fallback when it runs; logs otherwise.
+    virtual void vs_fallback_detach();
+    // The block's interest goes to the brain's look manager; the body turns
+    // to it with its whole body only for an object interest aimed with the
+    // full body while it is scripted (or rides a parent, is the player's,
+    // or dies) and no scripted work or patrol walk runs.
+    using centity::vs_clear_interest;
+    using centity::vs_set_interest;
+    virtual void vs_set_interest(const vs::set_interest_request* action, const serializable_callback& on_done,
+                                 const serializable_callback& on_end);
+    virtual void vs_clear_interest(const vs::set_interest_request* action);
     // A dead body's ragdoll is placed by its point raised by half its
     // larger horizontal extent: the point at its feet may lie under the
     // floor it sprawls on. The lift is worked out by update_state.
@@ -517,10 +557,12 @@ public:
     // owner-thread lock (the game thread runs it while a worker may be
     // updating the body).
     void on_gamestart();
-    // "base_npc:on_cover_reached": the part of a move to a cover that
-    // tells the cover manager the brain's cover was passed (without a
-    // cover manager yet: nothing).
+    // "base_npc:on_cover_reached": the part of a move to a script-chosen
+    // cover that tells the cover manager the brain's cover was passed
+    // (without a link), as a walk along cover links tells it of each.
     void on_cover_reached();
+    // The queued call of on_cover_reached for this body.
+    serializable_callback cover_reached_callback();
     // The queued call of on_gamestart for this body.
     serializable_callback gamestart_callback();
     // Told each frame of the body's life with its health (the kinds'
@@ -612,6 +654,9 @@ public:
     // scheduler for real-time updates of the body; `reason` names the
     // caller.
     void uprise_priority_ai(const char* reason);
+    // A script hook handed the brain new work: its next heavy update runs
+    // at once and the scheduler gives the body real-time updates.
+    void uprise_priority_script(const char* reason);
     // The brain's squad role changed.
     virtual void on_role() {}
     // ---- what the kinds answer of themselves ----
@@ -905,14 +950,21 @@ public:
         fallback_script,
         interest_script,
         cover_escape_script,
-        // The open-fire block's script (human::vs_fire); not saved either.
+        // The human's request scripts (human::vs_fire, the grenade throw,
+        // the animated action and the weapon change); not saved either.
         fire_script,
+        action_script,
+        grenade_script,
         script_slot_count
     };
     static constexpr u32 saved_script_count = cover_escape_script;
     gtl::intrusive_ptr<ai_script> scripts[script_slot_count];
     // The slot's script, made (no id, no name, no parts) when it has none.
     ai_script& script(script_slot slot);
+    // The slot's script emptied for a script hook to refill. While the
+    // brain's scripted task runs it, the task ends it first (its on-exit
+    // parts run), so no part the task is running is freed under it.
+    ai_script& fresh_script(script_slot slot);
     // Appends the body's own scripts in a fixed order (a kind appends its
     // base's first, then its own): saved references to them are places in
     // this list, so the order must be the same when a game is saved and

@@ -14,6 +14,7 @@
 
 #include "objects/base/base_npc.h"
 #include "objects/vs/player_triggers.h"
+#include "sound/speech/speech.h"
 
 class ai_brain_unit;
 class inventory_owner;
@@ -256,15 +257,97 @@ public:
     u32 freegun_until = 0;
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     // A script's reload of the magazine weapon in the hands: nothing
-    // without one, nor with if_need while the magazine is full; else the
-    // brain reloads and stops firing, and `on_end` is called once when the
-    // reload ends while the human lives. A later request forgets it.
+    // without one; with if_need while the magazine is full `on_end` is
+    // called at once (nothing to reload is done); else the brain reloads
+    // and stops firing, and `on_end` is called once when the reload ends
+    // while the human lives. A later request forgets it.
     void vs_reload(bool if_need, const serializable_vs_callback& on_end);
     // The brain's reload ended.
     void on_finish_reload();
     serializable_vs_callback vs_finish_reload;
     // A block that goes takes its callbacks back.
     void vs_unlink(const serializable_callback& callback) override;
+
+    // ---- what level scripts ask (game/npc/human/human_script_hooks.cpp) ----
+    // Imposes (`set`) or releases a script-chosen cover on the human brain,
+    // `on_reached` told when the human enters it; a living human only. A
+    // second, different cover logs and replaces the first; releasing with
+    // a live cover other than the forced one logs and keeps it.
+    void force_cover(const gtl::weak_ptr<ucover::cover>& cover, int set, const serializable_callback& on_reached);
+    // The scripted movements first release a forced cover, then run as the
+    // body's.
+    bool vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end) override;
+    void vs_play_cover_path(const vs::iaction_play_cover_path* action, const serializable_vs_callback& on_failed,
+                            const serializable_vs_callback& on_done, const gtl::weak_ptr<ucover::cover>& from,
+                            const gtl::weak_ptr<ucover::cover>& to) override;
+    int vs_play_cover_path_ex(const vs::iaction_play_cover_path* action, const serializable_vs_callback& on_failed,
+                              const serializable_vs_callback& on_done, const gtl::weak_ptr<ucover::cover>& from,
+                              const gtl::weak_ptr<ucover::cover>& to) override;
+    void vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback) override;
+    void vs_check_threat(const vs::action_check_threat* action, const serializable_vs_callback& callback) override;
+    void vs_goto_target(const vs::iaction_goto_target* action, const serializable_vs_callback& on_success,
+                        const serializable_vs_callback& on_failed) override;
+    // The animated action `index` of human_action_requests (0 none, 1
+    // "vs_attack_knee") turned by `angle` (radians), `done` when it plays.
+    void vs_action(u8 index, float angle, const serializable_vs_callback& done) override;
+    // A grenade at `target`: without a target the brain can take, `failed`
+    // at once and the running script goes on.
+    void vs_throw_grenade(const serializable_vs_callback& done, const serializable_vs_callback& failed,
+                          const gtl::weak_ptr<uobject>& target);
+    // The property `name` changed by a script: `value` added (`add`), bit
+    // `bit` (mod 32) set or cleared by `value` (`bit` not all ones), or
+    // replaced by it; a change is told to the property triggers.
+    void vs_property(const vs::action* action, const char* name, u32 bit, s32 value, const str_shared& text, int add);
+
+    // ---- the script triggers it tells (game/npc/human/human_speech.cpp) ----
+    // Each list is told in its order (player_triggers.h); the triggers add
+    // and remove themselves.
+    vs::listener_list<vs::itrigger_alert_search> alert_search_triggers;
+    vs::listener_list<vs::itrigger_auto_interest> new_interest_triggers;
+    vs::listener_list<vs::itrigger_taran> assault_taran_triggers;
+    vs::listener_list<vs::itrigger_wounded> wounded_triggers;
+    vs::listener_list<vs::itrigger_npc_begin_end_dialog> dialog_triggers;
+    vs::listener_list<vs::itrigger_movement_dir> movement_dir_triggers;
+    // The search task's alert search starts and stops.
+    void on_alert_search_begin();
+    void on_alert_search_end();
+    void on_new_interest(const gtl::weak_ptr<uobject>& target) override;
+    // The combat task runs a ram attack.
+    void trigger_assault_taran();
+    // The brain's wounded state begins and ends.
+    void trigger_wounded_enabled();
+    void trigger_wounded_disabled();
+    // The speech manager's dialog with the human begins; it ends: the first
+    // queued danger activity starts, then the triggers hear of the end.
+    void on_begin_dialog();
+    void on_end_dialog();
+    // The active weapon's loaded cartridges, the ammo-spend trigger's
+    // starting count; `out` unchanged without a magazine weapon.
+    void init_ammo_spend(u32& out) const;
+
+    // ---- speech (game/npc/human/human_speech.cpp) ----
+    // The groups the human may speak in, split from `text` at commas.
+    void set_speech_groups(const char* text);
+    speech::groups allowed_speech_groups;
+    str_shared allowed_speech_groups_text;
+    // Written by the speech manager: the dialog the human takes part in,
+    // and whether it is an actor of a primary dialog.
+    str_shared dialog_name;
+    bool is_primary_dialog = false;
+    // The speech activity `id` of the speech manager's table: into its slot
+    // (`interrupt` or `mode` 0); into slot 0 interrupting a dialog that
+    // allows it (or `mode` 1); queued behind the primary dialog (`mode` 2).
+    void danger_activity(u8 id, int interrupt, u8 mode) override;
+    // The activity the human says now: a primary dialog's slot 0, else the
+    // first slot still holding, else during a dialog the used slot that
+    // ended first; empty for none.
+    str_shared danger_activity() const;
+    struct activity_slot {
+        str_shared name;
+        u32 until = 0xFFFFFFFFu;
+    };
+    activity_slot danger_activities[3];
+    u_vector<u8> activities_queue;
 
     // ---- a thrown bundle of loot (heap) ----
     // The human threw a bundle (its network throw): the network player body

@@ -1,7 +1,7 @@
 #pragma once
 // The movement and fire commands a level script hands an NPC body: the
 // block interfaces the body reads (vs::iaction_goto_target,
-// vs::iaction_play_path, vs::iaction_fire)
+// vs::iaction_play_cover_path, vs::iaction_play_path, vs::iaction_fire)
 // and the body's hooks that take them (base_npc::vs_goto_target and kin,
 // base_npc.h). The blocks live in the block library (vs_blocks/npc); the
 // body and its brain carry the movement out and call the block back
@@ -48,16 +48,40 @@ public:
     virtual gtl::weak_ptr<uobject> entity() const = 0;
     virtual gtl::weak_ptr<ucover::cover> cover() const = 0;
     virtual cover_evaluator* cover_eval() const = 0;
-    // A derived block supplies a cover evaluation's parameters; true when a
+    // A derived block supplies a cover evaluation's parameters (the band,
+    // the cover type and the callback for no cover found); true when a
     // linked evaluator is to be used. The go-to block answers false.
-    virtual bool cover_eval_params(float& min_dist, float& max_dist, u32& flags,
-                                   serializable_callback& callback) const = 0;
-    virtual block* dcast_block() = 0;
+    virtual bool cover_eval_params(float& min_dist, float& max_dist, u32& cover_type,
+                                   serializable_callback& on_cover_failed) const = 0;
+    // The block itself, for the graph it belongs to.
+    virtual const block* dcast_block() const = 0;
 
     goto_target_params params;
 
 protected:
     ~iaction_goto_target() = default;
+};
+
+// The cover-path block as the body reads it: the switches of the run from
+// one cover to another (base_npc::vs_play_cover_path and its "ex" form).
+struct cover_path_options {
+    // The path-building parts run at once on entry; the stop is a quick one.
+    bool fast_switch = false;
+    // Success is told when the path completes, not after the final wait.
+    bool fast_callback = false;
+    // The plain form ends by entering the last cover.
+    bool take_last_cover = false;
+};
+
+class iaction_play_cover_path {
+public:
+    // The block itself, for the graph it belongs to.
+    virtual const block* dcast_block() const = 0;
+
+    cover_path_options options;
+
+protected:
+    ~iaction_play_cover_path() = default;
 };
 
 class iaction_play_patrol_path;

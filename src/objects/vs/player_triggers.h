@@ -18,6 +18,7 @@
 // no lock.
 
 #include "core/containers/u_vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 
 class uobject;
@@ -295,6 +296,50 @@ class itrigger_ammo_spend : public linked_listener {
 public:
     // The cartridges left loaded after the shot.
     virtual void trigger(u32 cartridges_left) = 0;
+};
+
+// A human's alert-search listener (human::alert_search_triggers): told
+// when the human's alert search starts and stops.
+class itrigger_alert_search : public linked_listener {
+public:
+    virtual void begin() = 0;
+    virtual void end() = 0;
+};
+
+// A human's interest listener (human::new_interest_triggers): told of
+// each new interest object the human takes.
+class itrigger_auto_interest : public linked_listener {
+public:
+    virtual void check(const gtl::weak_ptr<uobject>& interest) = 0;
+};
+
+// A human's ram listener (human::assault_taran_triggers): told when the
+// human's combat runs a ram attack.
+class itrigger_taran : public linked_listener {
+public:
+    virtual void trigger() = 0;
+};
+
+// A human's wounded listener (human::wounded_triggers): told when the
+// wounded state begins and ends.
+class itrigger_wounded : public linked_listener {
+public:
+    virtual void trigger_enabled() = 0;
+    virtual void trigger_disabled() = 0;
+};
+
+// A human's dialog listener (human::dialog_triggers): told when a dialog
+// the human takes part in begins (true) and ends (false).
+class itrigger_npc_begin_end_dialog : public linked_listener {
+public:
+    virtual void on_event(bool begin) = 0;
+};
+
+// A human's movement-direction listener (human::movement_dir_triggers):
+// tests the human after each of its transform updates.
+class itrigger_movement_dir : public linked_listener {
+public:
+    virtual void check(uobject& body) = 0;
 };
 
 // A human's property listener (human::property_triggers): told when the

@@ -66,6 +66,17 @@ gtl::weak_ptr<ucover::cover> vs_cover_evaluator_of<rating_kind>::find_near(uobje
 }
 
 template <class rating_kind>
+bool vs_cover_evaluator_of<rating_kind>::find_best(ucover::cover_locker& locker, uobject* self, uobject* enemy,
+                                                   float low, float high, const _vector& point,
+                                                   const ucover::cover_search_params& params) const
+{
+    rating_kind search(rating);
+    static_cast<ai_cover_evaluator&>(search).init(self, enemy, low, high, 0);
+    (void)ucover_manager->find_cover(locker, gtl::weak_ptr<uobject>(self), self, point, search.delegate(), params);
+    return locker.locked();
+}
+
+template <class rating_kind>
 bool vs_cover_evaluator_of<rating_kind>::read_fields(u_archive& in)
 {
     rating_kind stored(rating);

@@ -29,6 +29,7 @@
 // Game thread: evaluators are read while their graph runs.
 
 #include "ai/cover/cover_evaluator.h"
+#include "ai/cover/script_cover_evaluator.h"
 #include "ai/cover/ucover.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
@@ -37,22 +38,6 @@
 class uobject;
 
 namespace vs {
-
-// What a block that needs a cover asks of the evaluator linked to it.
-class cover_evaluator {
-public:
-    // The far end of the evaluator's distance band as the level gave it
-    // (unbounded for kinds that store none).
-    virtual float distance() const = 0;
-    // The best-rated cover within `radius` of `point` for `self`, rated
-    // against `enemy` within the band low..high; empty when none rates.
-    virtual gtl::weak_ptr<ucover::cover> find_near(uobject* self, uobject* enemy, float low, float high,
-                                                   const _vector& point, float radius,
-                                                   const ucover::cover_search_params& params) const = 0;
-
-protected:
-    ~cover_evaluator() = default;
-};
 
 class vs_cover_evaluator : public block, public cover_evaluator {
 public:
@@ -92,6 +77,8 @@ public:
     gtl::weak_ptr<ucover::cover> find_near(uobject* self, uobject* enemy, float low, float high,
                                            const _vector& point, float radius,
                                            const ucover::cover_search_params& params) const override;
+    bool find_best(ucover::cover_locker& locker, uobject* self, uobject* enemy, float low, float high,
+                   const _vector& point, const ucover::cover_search_params& params) const override;
 
     rating_kind rating;
 

@@ -73,7 +73,8 @@ public:
     {
         return action_goto_target_base::cover_eval_params(min_dist, max_dist, flags, callback);
     }
-    block* dcast_block() override { return this; }
+    using action_goto_target_base::dcast_block;
+    const block* dcast_block() const override { return this; }
 
     // "target_range", "not_going_range" (fp32), "goto_movement_type" (u8;
     // "movement_type" in graphs of version 0), "arrival_type" (u8),

@@ -141,7 +141,7 @@ public:
     gtl::weak_ptr<ucover::cover> cover() const override { return {}; }
     vs::cover_evaluator* cover_eval() const override { return nullptr; }
     bool cover_eval_params(float&, float&, u32&, serializable_callback&) const override { return false; }
-    vs::block* dcast_block() override { return nullptr; }
+    const vs::block* dcast_block() const override { return nullptr; }
     gtl::weak_ptr<uobject> where;
 };
 
@@ -164,16 +164,20 @@ TEST_F(simple_npc, goto_target_runs_the_goto_script_and_its_detach_stops_it)
     body->vs_goto_target(&order, {}, {});
     EXPECT_STREQ(current(), "script") << "the goto script takes over at once";
     EXPECT_EQ(codes_of(brain->scripted_task()->script()),
-              (codes{ai::part_set_target, ai::part_get_path_to_target, ai::part_move_path, ai::part_wait_for_movement,
-                     ai::part_call_callback}));
-    EXPECT_EQ(brain->scripted_task()->script()->parts[2]._data_0.as_u32(), 4u) << "255 runs";
+              (codes{ai::part_set_scr_failed_callback, ai::part_set_target, ai::part_get_path_to_target,
+                     ai::part_move_path, ai::part_wait_for_movement, ai::part_call_callback,
+                     ai::part_set_cover_route_mode, ai::part_set_path_completed_callback,
+                     ai::part_set_scr_failed_callback}));
+    EXPECT_EQ(brain->scripted_task()->script()->parts[3]._data_0.as_u32(), 4u) << "255 runs";
 
     order.params.target_range = 2.5f;
     order.params.movement_type = 2;
     body->vs_goto_target(&order, {}, {});
     EXPECT_EQ(codes_of(brain->scripted_task()->script()),
-              (codes{ai::part_set_target, ai::part_get_path_to_target, ai::part_move_path_within_dist,
-                     ai::part_stop_moving, ai::part_call_callback}));
+              (codes{ai::part_set_scr_failed_callback, ai::part_set_target, ai::part_get_path_to_target,
+                     ai::part_move_path_within_dist, ai::part_stop_moving, ai::part_call_callback,
+                     ai::part_set_cover_route_mode, ai::part_set_path_completed_callback,
+                     ai::part_set_scr_failed_callback}));
     body->vs_goto_target_detach(&order);
     EXPECT_EQ(brain->scripted_task()->script(), nullptr);
 

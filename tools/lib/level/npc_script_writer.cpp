@@ -15,6 +15,15 @@ script_block goto_target_block(const goto_target_record& record)
             }};
 }
 
+script_block cover_path_block(const cover_path_record& record)
+{
+    return {record.ex ? "actions/play cover path ex" : "actions/play cover path", [record](u_archive& out) {
+                out.w_bool(0, "fast_switch", "bool", record.fast_switch);
+                out.w_bool(0, "fast_callback", "bool", record.fast_callback);
+                out.w_bool(0, "take_last_cover", "bool", record.take_last_cover);
+            }};
+}
+
 script_block fallback_block(u32 min_radius, u32 max_radius)
 {
     return {"actions/fallback", [=](u_archive& out) {

@@ -22,6 +22,8 @@
 //   npc_reload_block    "actions/npc/reload": "if_need"
 //   npc_state_trigger_block "triggers/npc mental state": "active", "player",
 //                       "min_mental_state", "max_mental_state"
+//   cover_path_block    "actions/play cover path" (or "... ex"):
+//                       "fast_switch", "fast_callback", "take_last_cover"
 //   plain_npc_block     a block of this family with no fields of its own
 //                       (scripted fire, freegun, animated gunmode, throws)
 //
@@ -67,6 +69,11 @@ script_block dispersion_block(float amount);
 script_block hit_power_block(float power);
 script_block ammo_spend_block(bool active, u32 min_cnt, u32 max_cnt);
 script_block npc_reload_block(bool if_need);
+struct cover_path_record {
+    bool ex = false;
+    bool fast_switch = false, fast_callback = false, take_last_cover = false;
+};
+script_block cover_path_block(const cover_path_record& record);
 script_block plain_npc_block(const std::string& type);
 
 } // namespace vfx

@@ -294,6 +294,7 @@ void human::update_xform(u32 dt, _matrix& xform)
     m_items->update_inventory_owner();
     if (g_game && g_game->hud && g_level && g_level->player() == this)
         g_game->hud->update(hud_visible(), this, engine.camera());
+    movement_dir_triggers.tell([&](vs::itrigger_movement_dir& t) { t.check(*this); });
 }
 
 void human::load_dynamic(u_archive& in, u16 version)
@@ -371,7 +372,7 @@ bool human::remove_property(const str_shared& name)
 {
     for (u32 i = 0; i < properties.size(); ++i)
         if (properties[i].name == name) {
-            properties.erase(i);
+            properties.erase_fast(i);
             break;
         }
     return true;

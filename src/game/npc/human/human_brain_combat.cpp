@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/cover/ucover.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/npc/human/human_brain_unit.h"
@@ -305,6 +306,21 @@ bool human_brain_unit::can_throw_grenade() const
         return false;
     const inventory_owner* owner = body->dcast_inventory_owner();
     return owner && owner->installed_inventory().get_dynamite();
+}
+
+bool human_brain_unit::find_grenade_target(const uskeleton::variant_t<6u>& target)
+{
+    if (target.kind() == uskeleton::variant_entity && target.entity().get()) {
+        grenade_target = target;
+        return true;
+    }
+    const ucover::cover* held = target.kind() == uskeleton::variant_cover ? target.cover().get() : nullptr;
+    if (!held || grenade_target.cover().get() != held)
+        return false;
+    const float dx = enemy_pos.x - held->position.x, dy = enemy_pos.y - held->position.y,
+                dz = enemy_pos.z - held->position.z;
+    const float r = held->radius_metres();
+    return dx * dx + dy * dy + dz * dz <= r * r;
 }
 
 void human_brain_unit::combat_action_param(float value)

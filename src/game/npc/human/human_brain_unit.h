@@ -291,6 +291,11 @@ public:
     // player agrees (its shared grenade timing) and the body carries a
     // dynamite charge.
     bool can_throw_grenade() const;
+    // Takes a script's grenade target: an object that still exists becomes
+    // grenade_target (true); a cover target stays only while its radius
+    // holds the enemy's position (the walk over the cover's links to the
+    // next covers is not built: false otherwise). Anything else: false.
+    bool find_grenade_target(const uskeleton::variant_t<6u>& target);
     void on_combat_action_signal(const str_shared& signal);
     // The fire queue: a minimum size of 0 lets the brain choose it.
     void weapon_state(u32 fire, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool flag);

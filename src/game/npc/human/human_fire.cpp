@@ -93,9 +93,11 @@ int human::vs_fire(const vs::iaction_fire* action, int start, int weapon_only)
     }
     if (!start)
         return 0;
-    fill_fire_script(firing, action->target_object());
+    const gtl::weak_ptr<uobject> target = action->target_object();
+    firing._name = target.get() ? target.get()->name() : str_shared();
+    fill_fire_script(firing, target);
     task->cur_scr(&firing);
-    unit->uprise_priority_script();
+    uprise_priority_script("human::vs_fire");
     return 1;
 }
 
@@ -143,8 +145,12 @@ void human::vs_reload(bool if_need, const serializable_vs_callback& on_end)
     if (!gun)
         return;
     vs_finish_reload = {};
-    if (if_need && gun->ammo_loaded() >= gun->magazine_size())
+    // Nothing to reload is a reload done: a script waiting on it goes on.
+    if (if_need && gun->ammo_loaded() >= gun->magazine_size()) {
+        if (!on_end.empty())
+            on_end();
         return;
+    }
     base_brain_unit* unit = base_brains();
     human_brain_unit* own = unit ? unit->is_human_brains() : nullptr;
     if (!own)
