@@ -5,17 +5,14 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
 #include "ai/memory/memory_records.h"
+#include "ai/movement/movement_math.h"
 #include "objects/base/base_npc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
 
-float squared_distance(const _vector& a, const _vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
+using movement_math::squared_distance;
 
 } // namespace
 
@@ -158,11 +155,4 @@ void base_npc::feelings_enabled(int vision, int hearing)
         brain->memory.sound()->sound_enabled = hearing != 0;
     }
     update_spatial_flags();
-}
-
-void base_npc::uprise_priority_script(const char* reason)
-{
-    if (base_brain_unit* brain = base_brains())
-        brain->uprise_priority_script();
-    scheduler_rtp_enable(reason);
 }

@@ -5,6 +5,7 @@
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/cover/ucover.h"
+#include "ai/movement/movement_math.h"
 #include "ai/scripts/ai_script.h"
 #include "core/archive/serializable_callback.h"
 #include "core/memory/intrusive_ptr.h"
@@ -42,11 +43,7 @@ inline void call_if_set(const serializable_callback& callback)
         callback();
 }
 
-inline float squared_distance(const _vector& a, const _vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
+using movement_math::squared_distance;
 
 // The brain's scripted task, null without a brain or without one.
 inline class scripted_task* scripted_task_of(uobject& body)

@@ -620,8 +620,6 @@ public:
     // Switches the brain's sight and hearing (non-zero: on), then the
     // spatial flags that follow from them.
     void feelings_enabled(int vision, int hearing);
-    // The brain's scripts run at its next update; real-time updates asked.
-    void uprise_priority_script(const char* reason);
     // The level's controlled object, faced without an enemy (the level's
     // answer; tests give their own).
     virtual uobject* faced_object() const;

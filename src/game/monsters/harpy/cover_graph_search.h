@@ -28,6 +28,7 @@
 // manager's link table is sorted first when out of order (its own lock).
 
 #include "ai/cover/ucover.h"
+#include "ai/movement/movement_math.h"
 #include "core/containers/sbitarray.h"
 #include "core/math/matrix.h"
 #include "core/types.h"
@@ -72,11 +73,7 @@ ucover::cover* find_perch(ucover::manager& covers, const cover_graph_query& quer
 // `from` to `to`; a breadth-first walk of at most max_vertices covers.
 bool linked(ucover::manager& covers, const ucover::cover& from, const ucover::cover& to);
 
-inline float squared_distance(const _vector& a, const _vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
+using movement_math::squared_distance;
 
 // The bucket of a path cost.
 u32 bucket_of(u32 cost);
