@@ -36,7 +36,10 @@
 // from the level's sound step, which runs with the task pool drained (no
 // body update beside it); the sector point's lift is written by the
 // updating thread and read by the renderer's gather jobs (an atomic: they
-// run beside the update).
+// run beside the update); the physics step's controller update
+// (on_after_simulation, a task-pool worker holding the movement controller's
+// write lock, no lock of the body) reads a free body's ai_pos and writes
+// ai_pos and its pending bit for a player or a body riding a parent.
 
 #include <atomic>
 #include <cmath>
@@ -493,6 +496,15 @@ public:
     // the brain and, unless the body is under script control, to the
     // movement-hit listeners.
     void on_movement_hit(const object_ref& other) override;
+    // After a physics step, `position` the body's simulated foot point: a
+    // free body is where its AI put it, so `position` becomes ai_pos and
+    // the answer is false (the controller is placed there). A player or a
+    // body riding a living parent goes where the simulation took it: the
+    // point becomes the pending ai_pos (true), except for a player the
+    // level does not control and a root-moved body whose parent is gone,
+    // which answer true and keep their own place.
+    bool on_after_simulation(_vec3<float>& position, const _vec3<float>& recorded,
+                             const _vec3<float>& measured) override;
     virtual void vs_fallback(u32 min_radius, u32 max_radius, const serializable_vs_callback& on_success,
                              const serializable_vs_callback& on_failed)
     {
@@ -1027,9 +1039,6 @@ public:
     // The water the body stands in (not owned; null outside water): its
     // steps take the water's step material.
     waterzone* water_zone = nullptr;
-    // The game material of a surface as the movement control reports it
-    // (an engine material record); 0xFFFF for none.
-    static u16 step_surface_material(u16 surface);
     // A body whose skeleton runs no animation graph shows its walk on its
     // own motion player: while its brain moves it along a path at a walk
     // or a run, the legs loop the shared action "move" (the model names its
