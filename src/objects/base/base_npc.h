@@ -477,6 +477,13 @@ public:
     virtual bool vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end);
     // Clears the task's goal when it came from `action`.
     virtual void vs_play_path_detach(const vs::iaction_play_path* action);
+    // The follow order of `action` goes to the brain's follow task (which
+    // refuses one without a live leader), and the brain's running script
+    // stops so that it chooses anew; false, nothing changed, for a dead
+    // body or a brain without the task.
+    virtual bool vs_follow(const vs::iaction_follow* action);
+    // The block goes away: an order it gave ends without telling it.
+    void vs_follow_detach(const vs::iaction_follow* action);
     // The body's threat check (check_threat_script): stop, a path to the
     // threat, face it, run, move on to it with checks, stop, `callback`.
     // A jumping or climbing body refuses with a "!G" line.
