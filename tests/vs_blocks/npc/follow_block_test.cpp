@@ -10,11 +10,14 @@
 
 #include "../trigger_world.h"
 #include "ai/brain/base_brain_unit.h"
+#include "ai/task_writer.h"
 #include "ai/tasks/follow_task.h"
 #include "game/npc/human/net_human.h"
 #include "level/npc_script_writer.h"
+#include "support/log_capture.h"
 #include "objects/spawning/uobject_t.h"
 #include "vs_blocks/npc/follow_block.h"
+#include "vs_blocks/npc/movement_blocks.h"
 
 namespace follow_block_cases {
 
@@ -119,6 +122,39 @@ TEST_F(follow_blocks, a_dead_target_gets_nothing_and_an_unlinked_block_leaves_no
     EXPECT_FALSE(task_of(*guard).has_order());
     EXPECT_EQ(task_of(*guard).order_block(), nullptr);
     EXPECT_EQ(done.count, 0) << "the order ends quietly";
+}
+
+TEST_F(follow_blocks, a_saved_follow_finds_its_block_again_and_a_block_of_another_kind_is_none)
+{
+    auto guard = npc(931, "guard");
+    auto leader = npc(932, "leader");
+    auto& block = block_for(931, 932);
+    auto& other = add(graph(), new vs::action_play_path);
+    run(graph());
+    block.activate();
+    ASSERT_EQ(task_of(*guard).order_block(), &block);
+    const trigger_test::bytes data =
+        vfx::archive_bytes(0, [&](u_archive& out) { task_of(*guard).save_active(out, guard.get()); });
+    follow_task loaded;
+    archive_test::reading in(data);
+    loaded.load_active(*in, guard.get(), 0);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(loaded.order_block(), &block);
+    EXPECT_EQ(loaded.order.leader.object().get(), leader.get()) << "the order again from the block";
+
+    follow_task fresh;
+    const trigger_test::bytes wrong = vfx::archive_bytes(0, [&](u_archive& out) {
+        fresh.script_selector_task::save_active(out, nullptr);
+        vs::block::serialize(out, "_action_follow", &other);
+        ai_state::write_follow_task(out, {.no_block = false});
+    });
+    support::log_capture log;
+    follow_task refused;
+    archive_test::reading in2(wrong);
+    refused.load_active(*in2, guard.get(), 0);
+    EXPECT_FALSE(in2->failed());
+    EXPECT_EQ(refused.order_block(), nullptr);
+    EXPECT_TRUE(log.has("gives no follow order"));
 }
 
 } // namespace follow_block_cases

@@ -74,7 +74,8 @@ void write_follow_task(u_archive& out, const follow_fields& fields)
 {
     static const char* const band_names[6] = {"follow_distance_min", "follow_distance_max", "near_distance_min",
                                               "near_distance_max",   "far_distance_min",    "far_distance_max"};
-    out.w_bool(0, "has_data", "bool", false);
+    if (fields.no_block)
+        out.w_bool(0, "has_data", "bool", false);
     for (u32 i = 0; i < 6; ++i)
         out.w_fp32(0, band_names[i], "fp32", fields.bands[i]);
     out.w_u32(0, "_leader_visible", "u32", fields.leader_visible);
