@@ -3731,12 +3731,55 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool every_check = right && hint_right && arms && timer_shown && firearm_held && hud_drawn && hud_prop && hud_effect_shown && hitmark && prompt && pickup &&
-                             traded && exchanged && bolt && burst_shown && particles_shown && blast_shown && reloaded && lighter_shown && shield_shown && medkit_shown && map_shown && carried && switch_shown &&
-                             devices &&
-                             arrow_shown && stand_shown && soldiers_shown && items_shown && night_shown && mask_risen && mask_shown &&
-                             npc_fight_shown && menu_shown &&
-                             pause_shown && resized_shown;
+    // Every check by name: a failed one is named here, since run.sh stops
+    // at the status before it reads the lines of the pictures.
+    const struct {
+        const char* name;
+        bool passed;
+    } checks[] = {
+        {"right", right},
+        {"hint right", hint_right},
+        {"arms", arms},
+        {"timer shown", timer_shown},
+        {"firearm held", firearm_held},
+        {"hud drawn", hud_drawn},
+        {"hud prop", hud_prop},
+        {"hud effect shown", hud_effect_shown},
+        {"hitmark", hitmark},
+        {"prompt", prompt},
+        {"pickup", pickup},
+        {"traded", traded},
+        {"exchanged", exchanged},
+        {"bolt", bolt},
+        {"burst shown", burst_shown},
+        {"particles shown", particles_shown},
+        {"blast shown", blast_shown},
+        {"reloaded", reloaded},
+        {"lighter shown", lighter_shown},
+        {"shield shown", shield_shown},
+        {"medkit shown", medkit_shown},
+        {"map shown", map_shown},
+        {"carried", carried},
+        {"switch shown", switch_shown},
+        {"devices", devices},
+        {"arrow shown", arrow_shown},
+        {"stand shown", stand_shown},
+        {"soldiers shown", soldiers_shown},
+        {"items shown", items_shown},
+        {"night shown", night_shown},
+        {"mask risen", mask_risen},
+        {"mask shown", mask_shown},
+        {"npc fight shown", npc_fight_shown},
+        {"menu shown", menu_shown},
+        {"pause shown", pause_shown},
+        {"resized shown", resized_shown},
+    };
+    bool every_check = true;
+    for (const auto& check : checks)
+        if (!check.passed) {
+            std::printf("frame_capture: the check '%s' failed\n", check.name);
+            every_check = false;
+        }
     return every_check ? 0 : 1;
 }
 

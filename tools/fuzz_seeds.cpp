@@ -822,6 +822,15 @@ void task_state_seeds(seed_folder& seeds)
         {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE},
     };
     const ai_state::task_fields idle = {.has_script = false, .partstatus = 255, .started_age = 0xFFFFFFFE};
+    // The follow task's: the defaults, deadlines unset and passed, drawn
+    // bands NaN and reversed, a mark with a NaN tolerance.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ai_state::follow_fields follow_rows[4] = {
+        {},
+        {.leader_visible = 0xFFFFFFFF, .leader_near = 0, .next_dist_update = 0xFFFFFFFE},
+        {.bands = {nan, nan, -1, -2, 10, 8}, .leader_near = 0xFFFFFFFF},
+        {.first_facing = true, .mark = {1, nan, 2}, .tolerance = nan},
+    };
     for (u8 options : {u8(0), u8(0x01)})
         for (const auto& row : rows)
             seeds.add("task_state", archive_bytes(options, [&](u_archive& out) {
@@ -832,6 +841,8 @@ void task_state_seeds(seed_folder& seeds)
                           ai_state::write_selector_task(out, row, row.id, 0, ai::scr_fail);
                           out.w_u16(0, "_cover", "u16", row.part_idx == 3 ? 0xFFFE : 0xFFFF);
                           out.w_u8(0, "_selected_pose", "u8", row.part_idx == 3 ? 9 : 2);
+                          ai_state::write_selector_task(out, idle, 0, 0, 0);
+                          ai_state::write_follow_task(out, follow_rows[(&row - rows) % 4]);
                       }));
 }
 
@@ -5021,7 +5032,8 @@ void zone_filter_trigger_seeds(seed_folder& seeds)
 
 // The NPC movement blocks' level records: the old movement name, an
 // arrival type past the table, negative ranges, every flag bit and a start
-// link that names nobody; both flavours of record.
+// link that names nobody, and follow orders with empty, reversed and NaN
+// bands; both flavours of record.
 void npc_movement_block_seeds(seed_folder& seeds)
 {
     vfx::script_graph graph;
@@ -5035,6 +5047,16 @@ void npc_movement_block_seeds(seed_folder& seeds)
     vfx::play_patrol_path_record patrol{.start_point = 0xFFFE, .flags0 = 0xFF};
     patrol.state = {.movement_type = "crawl", .target = 0x9999, .flags = 0xFFFFFFFF, .approach_speed = -1.0e30f};
     const s16 patrol_walk = graph.add(vfx::play_patrol_path_block(patrol));
+    // Follow orders: all bands 0, reversed bands, NaN and negative
+    // distances, every flag bit, a leader link that names nobody.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const s16 follow = graph.add(vfx::follow_block({.leader = 0xFFFE, .far_min = 0, .far_max = 0, .follow_min = 0,
+                                                    .follow_max = 0, .near_min = 0, .near_max = 0}));
+    graph.add(vfx::follow_block({.wait_point = 0xFFFE, .flags = 0xFFFFFFFF, .far_min = 10, .far_max = 8,
+                                 .follow_min = 6, .follow_max = 2, .near_delay_min = 0xFFFFFFFF,
+                                 .near_delay_max = 0}));
+    graph.add(vfx::follow_block({.flags = 0, .far_min = nan, .follow_min = -3, .near_max = nan,
+                                 .max_distance = -1}));
     const s16 npc = graph.add(vfx::entity_ref_block(777));
     // A go-to whose point is an evaluator with no distance at all, and its
     // types out of range.
@@ -5046,6 +5068,7 @@ void npc_movement_block_seeds(seed_folder& seeds)
     graph.link(go_evaluated, 1, npc, 0);
     graph.link(walk, 3, npc, 0);
     graph.link(patrol_walk, 3, npc, 0);
+    graph.link(follow, 0, npc, 0);
     for (const u8 options : {u8(0), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);

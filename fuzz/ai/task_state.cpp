@@ -1,9 +1,12 @@
 // Arbitrary bytes as the active data of a brain's script-running and idle
 // tasks (the archive's own options byte first, so both the plain and the
 // tagged form are met): a script selector's record, then the move-away
-// task's, the do-nothing task's and the cover task's (a selector's record
-// and its cover and pose), read into the tasks of a fixture NPC's brain. Whatever loads, a task holds no script or a part index within its
-// script and a part status of the table; it saves, and one update steps it.
+// task's, the do-nothing task's, the cover task's (a selector's record
+// and its cover and pose) and the follow task's (a selector's record, its
+// block, bands, deadlines, switches and mark), read into the tasks of a
+// fixture NPC's brain. Whatever loads, a task holds no script or a part
+// index within its script and a part status of the table, the follow mark
+// is none or a tolerance of at least 0; it saves, and one update steps it.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/cover_task.h"
 #include "ai/tasks/do_nothing_task.h"
+#include "ai/tasks/follow_task.h"
 #include "ai/tasks/human_tasks.h"
 #include "ai/tasks/script_selector_task.h"
 #include "archive_input.h"
@@ -33,7 +37,8 @@ struct fixture {
         body->health = 100;
         brain.construct(body.get(), nullptr);
         for (base_task* task : {static_cast<base_task*>(&selector), static_cast<base_task*>(&away),
-                                static_cast<base_task*>(&idle), static_cast<base_task*>(&cover)})
+                                static_cast<base_task*>(&idle), static_cast<base_task*>(&cover),
+                                static_cast<base_task*>(&follow)})
             (void)brain.tasks.add_task(task);
     }
     gtl::intrusive_ptr<body_type> body{new body_type};
@@ -42,6 +47,7 @@ struct fixture {
     move_away_task away;
     do_nothing_task idle;
     cover_task cover;
+    follow_task follow;
 };
 
 fixture& npc()
@@ -73,15 +79,19 @@ FUZZ_TARGET(task_state)(const uint8_t* data, size_t size)
     f.away.load_active(*input.archive, body, 30);
     f.idle.load_active(*input.archive, body, 30);
     f.cover.load_active(*input.archive, body, 30);
+    f.follow.load_active(*input.archive, body, 30);
     check_place(f.selector);
     check_place(f.away);
     check_place(f.cover);
     check(f.cover.selected_pose <= cover_task::pose_none);
+    check(f.follow.tolerance == follow_task::no_mark || f.follow.tolerance >= 0);
+    check(f.follow.order_block() == nullptr);
     const std::vector<u8> saved = saved_bytes([&](u_archive& out) {
         f.selector.save_active(out, body);
         f.away.save_active(out, body);
         f.idle.save_active(out, body);
         f.cover.save_active(out, body);
+        f.follow.save_active(out, body);
     });
     check(!saved.empty());
     f.brain.tasks.update(20, 0, 0);

@@ -36,8 +36,12 @@ void ai_brain_unit::add_tasks()
     // are not these melee records).
     if (!is_player() && !is_monster_brains())
         tasks.add_task(&m_melee);
-    if (!is_player())
+    if (!is_player()) {
         add_npc_specific_tasks();
+        // After the kind's own tasks: a follower fights first and follows
+        // when no fight holds it.
+        tasks.add_task(&m_follow);
+    }
     tasks.add_task(&m_do_nothing);
 }
 

@@ -42,6 +42,7 @@
 #include "ai/brain/melee_box_pick.h"
 #include "ai/fire_control.h"
 #include "ai/tasks/do_nothing_task.h"
+#include "ai/tasks/follow_task.h"
 #include "ai/tasks/melee_attack_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "core/containers/u_vector.h"
@@ -63,8 +64,8 @@ public:
     const ai_brain_unit* is_ai_brains() const override { return this; }
     // The default task when the slot holds one (else the scripted task),
     // the melee attack task (not for the player's brain nor a monster's),
-    // the kind's own tasks (not for the player's brain), then the
-    // do-nothing task.
+    // the kind's own tasks and the follow task (not for the player's
+    // brain), then the do-nothing task.
     void add_tasks() override;
     // The base's, then the look manager runs each frame and turns the head
     // (capability bits 10 and 11).
@@ -94,6 +95,8 @@ public:
     // its own (null otherwise: the kind's default task runs the scripts).
     class scripted_task* scripted_task() override { return m_default_task ? nullptr : &m_scripted; }
     class melee_attack_task& melee_task() { return m_melee; }
+    // The follow task, for any brain but the player's.
+    class follow_task* follow_task() override { return is_player() ? nullptr : &m_follow; }
 
     // ---- objects it could not reach ----
     struct unreachable_object {
@@ -357,6 +360,7 @@ private:
     class scripted_task m_scripted;
     class do_nothing_task m_do_nothing;
     class melee_attack_task m_melee;
+    class follow_task m_follow;
     mutable threading::spin_lock m_unreachable_lock;
     u_vector<unreachable_object> m_unreachable;
 };

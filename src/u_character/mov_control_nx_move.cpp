@@ -527,13 +527,15 @@ void mov_control_nx::add_accel(const _vec3<float>& a)
 
 void mov_control_nx::on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded)
 {
-    const px::vec3 now = to_px(current);
     const px::vec3 before = is_player() ? to_px(recorded) : prev_position;
     if (m_moving_mode == move_physical)
-        update_velocity(now, before, pending_dt, false);
+        update_velocity(to_px(current), before, pending_dt, false);
     ucharacter::icharacter_owner* who = owner();
     const _vec3<float> measured = to_vec(velocity);
     if (!(who && who->on_after_simulation(current, recorded, measured)) && controller) {
+        // Read only now: an owner that refuses the simulated point (an NPC
+        // whose AI placed it) has written its own foot point into `current`.
+        const px::vec3 now = to_px(current);
         controller->set_position_mt_safe(now + centre_offset());
         if (!is_player())
             stamp_prev_position();
@@ -554,8 +556,7 @@ void mov_control_nx::material_set(u16 material, const px::vec3& point, const px:
     m_material = material == game_material::no_id ? library.find(library.default_material_name()) : material;
     // The engine's first records are the library's materials in its order,
     // so a game material id given here maps to itself.
-    engine_material_factory& records = engine.materials();
-    m_game_material = m_material < records.size() ? records[m_material].game_material : game_material::no_id;
+    m_game_material = engine.materials().game_material(m_material);
     m_material_point = point;
     m_material_normal = normal;
 }

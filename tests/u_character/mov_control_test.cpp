@@ -959,6 +959,37 @@ TEST_F(mov_control_scene, a_control_set_up_far_away_is_not_met_by_the_players_fi
     EXPECT_TRUE(far->blocked_by.empty()) << "the far body was met at the origin";
 }
 
+// An owner that refuses the simulated point and names its own (an NPC
+// whose AI placed it): the control stands where the owner said, not where
+// the simulation left it.
+TEST_F(mov_control_scene, a_control_stands_on_the_foot_point_its_owner_gives_after_the_step)
+{
+    struct placing_owner final : uobject {
+        bool on_after_simulation(_vec3<float>& current, const _vec3<float>&, const _vec3<float>&) override
+        {
+            current = placed;
+            return false;
+        }
+        _vec3<float> placed{7, 0, 3};
+    };
+    gtl::intrusive_ptr<placing_owner> owner(new placing_owner);
+    owners_kept.push_back(owner);
+    gtl::intrusive_ptr<mov_control_nx> npc(static_cast<mov_control_nx*>(
+        mov_control::create(mov_control::type_human, gtl::weak_ptr<uobject>(owner.get()))));
+    npc->params = &human;
+    npc->on_load_static_data();
+    npc->setup();
+    controls.push_back(npc);
+    frame();
+    ASSERT_TRUE(npc->is_initialized());
+    frame();
+    EXPECT_NEAR(npc->pos().x, 7, 1e-3f);
+    EXPECT_NEAR(npc->pos().z, 3, 1e-3f);
+    const px::vec3 body = npc->my_controller()->get_actor()->global_pose().p;
+    EXPECT_NEAR(body.x, 7, 0.01f) << "the capsule stands on the owner's point";
+    EXPECT_NEAR(body.z, 3, 0.01f);
+}
+
 TEST_F(mov_control_scene, the_multiplayer_zone_keeps_players_apart)
 {
     // The near test with the defaults adds 0.48 m to the two radii.

@@ -102,6 +102,7 @@ class base_npc;
 class base_task;
 class do_nothing_task;
 class patrol_path_task;
+class follow_task;
 class scripted_task;
 struct ai_script_part;
 class vs_callback_list;
@@ -238,6 +239,7 @@ public:
     // ---- 5. the task accessors (null: the brain has no task of the kind) ----
     virtual class scripted_task* scripted_task() { return nullptr; }
     virtual class patrol_path_task* patrol_path_task() { return nullptr; }
+    virtual class follow_task* follow_task() { return nullptr; }
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
     virtual class approach_task* approach_task() { return nullptr; }
 

@@ -5,6 +5,7 @@
 #include "ai/tasks/do_nothing_task.h"
 #include "core/archive/u_archive.h"
 #include "objects/base/uobject.h"
+#include "vEdiroz/game/igame.h"
 
 base_brain_unit* base_task::brains() const
 {
@@ -71,4 +72,10 @@ void do_nothing_task::save_active(u_archive& out, uobject* body)
 {
     base_task::save_active(out, body);
     out.w_bool(0, "_enabled", "bool", enabled);
+}
+
+void tell_game_thread(const serializable_callback& callback)
+{
+    if (g_game)
+        g_game->frame_callbacks.add(callback);
 }

@@ -31,6 +31,7 @@
 #include "core/types.h"
 
 class base_brain_unit;
+class serializable_callback;
 class base_task_manager;
 class script_selector_task;
 class scripted_task;
@@ -118,3 +119,8 @@ public:
     // no step yet).
     u32 part_stage = 0;
 };
+
+// Queues a script block's callback for the game thread (the game's deferred
+// list): brains update on workers while the graphs belong to the game
+// thread, so a task never calls a block itself.
+void tell_game_thread(const serializable_callback& callback);

@@ -11,7 +11,6 @@
 #include "objects/kinds/uobject_aipoint.h"
 #include "objects/vs/entity_link_field.h"
 #include "objects/vs/vs_action.h"
-#include "vEdiroz/game/igame.h"
 
 namespace {
 
@@ -58,12 +57,6 @@ bool visited_before(const patrol_visited& visited, const uobject* point)
 
 // The block's callbacks run the script graph, which belongs to the game
 // thread: brains update on workers, so they go on the game's deferred list.
-void tell_game_thread(const serializable_callback& callback)
-{
-    if (g_game)
-        g_game->frame_callbacks.add(callback);
-}
-
 } // namespace
 
 void do_find_nearest(const uobject& npc, const gtl::weak_ptr<uobject>& current, gtl::weak_ptr<uobject>& best,

@@ -4,6 +4,7 @@
 // is base_npc_goto.cpp.
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/follow_task.h"
 #include "ai/tasks/patrol_path_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "core/log/log.h"
@@ -103,6 +104,28 @@ bool base_npc::vs_play_path(vs::iaction_play_path* action, const serializable_vs
     brain->uprise_priority_script();
     scheduler_rtp_enable("base_npc::vs_play_path");
     return true;
+}
+
+bool base_npc::vs_follow(const vs::iaction_follow* action)
+{
+    base_brain_unit* brain = base_brains();
+    class follow_task* task = brain ? brain->follow_task() : nullptr;
+    if (!action || !task || health <= 0)
+        return false;
+    const threading::owner_spin_lock::holder hold(body_lock);
+    (void)task->goal(action->follow_order(), action);
+    if (class scripted_task* scripts = brain->scripted_task())
+        scripts->cur_scr(nullptr);
+    return true;
+}
+
+void base_npc::vs_follow_detach(const vs::iaction_follow* action)
+{
+    base_brain_unit* brain = base_brains();
+    if (class follow_task* task = brain ? brain->follow_task() : nullptr) {
+        const threading::owner_spin_lock::holder hold(body_lock);
+        task->detach(action);
+    }
 }
 
 void base_npc::vs_play_path_detach(const vs::iaction_play_path* action)

@@ -11,12 +11,13 @@
 #include "animation/skeleton/skeleton.h"
 #include "core/math/urandom.h"
 #include "game/name_tables.h"
-#include "game/npc/npc_time_local.h"
+#include "core/math/saturate.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/base_npc.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -38,7 +39,7 @@ bool dodge_drawn()
 void warn_to_dodge(base_brain_unit* brain)
 {
     if (brain && dodge_drawn())
-        brain->melee_need_dodge = npc_time::after(engine.timing().engine_time(), base_npc::melee_dodge_ms);
+        brain->melee_need_dodge = saturated_add(engine.timing().engine_time(), base_npc::melee_dodge_ms);
 }
 
 } // namespace
@@ -97,7 +98,7 @@ void play_jump_sound(base_npc& body, u32 step_type)
     _vec3<float> contact, normal;
     if (!control || !data || !control->step_data(ground, contact, normal))
         return;
-    ground = base_npc::step_surface_material(ground);
+    ground = engine.materials().game_material(ground);
     const u16 shoe = data->step_collections.find(0, data->step_collections.sets.size());
     const game_material::step_desc* desc =
         shoe == 0xFFFF || ground == 0xFFFF ? nullptr : game_material::instance().step(shoe, ground);

@@ -20,7 +20,7 @@
 #include "core/math/urandom.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
-#include "game/npc/npc_time_local.h"
+#include "core/math/saturate.h"
 #include "game/world/waterzone.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/npc_name_tables.h"
@@ -218,7 +218,7 @@ void base_npc::on_step(u32 type)
         last_step_type = 0;
     }
     const u32 now = engine.timing().engine_time();
-    if (now < npc_time::after(last_step_time, npc_params().footsteps_min_interval))
+    if (now < saturated_add(last_step_time, npc_params().footsteps_min_interval))
         return;
     u16 ground = 0xFFFF;
     _vec3<float> contact, normal;
@@ -229,7 +229,7 @@ void base_npc::on_step(u32 type)
     _vector limb;
     if (!limb_position(*this, bone, limb))
         return;
-    const u16 surface = water_zone ? water_zone->step_material() : step_surface_material(ground);
+    const u16 surface = water_zone ? water_zone->step_material() : engine.materials().game_material(ground);
     const u16 shoe = surface == 0xFFFF ? u16(0xFFFF) : shoe_collection(*this, bone);
     const game_material::step_desc* desc = shoe == 0xFFFF ? nullptr : game_material::instance().step(shoe, surface);
     if (!desc)
@@ -293,12 +293,6 @@ void base_npc::play_step_sound(u32 kind)
     const game_material::step_desc* desc = game_material::instance().step(collection, material);
     if (desc)
         game_material::mtl_play_sound(desc->effects[kind].sound, {point.x, point.y, point.z, 1}, 1.0f);
-}
-
-u16 base_npc::step_surface_material(u16 surface)
-{
-    engine_material_factory& records = engine.materials();
-    return surface < records.size() ? records[surface].game_material : u16(0xFFFF);
 }
 
 // ---- the walk on a body without an animation graph ----

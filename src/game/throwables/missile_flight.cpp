@@ -99,8 +99,7 @@ u16 target_material(uobject* hit, const uspatial::rq_result& result)
 {
     if (hit && hit->dcast_waterzone())
         return game_material::instance().find(game_material::library::default_material_name());
-    engine_material_factory& factory = engine.materials();
-    return result.material < factory.size() ? factory[result.material].game_material : 0xFFFF;
+    return engine.materials().game_material(result.material);
 }
 
 // The pose at `at` whose second row is `normal`.

@@ -485,6 +485,13 @@ public:
     virtual bool vs_play_path(vs::iaction_play_path* action, const serializable_vs_callback& on_end);
     // Clears the task's goal when it came from `action`.
     virtual void vs_play_path_detach(const vs::iaction_play_path* action);
+    // The follow order of `action` goes to the brain's follow task (which
+    // refuses one without a live leader), and the brain's running script
+    // stops so that it chooses anew; false, nothing changed, for a dead
+    // body or a brain without the task.
+    virtual bool vs_follow(const vs::iaction_follow* action);
+    // The block goes away: an order it gave ends without telling it.
+    void vs_follow_detach(const vs::iaction_follow* action);
     // The body's threat check (check_threat_script): stop, a path to the
     // threat, face it, run, move on to it with checks, stop, `callback`.
     // A jumping or climbing body refuses with a "!G" line.
@@ -1129,9 +1136,6 @@ public:
     // The water the body stands in (not owned; null outside water): its
     // steps take the water's step material.
     waterzone* water_zone = nullptr;
-    // The game material of a surface as the movement control reports it
-    // (an engine material record); 0xFFFF for none.
-    static u16 step_surface_material(u16 surface);
     // A body whose skeleton runs no animation graph shows its walk on its
     // own motion player: while its brain moves it along a path at a walk
     // or a run, the legs loop the shared action "move" (the model names its

@@ -85,6 +85,8 @@ protected:
 };
 
 class iaction_play_patrol_path;
+// The follow block as the follow task reads it (ai/tasks/follow_task.h).
+class iaction_follow;
 
 class iaction_play_path {
 public:

@@ -68,6 +68,7 @@ class iaction_text_hud;
 class dialog_ref;
 class action_lead;
 class action_follow;
+class iaction_follow;
 class action_play_howl;
 class trigger_abstract;
 class delay;
@@ -271,6 +272,7 @@ public:
     virtual dialog_ref* dcast_dialog_ref() { return nullptr; }
     virtual action_lead* dcast_action_lead() { return nullptr; }
     virtual action_follow* dcast_action_follow() { return nullptr; }
+    virtual iaction_follow* dcast_iaction_follow() { return nullptr; }
     virtual action_play_howl* dcast_action_play_howl() { return nullptr; }
     virtual trigger_abstract* dcast_trigger_abstract() { return nullptr; }
     virtual delay* dcast_delay() { return nullptr; }

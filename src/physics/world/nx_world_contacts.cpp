@@ -57,8 +57,7 @@ u16 material_of(uph_shape_base* shape)
     if (cnx_geom* geom = shape->is_bone_geom())
         return geom2gmtrl(gtl::weak_ptr<cnx_geom>(geom));
     if (const cnx_terrain* terrain = shape->is_terrain()) {
-        const u16 surface = terrain->material();
-        return surface < engine.materials().size() ? engine.materials()[surface].game_material : u16(0xFFFF);
+        return engine.materials().game_material(terrain->material());
     }
     return 0xFFFF;
 }

@@ -136,6 +136,12 @@ engine_material_factory::record engine_material_factory::operator[](u16 id) cons
     return m_records[id];
 }
 
+u16 engine_material_factory::game_material(u16 id) const
+{
+    hold locked(m_lock);
+    return id < m_records.size() ? m_records[id].game_material : no_material;
+}
+
 bool engine_material_factory::add_table_id(u16 id)
 {
     hold locked(m_lock);

@@ -56,6 +56,10 @@ public:
     u32 size() const;
     // A copy of the record `id` (below size()).
     record operator[](u16 id) const;
+    // The game material of record `id`, 0xFFFF beyond the table: one lock
+    // and no copy of the record's names, for the per-step and per-contact
+    // lookups of surfaces.
+    u16 game_material(u16 id) const;
 
     // The id table that collision-mesh files index directly: the level's
     // loader appends the ids of its materials in its file's order.

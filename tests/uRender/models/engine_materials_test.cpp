@@ -87,6 +87,9 @@ TEST_F(material_factory, first_ids_follow_the_library_and_combinations_are_kept)
             << c.textures << " " << c.sector;
     EXPECT_EQ(factory[3].color, 0xFF102030u);
     EXPECT_EQ(factory[3].game_material, 2);
+    EXPECT_EQ(factory.game_material(3), 2) << "the lookup without a copy agrees";
+    EXPECT_EQ(factory.game_material(6), engine_material_factory::no_material) << "beyond the table: none";
+    EXPECT_EQ(factory.game_material(0xFFFF), engine_material_factory::no_material);
     EXPECT_EQ(factory[5].color, 0xFFFFFFFFu) << "no texture, no colour";
     EXPECT_EQ(textures.asked, (std::vector<std::string>{"a\\rock", "a\\rock"}));
     EXPECT_FALSE(log.has_error());

@@ -70,4 +70,22 @@ void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, 
     out.w_u32(0, "_fail_scr_id", "u32", fail_id);
 }
 
+void write_follow_task(u_archive& out, const follow_fields& fields)
+{
+    static const char* const band_names[6] = {"follow_distance_min", "follow_distance_max", "near_distance_min",
+                                              "near_distance_max",   "far_distance_min",    "far_distance_max"};
+    if (fields.no_block)
+        out.w_bool(0, "has_data", "bool", false);
+    for (u32 i = 0; i < 6; ++i)
+        out.w_fp32(0, band_names[i], "fp32", fields.bands[i]);
+    out.w_u32(0, "_leader_visible", "u32", fields.leader_visible);
+    out.w_u32(0, "_leader_near", "u32", fields.leader_near);
+    out.w_u32(0, "_next_dist_update", "u32", fields.next_dist_update);
+    out.w_bool(0, "_goto_waitpoint", "bool", fields.goto_waitpoint);
+    out.w_bool(0, "_resume_following", "bool", fields.resume_following);
+    out.w_bool(0, "_first_facing", "bool", fields.first_facing);
+    out.w_vec3f(0, "_pos", "vec3f", {fields.mark[0], fields.mark[1], fields.mark[2]});
+    out.w_fp32(0, "_tolerance", "fp32", fields.tolerance);
+}
+
 } // namespace ai_state

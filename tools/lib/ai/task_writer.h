@@ -60,4 +60,19 @@ void write_ai_brain_fields(u_archive& out);
 // A scripted task's record, then a script selector's three ids.
 void write_selector_task(u_archive& out, const task_fields& fields, u32 cur_id, u32 dest_id, u32 fail_id);
 
+// The follow task's own records after its selector's: no block
+// ("_action_follow" without data; left out with `no_block` false, for a
+// caller that writes a block's reference itself), the six bands (follow,
+// near, far; min then max), the three deadlines as stored (time left; 0
+// unset, 0xFFFFFFFF passed), the three switches and the mark.
+struct follow_fields {
+    bool no_block = true;
+    float bands[6] = {3, 5, 1, 2, 8, 10};
+    u32 leader_visible = 0, leader_near = 0, next_dist_update = 0;
+    bool goto_waitpoint = false, resume_following = false, first_facing = false;
+    float mark[3] = {0, 0, 0};
+    float tolerance = -1;
+};
+void write_follow_task(u_archive& out, const follow_fields& fields);
+
 } // namespace ai_state

@@ -40,6 +40,27 @@ script_block play_path_block(u16 start_point, bool start_from_nearest)
             }};
 }
 
+void write_follow_order(u_archive& out, const follow_order_record& record)
+{
+    out.w_entity_link(0, "leader", "entity_link", record.leader);
+    out.w_entity_link(0, "wait_point", "entity_link", record.wait_point);
+    out.w_flags32(0, "flags", "flags32", record.flags);
+    out.w_fp32(0, "far_distance_min", "fp32", record.far_min);
+    out.w_fp32(0, "far_distance_max", "fp32", record.far_max);
+    out.w_fp32(0, "follow_distance_min", "fp32", record.follow_min);
+    out.w_fp32(0, "follow_distance_max", "fp32", record.follow_max);
+    out.w_fp32(0, "near_distance_min", "fp32", record.near_min);
+    out.w_fp32(0, "near_distance_max", "fp32", record.near_max);
+    out.w_u32(0, "near_delay_min", "u32", record.near_delay_min);
+    out.w_u32(0, "near_delay_max", "u32", record.near_delay_max);
+    out.w_fp32(0, "max_distance", "fp32", record.max_distance);
+}
+
+script_block follow_block(const follow_order_record& record)
+{
+    return {"actions/ai/follow", [=](u_archive& out) { write_follow_order(out, record); }};
+}
+
 script_block check_movement_block(float dist, float angle, bool check_npc)
 {
     return {"actions/npc/check_movement", [=](u_archive& out) {

@@ -24,6 +24,8 @@
 //                       "min_mental_state", "max_mental_state"
 //   cover_path_block    "actions/play cover path" (or "... ex"):
 //                       "fast_switch", "fast_callback", "take_last_cover"
+//   follow_block        "actions/ai/follow": the follow order
+//                       (write_follow_order)
 //   plain_npc_block     a block of this family with no fields of its own
 //                       (scripted fire, freegun, animated gunmode, throws)
 //
@@ -49,6 +51,21 @@ script_block goto_target_block(const goto_target_record& record);
 script_block fallback_block(u32 min_radius, u32 max_radius);
 script_block play_path_block(u16 start_point, bool start_from_nearest);
 script_block check_movement_block(float dist, float angle, bool check_npc);
+
+// The follow order: "leader", "wait_point" (entity links), "flags", the
+// far, follow and near distance bands, the near delay band, then
+// "max_distance". The defaults are a new block's.
+struct follow_order_record {
+    u16 leader = 0xFFFF, wait_point = 0xFFFF;
+    u32 flags = 0xFFFFFFFF;
+    float far_min = 8, far_max = 10;
+    float follow_min = 3, follow_max = 5;
+    float near_min = 1, near_max = 2;
+    u32 near_delay_min = 5000, near_delay_max = 10000;
+    float max_distance = 120;
+};
+void write_follow_order(u_archive& out, const follow_order_record& record);
+script_block follow_block(const follow_order_record& record);
 
 struct open_fire_record {
     u16 target = 0xFFFF;

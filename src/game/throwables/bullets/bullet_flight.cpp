@@ -132,12 +132,6 @@ void build_hits(results_t& results, const cbullet& bullet, float step, u_hvector
     }
 }
 
-u16 surface_game_material(u16 surface)
-{
-    engine_material_factory& factory = engine.materials();
-    return surface < factory.size() ? factory[surface].game_material : 0xFFFF;
-}
-
 u16 default_material()
 {
     return game_material::instance().find(game_material::library::default_material_name());
@@ -148,13 +142,13 @@ u16 hit_material(uobject* owner, const uspatial::rq_result& entry, bool& dynamic
 {
     dynamic = owner != nullptr;
     if (!owner)
-        return surface_game_material(entry.material);
+        return engine.materials().game_material(entry.material);
     if (owner->dcast_waterzone())
         return default_material();
     if (owner->skeleton())
         return entry.material == 0xFFFF ? default_material() : entry.material;
     dynamic = owner->can_receive_damage();
-    return surface_game_material(entry.material);
+    return engine.materials().game_material(entry.material);
 }
 
 _vector along(const cbullet& bullet, float distance)

@@ -9,6 +9,7 @@
 #include "objects/base/human.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -22,7 +23,7 @@ std::string ground_material(base_npc& soldier)
     _vec3<float> point, normal;
     if (!control || !control->step_data(id, point, normal))
         return {};
-    const game_material::material* found = game_material::instance().record(base_npc::step_surface_material(id));
+    const game_material::material* found = game_material::instance().record(engine.materials().game_material(id));
     return found ? found->name.c_str() : "";
 }
 

@@ -1,11 +1,11 @@
-// Engine times the body adds to hold at the largest time instead of
+// Engine times and delays add up to the largest time at most instead of
 // wrapping round to the past.
 
 #include <gtest/gtest.h>
 
-#include "game/npc/npc_time_local.h"
+#include "core/math/saturate.h"
 
-TEST(npc_time, an_addition_past_the_largest_time_holds_there)
+TEST(saturate, an_addition_past_the_largest_time_holds_there)
 {
     struct row {
         u32 now, ms, after;
@@ -18,5 +18,5 @@ TEST(npc_time, an_addition_past_the_largest_time_holds_there)
         {0, 0, 0},
     };
     for (const row& each : rows)
-        EXPECT_EQ(npc_time::after(each.now, each.ms), each.after) << each.now << " + " << each.ms;
+        EXPECT_EQ(saturated_add(each.now, each.ms), each.after) << each.now << " + " << each.ms;
 }
