@@ -3,6 +3,7 @@
 
 #include "ai/motors/ai_scripted_motor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/ai_animation.h"

@@ -190,6 +190,10 @@ void follow_task::update_follow()
 
 // ---- the range tests ----
 
+uobject* follow_task::leader_object() const { return const_cast<u_link&>(order.leader).object().get(); }
+
+uobject* follow_task::wait_object() const { return const_cast<u_link&>(order.wait_point).object().get(); }
+
 float follow_task::stopping(float speed) const
 {
     base_brain_unit* brain = brains();

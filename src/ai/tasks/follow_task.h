@@ -149,8 +149,8 @@ public:
     bool resume_following = false;
 
 private:
-    uobject* leader_object() const { return const_cast<u_link&>(order.leader).object().get(); }
-    uobject* wait_object() const { return const_cast<u_link&>(order.wait_point).object().get(); }
+    uobject* leader_object() const;
+    uobject* wait_object() const;
     float stopping(float speed) const;
     void signal(vs::iaction_follow::output which) const;
     void signal_edges(const ai::preconds& before, const ai::preconds& now) const;

@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
 
 namespace vs {
 

@@ -20,6 +20,7 @@
 #include "ai/tasks/human_tasks.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
+#include "formats/content_writers.h"
 #include "game/npc/human/human_brain_unit.h"
 #include "game/npc/human/human_group_brain_unit.h"
 #include "game/npc/human/net_human.h"

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "core/memory/u_memory.h"
+#include "objects/base/uobject.h"
 
 namespace harpy_search {
 
