@@ -228,12 +228,12 @@ TEST_F(follow_tasks, the_outputs_fire_on_edges_only)
 {
     fixed_bands();
     ASSERT_TRUE(task().goal(block.order, &block));
-    // The brain's plain motor stops within a millimetre: far beyond 12 m,
-    // away beyond 4 m, near within 2 m.
+    // The brain's planned-step motor needs 1.5 m to stop at the bands'
+    // speed: far beyond 13.5 m, away beyond 5.5 m, near within 3.5 m.
     EXPECT_EQ(leader_at(30), (heard{"leader far"}));
     EXPECT_EQ(leader_at(30), heard{}) << "a leader who stays far";
     EXPECT_EQ(leader_at(8), heard{}) << "not far, still away";
-    EXPECT_EQ(leader_at(3.5f), (heard{"leader OK"}));
+    EXPECT_EQ(leader_at(4.5f), (heard{"leader OK"}));
     EXPECT_EQ(leader_at(1.5f), (heard{"leader near"}));
     EXPECT_EQ(leader_at(1.5f), heard{});
     EXPECT_EQ(leader_at(30), (heard{"leader far"}));
