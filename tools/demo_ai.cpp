@@ -94,6 +94,7 @@
 #include "core/threading/mutex.h"
 #include "ai/vision/feel_vision.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_player_walk.h"
 #include "demo/npc/demo_cover_fight.h"
 #include "demo/npc/demo_cover_search.h"
 #include "demo/npc/demo_scripted_fire.h"
@@ -765,6 +766,17 @@ bool walk_the_patrol()
         std::printf("demo_ai: the guard has no patrol task\n");
         return false;
     }
+    // The player stands on the guard's way from the marker to the first
+    // point, and a walker stops at his body (routes do not plan round
+    // him): he steps 3 m aside while the guard walks, and back after.
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    const _vec3<float> stood = player ? _vec3<float>{player->xform.c.x, player->xform.c.y, player->xform.c.z}
+                                      : _vec3<float>{};
+    const _vec3<float> ahead = player ? _vec3<float>{player->xform.k.x, 0, player->xform.k.z} : _vec3<float>{};
+    const _vec3<float> aside = {stood.x + 3, stood.y, stood.z};
+    if (player)
+        vfx::place_player(*player, aside, {aside.x + ahead.x, aside.y, aside.z + ahead.z});
     log_add_callback(count_patrol_lines);
     g_level->signal(str_shared(vfx::demo_patrol_signal), nullptr, 0);
     patrol_watch watch;
@@ -774,6 +786,8 @@ bool walk_the_patrol()
             return s_patrol_done.load() > 0;
         },
         6000);
+    if (player)
+        vfx::place_player(*player, stood, {stood.x + ahead.x, stood.y, stood.z + ahead.z});
     const float* last = vfx::demo_patrol_points[2];
     const _vector at = found->xform.c;
     const float off = std::sqrt((at.x - last[0]) * (at.x - last[0]) + (at.z - last[2]) * (at.z - last[2]));
