@@ -200,8 +200,10 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
     // while it came, and its sight let the player go) stands idle, and one
     // that holds the player but waits in its fail script (a part of its
     // chase failed, and the script's wait for the player's sight does not
-    // end) stands too: the player walks up before it again, as a person
-    // would, within its reach, a few times at most.
+    // end) stands too, and so does one whose chase ends short of the
+    // player (its route stops against the fallen one or a corner): the
+    // player walks up before it again, as a person would, within its
+    // reach, a few times at most.
     for (u32 round = 0; round < walk_up_rounds; ++round) {
         if (!walk_up_to(player, m, pack[1 - i], round > 0, hunt.unplaced_why)) {
             hunt.unplaced = demo_ziruver_names[i];
@@ -209,11 +211,8 @@ bool shoot_member(void (*frame)(), const member (&pack)[2], u32 i, cplayer& play
         }
         hunt.held_again[i] = frames_until(frame, pack, frame_limit, [&] { return m.brain->enemy.get() == &player; });
         hunt.bites[i] = await_monster_bites(frame, demo_ziruver_names[i], 1, frame_limit);
-        const ai::scripts running = m.brain->ziruver_task().current_scr();
-        const bool lost = hunt.bites[i].bites == 0 && m.body->is_alive() && player.is_alive() &&
-                          (m.brain->enemy.get() != &player || running == ai::scr_fail ||
-                           running == ai::scr_fail_nostop);
-        if (!lost)
+        const bool unbitten = hunt.bites[i].bites == 0 && m.body->is_alive() && player.is_alive();
+        if (!unbitten)
             break;
         hunt.lost[i].push_back(hunt.bites[i]);
     }
@@ -345,12 +344,11 @@ bool print_demo_pack_hunt(const demo_pack_hunt& hunt)
         if (!hunt.held_again[i])
             std::printf("demo_combat: %s did not hold the player once it walked up\n", demo_ziruver_names[i]);
     // A wait that ran names the script its monster ran at its end; each
-    // one that lost the player before it bit, before the player walked up
-    // to it again.
+    // one that ended with no bite, before the player walked up to it again.
     for (u32 i : {hunt.aggressor, other}) {
         for (const demo_monster_bites& lost : hunt.lost[i]) {
-            std::printf("demo_combat: %s lost the player or stood in its fail script before it bit; the player "
-                        "walked up to it again\n",
+            std::printf("demo_combat: %s did not bite (lost the player, stood in its fail script or stopped "
+                        "short); the player walked up to it again\n",
                         demo_ziruver_names[i]);
             (void)print_demo_monster_bites(demo_ziruver_names[i], lost);
         }

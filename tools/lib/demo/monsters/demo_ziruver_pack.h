@@ -63,8 +63,8 @@ struct demo_pack_hunt {
     u32 unseen_ms = 0;
     bool held_at_turn = false;
     bool held_again[2] = {false, false};
-    // Each one's wait for its bite before it was shot, and the waits in
-    // which it lost the player before it bit (the player walked up again).
+    // Each one's wait for its bite before it was shot, and the waits that
+    // ended with no bite (the player walked up again).
     demo_monster_bites bites[2];
     std::vector<demo_monster_bites> lost[2];
 };
