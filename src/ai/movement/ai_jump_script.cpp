@@ -115,11 +115,15 @@ const ucover::link* ai_animation::jump_script_link(int& near_end, int& enemy_in_
     near_end = jump_script.size() == 1 && path_manager.waypoints.size() < 3;
     enemy_in_reach = 0;
     ucover::link* current = jump_script.back();
-    const uobject* foe = brain.enemy.get();
     ucover::cover* landing = current->to.object().get();
-    if (near_end && foe && foe->is_alive() && landing) {
+    // The enemy as the brain's view placed it: its body may be moving on
+    // another thread now, and the enemy field is the memory job's while
+    // one runs.
+    const sighted_object* foe = brain.memory_job_in_flight() ? nullptr : brain.view().find(brain.enemy.get());
+    if (near_end && foe && foe->alive && landing) {
         const float r = landing->radius_metres();
-        enemy_in_reach = squared_distance(landing->position, foe->xform.c) <= r * r;
+        const _vector at = {foe->position.x, foe->position.y, foe->position.z, 1};
+        enemy_in_reach = squared_distance(landing->position, at) <= r * r;
     }
     return current;
 }
