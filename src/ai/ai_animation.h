@@ -414,6 +414,11 @@ public:
     u32 create_stopping_path(float extra);
     int set_goal_from_stopping_path();
     void ignore_stopping_path();
+    // Whether the body walks its stopping path as its goal and its last
+    // step was held on another body's rim (NPC capsules do not collide, so
+    // the body's step keeps out of the player's): it has come to rest and
+    // its stop is done there, as a step blocked near its goal is.
+    bool stop_held_by_body() const;
 
     // ---- root motion ----
     // The body's own speed (0 when it rides a parent); the motion-driven
@@ -468,6 +473,9 @@ public:
     ai::movementtype movementtype = ai::movement_none;
     u32 time_clipped = 0xFFFFFFFF;
     ai_path_manager::waypoints_t clipped_waypoints;
+    // The path manager's route serial while the stopping path is walked
+    // as the goal (any new route changes the serial, ending the braking).
+    u32 braking_route = 0xFFFFFFFF;
     str_shared prev_movement_action;
     str_shared prev_arrival_action;
     u32 nav_fail_counter = 0;

@@ -105,7 +105,12 @@ s32 ai_animation::move_ground(int automove)
     ai_local_movement_goal goal;
     const waypoint& next = path_manager.waypoints.back();
     calc_move_goal(&next, next.pos, brain.target_speed(0), goal);
+    npc->npc_flags = u16(npc->npc_flags & ~base_npc_flag::held_by_body);
     r = move_enact(goal, automove);
+    if ((r == move_ok || r == move_unit_ended) && stop_held_by_body()) {
+        on_path_completed(0);
+        return move_ok;
+    }
     if (r == move_unit_ended && path_manager.waypoints.size() != 0 && move_update_waypoint(r, npc->xform.c, 0.1f, 1, 1))
         return r;
     if (r == move_ok && speed < 0.001f && squared_distance(npc->center(), from) < 1e-6f)

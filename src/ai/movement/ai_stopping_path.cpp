@@ -188,6 +188,7 @@ int ai_animation::set_goal_from_stopping_path()
         return 0;
     }
     path_manager.set_waypoints(clipped_waypoints, 1, 0);
+    braking_route = path_manager.route_serial;
     path_manager.goaltype(ai::goal_point);
     path_manager.goal_tolerance = 0.375f;
     if (motor)
@@ -200,6 +201,13 @@ int ai_animation::set_goal_from_stopping_path()
     if (prev_movement_action != reset)
         path_manager.action = prev_movement_action;
     return 1;
+}
+
+bool ai_animation::stop_held_by_body() const
+{
+    const bool braking = braking_route == path_manager.route_serial && path_manager.waypoints.size() != 0 &&
+                         path_manager.goaltype_value == ai::goal_point;
+    return braking && npc && (npc->npc_flags & base_npc_flag::held_by_body) != 0;
 }
 
 void ai_animation::ignore_stopping_path()

@@ -389,6 +389,9 @@ void base_npc::physics_box_crouch(_aabb3& box) const
 
 namespace {
 
+// How far (0.1 mm, squared) a step must end short to count as held.
+constexpr float held_step_squared = 1e-8f;
+
 // The step to `to` of `self` (from where it stands) kept out of the level
 // player's capsule. A jump along cover links runs its whole way: its
 // landings were planned on the links, and a jump cut short by a player
@@ -416,7 +419,13 @@ _vec3<float> clear_of_player(const base_npc& self, const _vec3<float>& to)
 void base_npc::move(const _vector& point, float time)
 {
     (void)time;
-    ai_pos = clear_of_player(*this, {point.x, point.y, point.z});
+    const _vec3<float> to = {point.x, point.y, point.z};
+    ai_pos = clear_of_player(*this, to);
+    // A step through the open comes back from keep_clear as it went, up
+    // to rounding; a held one ends a visible way short.
+    const float dx = ai_pos.x - to.x, dz = ai_pos.z - to.z;
+    const bool held = dx * dx + dz * dz > held_step_squared;
+    npc_flags = u16((npc_flags & ~base_npc_flag::held_by_body) | (held ? base_npc_flag::held_by_body : 0));
     npc_flags |= base_npc_flag::ai_pos_pending;
 }
 

@@ -99,6 +99,11 @@ inline constexpr u16 vs_immortal = 0x0040;
 inline constexpr u16 vs_invulnerable = 0x0080;
 inline constexpr u16 forbid_melee_kill = 0x0100;
 inline constexpr u16 survival = 0x0200;
+// The last step the AI asked for ended on another body's rim, short of
+// where it went. Written and read on the body's update thread, which is
+// the brain's: base_npc::move sets or clears it at every step, the
+// locomotion driver clears it before a step and reads it after.
+inline constexpr u16 held_by_body = 0x0400;
 } // namespace base_npc_flag
 
 // The angle `current` moved toward `target` by at most speed x dt, both

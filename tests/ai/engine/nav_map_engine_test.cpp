@@ -38,7 +38,8 @@
 // mesh with his own agent, blocks a step of its checked walk: the brain's
 // task finds the ground route again, round him. Sent to the player's own
 // spot (with no agent of his, as in the game) it stops where its capsule
-// touches his, and reaches the spot once he steps aside. From cover 0 it jumps
+// touches his, and reaches the spot once he steps aside; braking toward
+// him, its stop is done on his capsule's rim. From cover 0 it jumps
 // along the row's cover links to cover 3, both covers of each jump held
 // for it, each cover left closed for its reuse delay. (One suite: the
 // engine starts once per binary.)
@@ -881,6 +882,52 @@ TEST_F(nav_map_engine, an_npc_sent_to_the_players_spot_stops_at_his_body_and_goe
     player->force_transform(player_was, 0);
     ASSERT_TRUE(done) << planar(npc->xform.c, point_at(spot)) << " m from the spot";
     EXPECT_LT(planar(npc->xform.c, point_at(spot)), 0.3f);
+    EXPECT_EQ(walk.motor.completions, 1);
+}
+
+// Told to stop 0.6 m short of the player's body, a walker that needs a
+// metre to stop brakes along a stopping path ending inside his capsule
+// (the mesh, with no agent of his, does not see him). Its steps end on his
+// capsule's rim, so the stopping point is never reached: held there, the
+// walker has come to rest and its stop is done (an attack waiting for the
+// stop waited for ever).
+TEST_F(nav_map_engine, a_walker_braking_into_the_players_body_comes_to_rest_on_its_rim)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    base_npc* npc = demo_npc();
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    ASSERT_TRUE(npc && player);
+    const _matrix player_was = player->xform;
+    counted_walk walk(*npc);
+    walk.motor.stopping = 1.0f;
+    ai_animation& driver = walk.driver();
+    const float reach = contact_reach(*npc, *player);
+    const _vector start = npc->xform.c;
+    const float spot[3] = {start.x + 3, start.y, start.z};
+    _matrix there = player->xform;
+    there.c = point_at(spot);
+    player->force_transform(there, 0);
+    support::frames(5);
+    const float beyond[3] = {start.x + 6, start.y, start.z};
+    ASSERT_EQ(driver.goal(point_goal(beyond), 0), 1);
+    ASSERT_TRUE(support::frames_until([&] { return planar(npc->xform.c, player->xform.c) < reach + 0.6f; }, 600));
+
+    driver.stop(0);
+    ASSERT_EQ(driver.path_manager.goaltype_value, u32(ai::goal_point)) << "brakes on its stopping path";
+    ASSERT_FALSE(driver.path_manager.waypoints.empty());
+    EXPECT_LT(planar(driver.path_manager.waypoints[0].pos, player->xform.c), reach) << "ends inside his body";
+    float nearest = 1e9f;
+    const bool done = support::frames_until(
+        [&] {
+            nearest = std::min(nearest, planar(npc->xform.c, player->xform.c));
+            return driver.path_manager.goaltype_value == ai::goal_none && driver.path_manager.is_path_completed();
+        },
+        300);
+    const float stands = planar(npc->xform.c, player->xform.c);
+    player->force_transform(player_was, 0);
+    ASSERT_TRUE(done) << "never came to rest, " << stands << " m from the player";
+    EXPECT_GT(nearest, reach - 0.01f) << "walked into the player";
+    EXPECT_LT(stands, reach + 0.1f) << "stopped at his body";
     EXPECT_EQ(walk.motor.completions, 1);
 }
 

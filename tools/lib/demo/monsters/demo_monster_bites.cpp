@@ -94,6 +94,7 @@ demo_monster_bites await_monster_bites(void (*frame)(), const char* name, u32 bi
         nearest = std::fmin(nearest, flat_distance(body->xform.c, player->xform.c));
     }
     result.approached = start - nearest;
+    result.end_distance = flat_distance(body->xform.c, player->xform.c);
     const ai_script* script = brain->task().script();
     result.script = script ? script->_name.c_str() : "no script";
     result.goal_kind = brain->animation.path_manager.goaltype_value;
@@ -118,9 +119,10 @@ bool print_demo_monster_bites(const char* name, const demo_monster_bites& bites)
     if (!bites.on_mesh)
         std::printf("demo_combat: %s walks no navigation mesh\n", name);
     if (!ok)
-        std::printf("demo_combat: %s ran %s at the end, its goal of kind %u with %u waypoints, mental state %u, "
-                    "its enemy %s, the player's health %.2f, its own %.2f\n",
-                    name, bites.script.c_str(), bites.goal_kind, bites.waypoints, bites.mental_state,
+        std::printf("demo_combat: %s ran %s at the end, %.2f m from the player, its goal of kind %u with %u waypoints, "
+                    "mental state %u, its enemy %s, the player's health %.2f, its own %.2f\n",
+                    name, bites.script.c_str(), double(bites.end_distance), bites.goal_kind, bites.waypoints,
+                    bites.mental_state,
                     bites.enemy.c_str(), double(bites.end_health), double(bites.monster_health));
     if (!ok && bites.enemy == "none")
         std::printf("demo_combat: %s %s the player; its enemy memory %s\n", name,

@@ -25,6 +25,8 @@ struct demo_monster_bites {
     u32 marks = 0;
     // How far (m, flat) the monster came toward the player.
     float approached = 0;
+    // Its flat distance from the player at the wait's end.
+    float end_distance = 0;
     // Whether the brain walks a navigation graph with a mesh.
     bool on_mesh = false;
     // The player's health when the wait began (a dead player is bitten by
