@@ -87,8 +87,7 @@ void base_brain_unit::construct(uobject* owner, ground::holder* holder)
 void base_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                                     ai_motor*& sec)
 {
-    pri = brain.walks_facing() ? (new ai_scripted_motor(brain, driver))->construct(body)
-                               : (new ai_motor(brain, driver))->construct(body);
+    pri = (new ai_scripted_motor(brain, driver))->construct(body);
     sec = nullptr;
 }
 
@@ -100,8 +99,28 @@ void base_brain_unit::on_movement_failed(const char* reason)
 
 int base_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
 {
-    base_task* task = tasks.cur_task();
-    return task ? task->on_move_facing(goal, dt) : 0;
+    if (base_task* task = tasks.cur_task())
+        if (const int answer = task->on_move_facing(goal, dt))
+            return answer;
+    if (goal.flags & ai_local_movement_goal::facing_from_yaw) {
+        apply_move_facing(goal, dt, "base_brain_unit::override_move_facing");
+        return 1;
+    }
+    if (look.facing && !look.look_hold && !look.interest_none)
+        return apply_strafing(goal, look.point, 100, 100, dt,
+                              "base_brain_unit::override_move_facing2 - full body look")
+                   ? 1
+                   : 0;
+    return 0;
+}
+
+void base_brain_unit::apply_move_facing(const ai_local_movement_goal& goal, float dt, const char* who)
+{
+    ai_motor* motor = animation.motor;
+    if (!motor || (goal.flags & ai_local_movement_goal::planner_facing))
+        return;
+    motor->apply_move_facing(ai_motor::yaw_of(goal.facing.x, goal.facing.z),
+                             ai_motor::yaw_of(goal.direction.x, goal.direction.z), dt, who);
 }
 
 bool base_brain_unit::apply_enemy_strafing(ai_local_movement_goal& goal, float near, float far, float dt,
