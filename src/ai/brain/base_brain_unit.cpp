@@ -523,7 +523,7 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
     bool force = false;
     bool heavy_ran = false;
     if (net) {
-        client_update(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
+        client_step(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
     } else {
         force = heavy_update_time == 0 || (g_level && g_level->frames > 4);
         const bool due = heavy_update_time <= time || enemy_died();
@@ -560,6 +560,24 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
             schedule_update_mem();
         memory.visual()->try_update();
     }
+}
+
+void base_brain_unit::client_step(u32 delta, const ai::state_data& net, float speed, float yaw)
+{
+    const s32 named = net.extract_task();
+    if (named >= 0)
+        tasks.cur_task_idx(u32(named));
+    base_task* task = named >= 0 ? tasks.task(u32(named)) : nullptr;
+    if (task) {
+        task->client_update(delta, net, speed, yaw);
+        if (!net.carries_target()) {
+            part_counter = u8(net.extract_part_counter());
+            jump_counter = u8(net.extract_jump_counter());
+        }
+    } else {
+        client_update(delta, net, speed, yaw);
+    }
+    animation.client_update(speed, yaw);
 }
 
 bool base_brain_unit::enemy_died() const

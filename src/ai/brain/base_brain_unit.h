@@ -582,6 +582,12 @@ public:
     {
         (void)delta, (void)state, (void)a, (void)b;
     }
+    // A network client's frame of the brain: the task the word names
+    // becomes current without hooks and replays the word (a word that
+    // carries no target also gives the brain its part and jump counters),
+    // or without one the brain's own client_update does; then the body's
+    // "move_speed" and "move_yaw" follow the host's `speed` and `yaw`.
+    void client_step(u32 delta, const ai::state_data& state, float speed, float yaw);
 
     // ---- 15. preconditions, enemy and aiming (the memory stage's rules) ----
     static void preconds_clear(ai::preconds& set, const ai::precond* list);
