@@ -675,7 +675,8 @@ fi
 # cover 0 to cover 3 along the row, and the door joins the hall to the side
 # room until the guards' squad closes it. Last the simple NPC takes cover 2
 # as a cover goal and walks its route there, frame by frame, until the
-# path is completed; then the level's graph sends it to the marker by the
+# path is completed, braking before the crate's corner and turning within
+# its turning speed; then the level's graph sends it to the marker by the
 # crates (its goto-target block's "success") and walks it over its three patrol
 # points, standing at each for the point's wait, until the path's end
 # echoes "demo: patrol done" and it faces the last point's way; then it
@@ -712,6 +713,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xE "demo_ai: the guard's route to the door has [1-9][0-9]* waypoints and goes round the crate" \
     -xF 'demo_ai: the guard walked to cover 2 and stands in it' \
     -xE "^demo_ai: the guard's walk to cover 2 took [0-9]+\.[0-9] s at most [0-9]\.[0-9]{2} m/s$" \
+    -xF "demo_ai: the guard slowed before the crate's corner and never turned faster than it can" \
     -xF 'demo_ai: the goto-target block sent the guard to the marker by the crates (success)' \
     -xF 'demo_ai: the guard walked its patrol (demo: patrol done), waited at each point and stands at the last one facing its way' \
     -xF 'demo_ai: the guard jumped along the cover chain 0, 1, 2, 3, each pair held while it jumped, the covers it left closed for 1500 ms' \

@@ -34,7 +34,9 @@
 // halfway: its route goes round the crate ("the guard's route to the door
 // has N waypoints and goes round the crate"); then it takes cover 2 as a
 // cover goal and walks there frame by frame until its path is completed
-// ("the guard walked to cover 2 and stands in it"). Then the level's graph,
+// ("the guard walked to cover 2 and stands in it"), its scripted motor
+// braking before the crate's corner and never turning the body faster than
+// its max_yaw_speed. Then the level's graph,
 // hearing the patrol signal, walks it over the three patrol points until
 // the path's end echoes "demo: patrol done" and it stands at the last one.
 // Then it walks into cover 0 and jumps along the row's cover links to
@@ -581,9 +583,62 @@ bool frames_until_completed(ai_animation& driver, int limit)
         limit);
 }
 
+// What one walk's frames showed: its top speed, its speed nearest each
+// corner of the route, and its fastest turn against the body's turning
+// speed.
+struct walk_record {
+    std::vector<_vector> corners;
+    std::vector<float> corner_dist, corner_speed;
+    float fastest = 0;
+    // The largest yaw step of a frame over max_yaw_speed x the frame's time.
+    float turn_share = 0;
+    float last_yaw = 0;
+    u32 last_time = 0;
+
+    // The route's corners: its waypoints between the body and the goal
+    // (index 0 is the goal).
+    void start(const ai_path_manager::waypoints_t& route, const uobject& body)
+    {
+        for (u32 i = 1; i < route.size(); ++i)
+            corners.push_back(route[i].pos);
+        corner_dist.assign(corners.size(), 1e9f);
+        corner_speed.assign(corners.size(), 0.0f);
+        last_yaw = base_npc::heading(body.xform);
+        last_time = engine.timing().engine_time();
+    }
+    void frame(const uobject& body, const _vector& velocity, float max_yaw_speed)
+    {
+        const float v = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
+        fastest = std::max(fastest, v);
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const float dx = body.xform.c.x - corners[i].x, dz = body.xform.c.z - corners[i].z;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d < corner_dist[i])
+                corner_dist[i] = d, corner_speed[i] = v;
+        }
+        const u32 now = engine.timing().engine_time();
+        const float yaw = base_npc::heading(body.xform);
+        const float dt = float(now - last_time) * 0.001f;
+        if (dt > 0 && max_yaw_speed > 0)
+            turn_share = std::max(turn_share, std::fabs(ai_motor::wrap_difference(yaw, last_yaw)) / (max_yaw_speed * dt));
+        last_yaw = yaw, last_time = now;
+    }
+    // The body passed within 0.5 m of a corner at less than 90 % of its top
+    // speed: it braked for the turn.
+    bool slowed_at_a_corner() const
+    {
+        for (size_t i = 0; i < corners.size(); ++i)
+            if (corner_dist[i] < 0.5f && corner_speed[i] < 0.9f * fastest)
+                return true;
+        return false;
+    }
+};
+
 // The simple NPC is given the first guard's chosen cover, cover 2, as a
 // cover goal: its driver walks the route frame by frame until the path is
-// completed, and it stands within the cover's radius.
+// completed, and it stands within the cover's radius. The scripted motor
+// plans the walk: it slows before the crate's corner and never turns the
+// body faster than its brain's max_yaw_speed.
 bool walk_to_cover_2()
 {
     uobject* found = g_entities->e_find(vfx::demo_simple_id).get();
@@ -594,14 +649,12 @@ bool walk_to_cover_2()
     ai_animation& driver = brain->animation;
     const int ok = driver.goal(goal_between(ai::goal_cover, cover, cover), 0);
     const u32 waypoints = driver.path_manager.waypoints.size();
-    // The walk's game time and its top speed, which the scripted motor
-    // plans (it slows for the crate's corner and for the cover).
     const u32 started = engine.timing().engine_time();
-    float fastest = 0;
+    walk_record walk;
+    walk.start(driver.path_manager.waypoints, *found);
     const bool done = ok && vfx::demo_frames_until(
                                 [&] {
-                                    const _vector v = driver.cur_vel;
-                                    fastest = std::max(fastest, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+                                    walk.frame(*found, driver.cur_vel, brain->max_yaw_speed());
                                     return driver.path_manager.goaltype_value == ai::goal_none &&
                                            driver.path_manager.is_path_completed();
                                 },
@@ -613,11 +666,19 @@ bool walk_to_cover_2()
     if (in)
         std::printf("demo_ai: the guard walked to cover 2 and stands in it\n"
                     "demo_ai: the guard's walk to cover 2 took %.1f s at most %.2f m/s\n",
-                    double(took), double(fastest));
+                    double(took), double(walk.fastest));
     else
         std::printf("demo_ai: the guard's walk to cover 2: goal %d, %u waypoints, %s, %.2f m off\n", ok, waypoints,
                     done ? "completed" : "not completed", off);
-    return in;
+    const bool planned = walk.slowed_at_a_corner() && walk.turn_share <= 1.01f;
+    if (planned)
+        std::printf("demo_ai: the guard slowed before the crate's corner and never turned faster than it can\n");
+    else
+        std::printf("demo_ai: the guard's walk to cover 2: %zu corners, nearest %.2f m at %.2f m/s, turns at %.2f of "
+                    "its turning speed\n",
+                    walk.corners.size(), walk.corners.empty() ? -1.0 : double(walk.corner_dist[0]),
+                    walk.corners.empty() ? 0.0 : double(walk.corner_speed[0]), double(walk.turn_share));
+    return in && planned;
 }
 
 // The simple NPC walks into cover 0, the first of the row, and takes the

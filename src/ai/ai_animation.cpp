@@ -162,8 +162,35 @@ void ai_animation::update(u32 dt)
         (void)move(dt);
     if (updated_yaw && motor)
         motor->update_yaw(float(dt) / 1000.0f, -1);
-    if (npc && npc->is_alive())
+    if (npc && npc->is_alive()) {
+        commit_graph_cover();
         step_cover_entry();
+    }
+}
+
+gtl::weak_ptr<ucover::cover> ai_animation::graph_cover() const
+{
+    const u32 slot = slot_index(p_cover);
+    if (slot == anim_params::no_param || !m_values || slot >= m_values->size())
+        return {};
+    return (*m_values)[slot].cover();
+}
+
+void ai_animation::commit_graph_cover()
+{
+    if (slot_index(p_cover) == anim_params::no_param || !npc)
+        return;
+    gtl::weak_ptr<ucover::cover> held;
+    {
+        gtl::intrusive_base::owner_lock hold(static_cast<uobject&>(*npc));
+        held = committed_cover;
+    }
+    if (graph_cover().get() == held.get())
+        return;
+    uskeleton::variant_t<6> value;
+    if (held.get())
+        value.assign(held);
+    write_variant(p_cover, value);
 }
 
 void ai_animation::step_cover_entry()

@@ -33,6 +33,7 @@
 // from there. The one exception is committed_cover (below), which the
 // cover task writes under the body's owner-thread lock.
 
+#include "ai/ai_types.h"
 #include "ai/cover/ucover.h"
 #include "ai/movement/ai_path_manager.h"
 #include "ai/movement/movement_goal.h"
@@ -229,7 +230,7 @@ public:
     float cover_pose_params() const { return slot_value(p_cover_pose); }
     bool is_crouch() const { return slot_value(p_crouch) > 0.5f; }
     // "hit_power" is the body's "move_speed" when it has one.
-    void hit_params(float speed, float yaw, u32 type, const char* name);
+    void hit_params(float speed, float yaw, ai::eanim_hit_type type, const char* name);
     void step_params(float step) { write_value(p_step, step); }
     void weapon_params(float type) { write_value(p_weapon_type, type); }
     // ---- script motions ----
@@ -539,6 +540,13 @@ public:
     static constexpr float cover_entry_radius = 0.75f, cover_exit_radius = 1.5f;
     void step_cover_entry();
     u8 cover_entry = cover_outside;
+    // The graph's "cover" (a cover reference, empty for none) follows
+    // committed_cover once a frame, on the brain's thread, so that no
+    // worker writes a reference into the graph the animation reads.
+    void commit_graph_cover();
+    // The cover the graph's "cover" holds: empty without the parameter or
+    // unless it holds a live cover.
+    gtl::weak_ptr<ucover::cover> graph_cover() const;
 
 private:
     // The angle parameter `id` set to `radians` (in degrees) when present.

@@ -278,7 +278,7 @@ void ai_animation::get_body_posture(int& crouch, int& inside, str_shared& name) 
     name = named ? (*m_values)[pose].string() : str_shared();
 }
 
-void ai_animation::hit_params(float speed, float yaw, u32 type, const char* name)
+void ai_animation::hit_params(float speed, float yaw, ai::eanim_hit_type type, const char* name)
 {
     (void)name;
     static const str_shared move_speed(param_names[p_move_speed]);

@@ -17,6 +17,10 @@ namespace ai {
 enum emental_state : u8 { mental_free = 0, mental_10 = 10, mental_20 = 20, mental_alert = 30, mental_40 = 40,
                           mental_danger = 50 };
 enum eanim_state : u8 { anim_free = 0, anim_alert = 1, anim_danger = 2 };
+// The kind of a hit as the body's animation hears it (the hit record's
+// type): 0 burning, 0 to 13 the regular kinds, 100 to 102 the scripts'.
+// Every value is valid: the graph gets it as a float.
+enum eanim_hit_type : u32 { hit_burning = 0 };
 enum emovement_type : u8 { move_stand = 0, move_walk_slowly = 1, move_walk = 2, move_run_slowly = 3, move_run = 4,
                            move_sprint = 5, move_in_cover = 6, move_none = 255 };
 
@@ -44,6 +48,12 @@ struct state_data {
         constexpr u32 states[4] = {mental_free, mental_alert, mental_40, mental_danger};
         return states[field(42, 2)];
     }
+
+    // The part and jump counters (each wraps at 32) and whether bits 48-63
+    // name a target entity instead of an action.
+    u32 extract_part_counter() const { return field(21, 5); }
+    u32 extract_jump_counter() const { return field(34, 5); }
+    bool carries_target() const { return field(41, 1) != 0; }
 
 private:
     u32 field(u32 first, u32 bits) const { return u32(word >> first) & ((1u << bits) - 1); }

@@ -87,8 +87,7 @@ void base_brain_unit::construct(uobject* owner, ground::holder* holder)
 void base_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                                     ai_motor*& sec)
 {
-    pri = brain.walks_facing() ? (new ai_scripted_motor(brain, driver))->construct(body)
-                               : (new ai_motor(brain, driver))->construct(body);
+    pri = (new ai_scripted_motor(brain, driver))->construct(body);
     sec = nullptr;
 }
 
@@ -100,8 +99,28 @@ void base_brain_unit::on_movement_failed(const char* reason)
 
 int base_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
 {
-    base_task* task = tasks.cur_task();
-    return task ? task->on_move_facing(goal, dt) : 0;
+    if (base_task* task = tasks.cur_task())
+        if (const int answer = task->on_move_facing(goal, dt))
+            return answer;
+    if (goal.flags & ai_local_movement_goal::facing_from_yaw) {
+        apply_move_facing(goal, dt, "base_brain_unit::override_move_facing");
+        return 1;
+    }
+    if (look.facing && !look.look_hold && !look.interest_none)
+        return apply_strafing(goal, look.point, 100, 100, dt,
+                              "base_brain_unit::override_move_facing2 - full body look")
+                   ? 1
+                   : 0;
+    return 0;
+}
+
+void base_brain_unit::apply_move_facing(const ai_local_movement_goal& goal, float dt, const char* who)
+{
+    ai_motor* motor = animation.motor;
+    if (!motor || (goal.flags & ai_local_movement_goal::planner_facing))
+        return;
+    motor->apply_move_facing(ai_motor::yaw_of(goal.facing.x, goal.facing.z),
+                             ai_motor::yaw_of(goal.direction.x, goal.direction.z), dt, who);
 }
 
 bool base_brain_unit::apply_enemy_strafing(ai_local_movement_goal& goal, float near, float far, float dt,
@@ -504,7 +523,7 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
     bool force = false;
     bool heavy_ran = false;
     if (net) {
-        client_update(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
+        client_step(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
     } else {
         force = heavy_update_time == 0 || (g_level && g_level->frames > 4);
         const bool due = heavy_update_time <= time || enemy_died();
@@ -541,6 +560,24 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
             schedule_update_mem();
         memory.visual()->try_update();
     }
+}
+
+void base_brain_unit::client_step(u32 delta, const ai::state_data& net, float speed, float yaw)
+{
+    const s32 named = net.extract_task();
+    if (named >= 0)
+        tasks.cur_task_idx(u32(named));
+    base_task* task = named >= 0 ? tasks.task(u32(named)) : nullptr;
+    if (task) {
+        task->client_update(delta, net, speed, yaw);
+        if (!net.carries_target()) {
+            part_counter = u8(net.extract_part_counter());
+            jump_counter = u8(net.extract_jump_counter());
+        }
+    } else {
+        client_update(delta, net, speed, yaw);
+    }
+    animation.client_update(speed, yaw);
 }
 
 bool base_brain_unit::enemy_died() const

@@ -360,14 +360,12 @@ public:
 
     // ---- 10. movement ----
     virtual void complete_movement() {}
-    // The motors of the brain's locomotion driver: a brain that walks
-    // facing (every brain but the humans') gets the scripted motor as
-    // primary, which plans its speeds and turns along the path; the others
-    // the base motor, which leaves the turning to their tasks. The human
-    // brains add a secondary one.
+    // The motors of the brain's locomotion driver: every brain gets the
+    // scripted motor as primary, which plans its speeds and turns along the
+    // path and asks override_move_facing how to face on each step. The
+    // human brains add a secondary one.
     virtual void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                                ai_motor*& sec);
-    virtual bool walks_facing() const { return true; }
     // The driver's reports: a movement failed (with the reason the current
     // task hears), the turning bit cleared.
     virtual void on_movement_failed() {}
@@ -430,10 +428,16 @@ public:
     // Non-zero when the brain dealt with the blocked step itself
     // (`result` perhaps changed).
     virtual int on_move_blocked(s32& result) { return (void)result, 0; }
-    // The facing of one walking step: non-zero when the brain turned the
-    // body itself (the current task's answer; the look's full-body mode
-    // and the goal's own facing bits are not built yet).
+    // The facing of one walking step: non-zero when the brain took the
+    // facing over. First the current task's answer; then a goal with its
+    // own facing (0x04, a waypoint's yaw near it) is faced, or left as it
+    // is when the planner faces it (0x80); then a look that holds the body
+    // on its point (the look's `facing`, neither hold flag) strafes toward
+    // it. Zero leaves the body facing its way.
     virtual int override_move_facing(ai_local_movement_goal& goal, float dt);
+    // The motor faces the goal's facing while walking the goal's way for
+    // `dt` s; nothing when the planner faces it (0x80).
+    void apply_move_facing(const ai_local_movement_goal& goal, float dt, const char* who);
     // Facing the enemy while walking: false without a live enemy or from
     // `far` m on. Nearer than `near` the body faces the enemy; between the
     // two the facing goes from the step's way toward the enemy's with the
@@ -578,6 +582,12 @@ public:
     {
         (void)delta, (void)state, (void)a, (void)b;
     }
+    // A network client's frame of the brain: the task the word names
+    // becomes current without hooks and replays the word (a word that
+    // carries no target also gives the brain its part and jump counters),
+    // or without one the brain's own client_update does; then the body's
+    // "move_speed" and "move_yaw" follow the host's `speed` and `yaw`.
+    void client_step(u32 delta, const ai::state_data& state, float speed, float yaw);
 
     // ---- 15. preconditions, enemy and aiming (the memory stage's rules) ----
     static void preconds_clear(ai::preconds& set, const ai::precond* list);

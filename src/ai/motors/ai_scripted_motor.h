@@ -1,6 +1,6 @@
 #pragma once
-// The scripted motor, the primary motor of every brain that walks facing
-// its way (base_brain_unit::walks_facing). Instead of walking straight at
+// The scripted motor, the primary motor of every brain
+// (base_brain_unit::create_motors). Instead of walking straight at
 // the next waypoint it plans the ground stretch ahead as two timed scripts:
 // a velocity script (how fast the body goes along the path: accelerating,
 // braking before stops and corners, sprint stretches) and a turn script

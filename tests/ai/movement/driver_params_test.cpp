@@ -14,6 +14,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "objects/base/base_npc.h"
+#include "support/test_clock.h"
 #include "uRender/models/model.h"
 
 namespace driver_params_cases {
@@ -164,11 +165,43 @@ TEST_F(driver_params, distances_are_held_and_angles_go_in_degrees_and_come_back_
     EXPECT_EQ(pose, str_shared("inside_sit_left"));
 
     ASSERT_TRUE(driver().set_param(driver().param_index(str_shared("move_speed")), 3));
-    driver().hit_params(7, pi, 2, "hit");
+    driver().hit_params(7, pi, ai::eanim_hit_type(2), "hit");
     EXPECT_EQ(value(ai_animation::p_hit_speed), 7);
     EXPECT_FLOAT_EQ(value(ai_animation::p_hit_yaw), 180);
     EXPECT_EQ(value(ai_animation::p_hit_power), 3) << "the body's move speed";
     EXPECT_EQ(value(ai_animation::p_hit_damage_type), 2);
+}
+
+// A network client's brain frame: with no task named, the graph's
+// "move_speed" and "move_yaw" move toward the host's values.
+TEST_F(driver_params, a_client_step_follows_the_hosts_speed_and_yaw)
+{
+    level_test::manual_clock clock;
+    clock.advance(50);
+    ai::state_data word{31};
+    brain.client_step(50, word, 4, 90);
+    EXPECT_GT(value(ai_animation::p_move_speed), 0);
+    EXPECT_LE(value(ai_animation::p_move_speed), 4);
+    EXPECT_GT(value(ai_animation::p_move_yaw), 0);
+    EXPECT_LE(value(ai_animation::p_move_yaw), 90);
+}
+
+// The graph's "cover" follows the committed cover, and reads empty once
+// the cover is gone.
+TEST_F(driver_params, the_graph_holds_the_committed_cover)
+{
+    EXPECT_EQ(driver().graph_cover().get(), nullptr) << "none at rest";
+    gtl::intrusive_ptr<ucover::cover> held{new ucover::cover};
+    driver().committed_cover = gtl::weak_ptr<ucover::cover>(held.get());
+    driver().commit_graph_cover();
+    EXPECT_EQ(driver().graph_cover().get(), held.get());
+    driver().committed_cover = {};
+    driver().commit_graph_cover();
+    EXPECT_EQ(driver().graph_cover().get(), nullptr) << "let go";
+    driver().committed_cover = gtl::weak_ptr<ucover::cover>(held.get());
+    driver().commit_graph_cover();
+    held.reset();
+    EXPECT_EQ(driver().graph_cover().get(), nullptr) << "a dead cover reads empty";
 }
 
 TEST_F(driver_params, the_aim_blends_by_its_weight_and_the_look_follows)

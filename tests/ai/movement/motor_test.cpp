@@ -150,4 +150,42 @@ TEST_F(base_motor, a_jump_waypoint_without_a_link_gives_2)
     EXPECT_EQ(motor().move_jump_step(0, 0), 1) << "no link to jump";
 }
 
+// The brain's facing of a walking step when its task has none: the goal's
+// own facing (0x04) is turned to, unless the planner faces it (0x80); a
+// look that holds the body on its point strafes toward it unless a hold
+// flag is on; else the body keeps facing its way.
+TEST_F(base_motor, override_move_facing_without_a_task)
+{
+    struct facing_case {
+        const char* name;
+        u32 flags;
+        bool look_facing, look_hold, interest_none;
+        int answer;
+        float target_yaw;  // NAN: the driver's target yaw stays
+    };
+    const facing_case cases[] = {
+        {"nothing to face", 0, false, false, false, 0, NAN},
+        {"the goal's own facing", ai_local_movement_goal::facing_from_yaw, false, false, false, 1, pi / 2},
+        {"own facing the planner turns",
+         ai_local_movement_goal::facing_from_yaw | ai_local_movement_goal::planner_facing, false, false, false, 1, NAN},
+        {"the look holds the body on its point", 0, true, false, false, 1, -pi / 2},
+        {"the look is held", 0, true, true, false, 0, NAN},
+        {"the look has no interest", 0, true, false, true, 0, NAN},
+    };
+    for (const facing_case& c : cases) {
+        driver().set_target_yaw(0.25f, "test");
+        brain.look.facing = c.look_facing;
+        brain.look.look_hold = c.look_hold;
+        brain.look.interest_none = c.interest_none;
+        brain.look.point = {-5, 0, 0};
+        ai_local_movement_goal goal;
+        goal.direction = {0, 0, 1, 0};
+        goal.facing = {1, 0, 0, 0};
+        goal.flags = c.flags;
+        EXPECT_EQ(brain.override_move_facing(goal, 0.1f), c.answer) << c.name;
+        const float expected = std::isnan(c.target_yaw) ? 0.25f : c.target_yaw;
+        EXPECT_NEAR(ai_motor::wrap_difference(driver().target_yaw, expected), 0, 1e-3f) << c.name;
+    }
+}
+
 } // namespace motor_cases

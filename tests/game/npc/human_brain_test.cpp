@@ -315,6 +315,52 @@ TEST_F(human_brain, a_human_standing_wounded_has_no_death_timer)
 
 // ---- the combat check ----------------------------------------------------------------------------------
 
+// While a cover task walks the human, it faces its enemy when the enemy
+// is in the fire band and its cover is 2 m or more away; the walk's facing
+// then strafes toward the enemy.
+TEST_F(human_brain, the_facing_rule_faces_an_enemy_in_the_fire_band_until_near_the_cover)
+{
+    const gtl::intrusive_ptr<ucover::cover> held{new ucover::cover};
+    const struct {
+        const char* what;
+        float enemy;  // < 0: no enemy
+        bool danger;
+        float cover;  // metres ahead of the body, < 0: none
+        const char* verdict;
+        u8 facing;
+    } cases[] = {
+        {"no enemy", -1, false, -1, "NO: free state", 0},
+        {"danger nearby", 10, true, -1, "NO: free state", 0},
+        {"beyond the fire band", 30, false, -1, "NO: free state", 0},
+        {"in the band, no cover", 10, false, -1, "YES: enemy", 1},
+        {"in the band, the cover far", 10, false, 5, "YES: enemy", 1},
+        {"in the band, the cover near", 10, false, 1.5f, "NO: dist2cover < 2", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->preconds = {};
+        brain->mental_state = 0;
+        brain->fire_enemy_min = 5;
+        brain->fire_enemy_max = 20;
+        brain->face_enemy_while_moving = 1;
+        brain->enemy = {};
+        if (c.enemy >= 0)
+            enemy_at(c.enemy);
+        if (c.danger)
+            brain->preconds.set(ai::precond_danger_nearby);
+        brain->held_cover = {};
+        if (c.cover >= 0) {
+            held->position = {0, 0, c.cover, 1};
+            brain->held_cover = gtl::weak_ptr<ucover::cover>(held.get());
+        }
+        const char* verdict = "";
+        (void)brain->update_facing_params(verdict);
+        EXPECT_STREQ(verdict, c.verdict);
+        EXPECT_EQ(brain->face_enemy_while_moving, c.facing);
+    }
+    brain->held_cover = {};
+}
+
 TEST_F(human_brain, the_combat_check_raises_one_mode)
 {
     const struct {

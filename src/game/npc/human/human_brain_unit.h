@@ -140,10 +140,6 @@ public:
     // in the current animation state; a class without one (0) leaves it to
     // the animation.
     float target_speed(int mode) const override;
-    // A human keeps the base motor: its combat tasks face the enemy while
-    // it walks to its cover, and the scripted motor's facing along the way
-    // would undo that until the tasks' own facing while moving is built.
-    bool walks_facing() const override { return false; }
     void update_preconds(u32 step) override;
     void preserve_preconds(const ai::preconds& old, ai::preconds& now) const override;
     // The human part of it: the five combat preconditions carried over.
@@ -304,6 +300,21 @@ public:
     int fire_if_can(int fire);
     void reload();
     void finish_reload();
+    // ---- facing while moving (human_move_facing.cpp) ----
+    // Strafing toward the enemy: in the whole 1000 m band while the
+    // face-enemy switch of the base brain is on, in the fire band
+    // (fire_enemy_min to fire_enemy_max) while face_enemy_while_moving is
+    // set; otherwise, or when that strafing does not apply, the base rule.
+    int override_move_facing(ai_local_movement_goal& goal, float dt) override;
+    // A part waiting for the movement re-runs the facing rule each run
+    // while a cover task walks the human; other parts are the AI brain's.
+    int part_run(base_task& task, const ai_script_part& part) override;
+    // The facing rule: face_enemy_while_moving is set when the enemy is in
+    // the fire band (or the look target is a search target) and the
+    // human's cover is still 2 m or more away. Answers the half that said
+    // yes (0 the enemy, 1 a search target) or -1; `verdict` says why.
+    int update_facing_params(const char*& verdict);
+
     // ---- network (game/npc/human/human_brain_network.cpp) ----
     // The base word, then the reload flag (bit 39, unless the movement
     // field says jump) and the body's shot counter (bits 44-46).

@@ -184,6 +184,10 @@ demo_cover_fight run_demo_cover_fight(int frame_limit)
         return run;
     }
     const soldier_b_set_aside aside;
+    const _matrix own_place = player->xform;
+    _matrix front = own_place;
+    front.c = {demo_cover_fight_front[0], demo_cover_fight_front[1], demo_cover_fight_front[2], 1};
+    player->force_transform(front, 1);
     brain->set_enemy(gtl::weak_ptr<uobject>(player), player);
     brain->cover(wanted, hc, 1.0f, 0);
     brain->force_cover = wanted;
@@ -217,6 +221,7 @@ demo_cover_fight run_demo_cover_fight(int frame_limit)
         if (run.scripts.back() == ai::scr_cover_lookout)
             (void)demo_frames_until([&] { return record() == ai::scr_cover_attack; }, frame_limit);
     }
+    player->force_transform(own_place, 1);
     const float dx = wanted.get()->position.x - body->xform.c.x, dz = wanted.get()->position.z - body->xform.c.z;
     run.off = std::sqrt(dx * dx + dz * dz);
     return run;

@@ -7,7 +7,9 @@
 // (scr_combat_goto_cover), the cover's signals let the cover task enter it
 // (scr_cover_enter_cover, or scr_cover_enter_cover_reload reloading his
 // empty rifle inside), then he attacks from it in bursts and idles behind
-// it once his last shot is 2 s old, as the danger state asks. Then the
+// it once his last shot is 2 s old, as the danger state asks. The player
+// stands across the crate from the cover meanwhile (demo_cover_fight_front).
+// Then the
 // player steps far away (demo_cover_fight_away), out of sight: once the
 // soldier's memory lets him go (30 s) the soldier looks out of the cover;
 // the player comes back and the soldier attacks again. The scripts are
@@ -26,6 +28,11 @@ namespace vfx {
 
 inline constexpr u16 demo_cover_fight_cover = 1;
 inline constexpr float demo_cover_fight_away[3] = {200, 0, 200};
+// Where the player stands for the fight: beyond the crate row, ahead of the
+// cover, which faces its crate. The soldier walks in, turns to the cover's
+// facing and so to the player across the crate; the player's own place is
+// given back after the fight.
+inline constexpr float demo_cover_fight_front[3] = {-2, 0, 12.5f};
 
 struct demo_cover_fight {
     // Empty when the soldier, his brain and the cover were there.
