@@ -6,9 +6,8 @@
 // Threads: the brain's thread, inside the motor's step and the task's part
 // run.
 
-#include <cmath>
-
 #include "ai/cover/ucover.h"
+#include "ai/movement/movement_math.h"
 #include "ai/movement/movement_types.h"
 #include "ai/scripts/ai_preconds.h"
 #include "ai/scripts/ai_script.h"
@@ -21,12 +20,6 @@ namespace {
 
 constexpr u8 search_target_kind = 6;
 constexpr float cover_near = 2.0f;
-
-float distance3(const _vector& a, const _vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 } // namespace
 
@@ -92,7 +85,7 @@ int human_brain_unit::update_facing_params(const char*& verdict)
     }
     const ucover::cover* held = cover().get();
     const base_npc* npc = body();
-    if (held && npc && distance3(held->position, npc->xform.c) < cover_near) {
+    if (held && npc && squared_distance(held->position, npc->xform.c) < cover_near * cover_near) {
         verdict = "NO: dist2cover < 2";
         return half;
     }
